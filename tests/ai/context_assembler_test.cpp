@@ -38,13 +38,6 @@ ContinuePromptConfig nothingEnabled() {
     return config;
 }
 
-const ContextBlock *findBlock(const AssembledContext &context, const char *key) {
-    for (const ContextBlock &block : context.blocks) {
-        if (block.key == QLatin1String(key)) return &block;
-    }
-    return nullptr;
-}
-
 QStringList contextKeys(const AssembledContext &context) {
     QStringList keys;
     for (const ContextBlock &block : context.blocks) keys << block.key;

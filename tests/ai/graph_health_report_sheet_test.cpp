@@ -106,7 +106,9 @@ TEST_F(GraphHealthReportSheetTest, ACriticalFindingColoursTheHeaderTheScoreAndIt
         EXPECT_EQ(title->textFormat(), Qt::PlainText);
         EXPECT_EQ(tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-finding-suggestion"))->text(), c.suggestion);
         for (const QLabel *label : content.findChildren<QLabel *>()) {
-            if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            if (!label->text().isEmpty()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            }
         }
     }
 }

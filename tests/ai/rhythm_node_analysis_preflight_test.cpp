@@ -95,7 +95,9 @@ TEST_F(RhythmNodeAnalysisPreflightTest, EdgeCases) {
         EXPECT_EQ(blocks, c.hardBlocks);
         for (const QString &warning : c.warnings) EXPECT_TRUE(preflight.warnings.contains(warning)) << warning.toStdString();
         EXPECT_EQ(preflight.completePlanTitles, c.plan);
-        if (!c.children.isEmpty()) EXPECT_EQ(childLines(preflight), c.children);
+        if (!c.children.isEmpty()) {
+            EXPECT_EQ(childLines(preflight), c.children);
+        }
         EXPECT_EQ(preflight.blockId, block(work, c.target).id);
     }
 

@@ -196,7 +196,9 @@ TEST_F(RhythmSummaryComposerTest, OnlyTransientGatewayCodesAreRetriedOnceAfterTw
         EXPECT_EQ(waits, c.waits) << c.error.toStdString();
         const QList<FakeRequest> requests = aiRequests(fakeai::jsonPath);
         ASSERT_EQ(requests.size(), c.requests) << c.error.toStdString();
-        if (requests.size() == 2) EXPECT_NE(requests[0].header("Idempotency-Key"), requests[1].header("Idempotency-Key"));
+        if (requests.size() == 2) {
+            EXPECT_NE(requests[0].header("Idempotency-Key"), requests[1].header("Idempotency-Key"));
+        }
     }
     const QList<FakeRequest> sent = aiRequests(fakeai::jsonPath);
     const Json &body = *sent.last().json;

@@ -199,13 +199,19 @@ TEST_F(WholeBookSummaryLadderTest, EdgeCases) {
         const SummaryLadderOutcome outcome = climb(work, c.changed);
         EXPECT_EQ(countsOf(outcome), c.counts);
         EXPECT_EQ(ladderRequests(), c.counts.calls);
-        if (!c.items.isEmpty()) EXPECT_EQ(itemLines(lastRun), c.items);
+        if (!c.items.isEmpty()) {
+            EXPECT_EQ(itemLines(lastRun), c.items);
+        }
         for (const auto &[note, times] : c.notes) EXPECT_EQ(outcome.notes.count(note), times) << note.toStdString();
-        if (c.tree.isEmpty()) EXPECT_EQ(outcome.notes.size(), 2);
+        if (c.tree.isEmpty()) {
+            EXPECT_EQ(outcome.notes.size(), 2);
+        }
         if (c.stageSource && c.stageSummary && !c.stageSummary->isEmpty()) {
             EXPECT_EQ(block(work, QStringLiteral("Stage 1")).summary, *c.stageSummary);
         }
-        if (c.stageOrigin) EXPECT_EQ(json::readString(payloadOf(work, QStringLiteral("Stage 1")), "summaryOrigin"), *c.stageOrigin);
+        if (c.stageOrigin) {
+            EXPECT_EQ(json::readString(payloadOf(work, QStringLiteral("Stage 1")), "summaryOrigin"), *c.stageOrigin);
+        }
         if (c.counts.failed > 0) {
             ASSERT_EQ(outcome.failures.size(), c.counts.failed);
             EXPECT_EQ(outcome.failures.first().label, QStringLiteral("Beat 1"));

@@ -143,8 +143,12 @@ TEST(CloudSpaceModelTest, ATilesStatusAndButtonsFollowWhatIsKnownOfTheWork) {
                           row.remote, row.state};
         const CloudSpaceTile tile = cloud_space::tile(work, QStringLiteral("en"));
         EXPECT_EQ(tile.title, row.local ? QStringLiteral("Harbour") : QStringLiteral("w"));
-        if (row.status) EXPECT_EQ(tile.status, QLatin1String(row.status));
-        if (!row.status) EXPECT_TRUE(tile.status.startsWith(QStringLiteral("Backup paused · "))) << tile.status.toStdString();
+        if (row.status) {
+            EXPECT_EQ(tile.status, QLatin1String(row.status));
+        }
+        if (!row.status) {
+            EXPECT_TRUE(tile.status.startsWith(QStringLiteral("Backup paused · "))) << tile.status.toStdString();
+        }
         EXPECT_EQ(tile.iconTone, row.tone);
         EXPECT_EQ(tile.statusTone, tile.paused ? Tone::error : Tone::muted);
         EXPECT_EQ(tile.deletedRemotely, row.deletedLine);

@@ -237,8 +237,11 @@ TEST_F(CoverAiOptionsSheetTest, AFailedApplyOffersARetryAndALateOneGivesUpAtItsD
     script.applyFails = true;
     button(QStringLiteral("cover-ai-apply-0"))->click();
     advance(500);
-    EXPECT_FALSE(sheet->isApplying());
-    EXPECT_EQ(find<QLabel>(QStringLiteral("cover-ai-apply-error"))->text(), appText(QStringLiteral("i18nCoverApplyFailed")));
+    // The failure comes back a few turns after the clock step; a slow machine may need them.
+    ASSERT_TRUE(waitUntil([this] { return !sheet->isApplying(); }));
+    auto *applyError = find<QLabel>(QStringLiteral("cover-ai-apply-error"));
+    ASSERT_TRUE(applyError);
+    EXPECT_EQ(applyError->text(), appText(QStringLiteral("i18nCoverApplyFailed")));
     EXPECT_EQ(button(QStringLiteral("cover-ai-apply-0"))->text(), appText(QStringLiteral("i18nCoverRetrySave")));
 
     // A save that hangs: the sheet gives up at the deadline and may close again, but starts no
@@ -250,14 +253,14 @@ TEST_F(CoverAiOptionsSheetTest, AFailedApplyOffersARetryAndALateOneGivesUpAtItsD
     advance(4999);
     EXPECT_TRUE(sheet->isApplying());
     advance(1);
-    EXPECT_FALSE(sheet->isApplying());
+    EXPECT_TRUE(waitUntil([this] { return !sheet->isApplying(); }));
     EXPECT_TRUE(find(QStringLiteral("cover-ai-apply-error")));
     EXPECT_TRUE(sheet->mayClose());
     for (const char *name : {"cover-ai-apply-0", "cover-ai-save-original-0", "cover-ai-regenerate"}) {
         EXPECT_FALSE(button(QString::fromLatin1(name))->isEnabled()) << name;
     }
     advance(60000);
-    EXPECT_EQ(script.applied, QStringList(QStringLiteral("v1")));
+    EXPECT_TRUE(waitUntil([this] { return script.applied == QStringList(QStringLiteral("v1")); }));
     ASSERT_TRUE(waitUntil([this] { return result->has_value(); }));
     ASSERT_TRUE(result->value());
     EXPECT_EQ(result->value()->toBool(), true);

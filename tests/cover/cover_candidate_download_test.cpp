@@ -99,7 +99,9 @@ TEST(CoverCandidateDownloadTest, AnswersFromTheNetworkAreHeldToTheirLimits) {
         SCOPED_TRACE(c.name);
         const Outcome outcome = download(base + c.path, options);
         EXPECT_EQ(outcome.failure, c.failure);
-        if (c.failure.isEmpty()) EXPECT_EQ(outcome.bytes, picture);
+        if (c.failure.isEmpty()) {
+            EXPECT_EQ(outcome.bytes, picture);
+        }
     }
     // The announced length is refused before its body: the download hangs up.
     EXPECT_TRUE(waitUntil([&] { return server.hangUps().contains(QStringLiteral("/announced.png")); }));

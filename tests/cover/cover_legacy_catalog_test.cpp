@@ -118,12 +118,16 @@ TEST(CoverLegacyCatalogTest, TheShippedCatalogueIsComplete) {
     EXPECT_GE(blockingWait(catalog.loadGradients()).size(), 8);
     EXPECT_FALSE(blockingWait(catalog.loadPictures()).isEmpty());
     for (const CoverLegacyCatalogItem &font : blockingWait(catalog.loadFonts())) {
-        if (font.previewAssetPath) EXPECT_FALSE(bundle->load(*font.previewAssetPath).isEmpty()) << font.id.toStdString();
+        if (font.previewAssetPath) {
+            EXPECT_FALSE(bundle->load(*font.previewAssetPath).isEmpty()) << font.id.toStdString();
+        }
     }
     QHash<QString, int> types;
     for (const GradientPreset &preset : blockingWait(catalog.loadGradientPresets())) {
         ++types[preset.type];
-        if (preset.type == QLatin1String("composite")) EXPECT_TRUE(preset.blendModes.has_value());
+        if (preset.type == QLatin1String("composite")) {
+            EXPECT_TRUE(preset.blendModes.has_value());
+        }
     }
     EXPECT_GE(types.value(QStringLiteral("linear")), 12);
     EXPECT_GE(types.value(QStringLiteral("radial")), 6);

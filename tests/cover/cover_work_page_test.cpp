@@ -199,7 +199,9 @@ TEST_F(CoverWorkPageTest, TheCoverTakesTheWorksTitleAndTheAuthorToUse) {
         EXPECT_EQ(slotText(draft(), QStringLiteral("title")), QStringLiteral("Snow"));
         EXPECT_EQ(slotText(draft(), QStringLiteral("author")), c.author);
         // Nothing is written back by opening.
-        if (c.stored) EXPECT_EQ(blockingWait(fx.workspace->readWorkCoverDesignJson(work.id)), *c.stored);
+        if (c.stored) {
+            EXPECT_EQ(blockingWait(fx.workspace->readWorkCoverDesignJson(work.id)), *c.stored);
+        }
     }
 }
 

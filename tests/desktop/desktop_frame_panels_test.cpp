@@ -465,6 +465,12 @@ TEST_F(DesktopFramePanelsTest, CoverSourcesRaiseTheWorkRevision) {
 // stores the cover, and going back closes the panel (with false) and raises the work revision.
 TEST_F(DesktopFramePanelsTest, TheManualSourceHostsTheCoverDesigner) {
     makeFrame(chapter);
+    // Where the keyboard was before: it comes back there after the settings, a save and going back.
+    auto *before = new QLineEdit(frame);
+    before->setObjectName(QStringLiteral("typing-before-cover"));
+    before->show();
+    before->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == before; }));
     auto manual = test::startDetached(frame->_openCoverSource(QStringLiteral("manual")));
     panelsSettle();
     ASSERT_TRUE(frame->coverPanel());
@@ -474,6 +480,11 @@ TEST_F(DesktopFramePanelsTest, TheManualSourceHostsTheCoverDesigner) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return page->phase() == CoverWorkPage::Phase::ready; }));
     EXPECT_EQ(page->work()->title, QStringLiteral("Alpha"));
+    // The author works in the designer: the keyboard is inside the panel from here on.
+    auto *backButton = page->findChild<QToolButton *>(QStringLiteral("cover-back-btn"));
+    ASSERT_TRUE(backButton);
+    backButton->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == backButton; }));
 
     const std::shared_ptr<AppPreferences> outerPreferences = AppPreferences::shared();
     const auto coverPreferences = std::make_shared<MemoryAppPreferences>();
@@ -503,6 +514,9 @@ TEST_F(DesktopFramePanelsTest, TheManualSourceHostsTheCoverDesigner) {
         paper->setPalette(palette);
         CoverDisplay cover(paper);
         cover.resize(150, 200);
+        // Drawn without a window of its own on screen: a shown top-level would take the
+        // activation from the main window and, once gone, leave the keyboard nowhere.
+        cover.setAttribute(Qt::WA_DontShowOnScreen);
         cover.show();
         const QImage shot = cover.grab().toImage();
         const double ratio = shot.devicePixelRatio();
@@ -517,14 +531,18 @@ TEST_F(DesktopFramePanelsTest, TheManualSourceHostsTheCoverDesigner) {
     window.findChild<DesktopModalLayer *>()->reject();
     ASSERT_TRUE(waitUntil([&] { return *settingsRun; }));
     EXPECT_EQ(page->canvasRevision(), 1);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == backButton; })) << "back in the designer";
 
     blockingWait(page->save());
     EXPECT_TRUE(blockingWait(f.repository()->getWorkCoverIndex(work.id)));
-    page->findChild<QToolButton *>(QStringLiteral("cover-back-btn"))->click();
+    backButton->click();
     ASSERT_TRUE(waitUntil([&] { return *manual; }));
     panelsSettle();
     EXPECT_FALSE(frame->coverPanel());
     EXPECT_EQ(frame->workRevision(), 1);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == before; })) << "the keyboard came back";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("on"));
+    EXPECT_EQ(before->text(), QStringLiteral("on"));
 
     // Going back finishes the panel with false.
     const std::shared_ptr<DesktopCoverActions> actions =

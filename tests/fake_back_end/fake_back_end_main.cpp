@@ -7,6 +7,9 @@
 //       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
+// It prints the environment lines that point the application at it, the two photo services
+// included (their keys are made up, in the services' shapes).
+//
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
 // messages, a second writer reader@example.org / inkvale-demo to write to, the legacy
 // account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
@@ -152,7 +155,11 @@ int main(int argc, char **argv) {
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"
         << "second account: reader@example.org / inkvale-demo\n"
-        << "INKVALE_WEBSITE_HOST=" << backEnd.writingHandoff().linkHost << " (hand-off links)\n";
+        << "INKVALE_WEBSITE_HOST=" << backEnd.writingHandoff().linkHost << " (hand-off links)\n"
+        << "INKVALE_UNSPLASH_API_BASE=" << backEnd.baseUrl() << "/photo/unsplash\n"
+        << "INKVALE_UNSPLASH_ACCESS_KEY=" << backEnd.photos().unsplashKey << '\n'
+        << "INKVALE_PIXABAY_API_BASE=" << backEnd.baseUrl() << "/photo/pixabay\n"
+        << "INKVALE_PIXABAY_API_KEY=" << backEnd.photos().pixabayKey << '\n';
     out.flush();
     return app.exec();
 }

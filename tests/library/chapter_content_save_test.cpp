@@ -433,7 +433,7 @@ TEST(ChapterContentSaveLoop, ADocumentSaveThatWouldNotReadBackKeepsTheLastGoodFi
 // A paragraph that reads "placeholder" is the author's and survives a save and a reload in
 // both profiles; so does one inside a document chapter's code block.
 TEST(ChapterContentSaveLoop, APlaceholderLineTheAuthorTypedSurvivesSavingAndReopening) {
-    for (const QString genre : {QStringLiteral("long-novel"), QStringLiteral("ebook")}) {
+    for (const QString &genre : {QStringLiteral("long-novel"), QStringLiteral("ebook")}) {
         SCOPED_TRACE(genre.toStdString());
         ChapterContentFixture f(genre);
         const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Start."));

@@ -215,7 +215,9 @@ TEST(ChapterProseSheet, StreamEndingsKeepWhatArrived) {
             EXPECT_EQ(s.primary()->text(), msg("chapterDetail.draftWrite"));
             EXPECT_EQ(s.left()->text(), msg("aiChapterProseBackToForm"));
         }
-        if (!row.signedIn) EXPECT_TRUE(s.rig.backEnd.requests(QStringLiteral("POST"), fakeai::streamPath).isEmpty());
+        if (!row.signedIn) {
+            EXPECT_TRUE(s.rig.backEnd.requests(QStringLiteral("POST"), fakeai::streamPath).isEmpty());
+        }
         EXPECT_EQ(s.storedBody(), QString());
     }
 }
@@ -250,7 +252,9 @@ TEST(ChapterProseSheet, StoppingKeepsTheTextWithoutChecksOrReturnsToTheForm) {
         s.script(proseStream({u8("第一段。"), u8("第二段。"), u8("第三段。")}, true, 400));
         ChapterProseGenerationSheet *sheet = s.open();
         s.click(QStringLiteral("chapter-prose-toolbar-right"));
-        if (afterFirstChunk) ASSERT_TRUE(waitUntil([&] { return sheet->generatedText() == u8("第一段。"); }));
+        if (afterFirstChunk) {
+            ASSERT_TRUE(waitUntil([&] { return sheet->generatedText() == u8("第一段。"); }));
+        }
         s.click(QStringLiteral("chapter-prose-toolbar-right"));
         EXPECT_FALSE(sheet->isGenerating());
         QTest::qWait(900);
@@ -313,7 +317,9 @@ TEST(ChapterProseSheet, ControlsAreNamedAndTextIsNeverMarkup) {
         for (QLabel *label : s.sheet()->findChildren<QLabel *>()) {
             if (label->text().isEmpty()) continue;
             EXPECT_NE(label->textFormat(), Qt::AutoText) << label->text().toStdString();
-            if (label->textFormat() != Qt::PlainText) EXPECT_FALSE(label->text().contains(QStringLiteral("<b>概要</b>")));
+            if (label->textFormat() != Qt::PlainText) {
+                EXPECT_FALSE(label->text().contains(QStringLiteral("<b>概要</b>")));
+            }
         }
     };
     EXPECT_EQ(s.find<QLabel>(QStringLiteral("chapter-prose-summary"))->text(), u8("<b>概要</b>") + fullSummary);

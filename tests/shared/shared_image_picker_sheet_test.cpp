@@ -1,3 +1,4 @@
+#include "fake_back_end.h"
 #include "loopback_http_server.h"
 #include "shared_kit_test_support.h"
 
@@ -487,6 +488,87 @@ TEST(PhotoSearchConfigTest, KeysAndAddressesComeFromTheEnvironmentOrTheFileAndSw
     EXPECT_TRUE(plain.isAllowedAddress(QUrl(QStringLiteral("https://images.example/x.png"))));
     plain.unsplash.accessKey = QStringLiteral("has space");
     EXPECT_FALSE(plain.isUnsplashEnabled());
+}
+
+// Plain http is allowed only because a configured base is itself http on this machine.
+TEST(PhotoSearchConfigTest, OnlyAPlainHttpBaseOnALoopbackHostAllowsLoopbackHttp) {
+    struct Case {
+        const char *base;
+        bool allowsLoopback;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8787/api/inkvale/photo/unsplash", true, true},
+        {"http://[::1]:8787/photo", true, true},
+        {"http://localhost:8787/photo", false, false},
+        {"http://192.168.1.20/photo", false, false},
+        {"http://photos.example", false, false},
+        {"https://photos.example", false, true},
+        {"https://127.0.0.1:8443/photo", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.base);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("INKVALE_PIXABAY_API_BASE"), QString::fromLatin1(c.base));
+        environment.insert(QStringLiteral("INKVALE_PIXABAY_API_KEY"), pickerPixabayKey);
+        environment.insert(QStringLiteral("INKVALE_UNSPLASH_ACCESS_KEY"), pickerUnsplashKey);
+        const PhotoSearchConfig config = PhotoSearchConfig::fromSources(environment, QString());
+        EXPECT_EQ(config.allowLoopbackHttp, c.allowsLoopback);
+        EXPECT_EQ(config.isPixabayEnabled(), c.usable);
+        EXPECT_EQ(config.downloadPolicy().allowLoopbackHttp, c.allowsLoopback);
+        // The other service keeps its https default either way.
+        EXPECT_TRUE(config.isUnsplashEnabled());
+        EXPECT_FALSE(config.isAllowedAddress(QUrl(QStringLiteral("http://10.0.0.1/x.jpg"))));
+    }
+}
+
+// The lines the stand-alone fake back end prints are read as the installation's settings, and
+// the picture sheet's photo tabs work against it.
+TEST(PhotoSearchConfigTest, TheFakeBackEndsPrintedLinesMakeBothPhotoTabsWork) {
+    test::TempDataRoot root;
+    test::LocaleScope locale{QStringLiteral("en")};
+    test::FakeBackEnd backEnd;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("INKVALE_UNSPLASH_API_BASE"), backEnd.baseUrl() + QStringLiteral("/photo/unsplash"));
+    environment.insert(QStringLiteral("INKVALE_UNSPLASH_ACCESS_KEY"), backEnd.photos().unsplashKey);
+    environment.insert(QStringLiteral("INKVALE_PIXABAY_API_BASE"), backEnd.baseUrl() + QStringLiteral("/photo/pixabay"));
+    environment.insert(QStringLiteral("INKVALE_PIXABAY_API_KEY"), backEnd.photos().pixabayKey);
+    const PhotoSearchConfig config = PhotoSearchConfig::fromSources(environment, QString());
+    ASSERT_TRUE(config.isUnsplashEnabled());
+    ASSERT_TRUE(config.isPixabayEnabled());
+
+    QWidget window;
+    window.resize(640, 560);
+    SharedImagePickerConfig picker;
+    picker.initialFilter = QStringLiteral("unsplash");
+    picker.photoSearch = config;
+    QList<std::pair<QByteArray, QString>> stored;
+    picker.persistImageBytes = [&stored](QByteArray bytes, QString mimeType) -> QCoro::Task<std::optional<QString>> {
+        stored.append({bytes, mimeType});
+        co_return QStringLiteral("/tmp/stored.jpg");
+    };
+    auto *sheet = new SharedImagePickerSheet(picker, &window);
+    sheet->setGeometry(0, 0, 640, SharedImagePickerSheet::contentHeight);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->isLoading() && !sheet->results().isEmpty(); }));
+    EXPECT_EQ(sheet->results().size(), 24);
+    EXPECT_TRUE(sheet->results().first().credit.startsWith(QStringLiteral("Photo by ")));
+    QWidget *cell = sheet->photoCells().first();
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return stored.size() == 1; }));
+    EXPECT_EQ(stored.first().second, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(QImage::fromData(stored.first().first).size(), QSize(1200, 800));
+
+    sheet->sourceButton(QStringLiteral("pixabay"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->isLoading() && !sheet->results().isEmpty(); }));
+    EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/photo/pixabay/api/")).size(), 1);
+    // A wrong key is refused by the fake as by the service.
+    backEnd.photos().pixabayKey = QStringLiteral("0000000-00000000000000000000000000");
+    sheet->searchField()->setText(QStringLiteral("sea"));
+    QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->isLoading(); }));
+    ASSERT_TRUE(sheet->errorText().has_value());
+    EXPECT_TRUE(sheet->errorText()->contains(QStringLiteral("401"))) << sheet->errorText()->toStdString();
 }
 
 } // namespace

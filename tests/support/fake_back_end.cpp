@@ -33,6 +33,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCheckinEndpoints(*this, _checkins);
     installFakeCashEndpoints(*this, _cash);
     installFakeGrowthEndpoints(*this, _growth);
+    installFakePhotoEndpoints(*this, _photos);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

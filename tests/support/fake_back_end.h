@@ -7,6 +7,7 @@
 #include "fake_growth_model.h"
 #include "fake_invite_model.h"
 #include "fake_message_model.h"
+#include "fake_photo_model.h"
 #include "fake_release_model.h"
 #include "fake_checkin_model.h"
 #include "fake_wallet_model.h"
@@ -101,6 +102,7 @@ public:
     FakeCheckinModel &checkins() { return _checkins; }
     FakeCashModel &cash() { return _cash; }
     FakeGrowthModel &growth() { return _growth; }
+    FakePhotoModel &photos() { return _photos; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -136,6 +138,7 @@ private:
     FakeCheckinModel _checkins;
     FakeCashModel _cash;
     FakeGrowthModel _growth;
+    FakePhotoModel _photos;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -164,5 +167,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
 void installFakeWritingHandoffEndpoints(FakeBackEnd &backEnd, FakeWritingHandoffModel &model);
 // The feedback desk over the feedback model: filing, the author's tickets, the resolved ones.
 void installFakeFeedbackEndpoints(FakeBackEnd &backEnd, FakeFeedbackModel &model);
+// The two photo services and their pictures over the photo model (fake_photo_model.h).
+void installFakePhotoEndpoints(FakeBackEnd &backEnd, FakePhotoModel &model);
 
 } // namespace inkvale::test

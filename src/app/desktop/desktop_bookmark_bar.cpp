@@ -1,9 +1,9 @@
 #include "app/desktop/desktop_bookmark_bar.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
 #include "shared/presentation/shared_line_icons.h"
-#include "app/desktop/desktop_texts.h"
 #include "app/theme_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
@@ -119,7 +119,7 @@ DesktopBookmarkTab::DesktopBookmarkTab(const QString &id, bool closable, QWidget
 }
 
 void DesktopBookmarkTab::_retranslate() {
-    if (_close) setTip(_close, desktopText(QStringLiteral("Close work"), QStringLiteral("关闭作品")));
+    if (_close) setTip(_close, appText(QStringLiteral("desktopCloseWork")));
     setSaveStatus(_status);
 }
 
@@ -144,13 +144,13 @@ void DesktopBookmarkTab::setSaveStatus(CloudBackupEditorSaveStatus status) {
     case CloudBackupEditorSaveStatus::clean:
         break;
     case CloudBackupEditorSaveStatus::dirty:
-        tip = desktopText(QStringLiteral("Unsaved changes"), QStringLiteral("有未保存修改"));
+        tip = appText(QStringLiteral("desktopUnsavedChanges"));
         break;
     case CloudBackupEditorSaveStatus::saving:
-        tip = desktopText(QStringLiteral("Saving"), QStringLiteral("正在保存"));
+        tip = appText(QStringLiteral("desktopSaving"));
         break;
     case CloudBackupEditorSaveStatus::failed:
-        tip = desktopText(QStringLiteral("Save failed"), QStringLiteral("保存失败"));
+        tip = appText(QStringLiteral("desktopSaveFailed"));
         break;
     }
     const bool shown = status != CloudBackupEditorSaveStatus::clean;
@@ -418,15 +418,15 @@ QList<DesktopBookmarkBar::WorkAction> DesktopBookmarkBar::workActions(const Desk
     const bool chapter = state.hasChapter;
     return {
         {QStringLiteral("desktop-top-read"), QStringLiteral("reader"),
-         chapter ? desktopText(QStringLiteral("Reader preview"), QStringLiteral("阅读预览"))
-                 : desktopText(QStringLiteral("Create a chapter to preview"), QStringLiteral("创建章节后可阅读")),
+         chapter ? appText(QStringLiteral("desktopReaderPreview"))
+                 : appText(QStringLiteral("desktopCreateAChapterToPreview")),
          chapter && state.readerAvailable},
         {QStringLiteral("desktop-top-publish"), QStringLiteral("publish"),
-         chapter ? desktopText(QStringLiteral("Publish / submit"), QStringLiteral("发表 / 投稿"))
-                 : desktopText(QStringLiteral("Create a chapter to publish"), QStringLiteral("创建章节后可发表")),
+         chapter ? appText(QStringLiteral("desktopPublishSubmit"))
+                 : appText(QStringLiteral("desktopCreateAChapterToPublish")),
          chapter && state.publishAvailable},
         {QStringLiteral("desktop-top-sync"), QStringLiteral("qrCode"),
-         desktopText(QStringLiteral("Scan to continue on phone"), QStringLiteral("扫码接力写作（同步到手机）")),
+         appText(QStringLiteral("desktopScanToContinueOnPhone")),
          chapter && state.syncAvailable},
     };
 }
@@ -434,7 +434,7 @@ QList<DesktopBookmarkBar::WorkAction> DesktopBookmarkBar::workActions(const Desk
 QString DesktopBookmarkBar::workLabel(const QString &title) {
     const QString trimmed = TextRules::trim(title);
     if (trimmed.isEmpty() || trimmed == DesktopWorkTab::defaultTitle) {
-        return desktopText(QStringLiteral("Work"), QStringLiteral("作品"));
+        return appText(QStringLiteral("desktopWork"));
     }
     return title;
 }
@@ -446,7 +446,7 @@ void DesktopBookmarkBar::setState(const DesktopBookmarkBarState &state) {
 
 void DesktopBookmarkBar::_apply() {
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    _home->setLabel(desktopText(QStringLiteral("Home"), QStringLiteral("首页")));
+    _home->setLabel(appText(QStringLiteral("desktopHome")));
     _home->setActive(_state.homeActive);
 
     QStringList ids;
@@ -496,8 +496,8 @@ void DesktopBookmarkBar::_apply() {
         button->setEnabled(action.enabled);
     }
     const std::optional<AppLocalizations> l10n = AppLocalizations::of(this);
-    const QString academy = l10n ? l10n->communityTab() : desktopText(QStringLiteral("Academy"), QStringLiteral("书院"));
-    const QString mine = l10n ? l10n->mineTab() : desktopText(QStringLiteral("My"), QStringLiteral("我的"));
+    const QString academy = l10n ? l10n->communityTab() : appText(QStringLiteral("desktopAcademy"));
+    const QString mine = l10n ? l10n->mineTab() : appText(QStringLiteral("desktopMy"));
     QToolButton *academyButton = _actions.value(QStringLiteral("desktop-top-academy"));
     _setIcon(academyButton, QStringLiteral("academy"), ink, [&] {
         const QPixmap academyPicture =
@@ -521,22 +521,22 @@ void DesktopBookmarkBar::_apply() {
     setTip(userButton, mine);
     QToolButton *settingsButton = _actions.value(QStringLiteral("desktop-top-settings"));
     _setIcon(settingsButton, QStringLiteral("settings"), ink, [&] { return sharedLineIcon(QStringLiteral("settings"), ink, 18); });
-    setTip(settingsButton, desktopText(QStringLiteral("Settings"), QStringLiteral("设置")));
+    setTip(settingsButton, appText(QStringLiteral("desktopSettings")));
     if (_exitPill) {
-        _exitLabel->setText(desktopText(QStringLiteral("Exit immersive  Esc"), QStringLiteral("退出沉浸  Esc")));
+        _exitLabel->setText(appText(QStringLiteral("desktopExitImmersiveEsc")));
         _exitPill->setAccessibleName(_exitLabel->text());
         _exitPill->setToolTip(_exitLabel->text());
         _exitIcon->setPixmap(sharedLineIcon(QStringLiteral("closeFullscreen"), colors.onSurface, 16).pixmap(16, 16));
         _placeExitPill();
     }
     _setIcon(_minimize, QStringLiteral("minimize"), ink, [&] { return captionIcon(QStringLiteral("minimize"), ink); });
-    setTip(_minimize, desktopText(QStringLiteral("Minimize"), QStringLiteral("最小化")));
+    setTip(_minimize, appText(QStringLiteral("desktopMinimize")));
     const QString maximizeGlyph = _state.windowFullScreen ? QStringLiteral("restore") : QStringLiteral("maximize");
     _setIcon(_maximize, maximizeGlyph, ink, [&] { return captionIcon(maximizeGlyph, ink); });
-    setTip(_maximize, _state.windowFullScreen ? desktopText(QStringLiteral("Restore"), QStringLiteral("还原"))
-                                              : desktopText(QStringLiteral("Maximize"), QStringLiteral("最大化")));
+    setTip(_maximize, _state.windowFullScreen ? appText(QStringLiteral("desktopRestore"))
+                                              : appText(QStringLiteral("desktopMaximize")));
     _setIcon(_closeWindow, QStringLiteral("close"), ink, [&] { return captionIcon(QStringLiteral("close"), ink); });
-    setTip(_closeWindow, desktopText(QStringLiteral("Close window"), QStringLiteral("关闭窗口")));
+    setTip(_closeWindow, appText(QStringLiteral("desktopCloseWindow")));
     update();
 }
 

@@ -81,10 +81,6 @@ QString desktopHomeQuietStyle() {
     return QStringLiteral("color: %1;").arg(SharedSchemeColors::current().onSurfaceVariant.name());
 }
 
-QString homeText(bool english, const char *en, const char *zh) {
-    return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 std::optional<PlumetGenre> sectionGenre(_DesktopHomeSection section) {
     switch (section) {
     case _DesktopHomeSection::longNovel: return PlumetGenre::longNovel;
@@ -97,21 +93,21 @@ std::optional<PlumetGenre> sectionGenre(_DesktopHomeSection section) {
 
 } // namespace
 
-QString desktopHomeSectionLabel(_DesktopHomeSection section, bool english) {
+QString desktopHomeSectionLabel(_DesktopHomeSection section) {
     if (const std::optional<PlumetGenre> genre = sectionGenre(section)) {
         if (const auto l10n = AppLocalizations::of()) return plumetGenreLabel(*genre, *l10n);
         switch (*genre) {
-        case PlumetGenre::longNovel: return homeText(english, "Novel", "长篇");
-        case PlumetGenre::mediumShort: return homeText(english, "Short", "中短篇");
-        case PlumetGenre::ebook: return homeText(english, "E-book", "电子书");
-        case PlumetGenre::article: return homeText(english, "Article", "文章");
+        case PlumetGenre::longNovel: return appText(QStringLiteral("desktopNovel"));
+        case PlumetGenre::mediumShort: return appText(QStringLiteral("desktopShort"));
+        case PlumetGenre::ebook: return appText(QStringLiteral("desktopEBook"));
+        case PlumetGenre::article: return appText(QStringLiteral("desktopArticle"));
         }
     }
     switch (section) {
-    case _DesktopHomeSection::modelEssays: return homeText(english, "Examples", "范文");
-    case _DesktopHomeSection::archive: return homeText(english, "Archive", "归档");
-    case _DesktopHomeSection::trash: return homeText(english, "Trash", "回收站");
-    default: return homeText(english, "Recent", "最近");
+    case _DesktopHomeSection::modelEssays: return appText(QStringLiteral("desktopExamples"));
+    case _DesktopHomeSection::archive: return appText(QStringLiteral("desktopArchive"));
+    case _DesktopHomeSection::trash: return appText(QStringLiteral("desktopTrash"));
+    default: return appText(QStringLiteral("desktopRecent"));
     }
 }
 
@@ -210,20 +206,20 @@ QString desktopWorkMetaLine(const PlumetWork &work, bool english) {
     return parts.join(QStringLiteral("  ·  "));
 }
 
-QList<DesktopSlideMenuItem> desktopSlideMenuItems(_DesktopHomeSection section, bool english) {
+QList<DesktopSlideMenuItem> desktopSlideMenuItems(_DesktopHomeSection section) {
     switch (section) {
     case _DesktopHomeSection::archive:
-        return {{homeText(english, "Restore from archive", "取消归档"), QStringLiteral("unarchive")},
-                {homeText(english, "Move to trash", "移至回收站"), QStringLiteral("trash")}};
+        return {{appText(QStringLiteral("desktopRestoreFromArchive")), QStringLiteral("unarchive")},
+                {appText(QStringLiteral("desktopMoveToTrash")), QStringLiteral("trash")}};
     case _DesktopHomeSection::trash:
-        return {{homeText(english, "Restore work", "恢复作品"), QStringLiteral("restore")},
-                {homeText(english, "Delete permanently", "永久删除"), QStringLiteral("deleteForever")}};
+        return {{appText(QStringLiteral("desktopRestoreWork")), QStringLiteral("restore")},
+                {appText(QStringLiteral("desktopDeletePermanently")), QStringLiteral("deleteForever")}};
     case _DesktopHomeSection::modelEssays:
-        return {{homeText(english, "Open example", "打开范文"), QStringLiteral("open")}};
+        return {{appText(QStringLiteral("desktopOpenExample")), QStringLiteral("open")}};
     default:
-        return {{homeText(english, "Open work", "打开作品"), QStringLiteral("open")},
-                {homeText(english, "Archive", "归档作品"), QStringLiteral("archive")},
-                {homeText(english, "Move to trash", "移至回收站"), QStringLiteral("trash")}};
+        return {{appText(QStringLiteral("desktopOpenWork")), QStringLiteral("open")},
+                {appText(QStringLiteral("desktopArchiveWork")), QStringLiteral("archive")},
+                {appText(QStringLiteral("desktopMoveToTrash")), QStringLiteral("trash")}};
     }
 }
 
@@ -332,7 +328,7 @@ public:
 
         actions = new QToolButton(this);
         actions->setObjectName(QStringLiteral("desktop-work-actions-") + this->work.id);
-        const QString more = homeText(english, "More actions", "更多操作");
+        const QString more = appText(QStringLiteral("desktopMoreWorkActions"));
         actions->setToolTip(more);
         actions->setAccessibleName(more);
         actions->setIcon(sharedLineIcon(QStringLiteral("moreHoriz"), Qt::white, 18));
@@ -378,10 +374,10 @@ public:
 
         QString buttonText;
         switch (_section) {
-        case _DesktopHomeSection::archive: buttonText = homeText(english, "Restore from archive", "取消归档"); break;
-        case _DesktopHomeSection::trash: buttonText = homeText(english, "Restore work", "恢复作品"); break;
-        case _DesktopHomeSection::modelEssays: buttonText = homeText(english, "Open example", "打开范文"); break;
-        default: buttonText = homeText(english, "Continue writing", "继续写作"); break;
+        case _DesktopHomeSection::archive: buttonText = appText(QStringLiteral("desktopRestoreFromArchive")); break;
+        case _DesktopHomeSection::trash: buttonText = appText(QStringLiteral("desktopRestoreWork")); break;
+        case _DesktopHomeSection::modelEssays: buttonText = appText(QStringLiteral("desktopOpenExample")); break;
+        default: buttonText = appText(QStringLiteral("desktopContinueWriting")); break;
         }
         button->setText(buttonText);
         button->setAccessibleName(buttonText);
@@ -443,14 +439,14 @@ private:
 
 class _CreateWorkSlide : public QWidget {
 public:
-    _CreateWorkSlide(QWidget *parent, bool english, bool reducedMotion) : QWidget(parent) {
+    _CreateWorkSlide(QWidget *parent, bool reducedMotion) : QWidget(parent) {
         setObjectName(QStringLiteral("desktop-create-work-slide"));
         card = new _DesktopSlideCard(this, reducedMotion);
         card->setObjectName(QStringLiteral("desktop-create-work-book"));
-        const QString label = homeText(english, "New work", "新建作品");
+        const QString label = appText(QStringLiteral("desktopNewWork"));
         card->setCreateCard(label);
         card->setAccessibleName(label);
-        caption = new QLabel(homeText(english, "Start a new story", "开始新的创作"), this);
+        caption = new QLabel(appText(QStringLiteral("desktopStartANewStory")), this);
         caption->setAlignment(Qt::AlignHCenter);
         caption->setStyleSheet(desktopHomeQuietStyle());
     }
@@ -535,10 +531,10 @@ public:
     std::vector<std::unique_ptr<StoryListWatch<PlumetWork>>> watches;
 };
 
-QCoro::Task<bool> confirmDeleteForever(QWidget *context, bool english) {
-    return libraryConfirmAction(context, homeText(english, "Delete permanently?", "永久删除作品？"),
-                                homeText(english, "This action cannot be undone.", "此操作不可撤销，作品及其内容将永久删除。"),
-                                homeText(english, "Delete", "确认删除"), QStringLiteral("desktop-delete-forever-dialog"));
+QCoro::Task<bool> confirmDeleteForever(QWidget *context) {
+    return libraryConfirmAction(context, appText(QStringLiteral("desktopDeletePermanentlyTitle")),
+                                appText(QStringLiteral("desktopThisActionCannotBeUndone")),
+                                appText(QStringLiteral("desktopDeleteConfirm")), QStringLiteral("desktop-delete-forever-dialog"));
 }
 
 } // namespace
@@ -612,7 +608,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     bar->setSpacing(4);
     bar->addStretch(1);
     for (const _DesktopHomeSection section : desktopHomeSections()) {
-        const QString label = desktopHomeSectionLabel(section, _english);
+        const QString label = desktopHomeSectionLabel(section);
         auto *button = new QPushButton(label, _sectionBar);
         button->setObjectName(QStringLiteral("desktop-section-") + desktopHomeSectionName(section));
         button->setAccessibleName(label);
@@ -642,7 +638,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     connectRetranslate(this, [this] {
         _english = desktopUsesEnglish();
         for (int i = 0; i < _sectionButtons.size(); ++i) {
-            const QString label = desktopHomeSectionLabel(desktopHomeSections().at(i), _english);
+            const QString label = desktopHomeSectionLabel(desktopHomeSections().at(i));
             _sectionButtons.at(i)->setText(label);
             _sectionButtons.at(i)->setAccessibleName(label);
         }
@@ -771,8 +767,8 @@ void DesktopBookshelfHome::_onList(const QList<PlumetWork> &works) {
 }
 
 QString DesktopBookshelfHome::_slideName(const PlumetWork &work, bool selected) const {
-    if (selected) return (_english ? QStringLiteral("Open ") : QStringLiteral("打开 ")) + work.title;
-    return (_english ? QStringLiteral("Select ") : QStringLiteral("选中 ")) + work.title;
+    const QString key = selected ? QStringLiteral("desktopOpenNamedWork") : QStringLiteral("desktopSelectNamedWork");
+    return appText(key, {{QStringLiteral("title"), work.title}});
 }
 
 void DesktopBookshelfHome::_rebuildSlides() {
@@ -785,9 +781,9 @@ void DesktopBookshelfHome::_rebuildSlides() {
     // so a shelf of a thousand works costs a handful of slides, not a thousand.
     _slides = QList<QWidget *>(count(), nullptr);
     if (!_works) {
-        _emptyLabel->setText(homeText(_english, "Loading…", "正在加载…"));
+        _emptyLabel->setText(appText(QStringLiteral("desktopLoadingEllipsis")));
     } else {
-        _emptyLabel->setText(homeText(_english, "No works in this section", "此分类暂无作品"));
+        _emptyLabel->setText(appText(QStringLiteral("desktopNoWorksInThisSection")));
     }
     _emptyLabel->setAccessibleName(_emptyLabel->text());
     _emptyLabel->setVisible(count() == 0);
@@ -799,7 +795,7 @@ void DesktopBookshelfHome::_rebuildSlides() {
 QWidget *DesktopBookshelfHome::_buildSlide(int index) {
     const int works = _works ? static_cast<int>(_works->size()) : 0;
     if (index >= works) {
-        auto *slide = new _CreateWorkSlide(_carousel, _english, _inputs.reducedMotion);
+        auto *slide = new _CreateWorkSlide(_carousel, _inputs.reducedMotion);
         connect(slide->card, &QAbstractButton::clicked, this, &DesktopBookshelfHome::_createWork);
         return slide;
     }
@@ -831,7 +827,7 @@ QWidget *DesktopBookshelfHome::_buildSlide(int index) {
         menu->setObjectName(QStringLiteral("desktop-work-menu-") + work.id);
         menu->setMinimumWidth(145);
         menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
-        for (const DesktopSlideMenuItem &item : desktopSlideMenuItems(actionSection, _english)) {
+        for (const DesktopSlideMenuItem &item : desktopSlideMenuItems(actionSection)) {
             QAction *action = menu->addAction(item.label);
             action->setObjectName(item.id);
             const QString id = item.id;
@@ -994,14 +990,13 @@ void DesktopBookshelfHome::_handleScroll(const QPoint &pixelDelta, const QPoint 
 
 QCoro::Task<> DesktopBookshelfHome::_performWorkAction(PlumetWork work, QString action) {
     const QPointer<DesktopBookshelfHome> self(this);
-    const bool english = _english;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _inputs.repository;
     const std::function<QCoro::Task<bool>(QString)> closeOpenWork = _inputs.closeOpenWork;
     static const QStringList known = {QStringLiteral("archive"), QStringLiteral("trash"), QStringLiteral("unarchive"),
                                       QStringLiteral("restore"), QStringLiteral("deleteForever")};
     if (!known.contains(action) || !repository) co_return;
     if (action == QLatin1String("deleteForever")) {
-        const bool confirmed = co_await confirmDeleteForever(this, english);
+        const bool confirmed = co_await confirmDeleteForever(this);
         if (!self || !confirmed) {
             if (self) emit workActionFinished();
             co_return;
@@ -1031,7 +1026,7 @@ QCoro::Task<> DesktopBookshelfHome::_performWorkAction(PlumetWork work, QString 
         failed = true;
     }
     if (!self) co_return;
-    if (failed) AppSnackBar::show(this, homeText(english, "Action failed. Please retry.", "操作失败，请重试。"));
+    if (failed) AppSnackBar::show(this, appText(QStringLiteral("desktopActionFailedPleaseRetry")));
     emit workActionFinished();
 }
 

@@ -41,7 +41,7 @@ enum class _DesktopHomeSection { recent, longNovel, mediumShort, ebook, article,
 const QList<_DesktopHomeSection> &desktopHomeSections();
 // The value's name ("recent", "longNovel", ...), used in element keys.
 QString desktopHomeSectionName(_DesktopHomeSection section);
-QString desktopHomeSectionLabel(_DesktopHomeSection section, bool english);
+QString desktopHomeSectionLabel(_DesktopHomeSection section);
 // The first five sections end with the create slide.
 bool desktopHomeSectionCanCreate(_DesktopHomeSection section);
 
@@ -99,7 +99,7 @@ struct DesktopSlideMenuItem {
     QString id;
     bool operator==(const DesktopSlideMenuItem &) const = default;
 };
-QList<DesktopSlideMenuItem> desktopSlideMenuItems(_DesktopHomeSection section, bool english);
+QList<DesktopSlideMenuItem> desktopSlideMenuItems(_DesktopHomeSection section);
 
 // What the workspace shell gives the home.
 struct DesktopBookshelfHomeInputs {

@@ -499,7 +499,6 @@ QCoro::Task<> DesktopChapterTree::_createChapter() {
     const QString workId = _config.workId;
     const std::shared_ptr<_DesktopOutlineLoad> load = _outline;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
-    const bool english = _english;
     if (!load || !repository) co_return;
     if (!load->done) co_await qCoro(load.get(), &_DesktopOutlineLoad::finished);
     const auto sameWork = [&] { return self && self->_config.workId == workId; };
@@ -541,7 +540,6 @@ QCoro::Task<> DesktopChapterTree::_renameChapter(DesktopTreeNode node) {
     const QPointer<DesktopChapterTree> self(this);
     const QString workId = _config.workId;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
-    const bool english = _english;
     if (!repository) co_return;
     DesktopChapterTitleDialogInputs inputs;
     inputs.title = appText(QStringLiteral("desktopChapterTreeRenameChapter"));

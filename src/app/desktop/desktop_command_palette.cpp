@@ -1,9 +1,9 @@
 #include "app/desktop/desktop_command_palette.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/app_theme_tokens.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "app/desktop/desktop_modal_layer.h"
-#include "app/desktop/desktop_texts.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
@@ -135,7 +135,7 @@ DesktopCommandPaletteBody::DesktopCommandPaletteBody(QList<DesktopPaletteEntry> 
     column->addWidget(_search);
     column->addSpacing(8);
 
-    _empty = new QLabel(desktopText(QStringLiteral("No matching commands or works"), QStringLiteral("没有匹配的命令或作品")),
+    _empty = new QLabel(appText(QStringLiteral("desktopNoMatchingCommandsOrWorks")),
                         this);
     _empty->setObjectName(QStringLiteral("desktop-command-empty"));
     _empty->setTextFormat(Qt::PlainText);

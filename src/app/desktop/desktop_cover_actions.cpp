@@ -3,7 +3,6 @@
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/desktop/desktop_overlay_panels.h"
 #include "app/desktop/desktop_settings_panels.h"
-#include "app/desktop/desktop_texts.h"
 #include "features/cover/presentation/cover_work_page.h"
 #include "features/cover/presentation/settings/cover_settings_page.h"
 #include "l10n/localization_runtime.h"

@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_editor_layout.h"
+#include "l10n/localization_runtime.h"
 
-#include "app/desktop/desktop_texts.h"
 #include "app/theme_service.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -121,11 +121,11 @@ void _DesktopRailHandle::setExpanded(bool expanded) {
 void _DesktopRailHandle::_retranslate() {
     QString tip;
     if (_side == _DesktopRailSide::left) {
-        tip = _expanded ? desktopText(QStringLiteral("Hide chapter navigation"), QStringLiteral("隐藏章节导航"))
-                        : desktopText(QStringLiteral("Show chapter navigation"), QStringLiteral("显示章节导航"));
+        tip = _expanded ? appText(QStringLiteral("desktopHideChapterNavigation"))
+                        : appText(QStringLiteral("desktopShowChapterNavigation"));
     } else {
-        tip = _expanded ? desktopText(QStringLiteral("Hide tool rail"), QStringLiteral("隐藏工具栏"))
-                        : desktopText(QStringLiteral("Show tool rail"), QStringLiteral("显示工具栏"));
+        tip = _expanded ? appText(QStringLiteral("desktopHideToolRail"))
+                        : appText(QStringLiteral("desktopShowToolRail"));
     }
     setToolTip(tip);
     setAccessibleName(tip);

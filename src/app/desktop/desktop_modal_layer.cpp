@@ -1,7 +1,7 @@
 #include "app/desktop/desktop_modal_layer.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/desktop/desktop_texts.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -67,7 +67,7 @@ QToolButton *desktopDialogCloseButton(const QString &objectName, QWidget *parent
     close->setAutoRaise(true);
     sharedBindLineIcon(close, QStringLiteral("close"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
     const auto name = [close] {
-        close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
+        close->setToolTip(appText(QStringLiteral("desktopClose")));
         close->setAccessibleName(close->toolTip());
     };
     name();

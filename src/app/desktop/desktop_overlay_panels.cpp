@@ -1,7 +1,7 @@
 #include "app/desktop/desktop_overlay_panels.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/desktop/desktop_settings_panels.h"
-#include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
@@ -10,6 +10,7 @@
 #include "features/library/presentation/library_ai_workbench.h"
 #include "features/library/presentation/library_graph_page.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 #include "features/ai/presentation/whole_book_analysis_flow.h"
 #include "features/story/data/analysis_live_holds.h"
 #include "features/library/presentation/library_work_page.h"
@@ -31,19 +32,12 @@ namespace inkvale {
 
 namespace {
 const QString overlayPanelSource = QStringLiteral("desktop_panels");
-
-QWidget *embeddedStandIn(const QString &key, const QString &pageName, QWidget *parent) {
-    auto *standIn = new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(pageName), parent);
-    standIn->setObjectName(key);
-    return standIn;
-}
 } // namespace
 
 // ---------------------------------------------------------------- embedded pages
 
 QString DesktopEmbeddedPages::standInText(const QString &pageName) {
-    return desktopText(QStringLiteral("%1 is not available in this version yet.").arg(pageName),
-                       QStringLiteral("%1暂未在此版本提供。").arg(pageName));
+    return appText(QStringLiteral("desktopPageNotInThisVersion"), {{QStringLiteral("page"), pageName}});
 }
 
 QWidget *DesktopEmbeddedPages::graphPage(std::shared_ptr<StoryWorkspaceRepository> repository,
@@ -108,8 +102,7 @@ _DesktopChapterAnalysisPanel::_DesktopChapterAnalysisPanel(std::shared_ptr<Story
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     if (_chapterId.isEmpty()) {
-        _show(new _DesktopPanelPlaceholder(desktopText(QStringLiteral("Open a chapter to analyse it."),
-                                                       QStringLiteral("先打开一个章节再做智能章分析。"))));
+        _show(new _DesktopPanelPlaceholder(appText(QStringLiteral("desktopOpenAChapterToAnalyseIt"))));
         return;
     }
     detachTask(_load(), overlayPanelSource);
@@ -144,7 +137,7 @@ QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedWidth(120);
-    bar->setAccessibleName(desktopText(QStringLiteral("Loading"), QStringLiteral("加载中")));
+    bar->setAccessibleName(appText(QStringLiteral("desktopLoading")));
     progressColumn->addWidget(bar, 0, Qt::AlignCenter);
     _show(progress);
 
@@ -157,7 +150,7 @@ QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
     if (!self || self->_generation != generation) co_return;
     _loading = false;
     if (!chapter) {
-        _show(new _DesktopPanelPlaceholder(desktopText(QStringLiteral("Chapter not found."), QStringLiteral("章节不存在。"))));
+        _show(new _DesktopPanelPlaceholder(appText(QStringLiteral("desktopChapterNotFound"))));
         co_return;
     }
     ChapterDetailSheetOptions options;
@@ -225,10 +218,8 @@ _DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorksp
     // language in place, as rebuilding it would end the flow.
     SharedViewWork::markFollowsThemeAndLanguage(this);
     connectRetranslate(this, [explanation, run = _run] {
-        explanation->setText(desktopText(QStringLiteral("Run a whole-book analysis to rebuild chapter summaries, "
-                                                        "rhythm segments and stage structure."),
-                                         QStringLiteral("跑一次全书分析，重建章节摘要、节奏分段与阶段结构。")));
-        run->setText(desktopText(QStringLiteral("Start analysis"), QStringLiteral("开始分析")));
+        explanation->setText(appText(QStringLiteral("desktopRunWholeBookAnalysisHint")));
+        run->setText(appText(QStringLiteral("desktopStartAnalysis")));
         run->setAccessibleName(run->text());
     });
     _run->setProperty("appButton", QStringLiteral("filled"));

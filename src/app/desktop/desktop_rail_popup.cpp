@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_rail_popup.h"
+#include "l10n/localization_runtime.h"
 
-#include "app/desktop/desktop_texts.h"
 #include "app/theme_service.h"
 #include "shared/presentation/shared_line_icons.h"
 
@@ -43,7 +43,7 @@ _RailPopupHeader::_RailPopupHeader(QString title, std::function<void()> onClose,
     _close->setObjectName(QStringLiteral("desktop-rail-popup-close"));
     _close->setFlat(true);
     _close->setFixedSize(30, 30);
-    _close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
+    _close->setToolTip(appText(QStringLiteral("desktopClose")));
     _close->setAccessibleName(_close->toolTip());
     sharedBindLineIcon(_close, QStringLiteral("close"), [] { return ThemeService::instance()->theme().scheme.onSurfaceVariant; }, 18);
     connect(_close, &QPushButton::clicked, this, [onClose = std::move(onClose)] {

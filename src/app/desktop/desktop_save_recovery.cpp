@@ -1,7 +1,7 @@
 #include "app/desktop/desktop_save_recovery.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_sheet.h"
@@ -61,7 +61,7 @@ void DesktopSaveRecovery::setFlushLimit(std::optional<std::chrono::milliseconds>
 
 QCoro::Task<bool> showDesktopSaveRecoveryDialog(QWidget *context, bool hasDraft) {
     AppSheetConfig config;
-    config.title = desktopText(QStringLiteral("Chapter save is blocked"), QStringLiteral("章节保存未完成"));
+    config.title = appText(QStringLiteral("desktopChapterSaveIsBlocked"));
     config.maxWidth = 460;
     config.showDragHandle = false;
     config.dismissible = false;
@@ -72,11 +72,7 @@ QCoro::Task<bool> showDesktopSaveRecoveryDialog(QWidget *context, bool hasDraft)
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(20, 4, 20, 20);
         column->setSpacing(18);
-        auto *text = new QLabel(desktopText(
-            QStringLiteral("The save failed or did not respond within 12 seconds. Your current editor buffer is still "
-                           "available. Copy it as Markdown before continuing."),
-            QStringLiteral("保存失败或超过 12 秒没有响应。当前编辑器中的正文仍可读取。建议先复制 Markdown "
-                           "草稿，避免未保存内容丢失。")));
+        auto *text = new QLabel(appText(QStringLiteral("desktopSaveRecoveryText")));
         text->setObjectName(QStringLiteral("desktop-save-recovery-text"));
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
@@ -85,13 +81,13 @@ QCoro::Task<bool> showDesktopSaveRecoveryDialog(QWidget *context, bool hasDraft)
         row->addStretch(1);
         QPointer<AppSheetFrame> owner(&frame);
         auto *stay = recoveryButton(QStringLiteral("desktop-save-recovery-stay"),
-                                    desktopText(QStringLiteral("Keep editing"), QStringLiteral("留在本章")), content);
+                                    appText(QStringLiteral("desktopKeepEditing")), content);
         stay->setFlat(true);
         QObject::connect(stay, &QPushButton::clicked, content, [owner] {
             if (owner) owner->pop(false);
         });
         auto *copy = recoveryButton(QStringLiteral("desktop-save-recovery-copy-leave"),
-                                    desktopText(QStringLiteral("Copy draft and continue"), QStringLiteral("复制草稿并继续")),
+                                    appText(QStringLiteral("desktopCopyDraftAndContinue")),
                                     content);
         const SharedSchemeColors colors = SharedSchemeColors::current();
         copy->setIcon(sharedLineIcon(QStringLiteral("article"), colors.onPrimary, 18));
@@ -140,12 +136,10 @@ QCoro::Task<bool> flushDesktopEditorOrRecover(QWidget *context, std::shared_ptr<
     const bool copied = co_await copyAndReadBack(clipboard, *draft);
     if (!owner) co_return false;
     if (!copied) {
-        AppSnackBar::show(owner, desktopText(QStringLiteral("Clipboard copy failed. The chapter remains open."),
-                                             QStringLiteral("复制失败，章节仍保持打开状态。")));
+        AppSnackBar::show(owner, appText(QStringLiteral("desktopClipboardCopyFailedTheChapterRemains")));
         co_return false;
     }
-    AppSnackBar::show(owner, desktopText(QStringLiteral("Markdown draft copied. You can paste it into a safe place."),
-                                         QStringLiteral("Markdown 草稿已复制，请粘贴到安全位置保存。")));
+    AppSnackBar::show(owner, appText(QStringLiteral("desktopMarkdownDraftCopiedYouCanPaste")));
     co_return true;
 }
 

@@ -1,4 +1,5 @@
 #include "app/desktop/desktop_settings_panels.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/desktop/desktop_key_sound_section.h"
 #include "app/desktop/desktop_texts.h"
@@ -81,7 +82,7 @@ _DesktopPanelShell::_DesktopPanelShell(const QString &key, QString title, std::f
     _close->setFixedSize(28, 28);
     _close->setCursor(Qt::PointingHandCursor);
     connectRetranslate(_close, [close = _close] {
-        close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
+        close->setToolTip(appText(QStringLiteral("desktopClose")));
         close->setAccessibleName(close->toolTip());
     });
     sharedBindLineIcon(_close, QStringLiteral("close"), [] { return panelScheme().onSurfaceVariant; }, 18);
@@ -245,7 +246,7 @@ _DesktopWorkSettingsPanel::_DesktopWorkSettingsPanel(std::function<void()> onClo
 
     auto *defaultLayout = panelOutlinedButton(
         QStringLiteral("tune"),
-        desktopText(QStringLiteral("Use as default for new works"), QStringLiteral("将当前布局设为新作品默认")),
+        appText(QStringLiteral("desktopUseAsDefaultForNewWorks")),
         QStringLiteral("desktop-layout-save-default"), body);
     connect(defaultLayout, &QPushButton::clicked, this, [onSaveLayoutAsDefault] {
         if (onSaveLayoutAsDefault) onSaveLayoutAsDefault();
@@ -253,7 +254,7 @@ _DesktopWorkSettingsPanel::_DesktopWorkSettingsPanel(std::function<void()> onClo
     column->addWidget(defaultLayout);
     column->addSpacing(10);
 
-    auto *heading = new QLabel(desktopText(QStringLiteral("Writing view"), QStringLiteral("写作视图")), body);
+    auto *heading = new QLabel(appText(QStringLiteral("desktopWritingView")), body);
     heading->setFont(pixelFont(heading->font(), 13, true));
     bindLabelColor(heading, false);
     column->addWidget(heading);
@@ -268,29 +269,27 @@ _DesktopWorkSettingsPanel::_DesktopWorkSettingsPanel(std::function<void()> onClo
         return item;
     };
     _focus = row(QStringLiteral("desktop-writing-focus-mode"), QStringLiteral("focus"),
-                 desktopText(QStringLiteral("Focus mode"), QStringLiteral("焦点模式")),
-                 desktopText(QStringLiteral("Emphasize the current paragraph"), QStringLiteral("突出当前段落，弱化其他段落")),
+                 appText(QStringLiteral("desktopFocusMode")),
+                 appText(QStringLiteral("desktopEmphasizeTheCurrentParagraph")),
                  [modes](bool on) {
                      if (modes) modes->setFocusMode(on);
                  });
     _typewriter = row(QStringLiteral("desktop-writing-typewriter-mode"), QStringLiteral("verticalCenter"),
-                      desktopText(QStringLiteral("Typewriter mode"), QStringLiteral("打字机模式")),
-                      desktopText(QStringLiteral("Keep the caret near the editor center"),
-                                  QStringLiteral("光标保持在编辑区约一半高度")),
+                      appText(QStringLiteral("desktopTypewriterMode")),
+                      appText(QStringLiteral("desktopKeepTheCaretNearTheEditor")),
                       [modes](bool on) {
                           if (modes) modes->setTypewriterMode(on);
                       });
     _autoImmersive = row(QStringLiteral("desktop-writing-auto-immersive"), QStringLiteral("autoAwesome"),
-                         desktopText(QStringLiteral("Auto-immersive mode"), QStringLiteral("自动沉浸")),
-                         desktopText(QStringLiteral("Hide workspace chrome after sustained writing"),
-                                     QStringLiteral("连续写作约 6 秒后收起外围界面")),
+                         appText(QStringLiteral("desktopAutoImmersiveMode")),
+                         appText(QStringLiteral("desktopHideWorkspaceChromeAfterSustainedWriting")),
                          [modes](bool on) {
                              if (modes) modes->setAutoImmersiveEnabled(on);
                          });
 
     column->addSpacing(6);
     auto *immerse = panelOutlinedButton(
-        QStringLiteral("fullscreen"), desktopText(QStringLiteral("Enter immersive mode now"), QStringLiteral("立即进入沉浸模式")),
+        QStringLiteral("fullscreen"), appText(QStringLiteral("desktopEnterImmersiveModeNow")),
         QStringLiteral("desktop-enter-immersive"), body);
     // The panel closes first, so the focus is back in the text when the chrome goes.
     connect(immerse, &QPushButton::clicked, this, [onClose, modes] {
@@ -347,8 +346,7 @@ _DesktopGeneralSettingsPanel::_DesktopGeneralSettingsPanel(bool hasChapter,
         return;
     }
     column->setContentsMargins(24, 24, 24, 24);
-    auto *hint = new QLabel(desktopText(QStringLiteral("Open a chapter to view bookmarks, notes and search"),
-                                        QStringLiteral("打开一个章节后可查看书签、批注与搜索")),
+    auto *hint = new QLabel(appText(QStringLiteral("desktopOpenAChapterToViewBookmarks")),
                             this);
     hint->setObjectName(QStringLiteral("desktop-general-settings-hint"));
     hint->setAlignment(Qt::AlignCenter);

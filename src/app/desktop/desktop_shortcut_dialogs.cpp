@@ -1,8 +1,8 @@
 #include "app/desktop/desktop_shortcut_dialogs.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/desktop/desktop_logical_keys.h"
 #include "app/desktop/desktop_modal_layer.h"
-#include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -41,16 +41,15 @@ DesktopShortcutCaptureBody::DesktopShortcutCaptureBody(bool isMacOS, QWidget *pa
     : QWidget(parent), _isMacOS(isMacOS) {
     setObjectName(QStringLiteral("desktop-shortcut-capture"));
     setFocusPolicy(Qt::StrongFocus);
-    const QString title = desktopText(QStringLiteral("Press a shortcut"), QStringLiteral("请按下快捷键"));
+    const QString title = appText(QStringLiteral("desktopPressAShortcut"));
     setAccessibleName(title);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(16);
     column->addWidget(shortcutTitleLabel(title, this));
     const QString symbol = DesktopShortcutSettingsBody::primarySymbol(isMacOS);
-    QLabel *prompt = shortcutPlainLabel(desktopText(QStringLiteral("Press ") + symbol + QStringLiteral(" and another key. Press Esc to cancel."),
-                                            QStringLiteral("按下 ") + symbol + QStringLiteral(" 与另一个按键组合；按 Esc 取消。")),
-                                this);
+    QLabel *prompt = shortcutPlainLabel(
+        appText(QStringLiteral("desktopShortcutCapturePrompt"), {{QStringLiteral("symbol"), symbol}}), this);
     prompt->setObjectName(QStringLiteral("desktop-shortcut-capture-prompt"));
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setWordWrap(true);
@@ -125,27 +124,27 @@ QCoro::Task<std::optional<DesktopShortcutBinding>> showDesktopShortcutCaptureDia
 
 QList<DesktopShortcutSettingsBody::Command> DesktopShortcutSettingsBody::_commands() {
     return {
-        {DesktopShortcutStore::quickSwitch, desktopText(QStringLiteral("Quick switch"), QStringLiteral("快速切换作品")),
-         desktopText(QStringLiteral("Search works and chapters"), QStringLiteral("搜索作品与章节"))},
-        {DesktopShortcutStore::commandPalette, desktopText(QStringLiteral("Command palette"), QStringLiteral("写作命令面板")),
-         desktopText(QStringLiteral("Open writing commands"), QStringLiteral("打开桌面写作命令"))},
-        {DesktopShortcutStore::toggleImmersive, desktopText(QStringLiteral("Immersive mode"), QStringLiteral("沉浸模式")),
-         desktopText(QStringLiteral("Show or hide workspace chrome"), QStringLiteral("显示或隐藏桌面外围界面"))},
+        {DesktopShortcutStore::quickSwitch, appText(QStringLiteral("desktopQuickSwitch")),
+         appText(QStringLiteral("desktopSearchWorksAndChapters"))},
+        {DesktopShortcutStore::commandPalette, appText(QStringLiteral("desktopCommandPalette")),
+         appText(QStringLiteral("desktopOpenWritingCommands"))},
+        {DesktopShortcutStore::toggleImmersive, appText(QStringLiteral("desktopImmersiveMode")),
+         appText(QStringLiteral("desktopShowOrHideWorkspaceChrome"))},
     };
 }
 
 QList<std::pair<QString, QString>> DesktopShortcutSettingsBody::fixedShortcuts(bool isMacOS) {
     const QString primary = primarySymbol(isMacOS);
     return {
-        {desktopText(QStringLiteral("Copy"), QStringLiteral("复制")), primary + QStringLiteral(" + C")},
-        {desktopText(QStringLiteral("Paste"), QStringLiteral("粘贴")), primary + QStringLiteral(" + V")},
-        {desktopText(QStringLiteral("Select all"), QStringLiteral("全选")), primary + QStringLiteral(" + A")},
-        {desktopText(QStringLiteral("Undo"), QStringLiteral("撤销")), primary + QStringLiteral(" + Z")},
-        {desktopText(QStringLiteral("Redo"), QStringLiteral("重做")),
+        {appText(QStringLiteral("desktopCopy")), primary + QStringLiteral(" + C")},
+        {appText(QStringLiteral("desktopPaste")), primary + QStringLiteral(" + V")},
+        {appText(QStringLiteral("desktopSelectAll")), primary + QStringLiteral(" + A")},
+        {appText(QStringLiteral("desktopUndo")), primary + QStringLiteral(" + Z")},
+        {appText(QStringLiteral("desktopRedo")),
          isMacOS ? QStringLiteral("⌘ + ⇧ + Z") : QStringLiteral("Ctrl + Y")},
-        {desktopText(QStringLiteral("Save"), QStringLiteral("保存")), primary + QStringLiteral(" + S")},
-        {desktopText(QStringLiteral("Shortcut help"), QStringLiteral("快捷键帮助")), QStringLiteral("F1")},
-        {desktopText(QStringLiteral("Close dialogs / exit immersion"), QStringLiteral("关闭弹窗 / 退出沉浸")),
+        {appText(QStringLiteral("desktopChapterTreeSave")), primary + QStringLiteral(" + S")},
+        {appText(QStringLiteral("desktopShortcutHelp")), QStringLiteral("F1")},
+        {appText(QStringLiteral("desktopCloseDialogsExitImmersion")),
          QStringLiteral("Esc")},
     };
 }
@@ -157,7 +156,7 @@ DesktopShortcutSettingsBody::DesktopShortcutSettingsBody(DesktopShortcutBindings
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(shortcutTitleLabel(desktopText(QStringLiteral("Keyboard shortcuts"), QStringLiteral("快捷键设置")), this));
+    column->addWidget(shortcutTitleLabel(appText(QStringLiteral("desktopKeyboardShortcuts")), this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("desktop-shortcut-settings-body"));
@@ -201,8 +200,7 @@ DesktopShortcutSettingsBody::DesktopShortcutSettingsBody(DesktopShortcutBindings
     divider->setFrameShadow(QFrame::Plain);
     rows->addWidget(divider);
     rows->addSpacing(6);
-    QLabel *heading = shortcutPlainLabel(desktopText(QStringLiteral("Fixed editor and system shortcuts"),
-                                             QStringLiteral("编辑与系统快捷键（不可修改）")),
+    QLabel *heading = shortcutPlainLabel(appText(QStringLiteral("desktopFixedEditorAndSystemShortcuts")),
                                  content);
     QFont headingFont = heading->font();
     headingFont.setWeight(QFont::DemiBold);
@@ -219,9 +217,8 @@ DesktopShortcutSettingsBody::DesktopShortcutSettingsBody(DesktopShortcutBindings
     }
     rows->addSpacing(8);
     const QString symbol = primarySymbol(isMacOS);
-    QLabel *hint = shortcutPlainLabel(desktopText(QStringLiteral("Use ") + symbol + QStringLiteral(" plus a key. System shortcuts are reserved."),
-                                          QStringLiteral("使用 ") + symbol + QStringLiteral(" 加按键；系统保留快捷键不可覆盖。")),
-                              content);
+    QLabel *hint = shortcutPlainLabel(
+        appText(QStringLiteral("desktopShortcutSettingsHint"), {{QStringLiteral("symbol"), symbol}}), content);
     hint->setObjectName(QStringLiteral("desktop-shortcut-hint"));
     hint->setWordWrap(true);
     rows->addWidget(hint);
@@ -230,11 +227,11 @@ DesktopShortcutSettingsBody::DesktopShortcutSettingsBody(DesktopShortcutBindings
     column->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
-    _restore = new QPushButton(desktopText(QStringLiteral("Restore defaults"), QStringLiteral("恢复默认")), this);
+    _restore = new QPushButton(appText(QStringLiteral("desktopRestoreDefaults")), this);
     _restore->setObjectName(QStringLiteral("desktop-shortcut-restore"));
-    _cancel = new QPushButton(desktopText(QStringLiteral("Cancel"), QStringLiteral("取消")), this);
+    _cancel = new QPushButton(appText(QStringLiteral("desktopChapterTreeCancel")), this);
     _cancel->setObjectName(QStringLiteral("desktop-shortcut-cancel"));
-    _save = new QPushButton(desktopText(QStringLiteral("Save"), QStringLiteral("保存")), this);
+    _save = new QPushButton(appText(QStringLiteral("desktopChapterTreeSave")), this);
     _save->setObjectName(QStringLiteral("desktop-shortcut-save"));
     _save->setDefault(true);
     for (QPushButton *button : {_restore, _cancel}) button->setAutoDefault(false);
@@ -268,8 +265,7 @@ QCoro::Task<> DesktopShortcutSettingsBody::_capture(QString commandId) {
 bool DesktopShortcutSettingsBody::_applyCaptured(const QString &commandId, const DesktopShortcutBinding &binding) {
     for (const auto &[id, current] : _bindings.entries()) {
         if (id != commandId && current.sameChord(binding)) {
-            AppSnackBar::show(this, desktopText(QStringLiteral("This shortcut is already assigned."),
-                                                QStringLiteral("该快捷键已被其他命令占用。")));
+            AppSnackBar::show(this, appText(QStringLiteral("desktopThisShortcutIsAlreadyAssigned")));
             return false;
         }
     }

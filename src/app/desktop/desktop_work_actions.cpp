@@ -2,7 +2,6 @@
 
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/diagnostics/app_diagnostics.h"
-#include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/presentation/writing_handoff_parts.h"
@@ -32,19 +31,18 @@ namespace inkvale {
 // ---------------------------------------------------------------- hand-off
 
 QString desktopHandoffErrorText(DesktopHandoffError error) {
-    struct Pair {
+    struct Entry {
         DesktopHandoffError error;
-        const char *english;
-        const char *chinese;
+        const char *key;
     };
-    static const Pair pairs[] = {
-        {DesktopHandoffError::signedOut, "Sign in before syncing.", "请先登录后再同步。"},
-        {DesktopHandoffError::notSaved, "The editor has not saved yet. Please retry.", "编辑器尚未保存成功，请重试。"},
-        {DesktopHandoffError::workSwitched, "The work was switched. Open sync again.", "当前作品已切换，请重新打开同步。"},
-        {DesktopHandoffError::accountChanged, "The signed-in account changed. Sync again.", "登录账户已改变，请重新同步。"},
+    static const Entry entries[] = {
+        {DesktopHandoffError::signedOut, "desktopHandoffSignedOut"},
+        {DesktopHandoffError::notSaved, "desktopHandoffNotSaved"},
+        {DesktopHandoffError::workSwitched, "desktopHandoffWorkSwitched"},
+        {DesktopHandoffError::accountChanged, "desktopHandoffAccountChanged"},
     };
-    for (const Pair &pair : pairs) {
-        if (pair.error == error) return desktopText(QString::fromUtf8(pair.english), QString::fromUtf8(pair.chinese));
+    for (const Entry &entry : entries) {
+        if (entry.error == error) return appText(QLatin1String(entry.key));
     }
     return {};
 }
@@ -384,7 +382,7 @@ QCoro::Task<> showDesktopSubmitWorkDialog(std::function<QWidget *()> content, QW
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 10, 10, 10);
     const std::optional<AppLocalizations> l10n = AppLocalizations::of(context);
-    auto *title = new QLabel(l10n ? l10n->communitySubmitPageTitle() : desktopText(QStringLiteral("Submit work"), QStringLiteral("投稿")),
+    auto *title = new QLabel(l10n ? l10n->communitySubmitPageTitle() : appText(QStringLiteral("desktopSubmitWork")),
                              surface);
     title->setTextFormat(Qt::PlainText);
     QFont bold = title->font();

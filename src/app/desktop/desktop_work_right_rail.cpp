@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_work_right_rail.h"
+#include "l10n/localization_runtime.h"
 
-#include "app/desktop/desktop_texts.h"
 #include "app/theme_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
@@ -175,10 +175,10 @@ void _DesktopWorkRightRail::_refresh() {
         it.value()->setDisabled(needsChapter || _unavailable.contains(it.key()));
     }
     const std::optional<AppLocalizations> l10n = AppLocalizations::of(this);
-    _cover->setTooltip(l10n ? l10n->_translate(QStringLiteral("i18nCoverSourceTitle")) : desktopText(QStringLiteral("Set cover"), QStringLiteral("设置封面")));
+    _cover->setTooltip(l10n ? l10n->_translate(QStringLiteral("i18nCoverSourceTitle")) : appText(QStringLiteral("desktopSetCover")));
     _cover->setDisabled(!_coverAvailable);
-    _more->setTooltip(_hasChapter ? desktopText(QStringLiteral("More actions"), QStringLiteral("更多"))
-                                  : desktopText(QStringLiteral("Create a chapter first"), QStringLiteral("创建章节后可用")));
+    _more->setTooltip(_hasChapter ? appText(QStringLiteral("desktopMoreActions"))
+                                  : appText(QStringLiteral("desktopCreateAChapterFirst")));
     _more->setDisabled(!_hasChapter);
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     setStyleSheet(QStringLiteral("#desktop-work-rail-divider { background: %1; }").arg(AppColors::css(scheme.outlineVariant)));

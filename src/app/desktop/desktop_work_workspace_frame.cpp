@@ -10,7 +10,6 @@
 #include "app/desktop/desktop_settings_panels.h"
 #include "app/desktop/desktop_save_recovery.h"
 #include "app/desktop/desktop_tabs_controller.h"
-#include "app/desktop/desktop_texts.h"
 #include "app/desktop/desktop_work_right_rail.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/navigation/app_location.h"
@@ -115,9 +114,8 @@ public:
 
 private:
     void _retranslate() {
-        _title->setText(desktopText(QStringLiteral("Start with chapter one"), QStringLiteral("从第一章开始")));
-        _hint->setText(desktopText(QStringLiteral("Create a chapter in the outline on the left. Your text will appear here."),
-                                   QStringLiteral("在左侧章节导航中新建章节，正文将在这里展开。")));
+        _title->setText(appText(QStringLiteral("desktopStartWithChapterOne")));
+        _hint->setText(appText(QStringLiteral("desktopCreateAChapterInTheOutline")));
     }
 
     QLabel *_glyph = nullptr;
@@ -264,10 +262,10 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     _panelGrip->onDragEnd = [this] { _persistLayout(); };
 
     const auto nameGrips = [this] {
-        _outlineGrip->setAccessibleName(desktopText(QStringLiteral("Resize chapter navigation"), QStringLiteral("调整章节导航宽度")));
-        _leftEditorGrip->setAccessibleName(desktopText(QStringLiteral("Resize editor (left edge)"), QStringLiteral("调整编辑区宽度（左边缘）")));
-        _rightEditorGrip->setAccessibleName(desktopText(QStringLiteral("Resize editor (right edge)"), QStringLiteral("调整编辑区宽度（右边缘）")));
-        _panelGrip->setAccessibleName(desktopText(QStringLiteral("Resize panel"), QStringLiteral("调整面板宽度")));
+        _outlineGrip->setAccessibleName(appText(QStringLiteral("desktopResizeChapterNavigation")));
+        _leftEditorGrip->setAccessibleName(appText(QStringLiteral("desktopResizeEditorLeftEdge")));
+        _rightEditorGrip->setAccessibleName(appText(QStringLiteral("desktopResizeEditorRightEdge")));
+        _panelGrip->setAccessibleName(appText(QStringLiteral("desktopResizePanel")));
     };
     nameGrips();
     connectRetranslate(this, nameGrips);
@@ -478,8 +476,8 @@ QString DesktopWorkWorkspaceFrame::_chapterLocation(const QString &chapterId) co
            AppLocation::encodeUriComponent(chapterId);
 }
 
-void DesktopWorkWorkspaceFrame::_showMessage(const QString &english, const QString &chinese) {
-    AppSnackBar::show(this, desktopText(english, chinese));
+void DesktopWorkWorkspaceFrame::_showMessage(const QString &text) {
+    AppSnackBar::show(this, text);
 }
 
 // ---------------------------------------------------------------- leaving the chapter
@@ -507,8 +505,7 @@ QCoro::Task<bool> DesktopWorkWorkspaceFrame::_flushCurrentWork() {
     const bool same = self->_config.workId == workId && self->_chapterId == chapterId;
     if (failed) {
         if (same) {
-            _showMessage(QStringLiteral("The chapter could not be saved. The action was cancelled."),
-                         QStringLiteral("章节尚未成功保存，已取消操作。"));
+            _showMessage(appText(QStringLiteral("desktopChapterUnsavedActionCancelled")));
         }
         co_return false;
     }
@@ -659,8 +656,7 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_saveLayoutAsDefault() {
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
     co_await _layoutStore.writeDefaultLayout(layout());
     if (!self) co_return;
-    _showMessage(QStringLiteral("Current layout saved as the default for new works."),
-                 QStringLiteral("已将当前布局设为新作品默认布局。"));
+    _showMessage(appText(QStringLiteral("desktopCurrentLayoutSavedAsTheDefault")));
 }
 
 
@@ -691,13 +687,13 @@ QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
         return shell(DesktopEmbeddedPages::characterLibrary(_config.workspaceRepository, _config.workId,
                                                             _config.characterAvatars, nullptr));
     case _DesktopWorkPanel::relations:
-        return _buildGraphPanel(desktopText(QStringLiteral("No relationship graph yet"), QStringLiteral("还没有人物关系图谱")),
+        return _buildGraphPanel(appText(QStringLiteral("desktopNoRelationshipGraphYet")),
                                 QStringLiteral("bond"), panel);
     case _DesktopWorkPanel::outline:
-        return _buildGraphPanel(desktopText(QStringLiteral("No story outline yet"), QStringLiteral("还没有故事大纲")),
+        return _buildGraphPanel(appText(QStringLiteral("desktopNoStoryOutlineYet")),
                                 QStringLiteral("rhythm_tree"), panel);
     case _DesktopWorkPanel::world:
-        return _buildGraphPanel(desktopText(QStringLiteral("No world building graph yet"), QStringLiteral("还没有世界设定图谱")),
+        return _buildGraphPanel(appText(QStringLiteral("desktopNoWorldBuildingGraphYet")),
                                 QStringLiteral("world"), panel);
     case _DesktopWorkPanel::foreshadowing:
         return shell(DesktopEmbeddedPages::foreshadowingBoard(story, _config.workId, nullptr));
@@ -732,7 +728,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
         column->addStretch(1);
         column->addWidget(new _DesktopPanelPlaceholder(message, body));
         if (offerCreate) {
-            auto *create = new QPushButton(desktopText(QStringLiteral("Create this graph"), QStringLiteral("创建这张图谱")), body);
+            auto *create = new QPushButton(appText(QStringLiteral("desktopCreateThisGraph")), body);
             create->setObjectName(QStringLiteral("desktop-graph-create"));
             create->setAccessibleName(create->text());
             create->setProperty("appButton", QStringLiteral("filled"));
@@ -747,13 +743,12 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
         return new _DesktopPanelShell(desktopWorkPanelKey(panel), title, close, body, _panelColumn);
     };
     if (!_config.graphViewRegistry) {
-        return placeholder(desktopText(QStringLiteral("Graph view is unavailable on this surface."),
-                                       QStringLiteral("当前界面暂未挂载图谱视图。")),
+        return placeholder(appText(QStringLiteral("desktopGraphViewUnavailable")),
                            false);
     }
     if (!_graphIds) {
         if (!_graphIdsLoading) detachTask(_loadGraphIds(), frameTaskSource);
-        return placeholder(desktopText(QStringLiteral("Loading graph…"), QStringLiteral("正在加载图谱…")), false);
+        return placeholder(appText(QStringLiteral("desktopLoadingGraph")), false);
     }
     const QString graphId = _graphIds->value(kind);
     if (graphId.isEmpty()) return placeholder(emptyText, !_graphWorkClosed);
@@ -843,8 +838,7 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_createGraph(QString kind, QString titl
         const QString error = describeException(std::current_exception());
         qWarning().noquote() << "[desktop] graph creation failed:" << error;
         if (self) {
-            AppSnackBar::show(self, desktopText(QStringLiteral("Could not create the graph: %1").arg(error),
-                                                QStringLiteral("创建图谱失败：%1").arg(error)));
+            AppSnackBar::show(self, appText(QStringLiteral("desktopGraphCreateFailed"), {{QStringLiteral("error"), error}}));
         }
         co_return;
     }

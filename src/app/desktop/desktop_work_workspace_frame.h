@@ -176,7 +176,7 @@ private:
     void _scheduleOpenLastChapter();
     void _applyLayout(const DesktopWorkLayoutPreferences &layout);
     QString _chapterLocation(const QString &chapterId) const;
-    void _showMessage(const QString &english, const QString &chinese);
+    void _showMessage(const QString &text);
     void _setPanelContent(bool takeFocus);
     // Builds the open panel again for a new theme or language, unless it follows them in
     // place or has work running.

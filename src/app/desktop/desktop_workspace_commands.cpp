@@ -1,10 +1,10 @@
 #include "app/desktop/desktop_workspace_commands.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/desktop/desktop_bookmark_bar.h"
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/desktop/desktop_shortcut_dialogs.h"
 #include "app/desktop/desktop_tabs_controller.h"
-#include "app/desktop/desktop_texts.h"
 #include "app/desktop/desktop_work_route_state.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
@@ -67,11 +67,11 @@ QLabel *commandDialogTitle(const QString &text, QWidget *parent) {
 QString commandUtilityTitle(DesktopUtilityPanel panel) {
     switch (panel) {
     case DesktopUtilityPanel::user:
-        return desktopText(QStringLiteral("My"), QStringLiteral("我的"));
+        return appText(QStringLiteral("desktopMy"));
     case DesktopUtilityPanel::settings:
-        return desktopText(QStringLiteral("Settings"), QStringLiteral("设置"));
+        return appText(QStringLiteral("desktopSettings"));
     case DesktopUtilityPanel::academy:
-        return desktopText(QStringLiteral("Academy"), QStringLiteral("书院"));
+        return appText(QStringLiteral("desktopAcademy"));
     }
     return {};
 }
@@ -180,10 +180,6 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
     if (!shell) co_return std::nullopt;
     const quint64 revision = shell->openWorkIntentRevision();
     const QString location = shell->config().currentLocation;
-    const bool english = desktopUsesEnglish();
-    const auto text = [english](const char *en, const char *zh) {
-        return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-    };
     PaletteContent content;
     const auto add = [&content](const QString &id, const QString &title, const QString &subtitle, const QString &icon,
                                 Action action) {
@@ -196,51 +192,51 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
             const std::optional<DesktopShortcutBinding> binding = _bindings.value(command);
             return binding ? binding->label(_isMacOS) : QString();
         };
-        add(QStringLiteral("quick-switch"), text("Quick switch works and chapters", "快速切换作品或章节"),
+        add(QStringLiteral("quick-switch"), appText(QStringLiteral("desktopQuickSwitchWorksAndChapters")),
             label(DesktopShortcutStore::quickSwitch), QStringLiteral("search"), [self]() -> QCoro::Task<> {
                 if (self) co_await self->_openCommandPalette(true);
             });
-        add(QStringLiteral("home"), text("Open creation", "返回创作"), text("Recent works", "作品书架"),
+        add(QStringLiteral("home"), appText(QStringLiteral("desktopOpenCreation")), appText(QStringLiteral("desktopRecentWorks")),
             QStringLiteral("home"), [shell]() -> QCoro::Task<> {
                 if (shell) co_await shell->_navigateAway(QStringLiteral("/home"));
             });
-        add(QStringLiteral("shortcuts"), text("Keyboard shortcuts", "快捷键设置"),
-            text("View and customize desktop shortcuts", "查看和自定义桌面快捷键"), QStringLiteral("keyboard"),
+        add(QStringLiteral("shortcuts"), appText(QStringLiteral("desktopKeyboardShortcuts")),
+            appText(QStringLiteral("desktopViewAndCustomizeDesktopShortcuts")), QStringLiteral("keyboard"),
             [self]() -> QCoro::Task<> {
                 if (self) co_await self->_openShortcutSettings();
             });
-        add(QStringLiteral("new-work"), text("New work", "新建作品"), text("Create a local work", "创建新的本地作品"),
+        add(QStringLiteral("new-work"), appText(QStringLiteral("desktopNewWork")), appText(QStringLiteral("desktopCreateALocalWork")),
             QStringLiteral("addNote"), [self]() -> QCoro::Task<> {
                 if (self) co_await self->_openNewWorkDialog(PlumetGenre::longNovel);
             });
-        add(QStringLiteral("toggle-immersive"), text("Toggle immersive mode", "切换沉浸模式"),
+        add(QStringLiteral("toggle-immersive"), appText(QStringLiteral("desktopToggleImmersiveMode")),
             label(DesktopShortcutStore::toggleImmersive), QStringLiteral("fullscreen"), [shell]() -> QCoro::Task<> {
                 if (shell) shell->writingModes()->toggleImmersive();
                 co_return;
             });
-        add(QStringLiteral("toggle-focus"), text("Toggle focus mode", "切换焦点模式"),
-            text("Emphasize the current paragraph", "突出当前段落"), QStringLiteral("focus"), [shell]() -> QCoro::Task<> {
+        add(QStringLiteral("toggle-focus"), appText(QStringLiteral("desktopToggleFocusMode")),
+            appText(QStringLiteral("desktopPaletteFocusModeHint")), QStringLiteral("focus"), [shell]() -> QCoro::Task<> {
                 if (shell) shell->writingModes()->setFocusMode(!shell->writingModes()->focusMode());
                 co_return;
             });
-        add(QStringLiteral("toggle-typewriter"), text("Toggle typewriter mode", "切换打字机模式"),
-            text("Keep the caret near the editor center", "光标保持在编辑区中线"), QStringLiteral("verticalCenter"),
+        add(QStringLiteral("toggle-typewriter"), appText(QStringLiteral("desktopToggleTypewriterMode")),
+            appText(QStringLiteral("desktopPaletteTypewriterModeHint")), QStringLiteral("verticalCenter"),
             [shell]() -> QCoro::Task<> {
                 if (shell) shell->writingModes()->setTypewriterMode(!shell->writingModes()->typewriterMode());
                 co_return;
             });
         if (activeWork) {
-            add(QStringLiteral("save"), text("Save current chapter", "保存当前章节"),
-                text("Wait for the current document to flush", "等待正文写入完成"), QStringLiteral("save"),
+            add(QStringLiteral("save"), appText(QStringLiteral("desktopSaveCurrentChapter")),
+                appText(QStringLiteral("desktopPaletteSaveHint")), QStringLiteral("save"),
                 [shell]() -> QCoro::Task<> {
                     if (shell) co_await shell->_flushCurrentWork();
                 });
         }
-        add(QStringLiteral("settings"), text("App settings", "应用设置"), text("Global preferences", "全局配置"),
+        add(QStringLiteral("settings"), appText(QStringLiteral("desktopAppSettings")), appText(QStringLiteral("desktopGlobalPreferences")),
             QStringLiteral("settings"), [self]() -> QCoro::Task<> {
                 if (self) co_await self->_openUtility(DesktopUtilityPanel::settings);
             });
-        add(QStringLiteral("user"), text("My account", "我的"), text("Profile", "个人资料"),
+        add(QStringLiteral("user"), appText(QStringLiteral("desktopMyAccount")), appText(QStringLiteral("desktopProfile")),
             QStringLiteral("personOutline"), [self]() -> QCoro::Task<> {
                 if (self) co_await self->_openUtility(DesktopUtilityPanel::user);
             });
@@ -257,7 +253,7 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
         if (!self || !self->_stillAt(revision, location)) co_return std::nullopt;
         for (const PlumetWork &work : std::as_const(works)) {
             if (work.isModelEssay || work.isArchived || work.trashedAt) continue;
-            add(QStringLiteral("work:") + work.id, work.title, text("Work", "作品"), QStringLiteral("book"),
+            add(QStringLiteral("work:") + work.id, work.title, appText(QStringLiteral("desktopWork")), QStringLiteral("book"),
                 [shell, work]() -> QCoro::Task<> {
                     if (shell) co_await shell->_openWork(work);
                 });
@@ -274,7 +270,7 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
         for (const PlumetChapter &chapter : std::as_const(chapters)) {
             const QString target = DesktopTabsController::workLocation(*activeWork) + QStringLiteral("/chapter/") +
                                    AppLocation::encodeUriComponent(chapter.id);
-            add(QStringLiteral("chapter:") + chapter.id, chapter.title, text("Current work · Chapter", "当前作品 · 章节"),
+            add(QStringLiteral("chapter:") + chapter.id, chapter.title, appText(QStringLiteral("desktopCurrentWorkChapter")),
                 QStringLiteral("article"), [shell, target]() -> QCoro::Task<> {
                     if (shell) co_await shell->_navigateAway(target);
                 });
@@ -292,12 +288,11 @@ QCoro::Task<> DesktopWorkspaceCommands::_openCommandPalette(bool quickSwitch) {
     _shell->writingModes()->onPeripheralAction();
     std::optional<PaletteContent> content = co_await _paletteContent(quickSwitch);
     if (!self || !content || !self->_stillAt(revision, location)) co_return;
-    const QString title = quickSwitch ? desktopText(QStringLiteral("Quick switch"), QStringLiteral("快速切换"))
-                                      : desktopText(QStringLiteral("Writing commands"), QStringLiteral("写作命令"));
+    const QString title = quickSwitch ? appText(QStringLiteral("desktopQuickSwitchTitle"))
+                                      : appText(QStringLiteral("desktopWritingCommands"));
     const QString hint = quickSwitch
-                             ? desktopText(QStringLiteral("Search works or chapters"), QStringLiteral("搜索作品或章节"))
-                             : desktopText(QStringLiteral("Search commands, works or chapters"),
-                                           QStringLiteral("输入命令、作品或章节"));
+                             ? appText(QStringLiteral("desktopSearchWorksOrChapters"))
+                             : appText(QStringLiteral("desktopSearchCommandsWorksOrChapters"));
     const std::optional<DesktopPaletteEntry> chosen =
         co_await showDesktopCommandPalette(_shell, content->entries, title, hint);
     if (!self || !chosen || !self->_stillAt(revision, location)) co_return;

@@ -1,10 +1,10 @@
 #include "app/desktop/desktop_workspace_shell.h"
+#include "l10n/localization_runtime.h"
 
 #include "app/desktop/desktop_bookmark_bar.h"
 #include "app/desktop/desktop_bookshelf_home.h"
 #include "app/desktop/desktop_save_recovery.h"
 #include "app/desktop/desktop_tabs_controller.h"
-#include "app/desktop/desktop_texts.h"
 #include "app/desktop/desktop_window_resize_grips.h"
 #include "app/desktop/desktop_work_page_stack.h"
 #include "app/desktop/desktop_work_route_cache.h"
@@ -24,6 +24,7 @@
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/library/data/writing_session_store.h"
+#include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/retranslate.h"
 
@@ -234,8 +235,7 @@ void DesktopWorkspaceShell::_onNewLocation(const QString &location) {
     const std::optional<QString> workId = DesktopTabsController::workIdForLocation(location);
     if (workId && !_tabs->canOpenWork(*workId)) {
         if (_config.workRouteCache) _config.workRouteCache->remove(*workId);
-        _showMessage(QStringLiteral("Up to 3 works can be open at once. Close a work tab first."),
-                     QStringLiteral("最多同时打开 3 个作品，请先关闭一个作品标签。"));
+        _showMessage(appText(QStringLiteral("desktopTooManyOpenWorks")));
         const std::optional<QString> active = _tabs->activeWorkId();
         const QString target = active ? _tabs->locationFor(*active) : QStringLiteral("/home");
         if (target == location) return;
@@ -258,8 +258,8 @@ void DesktopWorkspaceShell::_navigate(const QString &location) {
 
 void DesktopWorkspaceShell::_peripheralAction() { _writingModes->onPeripheralAction(); }
 
-void DesktopWorkspaceShell::_showMessage(const QString &english, const QString &chinese) {
-    AppSnackBar::show(this, desktopText(english, chinese));
+void DesktopWorkspaceShell::_showMessage(const QString &text) {
+    AppSnackBar::show(this, text);
 }
 
 // ---------------------------------------------------------------- build
@@ -518,8 +518,7 @@ QCoro::Task<> DesktopWorkspaceShell::_openWork(PlumetWork work, std::optional<qu
     const QPointer<DesktopWorkspaceShell> self(this);
     const QString workId = work.id;
     if (!_tabs->canOpenWork(workId)) {
-        _showMessage(QStringLiteral("Up to 3 works can be open at once. Close a work tab first."),
-                     QStringLiteral("最多同时打开 3 个作品，请先关闭一个作品标签。"));
+        _showMessage(appText(QStringLiteral("desktopTooManyOpenWorks")));
         co_return;
     }
     const quint64 revision = intentRevision ? *intentRevision : ++_openWorkIntentRevision;
@@ -605,8 +604,7 @@ QCoro::Task<bool> DesktopWorkspaceShell::_flushCurrentWork() {
     const bool same = _tabs->activeWorkId() == active && _config.currentLocation == location;
     if (failed) {
         if (same) {
-            _showMessage(QStringLiteral("The chapter could not be saved. Switching was cancelled."),
-                         QStringLiteral("章节尚未成功保存，已取消切换。"));
+            _showMessage(appText(QStringLiteral("desktopChapterUnsavedSwitchCancelled")));
         }
         co_return false;
     }
@@ -628,8 +626,7 @@ QCoro::Task<> DesktopWorkspaceShell::_closeWork(QString workId) {
         }
         if (!self) co_return;
         if (!saved) {
-            _showMessage(QStringLiteral("The work could not be saved. Closing was cancelled."),
-                         QStringLiteral("作品尚未成功保存，已取消关闭。"));
+            _showMessage(appText(QStringLiteral("desktopWorkUnsavedCloseCancelled")));
             co_return;
         }
         if (_tabs->activeWorkId() == workId) {
@@ -665,8 +662,7 @@ QCoro::Task<bool> DesktopWorkspaceShell::_closeChapter(QString workId, QString c
     }
     if (!self) co_return false;
     if (!saved) {
-        _showMessage(QStringLiteral("The chapter could not be saved. Deleting was cancelled."),
-                     QStringLiteral("章节尚未成功保存，已取消删除。"));
+        _showMessage(appText(QStringLiteral("desktopChapterUnsavedDeleteCancelled")));
         co_return false;
     }
     // Looked up again: the stack may have changed while the editors were saved.
@@ -737,8 +733,7 @@ QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditors() {
             saved = false;
         }
         if (!saved && self) {
-            self->_showMessage(QStringLiteral("A work could not be saved. Closing was cancelled."),
-                               QStringLiteral("作品尚未成功保存，已取消关闭。"));
+            self->_showMessage(appText(QStringLiteral("desktopAWorkUnsavedCloseCancelled")));
         }
         co_return saved;
     };
@@ -825,7 +820,7 @@ QCoro::Task<> DesktopWorkspaceShell::_performNativeExit() {
         failed = true;
     }
     if (failed && self) {
-        self->_showMessage(QStringLiteral("Unable to close the window. Please retry."), QStringLiteral("窗口关闭失败，请重试。"));
+        self->_showMessage(appText(QStringLiteral("desktopUnableToCloseTheWindowPlease")));
     }
 }
 

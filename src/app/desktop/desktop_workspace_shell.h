@@ -195,7 +195,7 @@ private:
     QCoro::Task<> _stopAnalysesForExit();
     void _navigate(const QString &location);
     void _peripheralAction();
-    void _showMessage(const QString &english, const QString &chinese);
+    void _showMessage(const QString &text);
     void _watchWindow();
     void _onWindowStateChange(Qt::WindowStates previous);
     void _persistNativeWindowPosition();

@@ -114,6 +114,51 @@ QList<SharedOnlinePicture> photoPictures(const Json &answer, const char *key, Sh
     return pictures;
 }
 
+// A member as text: strings as they are, other values in their JSON form, missing or null empty.
+QString photoCoverText(const Json &object, const char *key) {
+    if (!object.is_object()) return {};
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return {};
+    return it->is_string() ? json::toQString(it->get<std::string>()) : json::dump(*it);
+}
+
+QString photoCoverFirst(const QString &first, const QString &second) { return first.isEmpty() ? second : first; }
+
+QString photoCoverCredit(const QString &provider, const QString &name) {
+    return TextRules::isBlank(name) ? provider : provider + QStringLiteral(" · ") + name;
+}
+
+QList<SharedOnlinePicture> photoCoverPictures(const Json &hits, SharedOnlinePicture (*rule)(const Json &)) {
+    QList<SharedOnlinePicture> pictures;
+    for (const Json &hit : hits) {
+        if (!hit.is_object()) photoAnswerInvalid(QStringLiteral("a hit is not an object"));
+        SharedOnlinePicture picture = rule(hit);
+        if (!picture.imageUrl.isEmpty()) pictures.append(std::move(picture));
+    }
+    return pictures;
+}
+
+SharedOnlinePicture photoCoverUnsplashPicture(const Json &hit) {
+    const auto urls = hit.find("urls");
+    const auto user = hit.find("user");
+    const Json none = Json::object();
+    const Json &links = urls != hit.end() ? *urls : none;
+    SharedOnlinePicture picture;
+    picture.imageUrl = photoCoverText(links, "regular");
+    picture.thumbnailUrl = photoCoverFirst(photoCoverText(links, "small"), photoCoverText(links, "thumb"));
+    picture.credit = photoCoverCredit(QStringLiteral("Unsplash"), photoCoverText(user != hit.end() ? *user : none, "name"));
+    return picture;
+}
+
+SharedOnlinePicture photoCoverPixabayPicture(const Json &hit) {
+    const QString web = photoCoverText(hit, "webformatURL");
+    SharedOnlinePicture picture;
+    picture.imageUrl = photoCoverFirst(photoCoverText(hit, "largeImageURL"), web);
+    picture.thumbnailUrl = photoCoverFirst(photoCoverText(hit, "previewURL"), web);
+    picture.credit = photoCoverCredit(QStringLiteral("Pixabay"), photoCoverText(hit, "user"));
+    return picture;
+}
+
 QString photoNetworkErrorText(QNetworkReply::NetworkError error) {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
@@ -134,12 +179,13 @@ QString photoNetworkErrorText(QNetworkReply::NetworkError error) {
 
 PhotoSearchStatusError::PhotoSearchStatusError(PhotoSearchProvider provider, int status)
     : AppException(QStringLiteral("photo_search_status"),
-                   QStringLiteral("%1 answered with status %2").arg(photoProviderName(provider)).arg(status), status),
+                   QStringLiteral("%1 %2").arg(photoProviderName(provider)).arg(status), status),
       _provider(provider) {}
 
 PhotoSearchClient::PhotoSearchClient(PhotoSearchConfig config, QObject *parent)
     : QObject(parent), _config(std::move(config)), _network(new QNetworkAccessManager(this)),
-      _downloads(std::make_shared<NetworkImageCancellation>()) {}
+      _downloads(std::make_shared<NetworkImageCancellation>()),
+      _thumbnails(std::make_shared<NetworkImageCancellation>()) {}
 
 PhotoSearchClient::~PhotoSearchClient() { abortAll(); }
 
@@ -150,6 +196,8 @@ void PhotoSearchClient::abortDownloads() {
 
 void PhotoSearchClient::abortAll() {
     abortDownloads();
+    _thumbnails->cancel();
+    _thumbnails = std::make_shared<NetworkImageCancellation>();
     const QSet<QNetworkReply *> replies = _replies;
     for (QNetworkReply *reply : replies) reply->abort();
 }
@@ -181,6 +229,82 @@ QUrl PhotoSearchClient::pixabayRequestUrl(const QString &query, int page) const 
     parameters.addQueryItem(QStringLiteral("lang"), QStringLiteral("zh"));
     url.setQuery(parameters.query(QUrl::FullyEncoded), QUrl::StrictMode);
     return url;
+}
+
+QUrl PhotoSearchClient::coverUnsplashUrl(const QString &query) const {
+    QUrl url = _config.unsplash.baseUrl;
+    const QString path = query.isEmpty() ? QStringLiteral("/photos/random") : QStringLiteral("/search/photos");
+    url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + path);
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("client_id"), _config.unsplash.accessKey);
+    if (query.isEmpty()) {
+        parameters.addQueryItem(QStringLiteral("count"), QStringLiteral("18"));
+        parameters.addQueryItem(QStringLiteral("orientation"), QStringLiteral("landscape"));
+    } else {
+        parameters.addQueryItem(QStringLiteral("query"), query);
+        parameters.addQueryItem(QStringLiteral("order_by"), QStringLiteral("popular"));
+        parameters.addQueryItem(QStringLiteral("per_page"), QStringLiteral("18"));
+    }
+    url.setQuery(parameters.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+QUrl PhotoSearchClient::coverPixabayUrl(const QString &query) const {
+    QUrl url = _config.pixabay.baseUrl;
+    url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + QStringLiteral("/api/"));
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("key"), _config.pixabay.accessKey);
+    parameters.addQueryItem(QStringLiteral("image_type"), QStringLiteral("photo"));
+    parameters.addQueryItem(QStringLiteral("orientation"), QStringLiteral("horizontal"));
+    parameters.addQueryItem(QStringLiteral("safesearch"), QStringLiteral("true"));
+    parameters.addQueryItem(QStringLiteral("order"), QStringLiteral("popular"));
+    parameters.addQueryItem(QStringLiteral("per_page"), QStringLiteral("18"));
+    parameters.addQueryItem(QStringLiteral("lang"), QStringLiteral("zh"));
+    if (!query.isEmpty()) parameters.addQueryItem(QStringLiteral("q"), query);
+    url.setQuery(parameters.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+QList<SharedOnlinePicture> PhotoSearchClient::parseCoverUnsplash(const Json &answer) {
+    if (answer.is_array()) return photoCoverPictures(answer, &photoCoverUnsplashPicture);
+    if (!answer.is_object()) photoAnswerInvalid(QStringLiteral("the answer is neither a list nor an object"));
+    const Json *results = photoMember(answer, "results", &Json::is_array, "a list");
+    return results ? photoCoverPictures(*results, &photoCoverUnsplashPicture) : QList<SharedOnlinePicture>();
+}
+
+QList<SharedOnlinePicture> PhotoSearchClient::parseCoverPixabay(const Json &answer) {
+    if (!answer.is_object()) photoAnswerInvalid(QStringLiteral("the answer is not an object"));
+    const Json *hits = photoMember(answer, "hits", &Json::is_array, "a list");
+    return hits ? photoCoverPictures(*hits, &photoCoverPixabayPicture) : QList<SharedOnlinePicture>();
+}
+
+QCoro::Task<Json> PhotoSearchClient::_getJson(QUrl url, PhotoSearchProvider provider) {
+    const QString secret = provider == PhotoSearchProvider::unsplash ? _config.unsplash.accessKey : _config.pixabay.accessKey;
+    const Answer answer = co_await _get(url, 8LL * 1024 * 1024, secret);
+    if (answer.status != 200) throw PhotoSearchStatusError(provider, answer.status);
+    std::optional<Json> decoded = json::tryParseBytes(answer.body);
+    if (!decoded) photoAnswerInvalid(QStringLiteral("the answer is not JSON"));
+    co_return std::move(*decoded);
+}
+
+QCoro::Task<QList<SharedOnlinePicture>> PhotoSearchClient::searchCoverPhotos(PhotoSearchProvider provider, QString query) {
+    const bool unsplash = provider == PhotoSearchProvider::unsplash;
+    const QUrl url = unsplash ? coverUnsplashUrl(query) : coverPixabayUrl(query);
+    const Json answer = co_await _getJson(url, provider);
+    co_return unsplash ? parseCoverUnsplash(answer) : parseCoverPixabay(answer);
+}
+
+QCoro::Task<QImage> PhotoSearchClient::thumbnail(QString imageUrl) {
+    const NetworkImagePolicy policy = _config.downloadPolicy();
+    const std::shared_ptr<NetworkImageCancellation> cancellation = _thumbnails;
+    QByteArray bytes;
+    try {
+        bytes = co_await NetworkImageLoader::shared().fetch(imageUrl, policy, cancellation);
+    } catch (const std::exception &) {
+        co_return QImage();
+    }
+    const QImage image = co_await NetworkImageLoader::decodeOffThread(bytes, policy);
+    co_return image;
 }
 
 QString PhotoSearchClient::_scrub(QString text) const {

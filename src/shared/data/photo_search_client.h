@@ -6,6 +6,7 @@
 #include "shared/domain/app_exception.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -43,7 +44,7 @@ struct PhotoSearchPage {
     qint64 total = 0;
 };
 
-// A service answered with another status than 200 (searches) or a download failed.
+// A service answered with another status than 200: "Unsplash 401".
 class PhotoSearchStatusError : public AppException {
 public:
     PhotoSearchStatusError(PhotoSearchProvider provider, int status);
@@ -83,9 +84,25 @@ public:
     QCoro::Task<PhotoSearchPage> searchPixabay(QString query, int page);
     // The document image menu's search: the first page of 18, read by parseUnsplashEditorPage.
     QCoro::Task<PhotoSearchPage> searchUnsplashForEditor(QString query);
+    // The cover picker's online photos: 18 a request, the search's popular ones for a query,
+    // else random landscape ones. The query is used as given; an empty one asks for random
+    // photos (Unsplash) or leaves "q" out (Pixabay).
+    QUrl coverUnsplashUrl(const QString &query) const;
+    QUrl coverPixabayUrl(const QString &query) const;
+    QCoro::Task<QList<SharedOnlinePicture>> searchCoverPhotos(PhotoSearchProvider provider, QString query);
+    // Their answer rules: the credit is "Unsplash · <name>" (or "Unsplash" alone), members that
+    // are not strings are read in their text form, hits without a full-size address are left
+    // out; a root or a hit of the wrong shape fails.
+    static QList<SharedOnlinePicture> parseCoverUnsplash(const Json &answer);
+    static QList<SharedOnlinePicture> parseCoverPixabay(const Json &answer);
+
     // Through the network image loader, under the configuration's download policy (https, at
     // most 15 MiB); the bytes must decode as a raster picture.
     QCoro::Task<PhotoDownload> download(QString imageUrl);
+    // A grid picture under the same rules, decoded off the UI thread; a null image on any failure.
+    QCoro::Task<QImage> thumbnail(QString imageUrl);
+    // The text with the access keys blotted out, for anything logged.
+    QString scrub(QString text) const { return _scrub(std::move(text)); }
     // Downloads under way fail with "network_image_cancelled"; searches fail with "cancelled".
     void abortDownloads();
     void abortAll();
@@ -103,6 +120,8 @@ private:
         QByteArray body;
     };
     QCoro::Task<Answer> _get(QUrl url, qint64 maxBytes, QString secret);
+    // The answer of a search call decoded, or the call's failure.
+    QCoro::Task<Json> _getJson(QUrl url, PhotoSearchProvider provider);
     QString _scrub(QString text) const;
 
     PhotoSearchConfig _config;
@@ -110,6 +129,8 @@ private:
     QSet<QNetworkReply *> _replies;
     // The cancellation of the downloads under way; replaced on each abort.
     std::shared_ptr<NetworkImageCancellation> _downloads;
+    // The grid pictures', ended only with everything else.
+    std::shared_ptr<NetworkImageCancellation> _thumbnails;
 };
 
 } // namespace inkvale

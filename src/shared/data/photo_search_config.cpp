@@ -6,6 +6,7 @@
 #include "shared/domain/text_rules.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSettings>
 
 namespace inkvale {
@@ -16,6 +17,11 @@ QString photoSearchSetting(const QProcessEnvironment &environment, const char *v
     const QString fromEnvironment = TextRules::trim(environment.value(QString::fromLatin1(variable)));
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
     return file ? TextRules::trim(file->value(QString::fromLatin1(key)).toString()) : QString();
+}
+
+bool photoSearchLoopbackHttpBase(const QUrl &base) {
+    return base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && !base.host().isEmpty() &&
+           QHostAddress(base.host()).isLoopback();
 }
 } // namespace
 
@@ -35,6 +41,9 @@ PhotoSearchConfig PhotoSearchConfig::fromSources(const QProcessEnvironment &envi
     if (!pixabayBase.isEmpty()) config.pixabay.baseUrl = QUrl(pixabayBase, QUrl::StrictMode);
     config.unsplash.accessKey = photoSearchSetting(environment, "INKVALE_UNSPLASH_ACCESS_KEY", file.get(), "unsplash/access_key");
     config.pixabay.accessKey = photoSearchSetting(environment, "INKVALE_PIXABAY_API_KEY", file.get(), "pixabay/access_key");
+    // A stand-in for the services on this machine speaks plain http; nothing else may.
+    config.allowLoopbackHttp =
+        photoSearchLoopbackHttpBase(config.unsplash.baseUrl) || photoSearchLoopbackHttpBase(config.pixabay.baseUrl);
     return config;
 }
 

@@ -28,6 +28,7 @@ struct PhotoSearchConfig {
     PhotoSearchProviderConfig unsplash{QUrl(QStringLiteral("https://api.unsplash.com")), {}};
     PhotoSearchProviderConfig pixabay{QUrl(QStringLiteral("https://pixabay.com")), {}};
     // Plain http to 127.0.0.1 and ::1 (a local stand-in for the services); https otherwise.
+    // Set by the settings only when a configured base itself is plain http on such a host.
     bool allowLoopbackHttp = false;
 
     // The settings of this installation.

@@ -6,6 +6,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/data/cover_legacy_catalog.h"
 #include "features/cover/presentation/cover_resolved_image.h"
+#include "features/cover/presentation/cover_tile_grid.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -41,60 +42,6 @@ namespace {
 const QString pickerPreset = QStringLiteral("preset");
 const QString pickerUnsplash = QStringLiteral("unsplash");
 const QString pickerPixabay = QStringLiteral("pixabay");
-
-// Cells in a fixed number of columns with gaps, each of a fixed aspect ratio (width / height);
-// as tall as its rows.
-class PickerGrid : public QWidget {
-public:
-    PickerGrid(int columns, int gap, double aspect, QWidget *parent = nullptr)
-        : QWidget(parent), _columns(columns), _gap(gap), _aspect(aspect) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    void setCells(const QList<QWidget *> &cells) {
-        _cells = cells;
-        for (QWidget *cell : cells) {
-            cell->setParent(this);
-            cell->show();
-        }
-        updateGeometry();
-        _arrange();
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        const qsizetype rows = (_cells.size() + _columns - 1) / _columns;
-        if (rows == 0) return 0;
-        const double cell = (width - _gap * (_columns - 1.0)) / _columns;
-        return int(std::ceil(rows * cell / _aspect + (rows - 1) * _gap));
-    }
-    QSize sizeHint() const override { return {width(), heightForWidth(std::max(1, width()))}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        QWidget::resizeEvent(event);
-        _arrange();
-    }
-
-private:
-    void _arrange() {
-        const double cell = (width() - _gap * (_columns - 1.0)) / _columns;
-        const double height = cell / _aspect;
-        for (qsizetype i = 0; i < _cells.size(); ++i) {
-            const double x = (i % _columns) * (cell + _gap);
-            const double y = (i / _columns) * (height + _gap);
-            _cells.at(i)->setGeometry(int(std::lround(x)), int(std::lround(y)), int(std::lround(cell)),
-                                      int(std::lround(height)));
-        }
-    }
-
-    int _columns;
-    int _gap;
-    double _aspect;
-    QList<QWidget *> _cells;
-};
 
 QScrollArea *pickerScroll(QWidget *content, QWidget *parent) {
     auto *scroll = new QScrollArea(parent);
@@ -276,7 +223,7 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     _onlineError->setObjectName(QStringLiteral("imagePickerError"));
     _onlineError->setStyleSheet(QStringLiteral("color: #d32f2f;"));
     _onlineStates->addWidget(_onlineError);
-    _photoGrid = new PickerGrid(3, 8, 0.75);
+    _photoGrid = new CoverTileGrid(3, 8, 0.75);
     _photoGrid->setObjectName(QStringLiteral("imagePickerPhotoGrid"));
     _onlineScroll = pickerScroll(_photoGrid, nullptr);
     _onlineScroll->setObjectName(QStringLiteral("imagePickerOnlineScroll"));
@@ -485,7 +432,7 @@ void SharedImagePickerSheet::_rebuildPhotoGrid() {
         _moreCell->setObjectName(QStringLiteral("imagePickerMoreCell"));
         cells.append(_moreCell);
     }
-    static_cast<PickerGrid *>(_photoGrid)->setCells(cells);
+    static_cast<CoverTileGrid *>(_photoGrid)->setTiles(cells);
 }
 
 void SharedImagePickerSheet::_refresh() {
@@ -531,7 +478,7 @@ QCoro::Task<> SharedImagePickerSheet::_loadPresets(QPointer<SharedImagePickerShe
 }
 
 void SharedImagePickerSheet::_showPresets(const QList<CoverLegacyCatalogItem> &items) {
-    auto *grid = new PickerGrid(4, 8, 1.0);
+    auto *grid = new CoverTileGrid(4, 8, 1.0);
     grid->setObjectName(QStringLiteral("imagePickerPresetGrid"));
     QList<QWidget *> cells;
     // The catalogue's first picture is never offered.
@@ -551,7 +498,7 @@ void SharedImagePickerSheet::_showPresets(const QList<CoverLegacyCatalogItem> &i
         cells.append(cell);
         _presetCells.append(cell);
     }
-    grid->setCells(cells);
+    grid->setTiles(cells);
     auto *pages = static_cast<QStackedWidget *>(_presetPage);
     pages->addWidget(pickerScroll(grid, nullptr));
     pages->setCurrentIndex(1);

@@ -24,7 +24,7 @@ std::optional<MessageRouteTarget> conversationFromRefer(const QString &refer) {
     target.name = PrivateMessageRouteResolver::routeName;
     target.pathParameters.insert(QStringLiteral("peerId"), QUrl::fromPercentEncoding(segments.at(2).toUtf8()));
     const QUrlQuery query(url);
-    for (const QString key : {QStringLiteral("peerName"), QStringLiteral("peerAvatarUrl")}) {
+    for (const QString &key : {QStringLiteral("peerName"), QStringLiteral("peerAvatarUrl")}) {
         if (query.hasQueryItem(key)) target.queryParameters.insert(key, query.queryItemValue(key, QUrl::FullyDecoded));
     }
     return target;
