@@ -444,6 +444,8 @@ TEST_F(CoverRoutesTest, CollectionPagesLookRightInBothThemesAndLanguages) {
         }
     }
     ThemeService::instance()->apply(AppAppearanceState::defaults());
+    // Font loads the screens started end before the next test draws.
+    waitUntil([] { return false; }, 1500);
 }
 
 TEST_F(CoverRoutesTest, TheSettingsPageLeadsToTheCoverSettings) {
