@@ -163,8 +163,9 @@ TEST(CoverPagePainterTest, ResourcesAreFetchedOnceAndTheWaitIsBounded) {
 
 TEST(CoverPagePainterTest, ThePreviewLoadsMissingPicturesAndRepaints) {
     CoverPageImages::clear();
-    QTemporaryDir dir;
-    const QString local = dir.filePath(QStringLiteral("green.png"));
+    // Local pictures are read from the application's own folder only.
+    test::TempDataRoot dir;
+    const QString local = dir.file(QStringLiteral("green.png"));
     test::writeFile(local, test::solidPng(Qt::green));
     CoverStaticPreview preview(draftOf(QStringLiteral(R"({"currentCover":{"background":{"style":{"image":{"image":"%1"}}}}})").arg(local)));
     preview.resize(150, 400);

@@ -5,7 +5,10 @@
 #include "loopback_http_server.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -40,6 +43,48 @@ TEST(CoverResolvedImageTest, LocalFilesAreReadOnceThenServedFromTheCache) {
     EXPECT_FALSE(missing.hasPicture());
     EXPECT_TRUE(missing.findChild<QLabel *>()->isVisibleTo(&missing));
     EXPECT_FALSE(blockingWait(readPlatformCoverBinaryAsset(QStringLiteral("https://example.test/x.png"))).has_value());
+}
+
+// Only files inside the application-support folder are read, however the path names them.
+TEST(CoverResolvedImageTest, LocalReadsStayInsideTheApplicationFolder) {
+    test::TempDataRoot root;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QByteArray picture = test::solidPng(Qt::red);
+    const QString inside = root.file(QStringLiteral("covers/w/c_bg.png"));
+    QDir().mkpath(QFileInfo(inside).path());
+    test::writeFile(inside, picture);
+    const QString outside = elsewhere.filePath(QStringLiteral("secret.png"));
+    test::writeFile(outside, picture);
+    const QString linkOut = root.file(QStringLiteral("covers/w/link_bg.png"));
+    ASSERT_TRUE(QFile::link(outside, linkOut));
+    const QString linkIn = root.file(QStringLiteral("covers/w/alias_bg.png"));
+    ASSERT_TRUE(QFile::link(inside, linkIn));
+    const QString dotDot = root.file(QStringLiteral("covers/w/../../")) + QDir(root.path()).relativeFilePath(outside);
+
+    const struct {
+        const char *name;
+        QString path;
+        bool read;
+    } rows[] = {
+        {"inside", inside, true},
+        {"a link that stays inside", linkIn, true},
+        {"outside", outside, false},
+        {"a link out", linkOut, false},
+        {".. out", dotDot, false},
+        {".. that comes back inside", root.file(QStringLiteral("covers/w/../w/c_bg.png")), true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(isCoverLocalReadAllowed(row.path), row.read);
+        const std::optional<QByteArray> bytes = blockingWait(readPlatformCoverBinaryAsset(row.path));
+        EXPECT_EQ(bytes.has_value(), row.read);
+        if (row.read && bytes) {
+            EXPECT_EQ(*bytes, picture);
+        }
+        // A view of a refused file shows nothing.
+        EXPECT_EQ(blockingWait(resolveCoverImage(row.path)).isNull(), !row.read);
+    }
 }
 
 TEST(CoverResolvedImageTest, AssetsAndOldCataloguePathsComeFromTheBundle) {

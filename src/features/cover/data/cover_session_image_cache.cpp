@@ -1,13 +1,20 @@
 #include "features/cover/data/cover_session_image_cache.h"
 
+#include "app/platform/app_paths.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 namespace inkvale {
+
+Q_DECLARE_LOGGING_CATEGORY(lcCover)
 
 namespace {
 QHash<QString, QByteArray> &coverSessionImages() {
@@ -32,22 +39,49 @@ std::optional<QByteArray> CoverSessionImageCache::get(const QString &path) {
 
 void CoverSessionImageCache::clear() { coverSessionImages().clear(); }
 
+bool isCoverLocalReadAllowed(const QString &path) {
+    if (path.isEmpty()) return false;
+    // Links and ".." resolved: the file itself must lie inside the folder.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(AppPaths::applicationSupportDirectory()).canonicalFilePath();
+    if (file.isEmpty() || root.isEmpty()) return false;
+    return file.startsWith(root + QLatin1Char('/'));
+}
+
+namespace {
+// Each refused path is logged once per run, however often a page asks for it.
+void logCoverReadRefused(const QString &path) {
+    static QSet<QString> logged;
+    if (logged.contains(path)) return;
+    logged.insert(path);
+    qCWarning(lcCover).noquote() << "readPlatformCoverBinaryAsset: refused a picture outside the application folder:"
+                                 << path;
+}
+
+struct CoverLocalRead {
+    bool refused = false;
+    std::optional<QByteArray> bytes;
+};
+} // namespace
+
 QCoro::Task<std::optional<QByteArray>> readPlatformCoverBinaryAsset(QString path) {
     if (path.isEmpty() || path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"))) {
         co_return std::nullopt;
     }
-    auto future = QtConcurrent::run([path]() -> std::optional<QByteArray> {
+    auto future = QtConcurrent::run([path]() -> CoverLocalRead {
         const QFileInfo info(path);
-        if (!info.isFile() || info.size() > coverBinaryAssetMaxBytes) {
-            return std::nullopt;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return std::nullopt;
-        }
-        return file.readAll();
+        if (!info.isFile()) return {};
+        // A design from a backup, a migration or another device may name any file; only the
+        // application's own pictures are drawn.
+        if (!isCoverLocalReadAllowed(path)) return {true, std::nullopt};
+        if (info.size() > coverBinaryAssetMaxBytes) return {};
+        QFile file(QFileInfo(path).canonicalFilePath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return {false, file.readAll()};
     });
-    co_return co_await future;
+    const CoverLocalRead read = co_await future;
+    if (read.refused) logCoverReadRefused(path);
+    co_return read.bytes;
 }
 
 } // namespace inkvale

@@ -18,8 +18,13 @@ public:
     static void clear();
 };
 
+// Whether a local file may be drawn: its canonical path (links and ".." resolved) lies inside
+// the application-support folder (covers, appearance pictures, imports).
+bool isCoverLocalReadAllowed(const QString &path);
+
 // The bytes of a local image file, read off the UI thread; nothing for an empty path, an
-// http(s) address, a path that names no file, or a file too large to be an image we show.
+// http(s) address, a path that names no file, a file outside the application-support folder
+// (logged once), or a file too large to be an image we show.
 QCoro::Task<std::optional<QByteArray>> readPlatformCoverBinaryAsset(QString path);
 
 } // namespace inkvale

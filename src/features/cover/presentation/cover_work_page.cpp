@@ -17,6 +17,7 @@
 #include "features/cover/domain/cover_metadata.h"
 #include "features/cover/presentation/cover_font_swiper_sheet.h"
 #include "features/cover/presentation/cover_quick_sheets.h"
+#include "features/cover/presentation/cover_stored_background.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/cover/presentation/designer/cover_property_menus.h"
@@ -34,7 +35,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -53,7 +53,6 @@ namespace inkvale {
 
 namespace {
 
-constexpr qint64 warmMaxBytes = 20LL * 1024 * 1024;
 constexpr int coverWidth = 512;
 constexpr int coverHeight = 768;
 constexpr int thumbWidth = 256;
@@ -68,16 +67,6 @@ bool pageHasBackgroundImage(const CoverDesignDraft &draft) {
     if (!page || !page->background) return false;
     const Json &image = jsonMember(jsonMember(page->background->style, "image"), "image");
     return image.is_string() && !QString::fromStdString(image.get<std::string>()).isEmpty();
-}
-
-// Decodable and within the size a picture may have; what fails is not warmed.
-bool warmable(const QByteArray &bytes) {
-    if (bytes.isEmpty() || bytes.size() > warmMaxBytes) return false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.canRead() && reader.size().isValid();
 }
 
 QByteArray encodePng(const QImage &image) {
@@ -220,18 +209,9 @@ QCoro::Task<> CoverWorkPage::_runLoad(QPointer<CoverWorkPage> self, CoverActionS
         // The stored background picture, warmed into the picture cache.
         std::optional<QString> warmed;
         CoverStorage *storage = repository->coverStorage();
+        const QString caller = QStringLiteral("CoverWorkPage");
         if (storage && index) {
-            try {
-                const CoverAssetRef ref = co_await storage->resolveRef(workId, index->coverId, CoverAssetKind::backgroundImage);
-                const std::optional<QByteArray> bytes =
-                    co_await storage->readBinaryAsset(workId, index->coverId, CoverAssetKind::backgroundImage);
-                if (bytes && warmable(*bytes)) {
-                    CoverSessionImageCache::put(ref.absolutePath, *bytes);
-                    warmed = ref.absolutePath;
-                }
-            } catch (...) {
-                qCDebug(lcCover).noquote() << "CoverWorkPage: 忽略失效背景图缓存预热 " << errorText(std::current_exception());
-            }
+            warmed = co_await coverWarmStoredBackground(repository, workId, index->coverId, caller);
             if (!self) co_return;
         }
 
@@ -271,17 +251,7 @@ QCoro::Task<> CoverWorkPage::_runLoad(QPointer<CoverWorkPage> self, CoverActionS
         }
         if (flat && !warmed && storage && index) {
             // The flat cover's picture becomes the background file of its cover.
-            try {
-                const std::optional<QByteArray> image = co_await repository->readWorkCoverImageBytes(workId);
-                if (self && image && warmable(*image)) {
-                    const CoverAssetRef ref =
-                        co_await storage->saveBinaryAsset(workId, index->coverId, *image, CoverAssetKind::backgroundImage);
-                    CoverSessionImageCache::put(ref.absolutePath, *image);
-                    warmed = ref.absolutePath;
-                }
-            } catch (...) {
-                qCDebug(lcCover).noquote() << "CoverWorkPage: 忽略失效背景图缓存预热 " << errorText(std::current_exception());
-            }
+            warmed = co_await coverFlatCoverBackground(repository, workId, index->coverId, caller);
             if (!self) co_return;
         }
         if (warmed && !pageHasBackgroundImage(result.draft)) {

@@ -67,6 +67,7 @@ QString settingsIconFor(const QString &name) {
         {QStringLiteral("devices_outlined"), QStringLiteral("fullscreen")},
         {QStringLiteral("web_asset_outlined"), QStringLiteral("article")},
         {QStringLiteral("cloud_outlined"), QStringLiteral("cloud")},
+        {QStringLiteral("style_outlined"), QStringLiteral("palette")},
     };
     return icons.value(name, name.contains(QLatin1Char('_')) ? QStringLiteral("settings") : name);
 }
