@@ -673,7 +673,9 @@ TEST_P(CoverPhotoSheetsLook, PickerPresetsAndOnlinePhotos) {
     ASSERT_TRUE(test::waitUntil([&] { return count(QStringLiteral("/photo/files/18_thumb.jpg")) == 1; }));
     QTest::qWait(300);
     for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
-        if (button->isVisible()) EXPECT_FALSE(button->accessibleName().trimmed().isEmpty()) << button->objectName().toStdString();
+        if (button->isVisible()) {
+            EXPECT_FALSE(button->accessibleName().trimmed().isEmpty()) << button->objectName().toStdString();
+        }
     }
     test::windowWithSheets(window, QStringLiteral("cover-online-") + suffix);
     ThemeService::instance()->apply(AppAppearanceState::defaults());

@@ -657,7 +657,9 @@ TEST_F(MessageCenterTest, LooksInBothThemesAndLanguages) {
     screenshot(window, QStringLiteral("message-center-empty"));
     // Tiles, buttons and tabs are named for a screen reader.
     for (QToolButton *button : page->findChildren<QToolButton *>()) {
-        if (button->isVisible()) EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        if (button->isVisible()) {
+            EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        }
     }
 }
 
@@ -1051,8 +1053,12 @@ TEST_F(MessageConversationTest, ABubbleOffersCopyAndDeleteAndADeleteStandsOnlyOn
         }
         detachTask(page->_deleteMessage(own), QStringLiteral("test"));
         ASSERT_TRUE(answerDelete(each.confirm));
-        if (each.failing) ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageDeleteFailed)); }));
-        if (each.confirm && !each.failing) ASSERT_TRUE(waitUntil([&] { return page->messages().size() == each.left; }));
+        if (each.failing) {
+            ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageDeleteFailed)); }));
+        }
+        if (each.confirm && !each.failing) {
+            ASSERT_TRUE(waitUntil([&] { return page->messages().size() == each.left; }));
+        }
         QTest::qWait(30);
         EXPECT_EQ(page->messages().size(), each.left);
         EXPECT_EQ(page->bubbles().size(), each.left);

@@ -232,7 +232,9 @@ TEST(WalletModuleTest, ResolverSettingsAndTheOrderOfRegistration) {
         message.event = event;
         const std::optional<MessageRouteTarget> target = resolvers.front()->resolve(message);
         EXPECT_EQ(target.has_value(), resolved);
-        if (target) EXPECT_EQ(*target, (MessageRouteTarget{QStringLiteral("wallet-home"), {}, {}}));
+        if (target) {
+            EXPECT_EQ(*target, (MessageRouteTarget{QStringLiteral("wallet-home"), {}, {}}));
+        }
     }
 
     for (const bool iOS : {true, false}) {

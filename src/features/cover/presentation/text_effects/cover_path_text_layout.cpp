@@ -19,14 +19,6 @@ double coverNumber(const Json &style, const char *key, double fallback) {
     return asDouble(jsonMember(style, key)).value_or(fallback);
 }
 
-bool coverIsLineBreak(const QString &grapheme) {
-    for (const QChar c : grapheme) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029) return true;
-    }
-    return false;
-}
-
 QString coverWithoutLineBreaks(const QString &text) {
     QString result;
     result.reserve(text.size());
