@@ -195,12 +195,10 @@ TEST_F(DesktopWorkspaceCommandsTest, UtilityDialogsOpenOneAtATimeAtTheRightEdge)
     auto *title = dialog->findChild<QLabel *>(QStringLiteral("desktop-utility-title"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QStringLiteral("Settings"));
-    AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
-    emit LocalizationRuntime::current()->localeChanged(QStringLiteral("zh"));
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
     EXPECT_EQ(title->text(), QStringLiteral("设置"));
     EXPECT_EQ(dialog->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))->accessibleName(), QStringLiteral("关闭"));
-    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-    emit LocalizationRuntime::current()->localeChanged(QStringLiteral("en"));
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
     EXPECT_EQ(title->text(), QStringLiteral("Settings"));
     dialog->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))->click();
     ASSERT_TRUE(waitUntil([&] { return !commands()->_utilityOpen(); }));

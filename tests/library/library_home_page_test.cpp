@@ -12,8 +12,10 @@
 #include "app/app_appearance.h"
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
+#include "features/library/presentation/library_genre_page.h"
 #include "features/library/presentation/library_home_page.h"
 #include "features/library/presentation/library_home_stats_section.h"
+#include "features/library/presentation/library_work_list_body.h"
 #include "features/library/presentation/library_model_essay_list_page.h"
 #include "features/model_essay/data/model_essay_import_gate.h"
 #include "app/platform/app_asset_bundle.h"
@@ -36,6 +38,14 @@
 using namespace inkvale;
 
 namespace {
+
+// The theme and language a look test grabs its pictures in.
+void lookIn(const QString &preset, const QString &language) {
+    ThemeService::instance()->apply(
+        AppAppearanceState::defaults().copyWith({.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
+    AppLanguage::setOverride(QLocale(language));
+    blockingWait(LocalizationRuntime::current()->setLocale(language));
+}
 
 class LibraryHomePageTest : public ::testing::Test {
 protected:
@@ -249,10 +259,7 @@ TEST_F(LibraryHomePageTest, EveryControlIsNamedInBothLanguages) {
     ASSERT_TRUE(test::waitUntil([&] { return home()->statsSection()->snapshot().has_value(); }));
     for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")})
     for (const QString &language : {QStringLiteral("zh"), QStringLiteral("en")}) {
-        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
-            {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
-        AppLanguage::setOverride(QLocale(language));
-        blockingWait(LocalizationRuntime::current()->setLocale(language));
+        lookIn(preset, language);
         QTest::qWait(100);
         test::screenshot(window, QStringLiteral("library-home-") + preset + QLatin1Char('-') + language);
         for (QAbstractButton *button : home()->findChildren<QAbstractButton *>()) {
@@ -333,9 +340,13 @@ TEST_F(LibraryModelEssayPageTest, AFirstInstallShowsItsProgressThenTheListAndAga
     EXPECT_DOUBLE_EQ(progress.first(), 0.02);
     EXPECT_TRUE(progress.contains(0.96));
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);
-    // An English page keeps its own line in place of the importer's Chinese ones.
+    // An English page shows the importer's lines in English.
     EXPECT_EQ(statuses.first(), appText(QStringLiteral("libraryModelEssayPreparing")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Reading the sample work")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Importing chapter 1 of %1").arg(page->works().value(0).chapterCount)))
+        << statuses.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(statuses.contains(appText(QStringLiteral("libraryModelEssayOrganizing"))));
+    for (const QString &status : statuses) EXPECT_FALSE(status.contains(QStringLiteral("正在"))) << status.toStdString();
     EXPECT_EQ(views.first(), LibraryModelEssayListPage::View::preparing);
     EXPECT_EQ(page->view(), LibraryModelEssayListPage::View::list);
     ASSERT_EQ(page->works().size(), 1);
@@ -353,6 +364,53 @@ TEST_F(LibraryModelEssayPageTest, AFirstInstallShowsItsProgressThenTheListAndAga
     EXPECT_FALSE(againViews.contains(LibraryModelEssayListPage::View::preparing));
     EXPECT_EQ(again->view(), LibraryModelEssayListPage::View::list);
     EXPECT_EQ(again->percentText(), QStringLiteral("100%"));
+}
+
+// The sample-works page mid-install and listed, and a genre page, in both languages and themes
+// (grabs for the eye when INKVALE_SCREENSHOT_DIR is set): every button named.
+TEST_F(LibraryModelEssayPageTest, TheSampleAndGenrePagesAreNamedInBothLanguagesAndThemes) {
+    create(QStringLiteral("雪夜来信"));
+    create(QStringLiteral("The Lighthouse Keeper"));
+    putRealSample();
+    LibraryModelEssayListPage *page = open();
+    ASSERT_TRUE(page);
+    bool grabbed = false;
+    QObject::connect(page, &LibraryModelEssayListPage::stateChanged, page, [&] {
+        if (grabbed || page->view() != LibraryModelEssayListPage::View::preparing ||
+            !page->statusText().startsWith(QStringLiteral("Importing chapter")))
+            return;
+        grabbed = true;
+        test::screenshot(window, QStringLiteral("library-model-essays-preparing-en"));
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return page->loadsFinished() == 1; }, 60000));
+    EXPECT_TRUE(grabbed);
+    const auto expectNamed = [](QWidget *shown, const QString &where) {
+        for (QAbstractButton *button : shown->findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(shown)) continue;
+            EXPECT_FALSE(button->accessibleName().isEmpty() && button->text().isEmpty() && button->toolTip().isEmpty())
+                << where.toStdString() << " " << button->objectName().toStdString();
+        }
+    };
+    for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")})
+    for (const QString &language : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        lookIn(preset, language);
+        QTest::qWait(50);
+        const QString suffix = preset + QLatin1Char('-') + language;
+        test::screenshot(window, QStringLiteral("library-model-essays-") + suffix);
+        expectNamed(page, QStringLiteral("sample works ") + suffix);
+        router().push(QStringLiteral("/library/genre/long-novel"));
+        LibraryGenrePage *genre = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            genre = test::currentRoutePageOf<LibraryGenrePage>(*runtime);
+            return genre && genre->body()->works() && genre->body()->works()->size() == 2;
+        }));
+        QTest::qWait(50);
+        test::screenshot(window, QStringLiteral("library-genre-") + suffix);
+        expectNamed(genre, QStringLiteral("genre ") + suffix);
+        router().pop();
+        ASSERT_TRUE(test::waitUntil([&] { return test::currentRoutePageOf<LibraryModelEssayListPage>(*runtime) == page; }));
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 TEST_F(LibraryModelEssayPageTest, AFailedInstallOffersRetryAndADoubleRetryImportsOnce) {

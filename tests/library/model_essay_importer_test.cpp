@@ -4,6 +4,8 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_registry.h"
 #include "app/modular/app_service_registry.h"
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
@@ -23,6 +25,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/domain/world_entry_validation.h"
+#include "l10n/localization_runtime.h"
 
 #include "library_test_support.h"
 #include "test_support.h"
@@ -69,7 +72,11 @@ QByteArray enManifest() {
 
 class ModelEssayImporterTest : public ::testing::Test {
 protected:
-    ModelEssayImporterTest() {
+    // The importer reports in the application's language: Chinese here, as the shipped
+    // sample's own language.
+    ModelEssayImporterTest() : texts(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared()) {
+        blockingWait(texts.initialize(QStringLiteral("zh")));
+        LocalizationRuntime::setCurrent(&texts);
         database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
             root.file(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
         blockingWait(database->ensureOpen());
@@ -78,7 +85,10 @@ protected:
         assets->put(zhAsset, zhManifest());
         assets->put(enAsset, enManifest());
     }
-    ~ModelEssayImporterTest() override { blockingWait(database->close()); }
+    ~ModelEssayImporterTest() override {
+        blockingWait(database->close());
+        LocalizationRuntime::setCurrent(nullptr);
+    }
 
     ModelEssayImporter importer(const QString &locale = QStringLiteral("zh_CN"),
                                 std::shared_ptr<ModelEssayImportGate> gate = {},
@@ -98,6 +108,12 @@ protected:
             blockingWait(runner.importFromAsset(asset, [&seen](const ModelEssayImportProgress &p) { seen.append(p); }));
         if (created) *created = result.has_value();
         return seen;
+    }
+
+    static QList<std::pair<QString, double>> steps(const QList<ModelEssayImportProgress> &seen) {
+        QList<std::pair<QString, double>> out;
+        for (const ModelEssayImportProgress &p : seen) out.append({p.message, p.progress});
+        return out;
     }
 
     QStringList messages(const QList<ModelEssayImportProgress> &seen) {
@@ -150,6 +166,7 @@ protected:
 
 public:
     TempDataRoot root;
+    LocalizationRuntime texts;
     std::shared_ptr<AppDatabase> database;
     std::shared_ptr<StoryRepository> story;
     std::shared_ptr<StoryWorkspaceRepository> workspace;
@@ -162,14 +179,18 @@ TEST_F(ModelEssayImporterTest, AnAbsentSampleIsImportedThenFoundCurrentThenRefre
     bool created = false;
     const QList<ModelEssayImportProgress> first = import(importer(), &created);
     EXPECT_TRUE(created);
-    const QList<ModelEssayImportProgress> expected{
+    const QList<std::pair<QString, double>> expected{
         {QStringLiteral("正在读取范文资源"), 0.05},   {QStringLiteral("正在解析《云阶问剑》"), 0.15},
         {QStringLiteral("正在整理旧数据"), 0.2},       {QStringLiteral("正在创建《云阶问剑》"), 0.3},
         {QStringLiteral("正在导入角色"), 0.4},         {QStringLiteral("正在导入章节 1/3"), 0.45},
         {QStringLiteral("正在导入章节 2/3"), 0.45 + 0.4 / 3}, {QStringLiteral("正在导入章节 3/3"), 0.45 + 0.8 / 3},
         {QStringLiteral("正在整理作品结构"), 0.92},    {QStringLiteral("《云阶问剑》已准备完成"), 1.0},
     };
-    EXPECT_EQ(first, expected);
+    EXPECT_EQ(steps(first), expected);
+    // Each line is its message key with its values, so a screen can show it in another language.
+    EXPECT_EQ(first[5].messageKey, QStringLiteral("libraryModelEssayImportChapter"));
+    EXPECT_EQ(first[5].messageArgs, (QHash<QString, QString>{{QStringLiteral("index"), QStringLiteral("1")},
+                                                             {QStringLiteral("count"), QStringLiteral("3")}}));
 
     const std::optional<StoryWork> row = work(QStringLiteral("essay-shushan"));
     ASSERT_TRUE(row);
@@ -201,6 +222,12 @@ TEST_F(ModelEssayImporterTest, AnAbsentSampleIsImportedThenFoundCurrentThenRefre
     EXPECT_FALSE(created);
     EXPECT_EQ(messages(again), (QStringList{QStringLiteral("正在读取范文资源"), QStringLiteral("正在解析《云阶问剑》"),
                                             QStringLiteral("《云阶问剑》已准备完成")}));
+    // An English screen gets English lines.
+    blockingWait(texts.setLocale(QStringLiteral("en")));
+    EXPECT_EQ(messages(import(importer(), &created)),
+              (QStringList{QStringLiteral("Reading the sample work"), QStringLiteral("Unpacking “云阶问剑”"),
+                           QStringLiteral("“云阶问剑” is ready")}));
+    blockingWait(texts.setLocale(QStringLiteral("zh")));
     EXPECT_EQ(chapterIds(), (QStringList{chapters[0].id, chapters[1].id, chapters[2].id}));
     EXPECT_EQ(graphCounts(), counts);
 

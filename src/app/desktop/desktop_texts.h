@@ -4,11 +4,8 @@
 
 namespace inkvale {
 
-// The desktop workspace carries its texts as English and Chinese pairs: English when the
-// current language code (deprecated codes mapped) is "en", Chinese otherwise.
+// Whether the current language code (deprecated codes mapped) is "en": the few desktop views
+// that format counts and dates themselves choose their form by it. Texts come from the catalogue.
 bool desktopUsesEnglish();
-inline QString desktopText(const QString &english, const QString &chinese) {
-    return desktopUsesEnglish() ? english : chinese;
-}
 
 } // namespace inkvale

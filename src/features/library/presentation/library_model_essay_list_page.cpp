@@ -186,18 +186,17 @@ QCoro::Task<> LibraryModelEssayListPage::_load() {
         _works = first;
         _loading = !hadWorks;
         _error.reset();
-        if (!hadWorks) _status = appText(MessageKeys::libraryModelEssayPreparing);
+        if (!hadWorks) _setStatus(MessageKeys::libraryModelEssayPreparing);
         _progress = hadWorks ? 1.0 : 0.02;
         _render();
         const QStringList assets = {importer->preferredBundledAssetPath()};
-        const bool chinese = libraryIsChinese();
         for (int i = 0; i < assets.size(); ++i) {
             const int count = int(assets.size());
-            const ModelEssayImportProgressCallback onProgress = [self, hadWorks, i, count, chinese](const ModelEssayImportProgress &step) {
+            const ModelEssayImportProgressCallback onProgress = [self, hadWorks, i, count](const ModelEssayImportProgress &step) {
                 if (!self || hadWorks) return;
                 self->_progress = std::clamp((double(i) + step.progress) / double(count), 0.0, 1.0);
-                // The importer reports in Chinese; other languages keep the preparing line.
-                if (chinese) self->_status = step.message;
+                self->_statusKey = step.messageKey;
+                self->_statusArgs = step.messageArgs;
                 self->_render();
             };
             const QString asset = assets.at(i);
@@ -206,7 +205,7 @@ QCoro::Task<> LibraryModelEssayListPage::_load() {
         }
         if (!hadWorks) {
             _progress = 0.96;
-            _status = appText(MessageKeys::libraryModelEssayOrganizing);
+            _setStatus(MessageKeys::libraryModelEssayOrganizing);
             _render();
         }
         const QList<StoryWork> last = co_await importer->listImported();
@@ -224,9 +223,18 @@ QCoro::Task<> LibraryModelEssayListPage::_load() {
     }
 }
 
+QString LibraryModelEssayListPage::statusText() const {
+    return _statusKey.isEmpty() ? QString() : appText(_statusKey, _statusArgs);
+}
+
+void LibraryModelEssayListPage::_setStatus(QLatin1StringView key) {
+    _statusKey = QString(key);
+    _statusArgs.clear();
+}
+
 void LibraryModelEssayListPage::_render() {
     _preparingTitle->setText(appText(MessageKeys::libraryModelEssayPreparing));
-    _statusLine->setText(_status);
+    _statusLine->setText(statusText());
     _bar->setValue(int(std::lround(std::clamp(_progress, 0.0, 1.0) * 1000)));
     _percent->setText(percentText());
     if (_error) {
@@ -263,6 +271,7 @@ void LibraryModelEssayListPage::_buildList() {
         auto *heading = new SharedText(l10n ? plumetGenreLabel(genre, *l10n) : toStorage(genre),
                                        sharedTextFont(SharedTextRole::titleSmall, 700), QColor(), 1);
         heading->setObjectName(QStringLiteral("library-model-essays-group-") + toStorage(genre));
+        heading->setColorSource([] { return SharedSchemeColors::current().onSurface; });
         layout->addWidget(heading);
         LibraryWorkListBodyConfig body;
         body.mode = LibraryWorkListMode::staticList;
@@ -282,7 +291,6 @@ void LibraryModelEssayListPage::_retranslate() {
     _retry->setText(appText(MessageKeys::retry));
     _retry->setAccessibleName(_retry->text());
     if (_error) _error = appText(MessageKeys::libraryModelEssayLoadFailed);
-    if (_loading && !libraryIsChinese()) _status = appText(MessageKeys::libraryModelEssayPreparing);
     _render();
 }
 

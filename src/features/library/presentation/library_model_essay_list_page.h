@@ -4,6 +4,7 @@
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -45,7 +46,8 @@ public:
     View view() const { return _view; }
     bool isLoading() const { return _loading; }
     double progress() const { return _progress; }
-    QString statusText() const { return _status; }
+    // The line under the preparing title, in the current language.
+    QString statusText() const;
     QString percentText() const;
     std::optional<QString> errorText() const { return _error; }
     const QList<StoryWork> &works() const { return _works; }
@@ -65,6 +67,7 @@ signals:
 private:
     QCoro::Task<> _load();
     void _render();
+    void _setStatus(QLatin1StringView key);
     void _buildList();
     void _retranslate();
 
@@ -90,7 +93,9 @@ private:
     bool _loading = true;
     bool _running = false;
     std::optional<QString> _error;
-    QString _status;
+    // The status line as a message key and its values, shown in whatever language is current.
+    QString _statusKey;
+    QHash<QString, QString> _statusArgs;
     double _progress = 0;
     int _loadsFinished = 0;
 };

@@ -15,9 +15,13 @@
 namespace inkvale {
 
 struct ModelEssayImportProgress {
+    // In the application's language when reported.
     QString message;
     // 0 to 1.
     double progress = 0;
+    // The message's key and its named values, so a screen can show it again in another language.
+    QString messageKey;
+    QHash<QString, QString> messageArgs;
 
     bool operator==(const ModelEssayImportProgress &) const = default;
 };

@@ -15,6 +15,8 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/domain/story_character_profile.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/data/path_segment.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
@@ -45,9 +47,14 @@ SqlArgs sqlArgs(const QString &a, const QString &b = {}, const QString &c = {}) 
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-void report(const ModelEssayImportProgressCallback &onProgress, const QString &message, double fraction) {
-    if (onProgress) onProgress({message, std::clamp(fraction, 0.0, 1.0)});
+void report(const ModelEssayImportProgressCallback &onProgress, QLatin1StringView key, double fraction,
+            const QHash<QString, QString> &args = {}) {
+    if (!onProgress) return;
+    const QString messageKey(key);
+    onProgress({appText(messageKey, args), std::clamp(fraction, 0.0, 1.0), messageKey, args});
 }
+
+QHash<QString, QString> essayTitleArgs(const QString &title) { return {{QStringLiteral("title"), title}}; }
 
 const _ModelEssayBundledEntry *entryOfAsset(const QString &assetPath) {
     for (const _ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
@@ -184,7 +191,7 @@ QCoro::Task<> storeMentionCounts(Parts parts, QString workId, QList<ModelEssayCh
 
 QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QString assetPath,
                                                              ModelEssayImportProgressCallback onProgress) {
-    report(onProgress, QStringLiteral("正在读取范文资源"), 0.05);
+    report(onProgress, MessageKeys::libraryModelEssayImportReading, 0.05);
     const QString assetText = co_await loadAssetText(parts, assetPath);
     const ModelEssayManifest manifest = parts.normalizer->normalize(ModelEssayManifest::fromJson(assetText));
     const QString workId = manifest.workId;
@@ -198,7 +205,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
     const QString signature = ModelEssayImporter::fnv1a64Hex(ModelEssayImporter::signatureText(assetText, workId));
     const PlumetGenre genre = plumetGenreFromStorage(manifest.work.genre);
     const QString title = manifest.work.title;
-    report(onProgress, QStringLiteral("正在解析《") + title + QStringLiteral("》"), 0.15);
+    report(onProgress, MessageKeys::libraryModelEssayImportParsing, 0.15, essayTitleArgs(title));
 
     ModelEssayDesignGraphs designGraphs(parts.storyRepository);
     const std::optional<StoryWork> existing =
@@ -221,15 +228,15 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
         if (adopted || stored == signature) {
             if (!stored) co_await storeSignature(parts, workId, signature);
             co_await designGraphs.repair(seed, manifest.graphs, workId);
-            report(onProgress, QStringLiteral("《") + title + QStringLiteral("》已准备完成"), 1.0);
+            report(onProgress, MessageKeys::libraryModelEssayImportReady, 1.0, essayTitleArgs(title));
             co_return std::nullopt;
         }
-        report(onProgress, QStringLiteral("正在刷新范文资源"), 0.2);
+        report(onProgress, MessageKeys::libraryModelEssayImportRefreshing, 0.2);
         const bool deleted = co_await deleteWorkTree(parts, workId);
         if (!deleted) co_return std::nullopt;
     }
 
-    report(onProgress, QStringLiteral("正在整理旧数据"), 0.2);
+    report(onProgress, MessageKeys::libraryModelEssayImportTidying, 0.2);
     QStringList otherIds;
     for (const _ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
         if (entry.workId != workId) otherIds.append(entry.workId);
@@ -244,7 +251,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
         }
     }
 
-    report(onProgress, QStringLiteral("正在创建《") + title + QStringLiteral("》"), 0.3);
+    report(onProgress, MessageKeys::libraryModelEssayImportCreating, 0.3, essayTitleArgs(title));
     PlumetWorkDraft draft;
     draft.id = workId;
     draft.title = title;
@@ -259,7 +266,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
         if (storyCharacterRoleTierFromStorageValue(character.roleTier) != StoryCharacterRoleTier::temporary) kept.append(character);
     }
     if (!kept.isEmpty()) {
-        report(onProgress, QStringLiteral("正在导入角色"), 0.4);
+        report(onProgress, MessageKeys::libraryModelEssayImportCharacters, 0.4);
         QList<StoryCharacterDraft> drafts;
         for (const ModelEssayCharacter &character : kept) drafts.append(characterDraft(character));
         co_await parts.storyRepository->batchSaveCharacters(drafts, work.id);
@@ -276,7 +283,8 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
     const qsizetype count = chapters.size();
     for (qsizetype i = 0; i < count; ++i) {
         const ImportedChapter &chapter = chapters[i];
-        report(onProgress, QStringLiteral("正在导入章节 %1/%2").arg(i + 1).arg(count), 0.45 + 0.4 * double(i) / double(count));
+        report(onProgress, MessageKeys::libraryModelEssayImportChapter, 0.45 + 0.4 * double(i) / double(count),
+               {{QStringLiteral("index"), QString::number(i + 1)}, {QStringLiteral("count"), QString::number(count)}});
         QString chapterId;
         if (singleBody && present.size() == 1 && count == 1) {
             chapterId = present.first().id;
@@ -298,9 +306,9 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
     co_await storeMentionCounts(parts, work.id, kept, chapterIds, scan);
     co_await storeSignature(parts, work.id, signature);
 
-    report(onProgress, QStringLiteral("正在整理作品结构"), 0.92);
+    report(onProgress, MessageKeys::libraryModelEssayImportStructuring, 0.92);
     co_await designGraphs.repair(seed, manifest.graphs, work.id);
-    report(onProgress, QStringLiteral("《") + work.title + QStringLiteral("》已准备完成"), 1.0);
+    report(onProgress, MessageKeys::libraryModelEssayImportReady, 1.0, essayTitleArgs(work.title));
     co_return ModelEssayImportResult{};
 }
 
