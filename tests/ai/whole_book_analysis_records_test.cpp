@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <set>
+#include <string>
+
 using namespace inkvale;
 using namespace std::chrono_literals;
 using inkvale::test::aiJson;
@@ -119,6 +123,44 @@ TEST(WholeBookAnalysisRecordsTest, MetricsReadTruncatesAndWritesCostBack) {
         } catch (const AppException &error) {
             EXPECT_EQ(error.code(), QStringLiteral("json_type_error")) << wrong;
         }
+    }
+}
+
+TEST(WholeBookAnalysisRecordsTest, MetricsAddEveryCounterAndAResumeCarriesOverOnlyItsOwn) {
+    // Every counter set to a distinct value, through the stored form so none is missed.
+    Json stored = WholeBookAnalysisMetrics().toJson();
+    qint64 next = 1;
+    for (auto it = stored.begin(); it != stored.end(); ++it) *it = next++;
+    stored["cost"] = 0.5;
+    stored["elapsedSeconds"] = 90;
+    const WholeBookAnalysisMetrics run = WholeBookAnalysisMetrics::fromJson(stored);
+
+    WholeBookAnalysisMetrics sum = run;
+    sum += run;
+    const Json summed = sum.toJson();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (it.key() == "cost") continue;
+        EXPECT_EQ(summed.at(it.key()).get<qint64>(), it->get<qint64>() * 2) << it.key();
+    }
+    EXPECT_DOUBLE_EQ(sum.cost.toDouble(), 1.0);
+
+    // Hostile stored counters stop at the 64-bit range.
+    WholeBookAnalysisMetrics huge;
+    huge.modelCalls = std::numeric_limits<qint64>::max();
+    huge += run;
+    EXPECT_EQ(huge.modelCalls, std::numeric_limits<qint64>::max());
+
+    // A resume keeps the skipped chapters, the fact counters, the tokens and the cost.
+    const std::set<std::string> carried{
+        "skippedChapters",     "charactersCreated",     "charactersUpdated", "eventsCreated",
+        "relationshipsChanged", "worldFactsCreated",    "worldFactsUpdated", "factionsWritten",
+        "powerStagesWritten",  "foreshadowingsWritten", "duplicatesSkipped", "quotaSkipped",
+        "factsFailed",         "factsNeedsReview",      "chapterFactsAdded", "chapterFactsChanged",
+        "chapterFactsRemoved", "unchangedGraphSkipped", "identityConflicts", "inputTokens",
+        "outputTokens",        "cost"};
+    const Json kept = run.carriedOver().toJson();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        EXPECT_EQ(*it, carried.count(it.key()) ? stored.at(it.key()) : Json(0)) << it.key();
     }
 }
 

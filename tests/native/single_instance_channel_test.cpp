@@ -124,7 +124,7 @@ TEST(SingleInstanceChannelTest, ALockThatNamesNoLiveHolderIsTakenOver) {
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write(row.contents);
         lock.flush();
-        if (row.keptLocked) ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+        if (row.keptLocked) { ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0); }
         SingleInstanceChannel channel(QStringLiteral("inkvale-test-") + QUuid::createUuid().toString(QUuid::Id128), lockPath);
         channel.startClaiming();
         EXPECT_EQ(channel.claim(std::nullopt, 500), row.claim);

@@ -94,6 +94,6 @@ TEST(JsonNestingLimitTest, TextNestedPastTheLimitIsNotJson) {
         EXPECT_EQ(json::tryParse(QString::fromUtf8(c.text)).has_value(), c.parses);
         const auto failure = strictReadFailure([&] { json::parseBytes(c.text); });
         EXPECT_EQ(failure.has_value(), !c.parses);
-        if (failure) EXPECT_EQ(failure->first, QStringLiteral("json_invalid"));
+        if (failure) { EXPECT_EQ(failure->first, QStringLiteral("json_invalid")); }
     }
 }

@@ -35,7 +35,7 @@ TEST(SharedInputLimiterTest, OnlyWhatFitsOfAnInsertionGoesIn) {
         SCOPED_TRACE(c.name);
         const SharedInputLimiter::Limited limited = SharedInputLimiter::limit(c.before, c.after, c.max);
         EXPECT_EQ(limited.text, c.text);
-        if (c.caret >= 0) EXPECT_EQ(limited.caret, c.caret);
+        if (c.caret >= 0) { EXPECT_EQ(limited.caret, c.caret); }
         EXPECT_EQ(limited.changed, c.caret >= 0);
     }
 

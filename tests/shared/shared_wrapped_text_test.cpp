@@ -39,8 +39,8 @@ TEST(SharedWrappedTextTest, BreaksIntoLinesNoWiderThanTheWidth) {
         SCOPED_TRACE(c.name);
         SharedWrappedText text(c.text);
         const QStringList lines = text.linesAt(c.width);
-        if (!c.lines.isEmpty()) EXPECT_EQ(lines, c.lines);
-        if (!c.glue.isNull() || !c.rejoined.isEmpty()) EXPECT_EQ(lines.join(c.glue), c.rejoined);
+        if (!c.lines.isEmpty()) { EXPECT_EQ(lines, c.lines); }
+        if (!c.glue.isNull() || !c.rejoined.isEmpty()) { EXPECT_EQ(lines.join(c.glue), c.rejoined); }
         const QFontMetricsF metrics(text.font());
         for (const QString &line : lines) {
             EXPECT_LE(metrics.horizontalAdvance(line), c.width + 1) << line.toStdString();

@@ -70,7 +70,7 @@ TEST(StoryWorkspaceChaptersTest, SingleBodyAndSpecialChapterRules) {
 // page asks: no chapter is added, renamed, described, deleted or imported, and no file is
 // written. Restored, it takes changes again.
 TEST(StoryWorkspaceChaptersTest, ArchivedAndTrashedWorksRefuseChapterChanges) {
-    for (const QString status : {QStringLiteral("archived"), QStringLiteral("trash")}) {
+    for (const QString &status : {QStringLiteral("archived"), QStringLiteral("trash")}) {
         SCOPED_TRACE(status.toStdString());
         WorkspaceFixture f;
         const PlumetWork work = f.createWork(QStringLiteral("Shelved"));

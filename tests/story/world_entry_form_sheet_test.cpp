@@ -255,7 +255,7 @@ TEST(WorldEntryFormSheetTest, SaveClosesTheSheetWithTheResultAndCancelWithNone) 
         QTest::mouseClick(save ? sheet->submitButton() : sheet->cancelButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         EXPECT_EQ(outcome->has_value(), save);
-        if (save) EXPECT_EQ((*outcome)->name, QStringLiteral("Name"));
+        if (save) { EXPECT_EQ((*outcome)->name, QStringLiteral("Name")); }
         QTest::qWait(400);
     }
 }

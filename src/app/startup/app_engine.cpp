@@ -90,7 +90,6 @@ void AppEngine::_mountRoot(const QColor &background) {
         boxLayout->addWidget(_root);
     }
     layout()->addWidget(box);
-    emit rootViewMounted();
 }
 
 QCoro::Task<> AppEngine::shutdown() {

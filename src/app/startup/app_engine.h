@@ -32,9 +32,6 @@ public:
     // The entry routine: diagnostics, localization, desktop preparation, root view.
     QCoro::Task<> main();
 
-signals:
-    void rootViewMounted();
-
 private:
     void _mountRoot(const QColor &background);
 

@@ -252,7 +252,6 @@ void CanvasView::setCurrentNode(const QString &nodeId, bool reveal) {
     node->refreshLook();
     if (reveal) this->reveal(node->sceneBoundingRect());
     _announceFocus();
-    emit currentNodeChanged(nodeId);
 }
 
 void CanvasView::clearCurrentNode() {

@@ -115,9 +115,6 @@ public:
     virtual QList<QWidget *> accessibleWidgets() const { return {}; }
     virtual QList<CanvasControlItem *> accessibleControls() const { return {}; }
 
-signals:
-    void currentNodeChanged(const QString &nodeId);
-
 protected:
     // The nodes after every rebuild, in reading order; the items stay the client's.
     void setNodeItems(const QList<CanvasNodeItem *> &items);

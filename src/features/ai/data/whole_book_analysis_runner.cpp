@@ -174,30 +174,9 @@ QCoro::Task<WholeBookAnalysisRunResult> WholeBookAnalysisRunner::_executeLoaded(
         counters.failed = state->run.failedChapters;
         const WholeBookAnalysisMetrics stored =
             WholeBookAnalysisMetrics::fromJson(WholeBookAnalysisRepository::decodeJson(state->run.metricsJson));
-        // Only the chapter counters, tokens and cost carry over; the rest is this execution's.
-        counters.metrics = WholeBookAnalysisMetrics{};
-        counters.metrics.skippedChapters = stored.skippedChapters;
-        counters.metrics.charactersCreated = stored.charactersCreated;
-        counters.metrics.charactersUpdated = stored.charactersUpdated;
-        counters.metrics.eventsCreated = stored.eventsCreated;
-        counters.metrics.relationshipsChanged = stored.relationshipsChanged;
-        counters.metrics.worldFactsCreated = stored.worldFactsCreated;
-        counters.metrics.worldFactsUpdated = stored.worldFactsUpdated;
-        counters.metrics.factionsWritten = stored.factionsWritten;
-        counters.metrics.powerStagesWritten = stored.powerStagesWritten;
-        counters.metrics.foreshadowingsWritten = stored.foreshadowingsWritten;
-        counters.metrics.duplicatesSkipped = stored.duplicatesSkipped;
-        counters.metrics.quotaSkipped = stored.quotaSkipped;
-        counters.metrics.factsFailed = stored.factsFailed;
-        counters.metrics.factsNeedsReview = stored.factsNeedsReview;
-        counters.metrics.chapterFactsAdded = stored.chapterFactsAdded;
-        counters.metrics.chapterFactsChanged = stored.chapterFactsChanged;
-        counters.metrics.chapterFactsRemoved = stored.chapterFactsRemoved;
-        counters.metrics.unchangedGraphSkipped = stored.unchangedGraphSkipped;
-        counters.metrics.identityConflicts = stored.identityConflicts;
-        counters.metrics.inputTokens = stored.inputTokens;
-        counters.metrics.outputTokens = stored.outputTokens;
-        counters.metrics.cost = stored.cost;
+        // The skipped chapters, fact counters, tokens and cost go on from the stored run; the
+        // chapters done and failed come from its row, and the rest is this execution's.
+        counters.metrics = stored.carriedOver();
         counters.regionCalls = 0;
         counters.startMonotonicMs = _clock->monotonicMs();
         counters.earlierElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(stored.elapsed).count();

@@ -2,6 +2,8 @@
 
 #include "features/ai/domain/analysis_json.h"
 
+#include <QtNumeric>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,6 +52,16 @@ constexpr std::array<std::pair<const char *, qint64 Metrics::*>, 32> metricsCoun
     {"modelCalls", &Metrics::modelCalls},
 }};
 
+constexpr std::array<qint64 Metrics::*, 21> carriedOverCounters = {
+    &Metrics::skippedChapters,      &Metrics::charactersCreated,   &Metrics::charactersUpdated,
+    &Metrics::eventsCreated,        &Metrics::relationshipsChanged, &Metrics::worldFactsCreated,
+    &Metrics::worldFactsUpdated,    &Metrics::factionsWritten,     &Metrics::powerStagesWritten,
+    &Metrics::foreshadowingsWritten, &Metrics::duplicatesSkipped,  &Metrics::quotaSkipped,
+    &Metrics::factsFailed,          &Metrics::factsNeedsReview,    &Metrics::chapterFactsAdded,
+    &Metrics::chapterFactsChanged,  &Metrics::chapterFactsRemoved, &Metrics::unchangedGraphSkipped,
+    &Metrics::identityConflicts,    &Metrics::inputTokens,         &Metrics::outputTokens,
+};
+
 // Any number, truncated toward zero; decimals past the 64-bit range saturate.
 qint64 truncatedInt(const Json &object, const char *key) {
     const AiNumber number = AiNumber::read(object, key);
@@ -64,6 +76,13 @@ qint64 truncatedInt(const Json &object, const char *key) {
 std::chrono::microseconds fromWholeSeconds(qint64 seconds) {
     constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1'000'000;
     return std::chrono::microseconds(std::clamp(seconds, -limit, limit) * 1'000'000);
+}
+
+// Stored counters come from files: a sum of hostile ones stops at the 64-bit range.
+qint64 saturatedSum(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (!qAddOverflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 qint64 scaledCap(qint64 base, double factor) { return std::max<qint64>(1, std::llround(double(base) * factor)); }
@@ -180,6 +199,20 @@ WholeBookAnalysisMetrics WholeBookAnalysisMetrics::fromJson(const Json &object) 
     out.cost = AiNumber::read(object, "cost");
     out.elapsed = fromWholeSeconds(truncatedInt(object, "elapsedSeconds"));
     return out;
+}
+
+WholeBookAnalysisMetrics &WholeBookAnalysisMetrics::operator+=(const WholeBookAnalysisMetrics &other) {
+    for (const auto &[key, counter] : metricsCounters) this->*counter = saturatedSum(this->*counter, other.*counter);
+    cost += other.cost;
+    elapsed = std::chrono::microseconds(saturatedSum(elapsed.count(), other.elapsed.count()));
+    return *this;
+}
+
+WholeBookAnalysisMetrics WholeBookAnalysisMetrics::carriedOver() const {
+    WholeBookAnalysisMetrics kept;
+    for (const auto counter : carriedOverCounters) kept.*counter = this->*counter;
+    kept.cost = cost;
+    return kept;
 }
 
 QString memberName(WholeBookAnalysisRunStatus status) {

@@ -159,6 +159,13 @@ struct WholeBookAnalysisMetrics {
     // "json_type_error".
     static WholeBookAnalysisMetrics fromJson(const Json &object);
 
+    // Every counter, the cost and the elapsed time, each added to its own.
+    WholeBookAnalysisMetrics &operator+=(const WholeBookAnalysisMetrics &other);
+    // What a resumed run goes on from: the skipped chapters, the fact counters, the tokens and
+    // the cost. The rest is zero: the run row keeps the chapters done and failed, and each
+    // execution works out the evidence, summary and model-call counters and its time again.
+    WholeBookAnalysisMetrics carriedOver() const;
+
     bool operator==(const WholeBookAnalysisMetrics &) const = default;
 };
 

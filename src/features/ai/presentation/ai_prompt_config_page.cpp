@@ -62,7 +62,7 @@ QString languageCode() {
 
 _SettingsGroupView::_SettingsGroupView(_ActionGroupSpec spec, int initialActionIndex, TabBuilder buildTab,
                                        std::function<QWidget *()> buildService, QWidget *parent)
-    : QWidget(parent), _spec(std::move(spec)), _initialActionIndex(initialActionIndex),
+    : QWidget(parent), _spec(std::move(spec)),
       _selectedActionIndex(AiPromptConfigPage::_clampActionIndex(initialActionIndex, int(_spec.actions.size()))),
       _buildTab(std::move(buildTab)), _buildService(std::move(buildService)) {
     _layout = new QVBoxLayout(this);
@@ -73,13 +73,6 @@ _SettingsGroupView::_SettingsGroupView(_ActionGroupSpec spec, int initialActionI
     _scroll->setFrameShape(QFrame::NoFrame);
     sharedClearScrollBackground(_scroll);
     _layout->addWidget(_scroll, 1);
-}
-
-void _SettingsGroupView::setSpec(_ActionGroupSpec spec, int initialActionIndex) {
-    const bool reselect = initialActionIndex != _initialActionIndex || spec.actions.size() != _spec.actions.size();
-    _spec = std::move(spec);
-    _initialActionIndex = initialActionIndex;
-    if (reselect) _selectedActionIndex = AiPromptConfigPage::_clampActionIndex(initialActionIndex, int(_spec.actions.size()));
 }
 
 void _SettingsGroupView::selectAction(int index) {

@@ -142,9 +142,6 @@ public:
     _SettingsGroupView(_ActionGroupSpec spec, int initialActionIndex, TabBuilder buildTab,
                        std::function<QWidget *()> buildService, QWidget *parent = nullptr);
 
-    // A new spec: the selection is set again from the initial index only when that index or
-    // the number of actions changed.
-    void setSpec(_ActionGroupSpec spec, int initialActionIndex);
     int selectedActionIndex() const { return _selectedActionIndex; }
     void selectAction(int index);
     // Builds the content again from the page's working copy, keeping the scroll position.
@@ -153,7 +150,6 @@ public:
 
 private:
     _ActionGroupSpec _spec;
-    int _initialActionIndex;
     int _selectedActionIndex;
     TabBuilder _buildTab;
     std::function<QWidget *()> _buildService;

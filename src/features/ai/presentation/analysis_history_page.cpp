@@ -749,20 +749,20 @@ QWidget *AnalysisHistoryPage::_buildBody() {
     column->setSpacing(8);
 
     // Totals over whole-book runs only.
-    qint64 runs = 0, succeeded = 0, failed = 0, chapters = 0, facts = 0, summaries = 0;
-    AiNumber cost;
+    qint64 runs = 0, succeeded = 0, failed = 0;
+    WholeBookAnalysisMetrics total;
     for (const AiAnalysisRun &run : _rows) {
         if (run.mode != analysisWholeBookMode) continue;
-        const WholeBookAnalysisMetrics metrics = AnalysisHistoryFormat::metricsOf(run);
         ++runs;
         const WholeBookAnalysisRunStatus status = wholeBookAnalysisRunStatusFromName(run.status);
         if (status == WholeBookAnalysisRunStatus::completed) ++succeeded;
         if (status == WholeBookAnalysisRunStatus::failed) ++failed;
-        chapters += metrics.analyzedChapters;
-        facts += AnalysisHistoryFormat::factsWritten(metrics);
-        summaries += historyLadderCount(metrics);
-        cost += metrics.cost;
+        total += AnalysisHistoryFormat::metricsOf(run);
     }
+    const qint64 chapters = total.analyzedChapters;
+    const qint64 facts = AnalysisHistoryFormat::factsWritten(total);
+    const qint64 summaries = historyLadderCount(total);
+    const AiNumber cost = total.cost;
     auto *card = new HistoryCard(content);
     card->setObjectName(QStringLiteral("analysis-history-summary"));
     auto *cardColumn = new QVBoxLayout(card);

@@ -176,7 +176,6 @@ QCoro::Task<> DocumentImageBlockView::_load(QPointer<DocumentImageBlockView> sel
     if (!self) co_return;
     self->_pictures.insert(url, picture);
     if (self->_view) self->_view->viewport()->update();
-    emit self->pictureLoaded(url);
 }
 
 std::optional<QRect> DocumentImageBlockView::_boxRect(const NodePath &path) const {

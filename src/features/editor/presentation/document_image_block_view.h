@@ -63,9 +63,6 @@ public:
     // A local file or Base64 data decoded to a picture (null when it is none).
     static QImage decodeLocal(const QString &url);
 
-signals:
-    void pictureLoaded(const QString &url);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

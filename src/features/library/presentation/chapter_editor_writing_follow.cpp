@@ -149,7 +149,6 @@ void ChapterEditorWritingFollow::_updateBarOpacity() {
     const double next = nextBarOpacity(_barOpacity, _view->verticalScrollBar()->value(), _barFadeDistance);
     if (next == _barOpacity) return;
     _barOpacity = next;
-    emit barOpacityChanged(next);
 }
 
 } // namespace inkvale

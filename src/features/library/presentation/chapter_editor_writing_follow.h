@@ -58,9 +58,6 @@ public:
     static int typewriterRoom(int viewportHeight) { return int(viewportHeight * (1.0 - typewriterLine)); }
     bool isTypewriterAligning() const { return _typewriterAligning; }
 
-signals:
-    void barOpacityChanged(double opacity);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -138,7 +138,6 @@ public:
     bool isReadOnly() const { return _readOnly; }
     bool isBondGraph() const;
     bool isRhythmTreeGraph() const;
-    bool isWorldGraph() const;
     QString graphKind() const;
     const std::optional<StoryGraph> &graphMeta() const { return _graphMeta; }
     const std::optional<StoryGraphBundle> &bundle() const { return _bundle; }
@@ -152,7 +151,6 @@ public:
     BondRelationshipWorkspace *bondWorkspace() const;
     // Made on first use; the world workspace attaches to it.
     WorldWorkspaceController *worldController();
-    WorldSettingsWorkspace *worldWorkspace() const;
     // The page's display settings item on a world graph.
     QCoro::Task<> showWorldDisplaySettings();
     StoryGraphCanvas *freeCanvas() const;

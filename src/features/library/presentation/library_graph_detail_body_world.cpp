@@ -9,14 +9,10 @@ namespace {
 const QString worldWorkspaceTaskSource = QStringLiteral("graph-body-world-map");
 } // namespace
 
-bool LibraryGraphDetailBody::isWorldGraph() const { return graphKind() == QLatin1String("world"); }
-
 WorldWorkspaceController *LibraryGraphDetailBody::worldController() {
     if (!_worldController) _worldController = new WorldWorkspaceController(this);
     return _worldController;
 }
-
-WorldSettingsWorkspace *LibraryGraphDetailBody::worldWorkspace() const { return _worldWorkspace; }
 
 QCoro::Task<> LibraryGraphDetailBody::showWorldDisplaySettings() {
     worldController()->showDisplaySettings();

@@ -536,7 +536,6 @@ void LibraryWorkspaceHomePage::_renderRecent() {
         _recentColumn->addWidget(_empty);
         _recentShown << _empty;
     }
-    emit recentChanged();
 }
 
 QWidget *LibraryWorkspaceHomePage::_buildFeatured(const PlumetWork &work) {
@@ -690,7 +689,6 @@ QCoro::Task<> LibraryWorkspaceHomePage::_loadProgress(PlumetWork work) {
     if (!self || generation != _progressGeneration || _progressWorkId != work.id) co_return;
     _progress = progress;
     if (_progressLine) _progressLine->setProgress(_progress);
-    emit progressLoaded();
 }
 
 QWidget *LibraryWorkspaceHomePage::_buildGenreSection() {

@@ -133,12 +133,6 @@ public:
     QCoro::Task<> continueWriting(QString workId);
     QCoro::Task<> openReader(QString workId);
 
-signals:
-    // The recent works shown changed.
-    void recentChanged();
-    // The featured work's progress line finished loading.
-    void progressLoaded();
-
 private:
     void _firstShow();
     void _onRecent(const QList<PlumetWork> &works);

@@ -332,7 +332,6 @@ void LibrarySearchPage::_commitSearch(const QString &text) {
 void LibrarySearchPage::_loadHistory() {
     _history = _historyStore->listHistory();
     _rebuildHeader();
-    emit resultsChanged();
 }
 
 void LibrarySearchPage::_openWork(const PlumetWork &work) {
@@ -350,7 +349,6 @@ void LibrarySearchPage::_refreshResults() {
     if (noMatch != bool(_empty)) _rebuildHeader();
     _results->setRows(&_index, kept);
     _syncBand();
-    emit resultsChanged();
 }
 
 void LibrarySearchPage::_rebuildHeader() {

@@ -115,10 +115,6 @@ public:
     void _loadHistory();
     void _openWork(const PlumetWork &work);
 
-signals:
-    // The results shown changed (works, query or history).
-    void resultsChanged();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

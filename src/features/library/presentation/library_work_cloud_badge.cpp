@@ -103,7 +103,6 @@ QCoro::Task<> LibraryWorkCloudBadge::refresh() {
     }
     if (!self || generation != _generation) co_return;
     _show(state);
-    emit stateRead();
 }
 
 QString LibraryWorkCloudBadge::successTime(const QDateTime &instant, bool chinese) {

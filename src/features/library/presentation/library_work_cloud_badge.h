@@ -36,9 +36,6 @@ public:
     // "yyyy/M/d HH:mm" in Chinese, else the locale's numeric date with a four-digit year.
     static QString successTime(const QDateTime &instant, bool chinese);
 
-signals:
-    void stateRead();
-
 private:
     void _show(const std::optional<CloudBackupWorkState> &state);
     void _paint();

@@ -15,7 +15,6 @@
 #include "app/shell/app_snack_bar.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/desktop/desktop_writing_mode_scope.h"
-#include "app/shell/desktop_mobile_utility_navigator.h"
 #include "features/library/presentation/library_ai_workbench.h"
 #include "features/library/presentation/library_labels.h"
 #include "data/database/app_database.h"
@@ -82,24 +81,6 @@ QString workPageKindLabel(PlumetChapterKind kind) {
         break;
     }
     return workPageText(MessageKeys::newChapterTitle);
-}
-
-// Shows a sheet titled with the tool's name holding the text that it is not available here.
-QCoro::Task<> workPageStandInSheet(QWidget *context, QString title, QString key) {
-    AppSheetConfig config;
-    config.title = title;
-    config.maxWidth = 480;
-    config.contentKey = key;
-    AppSheet::Builder builder = [](AppSheetFrame &) -> QWidget * {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 4, 20, 24);
-        auto *label = new QLabel(DesktopMobileUtilityNavigator::unavailableText(), content);
-        label->setWordWrap(true);
-        column->addWidget(label);
-        return content;
-    };
-    co_await AppSheet::show(context, config, std::move(builder));
 }
 
 QString workPageAiWorkbenchLabel() { return libraryIsChinese() ? QStringLiteral("AI 工作台") : QStringLiteral("AI workbench"); }

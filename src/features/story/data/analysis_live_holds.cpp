@@ -37,8 +37,6 @@ AnalysisLiveRuns::Lease holdNode(AnalysisLiveRuns &registry, const QString &node
     return holdExclusive(registry, nodeKey(nodeId), nodeBusyMessage);
 }
 
-bool isNodeHeld(const AnalysisLiveRuns &registry, const QString &nodeId) { return registry.isLive(nodeKey(nodeId)); }
-
 AnalysisLiveRuns::Lease markAnalyzing(AnalysisLiveRuns &registry, const QString &chapterId) {
     return registry.markLive(chapterKey(chapterId));
 }

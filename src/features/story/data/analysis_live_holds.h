@@ -24,7 +24,6 @@ bool isWorkHeld(const AnalysisLiveRuns &registry, const QString &workId);
 // A flow of the work is open or a run of it is driven.
 bool isWorkBusy(const AnalysisLiveRuns &registry, const QString &workId);
 [[nodiscard]] AnalysisLiveRuns::Lease holdNode(AnalysisLiveRuns &registry, const QString &nodeId);
-bool isNodeHeld(const AnalysisLiveRuns &registry, const QString &nodeId);
 // The chapter reads `analyzing` in the chapter statuses while the lease is kept.
 [[nodiscard]] AnalysisLiveRuns::Lease markAnalyzing(AnalysisLiveRuns &registry, const QString &chapterId);
 bool isAnalyzing(const AnalysisLiveRuns &registry, const QString &chapterId);

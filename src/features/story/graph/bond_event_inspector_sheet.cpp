@@ -216,7 +216,6 @@ QCoro::Task<> BondEventInspectorSheet::_loadChapters() {
         self->_fillChapters(chapters);
     }
     self->_chaptersLoaded = true;
-    emit self->chaptersSettled();
 }
 
 void BondEventInspectorSheet::_redraw() {

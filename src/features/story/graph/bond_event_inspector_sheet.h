@@ -73,9 +73,6 @@ public:
     const std::optional<QString> &rhythmPoint() const { return _rhythmPoint; }
     const std::optional<QString> &rhythmChapterLabel() const { return _rhythmChapterLabel; }
 
-signals:
-    void chaptersSettled();
-
 protected:
     void _redraw() override;
 

@@ -181,7 +181,6 @@ QCoro::Task<> StoryGraphSheetBody::_loadCharacters(std::optional<QStringList> id
         self->_charactersField->setCharacters(self->_characters);
     }
     self->_redraw();
-    emit self->charactersSettled();
 }
 
 QCoro::Task<> StoryGraphSheetBody::_pickCharacters() {

@@ -57,10 +57,6 @@ public:
     QCoro::Task<> _pickCharacters();
     void _removeCharacter(const QString &blockId);
 
-signals:
-    // A load of the characters finished, whether or not it worked.
-    void charactersSettled();
-
 protected:
     // `margins` inset the fields (the style's without); a body that `scrolls` holds them in a
     // scroll area over the button row.

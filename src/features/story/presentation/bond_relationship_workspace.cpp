@@ -72,9 +72,7 @@ void BondRelationshipKind::attach() {
 BondRelationshipWorkspace::BondRelationshipWorkspace(BondRelationshipWorkspaceParams params, QWidget *parent)
     : TreeWorkspace(std::make_unique<BondRelationshipKind>(params), params.controller, params.preferencesStore,
                     params.bundle.graph.id, {}, parent),
-      _bond(static_cast<BondRelationshipKind *>(&kindModel())), readerOpener(_bond->readerOpener) {
-    connect(_bond, &BondRelationshipKind::readerOpening, this, &BondRelationshipWorkspace::readerOpening);
-}
+      _bond(static_cast<BondRelationshipKind *>(&kindModel())), readerOpener(_bond->readerOpener) {}
 
 BondRelationshipWorkspace::~BondRelationshipWorkspace() = default;
 
@@ -222,7 +220,6 @@ QCoro::Task<> BondRelationshipKind::_openNodeReader(QString nodeId) {
     std::optional<StoryCharacterProfile> profile = co_await _resolveCharacterProfile(node);
     // The workspace may have closed while the character was read.
     if (!self || !self->workspace().isVisible()) co_return;
-    emit self->readerOpening(nodeId);
     if (!self->readerOpener) co_return;
     const BondNodeReaderOpener opener = self->readerOpener;
     co_await opener(&self->workspace(), std::move(profile), node, fresh);

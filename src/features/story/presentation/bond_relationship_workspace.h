@@ -101,10 +101,6 @@ public:
     bool showsNodeToolbar() const override;
     void placeLayers() override;
 
-signals:
-    // The reader of a node is about to open (after the profile was resolved).
-    void readerOpening(const QString &nodeId);
-
 private:
     QString _textWith(const QString &key, const QHash<QString, QString> &args) const;
     void _buildNodeToolbar();
@@ -156,10 +152,6 @@ public:
     void _expandNode(const QString &nodeId) { _bond->expandNode(nodeId); }
     bool _canReorderNode(const QString &nodeId) const { return _bond->_canReorderNode(nodeId); }
     const BondOutlineNode *_node(const QString &nodeId) const { return _bond->_node(nodeId); }
-
-signals:
-    // The reader of a node is about to open (after the profile was resolved).
-    void readerOpening(const QString &nodeId);
 
 private:
     BondRelationshipKind *_bond;

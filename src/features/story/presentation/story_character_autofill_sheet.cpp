@@ -193,7 +193,6 @@ void StoryCharacterAutofillContent::_rebuildPreview() {
     }
     _previewLayout->addWidget(_previewBody);
     _apply->setEnabled(_draft.has_value());
-    emit draftChanged();
 }
 
 QCoro::Task<std::optional<StoryCharacterDraft>> StoryCharacterAutofillSheet::show(

@@ -66,9 +66,6 @@ public:
     QPushButton *cancelButton() const { return _cancel; }
     CharacterDetailedListItem *preview() const { return _preview; }
 
-signals:
-    void draftChanged();
-
 private:
     QCoro::Task<> _buildDraft(quint64 generation);
     void _rebuildPreview();

@@ -71,13 +71,11 @@ void StoryCharacterAvatarCropView::setImage(const QImage &image) {
         _frame = QRectF((_image.width() - width) / 2, (_image.height() - height) / 2, width, height);
     }
     update();
-    emit frameChanged();
 }
 
 void StoryCharacterAvatarCropView::setFrameInImage(const QRectF &frame) {
     _frame = _clamped(frame);
     update();
-    emit frameChanged();
 }
 
 QRectF StoryCharacterAvatarCropView::_clamped(QRectF frame) const {

@@ -144,9 +144,6 @@ public:
     QRectF frameInImage() const { return _frame; }
     void setFrameInImage(const QRectF &frame);
 
-signals:
-    void frameChanged();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

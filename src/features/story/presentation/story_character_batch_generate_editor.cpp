@@ -282,7 +282,6 @@ void StoryCharacterBatchGenerateEditor::_rebuildBody() {
         _body = box;
     }
     _bodyLayout->addWidget(_body);
-    emit draftsChanged();
 }
 
 QCoro::Task<> StoryCharacterBatchGenerateEditor::confirmSave() {

@@ -82,10 +82,6 @@ public:
     QList<CharacterDetailedListItem *> cards() const { return _cards; }
     QList<QToolButton *> refreshButtons() const { return _refreshButtons; }
 
-signals:
-    // The drafts on screen or the generating state changed.
-    void draftsChanged();
-
 private:
     QCoro::Task<> _generateDrafts(quint64 generation);
     QCoro::Task<> _replaceDraft(quint64 shownGeneration, int index);

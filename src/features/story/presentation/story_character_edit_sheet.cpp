@@ -262,7 +262,6 @@ void StoryCharacterEditSheet::_refreshPreview() {
     avatar->setAccessibleName(appText(MessageKeys::storyCharacterAvatarPicture));
     _previewLayout->addWidget(avatar, 0, Qt::AlignCenter);
     _refreshAvatarButtons();
-    emit previewChanged();
 }
 
 void StoryCharacterEditSheet::_refreshAvatarButtons() {

@@ -79,10 +79,6 @@ public:
     QCoro::Task<> _randomizeAvatar();
     void _clearAvatar();
 
-signals:
-    // The avatar preview was rebuilt (name or avatar changed).
-    void previewChanged();
-
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -254,7 +254,6 @@ QCoro::Task<> TreeWorkspace::_loadPreferences() {
     if (!self) co_return;
     self->_settings = loaded;
     self->refresh();
-    emit self->preferencesLoaded();
 }
 
 void TreeWorkspace::_initializeOutlineState() {
@@ -293,7 +292,6 @@ QCoro::Task<> TreeWorkspace::_restoreOutlineState(QString graphId) {
     self->_outlineStateGraphId = graphId;
     self->_outlineStateReady = true;
     self->refresh();
-    emit self->outlineStateRestored();
 }
 
 void TreeWorkspace::_persistOutlineState() {

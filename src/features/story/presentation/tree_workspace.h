@@ -276,12 +276,6 @@ public:
     void _notePress(const QString &nodeId);
     bool _tapFindsSelected(const QString &nodeId);
 
-signals:
-    // The stored preferences were read and taken (whether or not they differ).
-    void preferencesLoaded();
-    // The stored outline state of the current graph was applied.
-    void outlineStateRestored();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -319,7 +319,6 @@ QCoro::Task<> UserRegisterPage::_restorePendingInviteCode() {
 
 void UserRegisterPage::_settlePendingInvite() {
     _pendingInviteSettled = true;
-    emit pendingInviteRestored();
 }
 
 void UserRegisterPage::_handleEmailFocusChange(bool focused) {

@@ -53,10 +53,6 @@ public:
     // The pending-invite restore has finished, or never ran.
     bool pendingInviteSettled() const { return _pendingInviteSettled; }
 
-signals:
-    // The pending-invite restore has finished (whatever it found).
-    void pendingInviteRestored();
-
 private:
     void _build();
     void _retranslate();
