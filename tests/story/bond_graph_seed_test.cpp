@@ -97,7 +97,9 @@ TEST(BondGraphTemplatesTest, TableShape) {
         QList<int> counts;
         for (const BondCharacterTemplate &lane : t.characters) {
             counts << int(lane.events.size());
-            if (k < 5) EXPECT_TRUE(lane.id.startsWith("char_")) << lane.id.toStdString();
+            if (k < 5) {
+                EXPECT_TRUE(lane.id.startsWith("char_")) << lane.id.toStdString();
+            }
             EXPECT_FALSE(ids.contains(lane.id));
             ids.insert(lane.id);
             for (const BondEventTemplate &event : lane.events) {

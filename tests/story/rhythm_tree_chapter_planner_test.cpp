@@ -628,7 +628,9 @@ TEST(RhythmTreeChapterPlannerTest, OutlineReviewAndEditDialogs) {
         dialog._submit();
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(dialog.titleError()->isVisibleTo(&dialog), !c.expected) << c.name;
-        if (!c.expected) EXPECT_EQ(dialog.titleError()->text(), drawerText("titleRequired")) << c.name;
+        if (!c.expected) {
+            EXPECT_EQ(dialog.titleError()->text(), drawerText("titleRequired")) << c.name;
+        }
     }
 }
 

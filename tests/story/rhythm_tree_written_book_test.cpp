@@ -54,7 +54,9 @@ protected:
                 EXPECT_FALSE(children[i].isEmpty()) << what.toStdString() << " #" << i;
                 EXPECT_GE(children[i].startChapter, parent.startChapter) << what.toStdString() << " #" << i;
                 EXPECT_LE(children[i].endChapter, parent.endChapter) << what.toStdString() << " #" << i;
-                if (i > 0) EXPECT_EQ(children[i].startChapter, children[i - 1].endChapter + 1) << what.toStdString() << " #" << i;
+                if (i > 0) {
+                    EXPECT_EQ(children[i].startChapter, children[i - 1].endChapter + 1) << what.toStdString() << " #" << i;
+                }
             }
         };
         QList<Range> stages;

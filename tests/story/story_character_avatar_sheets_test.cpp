@@ -43,7 +43,9 @@ protected:
     }
     void TearDown() override {
         if (AppSheetFrame *frame = openFrameIn(window)) frame->reject();
-        if (result) EXPECT_TRUE(test::waitUntil([this] { return result->has_value(); }));
+        if (result) {
+            EXPECT_TRUE(test::waitUntil([this] { return result->has_value(); }));
+        }
         NetworkImageLoader::shared().setPolicy(NetworkImagePolicy{});
         SessionFixture::TearDown();
     }
@@ -272,13 +274,17 @@ protected:
     }
     void TearDown() override {
         if (AppSheetFrame *frame = openFrameIn(window)) frame->reject();
-        if (result) EXPECT_TRUE(test::waitUntil([this] { return result->has_value(); }));
+        if (result) {
+            EXPECT_TRUE(test::waitUntil([this] { return result->has_value(); }));
+        }
     }
     StoryCharacterAvatarCropContent *open(const QByteArray &bytes, double ratio = 1.0, QSize output = {200, 200}) {
         result = test::startDetached(StoryCharacterAvatarCropSheet::show(&window, bytes, ratio, output));
         auto *content = window.findChild<StoryCharacterAvatarCropContent *>();
         EXPECT_TRUE(content);
-        if (content) EXPECT_TRUE(test::waitUntil([content] { return content->isDecoded(); }));
+        if (content) {
+            EXPECT_TRUE(test::waitUntil([content] { return content->isDecoded(); }));
+        }
         return content;
     }
     QPushButton *button(StoryCharacterAvatarCropContent *content, const char *name) {

@@ -133,7 +133,9 @@ TEST_F(BatchEditorTest, SettingsWaitForTheNextGenerationButASingleRefreshUsesThe
     ASSERT_TRUE(test::waitUntil([&] { return editor->drafts() != before; }));
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(editor->drafts().at(i).roleTier, i == 2 ? Tier::lead : Tier::supporting) << i;
-        if (i != 2) EXPECT_EQ(editor->drafts().at(i), before.at(i)) << i;
+        if (i != 2) {
+            EXPECT_EQ(editor->drafts().at(i), before.at(i)) << i;
+        }
     }
 
     editor->generateButton()->click();
