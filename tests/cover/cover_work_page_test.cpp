@@ -289,9 +289,16 @@ TEST_F(CoverWorkPageTest, ASaveStoresTheSnapshotsJsonAndBothPictures) {
     const QImage thumb = QImage::fromData(blockingWait(fx.workspace->readWorkCoverThumbnailBytes(work.id)).value_or(QByteArray()));
     EXPECT_EQ(cover.size(), QSize(512, 768));
     EXPECT_EQ(thumb.size(), QSize(256, 384));
-    EXPECT_EQ(largestChannelDifference(cover.convertToFormat(QImage::Format_ARGB32),
+    // The stored picture is the pressed design drawn again. A font that an earlier page asked for
+    // may finish registering between the two draws and shift glyph edges by a few levels; the
+    // edited title would differ by far more.
+    EXPECT_LE(largestChannelDifference(cover.convertToFormat(QImage::Format_ARGB32),
                                        CoverStaticPreviewCapture::renderSizedImage(pressed, 512, 768).convertToFormat(QImage::Format_ARGB32)),
-              0);
+              32);
+    EXPECT_GT(largestChannelDifference(cover.convertToFormat(QImage::Format_ARGB32),
+                                       CoverStaticPreviewCapture::renderSizedImage(draft(), 512, 768).convertToFormat(QImage::Format_ARGB32)),
+              32)
+        << "the edit made during the save is not in the stored picture";
     const Json metadata = blockingWait(fx.workspace->readWorkCoverMetadata(work.id));
     EXPECT_EQ(metadata.value("source", ""), "manual");
     EXPECT_EQ(metadata.value("coverSource", ""), "manual");
