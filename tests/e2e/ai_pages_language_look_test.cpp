@@ -109,7 +109,9 @@ TEST_P(AiPagesLanguageLookTest, AFinishedRunReadsInTheInterfaceLanguage) {
     const auto look_at = [&](const QString &name) {
         test::waitUntil([] { return false; }, 200);
         e2e::windowPicture(*window, QStringLiteral("app-ai-pages-") + tag + QLatin1Char('-') + name);
-        if (!look.chinese) EXPECT_EQ(chineseOutsideTheStory(window, storyWords()), QStringList()) << name.toStdString();
+        if (!look.chinese) {
+            EXPECT_EQ(chineseOutsideTheStory(window, storyWords()), QStringList()) << name.toStdString();
+        }
     };
 
     e2e::click(e2e::waitObject(window, QStringLiteral("desktop-rail-bookAnalysis")));

@@ -144,7 +144,9 @@ void expectOutlineFits(test::ContextStory &story, qint64 bookEnd, const QString 
         EXPECT_EQ(children.last().end, parent->end) << parent->kind.toStdString();
         for (qsizetype i = 0; i < children.size(); ++i) {
             EXPECT_LE(children[i].start, children[i].end);
-            if (i > 0) EXPECT_EQ(children[i].start, children[i - 1].end + 1) << parent->kind.toStdString();
+            if (i > 0) {
+                EXPECT_EQ(children[i].start, children[i - 1].end + 1) << parent->kind.toStdString();
+            }
         }
     }
     EXPECT_EQ(story.rows({QStringLiteral("SELECT title, sort_order FROM story_chapters ORDER BY sort_order")}), chapterNumbers)

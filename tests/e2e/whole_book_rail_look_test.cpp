@@ -72,7 +72,9 @@ TEST_P(WholeBookRailLookTest, PreviewPauseReopenAndResult) {
         for (auto *frame : window->findChildren<AppSheetFrame *>()) {
             if (!frame->isVisible()) continue;
             for (QAbstractButton *button : frame->findChildren<QAbstractButton *>()) {
-                if (button->isVisibleTo(frame)) EXPECT_FALSE(e2e::accessibleName(button).trimmed().isEmpty()) << name.toStdString();
+                if (button->isVisibleTo(frame)) {
+                    EXPECT_FALSE(e2e::accessibleName(button).trimmed().isEmpty()) << name.toStdString();
+                }
             }
         }
     };

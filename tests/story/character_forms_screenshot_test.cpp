@@ -161,7 +161,9 @@ TEST_F(CharacterFormsLookTest, FormAndBatchEditorInTheirFrame) {
                                                           form.draft.tags.size() == 12 ? nullptr : avatars, noSubmit);
                 CharacterPageFrame page(strings.createCharacter(), sheet, true, strings.createCharacter(), form.size);
                 settleAndSaveFrame(page, folder, QStringLiteral("character-form-%1-%2").arg(QString::fromLatin1(form.name), suffix));
-                if (form.draft.tags.size() == 12) EXPECT_FALSE(sheet->tagField()->input()->isEnabled());
+                if (form.draft.tags.size() == 12) {
+                    EXPECT_FALSE(sheet->tagField()->input()->isEnabled());
+                }
             }
 
             StoryCharacterBatchGenerateEditorOptions seeded;

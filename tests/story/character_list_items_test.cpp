@@ -98,7 +98,7 @@ TEST(CharacterGridListTest, TheTileMenuOffersOnlyTheGivenActions) {
     {
         MenuAnswer answer(QStringLiteral("删除角色"));
         CharacterGridList onlyDelete(profiles, record("tap:"), {}, record("delete:"));
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(4, 4));
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(4, 4), onlyDelete.tiles().at(1)->mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(onlyDelete.tiles().at(1), &rightClick);
         EXPECT_EQ(answer.entries, QStringList{QStringLiteral("删除角色")});
         EXPECT_EQ(calls, QStringList{QStringLiteral("delete:苏晴")});

@@ -501,7 +501,9 @@ TEST(LibraryGraphDetailBodyTest, AddDispatchDependsOnWhatIsSelected) {
         const qint64 before = nodeCount(host, g.graph.id, QStringLiteral("bond_event"));
         host.run(body->_addBondEventForSelection());
         EXPECT_EQ(nodeCount(host, g.graph.id, QStringLiteral("bond_event")), before + (c.forSelectionAddsEvent ? 1 : 0));
-        if (!c.forSelectionAddsEvent) EXPECT_EQ(host.snack(), QStringLiteral("Select a node first"));
+        if (!c.forSelectionAddsEvent) {
+            EXPECT_EQ(host.snack(), QStringLiteral("Select a node first"));
+        }
     }
     // Events went into lane A (the event's lane too), kept their default title after the
     // inspector closed unsaved, and each was shown selected before its inspector opened.
