@@ -508,6 +508,27 @@ TEST_F(CoverPickerSheetTest, TheFirstSheetOffersPresetsOnlyWhenThereAreGroupsAnd
     EXPECT_TRUE(uploads.calls.isEmpty());
 }
 
+// Escape leaves the preset sheet and then the first sheet, and the keyboard is back where the
+// author was typing, so the next keys land there.
+TEST_F(CoverPickerSheetTest, EscapeLeavesBothSheetsAndTheKeyboardReturnsToTheField) {
+    auto *field = new QLineEdit(&window);
+    field->setObjectName(QStringLiteral("typing-before-picker"));
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }));
+    openPicker(pickerConfig());
+    choosePresets();
+    for (int i = 0; i < 4 && !picked->has_value(); ++i) {
+        if (QWidget *focused = QApplication::focusWidget()) QTest::keyClick(focused, Qt::Key_Escape);
+        test::waitUntil([] { return false; }, 50);
+    }
+    EXPECT_EQ(result(), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; })) << "the keyboard came back";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("on"));
+    EXPECT_EQ(field->text(), QStringLiteral("on"));
+    delete field;
+}
+
 TEST_F(CoverPickerSheetTest, PresetTilesReturnTokensAtOnceAndUploadAssetsOneAtATime) {
     struct Case {
         const char *id;

@@ -77,7 +77,10 @@ QCoro::Task<std::optional<QByteArray>> readPlatformCoverBinaryAsset(QString path
         if (info.size() > coverBinaryAssetMaxBytes) return {};
         QFile file(QFileInfo(path).canonicalFilePath());
         if (!file.open(QIODevice::ReadOnly)) return {};
-        return {false, file.readAll()};
+        // The file may have grown since its size was read: never more than the cap.
+        QByteArray bytes = file.read(coverBinaryAssetMaxBytes + 1);
+        if (bytes.size() > coverBinaryAssetMaxBytes) return {};
+        return {false, std::move(bytes)};
     });
     const CoverLocalRead read = co_await future;
     if (read.refused) logCoverReadRefused(path);
