@@ -417,11 +417,7 @@ TEST_F(CoverRoutesTest, CollectionPagesLookRightInBothThemesAndLanguages) {
     for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
         ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
             {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
-        // Chinese is looked at with INKVALE_COVER_LOOK_LANGUAGES=en,zh: a Chinese run before the work
-        // page's save test makes that test's two renders differ (an order dependency it has after its
-        // own look test too).
-        const QStringList languages = qEnvironmentVariable("INKVALE_COVER_LOOK_LANGUAGES", QStringLiteral("en")).split(QLatin1Char(','));
-        for (const QString &language : languages) {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
             LocaleScope scope{language};
             const QString suffix = preset + QLatin1Char('-') + language;
             for (const QString &kind : {QStringLiteral("color"), QStringLiteral("picture")}) {
@@ -444,8 +440,6 @@ TEST_F(CoverRoutesTest, CollectionPagesLookRightInBothThemesAndLanguages) {
         }
     }
     ThemeService::instance()->apply(AppAppearanceState::defaults());
-    // Font loads the screens started end before the next test draws.
-    waitUntil([] { return false; }, 1500);
 }
 
 TEST_F(CoverRoutesTest, TheSettingsPageLeadsToTheCoverSettings) {
