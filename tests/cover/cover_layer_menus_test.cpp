@@ -315,7 +315,9 @@ TEST(CoverLayerMenusTest, LocalPicksStoreThenApplyAndOnlyFailuresSpeak) {
         // settled once the store was asked (or, cancelled, at once).
         EXPECT_TRUE(test::waitUntil([&] { return !c.picks || !host.fixture.storedForBackground.isEmpty(); }));
         EXPECT_EQ(QString::fromStdString(host.controller.page()->banner->imageItem()->image.get<std::string>()), c.banner);
-        const Json &image = host.controller.page()->background->style["image"];
+        // A missing key read through the const operator[] is undefined: look it up instead.
+        const Json &backgroundStyle = host.controller.page()->background->style;
+        const Json image = backgroundStyle.value("image", Json());
         EXPECT_EQ(image.is_object() ? QString::fromStdString(image.value("image", std::string())) : QString(),
                   c.backgroundImage);
         EXPECT_EQ(host.fixture.notices, c.notices);
