@@ -251,6 +251,31 @@ TEST_F(CoverRoutesTest, EveryKindSavesOneTapWithItsSourceAsAManualCover) {
     EXPECT_TRUE(json.contains(QStringLiteral("star")));
 }
 
+TEST_F(CoverRoutesTest, TilesAreNamedInTheScreensLanguage) {
+    const PlumetWork work = createWork(QStringLiteral("Snow"));
+    const struct {
+        const char *language;
+        const char *kind;
+        const char *tile;
+        QString name;
+    } rows[] = {
+        {"en", "picture", "sea-blue", QStringLiteral("Blue sea")},
+        {"en", "color", "ocean", QStringLiteral("Deep sea")},
+        {"zh", "picture", "sea-blue", QStringLiteral("蓝海")},
+        {"zh", "color", "ocean", QStringLiteral("深海")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.language) + " " + row.tile);
+        LocaleScope scope{QString::fromLatin1(row.language)};
+        CoverCollectionPage *page = openCollection(QString::fromLatin1(row.kind), work.id);
+        ASSERT_TRUE(page);
+        auto *tile = page->findChild<QAbstractButton *>(QStringLiteral("cover-collection-%1-%2")
+                                                            .arg(QString::fromLatin1(row.kind), QString::fromLatin1(row.tile)));
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->accessibleName(), row.name);
+    }
+}
+
 TEST_F(CoverRoutesTest, TheColourCollectionOffersEightSolidColoursAboveTheGradients) {
     const PlumetWork work = createWork(QStringLiteral("Snow"));
     CoverCollectionPage *page = openCollection(QStringLiteral("color"), work.id);

@@ -336,6 +336,8 @@ TEST_F(ImagePickerSheetTest, LateAnswersOfAnEarlierSearchOrSourceAreDropped) {
 TEST_F(ImagePickerSheetTest, AChosenPhotoIsDownloadedCheckedStoredAndReportedWithItsCredit) {
     SharedImagePickerSheet *sheet = open(QStringLiteral("unsplash"));
     ASSERT_TRUE(test::waitUntil([&] { return sheet->photoCells().size() == 2; }));
+    // A screen reader names each photo by its credit.
+    EXPECT_TRUE(sheet->photoCells().first()->accessibleName().startsWith(QStringLiteral("Photo by")));
     tapPhoto(sheet, 0);
     EXPECT_EQ(sheet->downloadingUrl(), server.base() + QStringLiteral("/img/a.png"));
     ASSERT_TRUE(test::waitUntil([&] { return !choices.isEmpty(); }));
@@ -458,6 +460,12 @@ TEST_F(ImagePickerSheetTest, PresetsSkipTheFirstPictureAndReportTheirAssetPath) 
     EXPECT_EQ(choices.first().path, QStringLiteral("assets/cover/legacy/images/picture/mountain-dawn.webp"));
     EXPECT_EQ(choices.first().credit, std::nullopt);
     EXPECT_EQ(choices.first().creditUrl, std::nullopt);
+    // Named in the screen's language and pressed from the keyboard too.
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("Dawn hills"));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Space);
+    ASSERT_EQ(choices.size(), 2);
+    EXPECT_EQ(choices.last().path, choices.first().path);
     EXPECT_TRUE(unsplashQueries.isEmpty());
     test::screenshot(*window, QStringLiteral("image-picker-presets"));
 }

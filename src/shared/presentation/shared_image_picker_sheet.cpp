@@ -5,6 +5,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/data/cover_legacy_catalog.h"
+#include "features/cover/presentation/cover_font_swiper_sheet.h"
 #include "features/cover/presentation/cover_resolved_image.h"
 #include "features/cover/presentation/cover_tile_grid.h"
 #include "l10n/localization_runtime.h"
@@ -18,6 +19,7 @@
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHideEvent>
@@ -65,15 +67,24 @@ QWidget *pickerIconFallback(const QString &icon) {
 
 // One picture of a grid: the picture cropped to fill with rounded corners, an icon in place
 // of a missing one, and a tap.
-class PickerPictureCell : public QWidget {
+// A picture a tap, Enter or Space applies; a screen reader reads its name and presses it.
+class PickerPictureCell : public QAbstractButton {
 public:
-    PickerPictureCell(const QString &source, const QString &icon, std::function<void()> onTap, QWidget *parent = nullptr)
-        : QWidget(parent), _onTap(std::move(onTap)) {
+    PickerPictureCell(const QString &source, const QString &icon, const QString &name, std::function<void()> onTap,
+                      QWidget *parent = nullptr)
+        : QAbstractButton(parent), _onTap(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(_onTap ? Qt::StrongFocus : Qt::NoFocus);
+        setAccessibleName(name);
+        setToolTip(sharedPlainToolTip(name));
         _image = new CoverResolvedImage(this);
+        _image->setAttribute(Qt::WA_TransparentForMouseEvents);
         _image->setFallback(pickerIconFallback(icon));
         _image->setGraphicsEffect(new SharedRoundedClipEffect(8, _image));
         if (!source.isEmpty()) _image->setSource(source);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (!_ring && _onTap) _onTap();
+        });
     }
 
     CoverResolvedImage *image() const { return _image; }
@@ -92,14 +103,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override {
-        QWidget::resizeEvent(event);
+        QAbstractButton::resizeEvent(event);
         _image->setGeometry(rect());
         if (_ring) _ring->move((width() - 20) / 2, (height() - 20) / 2);
     }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !_ring && _onTap) {
-            _onTap();
-        }
+    void paintEvent(QPaintEvent *) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
 
 private:
@@ -421,7 +434,8 @@ void SharedImagePickerSheet::_rebuildPhotoGrid() {
         const QString shown = picture.thumbnailUrl.isEmpty() ? picture.imageUrl : picture.thumbnailUrl;
         // Only addresses the services may name (https) are fetched; others show the broken picture.
         const QString source = _client->config().isAllowedAddress(QUrl(shown)) ? shown : QString();
-        auto *cell = new PickerPictureCell(source, QStringLiteral("brokenImage"), [this, picture] { _downloadAndApply(picture); });
+        auto *cell = new PickerPictureCell(source, QStringLiteral("brokenImage"), picture.credit,
+                                           [this, picture] { _downloadAndApply(picture); });
         cell->setObjectName(QStringLiteral("imagePickerPhoto"));
         cell->setProperty("imageUrl", picture.imageUrl);
         cells.append(cell);
@@ -481,6 +495,7 @@ void SharedImagePickerSheet::_showPresets(const QList<CoverLegacyCatalogItem> &i
     auto *grid = new CoverTileGrid(4, 8, 1.0);
     grid->setObjectName(QStringLiteral("imagePickerPresetGrid"));
     QList<QWidget *> cells;
+    const bool preferEnglish = coverFontsPreferEnglish();
     // The catalogue's first picture is never offered.
     for (qsizetype i = 1; i < items.size(); ++i) {
         const std::optional<QString> path = items.at(i).previewAssetPath;
@@ -491,9 +506,9 @@ void SharedImagePickerSheet::_showPresets(const QList<CoverLegacyCatalogItem> &i
                 if (_lifetime->alive && _config.onSelected) _config.onSelected(chosen, std::nullopt, std::nullopt);
             };
         }
-        auto *cell = new PickerPictureCell(path.value_or(QString()), QStringLiteral("image"), onTap);
+        auto *cell = new PickerPictureCell(path.value_or(QString()), QStringLiteral("image"),
+                                           items.at(i).displayName(preferEnglish), onTap);
         cell->setObjectName(QStringLiteral("imagePickerPreset-") + items.at(i).id);
-        cell->setToolTip(sharedPlainToolTip(items.at(i).name));
         if (!path) cell->setCursor(Qt::ArrowCursor);
         cells.append(cell);
         _presetCells.append(cell);

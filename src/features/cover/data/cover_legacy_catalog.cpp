@@ -132,6 +132,14 @@ GradientPreset GradientPreset::fromJson(const Json &object) {
     return preset;
 }
 
+QString CoverLegacyCatalogItem::displayName(bool preferEnglish) const {
+    if (preferEnglish) {
+        const std::optional<QString> english = coverCatalogString(data, "englishName");
+        if (english && !english->trimmed().isEmpty()) return *english;
+    }
+    return name;
+}
+
 CoverLegacyCatalog::CoverLegacyCatalog(std::shared_ptr<AppAssetBundle> bundle) : _bundle(std::move(bundle)) {}
 
 QList<Json> CoverLegacyCatalog::_loadJsonList(const QString &fileName) const {

@@ -22,6 +22,9 @@ struct CoverLegacyCatalogItem {
     Json data = Json::object();
     std::optional<QString> previewAssetPath;
 
+    // The entry's "englishName" on an English screen when it has one, else its name.
+    QString displayName(bool preferEnglish) const;
+
     bool operator==(const CoverLegacyCatalogItem &) const = default;
 };
 

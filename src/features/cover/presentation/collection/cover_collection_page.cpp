@@ -7,6 +7,7 @@
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "features/cover/presentation/collection/cover_missing_work_page.h"
 #include "features/cover/presentation/cover_colors.h"
+#include "features/cover/presentation/cover_font_swiper_sheet.h"
 #include "features/cover/presentation/cover_resolved_image.h"
 #include "features/cover/presentation/cover_route_workflow.h"
 #include "features/cover/presentation/cover_static_preview.h"
@@ -140,10 +141,10 @@ QString coverCollectionTitle(CoverCollectionKind kind) { return appText(collecti
 // ---- tile ----
 
 _CollectionTile::_CollectionTile(const CoverLegacyCatalogItem &item, QWidget *parent)
-    : QAbstractButton(parent), _name(item.name) {
+    : QAbstractButton(parent), _name(item.displayName(coverFontsPreferEnglish())) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setCollectionAccessibleText(this, item.name);
+    setCollectionAccessibleText(this, _name);
     if (item.previewAssetPath && !item.previewAssetPath->isEmpty()) {
         detachTask(_loadPicture(QPointer<_CollectionTile>(this), *item.previewAssetPath), QStringLiteral("platform"));
     }
