@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QPointer>
+#include <QToolButton>
 
 #include <functional>
 
