@@ -131,6 +131,13 @@ TEST(CoverDesignerControllerTest, LayerListsFollowTheSlotsAndAreCachedPerRevisio
     EXPECT_EQ(empty.revision(), 0);
 }
 
+TEST(CoverDesignerControllerTest, ANewTextStartsInTheInterfaceLanguage) {
+    const test::LocaleScope english(QStringLiteral("en"));
+    CoverDesignerController c(fixtureDraft(2));
+    c.addText();
+    EXPECT_EQ(bgItem(c, 0).textItem()->text, QStringLiteral("Text 3"));
+}
+
 TEST(CoverDesignerControllerTest, LabelsShowInTheInterfaceLanguage) {
     const test::LocaleScope english(QStringLiteral("en"));
     CoverDesignerController c(fixtureDraft(2, true));
@@ -368,7 +375,10 @@ TEST(CoverDesignerControllerTest, ResizesLocksAndTexts) {
 
 TEST(CoverDesignerControllerTest, AdditionsMovesDeletionsAndTheBanner) {
     CoverDesignerController c(fixtureDraft(2));
-    c.addText();
+    {
+        const test::LocaleScope chinese(QStringLiteral("zh"));
+        c.addText();
+    }
     EXPECT_EQ(bgItem(c, 0).textItem()->text, QStringLiteral("文本 3"));
     EXPECT_EQ(c.selectedLayerId(), QStringLiteral("bgItem:0"));
     EXPECT_EQ(c.currentMenu(), QStringLiteral("bg-text-0"));

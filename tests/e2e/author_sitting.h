@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_delegate.h"
+#include "e2e_scripted_picker.h"
 #include "fake_back_end.h"
 #include "main_loom_window.h"
 
@@ -20,6 +21,8 @@ struct AuthorSitting {
     test::FakeBackEnd &backEnd;
     AppDelegate &delegate;
     std::unique_ptr<MainLoomWindow> &window;
+    // The program's file dialog: a stage sets the file the author picks next.
+    ScriptedFilePicker &picker;
     // The work the sitting reads, dresses and keeps: the one the bookshelf offers on a fresh
     // start, with chapters, an outline and characters. Set by the first stage.
     QString workId;

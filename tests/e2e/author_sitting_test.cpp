@@ -7,7 +7,9 @@
 
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/shell/shell_services.h"
 #include "app/startup/app_engine.h"
+#include "features/model_essay/data/model_essay_importer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +21,24 @@ TEST(AuthorSittingTest, AnAuthorReadsDressesKeepsAndSharesTheirBook) {
     backEnd.accounts().seedDemo();
     qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
     AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    // A first start offers the sample work on the shelf, as it does outside the tests.
+    ModelEssayImporter::setInstallsAtStartInTests(true);
+    auto picker = std::make_shared<e2e::ScriptedFilePicker>();
+    ShellServices::setFilePickerInTests(picker);
     AppDelegate delegate;
     std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
     ASSERT_TRUE(window);
     window->resize(1440, 900);
     ASSERT_TRUE(e2e::signInFromTopBar(window.get(), QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo")));
 
-    e2e::AuthorSitting sitting{root, backEnd, delegate, window, {}};
+    e2e::AuthorSitting sitting{root, backEnd, delegate, window, *picker, {}};
     EXPECT_TRUE(e2e::sittingReadsAndDressesTheBook(sitting));
     if (!testing::Test::HasFatalFailure() && !testing::Test::HasFailure()) {
         EXPECT_TRUE(e2e::sittingKeepsAndSharesTheBook(sitting));
     }
     if (window) blockingWait(window->engine()->shutdown());
     window.reset();
+    ModelEssayImporter::setInstallsAtStartInTests(false);
+    ShellServices::setFilePickerInTests(nullptr);
     qunsetenv("INKVALE_API_BASE_URL");
 }

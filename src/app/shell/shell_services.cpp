@@ -11,6 +11,11 @@
 namespace inkvale {
 
 namespace {
+std::shared_ptr<AppFilePicker> &shellFilePickerInTests() {
+    static std::shared_ptr<AppFilePicker> picker;
+    return picker;
+}
+
 std::shared_ptr<MethodChannel> clipboardChannel() {
     return std::make_shared<MethodChannel>(ShellServices::clipboardChannelName, AppHost::messenger(),
                                            MethodChannelMessenger::Side::application);
@@ -32,6 +37,7 @@ QCoro::Task<ShellServiceBundle> ShellServices::create() {
     bundle.images = std::shared_ptr<NetworkImageLoader>(&NetworkImageLoader::shared(), [](NetworkImageLoader *) {});
 
     if (RuntimeEnvironment::isTestHarness()) {
+        if (shellFilePickerInTests()) bundle.filePicker = shellFilePickerInTests();
         bundle.packageInfo = std::make_shared<AppPackageInfo>(AppPackageInfo::testHarness());
         bundle.secureStore = std::make_shared<MemoryAppSecureStore>();
         bundle.deepLinks = std::make_shared<AppDeepLinkService>(nullptr);
@@ -45,6 +51,10 @@ QCoro::Task<ShellServiceBundle> ShellServices::create() {
     bundle.deepLinks = std::make_shared<AppDeepLinkService>(AppLinkSource::instance());
     bundle.deviceInfo = co_await AppDeviceInfoService::load(bundle.platformProfile);
     co_return bundle;
+}
+
+void ShellServices::setFilePickerInTests(std::shared_ptr<AppFilePicker> picker) {
+    shellFilePickerInTests() = std::move(picker);
 }
 
 } // namespace inkvale

@@ -50,6 +50,11 @@ public:
     // Under the test harness: no platform call, an in-memory secure store, no link source
     // and the fallback device information.
     static QCoro::Task<ShellServiceBundle> create();
+
+    // Under the test harness the next bundles pick files through this picker, as an author's
+    // dialog would answer (none: every pick is cancelled). Whole-program tests set it before
+    // the window starts.
+    static void setFilePickerInTests(std::shared_ptr<AppFilePicker> picker);
 };
 
 } // namespace inkvale

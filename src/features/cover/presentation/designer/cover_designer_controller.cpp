@@ -7,6 +7,8 @@
 #include "features/cover/domain/cover_legacy_json_adapter.h"
 #include "features/cover/presentation/cover_page_painter.h"
 
+#include "l10n/localization_runtime.h"
+
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -738,6 +740,16 @@ void CoverDesignerController::addImage() {
     setCurrentMenu(QStringLiteral("bg-image-0"));
 }
 
+QString coverNewTextPlaceholder(int number) {
+    // The placeholder is read on the cover as the author types over it: in the interface's
+    // language, so an English screen never shows a Chinese word.
+    // Without a language set up (a bare controller) it is the catalogue's own Chinese word.
+    const LocalizationRuntime *runtime = LocalizationRuntime::current();
+    const bool chinese = !runtime || runtime->currentLocale().startsWith(QLatin1String("zh"));
+    const QString word = chinese ? QStringLiteral("文本") : appText(QStringLiteral("coverAddText"));
+    return word + QLatin1Char(' ') + QString::number(number);
+}
+
 void CoverDesignerController::addText() {
     const CoverPageModel *current = page();
     if (!current) return;
@@ -745,7 +757,7 @@ void CoverDesignerController::addText() {
     _pageEdit([count](Json pageJson) {
         Json item = Json::parse(R"({"layout":{"show":true,"align":"none","transform":{"x":0,"y":-0.2,"scale":1,"rotation":0}},
             "style":{"shape":"text","fontFamily":"default","fontSize":22,"textAlign":"center","fill":"#333333","opacity":1.0}})");
-        item["text"] = (QStringLiteral("文本 ") + QString::number(count + 1)).toStdString();
+        item["text"] = coverNewTextPlaceholder(int(count) + 1).toStdString();
         Json items = asJsonList(jsonMember(pageJson, "bgItems"));
         items.insert(items.begin(), std::move(item));
         pageJson["bgItems"] = std::move(items);

@@ -35,6 +35,9 @@ struct CoverDesignerLayerEntry {
     std::optional<int> bgIndex;
 };
 
+// The text a new free text starts with: "文本 n" in Chinese, "Text n" otherwise.
+QString coverNewTextPlaceholder(int number);
+
 // The one owner of a cover's draft while it is edited: the selection, the active property
 // menu, the history and every edit. Each edit is one commit (one undo step, one revision);
 // a gesture (a drag) folds all its updates into one commit made when it ends. Listeners
