@@ -129,12 +129,18 @@ bool sittingReaderSettled(ReaderPage *reader, const QString &chapterId = {}) {
     return chapter.isContentLoaded && shown && shown->lineCount() > 0;
 }
 
-// The reader's bars, shown by a click in the page's middle away from the text when hidden.
-bool sittingShowReaderBars(ReaderPage *reader) {
-    if (reader->chromeVisible()) return true;
-    reader->_toggleChrome();
-    return test::waitUntil([&] { return reader->chromeVisible(); }, 5000);
+// A pointer's tap in the middle of the reading page: it shows or hides the reader's bars.
+bool sittingTapReaderMiddle(ReaderPage *reader, bool barsShown) {
+    if (reader->chromeVisible() == barsShown) return true;
+    QWidget *area = reader->contentView();
+    if (!area) return false;
+    clickAsPointer(area);
+    const bool done = test::waitUntil([&] { return reader->chromeVisible() == barsShown; }, 5000);
+    EXPECT_TRUE(done) << "a tap in the page's middle did not " << (barsShown ? "show" : "hide") << " the bars";
+    return done;
 }
+
+bool sittingShowReaderBars(ReaderPage *reader) { return sittingTapReaderMiddle(reader, true); }
 
 QWidget *sittingReaderButton(ReaderPage *reader, const QString &objectName) {
     if (!sittingShowReaderBars(reader)) return nullptr;
@@ -336,8 +342,7 @@ bool sittingReadsChapterTwo(QWidget *window, StoryWorkspaceRepository &works, Re
     EXPECT_TRUE(test::waitUntil([&] { return reader->currentChapterBookmarked(); }, 5000)) << "the bookmark was not added";
 
     // An annotation on a word of this page: the pointer selects it, the toolbar annotates it.
-    if (reader->chromeVisible()) reader->_toggleChrome();
-    test::waitUntil([&] { return !reader->chromeVisible(); }, 5000);
+    if (!sittingTapReaderMiddle(reader, false)) return false;
     page = sittingShownPage(reader);
     if (!page) return false;
     const int line = page->lineCount() > 1 ? 1 : 0;

@@ -21,10 +21,15 @@ TEST(AuthorSittingTest, AnAuthorReadsDressesKeepsAndSharesTheirBook) {
     backEnd.accounts().seedDemo();
     qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
     AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
-    // A first start offers the sample work on the shelf, as it does outside the tests.
+    // A first start offers the sample work on the shelf, as it does outside the tests, and the
+    // program's file dialog answers what a stage chose; both end with the test, also a failed one.
     ModelEssayImporter::setInstallsAtStartInTests(true);
     auto picker = std::make_shared<e2e::ScriptedFilePicker>();
     ShellServices::setFilePickerInTests(picker);
+    const std::shared_ptr<void> hooks(nullptr, [](void *) {
+        ModelEssayImporter::setInstallsAtStartInTests(false);
+        ShellServices::setFilePickerInTests(nullptr);
+    });
     AppDelegate delegate;
     std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
     ASSERT_TRUE(window);
@@ -38,7 +43,5 @@ TEST(AuthorSittingTest, AnAuthorReadsDressesKeepsAndSharesTheirBook) {
     }
     if (window) blockingWait(window->engine()->shutdown());
     window.reset();
-    ModelEssayImporter::setInstallsAtStartInTests(false);
-    ShellServices::setFilePickerInTests(nullptr);
     qunsetenv("INKVALE_API_BASE_URL");
 }
