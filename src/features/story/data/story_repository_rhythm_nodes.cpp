@@ -10,6 +10,20 @@
 
 namespace inkvale {
 
+namespace {
+
+// What a rewrite of a rhythm node sets on its node row.
+StoryGraphNodesCompanion rhythmNodeRowChange(const QString &label, const Json &payload, qint64 sortOrder, qint64 now) {
+    StoryGraphNodesCompanion node;
+    node.label = label;
+    node.payloadJson = json::dump(payload);
+    node.sortOrder = sortOrder;
+    node.updatedAt = now;
+    return node;
+}
+
+} // namespace
+
 QCoro::Task<StoryGraphNode> StoryRepository::getGraphNodeOrThrow(DatabaseExecutor &executor, QString nodeId) {
     const SqlValue key(nodeId);
     co_return co_await _database->storyGraphNodes().getByKeyOrThrow(executor, key);
@@ -62,11 +76,7 @@ QCoro::Task<> StoryRepository::writeRhythmBlockNode(DatabaseExecutor &executor, 
     if (sourceType) block.sourceType = *sourceType;
     block.revision = revision;
     block.updatedAt = now;
-    StoryGraphNodesCompanion node;
-    node.label = label;
-    node.payloadJson = json::dump(nodePayload);
-    node.sortOrder = sortOrder;
-    node.updatedAt = now;
+    const StoryGraphNodesCompanion node = rhythmNodeRowChange(label, nodePayload, sortOrder, now);
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue blockKey(blockId);
         co_await _database->storyBlocks().updateByKey(tx, block, blockKey);
@@ -85,11 +95,7 @@ QCoro::Task<> StoryRepository::writeRhythmWorkBookNode(DatabaseExecutor &executo
     work.summary = summary;
     work.revision = revision;
     work.updatedAt = now;
-    StoryGraphNodesCompanion node;
-    node.label = label;
-    node.payloadJson = json::dump(nodePayload);
-    node.sortOrder = qint64(0);
-    node.updatedAt = now;
+    const StoryGraphNodesCompanion node = rhythmNodeRowChange(label, nodePayload, 0, now);
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue workKey(workId);
         co_await _database->storyWorks().updateByKey(tx, work, workKey);
