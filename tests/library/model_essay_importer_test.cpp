@@ -15,7 +15,6 @@
 #include "data/database/story_graphs_table.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/data/chapter_document_store_factory.h"
-#include "features/library/presentation/library_home_page.h"
 #include "features/model_essay/data/model_essay_design_graphs.h"
 #include "features/model_essay/data/model_essay_importer.h"
 #include "features/model_essay/domain/model_essay_semantic_scanner.h"
@@ -545,13 +544,10 @@ TEST(ModelEssayStartInstallTest, TheLibraryPageInstallsTheSampleAndASecondStartK
         const std::shared_ptr<AppRuntime> runtime = bootstrapLibrary();
         QWidget window;
         showRouter(window, *runtime, QSize(900, 700));
-        // The page is built and starts its run; the run finds the sample current. (The run can
-        // start and end within one turn of the loop: the page's own flags tell it happened.)
-        ASSERT_TRUE(waitUntil([&] {
-            const auto *home = window.findChild<LibraryWorkspaceHomePage *>();
-            return home && home->importStarted() && home->importFinished();
-        }));
-        ASSERT_TRUE(waitUntil([&] { return runtime->services().get<ModelEssayImportGate>()->isIdle(); }));
+        // The page is built and starts its run (which may be over before the first look); the
+        // run finds the sample current.
+        const auto gate = runtime->services().get<ModelEssayImportGate>();
+        ASSERT_TRUE(waitUntil([&] { return gate->startedRuns() >= 1 && gate->isIdle(); }));
         EXPECT_EQ(chapterIdsOfSample(*runtime), first);
         blockingWait(runtime->dispose());
     }
