@@ -28,6 +28,15 @@ AiAccessRequest AiAccessRequest::forStory(const std::shared_ptr<StoryRepository>
     return request;
 }
 
+AiAccessRequest AiAccessRequest::unchecked() const {
+    AiAccessRequest request = *this;
+    request.checkEnabled = false;
+    request.checkAddress = false;
+    request.checkSignedIn = false;
+    request.readQualityTier = false;
+    return request;
+}
+
 AiAccess::AiAccess(AiAccessTokenReader tokenReader, BackendAiServiceOptions serviceOptions)
     : _tokenReader(std::move(tokenReader)), _serviceOptions(std::move(serviceOptions)) {}
 

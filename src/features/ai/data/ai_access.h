@@ -42,6 +42,9 @@ struct AiAccessRequest {
 
     // Over the story's database and clock.
     static AiAccessRequest forStory(const std::shared_ptr<StoryRepository> &story, AiBillingCallback onBillingSettled = {});
+    // This request with every check and the tier read left to the call: the service is
+    // always handed out.
+    AiAccessRequest unchecked() const;
 };
 
 // What `AiAccess::open` read, and the service for this one use unless it was refused.

@@ -197,11 +197,7 @@ QCoro::Task<> AiPanelSessionController::initialize() {
     try {
         // The sheet checked the switch when it opened; a missing address shows below and a
         // start fails as the client fails it; a sign-in made meanwhile counts at the start.
-        AiAccessRequest request = AiAccessRequest::forStory(repository, _params.onBillingSettled);
-        request.checkEnabled = false;
-        request.checkAddress = false;
-        request.checkSignedIn = false;
-        request.readQualityTier = false;
+        AiAccessRequest request = AiAccessRequest::forStory(repository, _params.onBillingSettled).unchecked();
         const AiAccess access = _params.access;
         const AiAccessGrant grant = co_await access.open(std::move(request));
         if (!self || _disposed) {

@@ -90,10 +90,7 @@ QCoro::Task<QString> LibraryGraphPage::_generateChapterOutlines(SummaryAiPrompt 
     AiAccessRequest request;
     request.database = std::shared_ptr<AppDatabase>(repository, &repository->database());
     request.onBillingSettled = billing;
-    request.checkEnabled = false;
-    request.checkAddress = false;
-    request.checkSignedIn = false;
-    request.readQualityTier = false;
+    request = request.unchecked();
     const AiAccess access = services.access;
     const AiAccessGrant grant = co_await access.open(std::move(request));
     // A client of its own: disposing it can never cut another caller's request short.
