@@ -1,8 +1,199 @@
+// The keeping and sharing stage of an author's sitting: the works kept in an archive and back,
+// the work kept in the cloud and taken to a second device, then the messages, the wallet and
+// the statistics, all through the window.
 #include "author_sitting.h"
+#include "e2e_window_driver.h"
+
+#include "app/app_loom.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/app_tasks.h"
+#include "app/startup/app_engine.h"
+#include "data/database/app_database.h"
+#include "features/library/presentation/library_home_page.h"
+#include "features/model_essay/domain/model_essay_analysis_seed.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "features/settings/data/works_backup_archive.h"
+#include "l10n/localization_runtime.h"
+#include "test_support.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
 
 namespace inkvale::e2e {
 
-// Stand-in until this stage is written.
-bool sittingKeepsAndSharesTheBook(AuthorSitting &) { return true; }
+namespace {
+
+// What a restore must give back: the rows of every works table (each row one line of its
+// values, sorted) and every file of the works folder, by path below it.
+struct KeptWorks {
+    QMap<QString, QStringList> rows;
+    QMap<QString, QByteArray> files;
+};
+
+std::shared_ptr<AppDatabase> keepingDatabaseOf(AuthorSitting &sitting) {
+    return sitting.window->engine()->rootView()->runtime()->services().get<AppDatabase>();
+}
+
+// The shelf installs the sample work on a fresh data folder (its rows, then its design graphs)
+// from its hidden home page.
+bool waitSampleWorkInstalled(AuthorSitting &sitting) {
+    QWidget *window = sitting.window.get();
+    const bool installed = test::waitUntil([&] {
+        const QList<LibraryWorkspaceHomePage *> homes = window->findChildren<LibraryWorkspaceHomePage *>();
+        return !homes.isEmpty() && std::all_of(homes.begin(), homes.end(), [](auto *home) { return home->importFinished(); });
+    }, 60000);
+    if (!installed) ADD_FAILURE() << "the sample work was never installed";
+    return installed;
+}
+
+KeptWorks keptWorksNow(AuthorSitting &sitting) {
+    KeptWorks kept;
+    const std::shared_ptr<AppDatabase> database = keepingDatabaseOf(sitting);
+    for (const QString &table : worksBackupTables()) {
+        const SqlRows rows = blockingWait(database->select(QStringLiteral("SELECT * FROM ") + table));
+        QStringList lines;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            QStringList values;
+            for (int c = 0; c < rows.columnCount(); ++c) values << rows.at(r, c).toDisplayString();
+            lines << values.join(QChar(0x1f));
+        }
+        lines.sort();
+        kept.rows.insert(table, lines);
+    }
+    const QDir works(AppPaths::applicationSupportDirectory() + QLatin1Char('/') + worksWorkspaceFolderName);
+    for (QDirIterator it(works.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+        kept.files.insert(works.relativeFilePath(path), file.readAll());
+    }
+    return kept;
+}
+
+// Where the keeping stage's files outside the data folder go.
+QTemporaryDir &keepingShelf() {
+    static QTemporaryDir shelf;
+    return shelf;
+}
+
+// The settings dialog on its workspace group, where the data tiles are.
+QWidget *openDataTiles(QWidget *window) {
+    QWidget *dialog = openSettings(window);
+    if (!dialog) return nullptr;
+    click(waitObject(dialog, QStringLiteral("app-settings-group-tile-workspace")));
+    return waitEnabled(dialog, QStringLiteral("_buildBackupWorksTile")) ? dialog : nullptr;
+}
+
+// A toast or snack bar showing this text.
+bool waitShownText(QWidget *window, const QString &text, int timeoutMs = 20000) {
+    const bool shown = test::waitUntil([&] {
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == text) return true;
+        }
+        return false;
+    }, timeoutMs);
+    if (shown) std::fprintf(stderr, "[sitting] shown \"%s\"\n", qPrintable(text));
+    if (!shown) ADD_FAILURE() << "the window never showed \"" << qPrintable(text) << "\"";
+    return shown;
+}
+
+// Every work backed up from the settings page, every local thing wiped, the introduction
+// passed again and the archive restored: the works come back row for row, file for file.
+bool keepsTheWorksInAnArchive(AuthorSitting &sitting) {
+    QWidget *window = sitting.window.get();
+    const KeptWorks before = keptWorksNow(sitting);
+    for (const char *table : {"story_works", "story_chapters"}) {
+        EXPECT_FALSE(before.rows.value(QLatin1String(table)).isEmpty()) << table << " holds nothing to keep";
+    }
+    EXPECT_TRUE(std::any_of(before.files.keyBegin(), before.files.keyEnd(),
+                            [](const QString &path) { return path.endsWith(QLatin1String(".md")); }))
+        << "no chapter file to keep";
+
+    for (auto it = before.rows.constBegin(); it != before.rows.constEnd(); ++it) {
+        if (!it.value().isEmpty()) std::fprintf(stderr, "[sitting] kept %s: %lld rows\n", qPrintable(it.key()), qlonglong(it.value().size()));
+    }
+    const QString folder = keepingShelf().filePath(QStringLiteral("archives"));
+    QDir().mkpath(folder);
+    QWidget *dialog = openDataTiles(window);
+    if (!dialog) return false;
+    {
+        FileDialogAnswer answer(folder);
+        click(waitObject(dialog, QStringLiteral("_buildBackupWorksTile")));
+        if (!answer.waitAnswered()) return false;
+    }
+    if (!waitShownText(window, appText(QStringLiteral("settingsDataBackupSuccessTitle")))) return false;
+    const QStringList archives = QDir(folder).entryList({QStringLiteral("*.ivbackup")}, QDir::Files);
+    if (archives.size() != 1) {
+        QStringList found;
+        for (QDirIterator it(keepingShelf().path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) found << it.next();
+        ADD_FAILURE() << "the backup wrote " << archives.size() << " archives: " << qPrintable(found.join(QLatin1Char(' ')));
+        return false;
+    }
+    const QString archive = QDir(folder).filePath(archives.first());
+
+    // Everything local goes; the introduction greets the author again.
+    QWidget *wipe = waitEnabled(dialog, QStringLiteral("_buildClearDataTile"));
+    click(wipe);
+    click(waitObject(window, QStringLiteral("settings-clear-data-acknowledge")));
+    click(waitEnabled(window, QStringLiteral("settings-clear-data-confirm-button")));
+    QWidget *skip = waitObject(window, QStringLiteral("onboarding-skip"), 30000);
+    if (!skip) return false;
+    const KeptWorks wiped = keptWorksNow(sitting);
+    EXPECT_TRUE(wiped.rows.value(QStringLiteral("story_works")).isEmpty());
+    EXPECT_TRUE(wiped.files.isEmpty()) << qPrintable(wiped.files.keys().join(QLatin1Char(' ')));
+    click(skip);
+    click(waitObject(window, QStringLiteral("onboarding-terms")));
+    click(waitObject(window, QStringLiteral("onboarding-privacy")));
+    click(waitEnabled(window, QStringLiteral("onboarding-primary-action")));
+    if (!waitObject(window, QStringLiteral("desktop-bookshelf-home"))) return false;
+    // The fresh shelf puts the sample work back first; the restore then replaces every work.
+    if (!waitSampleWorkInstalled(sitting)) return false;
+
+    dialog = openDataTiles(window);
+    if (!dialog) return false;
+    {
+        FileDialogAnswer answer(archive);
+        click(waitObject(dialog, QStringLiteral("_buildRestoreWorksTile")));
+        if (!answer.waitAnswered()) return false;
+    }
+    click(waitEnabled(window, QStringLiteral("settings-restore-confirm")));
+    if (!waitShownText(window, appText(QStringLiteral("settingsDataRestoreSuccessTitle")), 30000)) return false;
+    const KeptWorks after = keptWorksNow(sitting);
+    for (const QString &table : worksBackupTables()) {
+        EXPECT_EQ(after.rows.value(table), before.rows.value(table)) << qPrintable(table);
+    }
+    EXPECT_EQ(after.files.keys(), before.files.keys());
+    for (auto it = before.files.constBegin(); it != before.files.constEnd(); ++it) {
+        EXPECT_TRUE(after.files.value(it.key()) == it.value()) << qPrintable(it.key()) << " differs";
+    }
+    if (!closeUtilityDialog(window)) return false;
+    // The wipe took the language setting with it; the author picks English again.
+    blockingWait(sitting.window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>()->updateLocaleSetting(
+        AppLocaleSetting::en));
+    return !testing::Test::HasFailure();
+}
+
+} // namespace
+
+bool sittingKeepsAndSharesTheBook(AuthorSitting &sitting) {
+    if (sitting.workId.isEmpty()) {
+        // Without the reading stage: the sample work a fresh start puts on the shelf, once its
+        // chapters are in.
+        if (!waitSampleWorkInstalled(sitting)) return false;
+        sitting.workId = modelEssayEnglishWorkId;
+    }
+    if (!keepsTheWorksInAnArchive(sitting)) return false;
+    return true;
+}
 
 } // namespace inkvale::e2e
