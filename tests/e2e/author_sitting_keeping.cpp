@@ -9,10 +9,12 @@
 #include "app/platform/app_tasks.h"
 #include "app/startup/app_engine.h"
 #include "data/database/app_database.h"
+#include "features/cloud_backup/presentation/cloud_space_page.h"
 #include "features/library/presentation/library_home_page.h"
 #include "features/model_essay/domain/model_essay_analysis_seed.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/works_backup_archive.h"
+#include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
@@ -183,6 +186,111 @@ bool keepsTheWorksInAnArchive(AuthorSitting &sitting) {
     return !testing::Test::HasFailure();
 }
 
+QString keepingAccountId(AuthorSitting &sitting) {
+    return sitting.backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))->id;
+}
+
+// Signed in through the top bar unless the session still is.
+bool keepingSignedIn(AuthorSitting &sitting) {
+    const auto session = sitting.window->engine()->rootView()->runtime()->services().get<UserSessionController>();
+    if (session->state().isAuthenticated()) return true;
+    return signInFromTopBar(sitting.window.get(), QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"));
+}
+
+// The cloud space page from the person button's panel, read.
+CloudSpacePage *openCloudSpace(QWidget *window) {
+    click(waitObject(window, QStringLiteral("desktop-top-user")));
+    QWidget *panel = waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    if (!panel) return nullptr;
+    click(waitObject(panel, QStringLiteral("mine-cloud-space-entry")));
+    auto *page = qobject_cast<CloudSpacePage *>(waitObject(panel, QStringLiteral("cloud-space-page")));
+    if (!page) waitNamed(window, QStringLiteral("(the cloud space)"), 0);
+    if (!page || !test::waitUntil([&] { return !page->isLoading() && !page->isBusy(); }, 20000)) {
+        ADD_FAILURE() << "the cloud space did not load";
+        return nullptr;
+    }
+    return page;
+}
+
+// The stored text of the work's chapter holding this text, waiting for it to be saved there.
+std::optional<QString> savedChapterHolding(AuthorSitting &sitting, const QString &workId, const QString &typed) {
+    std::optional<QString> found;
+    test::waitUntil([&] {
+        const SqlRows rows = blockingWait(keepingDatabaseOf(sitting)->select(
+            QStringLiteral("SELECT content_path FROM story_chapters WHERE work_id = ?"), {workId}));
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            QFile file(AppPaths::applicationSupportDirectory() + QLatin1Char('/') + worksWorkspaceFolderName +
+                       QLatin1Char('/') + rows.at(r, 0).text());
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            if (text.contains(typed.trimmed())) {
+                found = text;
+                return true;
+            }
+        }
+        return false;
+    }, 20000);
+    if (!found) ADD_FAILURE() << "no chapter file holds \"" << qPrintable(typed) << "\"";
+    return found;
+}
+
+// Typed at the end of the open chapter, as the author does it after a click into the text.
+bool typeAtTheEndOfTheChapter(QWidget *window, const QString &typed) {
+    QWidget *editor = waitNamed(window, QStringLiteral("Chapter text"));
+    if (!editor) return false;
+    click(editor);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, typed);
+    return true;
+}
+
+// The author's own work (the sample is not backed up): its backup switched on while the cloud
+// space is full, so the page says so and nothing local changes; with room again, the chapter
+// edited and backed up at once. The chapter's stored text and the work's id come back.
+bool keepsTheWorkInTheCloud(AuthorSitting &sitting, QString &cloudWorkId, QString &chapterText) {
+    QWidget *window = sitting.window.get();
+    if (!keepingSignedIn(sitting)) return false;
+    const QString title = QStringLiteral("Harbour Lights");
+    QWidget *editor = writeFirstChapterOfNewWork(window, title);
+    if (!editor) return false;
+    const QString first = QStringLiteral("Lanterns swung over the harbour wall.");
+    QTest::keyClicks(editor, first);
+    cloudWorkId = workIdOfTab(window, title);
+    if (cloudWorkId.isEmpty() || !savedChapterHolding(sitting, cloudWorkId, first)) return false;
+
+    const QString account = keepingAccountId(sitting);
+    CloudSpacePage *page = openCloudSpace(window);
+    if (!page) return false;
+    sitting.backEnd.cloudBackup().setQuotaBytes(account, 16);
+    const KeptWorks before = keptWorksNow(sitting);
+    click(waitNamed(page, appText(QStringLiteral("cloudSpaceEnable")) + QStringLiteral(" · ") + title));
+    if (!waitShownText(window, appText(QStringLiteral("cloudSpaceQuotaBlocked")), 30000)) return false;
+    test::waitUntil([&] { return !page->isBusy(); });
+    const KeptWorks after = keptWorksNow(sitting);
+    EXPECT_EQ(after.rows, before.rows) << "a refused upload changed the works";
+    EXPECT_EQ(after.files, before.files) << "a refused upload changed the files";
+    EXPECT_FALSE(sitting.backEnd.cloudBackup().account(account).works.value(cloudWorkId).revisionToken);
+    sitting.backEnd.cloudBackup().setQuotaBytes(account, qint64(10) * 1024 * 1024 * 1024);
+    if (!closeUtilityDialog(window)) return false;
+
+    const QString second = QStringLiteral(" The rain stopped before dawn.");
+    if (!typeAtTheEndOfTheChapter(window, second)) return false;
+    const std::optional<QString> text = savedChapterHolding(sitting, cloudWorkId, first + second);
+    if (!text) return false;
+    chapterText = *text;
+    page = openCloudSpace(window);
+    if (!page) return false;
+    click(waitNamed(page, appText(QStringLiteral("cloudSpaceBackupNow")) + QStringLiteral(" · ") + title));
+    const bool uploaded = test::waitUntil([&] {
+        return !page->isBusy() && sitting.backEnd.cloudBackup().account(account).works.value(cloudWorkId).revisionToken;
+    }, 30000);
+    if (!uploaded) {
+        ADD_FAILURE() << "the backup never reached the cloud";
+        return false;
+    }
+    return closeUtilityDialog(window) && !testing::Test::HasFailure();
+}
+
 } // namespace
 
 bool sittingKeepsAndSharesTheBook(AuthorSitting &sitting) {
@@ -193,6 +301,9 @@ bool sittingKeepsAndSharesTheBook(AuthorSitting &sitting) {
         sitting.workId = modelEssayEnglishWorkId;
     }
     if (!keepsTheWorksInAnArchive(sitting)) return false;
+    QString cloudWorkId;
+    QString chapterText;
+    if (!keepsTheWorkInTheCloud(sitting, cloudWorkId, chapterText)) return false;
     return true;
 }
 

@@ -368,7 +368,8 @@ bool chooseChapterMoreAction(QWidget *window, ReaderEditorMoreAction action) {
     return false;
 }
 
-FileDialogAnswer::FileDialogAnswer(QString path) : _path(std::move(path)), _timer(new QTimer) {
+FileDialogAnswer::FileDialogAnswer(QString path)
+    : _path(std::move(path)), _timer(new QTimer), _window(QApplication::activeWindow()) {
     RuntimeEnvironment::setTestHarness(false);
     // The dialog runs its own event loop: it is answered from a timer of this thread.
     _timer->setInterval(50);
@@ -379,6 +380,11 @@ FileDialogAnswer::FileDialogAnswer(QString path) : _path(std::move(path)), _time
 FileDialogAnswer::~FileDialogAnswer() {
     delete _timer;
     RuntimeEnvironment::setTestHarness(true);
+    // The offscreen platform does not give the window its activation back when a dialog closes.
+    if (_window) {
+        _window->activateWindow();
+        if (!QTest::qWaitForWindowActive(_window)) ADD_FAILURE() << "the window is not active again";
+    }
 }
 
 void FileDialogAnswer::_tick() {

@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -124,6 +125,7 @@ private:
 
     QString _path;
     QTimer *_timer = nullptr;
+    QPointer<QWidget> _window;
     bool _typed = false;
     bool _answered = false;
     int _presses = 0;
