@@ -11,11 +11,21 @@
 #include "data/database/app_database.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
 #include "features/library/presentation/library_home_page.h"
+#include "features/library/presentation/library_word_count_format.h"
+#include "features/message/presentation/message_tile.h"
+#include "shared/presentation/shared_person_cards.h"
+#include "features/stats/application/stats_overview_loader.h"
+#include "features/stats/data/stats_repository.h"
+#include "features/stats/presentation/stats_page.h"
+#include "features/wallet/presentation/credit_ledger_page.h"
+#include "features/wallet/presentation/wallet_page.h"
+#include "features/wallet/presentation/wallet_page_widgets.h"
 #include "features/model_essay/domain/model_essay_analysis_seed.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/works_backup_archive.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
+#include "shared/data/json_support.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -25,6 +35,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMap>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +47,8 @@
 namespace inkvale::e2e {
 
 namespace {
+
+using test::FakeLedgerEntry;
 
 // What a restore must give back: the rows of every works table (each row one line of its
 // values, sorted) and every file of the works folder, by path below it.
@@ -291,6 +305,143 @@ bool keepsTheWorkInTheCloud(AuthorSitting &sitting, QString &cloudWorkId, QStrin
     return closeUtilityDialog(window) && !testing::Test::HasFailure();
 }
 
+// The person button's panel on its Mine page, this row opened.
+QWidget *openMineRow(QWidget *window, const QString &row) {
+    click(waitObject(window, QStringLiteral("desktop-top-user")));
+    QWidget *panel = waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    if (!panel) return nullptr;
+    click(waitObject(panel, row));
+    return panel;
+}
+
+// A reader's private message, read in its conversation, and an answer sent with Return.
+bool readsAndAnswersAMessage(AuthorSitting &sitting) {
+    QWidget *window = sitting.window.get();
+    const QString account = keepingAccountId(sitting);
+    const QString peer = QStringLiteral("u-1002");
+    const QString letter = QStringLiteral("Your harbour chapter kept me up all night.");
+    const Json seeded = sitting.backEnd.messages().add(
+        Json{{"type", "user"}, {"event", "message"}, {"module", ""}, {"fromid", json::toStd(peer)}, {"toid", json::toStd(account)},
+             {"created", QDateTime::currentMSecsSinceEpoch() - 60000}, {"fromname", "Shen Yan"}, {"picture", ""},
+             {"message", json::toStd(letter)}, {"refer", "/messages/private/u-1002"}, {"isread", 0}});
+    const QString seededId = json::readString(seeded, "_id");
+    QWidget *panel = openMineRow(window, QStringLiteral("mine-messages-entry"));
+    if (!panel) return false;
+    auto *tabs = qobject_cast<QTabWidget *>(waitObject(panel, QStringLiteral("message-center-tabs")));
+    if (!tabs) return false;
+    // The direct messages, the last tab.
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->count() - 1).center());
+    MessageTile *row = nullptr;
+    test::waitUntil([&] {
+        for (MessageTile *tile : panel->findChildren<MessageTile *>()) {
+            if (tile->isVisible() && tile->property("peerId").toString() == peer) row = tile;
+        }
+        return row != nullptr;
+    });
+    if (!row) {
+        ADD_FAILURE() << "the direct messages show no conversation with the reader";
+        return false;
+    }
+    click(row);
+    if (!waitObject(panel, QStringLiteral("message-private-conversation-page"))) return false;
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (QWidget *bubble : panel->findChildren<QWidget *>(QStringLiteral("message-conversation-bubble"))) {
+            if (bubble->isVisible() && bubble->accessibleName().endsWith(QStringLiteral(": ") + letter)) return true;
+        }
+        return false;
+    })) << "the conversation does not show the reader's message";
+    EXPECT_TRUE(test::waitUntil([&] {
+        const Json *stored = sitting.backEnd.messages().byId(seededId);
+        return stored && json::readInt(*stored, "isread") == 1;
+    })) << "the message was never marked read";
+
+    const QString answer = QStringLiteral("Thank you. Chapter three is on its way.");
+    QWidget *composer = waitObject(panel, QStringLiteral("message-conversation-composer"));
+    if (!composer) return false;
+    click(composer);
+    QTest::keyClicks(composer, answer);
+    QTest::keyClick(composer, Qt::Key_Return);
+    const bool sent = test::waitUntil([&] {
+        for (const Json &message : sitting.backEnd.messages().messages) {
+            if (json::readString(message, "fromid") == account && json::readString(message, "toid") == peer &&
+                json::readString(message, "message") == answer)
+                return true;
+        }
+        return false;
+    });
+    if (!sent) {
+        ADD_FAILURE() << "the answer never reached the server";
+        return false;
+    }
+    EXPECT_TRUE(waitNamed(panel, appText(QStringLiteral("messageSelfPrefix")) + answer)) << "the sent answer is not shown";
+    return closeUtilityDialog(window) && !testing::Test::HasFailure();
+}
+
+// The wallet's balance and its ledger's first page, as the server holds them.
+bool looksAtTheWallet(AuthorSitting &sitting) {
+    QWidget *window = sitting.window.get();
+    const QString account = keepingAccountId(sitting);
+    sitting.backEnd.wallet().seedDemo(account);
+    QWidget *panel = openMineRow(window, QStringLiteral("mine-wallet-entry"));
+    if (!panel) return false;
+    auto *wallet = qobject_cast<WalletPage *>(waitObject(panel, QStringLiteral("wallet-page")));
+    if (!wallet || !test::waitUntil([&] { return !wallet->isLoading(); }, 20000)) return false;
+    auto *balance = qobject_cast<WalletMetricTile *>(waitObject(wallet, QStringLiteral("wallet-tile-balance")));
+    if (!balance) return false;
+    EXPECT_EQ(balance->valueText(), QString::number(qint64(sitting.backEnd.wallet().account(account).balance)));
+    click(waitObject(wallet, QStringLiteral("wallet-open-ledger")));
+    auto *ledger = qobject_cast<CreditLedgerPage *>(waitObject(panel, QStringLiteral("credit-ledger-page")));
+    if (!ledger || !test::waitUntil([&] { return !ledger->isLoading() && !ledger->items().isEmpty(); }, 20000)) {
+        ADD_FAILURE() << "the ledger shows nothing";
+        return false;
+    }
+    const QList<FakeLedgerEntry> &entries = sitting.backEnd.wallet().account(account).ledger;
+    EXPECT_EQ(ledger->items().size(), std::min<qsizetype>(20, entries.size()));
+    QStringList shown;
+    QStringList held;
+    for (const WalletLedgerItem &item : ledger->items()) shown << item.id;
+    for (const FakeLedgerEntry &entry : entries) held << entry.id;
+    for (const QString &id : shown) EXPECT_TRUE(held.contains(id)) << qPrintable(id) << " is not on the server";
+    return closeUtilityDialog(window) && !testing::Test::HasFailure();
+}
+
+// The statistics from the shelf's figures after the typing: the words written and the minutes
+// read today, as the statistics store counts them.
+bool looksAtTheStatistics(AuthorSitting &sitting, qint64 wordsTyped) {
+    QWidget *window = sitting.window.get();
+    const AppServiceRegistry &services = sitting.window->engine()->rootView()->runtime()->services();
+    const std::shared_ptr<StatsRepository> store =
+        services.contains<StatsRepository>() ? services.get<StatsRepository>() : std::make_shared<StatsRepository>();
+    const StatsOverviewSnapshot today = blockingWait(StatsOverviewLoader(store).loadToday());
+    EXPECT_GE(today.wordCount, wordsTyped) << "the typing was not counted";
+    click(waitNamed(window, QStringLiteral("Home")));
+    const QString words = appText(QStringLiteral("statsWordCountValue"),
+                                  {{QStringLiteral("count"), formatWordCountCompact(today.wordCount, QStringLiteral("en"))}});
+    const QString writing = appText(QStringLiteral("statsTodayWriting")) + QStringLiteral(": ") + words;
+    // The shelf's own figure of today's words opens the statistics.
+    SharedMetricCard *figure = nullptr;
+    test::waitUntil([&] {
+        for (SharedMetricCard *card : window->findChildren<SharedMetricCard *>()) {
+            if (card->isVisible() && card->accessibleName().endsWith(QStringLiteral(": ") + words)) figure = card;
+        }
+        return figure != nullptr;
+    });
+    if (!figure) {
+        waitNamed(window, words, 0);
+        ADD_FAILURE() << "the shelf shows no figure of " << qPrintable(words);
+        return false;
+    }
+    click(figure);
+    auto *page = qobject_cast<StatsPage *>(waitObject(window, QStringLiteral("stats-page")));
+    if (!page || !test::waitUntil([&] { return page->hasLoaded(); }, 20000)) return false;
+    EXPECT_TRUE(waitNamed(page, writing));
+    const QString reading = appText(QStringLiteral("statsTodayReading")) + QStringLiteral(": ") +
+                            appText(QStringLiteral("statsReadingMinutesValue"),
+                                    {{QStringLiteral("count"), QString::number(today.readingMinutes)}});
+    EXPECT_TRUE(waitNamed(page, reading));
+    return closeTopSheet(window) && !testing::Test::HasFailure();
+}
+
 } // namespace
 
 bool sittingKeepsAndSharesTheBook(AuthorSitting &sitting) {
@@ -304,6 +455,10 @@ bool sittingKeepsAndSharesTheBook(AuthorSitting &sitting) {
     QString cloudWorkId;
     QString chapterText;
     if (!keepsTheWorkInTheCloud(sitting, cloudWorkId, chapterText)) return false;
+    if (!readsAndAnswersAMessage(sitting)) return false;
+    if (!looksAtTheWallet(sitting)) return false;
+    // "Lanterns swung over the harbour wall." and "The rain stopped before dawn."
+    if (!looksAtTheStatistics(sitting, 11)) return false;
     return true;
 }
 
