@@ -5,6 +5,7 @@
 #include "e2e_window_driver.h"
 
 #include "app/app_loom.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
 #include "app/startup/app_engine.h"
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -48,6 +50,7 @@ namespace inkvale::e2e {
 
 namespace {
 
+using test::FakeCloudBackupAccount;
 using test::FakeLedgerEntry;
 
 // What a restore must give back: the rows of every works table (each row one line of its
@@ -442,6 +445,79 @@ bool looksAtTheStatistics(AuthorSitting &sitting, qint64 wordsTyped) {
     return closeTopSheet(window) && !testing::Test::HasFailure();
 }
 
+// The same account on a second device: the program quits, starts again on another data folder
+// with its own preferences (the application's paths and preferences are one per process, so a
+// second program beside the first cannot run in this one), signs in and restores the work from
+// the cloud space. The first download is cut off mid-way: nothing of the work arrives and the
+// page says so; the restore then brings the chapter as the first device wrote it.
+bool restoresTheWorkOnASecondDevice(AuthorSitting &sitting, const QString &workId, const QString &chapterText) {
+    const QString title = QStringLiteral("Harbour Lights");
+    if (!quitThroughTheHost(sitting.delegate, *sitting.window)) return false;
+    sitting.window.reset();
+    sitting.root.useSubfolder(QStringLiteral("second device"));
+    auto preferences = std::make_shared<MemoryAppPreferences>();
+    test::markIntroductionDone(*preferences);
+    preferences->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    AppPreferences::setShared(preferences);
+
+    AppDelegate delegate;
+    std::unique_ptr<MainLoomWindow> second = startMainWindow(delegate);
+    if (!second) return false;
+    second->resize(1440, 900);
+    QWidget *window = second.get();
+    // This device's program is the one the helpers look at from here on.
+    std::swap(sitting.window, second);
+    const auto quitSecond = qScopeGuard([&] {
+        blockingWait(sitting.window->engine()->shutdown());
+        sitting.window.reset();
+    });
+    if (!signInFromTopBar(window, QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))) return false;
+    if (!waitSampleWorkInstalled(sitting)) return false;
+
+    const QString account = keepingAccountId(sitting);
+    const FakeCloudBackupAccount::Work &record = sitting.backEnd.cloudBackup().account(account).works.value(workId);
+    // The manifest is read for the restore question; the work's own objects only by the restore.
+    const QStringList digests = record.digests();
+    if (digests.size() < 2) {
+        ADD_FAILURE() << "the cloud copy holds no object beside its manifest";
+        return false;
+    }
+    const QString object = digests.last();
+    const QByteArray objectBytes = sitting.backEnd.cloudBackup().account(account).objects.value(object);
+    const QString objectPath = QStringLiteral("/inkvale/cloud-backups/") + workId + QStringLiteral("/objects/") + object;
+    test::FakeBackEnd::Reply cut;
+    cut.contentType = "application/octet-stream";
+    cut.headers = {{"Content-Length", QByteArray::number(objectBytes.size())}};
+    cut.parts = {{objectBytes.left(objectBytes.size() / 2), 0}};
+    cut.resetAfterPart = 0;
+    sitting.backEnd.script(QStringLiteral("GET"), objectPath, {cut});
+
+    CloudSpacePage *page = openCloudSpace(window);
+    if (!page) return false;
+    // A work not yet on this device is shown by its id: the cloud copy carries no title.
+    const QString restore = appText(QStringLiteral("cloudSpaceRestore")) + QStringLiteral(" · ") + workId;
+    const KeptWorks before = keptWorksNow(sitting);
+    click(waitNamed(page, restore));
+    click(waitEnabled(window, QStringLiteral("cloud-space-restore-cloud")));
+    if (!waitShownText(window, appText(QStringLiteral("cloudSpaceActionFailed")), 30000)) return false;
+    test::waitUntil([&] { return !page->isBusy(); });
+    EXPECT_EQ(sitting.backEnd.requests(QStringLiteral("GET"), objectPath).size(), 1) << "the cut download was never asked for";
+    const KeptWorks after = keptWorksNow(sitting);
+    EXPECT_EQ(after.rows, before.rows) << "a cut-off download changed the works";
+    EXPECT_EQ(after.files, before.files) << "a cut-off download changed the files";
+
+    // The failed restore left the work paused for the decision: it is resolved for the cloud copy.
+    test::waitUntil([&] { return !page->isBusy(); });
+    click(waitNamed(page, appText(QStringLiteral("cloudSpaceResolve")) + QStringLiteral(" · ") + workId));
+    click(waitEnabled(window, QStringLiteral("cloud-space-restore-cloud")));
+    const std::optional<QString> restored = savedChapterHolding(sitting, workId, QStringLiteral("The rain stopped before dawn."));
+    if (!restored) return false;
+    EXPECT_EQ(*restored, chapterText) << "the second device's chapter differs from the first's";
+    test::waitUntil([&] { return !page->isBusy(); });
+    EXPECT_TRUE(waitShownText(page, title));
+    return closeUtilityDialog(window) && !testing::Test::HasFailure();
+}
+
 } // namespace
 
 bool sittingKeepsAndSharesTheBook(AuthorSitting &sitting) {
@@ -459,6 +535,7 @@ bool sittingKeepsAndSharesTheBook(AuthorSitting &sitting) {
     if (!looksAtTheWallet(sitting)) return false;
     // "Lanterns swung over the harbour wall." and "The rain stopped before dawn."
     if (!looksAtTheStatistics(sitting, 11)) return false;
+    if (!restoresTheWorkOnASecondDevice(sitting, cloudWorkId, chapterText)) return false;
     return true;
 }
 
