@@ -122,7 +122,6 @@ bool waitShownText(QWidget *window, const QString &text, int timeoutMs = 20000) 
         }
         return false;
     }, timeoutMs);
-    if (shown) std::fprintf(stderr, "[sitting] shown \"%s\"\n", qPrintable(text));
     if (!shown) ADD_FAILURE() << "the window never showed \"" << qPrintable(text) << "\"";
     return shown;
 }
@@ -132,16 +131,14 @@ bool waitShownText(QWidget *window, const QString &text, int timeoutMs = 20000) 
 bool keepsTheWorksInAnArchive(AuthorSitting &sitting) {
     QWidget *window = sitting.window.get();
     const KeptWorks before = keptWorksNow(sitting);
-    for (const char *table : {"story_works", "story_chapters"}) {
+    // Works, chapters and their outline blocks, the outline, character and relationship graphs.
+    for (const char *table : {"story_works", "story_chapters", "story_blocks", "story_graphs", "story_graph_nodes", "story_graph_edges"}) {
         EXPECT_FALSE(before.rows.value(QLatin1String(table)).isEmpty()) << table << " holds nothing to keep";
     }
     EXPECT_TRUE(std::any_of(before.files.keyBegin(), before.files.keyEnd(),
                             [](const QString &path) { return path.endsWith(QLatin1String(".md")); }))
         << "no chapter file to keep";
 
-    for (auto it = before.rows.constBegin(); it != before.rows.constEnd(); ++it) {
-        if (!it.value().isEmpty()) std::fprintf(stderr, "[sitting] kept %s: %lld rows\n", qPrintable(it.key()), qlonglong(it.value().size()));
-    }
     const QString folder = keepingShelf().filePath(QStringLiteral("archives"));
     QDir().mkpath(folder);
     QWidget *dialog = openDataTiles(window);

@@ -410,7 +410,6 @@ void FileDialogAnswer::_tick() {
         QGuiApplication::clipboard()->setText(_path);
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         _typed = true;
-        std::fprintf(stderr, "[file dialog] typed \"%s\" into \"%s\"\n", qPrintable(_path), qPrintable(field->text()));
     }
     // A completion list may take the first Return.
     if (_presses < 5) {
