@@ -5,8 +5,8 @@
 #include "e2e_window_driver.h"
 
 #include "app/app_loom.h"
-#include "app/platform/app_preferences.h"
 #include "app/platform/app_paths.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/startup/app_engine.h"
 #include "data/database/app_database.h"
@@ -14,19 +14,19 @@
 #include "features/library/presentation/library_home_page.h"
 #include "features/library/presentation/library_word_count_format.h"
 #include "features/message/presentation/message_tile.h"
-#include "shared/presentation/shared_person_cards.h"
-#include "features/stats/application/stats_overview_loader.h"
-#include "features/stats/data/stats_repository.h"
-#include "features/stats/presentation/stats_page.h"
-#include "features/wallet/presentation/credit_ledger_page.h"
-#include "features/wallet/presentation/wallet_page.h"
-#include "features/wallet/presentation/wallet_page_widgets.h"
 #include "features/model_essay/domain/model_essay_analysis_seed.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/works_backup_archive.h"
+#include "features/stats/application/stats_overview_loader.h"
+#include "features/stats/data/stats_repository.h"
+#include "features/stats/presentation/stats_page.h"
 #include "features/user/application/user_session_controller.h"
+#include "features/wallet/presentation/credit_ledger_page.h"
+#include "features/wallet/presentation/wallet_page.h"
+#include "features/wallet/presentation/wallet_page_widgets.h"
 #include "l10n/localization_runtime.h"
 #include "shared/data/json_support.h"
+#include "shared/presentation/shared_person_cards.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -42,7 +42,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
+#include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
