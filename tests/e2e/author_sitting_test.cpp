@@ -8,6 +8,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/startup/app_engine.h"
+#include "features/model_essay/data/model_essay_importer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ TEST(AuthorSittingTest, AnAuthorReadsDressesKeepsAndSharesTheirBook) {
     backEnd.accounts().seedDemo();
     qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
     AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    // A fresh start puts the sample work on the shelf, as it does outside the tests.
+    ModelEssayImporter::setInstallsAtStartInTests(true);
     AppDelegate delegate;
     std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
     ASSERT_TRUE(window);
@@ -33,4 +36,5 @@ TEST(AuthorSittingTest, AnAuthorReadsDressesKeepsAndSharesTheirBook) {
     if (window) blockingWait(window->engine()->shutdown());
     window.reset();
     qunsetenv("INKVALE_API_BASE_URL");
+    ModelEssayImporter::setInstallsAtStartInTests(false);
 }
