@@ -518,9 +518,9 @@ void ReaderPage::_rebuild() {
 
     const auto showOnly = [this](bool content, bool progress, const QString &status) {
         _content->setVisible(content);
-        // The text takes the keyboard once it shows, unless a control already has it: the
-        // layer the reader opened in holds it while the book loads.
-        if (QWidget *focus = QApplication::focusWidget(); content && isVisible() && (!focus || focus->isAncestorOf(this))) {
+        // The text takes the keyboard once it shows when the layer the reader opened in holds
+        // it (as it does while the book loads); a control that has it keeps it.
+        if (QWidget *focus = QApplication::focusWidget(); content && isVisible() && focus && focus->isAncestorOf(this)) {
             _content->setFocus(Qt::OtherFocusReason);
         }
         _progress->setVisible(progress);
