@@ -410,8 +410,9 @@ void LibraryWorkPage::_rebuildSectionControl() {
         group->addButton(button);
         row->addWidget(button);
         const LibraryWorkSection target = section;
-        connect(button, &QPushButton::clicked, this, [self, target] {
-            if (self) self->setSection(target);
+        // Toggled, not clicked: a screen reader toggles a segment without a click.
+        connect(button, &QPushButton::toggled, this, [self, target](bool checked) {
+            if (self && checked) self->setSection(target);
         });
         _sectionButtons << button;
     }
