@@ -161,7 +161,7 @@ void BM_ContinueToFirstStreamedCharacter3000(benchmark::State &state) {
 
     auto launcher = std::make_shared<AiPanelSheetLauncher>([token] {
         AiPanelServices services;
-        services.accessTokenReader = [token]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
+        services.access = AiAccess([token]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); });
         return services;
     });
     LibraryChapterRouteArguments arguments;

@@ -297,7 +297,7 @@ void BM_AiPanelSessionInitialize(benchmark::State &state) {
         params.workId = setup.work.id;
         params.chapterId = chapterId;
         params.repository = setup.repository;
-        params.accessTokenReader = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        params.access = AiAccess([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         AiPanelSessionController session(params);
         const quint64 before = setup.database->executedStatementCount();
         const auto start = std::chrono::steady_clock::now();

@@ -108,7 +108,7 @@ TEST_P(RhythmFlowSheetsScreenshot, EverySheetOfTheThreeRhythmFlows) {
     backEnd.ai().analysisDelayMs = 300;
     QString work = newWork(6);
     writeTree(work, QStringLiteral("book 1-6 = \"全书\" { stage \"起\" 1-6 = \"林舟入城，旧案重提\" }"));
-    auto outline = startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work,
+    auto outline = startDetached(showRhythmOutlineGenerationFlow(context, AiAccess(reader()), {}, story.repository, work,
                                                                  outlineNode(work, QStringLiteral("起"))));
     QPushButton *generate = shots.enabled(QStringLiteral("rhythm-generate-confirm"));
     ASSERT_TRUE(generate);
@@ -126,7 +126,7 @@ TEST_P(RhythmFlowSheetsScreenshot, EverySheetOfTheThreeRhythmFlows) {
 
     work = newWork(3);
     writeTree(work, QStringLiteral("book 1-3 = \"全书\" { stage \"起\" 1-3 { beat \"甲\" 1-3 } }"));
-    auto summary = startDetached(showRhythmNodeSummaryFlow(context, reader(), {}, story.repository, work,
+    auto summary = startDetached(showRhythmNodeSummaryFlow(context, AiAccess(reader()), {}, story.repository, work,
                                                            outlineNode(work, QStringLiteral("甲"))));
     QPushButton *start = shots.enabled(QStringLiteral("rhythm-summary-start"));
     ASSERT_TRUE(start);
@@ -142,7 +142,7 @@ TEST_P(RhythmFlowSheetsScreenshot, EverySheetOfTheThreeRhythmFlows) {
 
     work = newWork(2);
     writeTree(work, QStringLiteral("book 1-4 = \"全书\" { stage \"起\" 1-4 = \"开端\" { beat \"甲\" 1-4 = \"林舟入城\" } }"));
-    auto chapters = startDetached(showRhythmChapterGenerationFlow(context, reader(), {}, story.repository, work,
+    auto chapters = startDetached(showRhythmChapterGenerationFlow(context, AiAccess(reader()), {}, story.repository, work,
                                                                   outlineNode(work, QStringLiteral("甲")),
                                                                   outlineNode(work, QStringLiteral("起"))));
     generate = shots.enabled(QStringLiteral("rhythm-chapter-generate"));
@@ -164,7 +164,7 @@ TEST_P(RhythmFlowSheetsScreenshot, EverySheetOfTheThreeRhythmFlows) {
 TEST_P(RhythmFlowSheetsScreenshot, TheChosenCountStandsOut) {
     const QString work = newWork(6);
     writeTree(work, QStringLiteral("book 1-6 = \"全书\" { stage \"起\" 1-6 = \"开端\" }"));
-    auto outline = startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work,
+    auto outline = startDetached(showRhythmOutlineGenerationFlow(context, AiAccess(reader()), {}, story.repository, work,
                                                                  outlineNode(work, QStringLiteral("起"))));
     ASSERT_TRUE(shots.enabled(QStringLiteral("rhythm-generate-confirm")));
     const QImage image = windowWithSheets(shots.window, QString());
@@ -193,7 +193,7 @@ protected:
         AiAccessTokenReader reader = [this]() -> QCoro::Task<std::optional<QString>> {
             co_return std::optional<QString>(token);
         };
-        return startDetached(showWholeBookAnalysisFlow(reader, shots.context, workspace, work));
+        return startDetached(showWholeBookAnalysisFlow(AiAccess(reader), shots.context, workspace, work));
     }
 
     FlowShots shots{GetParam()};

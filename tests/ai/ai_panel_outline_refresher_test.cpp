@@ -3,6 +3,7 @@
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_panel_outline_refresher.h"
 #include "l10n/localization_runtime.h"
 
@@ -39,8 +40,12 @@ protected:
     AiPanelOutlineRefresherTest() : texts(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared()) {
         blockingWait(texts.initialize(QStringLiteral("en")));
         LocalizationRuntime::setCurrent(&texts);
+        AiPromptConfigStore::installBackendUrlResolver([this] { return baseUrl; });
     }
-    ~AiPanelOutlineRefresherTest() override { LocalizationRuntime::setCurrent(nullptr); }
+    ~AiPanelOutlineRefresherTest() override {
+        AiPromptConfigStore::installBackendUrlResolver(nullptr);
+        LocalizationRuntime::setCurrent(nullptr);
+    }
 
     AiPanelOutlineServices services() {
         AiPanelOutlineServices s;
@@ -64,16 +69,12 @@ protected:
             const SummaryLadderOutcome result = outcome;
             co_return result;
         };
-        s.loadBackendUrl = [this]() -> QCoro::Task<QString> {
-            const QString address = baseUrl; // a member in co_return would be moved from
-            co_return address;
-        };
         return s;
     }
 
     std::unique_ptr<AiPanelOutlineRefresher> refresher() {
         return std::make_unique<AiPanelOutlineRefresher>(
-            story.repository, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            story.repository, AiAccess([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }),
             AiBillingCallback{}, messages, services());
     }
 
@@ -183,8 +184,8 @@ TEST_F(AiPanelOutlineRefresherTest, NoBackendFailuresAndAClosedSheet) {
     holdLadder = true;
     auto sink = std::make_shared<RecordedMessages>();
     auto closing = std::make_unique<AiPanelOutlineRefresher>(
-        story.repository, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, AiBillingCallback{},
-        sink, services());
+        story.repository, AiAccess([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }),
+        AiBillingCallback{}, sink, services());
     auto done = startDetached(closing->onChapterAnalysisApplied(QStringLiteral("w"), QStringLiteral("d")));
     ASSERT_TRUE(waitUntil([&] { return calls.contains(QStringLiteral("ladder:d")); }));
     const QStringList before = sink->shown;
@@ -204,7 +205,8 @@ TEST_F(AiPanelOutlineRefresherTest, WithoutAFollowUpTheRealLadderRunsUnderARunOf
     const QString chapter = story.addChapter(work, QStringLiteral("第1章"), QStringLiteral("正文。"), QStringLiteral("概要"));
     AiPanelOutlineServices s = services();
     s.runForChangedChapter = nullptr;
-    AiPanelOutlineRefresher real(story.repository, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+    AiPanelOutlineRefresher real(story.repository,
+                                 AiAccess([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }),
                                  AiBillingCallback{}, messages, s);
     blockingWait(real.onChapterAnalysisApplied(work, chapter));
     EXPECT_EQ(messages->shown.last(), appText(QStringLiteral("i18nAiPanelNoOutline")));

@@ -34,7 +34,7 @@ protected:
         p.workId = workId;
         p.chapterId = chapterId;
         p.repository = story.repository;
-        p.accessTokenReader = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
+        p.access = AiAccess([this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); });
         p.onBillingSettled = [this](const AiBillingResult &result) { billings.append(result); };
         p.onChapterAnalysisApplied = [this](QString work, QString chapter) -> QCoro::Task<> {
             appliedNotices << work + QStringLiteral("/") + chapter;
@@ -205,7 +205,9 @@ TEST_F(AiPanelSessionTest, ASilentStreamEndsWithTheClientsIdleTimeOut) {
     silent.outcome = FakeBackEnd::Reply::Outcome::noAnswer;
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {silent});
     AiPanelSessionParams p = params(AiFunctionType::continueWriting);
-    p.serviceOptions.idleTimeoutMs = 300;
+    BackendAiServiceOptions options;
+    options.idleTimeoutMs = 300;
+    p.access = p.access.withServiceOptions(options);
     auto c = session(std::move(p));
     blockingWait(c->initialize());
     blockingWait(c->start(QString()));

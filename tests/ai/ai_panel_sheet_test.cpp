@@ -64,7 +64,7 @@ protected:
     AiPanelOptions options(QList<AiPanelInputTarget> targets = {}) {
         AiPanelOptions o;
         o.inputTargets = std::move(targets);
-        o.services.accessTokenReader = [this]() -> QCoro::Task<std::optional<QString>> { co_return signedIn ? std::optional<QString>(token) : std::nullopt; };
+        o.services.access = AiAccess([this]() -> QCoro::Task<std::optional<QString>> { co_return signedIn ? std::optional<QString>(token) : std::nullopt; });
         return o;
     }
     static QList<AiPanelInputTarget> selection(const QString &selected) {
@@ -416,8 +416,8 @@ TEST_F(AiPanelSheetTest, ARefusedSignInEndsTheSessionAndTheBannerOffersSignIn) {
     const auto session = std::make_shared<PanelSession>();
     registry.registerSingleton<UserSessionController>(session);
     AiPanelOptions o = options();
-    o.services.serviceOptions = AiPanelSheetLauncher::servicesFrom(registry).serviceOptions;
-    o.services.accessTokenReader = [session]() -> QCoro::Task<std::optional<QString>> { co_return session->state().jwt; };
+    o.services.access = AiAccess([session]() -> QCoro::Task<std::optional<QString>> { co_return session->state().jwt; },
+                                 AiPanelSheetLauncher::servicesFrom(registry).access.serviceOptions());
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
                    {test::FakeBackEnd::error(401, QStringLiteral("unauthorized"))});
     auto result = openReady(AiFunctionType::continueWriting, o);

@@ -66,24 +66,24 @@ TEST_F(AiWithoutServerTest, EveryEntryPointNamesTheMissingServerSettingAndChange
     CoverActionServices coverServices;
     coverServices.repository = workspace;
     coverServices.database = story.database;
-    coverServices.ai.accessTokenReader = reader();
+    coverServices.ai.access = AiAccess(reader());
     CoverActionCoordinator cover(coverServices, work);
 
     const QList<std::pair<const char *, std::function<std::function<bool()>()>>> entries = {
         {"book analysis",
          [&] {
-             const std::shared_ptr<bool> done = startDetached(showWholeBookAnalysisFlow(reader(), context, workspace, work));
+             const std::shared_ptr<bool> done = startDetached(showWholeBookAnalysisFlow(AiAccess(reader()), context, workspace, work));
              return std::function<bool()>([done] { return *done; });
          }},
         {"outline children",
-         [&] { return finishedWhen(startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work, stage))); }},
+         [&] { return finishedWhen(startDetached(showRhythmOutlineGenerationFlow(context, AiAccess(reader()), {}, story.repository, work, stage))); }},
         {"chapter plans of a beat",
          [&] {
              return finishedWhen(
-                 startDetached(showRhythmChapterGenerationFlow(context, reader(), {}, story.repository, work, beat, stage)));
+                 startDetached(showRhythmChapterGenerationFlow(context, AiAccess(reader()), {}, story.repository, work, beat, stage)));
          }},
         {"node summary",
-         [&] { return finishedWhen(startDetached(showRhythmNodeSummaryFlow(context, reader(), {}, story.repository, work, beat))); }},
+         [&] { return finishedWhen(startDetached(showRhythmNodeSummaryFlow(context, AiAccess(reader()), {}, story.repository, work, beat))); }},
         {"cover by AI",
          [&] {
              const std::shared_ptr<bool> done = startDetached(cover.openAi(context, true));

@@ -45,7 +45,7 @@ protected:
         CoverActionServices s;
         s.repository = workspace;
         s.database = story.database;
-        s.ai.accessTokenReader = reader();
+        s.ai.access = AiAccess(reader());
         s.ai.billingNotifier = &notifier;
         s.clock = AppClock::system();
         return s;
@@ -162,7 +162,9 @@ TEST_F(CoverAiFlowTest, AnAppliedPictureBecomesTheWorksFlatCoverAndItsChargeIsSe
 
 TEST_F(CoverAiFlowTest, AskingAgainAfterThePicturesNeverCameRepeatsTheSameOperations) {
     CoverActionServices s = services();
-    s.ai.serviceOptions.imageGenerateTimeoutMs = 200;
+    BackendAiServiceOptions options = s.ai.access.serviceOptions();
+    options.imageGenerateTimeoutMs = 200;
+    s.ai.access = s.ai.access.withServiceOptions(options);
     s.aiTimings.recoverIntervalMs = 50;
     s.aiTimings.maxRecoverPolls = 2;
     backEnd.ai().coverImageDelayMs = 2000;

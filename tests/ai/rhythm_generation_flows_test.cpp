@@ -26,7 +26,7 @@ protected:
     RhythmFlowsTest() : AiFlowHost(backEnd.baseUrl()) {}
 
     std::shared_ptr<std::optional<bool>> outline(const RhythmTreeOutlineNode &node) {
-        return startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work, node));
+        return startDetached(showRhythmOutlineGenerationFlow(context, AiAccess(reader()), {}, story.repository, work, node));
     }
 
     QString work;
@@ -120,7 +120,7 @@ TEST_F(RhythmFlowsTest, ChapterPlansAreWrittenOnlyAfterConfirmation) {
     writeTree(work, QStringLiteral("book 1-4 = \"全书\" { stage \"起\" 1-4 = \"开端\" { beat \"甲\" 1-4 = \"林舟入城\" } }"));
     const RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
     const RhythmTreeOutlineNode stage = outlineNode(work, QStringLiteral("起"));
-    auto done = startDetached(showRhythmChapterGenerationFlow(context, reader(), {}, story.repository, work, beat, stage));
+    auto done = startDetached(showRhythmChapterGenerationFlow(context, AiAccess(reader()), {}, story.repository, work, beat, stage));
     QPushButton *generate = waitFor(QStringLiteral("rhythm-chapter-generate"));
     ASSERT_TRUE(generate);
     // Two missing slots: the chips run to 2 and 2 is chosen.
@@ -153,7 +153,7 @@ TEST_F(RhythmFlowsTest, BlankBeatTitleSendsNoRequest) {
     RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
     beat.title = QString();
     const RhythmTreeOutlineNode stage = outlineNode(work, QStringLiteral("起"));
-    auto done = startDetached(showRhythmChapterGenerationFlow(context, reader(), {}, story.repository, work, beat, stage));
+    auto done = startDetached(showRhythmChapterGenerationFlow(context, AiAccess(reader()), {}, story.repository, work, beat, stage));
     waitFor(QStringLiteral("rhythm-chapter-generate"))->click();
     QPushButton *close = waitFor(QStringLiteral("rhythm-chapter-error-close"));
     ASSERT_TRUE(close);
@@ -211,7 +211,7 @@ TEST_F(RhythmFlowsTest, NodeSummaryUndoReportsAndMarksTheWorkspaceChanged) {
     work = newWork(3);
     writeTree(work, QStringLiteral("book 1-3 = \"全书\" { stage \"起\" 1-3 { beat \"甲\" 1-3 } }"));
     const RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
-    auto done = startDetached(showRhythmNodeSummaryFlow(context, reader(), {}, story.repository, work, beat));
+    auto done = startDetached(showRhythmNodeSummaryFlow(context, AiAccess(reader()), {}, story.repository, work, beat));
     QPushButton *start = waitFor(QStringLiteral("rhythm-summary-start"));
     ASSERT_TRUE(start);
     start->click();
@@ -238,7 +238,7 @@ TEST_F(RhythmFlowsTest, NodeSummaryPreviewWarningsFollowTheInterfaceLanguage) {
     };
     for (const auto &[language, line] : languages) {
         AppLanguage::setOverride(QLocale(language));
-        auto done = startDetached(showRhythmNodeSummaryFlow(context, reader(), {}, story.repository, work, beat));
+        auto done = startDetached(showRhythmNodeSummaryFlow(context, AiAccess(reader()), {}, story.repository, work, beat));
         QPushButton *cancel = waitFor(QStringLiteral("rhythm-summary-cancel"));
         ASSERT_TRUE(cancel);
         auto *warnings = window.findChild<QWidget *>(QStringLiteral("rhythm-summary-warnings"));
@@ -262,7 +262,7 @@ TEST_F(RhythmFlowsTest, CancelDuringTheLastNodeStillEndsInTheResult) {
     writeTree(work, QStringLiteral("book 1-3 = \"全书\" { stage \"起\" 1-3 { beat \"甲\" 1-3 } }"));
     const RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
     backEnd.ai().analysisDelayMs = 400;
-    auto done = startDetached(showRhythmNodeSummaryFlow(context, reader(), {}, story.repository, work, beat));
+    auto done = startDetached(showRhythmNodeSummaryFlow(context, AiAccess(reader()), {}, story.repository, work, beat));
     QPushButton *start = waitFor(QStringLiteral("rhythm-summary-start"));
     ASSERT_TRUE(start);
     const qsizetype before = backEnd.requests(QStringLiteral("POST"), fakeai::jsonPath).size();

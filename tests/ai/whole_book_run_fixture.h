@@ -86,7 +86,7 @@ protected:
     }
 
     std::shared_ptr<bool> open() {
-        return startDetached(showWholeBookAnalysisFlow(reader(), context, workspace, work));
+        return startDetached(showWholeBookAnalysisFlow(AiAccess(reader()), context, workspace, work));
     }
     QString labelText(const QString &name) const {
         auto *label = window.findChild<QLabel *>(name);

@@ -11,26 +11,34 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/ai/presentation/chapter_analysis_review_dialog.h"
+#include "features/cover/presentation/cover_work_page.h"
+#include "features/cover/presentation/designer/cover_designer_canvas.h"
+#include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/library/presentation/library_graph_page.h"
+#include "features/reader/presentation/reader_page.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_suggestion_draft.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/domain/bond_graph_format.h"
+#include "features/story/domain/foreshadowing.h"
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
+#include "fake_back_end.h"
 #include "test_support.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -192,8 +200,8 @@ void a11yDump(QWidget *window) {
         if (!w->isVisible()) continue;
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
         if (!face || !a11yRoleIsInteractive(face->role())) continue;
-        std::fprintf(stderr, "    %s [%s] \"%s\"\n", w->metaObject()->className(), qPrintable(w->objectName()),
-                     qPrintable(face->text(QAccessible::Name)));
+        std::fprintf(stderr, "    %s [%s] \"%s\"%s\n", w->metaObject()->className(), qPrintable(w->objectName()),
+                     qPrintable(face->text(QAccessible::Name)), w->isEnabled() ? "" : " (disabled)");
     }
 }
 
@@ -205,6 +213,8 @@ struct A11yPage {
     QStringList openers;
     // The object name the canvas whose nodes the keyboard must reach begins with.
     QString canvas;
+    // What the keyboard alone must do on the page once it is reached (turn a page, move a layer).
+    std::function<void()> keyboard;
 };
 
 class AccessibilityWalkTest : public ::testing::Test {
@@ -250,6 +260,7 @@ protected:
     // the entry of an open menu.
     bool press(const QString &page, const QString &step) {
         if (step.startsWith(QLatin1String("node:"))) return pressNode(page, step.mid(5));
+        if (step.startsWith(QLatin1String("tab:"))) return pressTab(page, step.mid(4));
         if (step.startsWith(QLatin1String("key:"))) {
             const QKeyCombination keys = QKeySequence(step.mid(4))[0];
             QWidget *focus = QApplication::focusWidget();
@@ -290,7 +301,51 @@ protected:
             a11yDump(window.get());
             return false;
         }
+        if (pressByScreenReader) {
+            // As a screen reader presses it: through the control's own press action.
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+            QAccessibleActionInterface *actions = face ? face->actionInterface() : nullptr;
+            const QStringList names = actions ? actions->actionNames() : QStringList();
+            // A button that stays down (a segment, a section) is toggled instead.
+            const QString action = names.contains(QAccessibleActionInterface::pressAction()) ? QAccessibleActionInterface::pressAction()
+                                   : names.contains(QAccessibleActionInterface::toggleAction()) ? QAccessibleActionInterface::toggleAction()
+                                                                                                 : QString();
+            if (action.isEmpty()) {
+                ADD_FAILURE() << page.toStdString() << ": \"" << step.toStdString() << "\" has no action a screen reader can press";
+                return false;
+            }
+            // Its cursor goes there first, and the keyboard with it.
+            if (control->focusPolicy() & Qt::TabFocus) control->setFocus(Qt::OtherFocusReason);
+            actions->doAction(action);
+            return true;
+        }
         a11yClick(control);
+        return true;
+    }
+
+    // Controls are pressed through their accessible press action rather than by a pointer.
+    bool pressByScreenReader = false;
+
+    // The tab of a shown tab bar whose name a screen reader reads begins so, pressed through its
+    // own action as a screen reader presses it.
+    bool pressTab(const QString &page, const QString &name) {
+        QAccessibleInterface *found = nullptr;
+        test::waitUntil([&] {
+            for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+                QAccessibleInterface *face = bar->isVisible() ? QAccessible::queryAccessibleInterface(bar) : nullptr;
+                for (int i = 0; face && i < face->childCount(); ++i) {
+                    QAccessibleInterface *tab = face->child(i);
+                    if (tab && tab->text(QAccessible::Name).startsWith(name)) found = tab;
+                }
+            }
+            return found != nullptr;
+        }, 5000);
+        QAccessibleActionInterface *actions = found ? found->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction())) {
+            ADD_FAILURE() << page.toStdString() << ": no tab \"" << name.toStdString() << "\" a screen reader can press";
+            return false;
+        }
+        actions->doAction(QAccessibleActionInterface::pressAction());
         return true;
     }
 
@@ -366,8 +421,8 @@ protected:
                 closeOverlays();
                 return;
             }
-            // Content that loads after the layer shows.
-            test::waitUntil([] { return false; }, 200);
+            // Content that loads after the layer shows, or controls built again for a new selection.
+            test::waitUntil([] { return false; }, &step == &steps.last() ? 200 : 600);
         }
         a11yWalkAll(page.name + QStringLiteral(" / ") + opener, faults);
         if (overlayOpen()) {
@@ -391,7 +446,10 @@ protected:
     void walkTable(const QList<A11yPage> &pages) {
         QList<A11yFault> faults;
         const bool dump = qEnvironmentVariableIsSet("INKVALE_A11Y_DUMP");
+        // INKVALE_A11Y_PAGES="reader,wallet" walks only those pages while one is being mended.
+        const QStringList only = qEnvironmentVariable("INKVALE_A11Y_PAGES").split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const A11yPage &page : pages) {
+            if (!only.isEmpty() && !only.contains(page.name)) continue;
             if (!page.reach()) {
                 ADD_FAILURE() << "could not reach " << page.name.toStdString() << " (at "
                               << router()->currentLocation().toStdString() << ")";
@@ -406,6 +464,7 @@ protected:
             a11yWalkAll(page.name, faults);
             for (const QString &opener : page.openers) walkOpened(page, opener, faults);
             if (!page.canvas.isEmpty() && page.reach()) checkCanvasKeyboard(page.name, page.canvas);
+            if (page.keyboard && page.reach()) page.keyboard();
         }
 
         // One line per control, with the first page it was seen on.
@@ -690,6 +749,251 @@ TEST_F(AccessibilityWalkTest, ClosingAnOverlayOverAChapterGivesTheKeyboardBackTo
             << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
             << " \"" << (QApplication::focusWidget() ? a11yName(QApplication::focusWidget()).toStdString() : std::string()) << "\"";
     }
+}
+
+// The same walk, signed in against the fake back end: the pages an author reads, dresses and
+// keeps a book on, and the account's pages, each reached the way an author gets there.
+class SignedInAccessibilityWalkTest : public AccessibilityWalkTest {
+protected:
+    void SetUp() override {
+        backEnd.accounts().seedDemo();
+        const QString writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))->id;
+        backEnd.wallet().seedDemo(writer);
+        backEnd.checkins().seedDemo(writer);
+        backEnd.cash().seedDemo(backEnd.accounts());
+        backEnd.growth().seedDemo(backEnd.accounts());
+        backEnd.invites().seedDemo(backEnd.accounts());
+        backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+        qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
+        AccessibilityWalkTest::SetUp();
+        if (HasFatalFailure()) return;
+        pressByScreenReader = true;
+        window->resize(1440, 900);
+        ASSERT_TRUE(e2e::signInFromTopBar(window.get(), QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo")));
+    }
+
+    void TearDown() override {
+        closeUtilityDialogs();
+        AccessibilityWalkTest::TearDown();
+        qunsetenv("INKVALE_API_BASE_URL");
+    }
+
+    QWidget *openUtilityDialog() const {
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->objectName().startsWith(QLatin1String("desktop-utility-dialog-"))) return w;
+        }
+        return nullptr;
+    }
+
+    void closeUtilityDialogs() {
+        for (int i = 0; i < 3 && window && openUtilityDialog(); ++i) {
+            if (QWidget *close = a11yControl(window.get(), QStringLiteral("desktop-utility-close"))) a11yClick(close);
+            test::waitUntil([&] { return openUtilityDialog() == nullptr; }, 3000);
+        }
+    }
+
+    // From `from` (a location, or where the window is when empty), the controls pressed in
+    // turn as the author presses them, until `shows` is on screen.
+    std::function<bool()> through(const QString &from, const QStringList &steps, const QString &shows) {
+        return [this, from, steps, shows] {
+            closeOverlays();
+            closeUtilityDialogs();
+            if (!from.isEmpty() && !go(from, steps.isEmpty() ? shows : steps.first())) return false;
+            for (const QString &step : steps) {
+                const auto ready = [&] {
+                    QWidget *control = a11yControl(window.get(), step);
+                    return (control && control->isEnabled()) || QApplication::activePopupWidget();
+                };
+                // Keys and tabs are found when pressed.
+                const bool found = step.startsWith(QLatin1String("key:")) || step.startsWith(QLatin1String("tab:"));
+                if (!found && !test::waitUntil(ready, 10000)) {
+                    ADD_FAILURE() << "on the way to " << shows.toStdString() << ": no \"" << step.toStdString() << "\"";
+                    return false;
+                }
+                // A page that has its answer builds its controls again: press the ones that stay.
+                test::waitUntil([] { return false; }, 300);
+                if (!found) test::waitUntil(ready, 10000);
+                if (!press(shows, step)) return false;
+                test::waitUntil([] { return false; }, 150);
+            }
+            return test::waitUntil([&] { return a11yControl(window.get(), shows) != nullptr; }, 15000);
+        };
+    }
+
+    template <typename Page>
+    Page *shown() const {
+        for (Page *page : window->findChildren<Page *>()) {
+            if (page->isVisible()) return page;
+        }
+        return nullptr;
+    }
+
+    // The reader turns pages with the arrow and page keys, and shows its bars with Return.
+    void checkReaderKeyboard() {
+        auto *reader = shown<ReaderPage>();
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(test::waitUntil([&] { return reader->isLoaded() && reader->pageCount() > 2; }, 15000))
+            << "the chapter has " << reader->pageCount() << " pages";
+        // Opened, the text has the keyboard.
+        ASSERT_TRUE(test::waitUntil([&] { return reader->isAncestorOf(QApplication::focusWidget()); }))
+            << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        const int first = reader->pageIndex();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_TRUE(test::waitUntil([&] { return reader->pageIndex() == first + 1; })) << "Right does not turn the page";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        EXPECT_TRUE(test::waitUntil([&] { return reader->pageIndex() == first + 2; })) << "Page Down does not turn the page";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        EXPECT_TRUE(test::waitUntil([&] { return reader->pageIndex() == first + 1; })) << "Left does not turn back";
+        const bool bars = reader->chromeVisible();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(test::waitUntil([&] { return reader->chromeVisible() != bars; })) << "Return does not show the bars";
+        EXPECT_TRUE(test::waitUntil([&] {
+            QWidget *settings = a11yControl(window.get(), QStringLiteral("reader-chrome-settings"));
+            return settings && settings->isEnabled();
+        })) << "the bars' controls are not there to reach";
+    }
+
+    // Tab reaches the cover canvas and picks a layer; the arrows move a layer that moves.
+    void checkCoverKeyboard() {
+        auto *cover = shown<CoverWorkPage>();
+        ASSERT_TRUE(cover);
+        ASSERT_TRUE(test::waitUntil([&] { return cover->phase() == CoverWorkPage::Phase::ready && cover->canvas(); }, 15000));
+        CoverDesignerCanvas *canvas = cover->canvas();
+        for (int i = 0; i < 200 && !canvas->hasFocus(); ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : window.get(), Qt::Key_Tab);
+        }
+        ASSERT_TRUE(canvas->hasFocus()) << "Tab never reaches the cover canvas";
+        CoverDesignerController *designer = cover->controller();
+        ASSERT_TRUE(designer->selectedLayer()) << "Tab into the canvas picks no layer";
+        // The background stays put: Tab on to a layer that moves.
+        for (int i = 0; i < 8 && designer->selectedLayer()->kind == CoverDesignerLayerKind::background; ++i) {
+            QTest::keyClick(canvas, Qt::Key_Down);
+        }
+        const CoverDesignerLayerEntry *layer = designer->selectedLayer();
+        ASSERT_TRUE(layer && layer->kind != CoverDesignerLayerKind::background) << "the keyboard reaches no layer but the background";
+        const QString id = layer->id;
+        const QRectF before = designer->rectForLayer(*layer);
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
+        test::waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(designer->selectedLayer() && designer->selectedLayer()->id == id);
+        const QRectF after = designer->rectForLayer(*designer->selectedLayer());
+        EXPECT_GT(after.left(), before.left()) << "Shift+Right does not move the layer";
+        EXPECT_GT(after.top(), before.top()) << "Shift+Down does not move the layer";
+    }
+
+    test::FakeBackEnd backEnd;
+};
+
+TEST_F(SignedInAccessibilityWalkTest, EveryPageOfReadingDressingAndKeepingABookIsNamedAndReachable) {
+    auto works = services().get<StoryWorkspaceRepository>();
+    StoryRepository &story = works->storyRepository();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("The Salt Road");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    const PlumetChapter dawn = blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
+    const PlumetChapter noon = blockingWait(works->addChapter(QStringLiteral("Noon"), work.id));
+    // Long enough for the reader to have pages to turn.
+    QStringList paragraphs;
+    for (int i = 0; i < 60; ++i) {
+        paragraphs << QStringLiteral("The tide went out before the bells, and the salt carts waited on the causeway "
+                                     "while the harbour master counted them again, paragraph %1.").arg(i + 1);
+    }
+    blockingWait(works->saveChapterMarkdownDocument(dawn.id, paragraphs.join(QStringLiteral("\n\n"))));
+    blockingWait(works->saveChapterMarkdownDocument(noon.id, QStringLiteral("The bells rang at noon.")));
+    blockingWait(story.createRhythmGraphSeed(QString(), work.id));
+    blockingWait(story.createBondGraphSeed(work.id, std::nullopt));
+    blockingWait(story.createWorldGraphSeed(work.id, QStringLiteral("en")));
+    ForeshadowingDraft thread;
+    thread.workId = work.id;
+    thread.description = QStringLiteral("The harbour master's count");
+    thread.plant.chapterId = dawn.id;
+    thread.plant.startOffset = 0;
+    thread.plant.endOffset = 4;
+    thread.plant.excerpt = QStringLiteral("The tide");
+    blockingWait(story.createForeshadowingBlock(thread));
+
+    const QString workAt = QStringLiteral("/library/work/") + work.id;
+    const QString chapterAt = workAt + QStringLiteral("/chapter/") + dawn.id;
+    const QString designer = appText(QStringLiteral("i18nCoverSourceManual"));
+    const QStringList mine = {QStringLiteral("desktop-top-user")};
+    const QStringList settings = {QStringLiteral("desktop-top-settings")};
+
+    const QStringList readerBars = {QStringLiteral("reader-open-toc"), QStringLiteral("reader-chrome-settings"),
+                                    QStringLiteral("reader-open-brightness"), QStringLiteral("reader-open-controls"),
+                                    QStringLiteral("reader-open-typeset"), QStringLiteral("reader-open-toc > key:Right"),
+                                    QStringLiteral("reader-open-toc > key:Right > key:Right"),
+                                    QStringLiteral("reader-open-toc > key:Right > key:Right > key:Right")};
+    QStringList readerOpeners;
+    // Return shows the bars, as the centre tap does.
+    for (const QString &opener : readerBars) readerOpeners << QStringLiteral("key:Return > ") + opener;
+    const QStringList coverOpeners = {
+        QStringLiteral("cover-mode-quick > cover-quick-template"), QStringLiteral("cover-mode-quick > cover-quick-font"),
+        QStringLiteral("cover-mode-quick > cover-quick-effects"), QStringLiteral("cover-more-menu"),
+        QStringLiteral("cover-menu-chip-editorColorGroup"), QStringLiteral("cover-menu-chip-coverPropertyPicture"),
+        QStringLiteral("cover-toolbar-title"), QStringLiteral("cover-toolbar-add")};
+    const QStringList dataManagement = settings + QStringList{QStringLiteral("app-settings-group-tile-workspace")};
+    const QStringList messages = mine + QStringList{QStringLiteral("mine-messages-entry")};
+    const QStringList invites = mine + QStringList{QStringLiteral("mine-invites-entry")};
+
+    const QList<A11yPage> pages = {
+        {QStringLiteral("reader"), through(chapterAt, {QStringLiteral("desktop-top-read")}, QStringLiteral("reader-page")),
+         readerOpeners,
+         {},
+         [this] { checkReaderKeyboard(); }},
+        {QStringLiteral("work overview"), through(workAt, {}, QStringLiteral("library-work-section-control")),
+         {QStringLiteral("library-work-section-plot"), QStringLiteral("library-work-section-characters"),
+          QStringLiteral("library-work-section-plot > work-foreshadowing-more")}},
+        {QStringLiteral("foreshadowing board"),
+         through(workAt, {QStringLiteral("desktop-rail-foreshadowing")}, QStringLiteral("desktop-work-panel-foreshadowing")), {}},
+        {QStringLiteral("cover designer"),
+         through(workAt, {QStringLiteral("desktop-cover-source-picker"), designer}, QStringLiteral("cover-work-ready")),
+         coverOpeners,
+         {},
+         [this] { checkCoverKeyboard(); }},
+        {QStringLiteral("hand-off"), through(chapterAt, {QStringLiteral("desktop-top-sync")}, QStringLiteral("handoff-work-title")), {}},
+        {QStringLiteral("statistics"),
+         through(QStringLiteral("/home"), {QStringLiteral("library-home-stat-writing")}, QStringLiteral("stats-page")), {}},
+        {QStringLiteral("my page"), through({}, mine, QStringLiteral("mine-account-card")), {}},
+        {QStringLiteral("growth"), through({}, mine + QStringList{QStringLiteral("mine-growth-entry")}, QStringLiteral("growth-landing-page")), {}},
+        {QStringLiteral("cloud space"), through({}, mine + QStringList{QStringLiteral("mine-cloud-space-entry")}, QStringLiteral("cloud-space-action-enable")),
+         {QStringLiteral("cloud-space-action-delete"), QStringLiteral("cloud-space-action-restore")}},
+        {QStringLiteral("message centre"), through({}, messages, QStringLiteral("message-center-page")),
+         {QStringLiteral("tab:System"), QStringLiteral("tab:Direct")}},
+        {QStringLiteral("conversation"),
+         through({}, messages + QStringList{QStringLiteral("tab:Direct"), QStringLiteral("message-tile")},
+                 QStringLiteral("message-private-conversation-page")),
+         {}},
+        {QStringLiteral("invite centre"), through({}, invites, QStringLiteral("invite-share-button")), {QStringLiteral("invite-relations-row")}},
+        {QStringLiteral("share page"), through({}, invites + QStringList{QStringLiteral("invite-share-button")}, QStringLiteral("invite-share-page")), {}},
+        {QStringLiteral("wallet"), through({}, mine + QStringList{QStringLiteral("mine-wallet-entry")}, QStringLiteral("wallet-open-ledger")), {}},
+        {QStringLiteral("ledger"),
+         through({}, mine + QStringList{QStringLiteral("mine-wallet-entry"), QStringLiteral("wallet-open-ledger")}, QStringLiteral("credit-ledger-page")),
+         {}},
+        {QStringLiteral("cash wallet"), through({}, mine + QStringList{QStringLiteral("mine-cash-wallet-entry")}, QStringLiteral("cash-wallet-page")),
+         {QStringLiteral("cash-overview-withdraw")}},
+        {QStringLiteral("settings"), through({}, settings, QStringLiteral("settings-appearance-tile")), {}},
+        {QStringLiteral("data management"), through({}, dataManagement, QStringLiteral("_buildClearCacheTile")),
+         {QStringLiteral("_buildClearCacheTile"), QStringLiteral("_buildClearDataTile"), QStringLiteral("_buildDataBoundaryTile")}},
+        {QStringLiteral("about"),
+         through({}, settings + QStringList{QStringLiteral("settings-about-tile-settings-about-us")}, QStringLiteral("settings-about-page")),
+         {}},
+        {QStringLiteral("update"),
+         through({}, settings + QStringList{QStringLiteral("settings-about-tile-settings-about-us")}, QStringLiteral("settings-about-update-tile")),
+         {QStringLiteral("settings-about-update-tile")}},
+        {QStringLiteral("feedback"),
+         through({}, settings + QStringList{QStringLiteral("settings-about-tile-settings-about-feedback")}, QStringLiteral("settings-about-page")),
+         {}},
+        {QStringLiteral("help"),
+         through({}, settings + QStringList{QStringLiteral("settings-about-tile-settings-about-help")}, QStringLiteral("settings-about-page")),
+         {}},
+        {QStringLiteral("feedback rewards"),
+         through({}, settings + QStringList{QStringLiteral("settings-about-tile-settings-about-feedback-reward")},
+                 QStringLiteral("settings-about-page")),
+         {}},
+    };
+    walkTable(pages);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "app/app_loom.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/runtime_environment.h"
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -15,7 +16,10 @@
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QFileDialog>
+#include <QTimer>
 #include <QApplication>
+#include <QClipboard>
 #include <QGraphicsView>
 #include <QPointer>
 #include <QScrollArea>
@@ -361,6 +365,62 @@ bool chooseChapterMoreAction(QWidget *window, ReaderEditorMoreAction action) {
     window->activateWindow();
     if (QTest::qWaitForWindowActive(window)) return true;
     ADD_FAILURE() << "the window is not active again";
+    return false;
+}
+
+FileDialogAnswer::FileDialogAnswer(QString path)
+    : _path(std::move(path)), _timer(new QTimer), _window(QApplication::activeWindow()) {
+    RuntimeEnvironment::setTestHarness(false);
+    // The dialog runs its own event loop: it is answered from a timer of this thread.
+    _timer->setInterval(50);
+    QObject::connect(_timer, &QTimer::timeout, _timer, [this] { _tick(); });
+    _timer->start();
+}
+
+FileDialogAnswer::~FileDialogAnswer() {
+    delete _timer;
+    RuntimeEnvironment::setTestHarness(true);
+    // The offscreen platform does not give the window its activation back when a dialog closes.
+    if (_window) {
+        _window->activateWindow();
+        if (!QTest::qWaitForWindowActive(_window)) ADD_FAILURE() << "the window is not active again";
+    }
+}
+
+void FileDialogAnswer::_tick() {
+    QFileDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *candidate = qobject_cast<QFileDialog *>(top); candidate && candidate->isVisible()) dialog = candidate;
+    }
+    if (!dialog) {
+        if (_typed) {
+            _answered = true;
+            _timer->stop();
+        }
+        return;
+    }
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!field) return;
+    if (!_typed) {
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        // Pasted, as a path copied from elsewhere: typed letter by letter, the dialog's completion
+        // selects each partial match and quotes them together.
+        QGuiApplication::clipboard()->setText(_path);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        _typed = true;
+    }
+    // A completion list may take the first Return.
+    if (_presses < 5) {
+        ++_presses;
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+}
+
+bool FileDialogAnswer::waitAnswered(int timeoutMs) {
+    if (test::waitUntil([&] { return _answered; }, timeoutMs)) return true;
+    ADD_FAILURE() << "the file dialog for " << qPrintable(_path) << (_typed ? " stayed open" : " never opened");
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -17,6 +18,7 @@ class MainLoomWindow;
 class QAccessibleInterface;
 class QGraphicsView;
 class QLineEdit;
+class QTimer;
 class QWidget;
 
 namespace inkvale {
@@ -104,6 +106,30 @@ Content *waitTopSheetContent(QWidget *window, const std::function<bool(Content *
     });
     return content;
 }
+
+// The next file dialog the program opens while this lives, answered as an author does it: the
+// path typed into its name field, then Return. The program's picker opens real dialogs while
+// it lives (in tests it otherwise answers "cancelled" at once).
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(QString path);
+    ~FileDialogAnswer();
+    FileDialogAnswer(const FileDialogAnswer &) = delete;
+    FileDialogAnswer &operator=(const FileDialogAnswer &) = delete;
+
+    // Whether the dialog came and went again after the path was typed, waiting for it.
+    bool waitAnswered(int timeoutMs = 20000);
+
+private:
+    void _tick();
+
+    QString _path;
+    QTimer *_timer = nullptr;
+    QPointer<QWidget> _window;
+    bool _typed = false;
+    bool _answered = false;
+    int _presses = 0;
+};
 
 // The window with any sheet layer drawn over it, as the author sees it; saved as
 // "<name>.png" in INKVALE_SCREENSHOT_DIR when that is set.

@@ -47,9 +47,9 @@ public:
 
     AiSheetServices services() {
         AiSheetServices s;
-        s.accessTokenReader = [this]() -> QCoro::Task<std::optional<QString>> {
+        s.access = AiAccess([this]() -> QCoro::Task<std::optional<QString>> {
             co_return signedIn ? std::optional<QString>(token) : std::nullopt;
-        };
+        });
         return s;
     }
 

@@ -50,10 +50,10 @@ struct EditorPanelRig {
         chapterId = fixture.addChapter(text("一"), original);
         auto launcher = std::make_shared<AiPanelSheetLauncher>([this] {
             AiPanelServices services;
-            services.accessTokenReader = [this]() -> QCoro::Task<std::optional<QString>> {
+            services.access = AiAccess([this]() -> QCoro::Task<std::optional<QString>> {
                 const QString current = token;
                 co_return current;
-            };
+            });
             return services;
         });
         LibraryChapterRouteArguments arguments;

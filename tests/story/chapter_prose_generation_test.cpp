@@ -94,9 +94,10 @@ protected:
     }
 
     std::unique_ptr<BackendChapterProseDraftRunner> runner(const QString &baseUrl) {
-        return std::make_unique<BackendChapterProseDraftRunner>(
-            [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); }, baseUrl,
-            [this](const AiBillingResult &) { ++billings; }, QStringLiteral("standard"));
+        auto service = std::make_shared<BackendAiService>(
+            baseUrl, [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); },
+            [this](const AiBillingResult &) { ++billings; });
+        return std::make_unique<BackendChapterProseDraftRunner>(service, QStringLiteral("standard"));
     }
 
     QString addChapter(const QString &summary, const QString &body = {}) {

@@ -106,7 +106,7 @@ struct World {
         p.graphId = tree.graphId;
         p.workId = workId;
         p.aiEnabled = aiEnabled;
-        p.accessTokenReader = tokenReader();
+        p.access = AiAccess(tokenReader());
         return p;
     }
     qsizetype aiCalls() const { return backEnd.requests(QStringLiteral("POST"), fakeai::jsonPath).size(); }
@@ -332,7 +332,7 @@ TEST(SummarySyncPageTest, TheOfferClimbsOneLevelAtATimeAndEndsAtTheBook) {
     const AiAccessTokenReader reader = w.tokenReader();
     hooks.aiServices = [reader] {
         AiSheetServices services;
-        services.accessTokenReader = reader;
+        services.access = AiAccess(reader);
         return services;
     };
     auto *page = new LibraryGraphPage(w.fx.workspace, std::make_shared<StoryGraphViewRegistry>(), w.workId, w.tree.graphId,

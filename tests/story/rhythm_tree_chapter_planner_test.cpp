@@ -740,7 +740,7 @@ TEST(RhythmTreeChapterPlannerTest, ThePageGeneratorOnTheFakeGateway) {
     };
     hooks.aiServices = [token] {
         AiSheetServices services;
-        services.accessTokenReader = [token]() -> QCoro::Task<std::optional<QString>> { co_return token; };
+        services.access = AiAccess([token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
         return services;
     };
     QWidget window;

@@ -48,12 +48,12 @@ QWidget *DesktopEmbeddedPages::graphPage(std::shared_ptr<StoryWorkspaceRepositor
     pageHooks.openChapter = hooks.onOpenChapter;
     pageHooks.aiEnabled = hooks.aiEnabled;
     pageHooks.billingNotifier = hooks.billingNotifier;
-    if (hooks.accessTokenReader) {
-        const AiAccessTokenReader reader = hooks.accessTokenReader;
+    if (hooks.aiAccess) {
+        const AiAccess access = *hooks.aiAccess;
         const QPointer<AiBillingSettlementNotifier> notifier = hooks.billingNotifier;
-        pageHooks.aiServices = [reader, notifier] {
+        pageHooks.aiServices = [access, notifier] {
             AiSheetServices services;
-            services.accessTokenReader = reader;
+            services.access = access;
             services.billingNotifier = notifier;
             return services;
         };
@@ -184,8 +184,8 @@ _DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorksp
     if (!_flow) {
         _flow = [session](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository, QString workId) {
             // Made at the press: whoever is signed in now.
-            const AiAccessTokenReader tokenReader = wholeBookAnalysisTokenReader(session);
-            return showWholeBookAnalysisFlow(tokenReader, context, std::move(repository), std::move(workId));
+            const AiAccess access = AiAccess::forSession(session);
+            return showWholeBookAnalysisFlow(access, context, std::move(repository), std::move(workId));
         };
     }
     auto *outer = new QVBoxLayout(this);

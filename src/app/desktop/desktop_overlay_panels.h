@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/ai/data/ai_billing_settlement_notifier.h"
-#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/ai_access.h"
 
 #include <QPointer>
 #include <QString>
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPushButton;
 
@@ -32,7 +33,8 @@ struct DesktopGraphPageHooks {
     // The whole-book analysis, offered while AI is on.
     std::function<void()> onAnalyzeBook;
     std::function<QCoro::Task<bool>()> aiEnabled;
-    AiAccessTokenReader accessTokenReader;
+    // The graph page offers its AI runs signed in only with it.
+    std::optional<AiAccess> aiAccess;
     QPointer<AiBillingSettlementNotifier> billingNotifier;
     // The AI panel's analysis of a chapter; the outline's planner offers none without it.
     std::function<QCoro::Task<>(QWidget *context, QString chapterId, QString workId)> openAnalysisPanel;

@@ -754,7 +754,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
     if (graphId.isEmpty()) return placeholder(emptyText, !_graphWorkClosed);
     DesktopGraphPageHooks hooks;
     hooks.kind = kind;
-    hooks.accessTokenReader = _config.aiServices.accessTokenReader;
+    if (_config.aiServices.access.tokenReader()) hooks.aiAccess = _config.aiServices.access;
     hooks.billingNotifier = _config.aiServices.billingNotifier;
     if (_config.aiPanelLauncher && _config.workspaceRepository) {
         hooks.openAnalysisPanel =
@@ -774,8 +774,9 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
         // The store reads the same database the repository holds, and keeps it alive while it reads.
         const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
         hooks.aiEnabled = [repository]() -> QCoro::Task<bool> {
-            AiPromptConfigStore store(std::shared_ptr<AppDatabase>(repository, &repository->database()));
-            const bool enabled = co_await store.loadAiEnabled();
+            const std::shared_ptr<AiPromptConfigStore> store =
+                AiAccess::settings(std::shared_ptr<AppDatabase>(repository, &repository->database()));
+            const bool enabled = co_await store->loadAiEnabled();
             co_return enabled;
         };
     }

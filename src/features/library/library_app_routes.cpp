@@ -275,15 +275,14 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
                     LibraryGraphPageHooks hooks;
                     libraryGraphUseAnalysisPages(hooks);
-                    std::weak_ptr<UserSessionController> session;
-                    if (registry.contains<UserSessionController>()) session = registry.get<UserSessionController>();
+                    const AiAccess access = AiAccess::of(registry);
                     QPointer<AiBillingSettlementNotifier> notifier;
                     if (registry.contains<AiBillingSettlementNotifier>()) notifier = registry.get<AiBillingSettlementNotifier>().get();
-                    hooks.showWholeBookAnalysis = [session, notifier](QWidget *context,
-                                                                      std::shared_ptr<StoryWorkspaceRepository> repository,
-                                                                      QString workId) {
-                        detachTask(showWholeBookAnalysisFlow(wholeBookAnalysisTokenReader(session), context,
-                                                             std::move(repository), std::move(workId), notifier),
+                    hooks.showWholeBookAnalysis = [access, notifier](QWidget *context,
+                                                                     std::shared_ptr<StoryWorkspaceRepository> repository,
+                                                                     QString workId) {
+                        detachTask(showWholeBookAnalysisFlow(access, context, std::move(repository), std::move(workId),
+                                                             notifier),
                                    QStringLiteral("[graph]"));
                     };
                     if (registry.contains<AppShareService>()) hooks.shareService = registry.get<AppShareService>();

@@ -3,6 +3,7 @@
 #include "app/modular/app_service_registry.h"
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_prompt_config_page.h"
 #include "app/platform/platform_profile.h"
@@ -128,7 +129,7 @@ QList<AppRouteSpec> SettingsAppModule::buildRoutes(AppServiceRegistry &) {
         {QStringLiteral("settings-group"), QStringLiteral("/settings/group/:groupId"), settingsPage(std::nullopt)},
         {QStringLiteral("ai-prompt"), QStringLiteral("/settings/ai-prompt"),
          [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
-             return new AiPromptConfigPage(std::make_shared<AiPromptConfigStore>(registry.get<AppDatabase>()), 0, {});
+             return new AiPromptConfigPage(AiAccess::settings(registry.get<AppDatabase>()), 0, {});
          }},
     };
     struct About {

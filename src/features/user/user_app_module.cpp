@@ -7,6 +7,7 @@
 #include "app/shell/app_url_launcher.h"
 #include "app/platform/app_preferences.h"
 #include "data/database/app_database.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
@@ -124,6 +125,8 @@ QCoro::Task<> UserAppModule::registerServices(AppServiceRegistry &registry) {
     if (!registry.contains<AiBillingSettlementNotifier>()) {
         registry.registerSingleton<AiBillingSettlementNotifier>(std::make_shared<AiBillingSettlementNotifier>());
     }
+    // The one way into the AI: the session's token reader and its renewal.
+    registry.registerSingleton<AiAccess>(std::make_shared<AiAccess>(AiAccess::forSession(controller)));
     // The session value screens watch; it follows the controller from the start.
     auto notifier = std::make_shared<UserSessionNotifier>();
     notifier->init(controller);

@@ -26,12 +26,9 @@ void setSource(ContextSourceMap &sources, const QString &key, ContextBlockConfig
 
 } // namespace
 
-BackendChapterProseDraftRunner::BackendChapterProseDraftRunner(AiAccessTokenReader accessTokenReader, QString baseUrl,
-                                                               AiBillingCallback onBillingSettled, QString qualityTier,
-                                                               BackendAiServiceOptions options)
-    : _service(std::make_unique<BackendAiService>(std::move(baseUrl), std::move(accessTokenReader),
-                                                  std::move(onBillingSettled), std::move(options))),
-      _qualityTier(std::move(qualityTier)) {}
+BackendChapterProseDraftRunner::BackendChapterProseDraftRunner(std::shared_ptr<BackendAiService> service,
+                                                               QString qualityTier)
+    : _service(std::move(service)), _qualityTier(std::move(qualityTier)) {}
 
 BackendChapterProseDraftRunner::~BackendChapterProseDraftRunner() { dispose(); }
 

@@ -26,12 +26,11 @@ public:
     virtual void dispose() = 0;
 };
 
-// Streams drafts through a gateway client of its own, disposed with the runner.
+// Streams drafts through the gateway client it is handed for this one use, disposed with
+// the runner.
 class BackendChapterProseDraftRunner : public ChapterProseDraftRunner {
 public:
-    BackendChapterProseDraftRunner(AiAccessTokenReader accessTokenReader, QString baseUrl,
-                                   AiBillingCallback onBillingSettled, QString qualityTier,
-                                   BackendAiServiceOptions options = {});
+    BackendChapterProseDraftRunner(std::shared_ptr<BackendAiService> service, QString qualityTier);
     ~BackendChapterProseDraftRunner() override;
 
     std::shared_ptr<CancelToken> start(StreamCallbacks callbacks, ChapterProsePrompt prompt) override;
@@ -39,7 +38,7 @@ public:
     void dispose() override;
 
 private:
-    std::unique_ptr<BackendAiService> _service;
+    std::shared_ptr<BackendAiService> _service;
     QString _qualityTier;
 };
 

@@ -6,7 +6,6 @@
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
-#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/domain/auto_adopt_outcome.h"
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "l10n/localization_runtime.h"
@@ -85,42 +84,39 @@ AiFlowPreambleTexts aiRhythmFlowPreambleTexts() {
     return texts;
 }
 
-QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> context,
-                                                          std::shared_ptr<AiPromptConfigStore> config,
-                                                          AiAccessTokenReader tokenReader, AiFlowPreambleTexts texts) {
-    AiFlowSettings settings;
-    bool enabled = false;
+QCoro::Task<std::optional<AiAccessGrant>> aiFlowPreamble(QPointer<QWidget> context, AiAccess access,
+                                                         AiAccessRequest request, AiFlowPreambleTexts texts) {
+    std::optional<AiAccessGrant> grant;
     std::optional<QString> failure;
     try {
-        settings.baseUrl = co_await config->loadBackendUrl();
-        enabled = co_await config->loadAiEnabled();
-        std::optional<QString> token;
-        if (tokenReader) token = co_await tokenReader();
-        settings.token = token ? TextRules::trim(*token) : QString();
+        grant = co_await access.open(std::move(request));
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
-    if (!context) co_return std::nullopt;
+    if (!context) {
+        if (grant && grant->service) grant->service->dispose();
+        co_return std::nullopt;
+    }
     if (failure) {
         aiFlowShowMessage(context, aiFlowFailureText(texts.loadFailed, *failure));
         co_return std::nullopt;
     }
-    if (!enabled) {
+    if (grant->refusal == AiAccessRefusal::aiDisabled) {
         aiFlowShowMessage(context, texts.disabled);
         co_return std::nullopt;
     }
-    if (TextRules::isBlank(settings.baseUrl)) {
+    if (grant->refusal == AiAccessRefusal::backendNotConfigured) {
         // Every AI entry point says the same about a missing server, naming its setting but no file.
         aiFlowShowMessage(context, appText(MessageKeys::aiErrorBackendNotConfigured));
         co_return std::nullopt;
     }
-    if (settings.token.isEmpty()) {
+    if (grant->refusal == AiAccessRefusal::authRequired) {
         if (texts.signIn) texts.signIn(context);
         co_return std::nullopt;
     }
-    co_return settings;
+    co_return grant;
 }
 
 QString aiFlowRollbackText(const RollbackReport &report) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/app_sheet.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/backend_ai_service.h"
 
 #include <QList>
@@ -26,8 +27,6 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace inkvale {
-
-class AiPromptConfigStore;
 
 // What the outline, node summary, chapter plan and whole-book flows share: the language
 // choice, the bar they report through, the AI preamble, their dialogs and their progress
@@ -60,29 +59,22 @@ QString aiFlowLocalizedChapterLine(const QString &stored);
 // Replaces the bar at the bottom of the launcher's window; nothing once the launcher is gone.
 void aiFlowShowMessage(const QPointer<QWidget> &context, const QString &text);
 
-// The address and the trimmed token an AI flow runs with.
-struct AiFlowSettings {
-    QString baseUrl;
-    QString token;
-};
-
 // The texts and the sign-in route of one flow's preamble.
 struct AiFlowPreambleTexts {
     QString loadFailed;
     QString disabled;
     // Opens the sign-in page for an empty token.
     std::function<void(QWidget *context)> signIn;
-    // The whole-book flow checks the switch before the address; the rhythm flows too.
 };
 
 // The rhythm flows' preamble texts, with `openLoginRequiredPage`.
 AiFlowPreambleTexts aiRhythmFlowPreambleTexts();
 
-// Reads the address, the switch and the token, in that order. Nothing when the flow must end:
-// a message was shown, the sign-in page opened or the launcher went away.
-QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> context,
-                                                          std::shared_ptr<AiPromptConfigStore> config,
-                                                          AiAccessTokenReader tokenReader, AiFlowPreambleTexts texts);
+// Opens the flow's AI access: the switch, then the address, then the sign-in. Nothing when
+// the flow must end: a message was shown, the sign-in page opened or the launcher went away.
+// The flow disposes of the granted service when it ends.
+QCoro::Task<std::optional<AiAccessGrant>> aiFlowPreamble(QPointer<QWidget> context, AiAccess access,
+                                                         AiAccessRequest request, AiFlowPreambleTexts texts);
 
 struct RollbackReport;
 

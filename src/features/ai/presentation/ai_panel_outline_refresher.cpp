@@ -1,6 +1,5 @@
 #include "features/ai/presentation/ai_panel_outline_refresher.h"
 
-#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/bootstrap_ladder_followup.h"
 #include "features/ai/data/rhythm_consolidation_service.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
@@ -13,11 +12,10 @@ namespace inkvale {
 // Everything a running refresh touches lives here, so it may outlive the sheet.
 struct AiPanelOutlineRefresher::State {
     std::shared_ptr<StoryRepository> repository;
-    AiAccessTokenReader accessTokenReader;
+    AiAccess access;
     AiBillingCallback onBillingSettled;
     std::weak_ptr<AiPanelOutlineMessages> messages;
     AiPanelOutlineServices services;
-    BackendAiServiceOptions serviceOptions;
     QSet<QString> refreshing;
 
     // Hides what is on screen and shows `text`; nothing once the sheet is gone.
@@ -30,17 +28,15 @@ struct AiPanelOutlineRefresher::State {
 };
 
 AiPanelOutlineRefresher::AiPanelOutlineRefresher(std::shared_ptr<StoryRepository> repository,
-                                                 AiAccessTokenReader accessTokenReader,
-                                                 AiBillingCallback onBillingSettled,
+                                                 AiAccess access, AiBillingCallback onBillingSettled,
                                                  std::weak_ptr<AiPanelOutlineMessages> messages,
-                                                 AiPanelOutlineServices services, BackendAiServiceOptions serviceOptions)
+                                                 AiPanelOutlineServices services)
     : _state(std::make_shared<State>()) {
     _state->repository = std::move(repository);
-    _state->accessTokenReader = std::move(accessTokenReader);
+    _state->access = std::move(access);
     _state->onBillingSettled = std::move(onBillingSettled);
     _state->messages = std::move(messages);
     _state->services = std::move(services);
-    _state->serviceOptions = std::move(serviceOptions);
     if (!_state->services.proposeBeatMerges && !_state->services.proposeStageSplit) {
         const std::shared_ptr<StoryRepository> repository = _state->repository;
         _state->services.proposeBeatMerges = [repository](QString workId) -> QCoro::Task<RhythmConsolidationResult> {
@@ -60,13 +56,6 @@ AiPanelOutlineRefresher::AiPanelOutlineRefresher(std::shared_ptr<StoryRepository
             auto runs = std::make_shared<WholeBookAnalysisRepository>(repository->sharedDatabase(), repository->clock());
             BootstrapLadderFollowup followup(repository, runs, service);
             co_return co_await followup.runForChangedChapter(chapterId, workId);
-        };
-    }
-    if (!_state->services.loadBackendUrl) {
-        const std::shared_ptr<AppDatabase> database = _state->repository->sharedDatabase();
-        _state->services.loadBackendUrl = [database]() -> QCoro::Task<QString> {
-            AiPromptConfigStore store(database);
-            co_return co_await store.loadBackendUrl();
         };
     }
 }
@@ -131,16 +120,22 @@ QCoro::Task<QString> AiPanelOutlineRefresher::_consolidate(std::shared_ptr<State
 
 QCoro::Task<> AiPanelOutlineRefresher::_refresh(std::shared_ptr<State> state, QString workId, QString chapterId) {
     const QString hint = co_await _consolidate(state, workId);
-    const QString baseUrl = co_await state->services.loadBackendUrl();
+    // The panel checked the switch; the sign-in counts at each request of the ladder.
+    AiAccessRequest request = AiAccessRequest::forStory(state->repository, state->onBillingSettled);
+    request.checkEnabled = false;
+    request.checkSignedIn = false;
+    request.readQualityTier = false;
+    const AiAccess access = state->access;
+    const AiAccessGrant grant = co_await access.open(std::move(request));
+    const std::shared_ptr<BackendAiService> service = grant.service;
+    const AiServiceDisposal disposal(service);
     if (state->messages.expired()) co_return;
-    if (TextRules::isBlank(baseUrl)) {
+    if (grant.refusal == AiAccessRefusal::backendNotConfigured) {
         state->replaceMessage(appText(QStringLiteral("i18nAiPanelNoBackend"), {{QStringLiteral("hint"), hint}}));
         co_return;
     }
-    if (!state->services.runForChangedChapter) co_return;
+    if (!state->services.runForChangedChapter || !service) co_return;
     state->replaceMessage(appText(QStringLiteral("i18nAiPanelSummarizing")), summarizingDuration);
-    const auto service = std::make_shared<BackendAiService>(baseUrl, state->accessTokenReader, state->onBillingSettled,
-                                                            state->serviceOptions);
     std::exception_ptr failure;
     try {
         const SummaryLadderOutcome outcome = co_await state->services.runForChangedChapter(chapterId, workId, service);
@@ -148,7 +143,6 @@ QCoro::Task<> AiPanelOutlineRefresher::_refresh(std::shared_ptr<State> state, QS
     } catch (...) {
         failure = std::current_exception();
     }
-    service->dispose();
     if (failure) {
         state->replaceMessage(appText(QStringLiteral("i18nAiPanelRetryFailed")));
         std::rethrow_exception(failure);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/domain/rhythm_consolidation_planning.h"
 #include "features/ai/domain/summary_ladder.h"
 
@@ -36,8 +36,6 @@ struct AiPanelOutlineServices {
     std::function<QCoro::Task<SummaryLadderOutcome>(QString chapterId, QString workId,
                                                     std::shared_ptr<BackendAiService> service)>
         runForChangedChapter;
-    // The store's gateway address when not given.
-    std::function<QCoro::Task<QString>()> loadBackendUrl;
 };
 
 // After a chapter's analysis was applied: reshapes the automatic beats above it, then
@@ -48,9 +46,9 @@ public:
     static constexpr std::chrono::milliseconds summarizingDuration{120'000};
     static inline const QString noOutlineNote = QStringLiteral("尚未建立正式大纲");
 
-    AiPanelOutlineRefresher(std::shared_ptr<StoryRepository> repository, AiAccessTokenReader accessTokenReader,
+    AiPanelOutlineRefresher(std::shared_ptr<StoryRepository> repository, AiAccess access,
                             AiBillingCallback onBillingSettled, std::weak_ptr<AiPanelOutlineMessages> messages,
-                            AiPanelOutlineServices services, BackendAiServiceOptions serviceOptions = {});
+                            AiPanelOutlineServices services);
 
     // Ends when the refresh has; a failure of the summary run is passed on. A second notice
     // for a chapter being refreshed returns at once.

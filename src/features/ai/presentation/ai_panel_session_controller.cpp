@@ -4,6 +4,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_suggestions_table.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/ai_prompt_log.h"
 #include "features/ai/data/context_assembler.h"
@@ -55,7 +56,7 @@ const QStringList aiPanelBlockUpdateModes = {QStringLiteral("block_update"), QSt
 
 AiPanelSessionController::AiPanelSessionController(AiPanelSessionParams params, QObject *parent)
     : QObject(parent), _params(std::move(params)) {
-    _store = std::make_shared<AiPromptConfigStore>(_params.repository->sharedDatabase());
+    _store = AiAccess::settingsOf(_params.repository);
     if (!_params.createSuggestions) {
         _mapper = std::make_shared<AiSuggestionMapper>(_params.repository);
         const std::shared_ptr<AiSuggestionMapper> mapper = _mapper;
@@ -194,12 +195,18 @@ QCoro::Task<> AiPanelSessionController::initialize() {
     const QString action = _actionId();
     std::exception_ptr failure;
     try {
-        const QString baseUrl = co_await store->loadBackendUrl();
-        if (!self || _disposed) co_return;
-        if (!_service) {
-            _service = std::make_shared<BackendAiService>(baseUrl, _params.accessTokenReader, _params.onBillingSettled,
-                                                          _params.serviceOptions);
+        // The sheet checked the switch when it opened; a missing address shows below and a
+        // start fails as the client fails it; a sign-in made meanwhile counts at the start.
+        AiAccessRequest request = AiAccessRequest::forStory(repository, _params.onBillingSettled).unchecked();
+        const AiAccess access = _params.access;
+        const AiAccessGrant grant = co_await access.open(std::move(request));
+        if (!self || _disposed) {
+            if (grant.service) grant.service->dispose();
+            co_return;
         }
+        const QString baseUrl = grant.baseUrl;
+        if (!_service) _service = grant.service;
+        else grant.service->dispose();
         const AiTemperatureEntries temperatures = co_await store->loadTemperatures();
         if (!self || _disposed) co_return;
         const AiAssistContextRecipe recipe = co_await store->loadAssistRecipe(action);

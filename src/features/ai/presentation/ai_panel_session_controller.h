@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/backend_ai_service.h"
 #include "features/ai/domain/ai_expand_request.h"
@@ -39,14 +40,13 @@ struct AiPanelSessionParams {
     QString workId;
     QString chapterId;
     std::shared_ptr<StoryRepository> repository;
-    AiAccessTokenReader accessTokenReader;
+    // Signed out unless given; the gateway client the session uses comes from it.
+    AiAccess access;
     AiBillingCallback onBillingSettled;
     AiChapterAnalysisAppliedCallback onChapterAnalysisApplied;
     std::optional<QString> selectedText;
     std::optional<AiSelectionLocalContext> selectionLocalContext;
     QList<AiPanelInputTarget> inputTargets;
-    // For the gateway client the session creates (its idle time-out).
-    BackendAiServiceOptions serviceOptions;
     // The suggestion mapper over the repository when not given.
     AiPanelSuggestionCreator createSuggestions;
 };

@@ -9,6 +9,7 @@
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_exceptions.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/domain/ai_writing_action_definition.h"
 #include "features/ai/presentation/ai_chapter_analysis_result_view.h"
@@ -237,8 +238,8 @@ QCoro::Task<std::optional<QString>> showAiPanel(QString chapterId, QWidget *cont
     const QPointer<QWidget> where(context);
     bool enabled = true;
     try {
-        AiPromptConfigStore store(repository->sharedDatabase());
-        enabled = co_await store.loadAiEnabled();
+        const std::shared_ptr<AiPromptConfigStore> store = AiAccess::settingsOf(repository);
+        enabled = co_await store->loadAiEnabled();
     } catch (...) {
         // An unreadable switch counts as on.
     }
@@ -269,7 +270,7 @@ AiPanelBody::AiPanelBody(QString chapterId, std::shared_ptr<StoryRepository> rep
     params.workId = _workId;
     params.chapterId = _chapterId;
     params.repository = _repository;
-    params.accessTokenReader = _options.services.accessTokenReader;
+    params.access = _options.services.access;
     params.onBillingSettled = [self](const AiBillingResult &result) {
         if (self) self->_onBillingSettled(result);
     };
@@ -279,7 +280,6 @@ AiPanelBody::AiPanelBody(QString chapterId, std::shared_ptr<StoryRepository> rep
     params.selectedText = _options.selectedText;
     params.selectionLocalContext = _options.selectionLocalContext;
     params.inputTargets = _options.inputTargets;
-    params.serviceOptions = _options.services.serviceOptions;
     _controller = new AiPanelSessionController(std::move(params), this);
 
     QWidget *host = frame ? frame->parentWidget() : nullptr;
@@ -288,9 +288,8 @@ AiPanelBody::AiPanelBody(QString chapterId, std::shared_ptr<StoryRepository> rep
     AiBillingCallback refreshBilling = [notifier](const AiBillingResult &result) {
         if (notifier) notifier->settle(result);
     };
-    _refresher = std::make_unique<AiPanelOutlineRefresher>(_repository, _options.services.accessTokenReader,
-                                                           refreshBilling, _outlineMessages,
-                                                           _options.services.outline, _options.services.serviceOptions);
+    _refresher = std::make_unique<AiPanelOutlineRefresher>(_repository, _options.services.access, refreshBilling,
+                                                           _outlineMessages, _options.services.outline);
 
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(20, 8, 20, 16);

@@ -38,13 +38,13 @@ using AiChapterAnalysisReviewOpener =
 
 // What the panel takes from the application beside its inputs.
 struct AiPanelServices {
-    AiAccessTokenReader accessTokenReader;
+    // Signed out unless given.
+    AiAccess access;
     // Where every billing echo goes; may be absent.
     QPointer<AiBillingSettlementNotifier> billingNotifier;
     // Without it, suggestions that wait for review are announced in a snack bar.
     AiChapterAnalysisReviewOpener showChapterAnalysisReviewDialog;
     AiPanelOutlineServices outline;
-    BackendAiServiceOptions serviceOptions;
 };
 
 // The named inputs of showAiPanel.

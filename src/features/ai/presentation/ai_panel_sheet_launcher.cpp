@@ -1,10 +1,9 @@
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 
 #include "app/modular/app_service_registry.h"
-#include "features/ai/data/ai_access_token_reader.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/presentation/chapter_analysis_review_dialog.h"
-#include "features/user/application/user_session_controller.h"
 
 namespace inkvale {
 
@@ -25,21 +24,7 @@ QCoro::Task<std::optional<QString>> AiPanelSheetLauncher::showAiPanel(AiPanelReq
 
 AiPanelServices AiPanelSheetLauncher::servicesFrom(AppServiceRegistry &registry) {
     AiPanelServices services;
-    std::weak_ptr<UserSessionController> session;
-    if (registry.contains<UserSessionController>()) session = registry.get<UserSessionController>();
-    services.accessTokenReader = aiAccessTokenReaderFor([session] {
-        const std::shared_ptr<UserSessionController> current = session.lock();
-        return current ? current->state() : UserSessionState();
-    });
-    // A token the gateway refuses is renewed once, or the session ends: the account then
-    // reads signed out everywhere, not only in the panel's message.
-    services.serviceOptions.refreshToken = [session]() -> QCoro::Task<std::optional<QString>> {
-        const std::shared_ptr<UserSessionController> current = session.lock();
-        if (!current) co_return std::nullopt;
-        const std::optional<QString> refused = current->state().jwt;
-        if (!refused) co_return std::nullopt;
-        co_return co_await current->renewRefusedToken(*refused);
-    };
+    services.access = AiAccess::of(registry);
     if (registry.contains<AiBillingSettlementNotifier>()) {
         services.billingNotifier = registry.get<AiBillingSettlementNotifier>().get();
     }

@@ -9,9 +9,8 @@ namespace inkvale {
 AiSheetServices AiSheetServices::fromRegistry(AppServiceRegistry &registry) {
     const AiPanelServices panel = AiPanelSheetLauncher::servicesFrom(registry);
     AiSheetServices services;
-    services.accessTokenReader = panel.accessTokenReader;
+    services.access = panel.access;
     services.billingNotifier = panel.billingNotifier;
-    services.serviceOptions = panel.serviceOptions;
     return services;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/backend_ai_service.h"
 
@@ -17,12 +18,12 @@ class AppServiceRegistry;
 // What the chapter's generation sheets take from the application: who is signed in and where
 // billing echoes go.
 struct AiSheetServices {
-    AiAccessTokenReader accessTokenReader;
+    // Signed out unless given.
+    AiAccess access;
     // May be absent.
     QPointer<AiBillingSettlementNotifier> billingNotifier;
-    BackendAiServiceOptions serviceOptions;
 
-    // The session controller's token reader and the billing notifier, as registered.
+    // The registered AI access and billing notifier.
     static AiSheetServices fromRegistry(AppServiceRegistry &registry);
 };
 

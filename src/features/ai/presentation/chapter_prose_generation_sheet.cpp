@@ -130,13 +130,10 @@ void ChapterProseGenerationSheet::_showError(const QString &message) {
     _rebuild();
 }
 
-std::shared_ptr<BackendChapterProseDraftRunner>
-ChapterProseGenerationSheet::_createRunner(const QString &baseUrl, const QString &qualityTier) {
+AiBillingCallback ChapterProseGenerationSheet::_billingCallback() {
     const QPointer<ChapterProseGenerationSheet> self(this);
-    AiBillingCallback billing =
-        aiSheetBillingCallback(_services.billingNotifier, QPointer<QWidget>(this), [self] { return self && self->_isOpen(); });
-    return std::make_shared<BackendChapterProseDraftRunner>(_services.accessTokenReader, baseUrl, std::move(billing),
-                                                            qualityTier, _services.serviceOptions);
+    return aiSheetBillingCallback(_services.billingNotifier, QPointer<QWidget>(this),
+                                  [self] { return self && self->_isOpen(); });
 }
 
 // ---- Loading
@@ -151,21 +148,25 @@ QCoro::Task<> ChapterProseGenerationSheet::_load(QPointer<ChapterProseGeneration
     std::optional<ChapterProseGenerationDraft> draft;
     std::optional<QString> failure;
     try {
-        auto store = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
-        // Switched off or without a server, nothing of the chapter leaves the machine.
-        const bool enabled = co_await store->loadAiEnabled();
-        const QString baseUrl = co_await store->loadBackendUrl();
-        if (!enabled) {
+        // Switched off or without a server, nothing of the chapter leaves the machine; the
+        // sign-in counts at the request.
+        AiAccessRequest request = AiAccessRequest::forStory(repository, self->_billingCallback());
+        request.checkSignedIn = false;
+        const AiAccess access = self->_services.access;
+        const AiAccessGrant grant = co_await access.open(std::move(request));
+        if (grant.refusal == AiAccessRefusal::aiDisabled) {
             failure = appText(MessageKeys::aiPanelDisabled);
-        } else if (TextRules::isBlank(baseUrl)) {
-            failure = aiDisplayErrorMessage(QStringLiteral("backend_not_configured"));
+        } else if (grant.refusal == AiAccessRefusal::backendNotConfigured) {
+            failure = aiDisplayErrorMessage(AiAccessRefusal::backendNotConfigured);
         } else {
-            const QString tier = co_await store->loadQualityTier();
-            if (!self || !self->_isOpen()) co_return;
-            runner = self->_createRunner(baseUrl, tier);
+            if (!self || !self->_isOpen()) {
+                grant.service->dispose();
+                co_return;
+            }
+            runner = std::make_shared<BackendChapterProseDraftRunner>(grant.service, grant.qualityTier);
             ChapterProseGenerationCoordinator::Dependencies deps;
             deps.repository = repository;
-            deps.configStore = store;
+            deps.configStore = grant.config;
             deps.runner = runner.get();
             deps.editors = repository->editorRegistry;
             coordinator = std::make_shared<ChapterProseGenerationCoordinator>(std::move(deps));

@@ -55,7 +55,8 @@ private:
     void _onClosed();
     void _close();
     void _showError(const QString &message);
-    std::shared_ptr<BackendChapterProseDraftRunner> _createRunner(const QString &baseUrl, const QString &qualityTier);
+    // The echo reaches the notifier and, while the sheet is open, a bar under it.
+    AiBillingCallback _billingCallback();
 
     static QCoro::Task<> _load(QPointer<ChapterProseGenerationSheet> self);
     static QCoro::Task<> _regroup(QPointer<ChapterProseGenerationSheet> self, ChapterProseGenerationPreferences preferences);

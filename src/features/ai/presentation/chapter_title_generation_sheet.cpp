@@ -124,22 +124,25 @@ QCoro::Task<> ChapterTitleGenerationSheet::_loadDraft(QPointer<ChapterTitleGener
     std::optional<ChapterTitleGenerationDraft> draft;
     std::optional<QString> failure;
     try {
-        auto store = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
-        // Switched off or without a server, nothing of the chapter leaves the machine.
-        const bool enabled = co_await store->loadAiEnabled();
-        const QString baseUrl = co_await store->loadBackendUrl();
-        if (!self || !self->_isOpen()) co_return;
-        if (!enabled) {
-            failure = QStringLiteral("ai_disabled");
-        } else if (TextRules::isBlank(baseUrl)) {
-            failure = QStringLiteral("backend_not_configured");
+        // Switched off or without a server, nothing of the chapter leaves the machine; the
+        // sign-in counts at the request.
+        const QPointer<ChapterTitleGenerationSheet> sheet = self;
+        AiBillingCallback billing = aiSheetBillingCallback(self->_services.billingNotifier, QPointer<QWidget>(self.data()),
+                                                           [sheet] { return sheet && sheet->_isOpen(); });
+        AiAccessRequest request = AiAccessRequest::forStory(repository, std::move(billing));
+        request.checkSignedIn = false;
+        request.readQualityTier = false;
+        const AiAccess access = self->_services.access;
+        const AiAccessGrant grant = co_await access.open(std::move(request));
+        service = grant.service;
+        if (!self || !self->_isOpen()) {
+            if (service) service->dispose();
+            co_return;
+        }
+        if (!grant.granted()) {
+            failure = grant.refusal;
         } else {
-            const QPointer<ChapterTitleGenerationSheet> sheet = self;
-            AiBillingCallback billing = aiSheetBillingCallback(self->_services.billingNotifier, QPointer<QWidget>(self.data()),
-                                                               [sheet] { return sheet && sheet->_isOpen(); });
-            service = std::make_shared<BackendAiService>(baseUrl, self->_services.accessTokenReader, std::move(billing),
-                                                         self->_services.serviceOptions);
-            ChapterTitleGenerationCoordinator coordinator(repository, store, *service);
+            ChapterTitleGenerationCoordinator coordinator(repository, grant.config, *service);
             draft = co_await coordinator.prepare(chapterId, workId);
         }
     } catch (...) {
@@ -175,7 +178,7 @@ QCoro::Task<> ChapterTitleGenerationSheet::_generate(QPointer<ChapterTitleGenera
     // ends the run with nothing shown.
     const std::shared_ptr<BackendAiService> service = self->_service;
     const std::shared_ptr<StoryRepository> repository = self->_repository;
-    auto store = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
+    const std::shared_ptr<AiPromptConfigStore> store = AiAccess::settingsOf(repository);
     auto coordinator = std::make_shared<ChapterTitleGenerationCoordinator>(repository, store, *service);
     const ChapterTitleGenerationDraft draft = *self->_draft;
     const ChapterTitleGenerationPreferences preferences = self->_preferences;

@@ -2,7 +2,6 @@
 
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
-#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_run_notice_text.h"
@@ -302,10 +301,8 @@ bool isChapterFormatError(std::exception_ptr error) {
 }
 
 QCoro::Task<std::optional<QList<RhythmChapterGenerationCandidate>>>
-generateChapterCandidates(QPointer<QWidget> context, AiFlowSettings settings, AiAccessTokenReader tokenReader,
-                   AiBillingCallback billing, RhythmTreeOutlineNode beat, QString adjacent,
-                   QList<RhythmChapterGenerationTarget> targets) {
-    auto ai = std::make_shared<BackendAiService>(settings.baseUrl, tokenReader, billing);
+generateChapterCandidates(QPointer<QWidget> context, std::shared_ptr<BackendAiService> ai, RhythmTreeOutlineNode beat,
+                   QString adjacent, QList<RhythmChapterGenerationTarget> targets) {
     std::optional<AiFlowProgressDialog> dialog;
     std::optional<QList<RhythmChapterGenerationCandidate>> candidates;
     std::exception_ptr failure;
@@ -326,7 +323,6 @@ generateChapterCandidates(QPointer<QWidget> context, AiFlowSettings settings, Ai
         failure = std::current_exception();
     }
     if (dialog) co_await dialog->close();
-    ai->dispose();
     if (!context) co_return std::nullopt;
     if (failure) {
         if (isChapterFormatError(failure)) {
@@ -362,7 +358,7 @@ QCoro::Task<bool> writeChapters(QPointer<QWidget> context, std::shared_ptr<Story
     co_return result->createdCount + result->filledCount > 0;
 }
 
-QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccessTokenReader tokenReader, AiBillingCallback billing,
+QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccess access, AiBillingCallback billing,
                           std::shared_ptr<StoryRepository> repository, QString workId, RhythmTreeOutlineNode beat,
                           RhythmTreeOutlineNode parent) {
     const auto message = [&context](QLatin1StringView key) { aiFlowShowMessage(context, aiFlowMessage(key)); };
@@ -382,10 +378,11 @@ QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccessTokenReader 
         message(MessageKeys::aiRhythmChapterNoSource);
         co_return false;
     }
-    const auto config = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
     const AiFlowPreambleTexts preambleTexts = aiRhythmFlowPreambleTexts();
-    const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, config, tokenReader, preambleTexts);
-    if (!settings) co_return false;
+    AiAccessRequest request = AiAccessRequest::forStory(repository, billing);
+    const std::optional<AiAccessGrant> grant = co_await aiFlowPreamble(context, access, request, preambleTexts);
+    if (!grant) co_return false;
+    const AiServiceDisposal disposal(grant->service);
 
     std::optional<StoryBlock> block;
     QList<StoryChapter> chapters;
@@ -423,7 +420,7 @@ QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccessTokenReader 
     }
     const QString adjacent = _buildAdjacentContext(beat, chapters, parent);
     const std::optional<QList<RhythmChapterGenerationCandidate>> candidates =
-        co_await generateChapterCandidates(context, *settings, tokenReader, billing, beat, adjacent, targets);
+        co_await generateChapterCandidates(context, grant->service, beat, adjacent, targets);
     if (!candidates || !context) co_return false;
     const std::optional<QList<RhythmChapterGenerationSelection>> selections =
         co_await _showRhythmChapterReviewSheet(context, *candidates, numbers, *chosen);
@@ -509,7 +506,7 @@ _showRhythmChapterReviewSheet(QWidget *context, QList<RhythmChapterGenerationCan
     co_return *chosen;
 }
 
-QCoro::Task<bool> showRhythmChapterGenerationFlow(QWidget *contextWidget, AiAccessTokenReader tokenReader,
+QCoro::Task<bool> showRhythmChapterGenerationFlow(QWidget *contextWidget, AiAccess access,
                                                   AiBillingCallback onBillingSettled,
                                                   std::shared_ptr<StoryRepository> repository, QString workId,
                                                   RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent) {
@@ -518,7 +515,7 @@ QCoro::Task<bool> showRhythmChapterGenerationFlow(QWidget *contextWidget, AiAcce
     bool written = false;
     std::exception_ptr failure;
     try {
-        written = co_await runChapterFlow(context, tokenReader, onBillingSettled, repository, workId, beat, parent);
+        written = co_await runChapterFlow(context, access, onBillingSettled, repository, workId, beat, parent);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/database/story_chapters_table.h"
-#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/ai_access.h"
 #include "features/story/domain/rhythm_chapter_generation.h"
 #include "features/story/domain/rhythm_chapter_slot_plan.h"
 #include "features/story/domain/rhythm_tree_outline.h"
@@ -23,7 +23,7 @@ class StoryRepository;
 // Asks the AI for the chapter plans of a minor beat: titles and summaries for the slots of
 // its range that still need one, reviewed and confirmed before one atomic write. True only
 // when a chapter was created or filled.
-QCoro::Task<bool> showRhythmChapterGenerationFlow(QWidget *context, AiAccessTokenReader tokenReader,
+QCoro::Task<bool> showRhythmChapterGenerationFlow(QWidget *context, AiAccess access,
                                                   AiBillingCallback onBillingSettled,
                                                   std::shared_ptr<StoryRepository> repository, QString workId,
                                                   RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent);

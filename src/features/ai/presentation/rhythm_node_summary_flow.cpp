@@ -2,7 +2,6 @@
 
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
-#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/book_analysis_auto_adopter.h"
 #include "features/ai/data/rhythm_hierarchy_reader.h"
 #include "features/ai/data/rhythm_node_analysis_preflight_service.h"
@@ -303,15 +302,17 @@ QCoro::Task<RhythmNodeSummaryFlowResult> afterRun(QPointer<QWidget> context, Rhy
     co_return result;
 }
 
-QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> context, AiAccessTokenReader tokenReader,
+QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> context, AiAccess access,
                                                  AiBillingCallback onBillingSettled,
                                                  std::shared_ptr<StoryRepository> repository, QString workId,
                                                  QString nodeId) {
     RhythmNodeSummaryFlowResult nothing;
-    const auto config = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase(), repository->clock());
     const AiFlowPreambleTexts preambleTexts = aiRhythmFlowPreambleTexts();
-    const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, config, tokenReader, preambleTexts);
-    if (!settings) co_return nothing;
+    AiAccessRequest request = AiAccessRequest::forStory(repository, onBillingSettled);
+    const std::optional<AiAccessGrant> grant = co_await aiFlowPreamble(context, access, request, preambleTexts);
+    if (!grant) co_return nothing;
+    const std::shared_ptr<BackendAiService> ai = grant->service;
+    const AiServiceDisposal disposal(ai);
     // Runs are timed on the clock the story's own writes use.
     const auto runs = std::make_shared<WholeBookAnalysisRepository>(repository->sharedDatabase(), repository->clock());
     RhythmNodeAnalysisPreflightService preflights(repository, runs, std::make_shared<RhythmHierarchyReader>(repository));
@@ -336,7 +337,6 @@ QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> contex
     }
 
     auto state = std::make_shared<RunState>();
-    auto ai = std::make_shared<BackendAiService>(settings->baseUrl, tokenReader, onBillingSettled);
     RhythmNodeAnalysisRunner runner(repository, runs, ai, std::make_shared<RhythmHierarchyReader>(repository));
     auto *body = new NodeSummaryProgressBody;
     QPointer<NodeSummaryProgressBody> guardedBody(body);
@@ -400,7 +400,7 @@ QCoro::Task<std::optional<_PreflightDecision>> _showRhythmNodePreflightSheet(QWi
     co_return decision;
 }
 
-QCoro::Task<RhythmNodeSummaryFlowResult> showRhythmNodeSummaryFlow(QWidget *contextWidget, AiAccessTokenReader tokenReader,
+QCoro::Task<RhythmNodeSummaryFlowResult> showRhythmNodeSummaryFlow(QWidget *contextWidget, AiAccess access,
                                                                    AiBillingCallback onBillingSettled,
                                                                    std::shared_ptr<StoryRepository> repository,
                                                                    QString workId, RhythmTreeOutlineNode node) {
@@ -410,7 +410,7 @@ QCoro::Task<RhythmNodeSummaryFlowResult> showRhythmNodeSummaryFlow(QWidget *cont
     const QString nodeId = node.id();
     std::exception_ptr failure;
     try {
-        result = co_await runSummaryFlow(context, tokenReader, onBillingSettled, repository, workId, nodeId);
+        result = co_await runSummaryFlow(context, access, onBillingSettled, repository, workId, nodeId);
     } catch (...) {
         failure = std::current_exception();
     }

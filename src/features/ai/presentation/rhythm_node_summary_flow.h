@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/domain/rhythm_node_analysis.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 
@@ -27,7 +27,7 @@ struct RhythmNodeSummaryFlowResult {
 // Has the AI summarize one outline node from the summaries below it: a preview of what the
 // summary is built from, the run under a progress dialog that cancels between nodes, the
 // result with an undo of the whole run.
-QCoro::Task<RhythmNodeSummaryFlowResult> showRhythmNodeSummaryFlow(QWidget *context, AiAccessTokenReader tokenReader,
+QCoro::Task<RhythmNodeSummaryFlowResult> showRhythmNodeSummaryFlow(QWidget *context, AiAccess access,
                                                                    AiBillingCallback onBillingSettled,
                                                                    std::shared_ptr<StoryRepository> repository,
                                                                    QString workId, RhythmTreeOutlineNode node);

@@ -3,7 +3,6 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
-#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_run_notice_text.h"
@@ -279,10 +278,8 @@ bool isOutlineFormatError(std::exception_ptr error) {
 
 // The model call under its progress dialog; the candidates, or nothing after a message or dialog.
 QCoro::Task<std::optional<QList<RhythmAiChildBatchCandidate>>>
-generateChildCandidates(QPointer<QWidget> context, AiFlowSettings settings, AiAccessTokenReader tokenReader,
-                   AiBillingCallback billing, std::shared_ptr<StoryRepository> repository, QString workId,
-                   RhythmTreeOutlineNode node, int count) {
-    auto ai = std::make_shared<BackendAiService>(settings.baseUrl, tokenReader, billing);
+generateChildCandidates(QPointer<QWidget> context, std::shared_ptr<BackendAiService> ai,
+                   std::shared_ptr<StoryRepository> repository, QString workId, RhythmTreeOutlineNode node, int count) {
     std::optional<AiFlowProgressDialog> dialog;
     std::optional<QList<RhythmAiChildBatchCandidate>> candidates;
     std::exception_ptr failure;
@@ -307,7 +304,6 @@ generateChildCandidates(QPointer<QWidget> context, AiFlowSettings settings, AiAc
         failure = std::current_exception();
     }
     if (dialog) co_await dialog->close();
-    ai->dispose();
     if (!context) co_return std::nullopt;
     if (failure) {
         if (isOutlineFormatError(failure)) aiFlowShowMessage(context, invalidFormatText());
@@ -329,7 +325,7 @@ QString refusalText(std::exception_ptr error) {
     return {};
 }
 
-QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccessTokenReader tokenReader, AiBillingCallback billing,
+QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccess access, AiBillingCallback billing,
                           std::shared_ptr<StoryRepository> repository, QString workId, RhythmTreeOutlineNode node) {
     if (node.level == RhythmTreeOutlineLevel::beat) {
         aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmOutlineBeatNoChildren));
@@ -343,16 +339,17 @@ QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccessTokenReader 
         aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiFlowSummaryFirst));
         co_return false;
     }
-    const auto config = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
     const AiFlowPreambleTexts preambleTexts = aiRhythmFlowPreambleTexts();
-    const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, config, tokenReader, preambleTexts);
-    if (!settings) co_return false;
+    AiAccessRequest request = AiAccessRequest::forStory(repository, billing);
+    const std::optional<AiAccessGrant> grant = co_await aiFlowPreamble(context, access, request, preambleTexts);
+    if (!grant) co_return false;
+    const AiServiceDisposal disposal(grant->service);
 
     const auto mutations = std::make_shared<RhythmTreeMutationService>(repository);
     const std::optional<int> count = co_await _showRhythmOutlineConfigSheet(context, mutations, node);
     if (!count || !context) co_return false;
     const std::optional<QList<RhythmAiChildBatchCandidate>> proposed =
-        co_await generateChildCandidates(context, *settings, tokenReader, billing, repository, workId, node, *count);
+        co_await generateChildCandidates(context, grant->service, repository, workId, node, *count);
     if (!proposed || !context) co_return false;
     const std::optional<QList<RhythmAiChildBatchCandidate>> kept = co_await _showRhythmOutlineReviewSheet(context, *proposed);
     if (!kept || kept->isEmpty() || !context) co_return false;
@@ -436,7 +433,7 @@ _showRhythmOutlineReviewSheet(QWidget *context, QList<RhythmAiChildBatchCandidat
     co_return kept;
 }
 
-QCoro::Task<bool> showRhythmOutlineGenerationFlow(QWidget *contextWidget, AiAccessTokenReader tokenReader,
+QCoro::Task<bool> showRhythmOutlineGenerationFlow(QWidget *contextWidget, AiAccess access,
                                                   AiBillingCallback onBillingSettled,
                                                   std::shared_ptr<StoryRepository> repository, QString workId,
                                                   RhythmTreeOutlineNode node) {
@@ -445,7 +442,7 @@ QCoro::Task<bool> showRhythmOutlineGenerationFlow(QWidget *contextWidget, AiAcce
     bool created = false;
     std::exception_ptr failure;
     try {
-        created = co_await runOutlineFlow(context, tokenReader, onBillingSettled, repository, workId, node);
+        created = co_await runOutlineFlow(context, access, onBillingSettled, repository, workId, node);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/ai_access.h"
 #include "features/story/domain/rhythm_ai_child_batch.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 
@@ -22,7 +22,7 @@ class StoryRepository;
 // Asks the AI for the children of a book node or a major beat: the author picks a count
 // while seeing the chapter ranges, reviews the proposals and confirms the final list before
 // anything is written. True when children were created; the opener reloads either way.
-QCoro::Task<bool> showRhythmOutlineGenerationFlow(QWidget *context, AiAccessTokenReader tokenReader,
+QCoro::Task<bool> showRhythmOutlineGenerationFlow(QWidget *context, AiAccess access,
                                                   AiBillingCallback onBillingSettled,
                                                   std::shared_ptr<StoryRepository> repository, QString workId,
                                                   RhythmTreeOutlineNode node);

@@ -3,7 +3,6 @@
 #include "app/navigation/app_auth_navigation.h"
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
-#include "features/ai/data/ai_access_token_reader.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/book_analysis_auto_adopter.h"
@@ -17,7 +16,6 @@
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/application/user_session_controller.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 
@@ -549,8 +547,7 @@ struct FlowServices {
     std::shared_ptr<WholeBookAnalysisRunner> runner;
     std::shared_ptr<BookAnalysisAutoAdopter> adopter;
 
-    void makeRunner(const QString &baseUrl, AiAccessTokenReader tokenReader, AiBillingCallback billing) {
-        ai = std::make_shared<BackendAiService>(baseUrl, std::move(tokenReader), std::move(billing));
+    void makeRunner() {
         auto ladder = std::make_shared<WholeBookSummaryLadderRunner>(story, runs, ai);
         WholeBookAnalysisRunner::SummaryLadderStep step = [ladder](QList<qint64> changed, QString runId, QString workId,
                                                                    WholeBookAnalysisRunner::LadderProgressCallback onProgress) {
@@ -562,7 +559,6 @@ struct FlowServices {
 };
 
 QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> context, QString workId,
-                                   AiFlowSettings settings, AiAccessTokenReader tokenReader, AiBillingCallback billing,
                                    _WholeBookStrings s) {
     WholeBookAnalysisPreflightService preflights(services.story, services.runs);
     const std::optional<AiAnalysisRun> stored = co_await services.runs->latestResumableRun(workId);
@@ -573,7 +569,7 @@ QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> con
         if (*choice == QLatin1String("resume")) {
             const WholeBookAnalysisPreflight preflight = co_await preflights.build(workId);
             if (!context) co_return ResultAnswer::close;
-            services.makeRunner(settings.baseUrl, tokenReader, billing);
+            services.makeRunner();
             const std::shared_ptr<WholeBookAnalysisRunner> runner = services.runner;
             const AiAnalysisRun run = *stored;
             const RunCall resume = [runner, preflight, run](WholeBookAnalysisRunner::ProgressCallback onProgress) {
@@ -598,7 +594,7 @@ QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> con
         aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookAllChaptersDate));
         co_return ResultAnswer::close;
     }
-    services.makeRunner(settings.baseUrl, tokenReader, billing);
+    services.makeRunner();
     const std::shared_ptr<WholeBookAnalysisRunner> runner = services.runner;
     const RunCall fresh = [runner, preflight](WholeBookAnalysisRunner::ProgressCallback onProgress) {
         return runner->run(preflight, std::move(onProgress));
@@ -607,12 +603,11 @@ QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> con
     co_return answer;
 }
 
-QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPointer<QWidget> context,
+QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccess access, QPointer<QWidget> context,
                                   std::shared_ptr<StoryRepository> story, QString workId,
                                   QPointer<AiBillingSettlementNotifier> notifier, _WholeBookStrings s) {
     FlowServices services;
     services.story = story;
-    services.config = std::make_shared<AiPromptConfigStore>(story->sharedDatabase(), story->clock());
     // Runs are timed on the clock the story's own writes use.
     services.runs = std::make_shared<WholeBookAnalysisRepository>(story->sharedDatabase(), story->clock());
 
@@ -620,16 +615,18 @@ QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPoi
     texts.loadFailed = aiFlowMessage(MessageKeys::aiWholeBookFailedPrefix);
     texts.disabled = aiFlowMessage(MessageKeys::aiWholeBookAiDisabled);
     texts.signIn = [](QWidget *launcher) { AppAuthNavigation::pushLoginRequired(launcher); };
-    const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, services.config, tokenReader, texts);
-    if (!settings) co_return ResultAnswer::close;
-
     const AiBillingCallback billing = [notifier, context](const AiBillingResult &result) {
         if (notifier) notifier->settle(result);
         if (context) showAiBillingSettlementFeedback(context, result);
     };
+    AiAccessRequest request = AiAccessRequest::forStory(story, billing);
+    const std::optional<AiAccessGrant> grant = co_await aiFlowPreamble(context, access, request, texts);
+    if (!grant) co_return ResultAnswer::close;
+    services.config = grant->config;
+    services.ai = grant->service;
     ResultAnswer answer = ResultAnswer::close;
     try {
-        answer = co_await runSteps(services, context, workId, *settings, tokenReader, billing, s);
+        answer = co_await runSteps(services, context, workId, s);
     } catch (...) {
         aiFlowShowMessage(context, failedText(aiRunNoticeText(wholeBookErrorText(std::current_exception()))));
         answer = ResultAnswer::close;
@@ -640,7 +637,7 @@ QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPoi
 
 } // namespace
 
-QCoro::Task<> showWholeBookAnalysisFlow(AiAccessTokenReader tokenReader, QWidget *contextWidget,
+QCoro::Task<> showWholeBookAnalysisFlow(AiAccess access, QWidget *contextWidget,
                                         std::shared_ptr<StoryWorkspaceRepository> repository, QString workId,
                                         QPointer<AiBillingSettlementNotifier> notifier) {
     const QPointer<QWidget> context(contextWidget);
@@ -653,19 +650,12 @@ QCoro::Task<> showWholeBookAnalysisFlow(AiAccessTokenReader tokenReader, QWidget
         co_return;
     }
     AnalysisLiveRuns::Lease open = analysis_live_holds::holdWorkFlow(live, workId);
-    const ResultAnswer answer = co_await runWholeBookFlow(tokenReader, context, story, workId, notifier, s);
+    const ResultAnswer answer = co_await runWholeBookFlow(access, context, story, workId, notifier, s);
     open.release();
     // A retry begins again at the checks, after this flow has let go of the work.
     if (answer == ResultAnswer::retry && context) {
-        co_await showWholeBookAnalysisFlow(tokenReader, context, repository, workId, notifier);
+        co_await showWholeBookAnalysisFlow(access, context, repository, workId, notifier);
     }
-}
-
-AiAccessTokenReader wholeBookAnalysisTokenReader(std::weak_ptr<UserSessionController> session) {
-    return aiAccessTokenReaderFor([session] {
-        const std::shared_ptr<UserSessionController> current = session.lock();
-        return current ? current->state() : UserSessionState();
-    });
 }
 
 } // namespace inkvale

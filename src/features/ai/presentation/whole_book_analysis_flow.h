@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/ai/data/ai_billing_settlement_notifier.h"
-#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/domain/whole_book_analysis_records.h"
 
 #include <QPointer>
@@ -18,20 +18,15 @@ class QWidget;
 namespace inkvale {
 
 class StoryWorkspaceRepository;
-class UserSessionController;
 
 // The author's way into a whole-book analysis of one work: the AI checks, the choice of an
 // unfinished run, the preview, the run with pause and cancel, and the result with rollback
 // and retry. Never throws; every failure ends in a message or in silence. One flow per work
 // at a time: a second start while one is open or a run of the work is driven says so.
 // Billing echoes also reach `notifier` when one is given.
-QCoro::Task<> showWholeBookAnalysisFlow(AiAccessTokenReader tokenReader, QWidget *context,
+QCoro::Task<> showWholeBookAnalysisFlow(AiAccess access, QWidget *context,
                                         std::shared_ptr<StoryWorkspaceRepository> repository, QString workId,
                                         QPointer<AiBillingSettlementNotifier> notifier = {});
-
-// A token reader over the signed-in user, read anew at each request; an empty one without a
-// session controller.
-AiAccessTokenReader wholeBookAnalysisTokenReader(std::weak_ptr<UserSessionController> session);
 
 // "<m>m <ss>s", or "<s>s" under a minute, in the interface's language.
 QString _formatDuration(std::chrono::microseconds duration);

@@ -116,8 +116,8 @@ QCoro::Task<CoverAiGeneration> coverAiGenerate(CoverAiSession session, std::shar
                                                CoverAiGenerateRequest request) {
     QString tier = QStringLiteral("standard");
     if (database) {
-        AiPromptConfigStore settings(database, clock);
-        tier = co_await settings.loadQualityTier();
+        const std::shared_ptr<AiPromptConfigStore> settings = AiAccess::settings(database, clock);
+        tier = co_await settings->loadQualityTier();
     }
     const std::shared_ptr<DirectCoverImageGenerator> generator = session.generator.lock();
     if (!generator || !session.client.lock()) throw StateError(QStringLiteral("The cover sheet was closed"));
@@ -290,13 +290,31 @@ QCoro::Task<> CoverActionCoordinator::importImage(QWidget *context) {
 
 QCoro::Task<> CoverActionCoordinator::openAi(QWidget *context, bool desktopDialog) {
     const QPointer<QWidget> caller(context);
+    // One client for the life of one sheet. Image charges reach the wallet's view and, while
+    // the sheet is open, a notice under it.
+    const auto shown = std::make_shared<QPointer<QWidget>>();
+    const AiBillingCallback billing = [notifier = _services.ai.billingNotifier, shown](const AiBillingResult &result) {
+        const QPointer<QWidget> sheet = *shown;
+        aiSheetBillingCallback(notifier, sheet, [sheet] { return sheet && sheet->isVisible(); })(result);
+    };
     QString baseUrl;
+    std::shared_ptr<BackendAiService> client;
     if (_services.database) {
-        AiPromptConfigStore settings(_services.database, _services.clock);
-        baseUrl = co_await settings.loadBackendUrl();
+        // The sign-in counts at each request.
+        AiAccessRequest request;
+        request.database = _services.database;
+        request.clock = _services.clock;
+        request.onBillingSettled = billing;
+        request.checkEnabled = false;
+        request.checkSignedIn = false;
+        request.readQualityTier = false;
+        const AiAccess access = _services.ai.access;
+        const AiAccessGrant grant = co_await access.open(std::move(request));
+        baseUrl = grant.baseUrl;
+        client = grant.service;
     }
     if (!caller) co_return;
-    if (baseUrl.trimmed().isEmpty()) {
+    if (!client) {
         AppSnackBar::show(caller, appText(MessageKeys::aiErrorBackendNotConfigured));
         co_return;
     }
@@ -315,15 +333,6 @@ QCoro::Task<> CoverActionCoordinator::openAi(QWidget *context, bool desktopDialo
         co_return;
     }
 
-    // One client for the life of one sheet. Image charges reach the wallet's view and, while
-    // the sheet is open, a notice under it.
-    const auto shown = std::make_shared<QPointer<QWidget>>();
-    const AiBillingCallback billing = [notifier = _services.ai.billingNotifier, shown](const AiBillingResult &result) {
-        const QPointer<QWidget> sheet = *shown;
-        aiSheetBillingCallback(notifier, sheet, [sheet] { return sheet && sheet->isVisible(); })(result);
-    };
-    auto client = std::make_shared<BackendAiService>(baseUrl, _services.ai.accessTokenReader, billing,
-                                                     _services.ai.serviceOptions);
     auto generator = std::make_shared<DirectCoverImageGenerator>(*client);
     const CoverAiSession session{client, generator};
     CoverActionServices services = _services;

@@ -683,7 +683,10 @@ void CoverWorkPage::_buildReady() {
         button->setProperty("appSegment", true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QToolButton::clicked, this, [this, value] { setMode(value); });
+        // Toggled, not clicked: a screen reader toggles a segment without a click.
+        connect(button, &QToolButton::toggled, this, [this, value](bool checked) {
+            if (checked) setMode(value);
+        });
         modeRow->addWidget(button);
         return button;
     };

@@ -221,6 +221,8 @@ void GrowthLandingPage::_onSummaryChanged() {
 
 void GrowthLandingPage::_render() {
     setTitle(text("growth.title"));
+    // The page itself takes the keyboard (F5 looks again): read out by its title.
+    setAccessibleName(text("growth.title"));
     setActionLabel(_refreshAction, text("growth.retry"));
     setContent(_body());
 }

@@ -9,6 +9,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/editor_context_menu.h"
@@ -356,11 +357,11 @@ QCoro::Task<> LibraryChapterEditorPage::_resolveSetup(QPointer<LibraryChapterEdi
 }
 
 QCoro::Task<> LibraryChapterEditorPage::_loadAiEnabled(QPointer<LibraryChapterEditorPage> page, int generation) {
-    std::shared_ptr<AppDatabase> database = page->_arguments.repository->sharedStoryRepository()->sharedDatabase();
-    AiPromptConfigStore store(database);
+    const std::shared_ptr<AiPromptConfigStore> store =
+        AiAccess::settingsOf(page->_arguments.repository->sharedStoryRepository());
     bool enabled = true;
     try {
-        enabled = co_await store.loadAiEnabled();
+        enabled = co_await store->loadAiEnabled();
     } catch (...) {
         // An unreadable flag leaves AI on, as a missing one does.
     }

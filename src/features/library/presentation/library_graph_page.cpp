@@ -439,7 +439,7 @@ QCoro::Task<> LibraryGraphPage::_handleMenuAction(QString id) {
             co_return;
         }
         if (_hooks.showWholeBookAnalysis) _hooks.showWholeBookAnalysis(this, _repository, _workId);
-        else co_await showWholeBookAnalysisFlow(AiAccessTokenReader(), this, _repository, _workId, _hooks.billingNotifier);
+        else co_await showWholeBookAnalysisFlow(AiAccess(), this, _repository, _workId, _hooks.billingNotifier);
     } else if (id == QLatin1String("inspect_graph_health")) {
         co_await _openGraphHealthReport();
     } else if (id == QLatin1String("analysis_history")) {

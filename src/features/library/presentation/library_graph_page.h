@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/ai_access.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 
 #include <QPointer>
@@ -141,7 +141,7 @@ private:
     QCoro::Task<bool> _readAiSwitch();
     // What every rhythm flow is handed: sign-in, billing, the story and the work.
     struct RhythmFlowInputs {
-        AiAccessTokenReader reader;
+        AiAccess access;
         AiBillingCallback billing;
         std::shared_ptr<StoryRepository> repository;
         QString workId;

@@ -81,16 +81,23 @@ QCoro::Task<QString> LibraryGraphPage::_generateChapterOutlines(SummaryAiPrompt 
     const QPointer<LibraryGraphPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
     if (!repository) throw StateError(QStringLiteral("no repository"));
-    AiPromptConfigStore store(std::shared_ptr<AppDatabase>(repository, &repository->database()));
-    const QString baseUrl = co_await store.loadBackendUrl();
-    if (!self) throw StateError(QStringLiteral("page closed"));
-    const AiSheetServices services = self->_hooks.aiServices ? self->_hooks.aiServices() : AiSheetServices();
+    const AiSheetServices services = _hooks.aiServices ? _hooks.aiServices() : AiSheetServices();
     const AiBillingCallback billing = [self](const AiBillingResult &result) {
         if (self) self->_onBilling(result);
     };
+    // The switch was checked above; without an address or a sign-in the request fails as the
+    // client fails it, and the planner shows that failure.
+    AiAccessRequest request;
+    request.database = std::shared_ptr<AppDatabase>(repository, &repository->database());
+    request.onBillingSettled = billing;
+    request = request.unchecked();
+    const AiAccess access = services.access;
+    const AiAccessGrant grant = co_await access.open(std::move(request));
     // A client of its own: disposing it can never cut another caller's request short.
-    BackendAiService service(baseUrl, services.accessTokenReader, billing, services.serviceOptions);
-    SummaryAiRelay relay(service);
+    const std::shared_ptr<BackendAiService> service = grant.service;
+    const AiServiceDisposal disposal(service);
+    if (!self) throw StateError(QStringLiteral("page closed"));
+    SummaryAiRelay relay(*service);
     std::exception_ptr failure;
     QString text;
     try {
@@ -98,7 +105,6 @@ QCoro::Task<QString> LibraryGraphPage::_generateChapterOutlines(SummaryAiPrompt 
     } catch (...) {
         failure = std::current_exception();
     }
-    service.dispose();
     if (failure) std::rethrow_exception(failure);
     co_return text;
 }

@@ -1,6 +1,7 @@
 #include "features/library/presentation/library_graph_page.h"
 
 #include "data/database/app_database.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_sheet_services.h"
 #include "features/ai/presentation/rhythm_chapter_generation_flow.h"
@@ -47,15 +48,16 @@ QCoro::Task<bool> LibraryGraphPage::_readAiSwitch() {
     if (!_repository) co_return false;
     // The store reads the same database the repository holds, and keeps it alive while it reads.
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
-    AiPromptConfigStore store(std::shared_ptr<AppDatabase>(repository, &repository->database()));
-    const bool on = co_await store.loadAiEnabled();
+    const std::shared_ptr<AiPromptConfigStore> store =
+        AiAccess::settings(std::shared_ptr<AppDatabase>(repository, &repository->database()));
+    const bool on = co_await store->loadAiEnabled();
     co_return on;
 }
 
 LibraryGraphPage::RhythmFlowInputs LibraryGraphPage::_rhythmFlowInputs() {
     const QPointer<LibraryGraphPage> self(this);
     RhythmFlowInputs in;
-    in.reader = _hooks.aiServices ? _hooks.aiServices().accessTokenReader : AiAccessTokenReader{};
+    in.access = _hooks.aiServices ? _hooks.aiServices().access : AiAccess();
     in.billing = [self](const AiBillingResult &result) {
         if (self) self->_onBilling(result);
     };
@@ -69,7 +71,7 @@ QCoro::Task<std::optional<QString>> LibraryGraphPage::_runRhythmNodeSummary(Rhyt
     const RhythmFlowInputs in = _rhythmFlowInputs();
     QWidget *context = this;
     const RhythmNodeSummaryFlowResult result =
-        co_await showRhythmNodeSummaryFlow(context, in.reader, in.billing, in.repository, in.workId, node);
+        co_await showRhythmNodeSummaryFlow(context, in.access, in.billing, in.repository, in.workId, node);
     // The body reloads when a summary comes back; an undo or a cancelled run changed data too.
     if (self && result.changed && !result.summary) self->_body->refreshRhythmData();
     co_return result.summary;
@@ -78,14 +80,14 @@ QCoro::Task<std::optional<QString>> LibraryGraphPage::_runRhythmNodeSummary(Rhyt
 QCoro::Task<> LibraryGraphPage::_runRhythmGenerateChildren(RhythmTreeOutlineNode node) {
     const RhythmFlowInputs in = _rhythmFlowInputs();
     QWidget *context = this;
-    co_await showRhythmOutlineGenerationFlow(context, in.reader, in.billing, in.repository, in.workId, node);
+    co_await showRhythmOutlineGenerationFlow(context, in.access, in.billing, in.repository, in.workId, node);
 }
 
 QCoro::Task<bool> LibraryGraphPage::_runRhythmGenerateChapters(RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent) {
     const RhythmFlowInputs in = _rhythmFlowInputs();
     QWidget *context = this;
     const bool written =
-        co_await showRhythmChapterGenerationFlow(context, in.reader, in.billing, in.repository, in.workId, beat, parent);
+        co_await showRhythmChapterGenerationFlow(context, in.access, in.billing, in.repository, in.workId, beat, parent);
     co_return written;
 }
 

@@ -48,7 +48,7 @@ QCoro::Task<SummaryBatchResult> LibraryGraphPage::_runSummarySync(QString source
     params.graphId = _graphId;
     params.workId = _workId;
     params.aiEnabled = _aiEnabled;
-    if (_hooks.aiServices) params.accessTokenReader = _hooks.aiServices().accessTokenReader;
+    if (_hooks.aiServices) params.access = _hooks.aiServices().access;
     params.onBilling = [self](const AiBillingResult &result) {
         if (self) self->_onBilling(result);
     };

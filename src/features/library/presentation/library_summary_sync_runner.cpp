@@ -3,7 +3,6 @@
 
 #include "data/database/app_database.h"
 #include "features/ai/application/rhythm_summary_sync_service.h"
-#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
@@ -15,13 +14,20 @@ QCoro::Task<SummaryBatchResult> runRhythmSummarySync(SummarySyncRunnerParams par
                                                      SummaryPropagationIntent intent) {
     if (!params.aiEnabled) throw StateError(appText(QStringLiteral("libraryGraphAiOff")));
     if (!params.repository || !params.database) throw StoryRefusal(StoryRefusal::summaryServiceUnavailable);
-    AiPromptConfigStore store(params.database);
-    const QString baseUrl = co_await store.loadBackendUrl();
+    AiAccessRequest request;
+    request.database = params.database;
+    request.clock = params.repository->clock();
+    request.onBillingSettled = params.onBilling;
+    request.checkEnabled = false;
+    request.checkSignedIn = false;
+    request.readQualityTier = false;
+    const AiAccess access = params.access;
+    const AiAccessGrant grant = co_await access.open(std::move(request));
     // Without a gateway every target would fail one by one; the run fails once instead.
-    if (baseUrl.isEmpty()) {
-        throw AppException(QStringLiteral("backend_not_configured"), QStringLiteral("No AI server is configured."));
+    if (grant.refusal == AiAccessRefusal::backendNotConfigured) {
+        throw AppException(AiAccessRefusal::backendNotConfigured, QStringLiteral("No AI server is configured."));
     }
-    const auto service = std::make_shared<BackendAiService>(baseUrl, params.accessTokenReader, params.onBilling);
+    const std::shared_ptr<BackendAiService> service = grant.service;
     if (params.onServiceBuilt) params.onServiceBuilt(service);
     SummaryAiRelay relay(*service);
     std::exception_ptr failure;

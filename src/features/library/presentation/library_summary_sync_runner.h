@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/ai_access.h"
 #include "features/story/domain/summary_sync.h"
 
 #include <QString>
@@ -22,7 +22,8 @@ struct SummarySyncRunnerParams {
     QString graphId;
     QString workId;
     bool aiEnabled = false;
-    AiAccessTokenReader accessTokenReader;
+    // Signed out unless given.
+    AiAccess access;
     AiBillingCallback onBilling;
     // Sees each client built for a run; tests hold on to it to see it disposed.
     std::function<void(std::shared_ptr<BackendAiService>)> onServiceBuilt;

@@ -235,8 +235,8 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
         if (!self) return;
         const auto run = [](QPointer<LibraryWorkPage> page) -> QCoro::Task<> {
             // The signed-in user at the press; the reader reads the session anew at each request.
-            const AiAccessTokenReader tokenReader = wholeBookAnalysisTokenReader(page->_services.session);
-            co_await showWholeBookAnalysisFlow(tokenReader, page, page->_services.repository, page->_workId);
+            const AiAccess access = AiAccess::forSession(page->_services.session);
+            co_await showWholeBookAnalysisFlow(access, page, page->_services.repository, page->_workId);
             if (page) co_await page->reload();
         };
         detachTask(run(self), workPageSource);
@@ -410,8 +410,9 @@ void LibraryWorkPage::_rebuildSectionControl() {
         group->addButton(button);
         row->addWidget(button);
         const LibraryWorkSection target = section;
-        connect(button, &QPushButton::clicked, this, [self, target] {
-            if (self) self->setSection(target);
+        // Toggled, not clicked: a screen reader toggles a segment without a click.
+        connect(button, &QPushButton::toggled, this, [self, target](bool checked) {
+            if (self && checked) self->setSection(target);
         });
         _sectionButtons << button;
     }

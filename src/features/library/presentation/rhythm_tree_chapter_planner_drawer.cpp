@@ -3,6 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
+#include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/chapter_analysis_status_badge.h"
 #include "features/story/data/story_repository.h"
@@ -406,8 +407,8 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_loadAiEnabled() {
             enabled = co_await ask();
         } else if (_params.repository) {
             const std::shared_ptr<StoryRepository> repository = _params.repository;
-            AiPromptConfigStore store(repository->sharedDatabase());
-            enabled = co_await store.loadAiEnabled();
+            const std::shared_ptr<AiPromptConfigStore> store = AiAccess::settingsOf(repository);
+            enabled = co_await store->loadAiEnabled();
         }
     } catch (...) {
         // An unreadable setting counts as on, as a missing one does.

@@ -316,6 +316,8 @@ void MessageCenterPage::_retranslate() {
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     _title->setText(appText(MessageKeys::messageCenterTitle));
     setWindowTitle(_title->text());
+    // The tabs take the keyboard as one control: read out as the message centre.
+    if (_tabs) _tabs->setAccessibleName(_title->text());
     _refresh->setToolTip(appText(QStringLiteral("retry")));
     _refresh->setAccessibleName(_refresh->toolTip());
     _markAllRead->setToolTip(appText(MessageKeys::messageMarkAllRead));

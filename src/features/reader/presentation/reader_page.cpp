@@ -35,6 +35,7 @@
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHashFunctions>
@@ -438,6 +439,16 @@ void ReaderPage::keyPressEvent(QKeyEvent *event) {
         _handleLeftTap();
         event->accept();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The centre tap, from the text: a control on the bars keeps its own Return.
+        if (QWidget *focus = QApplication::focusWidget(); !focus || focus == _content || _content->isAncestorOf(focus)) {
+            _toggleChrome();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     default:
         QWidget::keyPressEvent(event);
     }
@@ -507,6 +518,11 @@ void ReaderPage::_rebuild() {
 
     const auto showOnly = [this](bool content, bool progress, const QString &status) {
         _content->setVisible(content);
+        // The text takes the keyboard once it shows when the layer the reader opened in holds
+        // it (as it does while the book loads); a control that has it keeps it.
+        if (QWidget *focus = QApplication::focusWidget(); content && isVisible() && focus && focus->isAncestorOf(this)) {
+            _content->setFocus(Qt::OtherFocusReason);
+        }
         _progress->setVisible(progress);
         _status->setText(status);
         _status->setVisible(!status.isEmpty());

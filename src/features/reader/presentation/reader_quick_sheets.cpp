@@ -431,7 +431,12 @@ _ReaderReadingControlsSheet::_ReaderReadingControlsSheet(const _ReaderColors &co
     _label->setObjectName(QStringLiteral("reader-progress-label"));
     _label->setAlignment(Qt::AlignCenter);
     QFont labelFont = _label->font();
-    labelFont.setPointSizeF(labelFont.pointSizeF() * 1.15);
+    // The application font may be set in pixels, and then it has no point size to grow from.
+    if (labelFont.pixelSize() > 0) {
+        labelFont.setPixelSize(int(std::lround(labelFont.pixelSize() * 1.15)));
+    } else {
+        labelFont.setPointSizeF(labelFont.pointSizeF() * 1.15);
+    }
     labelFont.setBold(true);
     _label->setFont(labelFont);
 

@@ -89,7 +89,9 @@ _ToolbarButton::_ToolbarButton(const QString &icon, const QString &label, bool s
         }
         if (_onTap) _onTap();
         // A tap on the current layer changes nothing, and the button must still say so.
+        _showingState = true;
         if (isCheckable()) setChecked(_selected);
+        _showingState = false;
     });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { QWidget::update(); });
     setLayer(icon, label, selected);
@@ -103,8 +105,20 @@ void _ToolbarButton::setLayer(const QString &icon, const QString &label, bool se
     setAccessibleName(label);
     setToolTip(label);
     setCheckable(true);
+    _showingState = true;
     setChecked(selected);
+    _showingState = false;
     QWidget::update();
+}
+
+// A screen reader toggles a checkable button rather than clicking it: that is a tap too.
+void _ToolbarButton::checkStateSet() {
+    QToolButton::checkStateSet();
+    if (_showingState) return;
+    if (_onTap) _onTap();
+    _showingState = true;
+    setChecked(_selected);
+    _showingState = false;
 }
 
 QSize _ToolbarButton::sizeHint() const {

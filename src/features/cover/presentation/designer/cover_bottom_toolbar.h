@@ -47,6 +47,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void checkStateSet() override;
 
 private:
     void _longPress();
@@ -55,6 +56,8 @@ private:
     QString _label;
     bool _selected = false;
     bool _longPressed = false;
+    // Set while the button shows the layer's own state, so that is not taken for a toggle.
+    bool _showingState = false;
     std::function<void()> _onTap;
     std::function<void()> _onLongPress;
     QTimer _holdTimer;
