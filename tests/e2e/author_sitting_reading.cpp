@@ -251,7 +251,9 @@ bool sittingLooksOverTheWork(QWidget *window, StoryRepository &story, const QStr
     for (const ForeshadowingEntry &thread : threads) {
         QWidget *card = waitObject(board, QStringLiteral("foreshadowing-card-") + thread.id, 10000);
         EXPECT_TRUE(card) << "the board lacks the thread " << thread.title.toStdString();
-        if (card) EXPECT_EQ(accessibleName(card), thread.title);
+        if (card) {
+            EXPECT_EQ(accessibleName(card), thread.title);
+        }
     }
     windowPicture(*window, QStringLiteral("sitting-foreshadowing-board"));
     if (!sittingClick(board, QStringLiteral("foreshadowing-board-back"))) return false;
@@ -417,7 +419,9 @@ bool sittingReadsChapterTwo(QWidget *window, StoryWorkspaceRepository &works, Re
     // What the reader stored: the bookmark, the annotation and the position.
     const QList<ReaderBookmarkSnapshot> bookmarks = blockingWait(readerState.loadBookmarks(workId));
     EXPECT_EQ(bookmarks.size(), 1);
-    if (!bookmarks.isEmpty()) EXPECT_EQ(bookmarks.first().chapterId, two.id);
+    if (!bookmarks.isEmpty()) {
+        EXPECT_EQ(bookmarks.first().chapterId, two.id);
+    }
     const QList<ReaderAnnotationSnapshot> annotations = blockingWait(readerState.loadAnnotations(workId));
     EXPECT_EQ(annotations.size(), 1);
     if (!annotations.isEmpty()) {
@@ -433,7 +437,9 @@ bool sittingReadsChapterTwo(QWidget *window, StoryWorkspaceRepository &works, Re
     if (stored) {
         EXPECT_EQ(stored->chapterId, two.id);
         EXPECT_TRUE(stored->locator) << "the position has no locator";
-        if (stored->locator) EXPECT_EQ(stored->locator->startOffset, offsetAtClose);
+        if (stored->locator) {
+            EXPECT_EQ(stored->locator->startOffset, offsetAtClose);
+        }
     }
 
     // Opened again, it opens at the same line.
