@@ -62,6 +62,14 @@ TEST(NovelDecorations, BlocksReadAsProse) {
         {K::paragraph, "见 @张三   和", "见张三和", {"张三"}, 0},
         {K::paragraph, "邮箱a@b", "邮箱a@b", {}, 0},
         {K::paragraph, "plain words", "plain words", {}, 0},
+        // Between words of a spaced script the blanks beside a name stay; before punctuation
+        // or Chinese they go.
+        {K::paragraph, "@Hanzhi rose slowly.", "Hanzhi rose slowly.", {"Hanzhi"}, 0},
+        {K::paragraph, "Elder @Hanzhi .", "Elder Hanzhi.", {"Hanzhi"}, 0},
+        {K::paragraph, "When @Yanqiu stepped", "When Yanqiu stepped", {"Yanqiu"}, 0},
+        {K::paragraph, "#CloudStair #Arena #Trials", "CloudStair Arena Trials", {"CloudStair", "Arena", "Trials"}, 0},
+        {K::paragraph, "见 @Li 说", "见Li说", {"Li"}, 0},
+        {K::paragraph, "看 @张三 and", "看张三 and", {"张三"}, 0},
         // Scene lines.
         {K::scene, "#客厅，#夜晚", "客厅，夜晚", {"客厅", "夜晚"}, 0},
         {K::scene, "#客厅 ，#夜晚", "客厅 ，夜晚", {"客厅", "夜晚"}, 0},
@@ -69,7 +77,8 @@ TEST(NovelDecorations, BlocksReadAsProse) {
         {K::scene, "# 客厅", "# 客厅", {}, 0},
         // Dialogue lines.
         {K::dialogue, "@张三（低声）：“你来了。”", "张三低声：“你来了。”", {"张三"}, 0},
-        {K::dialogue, "@Li (quietly):'Hi.'", "Liquietly:'Hi.'", {"Li"}, 0},
+        {K::dialogue, "@Li (quietly):'Hi.'", "Li quietly:'Hi.'", {"Li"}, 0},
+        {K::dialogue, "@Li: 'Ask @Mei now.'", "Li: 'Ask Mei now.'", {"Li", "Mei"}, 0},
         {K::dialogue, "@张三 ：“嗯。”", "张三 ：“嗯。”", {"张三"}, 0},
         {K::dialogue, "@张三：“见 @李四 了（笑）”", "张三：“见李四了笑”", {"张三", "李四"}, 0},
         {K::dialogue, "张三（低声）：“嗯。”", "张三（低声）：“嗯。”", {}, 0},

@@ -5,6 +5,7 @@
 
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/modular/app_registry.h"
+#include "app/navigation/app_route_page.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
@@ -21,6 +22,7 @@
 #include "app/platform/app_asset_bundle.h"
 #include "features/library/presentation/library_widgets.h"
 #include "shared/presentation/shared_person_cards.h"
+#include "shared/presentation/shared_text.h"
 #include "features/model_essay/data/model_essay_importer.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/stats/data/stats_repository.h"
@@ -30,7 +32,9 @@
 #include "test_support.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -273,6 +277,98 @@ TEST_F(LibraryHomePageTest, EveryControlIsNamedInBothLanguages) {
     }
     EXPECT_EQ(home()->genreRow(PlumetGenre::article)->title(), QStringLiteral("Article"));
     ThemeService::instance()->apply(AppAppearanceState::defaults());
+}
+
+// On a desktop the home lies under the bookshelf, built hidden after the first paint: it starts
+// the sample-work install and the figures' loads there, but builds nothing below the figures
+// until it is first really shown, and then once.
+class LibraryHiddenHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModelEssayImporter::setInstallsAtStartInTests(true);
+        runtime = blockingWait(buildDefaultAppRegistry().bootstrap());
+        test::showRouter(window, *runtime, QSize(1280, 820));
+        ASSERT_TRUE(window.findChild<DesktopWorkspaceShell *>());
+    }
+    void TearDown() override {
+        window.close();
+        if (runtime) blockingWait(runtime->dispose());
+        ModelEssayImporter::setInstallsAtStartInTests(false);
+    }
+
+    test::TempDataRoot root;
+    test::LocaleScope locale{QStringLiteral("en")};
+    QWidget window;
+    std::shared_ptr<AppRuntime> runtime;
+};
+
+TEST_F(LibraryHiddenHomeTest, BuiltHiddenItInstallsAndLoadsAndBuildsItsBodyOnceWhenFirstShown) {
+    auto *deferred = window.findChild<AppDeferredRoutePage *>();
+    ASSERT_TRUE(deferred);
+    ASSERT_TRUE(test::waitUntil([&] { return deferred->isBuilt(); }));
+    const QPointer<LibraryWorkspaceHomePage> home = deferred->findChild<LibraryWorkspaceHomePage *>();
+    ASSERT_TRUE(home);
+    EXPECT_FALSE(home->isVisible());
+
+    // The first-show work runs: the install, and the figures once the session's restore ends.
+    ASSERT_TRUE(test::waitUntil([&] { return home->importStarted(); }));
+    runtime->services().get<UserSessionController>()->startBackgroundRestore();
+    ASSERT_TRUE(test::waitUntil([&] { return home->statsSection()->snapshot().has_value(); }));
+    EXPECT_GE(home->statsSection()->loadCount(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return home->importFinished(); }, 60000));
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Kept");
+    const PlumetWork kept = blockingWait(runtime->services().get<StoryWorkspaceRepository>()->createWork(draft));
+    QTest::qWait(100);
+
+    // Nothing below the figures exists while it is hidden, whatever the library does.
+    EXPECT_FALSE(home->bodyBuilt());
+    for (const char *name : {"library-home-recent", "library-home-genre-section", "library-home-utility-section"}) {
+        EXPECT_FALSE(home->findChild<QWidget *>(QLatin1String(name))) << name;
+    }
+    EXPECT_FALSE(home->genreRow(PlumetGenre::longNovel));
+    EXPECT_FALSE(home->utilityRow(QStringLiteral("utility-stats")));
+    EXPECT_FALSE(home->featuredWorkId());
+
+    // Shown for real (the router's pages in front of the workspaces), it shows what a home
+    // built on screen shows: the figures, the recent works, the genres and the management rows.
+    auto *navigation = window.findChild<AppNavigationShell *>();
+    ASSERT_TRUE(navigation);
+    auto *layers = qobject_cast<QStackedWidget *>(navigation->parentWidget());
+    ASSERT_TRUE(layers);
+    QWidget *workspaces = layers->currentWidget();
+    ASSERT_NE(workspaces, navigation);
+    layers->setCurrentWidget(navigation);
+    ASSERT_TRUE(test::waitUntil([&] { return home->isVisible(); }));
+    EXPECT_TRUE(home->bodyBuilt());
+    QLayout *column = home->findChild<QWidget *>(QStringLiteral("library-home-body"))->layout();
+    QStringList order;
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget *part = column->itemAt(i)->widget();
+        if (!part) continue;
+        order << (part == home->statsSection()                                      ? QStringLiteral("stats")
+                  : part->findChild<QWidget *>(QStringLiteral("library-home-recent")) ? QStringLiteral("recent")
+                                                                                      : part->objectName());
+        EXPECT_TRUE(part->isVisibleTo(home)) << order.last().toStdString();
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("stats"), QStringLiteral("recent"), QStringLiteral("library-home-genre-section"),
+                                  QStringLiteral("library-home-utility-section")}));
+    for (LibrarySection *section : home->findChildren<LibrarySection *>()) EXPECT_FALSE(section->title()->text().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return home->featuredWorkId() == kept.id && home->genreRow(PlumetGenre::longNovel)->count() == 1; }));
+    EXPECT_TRUE(home->findChild<QWidget *>(QStringLiteral("home-featured-") + kept.id));
+    EXPECT_TRUE(home->utilityRow(QStringLiteral("utility-model-essays"))->isVisibleTo(home));
+    EXPECT_FALSE(home->utilityRow(QStringLiteral("utility-archive"))->isVisibleTo(home));
+    EXPECT_EQ(home->genreRow(PlumetGenre::longNovel)->title(), QStringLiteral("Long novel"));
+
+    // Shown again, it keeps what it built.
+    LibraryHomeRow *row = home->genreRow(PlumetGenre::longNovel);
+    layers->setCurrentWidget(workspaces);
+    ASSERT_TRUE(test::waitUntil([&] { return !home->isVisible(); }));
+    layers->setCurrentWidget(navigation);
+    ASSERT_TRUE(test::waitUntil([&] { return home->isVisible(); }));
+    EXPECT_EQ(home->genreRow(PlumetGenre::longNovel), row);
+    EXPECT_EQ(home->findChildren<QWidget *>(QStringLiteral("library-home-genre-section")).size(), 1);
+    EXPECT_EQ(home->findChildren<QWidget *>(QStringLiteral("library-home-recent")).size(), 1);
 }
 
 TEST(LibraryModelEssayGroupsTest, GroupsFollowTheStorageNamesAndKeepTheListOrder) {

@@ -544,9 +544,10 @@ TEST(ModelEssayStartInstallTest, TheLibraryPageInstallsTheSampleAndASecondStartK
         const std::shared_ptr<AppRuntime> runtime = bootstrapLibrary();
         QWidget window;
         showRouter(window, *runtime, QSize(900, 700));
-        // The page is built and starts its run; the run finds the sample current.
-        ASSERT_TRUE(waitUntil([&] { return !runtime->services().get<ModelEssayImportGate>()->isIdle(); }));
-        ASSERT_TRUE(waitUntil([&] { return runtime->services().get<ModelEssayImportGate>()->isIdle(); }));
+        // The page is built and starts its run (which may be over before the first look); the
+        // run finds the sample current.
+        const auto gate = runtime->services().get<ModelEssayImportGate>();
+        ASSERT_TRUE(waitUntil([&] { return gate->startedRuns() >= 1 && gate->isIdle(); }));
         EXPECT_EQ(chapterIdsOfSample(*runtime), first);
         blockingWait(runtime->dispose());
     }

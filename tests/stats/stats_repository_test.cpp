@@ -77,6 +77,30 @@ TEST_F(StatsRepositoryTest, LoadsBySCopeByDayAndOverAllTime) {
     EXPECT_EQ(blockingWait(reading.loadTotalSeconds()), 76);
 }
 
+// Scopes the preferences file has to escape come back whole from a store reopened over the
+// file, and their entries add up with the plain ones.
+TEST_F(StatsRepositoryTest, ScopesTheFileEscapesAreFoundAgainAfterAReopen) {
+    const QString file = root.path() + QStringLiteral("/escaped.ini");
+    const QStringList scopes = {QStringLiteral("w1"), QString::fromUtf8("雪夜"), QStringLiteral("a/b"), QStringLiteral("50%"),
+                                QStringLiteral("c\\d"), QString::fromUtf8("é-x_y~z")};
+    QStringList keys;
+    {
+        FileAppPreferences writer(file);
+        for (qsizetype i = 0; i < scopes.size(); ++i) {
+            keys << QStringLiteral("stats.") + scopes.at(i) + QStringLiteral(".2026-03-14");
+            writer.setValue(keys.last(), QStringLiteral(R"({"word_count":%1})").arg(1 << i));
+        }
+        writer.sync();
+    }
+    const auto reopened = std::make_shared<FileAppPreferences>(file);
+    QStringList found = reopened->keys();
+    found.sort();
+    keys.sort();
+    EXPECT_EQ(found, keys);
+    const QList<StatSnapshot> today = blockingWait(StatsRepository(reopened, clock).loadRecentAggregated(1));
+    EXPECT_EQ(today.at(0).values["word_count"], 63);
+}
+
 TEST_F(StatsRepositoryTest, ADamagedEntryReadsAsNothingIsLoggedAndTodaysStartsAfresh) {
     const QString key = QStringLiteral("stats.w1.2026-03-14");
     const QString yesterday = QStringLiteral("stats.w1.2026-03-13");

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -98,7 +99,14 @@ namespace {
 QString encodeKey(const QString &key) {
     return QString::fromLatin1(key.toUtf8().toPercentEncoding(".-_~"));
 }
-QString decodeKey(const QString &stored) { return QString::fromUtf8(QByteArray::fromPercentEncoding(stored.toLatin1())); }
+QString decodeKey(const QString &stored) {
+    // Most keys hold nothing escaped: they come back as they are, without three conversions
+    // each (the statistics read every key of the file on each load).
+    const bool plain = std::all_of(stored.cbegin(), stored.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80 && c != QLatin1Char('%'); });
+    if (plain) return stored;
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(stored.toLatin1()));
+}
 } // namespace
 
 std::optional<QVariant> FileAppPreferences::value(const QString &key) const {

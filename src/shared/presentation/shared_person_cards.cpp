@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace inkvale {
 
 namespace {
@@ -245,14 +247,15 @@ SharedMetricCard::SharedMetricCard(const QString &cardKey, const QString &label,
                             QColor(), 1, this);
     _label->setColorSource(personCardsMuted());
     _label->setAlignment(Qt::AlignCenter);
-    _value = new SharedText(value,
-                            options.dense ? sharedTextFont(SharedTextRole::titleMedium, 700, 14)
-                                          : sharedTextFont(SharedTextRole::titleMedium, 700),
-                            QColor(), 1, this);
+    const QFont valueFont = options.dense ? sharedTextFont(SharedTextRole::titleMedium, 700, 14)
+                                          : sharedTextFont(SharedTextRole::titleMedium, 700);
+    _value = new SharedText(value, valueFont, QColor(), 1, this);
     _value->setColorSource(personCardsOnSurface());
     _value->setAlignment(Qt::AlignCenter);
     _value->setLineHeight(1.1);
     _value->setShrinkToFit(true);
+    // The tight line pitch must not cut the descenders of the one line the value has.
+    _value->setMinimumHeight(int(std::ceil(QFontMetricsF(valueFont).height())));
     column->addStretch(1);
     if (options.valueFirst) {
         column->addWidget(_value);

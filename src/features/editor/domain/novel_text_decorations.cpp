@@ -27,6 +27,46 @@ int novelDecorationSpacesAfter(const QString &text, int at) {
     return end;
 }
 
+// A letter or digit of a script that puts blanks between words. Next to one, the blank beside
+// a name is a word break the reader needs ("Elder @Hanzhi rose" must not read "ElderHanzhirose");
+// between Chinese or Japanese characters it is only the marker's terminator and vanishes.
+bool novelDecorationSpacedWordChar(QChar c) {
+    if (!c.isLetterOrNumber()) return false;
+    switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool novelDecorationSpacedBefore(const QString &text, int at) {
+    return at > 0 && novelDecorationSpacedWordChar(text.at(at - 1));
+}
+
+// The next word starts at `at`, after one marker sign if there is one ("#Arena").
+bool novelDecorationSpacedAfter(const QString &text, int at) {
+    if (at < text.size() && (text.at(at) == QLatin1Char('@') || text.at(at) == QLatin1Char('#'))) ++at;
+    return at < text.size() && novelDecorationSpacedWordChar(text.at(at));
+}
+
+// Where the hidden part before a name starts: the leading blank and the marker sign, or the
+// sign alone when the blank separates the name from a spaced word.
+int novelDecorationHiddenFrom(const QString &text, const QRegularExpressionMatch &match) {
+    const int start = int(match.capturedStart());
+    const int blank = int(match.capturedLength(1));
+    return blank > 0 && novelDecorationSpacedBefore(text, start) ? start + blank : start;
+}
+
+// Where the hidden spaces after a name end: none are hidden before a spaced word.
+int novelDecorationHiddenTo(const QString &text, int nameEnd) {
+    const int end = novelDecorationSpacesAfter(text, nameEnd);
+    return end > nameEnd && novelDecorationSpacedAfter(text, end) ? nameEnd : end;
+}
+
 } // namespace
 
 std::optional<NovelHeading> resolveNovelHeading(const QString &text) {
@@ -58,12 +98,12 @@ QList<NovelTextSpan> buildMentionDecoratedTextSpan(const QString &text, int base
     QRegularExpressionMatchIterator matches = novelMarkerPattern().globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        const int start = int(match.capturedStart());
+        const int start = novelDecorationHiddenFrom(text, match);
         const int nameStart = int(match.capturedStart(2));
         const int nameEnd = int(match.capturedEnd(2));
         novelDecorationAdd(spans, base + start, base + nameStart, NovelTextSpan::Role::hiddenMarker);
         novelDecorationAdd(spans, base + nameStart, base + nameEnd, NovelTextSpan::Role::markerName);
-        novelDecorationAdd(spans, base + nameEnd, base + novelDecorationSpacesAfter(text, nameEnd),
+        novelDecorationAdd(spans, base + nameEnd, base + novelDecorationHiddenTo(text, nameEnd),
                            NovelTextSpan::Role::hiddenMarker);
     }
     return spans;
@@ -102,8 +142,17 @@ QList<NovelTextSpan> buildDialogueDecoratedTextSpan(const QString &text, int bas
         QRegularExpressionMatchIterator matches = pattern->globalMatch(text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
-            novelDecorationAdd(hidden, int(match.capturedStart()), int(match.capturedEnd()),
-                               NovelTextSpan::Role::hiddenMarker);
+            // The parenthesis goes; a blank between it and a spaced word stays ("Li (quietly)"
+            // reads "Li quietly").
+            int from = int(match.capturedStart());
+            int to = int(match.capturedEnd());
+            if (from < to && text.at(from) == QLatin1Char(' ') && novelDecorationSpacedBefore(text, from)) {
+                while (from < to && text.at(from) == QLatin1Char(' ')) ++from;
+            }
+            if (from < to && text.at(to - 1) == QLatin1Char(' ') && novelDecorationSpacedAfter(text, to)) {
+                while (to > from && text.at(to - 1) == QLatin1Char(' ')) --to;
+            }
+            novelDecorationAdd(hidden, from, to, NovelTextSpan::Role::hiddenMarker);
         }
     }
     QRegularExpressionMatchIterator markers = novelMarkerPattern().globalMatch(text);
@@ -112,9 +161,9 @@ QList<NovelTextSpan> buildDialogueDecoratedTextSpan(const QString &text, int bas
         const int s = int(match.capturedStart()) + int(match.capturedLength(1)) + 1;
         const int e = int(match.capturedEnd());
         if (speaker && speaker->first == s && speaker->second == e) continue;
-        novelDecorationAdd(hidden, int(match.capturedStart()), s, NovelTextSpan::Role::hiddenMarker);
+        novelDecorationAdd(hidden, novelDecorationHiddenFrom(text, match), s, NovelTextSpan::Role::hiddenMarker);
         novelDecorationAdd(names, s, e, NovelTextSpan::Role::markerName);
-        novelDecorationAdd(hidden, e, novelDecorationSpacesAfter(text, e), NovelTextSpan::Role::hiddenMarker);
+        novelDecorationAdd(hidden, e, novelDecorationHiddenTo(text, e), NovelTextSpan::Role::hiddenMarker);
     }
     QList<NovelTextSpan> sorted = hidden + names;
     std::stable_sort(sorted.begin(), sorted.end(),

@@ -292,9 +292,9 @@ LibraryWorkspaceHomePage::LibraryWorkspaceHomePage(LibraryHomePageServices servi
     setObjectName(QStringLiteral("libraryWorkspaceHomePage"));
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("library-home-body"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(22);
+    _bodyColumn = new QVBoxLayout(body);
+    _bodyColumn->setContentsMargins(0, 0, 0, 0);
+    _bodyColumn->setSpacing(22);
 
     const QPointer<LibraryWorkspaceHomePage> self(this);
     LibraryHomeStatsSectionInputs stats;
@@ -306,19 +306,8 @@ LibraryWorkspaceHomePage::LibraryWorkspaceHomePage(LibraryHomePageServices servi
         if (self) self->_push(QStringLiteral("stats-home"), {});
     };
     _stats = new LibraryHomeStatsSection(std::move(stats), body);
-    column->addWidget(_stats);
-
-    _recentBody = new QWidget(body);
-    _recentBody->setObjectName(QStringLiteral("library-home-recent"));
-    _recentColumn = new QVBoxLayout(_recentBody);
-    _recentColumn->setContentsMargins(0, 0, 0, 0);
-    _recentColumn->setSpacing(12);
-    auto *recent = new LibrarySection(QString(), _recentBody, body);
-    _sections << recent;
-    column->addWidget(recent);
-    column->addWidget(_buildGenreSection());
-    column->addWidget(_buildUtilitySection());
-    column->addStretch(1);
+    _bodyColumn->addWidget(_stats);
+    // The rest of the body comes with the first real show (see _buildBody).
 
     // The create menu: the four genres, each with its accent.
     _createButton = new QPushButton(this);
@@ -368,16 +357,46 @@ LibraryWorkspaceHomePage::LibraryWorkspaceHomePage(LibraryHomePageServices servi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_frame);
 
+    connectRetranslate(this, [this] { _retranslate(); });
+    // Built hidden on a desktop, the page is never shown: being built is its first show.
+    QTimer::singleShot(0, this, [this] { _firstShow(); });
+}
+
+void LibraryWorkspaceHomePage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    _buildBody();
+}
+
+// The recent works, the genres and the management rows with their live lists: built when the
+// page is first really shown, not when a desktop builds it hidden (where attaching the whole
+// tree to the window's style would cost its first seconds for a page never seen).
+void LibraryWorkspaceHomePage::_buildBody() {
+    if (_bodyBuilt) return;
+    _bodyBuilt = true;
+    QWidget *body = _stats->parentWidget();
+    _recentBody = new QWidget(body);
+    _recentBody->setObjectName(QStringLiteral("library-home-recent"));
+    _recentColumn = new QVBoxLayout(_recentBody);
+    _recentColumn->setContentsMargins(0, 0, 0, 0);
+    _recentColumn->setSpacing(12);
+    auto *recent = new LibrarySection(QString(), _recentBody, body);
+    _sections << recent;
+    const QList<QWidget *> added = {recent, _buildGenreSection(), _buildUtilitySection()};
+    for (QWidget *section : added) _bodyColumn->addWidget(section);
+    _bodyColumn->addStretch(1);
+
     if (_services.repository) {
         _recentWatch = _services.repository->watchRecentWorks();
         _recentWatch->onChanged(this, [this](const QList<PlumetWork> &works) { _onRecent(works); });
         _sampleWatch = _services.repository->watchModelEssayWorks();
         _sampleWatch->onChanged(this, [this](const QList<PlumetWork> &works) { _onSamples(works); });
     }
-    connectRetranslate(this, [this] { _retranslate(); });
+    _retranslateBody();
     _renderRecent();
-    // Built hidden on a desktop, the page is never shown: being built is its first show.
-    QTimer::singleShot(0, this, [this] { _firstShow(); });
+    // Shown with this frame, not on the layout's later turn.
+    if (body->isVisible()) {
+        for (QWidget *section : added) section->show();
+    }
 }
 
 LibraryWorkspaceHomePage::~LibraryWorkspaceHomePage() {
@@ -477,6 +496,7 @@ void LibraryWorkspaceHomePage::_onSamples(const QList<PlumetWork> &works) {
 }
 
 void LibraryWorkspaceHomePage::_renderRecent() {
+    if (!_bodyBuilt) return;
     for (QWidget *shown : _recentShown) {
         shown->hide();
         shown->deleteLater();
@@ -804,12 +824,19 @@ QWidget *LibraryWorkspaceHomePage::_buildUtilitySection() {
 }
 
 void LibraryWorkspaceHomePage::_retranslate() {
-    const QStringList titles = {appText(MessageKeys::recentEdits), appText(MessageKeys::genreSectionTitle),
-                                appText(MessageKeys::libraryManagement)};
-    for (int i = 0; i < _sections.size() && i < titles.size(); ++i) _sections.at(i)->title()->setText(titles.at(i));
     _createButton->setToolTip(appText(MessageKeys::createWork));
     _createButton->setAccessibleName(_createButton->toolTip());
     for (QAction *entry : _createButton->menu()->actions()) entry->setText(genreLabel(PlumetGenre(entry->data().toInt())));
+    if (!_bodyBuilt) return;
+    _retranslateBody();
+    // The cards carry texts of their own.
+    _renderRecent();
+}
+
+void LibraryWorkspaceHomePage::_retranslateBody() {
+    const QStringList titles = {appText(MessageKeys::recentEdits), appText(MessageKeys::genreSectionTitle),
+                                appText(MessageKeys::libraryManagement)};
+    for (int i = 0; i < _sections.size() && i < titles.size(); ++i) _sections.at(i)->title()->setText(titles.at(i));
     if (auto *novel = findChild<QToolButton *>(QStringLiteral("genre-group-novel"))) {
         novel->setText(appText(MessageKeys::genreGroupNovel));
         novel->setAccessibleName(novel->text());
@@ -835,11 +862,10 @@ void LibraryWorkspaceHomePage::_retranslate() {
                      {"utility-trash", MessageKeys::navTrash, MessageKeys::trashDescription}};
     for (const auto &entry : utilities) {
         LibraryHomeRow *row = _utilityRows.value(QLatin1String(entry.key));
+        if (!row) continue;
         row->setTexts(appText(entry.title), appText(entry.subtitle));
         if (row->count()) row->setCount(row->count());
     }
-    // The cards carry texts of their own.
-    _renderRecent();
 }
 
 } // namespace inkvale

@@ -102,7 +102,7 @@ private:
 // changed last with the way back into the latest chapter, the four genres with their counts,
 // and the library's management rows. Every list on it is a live query. Built hidden on a
 // desktop, it still does its first-show work (the sample-work install and the figures' first
-// load) as it is built.
+// load) as it is built; everything below the figures waits for its first real show.
 class LibraryWorkspaceHomePage : public QWidget {
     Q_OBJECT
 public:
@@ -117,6 +117,8 @@ public:
     // The sample-work install this page started; none before the first show's work.
     bool importStarted() const { return _importStarted; }
     bool importFinished() const { return _importFinished; }
+    // The recent works, genres and management rows exist (from the first real show on).
+    bool bodyBuilt() const { return _bodyBuilt; }
     // The featured work, the strip's works and the sample work shown, by id.
     std::optional<QString> featuredWorkId() const { return _featuredId; }
     QStringList stripWorkIds() const { return _stripIds; }
@@ -133,8 +135,12 @@ public:
     QCoro::Task<> continueWriting(QString workId);
     QCoro::Task<> openReader(QString workId);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _firstShow();
+    void _buildBody();
     void _onRecent(const QList<PlumetWork> &works);
     void _onSamples(const QList<PlumetWork> &works);
     void _renderRecent();
@@ -145,6 +151,7 @@ private:
     QWidget *_buildGenreSection();
     QWidget *_buildUtilitySection();
     void _retranslate();
+    void _retranslateBody();
     void _push(const QString &name, const QHash<QString, QString> &parameters,
                const QList<std::pair<QString, QString>> &query = {});
 
@@ -152,6 +159,8 @@ private:
     LibraryPageFrame *_frame = nullptr;
     LibraryHomeStatsSection *_stats = nullptr;
     QPushButton *_createButton = nullptr;
+    QVBoxLayout *_bodyColumn = nullptr;
+    bool _bodyBuilt = false;
     QWidget *_recentBody = nullptr;
     QVBoxLayout *_recentColumn = nullptr;
     QList<QWidget *> _recentShown;

@@ -22,6 +22,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> ModelEssayImportGate::run(QSt
     auto flight = std::make_shared<detail::ModelEssayImportFlight>();
     if (onProgress) flight->listeners.append(onProgress);
     _flights.insert(key, flight);
+    ++_startedRuns;
     std::weak_ptr<detail::ModelEssayImportFlight> weak = flight;
     // A named callback: a temporary in the awaited call would be destroyed twice.
     const ModelEssayImportProgressCallback fanOut = [weak](const ModelEssayImportProgress &progress) {

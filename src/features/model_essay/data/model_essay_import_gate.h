@@ -64,9 +64,12 @@ public:
 
     bool isRunning(const QString &key) const { return _flights.contains(key); }
     bool isIdle() const { return _flights.isEmpty(); }
+    // How many runs began (joined ones not counted): a run can begin and end between two looks.
+    int startedRuns() const { return _startedRuns; }
 
 private:
     QHash<QString, std::shared_ptr<detail::ModelEssayImportFlight>> _flights;
+    int _startedRuns = 0;
 };
 
 } // namespace inkvale

@@ -40,11 +40,11 @@ bool isOpeningQuote(QChar c) {
     return u == u'\u201C' || u == u'\u2018' || u == u'"' || u == u'\'';
 }
 
-// What may follow a name called out to someone.
-bool isDirectAddressTail(std::optional<QChar> c) {
-    if (!c) return true;
+// What may follow a name called out to someone (the line's end too).
+bool isDirectAddressTail(bool atEnd, QChar c) {
+    if (atEnd) return true;
     static const QString tails = QStringLiteral("，。！？；：,.!?;:\u201D\u2019\"'");
-    return tails.contains(*c);
+    return tails.contains(c);
 }
 
 bool isWhitespace(QChar c) { return TextRules::isWhitespace(c.unicode()); }
@@ -174,18 +174,21 @@ QString ModelEssaySemanticScanner::_roleMentionRule(const QString &input) const 
         bool replaced = false;
         for (qsizetype start = line.indexOf(term); start >= 0; start = line.indexOf(term, start + term.size())) {
             const qsizetype end = start + term.size();
-            const std::optional<QChar> prev = start > 0 ? std::optional<QChar>(line.at(start - 1)) : std::nullopt;
-            const std::optional<QChar> next = end < line.size() ? std::optional<QChar>(line.at(end)) : std::nullopt;
-            if (prev && *prev == QLatin1Char('@')) continue;
+            // The neighbours, or a null character at the line's ends (which none of the tests match).
+            const bool hasPrev = start > 0;
+            const bool hasNext = end < line.size();
+            const QChar prev = hasPrev ? line.at(start - 1) : QChar();
+            const QChar next = hasNext ? line.at(end) : QChar();
+            if (hasPrev && prev == QLatin1Char('@')) continue;
             if (_resolver.isEmbeddedInLongerCandidate(line, end, term, start)) continue;
-            if (prev && isIdentifierCharacter(*prev)) continue;
-            if (next && isIdentifierCharacter(*next)) continue;
+            if (hasPrev && isIdentifierCharacter(prev)) continue;
+            if (hasNext && isIdentifierCharacter(next)) continue;
             // A name called out in quotes is spoken to, not of.
-            if (prev && isOpeningQuote(*prev) && isDirectAddressTail(next)) continue;
+            if (hasPrev && isOpeningQuote(prev) && isDirectAddressTail(!hasNext, next)) continue;
             out += QStringView(line).mid(copied, start - copied);
-            if (start > 0 && !isWhitespace(*prev)) out += QLatin1Char(' ');
+            if (hasPrev && !isWhitespace(prev)) out += QLatin1Char(' ');
             out += QLatin1Char('@') + candidate.canonicalName;
-            if (next && !isWhitespace(*next)) out += QLatin1Char(' ');
+            if (hasNext && !isWhitespace(next)) out += QLatin1Char(' ');
             copied = end;
             replaced = true;
         }

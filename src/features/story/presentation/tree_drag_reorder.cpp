@@ -156,10 +156,11 @@ void TreeDragReorderController::update(QPointF globalPoint) {
 
 void TreeDragReorderController::end() {
     const QString nodeId = _nodeId;
-    const std::optional<int> target = _session && _session->slot ? _session->targetIndex : std::nullopt;
+    const bool dropped = _session && _session->slot && _session->targetIndex;
+    const int target = dropped ? *_session->targetIndex : 0;
     const int startIndex = _startIndex;
     _reset();
-    if (!nodeId.isEmpty() && target && *target != startIndex && _inputs.onReorder) _inputs.onReorder(nodeId, *target);
+    if (!nodeId.isEmpty() && dropped && target != startIndex && _inputs.onReorder) _inputs.onReorder(nodeId, target);
 }
 
 void TreeDragReorderController::_emit(TreeDragSession session) {
