@@ -1,7 +1,7 @@
 #include "ai_test_support.h"
 
 #include "features/ai/domain/ai_number.h"
-#include "features/ai/domain/ai_story_suggestion_modes.h"
+#include "features/story/domain/ai_story_suggestion_modes.h"
 #include "features/ai/domain/graph_health_report.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "app/platform/app_tasks.h"
 #include "fake_ai_gateway.h"
 #include "fake_back_end.h"
+#include "features/ai/application/rhythm_summary_sync_service.h"
 #include "features/ai/data/backend_ai_service.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/story/data/story_block_draft.h"
@@ -166,7 +167,7 @@ protected:
     QString chapter(int number) const { return chapters.at(number - 1); }
 
     SummaryBatchResult sync(const QString &source, SummaryPropagationIntent intent) {
-        return blockingWait(fx.repository->synchronizeSummariesViaRelay(source, tree.graphId, intent, *relay, work.id));
+        return blockingWait(summarySync.synchronize(source, tree.graphId, intent, *relay, work.id));
     }
     QStringList pendingTargets(const SummaryBatchResult &result) const {
         QStringList ids;
@@ -201,6 +202,7 @@ protected:
     QString token;
     std::unique_ptr<BackendAiService> ai;
     std::unique_ptr<SummaryAiRelay> relay;
+    RhythmSummarySyncService summarySync{fx.repository};
     QHash<QString, test::FakeBackEnd::Reply> replies;
 };
 
@@ -285,9 +287,8 @@ TEST_F(SummarySyncTest, DownwardFromTheBookVisitsEveryDescendantInPreOrder) {
     EXPECT_EQ(test::rhythmBlock(*fx.repository, work.id, QStringLiteral("Stage 1")).summary, QStringLiteral("阶段一"));
 
     fx.exec(QStringLiteral("UPDATE story_chapters SET summary = '\u3000' WHERE id = ?"), {SqlValue(chapter(4))});
-    EXPECT_EQ(syncFailureOf(fx.repository->synchronizeSummariesViaRelay(chapter(4), tree.graphId,
-                                                                    SummaryPropagationIntent::summarizeUpward, *relay,
-                                                                    work.id)),
+    EXPECT_EQ(syncFailureOf(summarySync.synchronize(chapter(4), tree.graphId, SummaryPropagationIntent::summarizeUpward,
+                                                         *relay, work.id)),
               QStringLiteral("来源概要为空，无法进行同步"));
 }
 
@@ -297,8 +298,7 @@ TEST_F(SummarySyncTest, SourceEditedWhileAReplyIsHeldFailsThatTargetAndEveryLate
     const QString heldPath = test::FakeBackEnd::basePath + test::fakeai::jsonPath;
     backEnd.server().setHeld(heldPath, true);
     const auto result = test::startDetached(
-        fx.repository->synchronizeSummariesViaRelay(node("Book"), tree.graphId, SummaryPropagationIntent::reviseDownward,
-                                                    *relay, work.id));
+        summarySync.synchronize(node("Book"), tree.graphId, SummaryPropagationIntent::reviseDownward, *relay, work.id));
     for (int answered = 0; answered < 2; ++answered) {
         ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 1; }));
         backEnd.server().release(0);

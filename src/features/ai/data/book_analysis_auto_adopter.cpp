@@ -9,7 +9,7 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/book_analysis_adoption_support.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
-#include "features/ai/domain/ai_story_suggestion_modes.h"
+#include "features/story/domain/ai_story_suggestion_modes.h"
 #include "features/ai/domain/book_fact_admission.h"
 #include "features/ai/domain/whole_book_analysis_records.h"
 #include "features/story/data/story_graph_bundle.h"

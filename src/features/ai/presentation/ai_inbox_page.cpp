@@ -9,7 +9,7 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/analysis_history_service.h"
 #include "features/ai/data/book_analysis_auto_adopter.h"
-#include "features/ai/domain/ai_story_suggestion_modes.h"
+#include "features/story/domain/ai_story_suggestion_modes.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_review_support.h"
 #include "features/ai/presentation/faction_region_editor_dialog.h"

@@ -4,7 +4,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_suggestions_table.h"
-#include "features/ai/domain/ai_story_suggestion_modes.h"
+#include "features/story/domain/ai_story_suggestion_modes.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -2,7 +2,6 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
-#include "data/database/app_database.h"
 #include "features/library/domain/chapter_title_formatter.h"
 #include "features/library/presentation/library_summary_sync_sheets.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
@@ -135,37 +134,15 @@ QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, boo
     if (!self || !answer) co_return;
 
     const std::shared_ptr<RhythmTreeMutationService> mutations = self->_mutations();
-    const std::shared_ptr<StoryRepository> repository = self->_params.repository;
     const QString graphId = self->_params.graphId;
     const QString nodeId = node.id;
     const RhythmNodeSheetResult fields = *answer;
-    const auto mutation = [mutations, repository, graphId, nodeId, asChild,
-                           fields]() -> QCoro::Task<std::optional<StoryGraphNode>> {
+    const auto mutation = [mutations, graphId, nodeId, asChild, fields]() -> QCoro::Task<std::optional<StoryGraphNode>> {
+        // Held by the frame, not by the lambda's captures.
         const std::shared_ptr<RhythmTreeMutationService> service = mutations;
         const RhythmNodeSheetResult typed = fields;
-        const bool child = asChild;
-        const std::shared_ptr<StoryRepository> store = repository;
-        const QString graph = graphId;
-        const QString target = nodeId;
-        // One transaction: a range the siblings refuse takes the new beat back with it, and
-        // the book an outline made without one gets for its first stage.
-        const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
-            QString parentId = target;
-            if (parentId == RhythmTreeOutlineNode::placeholderBookId) {
-                const StoryGraphNode book = co_await store->ensureRhythmBookNode(tx, graph);
-                parentId = book.id;
-            }
-            StoryGraphNode created;
-            if (child) {
-                created = co_await service->createChildNode(tx, parentId);
-            } else {
-                created = co_await service->createSiblingNode(tx, parentId);
-            }
-            const std::optional<QString> keepContent;
-            co_return co_await service->updateNode(tx, created.id, typed.title, typed.summary, keepContent,
-                                                   typed.startChapter, typed.endChapter);
-        };
-        const StoryGraphNode written = co_await store->database().transaction(body);
+        const StoryGraphNode written = co_await service->addNode(graphId, nodeId, asChild, typed.title, typed.summary,
+                                                                 typed.startChapter, typed.endChapter);
         co_return written;
     };
     co_await self->_runRhythmMutation(mutation);

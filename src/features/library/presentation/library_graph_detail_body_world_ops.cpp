@@ -2,11 +2,9 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
-#include "data/database/app_database.h"
 #include "features/library/presentation/design_faction_graph_view.h"
 #include "features/library/presentation/design_power_graph_view.h"
 #include "features/library/presentation/world_entry_form_sheet.h"
-#include "features/story/data/story_block_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/graph/faction_create_sheet.h"
 #include "features/story/graph/faction_inspector_sheet.h"
@@ -211,26 +209,11 @@ QCoro::Task<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category,
     const std::shared_ptr<StoryRepository> repository = self->_params.repository;
     const QString workId = self->_params.workId;
     const QString graphId = self->_params.graphId;
-    const QString regionId = faction ? TextRules::trim(result->regionId.value_or(QString())) : QString();
-    const QStringList refs{QStringLiteral("graph:") + graphId};
+    const std::optional<QString> regionId = faction ? result->regionId : std::nullopt;
     const QString name = result->name;
     const QString content = result->content;
-    // Block, node and region link land together or not at all.
-    const StoryTransactionBody<StoryGraphNode> write = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
-        const QString manual = QStringLiteral("manual");
-        StoryGraphNode node = co_await repository->_createWorldEntry(tx, workId, graphId, name, content, payload,
-                                                                     manual, refs, sortOrder);
-        if (!regionId.isEmpty() && regionId != node.id) {
-            StoryGraphEdgeDraft edge;
-            edge.graphId = graphId;
-            edge.fromNodeId = regionId;
-            edge.toNodeId = node.id;
-            edge.edgeType = containsEdge;
-            co_await repository->_createGraphEdge(tx, edge);
-        }
-        co_return node;
-    };
-    const StoryGraphNode node = co_await repository->database().transaction(write);
+    const StoryGraphNode node =
+        co_await repository->addWorldEntry(workId, graphId, name, content, payload, sortOrder, regionId);
     if (!self) co_return;
     self->_setSelectedNodeId(node.id);
     co_await self->_refreshGraphFutures();
@@ -381,25 +364,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addPowerStage() {
     payload["characterCount"] = 0;
     payload["characterNames"] = Json::array();
     payload["sourceType"] = "manual";
-    const StoryTransactionBody<StoryGraphNode> write = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
-        StoryBlockDraft block;
-        block.workId = workId;
-        block.kind = QStringLiteral("power_stage");
-        block.title = title;
-        block.payload = payload;
-        block.sourceType = QStringLiteral("manual");
-        block.sourceRefs = QStringList{QStringLiteral("graph:") + graphId};
-        const StoryBlock created = co_await repository->_createBlock(tx, block);
-        StoryGraphNodeDraft draft;
-        draft.graphId = graphId;
-        draft.blockId = created.id;
-        draft.nodeType = QStringLiteral("power_stage");
-        draft.label = title;
-        draft.payload = payload;
-        draft.sortOrder = n;
-        co_return co_await repository->_createGraphNode(tx, draft);
-    };
-    const StoryGraphNode node = co_await repository->database().transaction(write);
+    const StoryGraphNode node = co_await repository->addPowerStage(workId, graphId, title, payload, n);
     if (!self) co_return;
     self->_setSelectedNodeId(node.id);
     co_await self->_refreshGraphFutures();
@@ -545,23 +510,12 @@ QCoro::Task<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) 
     p.title = appText(QStringLiteral("libraryEditRegionAction"));
     p.submitLabel = appText(QStringLiteral("save"));
     const QString nodeId = region.id;
-    const std::optional<QString> blockId = region.blockId;
-    p.onSubmit = [repository, nodeId, blockId, payload](QString name, QString description) -> QCoro::Task<> {
+    p.onSubmit = [repository, nodeId, payload](QString name, QString description) -> QCoro::Task<> {
         Json updated = payload;
         updated["title"] = json::toStd(description);
         updated["summary"] = json::toStd(description);
         // Node and block change together or not at all.
-        const StoryTransactionBody<> write = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
-            const std::optional<QString> label = name;
-            const std::optional<Json> newPayload = updated;
-            co_await repository->_updateGraphNode(tx, nodeId, label, newPayload);
-            if (!blockId) co_return;
-            const std::optional<QString> noSource;
-            const std::optional<QString> summary = description;
-            const std::optional<QString> title = name;
-            co_await repository->updateBlock(tx, *blockId, newPayload, noSource, summary, title);
-        };
-        co_await repository->database().transaction(write);
+        co_await repository->saveFactionDetails(nodeId, name, description, updated);
     };
     p.onSaved = [self] {
         if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);

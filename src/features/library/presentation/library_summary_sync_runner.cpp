@@ -2,6 +2,7 @@
 #include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
+#include "features/ai/application/rhythm_summary_sync_service.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/story/data/story_repository.h"
@@ -26,8 +27,8 @@ QCoro::Task<SummaryBatchResult> runRhythmSummarySync(SummarySyncRunnerParams par
     std::exception_ptr failure;
     SummaryBatchResult result;
     try {
-        result = co_await params.repository->synchronizeSummariesViaRelay(sourceId, params.graphId, intent, relay,
-                                                                          params.workId);
+        RhythmSummarySyncService sync(params.repository);
+        result = co_await sync.synchronize(sourceId, params.graphId, intent, relay, params.workId);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -46,12 +46,6 @@ bool sameSelection(const RhythmTreeMinorBeatSelection &a, const RhythmTreeMinorB
            a.title == b.title && a.summary == b.summary;
 }
 
-bool sameTarget(const StoryChapter &now, const StoryChapter &then) {
-    return now.workId == then.workId && now.sortOrder == then.sortOrder && now.title == then.title &&
-           now.summary == then.summary && now.revision == then.revision && now.contentHash == then.contentHash &&
-           now.updatedAt == then.updatedAt && TextRules::isBlank(now.summary);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- creating chapters
@@ -238,31 +232,18 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_writeReviewedOutlines(RhythmTreeM
                                                                      QList<RhythmChapterOutlineCandidate> accepted) {
     const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const StoryTransactionBody<> write = [self, repository, kept, block, targets,
-                                          accepted](DatabaseTransaction &tx) -> QCoro::Task<> {
+    QHash<QString, QString> outlines;
+    for (const StoryChapter &target : targets) {
+        for (const RhythmChapterOutlineCandidate &candidate : accepted) {
+            if (candidate.chapterNumber == plannerChapterNumber(target)) outlines.insert(target.id, candidate.summary);
+        }
+    }
+    const std::function<void()> checkCurrent = [self, kept] {
         if (!self || !sameSelection(self->selection(), kept)) {
             throw StateError(QStringLiteral("Selected rhythm changed while reviewing"));
         }
-        if (block) {
-            const std::optional<StoryBlock> now = co_await repository->_getBlock(tx, block->id);
-            if (!now || now->revision != block->revision || now->updatedAt != block->updatedAt ||
-                now->payloadJson != block->payloadJson || now->title != block->title || now->summary != block->summary) {
-                throw StateError(QStringLiteral("Rhythm source changed while reviewing"));
-            }
-        }
-        for (const StoryChapter &target : targets) {
-            const StoryChapter now = co_await repository->getChapterOrThrow(tx, target.id);
-            if (!sameTarget(now, target)) throw StateError(QStringLiteral("Chapter changed while reviewing AI suggestions"));
-        }
-        for (const StoryChapter &target : targets) {
-            for (const RhythmChapterOutlineCandidate &candidate : accepted) {
-                if (candidate.chapterNumber != plannerChapterNumber(target)) continue;
-                co_await repository->updateChapterOutline(tx, target.id, candidate.summary, target.title,
-                                                          QStringLiteral("ai"));
-            }
-        }
     };
-    co_await repository->database().transaction(write);
+    co_await repository->saveReviewedChapterOutlines(block, targets, outlines, checkCurrent);
 }
 
 // ---------------------------------------------------------------- summary from the text

@@ -1,9 +1,9 @@
 #include "features/story/application/rhythm_tree_mutation_service.h"
 
 #include "data/database/app_database.h"
-#include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graphs_table.h"
 #include "data/database/story_works_table.h"
+#include "features/story/data/rhythm_node_insert.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/rhythm_range_allocation.h"
@@ -196,14 +196,12 @@ Json RhythmTreeMutationService::_decode(const QString &text) { return StoryRepos
 // ---- Reading the tree
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_getNode(DatabaseExecutor &executor, QString nodeId) {
-    const SqlValue key(nodeId);
-    co_return co_await _repository->database().storyGraphNodes().getByKeyOrThrow(executor, key);
+    co_return co_await _repository->getGraphNodeOrThrow(executor, nodeId);
 }
 
 QCoro::Task<StoryBlock> RhythmTreeMutationService::_buildReferenceBookBlock(DatabaseExecutor &executor,
                                                                             StoryGraphNode node, QString workId) {
-    const SqlValue key(workId);
-    const StoryWork work = co_await _repository->database().storyWorks().getByKeyOrThrow(executor, key);
+    const StoryWork work = co_await _repository->getWorkOrThrow(executor, workId);
     Record nodeRecord{node, {}, _decode(node.payloadJson)};
     const QString summary = textOf(nodeRecord, "summary").value_or(work.summary);
     Json payload = nodeRecord.payload;
@@ -227,14 +225,11 @@ QCoro::Task<StoryBlock> RhythmTreeMutationService::_buildReferenceBookBlock(Data
 QCoro::Task<Record> RhythmTreeMutationService::_getRecord(DatabaseExecutor &executor, QString nodeId) {
     const StoryGraphNode node = co_await _getNode(executor, nodeId);
     if (!node.blockId) {
-        const SqlValue graphKey(node.graphId);
-        const StoryGraph graph = co_await _repository->database().storyGraphs().getByKeyOrThrow(executor, graphKey);
+        const StoryGraph graph = co_await _repository->getGraphOrThrow(executor, node.graphId);
         const StoryBlock block = co_await _buildReferenceBookBlock(executor, node, graph.workId);
         co_return Record{node, block, _decode(node.payloadJson)};
     }
-    const SqlValue blockKey(*node.blockId);
-    const std::optional<StoryBlock> block =
-        co_await _repository->database().storyBlocks().findByKey(executor, blockKey);
+    const std::optional<StoryBlock> block = co_await _repository->getBlock(executor, *node.blockId);
     if (!block) throw RhythmTreeRefusal(RhythmTreeRefusal::nodeBlockMissing);
     co_return Record{node, *block, _decode(block->payloadJson)};
 }
@@ -265,56 +260,29 @@ QCoro::Task<QList<Record>> RhythmTreeMutationService::_listRecords(DatabaseExecu
 QCoro::Task<> RhythmTreeMutationService::_writeRecord(DatabaseExecutor &executor, Record record, qint64 order,
                                                       Json payload, std::optional<QString> title,
                                                       std::optional<QString> summary) {
-    AppDatabase &db = _repository->database();
-    const qint64 now = _repository->_now();
     payload["order"] = order;
     const QString newTitle = title.value_or(record.block.title);
     const QString newSummary = summary.value_or(record.block.summary);
+    const QString label = title.value_or(record.node.label);
 
     if (record.isReferenceBook() && record.block.kind == bookKind) {
         // The work editor never stores a blank title; neither does the outline.
         if (title && TextRules::isBlank(*title)) throw RhythmTreeRefusal(RhythmTreeRefusal::workTitleBlank);
         payload["summary"] = json::toStd(newSummary);
-        const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
-            StoryWorksCompanion work;
-            work.title = newTitle;
-            work.summary = newSummary;
-            work.revision = record.block.revision + 1;
-            work.updatedAt = now;
-            const SqlValue workKey(record.block.workId);
-            co_await db.storyWorks().updateByKey(tx, work, workKey);
-            StoryGraphNodesCompanion node;
-            node.label = title.value_or(record.node.label);
-            node.payloadJson = json::dump(payload);
-            node.sortOrder = qint64(0);
-            node.updatedAt = now;
-            const SqlValue nodeKey(record.node.id);
-            co_await db.storyGraphNodes().updateByKey(tx, node, nodeKey);
-        };
-        co_await executor.transaction(body);
+        co_await _repository->writeRhythmWorkBookNode(executor, record.block.workId, newTitle, newSummary,
+                                                      record.block.revision + 1, record.node.id, label, payload);
         co_return;
     }
 
-    StoryBlocksCompanion block;
-    block.title = newTitle;
-    block.summary = newSummary;
-    block.payloadJson = json::dump(payload);
-    if (summary) block.sourceType = QStringLiteral("manual");
-    block.revision = record.block.revision + 1;
-    block.updatedAt = now;
-    const SqlValue blockKey(record.block.id);
-    co_await db.storyBlocks().updateByKey(executor, block, blockKey);
-
+    std::optional<QString> sourceType;
+    if (summary) sourceType = QStringLiteral("manual");
     const auto level = payload.find("level");
     const QString nodeLevel = level != payload.end() && level->is_string() ? json::toQString(level->get<std::string>())
                                                                            : record.level();
-    StoryGraphNodesCompanion node;
-    node.label = title.value_or(record.node.label);
-    node.payloadJson = json::dump(Json{{"source", "block"}, {"level", json::toStd(nodeLevel)}});
-    node.sortOrder = _nodeSortOrder(record.block.kind, order);
-    node.updatedAt = now;
-    const SqlValue nodeKey(record.node.id);
-    co_await db.storyGraphNodes().updateByKey(executor, node, nodeKey);
+    const Json nodePayload{{"source", "block"}, {"level", json::toStd(nodeLevel)}};
+    co_await _repository->writeRhythmBlockNode(executor, record.block.id, newTitle, newSummary, payload, sourceType,
+                                               record.block.revision + 1, record.node.id, label, nodePayload,
+                                               _nodeSortOrder(record.block.kind, order));
 }
 
 // ---- Re-fitting
@@ -397,11 +365,9 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(bool asChild,
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(DatabaseExecutor &executor, bool asChild,
                                                                    Record record) {
-    AppDatabase &db = _repository->database();
     const QString graphId = record.node.graphId;
     const QList<Record> records = co_await _listRecords(executor, graphId);
-    const SqlValue graphKey(graphId);
-    const StoryGraph graph = co_await db.storyGraphs().getByKeyOrThrow(executor, graphKey);
+    const StoryGraph graph = co_await _repository->getGraphOrThrow(executor, graphId);
     const Record book = firstBook(records);
 
     QString kind;
@@ -439,8 +405,6 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(DatabaseExecu
     const QString blockId = _newId();
     const QString nodeId = _newId();
     const QString edgeId = _newId();
-    const qint64 now = _repository->_now();
-
     const Json payload{{"level", json::toStd(level)},
                        {"graphId", json::toStd(graphId)},
                        {"parentBlockId", json::toStd(*parentBlockId)},
@@ -450,27 +414,26 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(DatabaseExecu
                        {"plannedWordCount", wordsPerChapter},
                        {"plannedWordsPerChapter", wordsPerChapter},
                        {"order", position}};
-    StoryBlocksCompanion blockRow = StoryBlocksCompanion::insert(blockId, graph.workId, kind, now, now);
-    blockRow.title = title;
-    blockRow.summary = QString();
-    blockRow.sourceType = QStringLiteral("manual");
-    blockRow.sourceRefJson = sourceRefs(QStringLiteral("graph:") + graphId, parentRef);
-    blockRow.payloadJson = json::dump(payload);
-    StoryGraphNodesCompanion nodeRow = StoryGraphNodesCompanion::insert(nodeId, graphId, kind, title, now, now);
-    nodeRow.blockId = blockId;
-    nodeRow.payloadJson = json::dump(Json{{"source", "block"}, {"level", json::toStd(level)}});
-    nodeRow.sortOrder = _nodeSortOrder(kind, position);
-    const QString edgeType = stage ? QStringLiteral("book_to_major") : QStringLiteral("major_to_minor");
-    StoryGraphEdgesCompanion edgeRow =
-        StoryGraphEdgesCompanion::insert(edgeId, graphId, fromNodeId, nodeId, edgeType, now, now);
-    edgeRow.label = QString();
-    edgeRow.payloadJson = QStringLiteral("{}");
+    RhythmNodeInsert insert;
+    insert.workId = graph.workId;
+    insert.graphId = graphId;
+    insert.kind = kind;
+    insert.blockId = blockId;
+    insert.nodeId = nodeId;
+    insert.edgeId = edgeId;
+    insert.title = title;
+    insert.sourceType = QStringLiteral("manual");
+    insert.sourceRefJson = sourceRefs(QStringLiteral("graph:") + graphId, parentRef);
+    insert.blockPayload = payload;
+    insert.nodePayload = Json{{"source", "block"}, {"level", json::toStd(level)}};
+    insert.sortOrder = _nodeSortOrder(kind, position);
+    insert.fromNodeId = fromNodeId;
+    insert.edgeType = stage ? QStringLiteral("book_to_major") : QStringLiteral("major_to_minor");
+    insert.createdAt = _repository->clock()->nowMs();
 
     const QString parentId = *parentBlockId;
     const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
-        co_await db.storyBlocks().insert(tx, blockRow);
-        co_await db.storyGraphNodes().insert(tx, nodeRow);
-        co_await db.storyGraphEdges().insert(tx, edgeRow);
+        co_await _repository->insertRhythmNode(tx, insert);
         const std::optional<QString> added = nodeId;
         if (stage) {
             co_await _rebalanceMajors(tx, graphId, added);
@@ -590,15 +553,7 @@ QCoro::Task<> RhythmTreeMutationService::deleteNode(QString nodeId) {
                 }
             }
         }
-        const QString inGraph = QStringLiteral("\"graph_id\" = ?");
-        const SqlArgs graphArgs{SqlValue(graphId)};
-        const QString fromColumn = QStringLiteral("from_node_id");
-        const QString toColumn = QStringLiteral("to_node_id");
-        const QString idColumn = QStringLiteral("id");
-        co_await db.storyGraphEdges().deleteWhereIn(tx, fromColumn, nodeIds, inGraph, graphArgs);
-        co_await db.storyGraphEdges().deleteWhereIn(tx, toColumn, nodeIds, inGraph, graphArgs);
-        co_await db.storyGraphNodes().deleteWhereIn(tx, idColumn, nodeIds);
-        co_await db.storyBlocks().deleteWhereIn(tx, idColumn, blockIds);
+        co_await _repository->deleteRhythmNodes(tx, graphId, nodeIds, blockIds);
 
         if (stage) {
             co_await _rebalanceMajors(tx, graphId);
@@ -658,8 +613,7 @@ QCoro::Task<QList<StoryGraphNode>> RhythmTreeMutationService::createChildrenBatc
     if (parent.block.kind == minorKind) throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     const QString graphId = parent.node.graphId;
     const QList<Record> records = co_await _listRecords(db, graphId);
-    const SqlValue graphKey(graphId);
-    const StoryGraph graph = co_await db.storyGraphs().getByKeyOrThrow(db, graphKey);
+    const StoryGraph graph = co_await _repository->getGraphOrThrow(db, graphId);
     const Record book = firstBook(records);
     const bool stages = parent.block.kind == bookKind;
     const auto childrenOf = [&parent, stages](const QList<Record> &listed) {
@@ -672,7 +626,7 @@ QCoro::Task<QList<StoryGraphNode>> RhythmTreeMutationService::createChildrenBatc
     }
     const QList<RhythmTreeChapterRange> ranges =
         _allocateRanges(parent.startChapter(), chapters, _resolveWeights(int(children.size())));
-    const qint64 now = _repository->_now();
+    const qint64 now = _repository->clock()->nowMs();
     const qint64 wordsPerChapter = book.wordsPerChapter();
 
     const QString kind = stages ? majorKind : minorKind;
@@ -702,28 +656,26 @@ QCoro::Task<QList<StoryGraphNode>> RhythmTreeMutationService::createChildrenBatc
                                {"summaryOrigin", "aiPlan"},
                                {"summaryLevel", json::toStd(summaryLevel)},
                                {"summaryUpdatedAt", now}};
-            const QString blockId = _newId();
-            const QString nodeId = _newId();
-            const QString edgeId = _newId();
-            StoryBlocksCompanion blockRow = StoryBlocksCompanion::insert(blockId, graph.workId, kind, now, now);
-            blockRow.title = title;
-            blockRow.summary = summary;
-            blockRow.sourceType = QStringLiteral("ai");
-            blockRow.sourceRefJson =
+            RhythmNodeInsert insert;
+            insert.workId = graph.workId;
+            insert.graphId = graphId;
+            insert.kind = kind;
+            insert.blockId = _newId();
+            insert.nodeId = _newId();
+            insert.edgeId = _newId();
+            insert.title = title;
+            insert.summary = summary;
+            insert.sourceType = QStringLiteral("ai");
+            insert.sourceRefJson =
                 sourceRefs(QStringLiteral("graph:") + graphId, QStringLiteral("block:") + parent.block.id);
-            blockRow.payloadJson = json::dump(payload);
-            StoryGraphNodesCompanion nodeRow = StoryGraphNodesCompanion::insert(nodeId, graphId, kind, title, now, now);
-            nodeRow.blockId = blockId;
-            nodeRow.payloadJson =
-                json::dump(Json{{"source", "block"}, {"level", json::toStd(level)}, {"summaryOrigin", "aiPlan"}});
-            nodeRow.sortOrder = _nodeSortOrder(kind, i);
-            StoryGraphEdgesCompanion edgeRow =
-                StoryGraphEdgesCompanion::insert(edgeId, graphId, parent.node.id, nodeId, edgeType, now, now);
-            edgeRow.label = QString();
-            edgeRow.payloadJson = QStringLiteral("{}");
-            co_await db.storyBlocks().insert(tx, blockRow);
-            co_await db.storyGraphNodes().insert(tx, nodeRow);
-            co_await db.storyGraphEdges().insert(tx, edgeRow);
+            insert.blockPayload = payload;
+            insert.nodePayload = Json{{"source", "block"}, {"level", json::toStd(level)}, {"summaryOrigin", "aiPlan"}};
+            insert.sortOrder = _nodeSortOrder(kind, i);
+            insert.fromNodeId = parent.node.id;
+            insert.edgeType = edgeType;
+            insert.createdAt = now;
+            const QString nodeId = insert.nodeId;
+            co_await _repository->insertRhythmNode(tx, insert);
             nodeIds << nodeId;
         }
         if (stages) {

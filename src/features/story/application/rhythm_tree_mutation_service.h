@@ -105,6 +105,13 @@ public:
     // The same inside the caller's transaction, so a creation and its first edit stand or fall together.
     QCoro::Task<StoryGraphNode> createSiblingNode(DatabaseExecutor &executor, QString nodeId);
     QCoro::Task<StoryGraphNode> createChildNode(DatabaseExecutor &executor, QString nodeId);
+    // A node right after the anchor (asChild false) or under it, with its title, summary and,
+    // when given, range, in one transaction: a range the siblings refuse takes the new node
+    // back with it. The placeholder book of an outline made without a book node makes the
+    // book first, in the same transaction. The node row as it is afterwards.
+    QCoro::Task<StoryGraphNode> addNode(QString graphId, QString anchorNodeId, bool asChild, QString title, QString summary,
+                                        std::optional<qint64> startChapter = std::nullopt,
+                                        std::optional<qint64> endChapter = std::nullopt);
     // Moves a stage or beat to the index (clamped) among its siblings, its chapters with it;
     // the index it already has writes nothing. The node row as stored afterwards.
     QCoro::Task<StoryGraphNode> moveSiblingToIndex(QString nodeId, qint64 index);

@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/domain/rhythm_tree_refusal.h"
 #include "shared/domain/app_exception.h"
 
@@ -39,6 +40,28 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createChildNode(DatabaseE
     const _RhythmRecord record = co_await _getRecord(executor, nodeId);
     if (record.block.kind == entryMinorKind) throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     co_return co_await _createNode(executor, true, record);
+}
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::addNode(QString graphId, QString anchorNodeId, bool asChild,
+                                                                QString title, QString summary,
+                                                                std::optional<qint64> startChapter,
+                                                                std::optional<qint64> endChapter) {
+    const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
+        QString parentId = anchorNodeId;
+        if (parentId == RhythmTreeOutlineNode::placeholderBookId) {
+            const StoryGraphNode book = co_await _repository->ensureRhythmBookNode(tx, graphId);
+            parentId = book.id;
+        }
+        StoryGraphNode created;
+        if (asChild) {
+            created = co_await createChildNode(tx, parentId);
+        } else {
+            created = co_await createSiblingNode(tx, parentId);
+        }
+        const std::optional<QString> keepContent;
+        co_return co_await updateNode(tx, created.id, title, summary, keepContent, startChapter, endChapter);
+    };
+    co_return co_await _repository->database().transaction(body);
 }
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::moveSiblingToIndex(QString nodeId, qint64 index) {

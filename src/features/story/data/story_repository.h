@@ -30,6 +30,7 @@ namespace inkvale {
 // only the files that use it.
 struct ChapterNumberingSettings;
 struct RhythmTreeBlocks;
+struct RhythmNodeInsert;
 struct RhythmTreeChapterRange;
 struct RhythmTreeTemplate;
 struct StoryBlock;
@@ -66,7 +67,6 @@ struct SummaryImpactPlan;
 struct SummaryPreparedChange;
 struct SummaryTargetSnapshot;
 enum class SummaryPropagationIntent;
-class SummaryAiRelay;
 class WorldEntryCategory;
 struct FactionGraphTemplate;
 
@@ -577,6 +577,15 @@ public:
     QCoro::Task<StoryChapter> updateChapterOutline(DatabaseExecutor &executor, QString chapterId, QString summary,
                                                    QString title, QString summarySource = QStringLiteral("manual"));
 
+    // The AI outlines the author accepted for chapters of a beat, by chapter id, all or
+    // nothing: in one transaction `checkCurrent` runs first (it throws to stop), the beat's
+    // block (when given) and every target chapter must be exactly as they were read for the
+    // review, each with a summary still blank, else a StateError and nothing is written; then
+    // each target with an outline gets it as its summary (source "ai"), in target order.
+    QCoro::Task<> saveReviewedChapterOutlines(std::optional<StoryBlock> sourceBlock, QList<StoryChapter> targets,
+                                              QHash<QString, QString> outlineByChapterId,
+                                              std::function<void()> checkCurrent = {});
+
     // ---- Rhythm-tree ranges (story_repository_rhythm_ranges.cpp)
     // The work's earliest-created "rhythm_tree" graph, or none.
     QCoro::Task<std::optional<StoryGraph>> findRhythmGraph(QString workId);
@@ -665,8 +674,31 @@ public:
     // Sets the block's payload "order" (revision + 1); a missing block is skipped.
     QCoro::Task<> _writeRhythmOrder(DatabaseExecutor &executor, QString blockId, qint64 order);
 
+    // ---- Rhythm-tree node rows (story_repository_rhythm_nodes.cpp): what the outline editor
+    // (RhythmTreeMutationService) reads and writes inside its own transactions. Each write
+    // is stamped with the repository's clock and stands or falls as one.
+    // Fail with the lookup's state error "No element" when there is no such row.
+    QCoro::Task<StoryGraphNode> getGraphNodeOrThrow(DatabaseExecutor &executor, QString nodeId);
+    QCoro::Task<StoryGraph> getGraphOrThrow(DatabaseExecutor &executor, QString graphId);
+    QCoro::Task<std::optional<StoryBlock>> getBlock(DatabaseExecutor &executor, QString blockId);
+    // The block, the node and the parent's edge of a new stage or beat.
+    QCoro::Task<> insertRhythmNode(DatabaseExecutor &executor, RhythmNodeInsert insert);
+    // A stage's or beat's block (title, summary, whole payload, the revision given and, when
+    // given, the source type) and its node (label, whole payload, sort order).
+    QCoro::Task<> writeRhythmBlockNode(DatabaseExecutor &executor, QString blockId, QString title, QString summary,
+                                       Json payload, std::optional<QString> sourceType, qint64 revision,
+                                       QString nodeId, QString label, Json nodePayload, qint64 sortOrder);
+    // A book without block: the work's title, summary and the revision given, and the node's
+    // label and whole payload (sort order 0).
+    QCoro::Task<> writeRhythmWorkBookNode(DatabaseExecutor &executor, QString workId, QString title, QString summary,
+                                          qint64 revision, QString nodeId, QString label, Json nodePayload);
+    // The nodes, every edge of the graph touching them, and the blocks.
+    QCoro::Task<> deleteRhythmNodes(DatabaseExecutor &executor, QString graphId, QStringList nodeIds,
+                                    QStringList blockIds);
+
     // ---- Summary sync (story_repository_summary_sync.cpp): which summaries a changed one
-    // feeds, and AI proposals for them. Nothing here writes a summary.
+    // feeds, and proposals for them from the caller's generator (RhythmSummarySyncService
+    // asks the model). Nothing here writes a summary.
     // Source and targets by graph node id or chapter id; chapters hang under the beat whose
     // range holds their number. "节奏树不属于当前作品" for a graph of another work or kind,
     // "章节归属多个小节奏：<id>" for a chapter in two beats.
@@ -674,11 +706,6 @@ public:
     QCoro::Task<SummaryBatchResult> synchronizeSummaries(
         QString sourceId, std::function<QCoro::Task<QString>(SummaryTargetSnapshot)> generate, QString graphId,
         SummaryPropagationIntent intent, QString workId);
-    // The source is read once and held: before and after every AI call it is read again, and
-    // once it changed that target and every later one fail. The relay must outlive the call.
-    QCoro::Task<SummaryBatchResult> synchronizeSummariesViaRelay(QString sourceId, QString graphId,
-                                                                 SummaryPropagationIntent intent,
-                                                                 SummaryAiRelay &relay, QString workId);
     // A chapter of the work by its id, else a rhythm node by its node or block id (the
     // snapshot then names the block).
     QCoro::Task<SummaryTargetSnapshot> readSummaryTarget(QString graphId, QString targetId, QString workId);
@@ -744,6 +771,12 @@ public:
                                                   std::optional<QString> chapterId = std::nullopt);
     // One more than the largest sort order of the bundle's entries of that category; 0 without one.
     static qint64 _nextWorldSortOrder(const StoryGraphBundle &bundle, WorldEntryCategory category);
+    // An entry the author adds: its "world_rule" block and node (source type "manual", naming
+    // the graph) and, given a region other than the entry itself, the region's "contains"
+    // edge into it, in one transaction. The new node.
+    QCoro::Task<StoryGraphNode> addWorldEntry(QString workId, QString graphId, QString title, QString content,
+                                              Json payload, qint64 sortOrder,
+                                              std::optional<QString> regionNodeId = std::nullopt);
     // Replaces the entry's title, content and whole payload on its node and block.
     QCoro::Task<> updateWorldEntry(QString nodeId, QString title, QString content, Json payload);
     // Moves the entry among the entries of its category (a faction only among those of its
@@ -790,6 +823,10 @@ public:
     // Adds the ladder's stages to the work's world graph as growth entries (made when
     // missing), skipping names it already holds, in one transaction. The world graph.
     QCoro::Task<StoryGraph> createPowerGraphSeed(std::optional<QString> templateId, QString workId);
+    // A stage the author adds: its "power_stage" block (source type "manual", naming the
+    // graph) and node, both carrying `payload`, in one transaction. The new node.
+    QCoro::Task<StoryGraphNode> addPowerStage(QString workId, QString graphId, QString title, Json payload,
+                                              qint64 sortOrder);
     // Puts the chosen formal characters on the stage and takes the others off it, then
     // refreshes every stage touched, all in one transaction.
     QCoro::Task<> assignCharactersToPowerStage(QString stageName, QString stageNodeId, QStringList chosenIds,

@@ -5,6 +5,7 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
 #include "features/story/data/story_block_draft.h"
+#include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
@@ -66,6 +67,40 @@ QCoro::Task<QString> StoryRepository::loadOutlineBookSummary(QString workId) {
         if (!summary.isEmpty()) co_return summary;
     }
     co_return QString();
+}
+
+QCoro::Task<> StoryRepository::saveReviewedChapterOutlines(std::optional<StoryBlock> sourceBlock,
+                                                           QList<StoryChapter> targets,
+                                                           QHash<QString, QString> outlineByChapterId,
+                                                           std::function<void()> checkCurrent) {
+    // Checked and written in one transaction: nothing the author changed during the review is overwritten.
+    const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
+        if (checkCurrent) checkCurrent();
+        if (sourceBlock) {
+            const std::optional<StoryBlock> now = co_await _getBlock(tx, sourceBlock->id);
+            if (!now || now->revision != sourceBlock->revision || now->updatedAt != sourceBlock->updatedAt ||
+                now->payloadJson != sourceBlock->payloadJson || now->title != sourceBlock->title ||
+                now->summary != sourceBlock->summary) {
+                throw StateError(QStringLiteral("Rhythm source changed while reviewing"));
+            }
+        }
+        for (const StoryChapter &target : targets) {
+            const StoryChapter now = co_await getChapterOrThrow(tx, target.id);
+            const bool same = now.workId == target.workId && now.sortOrder == target.sortOrder &&
+                              now.title == target.title && now.summary == target.summary &&
+                              now.revision == target.revision && now.contentHash == target.contentHash &&
+                              now.updatedAt == target.updatedAt && TextRules::isBlank(now.summary);
+            if (!same) throw StateError(QStringLiteral("Chapter changed while reviewing AI suggestions"));
+        }
+        const QString source = QStringLiteral("ai");
+        for (const StoryChapter &target : targets) {
+            const auto outline = outlineByChapterId.constFind(target.id);
+            if (outline == outlineByChapterId.constEnd()) continue;
+            const QString summary = *outline;
+            co_await updateChapterOutline(tx, target.id, summary, target.title, source);
+        }
+    };
+    co_await _database->transaction(body);
 }
 
 } // namespace inkvale

@@ -15,6 +15,31 @@
 
 namespace inkvale {
 
+QCoro::Task<StoryGraphNode> StoryRepository::addPowerStage(QString workId, QString graphId, QString title,
+                                                           Json payload, qint64 sortOrder) {
+    const QString kind = QStringLiteral("power_stage");
+    // The stage's block and node land together or not at all.
+    const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
+        StoryBlockDraft block;
+        block.workId = workId;
+        block.kind = kind;
+        block.title = title;
+        block.payload = payload;
+        block.sourceType = QStringLiteral("manual");
+        block.sourceRefs = QStringList{QStringLiteral("graph:") + graphId};
+        const StoryBlock created = co_await _createBlock(tx, block);
+        StoryGraphNodeDraft draft;
+        draft.graphId = graphId;
+        draft.blockId = created.id;
+        draft.nodeType = kind;
+        draft.label = title;
+        draft.payload = payload;
+        draft.sortOrder = sortOrder;
+        co_return co_await _createGraphNode(tx, draft);
+    };
+    co_return co_await _database->transaction(body);
+}
+
 QCoro::Task<StoryGraph> StoryRepository::createPowerGraphSeed(std::optional<QString> templateId, QString workId) {
     const PowerGraphTemplate &ladder = findPowerTemplateOrDefault(templateId);
     const QString worldType = QStringLiteral("world_rule");

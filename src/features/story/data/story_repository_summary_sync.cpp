@@ -4,7 +4,6 @@
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
-#include "features/ai/data/summary_ai_relay.h"
 #include "features/story/data/story_block_draft.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/summary_sync.h"
@@ -52,27 +51,6 @@ QCoro::Task<QHash<QString, StoryBlock>> summarySyncWorkBlocks(AppDatabase *datab
         if (block.workId == workId) blocks.insert(block.id, block);
     }
     co_return blocks;
-}
-
-// One AI proposal for a target, with the source checked before and after the call.
-QCoro::Task<QString> summarySyncGenerate(StoryRepository *repository, SummaryAiRelay *relay,
-                                           SummaryTargetSnapshot source, QString sourceId, SummaryTargetSnapshot target,
-                                           QString graphId, SummaryPropagationIntent intent, QString workId) {
-    const auto verifySource = [&]() -> QCoro::Task<> {
-        const SummaryTargetSnapshot now = co_await repository->readSummaryTarget(graphId, sourceId, workId);
-        if (now.revision != source.revision || now.summary != source.summary) {
-            throw StoryRefusal(StoryRefusal::sourceSummaryChanged);
-        }
-    };
-    co_await verifySource();
-    QString sourceText = source.summary;
-    if (intent == SummaryPropagationIntent::summarizeUpward) {
-        sourceText = co_await repository->readSummaryChildrenContext(graphId, target.id, workId);
-    }
-    const SummaryAiPrompt prompt = buildSummaryGenerationPrompt(enumText(intent), sourceText, target);
-    const QString text = co_await relay->generate(prompt);
-    co_await verifySource();
-    co_return text;
 }
 
 } // namespace
@@ -143,19 +121,6 @@ QCoro::Task<SummaryBatchResult> StoryRepository::synchronizeSummaries(
         return readSummaryTarget(graphId, targetId, workId);
     };
     co_return co_await executeSummaryBatch(batch, generate, read);
-}
-
-QCoro::Task<SummaryBatchResult> StoryRepository::synchronizeSummariesViaRelay(QString sourceId, QString graphId,
-                                                                              SummaryPropagationIntent intent,
-                                                                              SummaryAiRelay &relay, QString workId) {
-    const SummaryTargetSnapshot source = co_await readSummaryTarget(graphId, sourceId, workId);
-    if (TextRules::isBlank(source.summary)) throw StoryRefusal(StoryRefusal::sourceSummaryBlank);
-    SummaryAiRelay *relayPointer = &relay;
-    const SummaryGenerate generate = [this, relayPointer, source, sourceId, graphId, intent,
-                                      workId](SummaryTargetSnapshot target) {
-        return summarySyncGenerate(this, relayPointer, source, sourceId, target, graphId, intent, workId);
-    };
-    co_return co_await synchronizeSummaries(sourceId, generate, graphId, intent, workId);
 }
 
 QCoro::Task<SummaryTargetSnapshot> StoryRepository::readSummaryTarget(QString graphId, QString targetId,

@@ -154,6 +154,29 @@ QCoro::Task<StoryGraphNode> StoryRepository::_createWorldEntry(DatabaseExecutor 
     co_return co_await _createGraphNode(executor, node);
 }
 
+QCoro::Task<StoryGraphNode> StoryRepository::addWorldEntry(QString workId, QString graphId, QString title,
+                                                           QString content, Json payload, qint64 sortOrder,
+                                                           std::optional<QString> regionNodeId) {
+    const QString source = QStringLiteral("manual");
+    const QStringList refs{QStringLiteral("graph:") + graphId};
+    const QString regionId = TextRules::trim(regionNodeId.value_or(QString()));
+    // Block, node and region link land together or not at all.
+    const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
+        StoryGraphNode node =
+            co_await _createWorldEntry(tx, workId, graphId, title, content, payload, source, refs, sortOrder);
+        if (!regionId.isEmpty() && regionId != node.id) {
+            StoryGraphEdgeDraft edge;
+            edge.graphId = graphId;
+            edge.fromNodeId = regionId;
+            edge.toNodeId = node.id;
+            edge.edgeType = storyWorldContains;
+            co_await _createGraphEdge(tx, edge);
+        }
+        co_return node;
+    };
+    co_return co_await _database->transaction(body);
+}
+
 WorldEntryCategory StoryRepository::_worldCategoryOf(const StoryGraphNode &node) {
     const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
     const auto category = payload.find("category");

@@ -1,4 +1,4 @@
-#include "features/ai/domain/ai_story_suggestion_modes.h"
+#include "features/story/domain/ai_story_suggestion_modes.h"
 
 namespace inkvale {
 
