@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 

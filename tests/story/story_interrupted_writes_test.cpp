@@ -92,14 +92,21 @@ TEST(StoryInterruptedWritesTest, WritesRacingAChapterDeletionLeaveNoOrphans) {
 }
 
 // What a process killed while writing leaves behind (temporary files of atomic replaces,
-// snapshot documents whose row never committed, an empty lock of the preferences file) goes
-// at the next start; every other file stays, and the first edits are saved at once.
+// snapshot documents whose row never committed, bodies a restore staged before its commit, an
+// empty lock of the preferences file) goes at the next start; every other file stays (a
+// restored body its row names among them), and the first edits are saved at once.
 TEST(StoryInterruptedWritesTest, LeftoversOfAKilledRunGoAtTheNextStart) {
     WorkspaceFixture f;
     const PlumetWork work = f.createWork(QStringLiteral("Killed"));
     const PlumetChapter chapter = f.addChapter(work.id);
     blockingWait(f.repository->saveChapterMarkdown(chapter.id, QStringLiteral("Kept body.")));
     blockingWait(f.ws().saveChapterSnapshot(chapter.id, QStringLiteral("Kept snapshot."), QStringLiteral("autosave")));
+    const PlumetChapter restored = f.addChapter(work.id, QStringLiteral("Restored"));
+    const QString restoredBody = restored.id + QStringLiteral(".restore.7c9e6679-7425-40de-944b-e07fc1f90ae7");
+    writeFile(f.bodyPath(work.id, restoredBody), "Restored body.");
+    f.exec(QStringLiteral("UPDATE story_chapters SET content_path = ? WHERE id = ?"),
+           {SqlValue(QStringLiteral("works/") + work.id + QStringLiteral("/chapters/") + restoredBody + QStringLiteral(".md")),
+            SqlValue(restored.id)});
     const QStringList before = f.chapterFiles(work.id);
 
     const QString folder = f.chaptersFolder(work.id);
@@ -108,13 +115,15 @@ TEST(StoryInterruptedWritesTest, LeftoversOfAKilledRunGoAtTheNextStart) {
         f.bodyPath(work.id, chapter.id + QStringLiteral(".snapshot.0b5e1a8c-1111-4222-8333-444455556666")),
         f.bodyPath(work.id, chapter.id + QStringLiteral(".snapshot.0b5e1a8c-1111-4222-8333-444455556666")) +
             QStringLiteral(".tmp-1765800000999"),
+        f.bodyPath(work.id, chapter.id + QStringLiteral(".restore.0b5e1a8c-1111-4222-8333-444455556666")),
+        f.bodyPath(work.id, restored.id + QStringLiteral(".restore.9f75c175-75c2-42b5-bb48-64fd37a45f4d")),
         f.workspaceRoot() + QStringLiteral("/works/") + work.id + QStringLiteral("/chapter_assets/") + chapter.id +
             QStringLiteral("/picture.png.tmp-42"),
     };
     const QStringList strangers = {folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/draft.tmp-old"),
                                    folder + QStringLiteral("/x.snapshot.y.md.orig")};
     const QDateTime killedAt = QDateTime::currentDateTimeUtc().addSecs(-60);
-    for (const QString &path : leftovers + strangers) {
+    for (const QString &path : leftovers + strangers + QStringList{f.bodyPath(work.id, restoredBody)}) {
         writeFile(path, "left behind");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));

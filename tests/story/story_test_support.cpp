@@ -71,8 +71,9 @@ QCoro::Task<> HookedChapterDocumentStore::deleteWorkAsset(QString assetPath, QSt
 }
 
 QCoro::Task<int> HookedChapterDocumentStore::removeInterruptedWriteLeftovers(QSet<QString> snapshotIds,
-                                                                            QDateTime before) {
-    co_return co_await _inner->removeInterruptedWriteLeftovers(snapshotIds, before);
+                                                                            QDateTime before,
+                                                                            QSet<QString> restoredBodies) {
+    co_return co_await _inner->removeInterruptedWriteLeftovers(snapshotIds, before, restoredBodies);
 }
 
 QCoro::Task<> HookedChapterDocumentStore::markImportPending(QString workId) {

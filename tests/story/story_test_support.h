@@ -51,7 +51,8 @@ public:
     QCoro::Task<std::optional<ChapterDocumentAsset>> readWorkAsset(QString assetPath, QString workId) override;
     QCoro::Task<QString> writeWorkAsset(QByteArray bytes, QString assetPath, QString workId) override;
     QCoro::Task<> deleteWorkAsset(QString assetPath, QString workId) override;
-    QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before) override;
+    QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before,
+                                                     QSet<QString> restoredBodies) override;
     QCoro::Task<> markImportPending(QString workId) override;
     QCoro::Task<> clearImportPending(QString workId) override;
     QCoro::Task<QStringList> pendingImportWorkIds(QDateTime before) override;

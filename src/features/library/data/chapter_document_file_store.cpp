@@ -293,11 +293,15 @@ QCoro::Task<> ChapterDocumentFileStore::deleteWorkAsset(QString assetPath, QStri
 }
 
 QCoro::Task<int> ChapterDocumentFileStore::removeInterruptedWriteLeftovers(QSet<QString> snapshotIds,
-                                                                          QDateTime before) {
+                                                                          QDateTime before,
+                                                                          QSet<QString> restoredBodies) {
     const QString root = _root();
-    const std::function<int()> work = [root, snapshotIds = std::move(snapshotIds), before] {
+    const std::function<int()> work = [root, snapshotIds = std::move(snapshotIds), before,
+                                       restoredBodies = std::move(restoredBodies)] {
         static const QRegularExpression temporary(QStringLiteral("\\.tmp-[0-9]+\\z"));
         static const QRegularExpression snapshot(QStringLiteral("\\A[^/]+\\.snapshot\\.([^./]+)\\.md\\z"));
+        // A restore killed before its commit staged bodies no row names.
+        static const QRegularExpression restored(QStringLiteral("\\A[^/]+\\.restore\\.[0-9a-fA-F-]{36}\\.[a-z]+\\z"));
         const QString works = root + QStringLiteral("/works");
         int removed = 0;
         QDirIterator files(works, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -311,6 +315,7 @@ QCoro::Task<int> ChapterDocumentFileStore::removeInterruptedWriteLeftovers(QSet<
             if (!leftover && info.dir().dirName() == QLatin1String("chapters")) {
                 const QRegularExpressionMatch match = snapshot.match(name);
                 leftover = match.hasMatch() && !snapshotIds.contains(match.captured(1));
+                if (!leftover) leftover = restored.match(name).hasMatch() && !restoredBodies.contains(name);
             }
             if (leftover && info.lastModified() < before && QFile::remove(path)) ++removed;
         }

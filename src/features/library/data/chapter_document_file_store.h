@@ -35,7 +35,8 @@ public:
     QCoro::Task<std::optional<ChapterDocumentAsset>> readWorkAsset(QString assetPath, QString workId) override;
     QCoro::Task<QString> writeWorkAsset(QByteArray bytes, QString assetPath, QString workId) override;
     QCoro::Task<> deleteWorkAsset(QString assetPath, QString workId) override;
-    QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before) override;
+    QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before,
+                                                     QSet<QString> restoredBodies) override;
     // The mark is the file "works/<workId>/.import-pending".
     QCoro::Task<> markImportPending(QString workId) override;
     QCoro::Task<> clearImportPending(QString workId) override;

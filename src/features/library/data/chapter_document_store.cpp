@@ -70,7 +70,9 @@ QCoro::Task<QList<ChapterDocumentRef>> ChapterDocumentStore::createChapterConten
     co_return refs;
 }
 
-QCoro::Task<int> ChapterDocumentStore::removeInterruptedWriteLeftovers(QSet<QString>, QDateTime) { co_return 0; }
+QCoro::Task<int> ChapterDocumentStore::removeInterruptedWriteLeftovers(QSet<QString>, QDateTime, QSet<QString>) {
+    co_return 0;
+}
 
 QCoro::Task<> ChapterDocumentStore::markImportPending(QString) { co_return; }
 

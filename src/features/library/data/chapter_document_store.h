@@ -121,10 +121,13 @@ public:
     virtual QCoro::Task<> deleteWorkAsset(QString assetPath, QString workId) = 0;
     // Removes what writes cut short by the death of the process left in the works' folders:
     // temporary files of an atomic replace ("<name>.tmp-<digits>") and snapshot documents
-    // ("<chapterId>.snapshot.<id>.md") whose id is not in `snapshotIds`. Only files last
-    // changed before `before` are looked at, so writes under way are never touched, and no
-    // file of another naming is. Returns how many files went. This default keeps no files.
-    virtual QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before);
+    // ("<chapterId>.snapshot.<id>.md") whose id is not in `snapshotIds`, and bodies a restore
+    // staged ("<chapterId>.restore.<uuid><extension>") whose file name is not in
+    // `restoredBodies`, the ones chapter rows name. Only files last changed before `before`
+    // are looked at, so writes under way are never touched, and no file of another naming is.
+    // Returns how many files went. This default keeps no files.
+    virtual QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before,
+                                                             QSet<QString> restoredBodies);
     // A whole work written by an import marks its folder before the first body and unmarks it
     // once the rows naming the bodies have committed, so a folder still marked at the next
     // start holds the files of an import that never finished. These defaults keep no mark.

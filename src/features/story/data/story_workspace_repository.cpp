@@ -35,8 +35,18 @@ QCoro::Task<> StoryWorkspaceRepository::initialize() {
         QSet<QString> snapshotIds;
         snapshotIds.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) snapshotIds.insert(rows.at(i, 0).text());
-        const int removed =
-            co_await _storyRepository->documentStore().removeInterruptedWriteLeftovers(snapshotIds, before);
+        // The restored bodies chapter rows name; other restored bodies are a killed restore's.
+        const QString restoredSql = QStringLiteral(
+            "SELECT \"content_path\" FROM \"story_chapters\" WHERE \"content_path\" LIKE '%.restore.%'");
+        const SqlRows restoredRows = co_await _database->select(restoredSql);
+        QSet<QString> restoredBodies;
+        for (qsizetype i = 0; i < restoredRows.size(); ++i) {
+            QString path = restoredRows.at(i, 0).text();
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            restoredBodies.insert(path.section(QLatin1Char('/'), -1));
+        }
+        const int removed = co_await _storyRepository->documentStore().removeInterruptedWriteLeftovers(
+            snapshotIds, before, restoredBodies);
         if (removed > 0) {
             AppDiagnostics::logFlow(QStringLiteral("workspace"),
                                     QStringLiteral("removed %1 leftover files of interrupted writes").arg(removed));
