@@ -326,6 +326,23 @@ TEST_F(MessageCenterTest, ARefreshWhileAPageIsOnItsWayGivesOneSetOfTiles) {
     EXPECT_EQ(tab->offset(), 20);
 }
 
+TEST_F(MessageCenterTest, AListTheServerDidNotAnswerSaysSoAndARefreshAsksAgain) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn(false);
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/message"), {FakeBackEnd::error(404, QStringLiteral("not_found"))});
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    MessageListTab *tab = page->listTab(MessageType::trend);
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }));
+    auto *empty = tab->findChild<QLabel *>(QStringLiteral("message-list-empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("That didn't work. Try again."));
+    page->refreshShownTab();
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading() && !tab->items().isEmpty(); }));
+    EXPECT_EQ(tab->offset(), 20);
+}
+
 TEST_F(MessageCenterTest, AFoldedGroupTappedMovesOnlyItsFirstMessage) {
     backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
     signIn();

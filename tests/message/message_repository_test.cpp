@@ -94,6 +94,7 @@ TEST_F(MessageRepositoryTest, PagesReadTheServersListTolerantly) {
     MessageQuery system;
     system.type = MessageType::notification;
     const MessagePage page = run(repository->fetchMessages(system));
+    EXPECT_FALSE(page.failed);
     ASSERT_EQ(page.items.size(), 3);
     EXPECT_EQ(page.items.at(0).event, MessageEvent::walletCreditGranted);
     EXPECT_EQ(page.items.at(0).rewardPoints(), 50);
@@ -156,6 +157,8 @@ TEST_F(MessageRepositoryTest, EachCallHasItsOwnFailurePolicy) {
         const MessagePage page = run(repository->fetchMessages(MessageQuery{}));
         EXPECT_TRUE(page.items.isEmpty());
         EXPECT_FALSE(page.hasMore);
+        // Empty because it failed, which the list says, not "nothing yet".
+        EXPECT_TRUE(page.failed);
         if (f.tries > 0) {
             EXPECT_EQ(backEnd.requests(get, path).size(), f.tries);
         } else {

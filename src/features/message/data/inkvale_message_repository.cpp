@@ -74,7 +74,9 @@ QCoro::Task<MessagePage> InkvaleMessageRepository::fetchMessages(MessageQuery qu
         page.hasMore = query.start + page.items.size() < total;
         co_return page;
     } catch (const std::exception &) {
-        co_return MessagePage{};
+        MessagePage failed;
+        failed.failed = true;
+        co_return failed;
     }
 }
 

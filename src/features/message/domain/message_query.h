@@ -28,6 +28,9 @@ struct MessageQuery {
 struct MessagePage {
     QList<MessageItem> items;
     bool hasMore = false;
+    // The server could not be asked or gave no readable answer: the page is empty for that
+    // reason, not because there is nothing.
+    bool failed = false;
 };
 
 struct MessageConversationPage {

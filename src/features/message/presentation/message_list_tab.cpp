@@ -107,9 +107,11 @@ QCoro::Task<> MessageListTab::_loadMessages() {
     const MessagePage page = co_await repository->fetchMessages(query);
     // A reload since this request started owns the list now.
     if (!self || self->_generation != generation) co_return;
+    self->_loadFailed = page.failed;
     self->_items.append(page.items);
-    self->_offset += pageSize;
-    self->_hasMore = page.hasMore;
+    // A failed page is asked for again by "Load more": its place in the list stays.
+    if (!page.failed) self->_offset += pageSize;
+    self->_hasMore = page.failed || page.hasMore;
     self->_loading = false;
     self->_render();
     self->_markReadOnOpen();
@@ -337,7 +339,8 @@ void MessageListTab::_render() {
     spec.loading = _loading;
     spec.empty = _items.isEmpty();
     spec.hasMore = _hasMore;
-    spec.emptyText = _emptyText;
+    // An empty list the server did not answer for is not "nothing yet".
+    spec.emptyText = _loadFailed && _items.isEmpty() ? appText(MessageKeys::messageActionFailed) : _emptyText;
     spec.emptyRole = QStringLiteral("bodyLarge");
     spec.loadMoreName = QStringLiteral("message-load-more");
     spec.rowKey = "messageId";

@@ -87,6 +87,7 @@ private:
 
     QList<MessageItem> _items;
     bool _loading = true;
+    bool _loadFailed = false;
     bool _hasMore = true;
     bool _readMarkedOnOpen = false;
     qint64 _offset = 0;
