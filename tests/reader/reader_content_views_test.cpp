@@ -270,7 +270,9 @@ TEST_F(ReaderContentViewsTest, DocumentChaptersScrollWithTheirStylesAndPictures)
                 EXPECT_EQ(format.foreground().color(), c.colors.accent);
                 EXPECT_TRUE(format.fontUnderline());
             }
-            if (it.fragment().text().contains(QStringLiteral("quoted"))) EXPECT_TRUE(format.fontItalic());
+            if (it.fragment().text().contains(QStringLiteral("quoted"))) {
+                EXPECT_TRUE(format.fontItalic());
+            }
         }
     }
 

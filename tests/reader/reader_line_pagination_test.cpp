@@ -300,7 +300,9 @@ TEST(ReaderLinePaginationTest, RealLayoutKeepsMeasuredLinesDrawable) {
             QString joined;
             for (int i = 0; i < lines.size(); ++i) {
                 const ReaderLineFragment &line = lines.at(i);
-                if (i > 0) EXPECT_EQ(line.sourceStart, lines.at(i - 1).sourceEnd);
+                if (i > 0) {
+                    EXPECT_EQ(line.sourceStart, lines.at(i - 1).sourceEnd);
+                }
                 EXPECT_NEAR(line.bottom - line.top, 24 * 1.6, 1e-9);
                 EXPECT_FALSE(line.text.isEmpty() || line.text.front().isLowSurrogate()) << p << " " << i;
                 const QString drawn = (line.startsParagraph ? _buildIndentText(geometry.indentCharacters) : QString()) + line.text;

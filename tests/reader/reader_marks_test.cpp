@@ -703,7 +703,7 @@ TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {
 TEST_F(ReaderMarksTest, TheDrawerAndTheSettingsSheetInBothThemesAndLanguages) {
     for (const auto &[preset, themeName] : {std::pair{ReaderThemePreset::warmPaper, "warm-paper"},
                                             std::pair{ReaderThemePreset::nightVoyage, "night-voyage"}}) {
-        for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
             LocaleScope scope(language);
             const bool chinese = language == QStringLiteral("zh");
             ReaderStyleState style;

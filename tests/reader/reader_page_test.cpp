@@ -407,7 +407,7 @@ TEST_F(ReaderPageTest, TapsTurnPagesToggleTheBarsAndCanBeSuppressed) {
 TEST_F(ReaderPageTest, LooksWithItsBarsInBothThemesAndLanguages) {
     for (const auto &[preset, themeName] : {std::pair{ReaderThemePreset::warmPaper, "warm-paper"},
                                             std::pair{ReaderThemePreset::nightVoyage, "night-voyage"}}) {
-        for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
             LocaleScope scope(language);
             const bool chinese = language == QStringLiteral("zh");
             ReaderStyleState style;
@@ -433,7 +433,9 @@ TEST_F(ReaderPageTest, LooksWithItsBarsInBothThemesAndLanguages) {
             for (QAbstractButton *button : page->chrome()->findChildren<QAbstractButton *>()) {
                 if (!button->isVisible()) continue;
                 EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
-                if (!button->toolTip().isEmpty()) EXPECT_EQ(button->accessibleName(), button->toolTip());
+                if (!button->toolTip().isEmpty()) {
+                    EXPECT_EQ(button->accessibleName(), button->toolTip());
+                }
             }
             const QImage shot =
                 screenshot(host, QStringLiteral("reader-page-chrome-%1-%2").arg(QLatin1String(themeName), language));

@@ -200,7 +200,8 @@ TEST_F(ReaderPageWidgetTest, MenusFollowTheBookAndTheSelection) {
     ReaderPageWidget *authoring = page({QStringLiteral("ab      cd")}, style, true, false);
     drag(authoring, authoring->characterPoint(0, 2) + QPointF(1, 0), authoring->characterPoint(0, 6));
     EXPECT_FALSE(authoring->toolbar());
-    QContextMenuEvent context(QContextMenuEvent::Mouse, authoring->characterPoint(0, 3).toPoint());
+    const QPoint menuAt = authoring->characterPoint(0, 3).toPoint();
+    QContextMenuEvent context(QContextMenuEvent::Mouse, menuAt, authoring->mapToGlobal(menuAt));
     QApplication::sendEvent(authoring, &context);
     ASSERT_TRUE(authoring->standardMenu());
     EXPECT_EQ(authoring->standardMenu()->actions().first()->text(), QStringLiteral("Copy"));
@@ -212,7 +213,7 @@ TEST_F(ReaderPageWidgetTest, MenusFollowTheBookAndTheSelection) {
     drag(store, store->characterPoint(0, 0) + QPointF(1, 0), store->characterPoint(0, 3) + QPointF(1, 0));
     EXPECT_TRUE(store->selection());
     EXPECT_FALSE(store->toolbar());
-    QContextMenuEvent storeMenu(QContextMenuEvent::Keyboard, QPoint(10, 10));
+    QContextMenuEvent storeMenu(QContextMenuEvent::Keyboard, QPoint(10, 10), store->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(store, &storeMenu);
     EXPECT_FALSE(store->standardMenu());
     EXPECT_FALSE(store->toolbar());

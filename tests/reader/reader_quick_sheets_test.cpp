@@ -685,7 +685,7 @@ TEST_F(ReaderQuickSheetsTest, TheReadingControlsJumpAtReleaseAndMoveBetweenChapt
 TEST_F(ReaderQuickSheetsTest, TheSheetsInBothThemesAndLanguages) {
     for (const auto &[preset, themeName] : {std::pair{ReaderThemePreset::warmPaper, "warm-paper"},
                                             std::pair{ReaderThemePreset::nightVoyage, "night-voyage"}}) {
-        for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
             LocaleScope scope(language);
             ReaderStyleState style;
             style.themePreset = preset;

@@ -240,7 +240,9 @@ TEST_F(ReaderStoreActionsTest, TheCommentRepositoryOfEachAccessMode) {
         const bool offered = c.expected && c.withPanels;
         EXPECT_EQ(page->_commentPanelAvailable(), offered);
         EXPECT_EQ(page->chrome()->inputs().commentsEnabled, offered);
-        if (c.mode != ReaderAccessMode::authoring) EXPECT_EQ(bool(page->chrome()->inputs().openComments), offered);
+        if (c.mode != ReaderAccessMode::authoring) {
+            EXPECT_EQ(bool(page->chrome()->inputs().openComments), offered);
+        }
     }
     EXPECT_GE(localBuilds, 2) << "the local source is built at each use";
 }

@@ -57,7 +57,7 @@ TEST(ReaderViewsScreenshotTest, PagesAndDocumentsInBothThemesAndLanguages) {
         "---\n\n![A tower at dusk](https://example.org/tower.png)\n\nThe end.");
     for (const auto &[preset, themeName] : {std::pair{ReaderThemePreset::warmPaper, "warm-paper"},
                                             std::pair{ReaderThemePreset::nightVoyage, "night-voyage"}}) {
-        for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
             LocaleScope locale(language);
             const _ReaderColors colors = _ReaderColors::fromPreset(preset);
             auto clock = std::make_shared<ManualClock>();

@@ -181,7 +181,7 @@ TEST(ReadingHomePageTest, TheRoutesBuildTheHomeOnlyWithAStore) {
             registry.registerSingleton<OnlineStoreRepository>(std::make_shared<HomeStore>());
             registry.registerSingleton<ReadingHomeStoreViews>(std::make_shared<ReadingHomeStoreViews>(recording.views()));
         }
-        for (const QString name : {QStringLiteral("reading-home"), QStringLiteral("mine-reading")}) {
+        for (const QString &name : {QStringLiteral("reading-home"), QStringLiteral("mine-reading")}) {
             std::unique_ptr<QWidget> page(build(registry, name));
             ASSERT_TRUE(page);
             auto *home = qobject_cast<ReadingHomePage *>(page.get());
