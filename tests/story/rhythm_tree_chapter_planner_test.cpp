@@ -246,8 +246,11 @@ TEST(RhythmTreeChapterPlannerTest, CardsChipsAndButtonsOfARangePastTheWork) {
                                   drawerText("missingCount", {{"count", "1"}})}));
     ASSERT_TRUE(drawer->card(3) && drawer->card(4) && drawer->card(5));
     EXPECT_EQ(drawer->card(3)->accessibleName(), QStringLiteral("3 Ch 3"));
-    EXPECT_TRUE(drawer->card(3)->findChild<QWidget *>(QStringLiteral("chapter-analysis-status-") +
-                                                      rig.chapters()[2].id));
+    // The analysis status arrives after the listing: wait for its badge.
+    EXPECT_TRUE(waitUntil([&] {
+        return drawer->card(3) &&
+               drawer->card(3)->findChild<QWidget *>(QStringLiteral("chapter-analysis-status-") + rig.chapters()[2].id);
+    }));
     EXPECT_TRUE(rig.button(5, "rhythm-planner-create-to-here"));
     EXPECT_FALSE(rig.button(5, "rhythm-planner-open"));
     for (const char *name : {"rhythm-planner-prose-review", "rhythm-planner-analyze", "rhythm-planner-edit",
