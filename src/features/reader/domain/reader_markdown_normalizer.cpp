@@ -52,6 +52,8 @@ private:
             _out = QString(_source.size(), Qt::Uninitialized);
             _changed = true;
         }
+        // An empty piece (a removal) may have no data at all: nothing to copy.
+        if (piece.isEmpty()) return;
         if (_size + piece.size() > _out.size()) _out.resize(_size + piece.size());
         std::memcpy(static_cast<void *>(_out.data() + _size), piece.data(), size_t(piece.size()) * sizeof(QChar));
         _size += piece.size();
