@@ -392,6 +392,7 @@ TEST_F(CharacterPagesTest, TheLibraryFollowsALanguageOrThemeSwitchAtOnce) {
     blockingWait(texts->setLocale(QStringLiteral("zh")));
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("角色库"), QStringLiteral("主角"), QStringLiteral("新增角色"),
                                     QStringLiteral("新增角色")}));
+    test::screenshot(window, QStringLiteral("character-library-zh"));
     blockingWait(texts->setLocale(QStringLiteral("en")));
     EXPECT_EQ(shown(), english);
 
@@ -407,6 +408,7 @@ TEST_F(CharacterPagesTest, TheLibraryFollowsALanguageOrThemeSwitchAtOnce) {
             EXPECT_EQ(chip->foreground(), lead);
         }
         EXPECT_EQ(tierChips.size(), 1);
+        test::screenshot(window, QStringLiteral("character-library-en-") + QString::fromLatin1(preset));
     }
 }
 

@@ -596,6 +596,7 @@ TEST(LibraryGraphDetailBodyTest, TheLanePickerOfAWorkWithoutLeadsSaysSoInsteadOf
     }));
     EXPECT_EQ(empty->text(), QStringLiteral("No lead or secondary lead characters left to choose. Mark a character "
                                             "as lead or secondary lead in the character library."));
+    test::screenshot(host.window, QStringLiteral("lane-picker-no-leads"));
     for (AppSheetFrame *frame : host.window.findChildren<AppSheetFrame *>()) frame->reject();
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(nodeCount(host, graph.id, QStringLiteral("bond_character")), 0);

@@ -21,6 +21,7 @@
 #include "shared/presentation/shared_wrapped_text.h"
 #include "rhythm_tree_fixture.h"
 #include "story_workspace_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -488,6 +489,7 @@ TEST(SummaryImpactSheetTest, SyncButtonsOnlyWithARunnerAndSomethingOnThatSide) {
         EXPECT_EQ(below->text(), c.descendants.size() == 2 ? QStringLiteral("Act one\nc1") : QStringLiteral("c1"));
         // One row per level or chapter below, however wide the sheet.
         EXPECT_EQ(below->linesAt(2000).size(), c.descendants.size());
+        test::screenshot(window, QStringLiteral("summary-impact-") + QString::fromLatin1(c.name).replace(' ', '-'));
         EXPECT_EQ(below->accessibleName(), below->text());
         if (up) {
             QTest::mouseClick(up, Qt::LeftButton);
