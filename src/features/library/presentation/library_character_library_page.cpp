@@ -13,6 +13,7 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "features/story/domain/story_refusal.h"
 #include "features/story/presentation/character_list_items.h"
 #include "features/story/presentation/story_character_preview_sheet.h"
 #include "features/story/presentation/story_character_strings.h"
@@ -46,10 +47,6 @@ namespace inkvale {
 namespace {
 
 const QString librarySource = QStringLiteral("library_character_library");
-
-// The repository's two refusals; anything else is a failure of its own.
-const QString refusedByMentions = QStringLiteral("Character is still referenced by chapter mentions");
-const QString refusedByGraph = QStringLiteral("Character is still referenced by a relationship graph");
 
 int tierRank(StoryCharacterRoleTier tier) {
     switch (tier) {
@@ -546,9 +543,10 @@ QCoro::Task<> LibraryCharacterLibraryPage::_handleDeleteCharacter(StoryCharacter
     try {
         co_await story->deleteCharacter(blockId);
     } catch (const AppException &error) {
-        if (error.message() == refusedByMentions) {
+        // The repository's two refusals, by code; anything else is a failure of its own.
+        if (error.code() == StoryRefusal::characterStillMentioned) {
             failure = strings.deleteRefused();
-        } else if (error.message() == refusedByGraph) {
+        } else if (error.code() == StoryRefusal::characterInRelationshipGraph) {
             failure = appText(QStringLiteral("libraryCharacterDeleteInGraph"));
         } else {
             failure = appText(QStringLiteral("libraryCharacterDeleteFailed"), {{QStringLiteral("error"), error.toString()}});
