@@ -1,4 +1,5 @@
 #include "ai_gateway_fixture.h"
+#include "shared_kit_test_support.h"
 #include "features/ai/data/ai_access_token_reader.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_error_feedback.h"
@@ -85,6 +86,7 @@ TEST(CreditFormat, WholeValuesHaveNoDecimals) {
 class SummaryAiRelayTest : public AiGatewayFixture {};
 
 TEST_F(SummaryAiRelayTest, TakesTheFirstPresentSummaryMember) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     auto ai = service();
     SummaryAiRelay relay(*ai);
     const SummaryAiPrompt prompt{QStringLiteral("只输出 JSON。"), QStringLiteral("第一章正文")};

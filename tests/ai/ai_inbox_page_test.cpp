@@ -305,7 +305,7 @@ TEST(AiInboxPageTest, AFailedSingleAcceptKeepsItsErrorOnTheTileAfterTheReload) {
     rig.settle();
     ASSERT_TRUE(page.tileFor(stale));
     ASSERT_TRUE(page.tileFor(stale)->errorLabel());
-    EXPECT_EQ(page.tileFor(stale)->errorLabel()->text(), QStringLiteral("Suggestion source is stale and must be regenerated."));
+    EXPECT_EQ(page.tileFor(stale)->errorLabel()->text(), QStringLiteral("The text behind this suggestion has changed; generate it again."));
     EXPECT_EQ(rig.status(stale), QStringLiteral("proposed"));
     EXPECT_TRUE(rig.snack().isEmpty());
 
@@ -401,7 +401,7 @@ TEST(AiInboxPageTest, TheRegionFlowOpensWithThePayloadsValuesAndAdoptsThroughThe
     ASSERT_TRUE(waitUntil([&] { return page.tileFor(atZero) && page.tileFor(atZero)->errorLabel(); }));
     rig.settle();
     AiInboxTile *failed = page.tileFor(atZero);
-    EXPECT_EQ(failed->errorLabel()->text(), QStringLiteral("Suggestion source is stale and must be regenerated."));
+    EXPECT_EQ(failed->errorLabel()->text(), QStringLiteral("The text behind this suggestion has changed; generate it again."));
     EXPECT_EQ(failed->regionLabel()->text(), QStringLiteral("Region: 暗礁"));
     EXPECT_EQ(failed->regionButton()->text(), QStringLiteral("Change region"));
     EXPECT_TRUE(failed->acceptButton());

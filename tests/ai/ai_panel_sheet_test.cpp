@@ -10,6 +10,8 @@
 #include "features/ai/presentation/ai_panel_sheet.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "app/modular/app_service_registry.h"
+#include "app/app_theme_tokens.h"
+#include "app/theme_service.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
 #include "l10n/localization_runtime.h"
@@ -342,7 +344,7 @@ TEST_F(AiPanelSheetTest, ARefusedSaveShowsItsOwnReason) {
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return !bannerText().isEmpty(); }));
-        EXPECT_EQ(bannerText(), utf8("当前正文版本已存在章节分析建议。"));
+        EXPECT_EQ(bannerText(), QStringLiteral("This version of the text already has chapter analysis suggestions."));
         EXPECT_EQ(phase(), AiSessionPhase::reviewing);
     }
 }
@@ -369,6 +371,27 @@ TEST_F(AiPanelSheetTest, AnalysisWithReviewOffAppliesAndRefreshesTheOutline) {
 }
 
 // ---- Failures
+
+// The error banner reads as an error in a light and a night theme: the theme's error colour,
+// never the tertiary container that reads as success.
+TEST_F(AiPanelSheetTest, TheErrorBannerTakesTheThemesErrorColour) {
+    baseUrl.clear();
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));
+        const AppColorScheme scheme = ThemeService::instance()->theme().scheme;
+        ASSERT_NE(scheme.error, scheme.tertiaryContainer) << preset;
+        auto result = openReady(AiFunctionType::continueWriting, options());
+        auto *banner = find<AiStatusBanner>(QStringLiteral("aiPanelError"));
+        ASSERT_TRUE(banner) << preset;
+        EXPECT_EQ(banner->boxColor(), scheme.error) << preset;
+        EXPECT_TRUE(banner->messageLabel()->styleSheet().contains(AppColors::css(scheme.onError), Qt::CaseInsensitive))
+            << preset << ": " << banner->messageLabel()->styleSheet().toStdString();
+        while (AppSheetFrame *open = AppSheetFrame::topmostIn(&host)) open->reject();
+        ASSERT_TRUE(waitUntil([&] { return !body(); })) << preset;
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+}
 
 TEST_F(AiPanelSheetTest, WithoutAServerTheBannerNamesTheSettingAtOnceAndAfterStart) {
     baseUrl.clear();

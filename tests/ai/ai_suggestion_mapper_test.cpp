@@ -1,4 +1,5 @@
 #include "ai_test_support.h"
+#include "shared_kit_test_support.h"
 #include "analysis_mapper_fixture.h"
 
 #include "data/database/story_chapter_cards_table.h"
@@ -170,6 +171,7 @@ TEST(AiSuggestionMapperTest, AnAnalysisWithoutCandidatesWritesNothing) {
 }
 
 TEST(AiSuggestionMapperTest, OneChapterVersionIsProposedOnce) {
+    const LocaleScope chinese(QStringLiteral("zh"));
     AnalysisStory fixture;
     const QString analysis = fixture.fullAnalysis();
     const SuggestionResult first = fixture.map(analysis);

@@ -30,7 +30,7 @@ TEST(AnalysisHistoryServiceTest, AcceptsAndAppliesEachIdOnItsOwn) {
     const InboxBatchResult result = blockingWait(fixture.service.acceptAndApply({first, stale, third}));
     EXPECT_EQ(result.succeeded, 2);
     EXPECT_EQ(result.failed, 1);
-    EXPECT_EQ(result.errors.value(stale), QStringLiteral("Suggestion source is stale and must be regenerated."));
+    EXPECT_EQ(result.errors.value(stale), QStringLiteral("storyRefusal.suggestionStale"));
     EXPECT_EQ(fixture.status(first), QStringLiteral("applied"));
     EXPECT_EQ(fixture.status(stale), QStringLiteral("proposed"));
     EXPECT_EQ(fixture.status(third), QStringLiteral("applied"));
@@ -58,7 +58,7 @@ TEST(AnalysisHistoryServiceTest, AFactionGetsItsRegionOnlyFromAFactionSuggestion
     EXPECT_EQ(blockingWait(fixture.story.repository->getSuggestionOrThrow(faction)).payloadJson, payloadBefore);
     const InboxBatchResult other =
         blockingWait(fixture.service.applyFactionWithRegion(event, QStringLiteral("暗礁"), QStringLiteral("evil"), 70));
-    EXPECT_EQ(other.errors.value(event), QStringLiteral("该建议不是势力建议，无法补地域"));
+    EXPECT_EQ(other.errors.value(event), QStringLiteral("storyRefusal.regionOnlyForFactions"));
 
     const InboxBatchResult done =
         blockingWait(fixture.service.applyFactionWithRegion(faction, QStringLiteral(" 暗礁 "), QStringLiteral("evil"), 70));

@@ -207,9 +207,9 @@ TEST(BookAnalysisAutoAdopterTest, AFailedApplyIsRecordedWithItsPlainMessage) {
     StoryChapter read = fixture.chapterRow();
     const AutoAdoptOutcome outcome = blockingWait(fixture.adopter->adopt(read, fixture.runId, {id}));
     ASSERT_EQ(outcome.failures.size(), 1);
-    EXPECT_EQ(outcome.failures.front().message, QStringLiteral("Suggestion source is stale and must be regenerated."));
+    EXPECT_EQ(outcome.failures.front().message, QStringLiteral("storyRefusal.suggestionStale"));
     const AiAnalysisRunItem item = fixture.items().last();
-    EXPECT_EQ(item.after(), (Json{{"error", "Suggestion source is stale and must be regenerated."},
+    EXPECT_EQ(item.after(), (Json{{"error", "storyRefusal.suggestionStale"},
                                   {"reason", "apply_failed"},
                                   {"title", "拔剑"}}));
     EXPECT_EQ(fixture.status(id), QStringLiteral("proposed"));

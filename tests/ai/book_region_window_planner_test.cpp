@@ -1,4 +1,5 @@
 #include "ai_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include "features/ai/domain/book_region_window_planner.h"
 #include "shared/domain/app_exception.h"
@@ -47,6 +48,7 @@ TEST(BookRegionWindowPlannerTest, PlansConsecutiveWindowsWithinTheLimits) {
 }
 
 TEST(BookRegionWindowPlannerTest, FailsWithOneOfItsMessages) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     const QString order = QStringLiteral("区域导航要求无重复且连续的章节身份和顺序。");
     const struct {
         const char *name;

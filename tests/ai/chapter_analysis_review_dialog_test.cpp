@@ -396,7 +396,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, EachCardMovesThroughItsOwnButtons) {
     review->button(stale, Action::apply)->click();
     ASSERT_TRUE(waitUntil([&] { return review->errorText().has_value(); }));
     EXPECT_EQ(*review->errorText(),
-              QStringLiteral("This suggestion was not changed. Suggestion source is stale and must be regenerated."));
+              QStringLiteral("This suggestion was not changed. The text behind this suggestion has changed; generate it again."));
     auto *box = review->findChild<QLabel *>(QStringLiteral("reviewError"));
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), *review->errorText());

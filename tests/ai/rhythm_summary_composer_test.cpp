@@ -1,9 +1,11 @@
 // One step of the summary ladder: the prompt, the fan-in, reading replies and the one retry,
 // against the fake gateway on 127.0.0.1.
 #include "ai_gateway_fixture.h"
+#include "shared_kit_test_support.h"
 
 #include "features/ai/data/rhythm_summary_composer.h"
 #include "features/ai/domain/summary_ladder_prompt.h"
+#include "features/story/domain/story_refusal.h"
 
 #include <QFile>
 
@@ -120,6 +122,7 @@ TEST_F(RhythmSummaryComposerTest, FanInSummarisesGroupsOfTenFirst) {
 }
 
 TEST_F(RhythmSummaryComposerTest, RepliesAreReadByPresence) {
+    const LocaleScope chinese(QStringLiteral("zh"));
     const QString missing = QStringLiteral("AI 摘要响应缺少有效 summary 字段");
     const struct {
         const char *reply;
@@ -130,9 +133,9 @@ TEST_F(RhythmSummaryComposerTest, RepliesAreReadByPresence) {
         QString error;
     } cases[] = {
         {R"({"text":" 只有正文 "})", QStringLiteral("只有正文"), {}, {}, {}},
-        {R"({"summary":" ","text":"正文"})", {}, {}, {}, QStringLiteral("state_error")},
+        {R"({"summary":" ","text":"正文"})", {}, {}, {}, StoryRefusal::aiSummaryFieldMissing},
         {R"({"summary":null,"text":null,"content":"内容"})", QStringLiteral("内容"), {}, {}, {}},
-        {R"({"summary":7})", {}, {}, {}, QStringLiteral("state_error")},
+        {R"({"summary":7})", {}, {}, {}, StoryRefusal::aiSummaryFieldMissing},
         {R"({"summary":"好","turn":3})", {}, {}, {}, QStringLiteral("format_error")},
         {R"({"summary":"好","turn":null,"entityChanges":["甲"," ",null,"乙","丙","丁"],"openThreads":"线"})",
          QStringLiteral("好"), {}, {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}, {}},

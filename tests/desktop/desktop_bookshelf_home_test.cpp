@@ -111,12 +111,14 @@ TEST(DesktopBookshelfRulesTest, UpdatedLabelsReadTheDayInTheGivenZone) {
     } rows[] = {
         {morning, true, "Updated today, 08:05"},
         {morning, false, "今天更新 · 08:05"},
-        {lastYear, true, "Updated 3/7"},
+        {lastYear, true, "Updated 3/7/2025"},
+        {thisYear, true, "Updated 3/7"},
         {lastYear, false, "2025年3月7日更新"},
         {thisYear, false, "3月7日更新"},
     };
     for (const auto &row : rows) {
-        EXPECT_EQ(desktopUpdatedLabel(row.at, now, row.english), QString::fromUtf8(row.label));
+        const LocaleScope locale{row.english ? QStringLiteral("en") : QStringLiteral("zh")};
+        EXPECT_EQ(desktopUpdatedLabel(row.at, now), QString::fromUtf8(row.label));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/data/story_graph_bundle.h"
+#include "shared_kit_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,18 @@ _DesktopOutlineData fixtureOutline() {
     return data;
 }
 
+// The tree and the list as built under the real tables of one interface language.
+QList<DesktopTreeNode> outlineIn(const char *locale, const QString &workId, const QList<PlumetChapter> &chapters,
+                                 const _DesktopOutlineData &data) {
+    const test::LocaleScope scope{QString::fromLatin1(locale)};
+    return _buildTree(workId, chapters, data);
+}
+
+QList<DesktopTreeNode> listIn(const char *locale, const QList<PlumetChapter> &chapters, bool descending) {
+    const test::LocaleScope scope{QString::fromLatin1(locale)};
+    return buildDesktopChapterListNodes(chapters, descending);
+}
+
 // "<indent><kind> <id> <title> | <subtitle>" per node.
 QStringList render(const QList<DesktopTreeNode> &nodes, int depth = 0) {
     QStringList lines;
@@ -81,7 +94,7 @@ QStringList render(const QList<DesktopTreeNode> &nodes, int depth = 0) {
 }
 
 TEST(DesktopChapterTreeModelTest, OutlineOfTheFixtureWork) {
-    const QList<DesktopTreeNode> tree = _buildTree("w1", fixtureChapters(), fixtureOutline(), true);
+    const QList<DesktopTreeNode> tree = outlineIn("en", "w1", fixtureChapters(), fixtureOutline());
     EXPECT_EQ(render(tree), QStringList({
                                 "book book Tides outline | 8 chapters",
                                 "  chapter p0 Prologue | 300 words",
@@ -94,10 +107,10 @@ TEST(DesktopChapterTreeModelTest, OutlineOfTheFixtureWork) {
                                 "      chapter c4 Harbour | Chapter 4",
                                 "  stage s2 Falling | Ch. 9",
                                 "    beat b3 Coda | Ch. 9",
-                                "  group desktop-root-beats-w1 Minor beats without a major beat | 1 items",
+                                "  group desktop-root-beats-w1 Minor rhythms without a major rhythm | 1 item",
                                 "    beat r1 Loose | Ch. 5",
                                 "      chapter c5 Exile | Chapter 5 · 950 words",
-                                "  group desktop-unassigned-w1 Unassigned chapters | 1 chapters",
+                                "  group desktop-unassigned-w1 Unassigned chapters | 1 chapter",
                                 "    chapter c6 Return | Chapter 6 · 40 words",
                                 "  chapter a7 Appendix | ",
                             }));
@@ -109,7 +122,7 @@ TEST(DesktopChapterTreeModelTest, OutlineOfTheFixtureWork) {
     EXPECT_FALSE(tree.at(0).chapterId.has_value());
     EXPECT_FALSE(tree.at(0).wordCount.has_value());
 
-    const QStringList chinese = render(_buildTree("w1", fixtureChapters(), fixtureOutline(), false));
+    const QStringList chinese = render(outlineIn("zh", "w1", fixtureChapters(), fixtureOutline()));
     EXPECT_EQ(chinese.at(0), QStringLiteral("book book Tides outline | 8 章"));
     EXPECT_EQ(chinese.at(2), QStringLiteral("  stage s1 Rising | 第 1-4 章"));
     EXPECT_EQ(chinese.at(4), QStringLiteral("      chapter c1 Arrival | 第 1 章 · 1200 字"));
@@ -136,23 +149,23 @@ TEST(DesktopChapterTreeModelTest, WithoutAUsableOutline) {
     none.rhythmGraphId.reset();
     none.bundle.reset();
     none.blocks.clear();
-    EXPECT_EQ(render(_buildTree("w1", fixtureChapters(), none, true)), plain);
+    EXPECT_EQ(render(outlineIn("en", "w1", fixtureChapters(), none)), plain);
 
     _DesktopOutlineData failed = fixtureOutline();
     failed.loadFailed = true;
-    EXPECT_EQ(render(_buildTree("w1", fixtureChapters(), failed, true)), plain);
+    EXPECT_EQ(render(outlineIn("en", "w1", fixtureChapters(), failed)), plain);
 
     // A damaged payload shows the plain structure rather than failing the panel.
     _DesktopOutlineData damaged = fixtureOutline();
     damaged.blocks[1].payloadJson = R"({"startChapter":"two"})";
-    EXPECT_EQ(render(_buildTree("w1", fixtureChapters(), damaged, true)), plain);
+    EXPECT_EQ(render(outlineIn("en", "w1", fixtureChapters(), damaged)), plain);
 
     // Only special chapters: no group. No chapters: an empty book.
     const QList<PlumetChapter> specials = {fixtureChapters().first(), fixtureChapters().last()};
-    EXPECT_EQ(render(_buildTree("w1", specials, none, false)),
+    EXPECT_EQ(render(outlineIn("zh", "w1", specials, none)),
               QStringList({"book desktop-book-w1 Tides | 2 章", "  chapter p0 Prologue | 300 字", "  chapter a7 附注 | "}));
-    EXPECT_EQ(render(_buildTree("w1", {}, none, true)), QStringList({"book desktop-book-w1 Tides | 0 chapters"}));
-    EXPECT_EQ(render(_buildTree("w1", {}, fixtureOutline(), true)).first(),
+    EXPECT_EQ(render(outlineIn("en", "w1", {}, none)), QStringList({"book desktop-book-w1 Tides | 0 chapters"}));
+    EXPECT_EQ(render(outlineIn("en", "w1", {}, fixtureOutline())).first(),
               QStringLiteral("book book Tides outline | 0 chapters"));
 
     EXPECT_FALSE(none.isReadOnly());
@@ -169,23 +182,23 @@ TEST(DesktopChapterTreeModelTest, PlainListOrders) {
         for (const auto &node : nodes) result << node.id + ':' + node.subtitle;
         return result;
     };
-    EXPECT_EQ(ids(buildDesktopChapterListNodes(chapters, false, true)),
+    EXPECT_EQ(ids(listIn("en", chapters, false)),
               QStringList({"p0:300 words", "c1:Chapter 1 · 1200 words", "c2:Chapter 2", "c0a:Chapter 3",
                            "c0b:Chapter 4", "c3:Chapter 5 · 800 words", "c4:Chapter 6", "c5:Chapter 7 · 950 words",
                            "c6:Chapter 8 · 40 words", "a7:"}));
-    EXPECT_EQ(ids(buildDesktopChapterListNodes(chapters, true, true)),
+    EXPECT_EQ(ids(listIn("en", chapters, true)),
               QStringList({"a7:", "c6:Chapter 8 · 40 words", "c5:Chapter 7 · 950 words", "c4:Chapter 6",
                            "c0a:Chapter 3", "c0b:Chapter 4", "c3:Chapter 5 · 800 words", "c2:Chapter 2",
                            "c1:Chapter 1 · 1200 words", "p0:300 words"}));
-    const QList<DesktopTreeNode> chinese = buildDesktopChapterListNodes(fixtureChapters(), false, false);
+    const QList<DesktopTreeNode> chinese = listIn("zh", fixtureChapters(), false);
     EXPECT_EQ(chinese.last().title, QStringLiteral("附录"));
-    EXPECT_EQ(buildDesktopChapterListNodes(fixtureChapters(), false, true).last().title, QStringLiteral("Appendix"));
+    EXPECT_EQ(listIn("en", fixtureChapters(), false).last().title, QStringLiteral("Appendix"));
     EXPECT_EQ(chinese.at(2).title, QStringLiteral("未命名章节"));
-    EXPECT_TRUE(buildDesktopChapterListNodes({}, false, true).isEmpty());
+    EXPECT_TRUE(listIn("en", {}, false).isEmpty());
 }
 
 TEST(DesktopChapterTreeModelTest, FlattenTable) {
-    const QList<DesktopTreeNode> tree = _buildTree("w1", fixtureChapters(), fixtureOutline(), true);
+    const QList<DesktopTreeNode> tree = outlineIn("en", "w1", fixtureChapters(), fixtureOutline());
     const auto rows = [&](const QSet<QString> &collapsed, bool expandAll) {
         QStringList result;
         for (const auto &row : flattenDesktopTree(tree, collapsed, expandAll)) {
@@ -205,8 +218,8 @@ TEST(DesktopChapterTreeModelTest, FlattenTable) {
 }
 
 TEST(DesktopChapterTreeModelTest, FilterTable) {
-    const QList<DesktopTreeNode> tree = _buildTree("w1", fixtureChapters(), fixtureOutline(), true);
-    const QList<DesktopTreeNode> chineseTree = _buildTree("w1", fixtureChapters(), fixtureOutline(), false);
+    const QList<DesktopTreeNode> tree = outlineIn("en", "w1", fixtureChapters(), fixtureOutline());
+    const QList<DesktopTreeNode> chineseTree = outlineIn("zh", "w1", fixtureChapters(), fixtureOutline());
     const struct {
         const char *query;
         bool chinese;

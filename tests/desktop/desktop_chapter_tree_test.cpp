@@ -489,7 +489,7 @@ TEST_F(DesktopChapterTreeTest, RowsIndentByDepthAndOnlyChapterRowsCarryMenus) {
     ASSERT_TRUE(active.menuButton());
     EXPECT_FALSE(structure.menuButton());
     EXPECT_FALSE(structure._showContextMenu(QPoint(1, 1)));
-    EXPECT_EQ(DesktopTreeRow::menuItems(false, true), (QList<std::pair<QString, QString>>{{"Copy title", "copy"}}));
+    EXPECT_EQ(DesktopTreeRow::menuItems(false), (QList<std::pair<QString, QString>>{{"Copy title", "copy"}}));
 
     QMenu *menu = active._showContextMenu(QPoint(5, 5));
     ASSERT_TRUE(menu);

@@ -721,7 +721,7 @@ TEST_F(DesktopFramePanelsTest, BookmarksPanelShowsTheRegisteredInfoPanel) {
 TEST(DesktopKeySoundSectionTest, ShowsAndChangesTheKeySoundSettings) {
     LocaleScope locale{QStringLiteral("en")};
     auto settings = memorySettings();
-    _DesktopKeySoundSection section(settings, true);
+    _DesktopKeySoundSection section(settings);
     section.show();
     auto *slider = section.findChild<QSlider *>(QStringLiteral("desktop-key-sound-volume"));
     auto *percent = section.findChild<QLabel *>(QStringLiteral("desktop-key-sound-volume-percent"));
@@ -761,7 +761,8 @@ TEST(DesktopKeySoundSectionTest, ShowsAndChangesTheKeySoundSettings) {
     EXPECT_DOUBLE_EQ(settings->value().editorKeySoundVolume, 0.15);
     EXPECT_EQ(percent->text(), QStringLiteral("15%"));
 
-    _DesktopKeySoundSection chinese(settings, false);
+    const LocaleScope chineseLocale{QStringLiteral("zh")};
+    _DesktopKeySoundSection chinese(settings);
     EXPECT_EQ(chinese.findChild<QPushButton *>(QStringLiteral("desktop-key-sound-mechanical"))->text(), QStringLiteral("机械键盘"));
 }
 

@@ -1,6 +1,7 @@
 // The AI pages of a work after a finished book analysis, walked as an author sees them in the
 // running program, light and night, English and Chinese: the analysis preview and result, the
-// AI workbench's history (list and run details) and inbox, and the chapter analysis review.
+// AI workbench's history (list and run details) and inbox, the chapter analysis review, and the
+// story pages the run filled (characters, relationships, outline, world).
 // On the English interface no visible text may carry Chinese but the story's own words.
 #include "e2e_demo_session.h"
 #include "context_story_fixture.h"
@@ -164,6 +165,19 @@ TEST_P(AiPagesLanguageLookTest, AFinishedRunReadsInTheInterfaceLanguage) {
     ASSERT_TRUE(e2e::waitObject(window, QStringLiteral("reviewDone")));
     look_at(QStringLiteral("07-review"));
     ASSERT_TRUE(e2e::closeTopSheet(window));
+
+    // The story pages the run filled: characters, relationships, outline and world.
+    int page = 8;
+    for (const char *rail : {"characters", "relations", "outline", "world"}) {
+        const QString name = QStringLiteral("desktop-rail-") + QLatin1String(rail);
+        e2e::click(e2e::waitObject(window, name));
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QWidget *shown = window->findChild<QWidget *>(QStringLiteral("desktop-work-panel-") + QLatin1String(rail));
+            return shown && shown->isVisible();
+        })) << rail;
+        test::waitUntil([] { return false; }, 1200);
+        look_at(QStringLiteral("%1-%2").arg(page++, 2, 10, QLatin1Char('0')).arg(QLatin1String(rail)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AiPagesLanguageLookTest,

@@ -1,6 +1,7 @@
 #include "chapter_content_fixture.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/data/story_graph_bundle.h"
+#include "shared_kit_test_support.h"
 
 #include "app/platform/app_tasks.h"
 #include "features/editor/codec/editor_markdown_codec.h"
@@ -495,6 +496,7 @@ TEST(ChapterContentTextViews, ExportLinesDropMarkers) {
 }
 
 TEST(ChapterContentTextViews, SceneTagCategoriesComeFromTheWorldGraph) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     ChapterContentFixture f;
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Text"));
     auto content = f.openLoaded(id, historyOptions());

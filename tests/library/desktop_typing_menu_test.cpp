@@ -125,6 +125,7 @@ TEST(DesktopTypingRules, MarkerAndSpacing) {
 }
 
 TEST(DesktopTypingRules, CandidatesAndTheirLabels) {
+    std::optional<LocaleScope> locale{std::in_place, QStringLiteral("en")};
     const DesktopTypingCandidates mentions = buildDesktopMentionCandidates(
         {QStringLiteral("张三"), QStringLiteral("  "), QStringLiteral("Bob")}, {QStringLiteral("张三"), QStringLiteral("Al")});
     EXPECT_EQ(mentions.candidates, (QStringList{QStringLiteral("Al"), QStringLiteral("Bob"), QStringLiteral("张三")}));
@@ -132,23 +133,26 @@ TEST(DesktopTypingRules, CandidatesAndTheirLabels) {
 
     const DesktopTypingCandidates tags = buildDesktopSceneTagCandidates(
         {{QStringLiteral("客厅"), QStringLiteral("Location")}, {QStringLiteral("Noon"), QStringLiteral("Faction")}},
-        {QStringLiteral("客厅"), QStringLiteral("后院"), QString()}, {QStringLiteral("Noon"), QStringLiteral("Evening")}, true);
+        {QStringLiteral("客厅"), QStringLiteral("后院"), QString()}, {QStringLiteral("Noon"), QStringLiteral("Evening")});
     EXPECT_EQ(tags.candidates, (QStringList{QStringLiteral("Evening"), QStringLiteral("Noon"), QStringLiteral("后院"),
                                             QStringLiteral("客厅")}));
     EXPECT_EQ(tags.labels.value(QStringLiteral("客厅")), QStringLiteral("Location"));
     EXPECT_EQ(tags.labels.value(QStringLiteral("后院")), QStringLiteral("Current chapter"));
     EXPECT_EQ(tags.labels.value(QStringLiteral("Noon")), QStringLiteral("Time"));
-    const DesktopTypingCandidates zh = buildDesktopSceneTagCandidates({}, {QStringLiteral("后院")}, {QStringLiteral("正午")}, false);
+    locale.reset();
+    locale.emplace(QStringLiteral("zh"));
+    const DesktopTypingCandidates zh = buildDesktopSceneTagCandidates({}, {QStringLiteral("后院")}, {QStringLiteral("正午")});
     EXPECT_EQ(zh.labels.value(QStringLiteral("后院")), QStringLiteral("本章标签"));
     EXPECT_EQ(zh.labels.value(QStringLiteral("正午")), QStringLiteral("时间"));
 }
 
 TEST(DesktopTypingCandidateDialog, KeysFilterAndTheTypedText) {
+    std::optional<LocaleScope> locale{std::in_place, QStringLiteral("en")};
     QWidget window;
     window.resize(600, 600);
     window.show();
     DesktopTypingCandidateDialog dialog(QStringLiteral("#"), {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")},
-                                        {{QStringLiteral("Beta"), QStringLiteral("Time")}}, true, &window);
+                                        {{QStringLiteral("Beta"), QStringLiteral("Time")}}, &window);
     dialog.show();
     QStringList chosen;
     QObject::connect(&dialog, &DesktopTypingCandidateDialog::chosen, [&](const QString &text) { chosen << text; });
@@ -188,7 +192,9 @@ TEST(DesktopTypingCandidateDialog, KeysFilterAndTheTypedText) {
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(cancelled, 1);
 
-    DesktopTypingCandidateDialog none(QStringLiteral("@"), {}, {}, false, &window);
+    locale.reset();
+    locale.emplace(QStringLiteral("zh"));
+    DesktopTypingCandidateDialog none(QStringLiteral("@"), {}, {}, &window);
     none.show();
     EXPECT_EQ(none.emptyLabel()->text(), QStringLiteral("没有匹配项"));
     EXPECT_FALSE(none.createButton()->isVisible());

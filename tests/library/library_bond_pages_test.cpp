@@ -507,7 +507,7 @@ TEST_F(BondPagesTest, AFailedRelationshipSaveKeepsThePage) {
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !page->saving(); }));
     EXPECT_TRUE(test::waitUntil([&] {
-        return snackBars().contains(QStringLiteral("Couldn't save: Bond character lane is missing."));
+        return snackBars().contains(QStringLiteral("Couldn't save: The character’s lane is missing from the relationship graph."));
     })) << snackBars().join('\n').toStdString();
     EXPECT_EQ(top<LibraryBondRelationshipEditPage>(), page);
     EXPECT_TRUE(page->saveButton()->isEnabled());

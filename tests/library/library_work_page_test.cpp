@@ -492,8 +492,12 @@ TEST_F(LibraryWorkPageTest, RelativeTimeOfATile) {
         {30 * day, "30d ago", "30天前"}, {31 * day, "1mo ago", "1个月前"},  {-day, "just now", "刚刚"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(LibraryWorkChapterList::relativeTime(now - c.ago, now, false), QString::fromUtf8(c.english));
-        EXPECT_EQ(LibraryWorkChapterList::relativeTime(now - c.ago, now, true), QString::fromUtf8(c.chinese));
+        {
+            const test::LocaleScope english(QStringLiteral("en"));
+            EXPECT_EQ(LibraryWorkChapterList::relativeTime(now - c.ago, now), QString::fromUtf8(c.english));
+        }
+        const test::LocaleScope chinese(QStringLiteral("zh"));
+        EXPECT_EQ(LibraryWorkChapterList::relativeTime(now - c.ago, now), QString::fromUtf8(c.chinese));
     }
 }
 

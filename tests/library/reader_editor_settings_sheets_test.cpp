@@ -221,12 +221,13 @@ TEST(ReaderEditorWritingSettings, KeySoundAndAutosaveVisibility) {
 }
 
 TEST(ReaderEditorWritingSettings, KeySoundLabelsFollowTheLanguage) {
-    EXPECT_EQ(ReaderEditorWritingSettingsSheet::_keySoundStyleLabel(EditorKeySoundStyle::soft, QStringLiteral("EN")),
-              QStringLiteral("Soft"));
-    EXPECT_EQ(ReaderEditorWritingSettingsSheet::_keySoundStyleLabel(EditorKeySoundStyle::retro, QStringLiteral("zh")),
-              QStringLiteral("电子"));
-    EXPECT_EQ(ReaderEditorWritingSettingsSheet::_keySoundStyleLabel(EditorKeySoundStyle::typewriter, QStringLiteral("ja")),
-              QStringLiteral("打字机"));
+    {
+        const LocaleScope english(QStringLiteral("en"));
+        EXPECT_EQ(ReaderEditorWritingSettingsSheet::_keySoundStyleLabel(EditorKeySoundStyle::soft), QStringLiteral("Soft"));
+    }
+    const LocaleScope chinese(QStringLiteral("zh"));
+    EXPECT_EQ(ReaderEditorWritingSettingsSheet::_keySoundStyleLabel(EditorKeySoundStyle::retro), QStringLiteral("电子"));
+    EXPECT_EQ(ReaderEditorWritingSettingsSheet::_keySoundStyleLabel(EditorKeySoundStyle::typewriter), QStringLiteral("打字机"));
 }
 
 // Only system fonts and font files the platform reads directly are offered, built-in fonts

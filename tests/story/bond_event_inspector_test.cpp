@@ -265,6 +265,7 @@ TEST(BondEventInspectorTest, ThePickerGroupsMinorsByEdgeOrParentBlockAndListsThe
 }
 
 TEST(BondEventInspectorTest, ThePickerSheetOffersUnlinkFirstAndAnswersTheTappedBeat) {
+    EnglishTexts texts;
     QWidget window;
     window.resize(900, 800);
     window.show();
@@ -290,7 +291,7 @@ TEST(BondEventInspectorTest, ThePickerSheetOffersUnlinkFirstAndAnswersTheTappedB
     EXPECT_NE(window.findChild<QLabel *>("bond-rhythm-unlinked-heading"), nullptr);
     auto *tile = window.findChild<QPushButton *>("bond-rhythm-tile-n1");
     ASSERT_NE(tile, nullptr);
-    EXPECT_EQ(tile->accessibleDescription(), QStringLiteral("Minor Beat · 3-7"));
+    EXPECT_EQ(tile->accessibleDescription(), QStringLiteral("Minor rhythm · 3-7"));
     EXPECT_LE(window.findChild<QWidget *>("bond-rhythm-picker")->height(), 520);
     tile->click();
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));

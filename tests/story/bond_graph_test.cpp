@@ -216,9 +216,9 @@ TEST_F(BondGraphTest, RefusalsWriteNothing) {
         {"event on the protagonist",
          [&] { return ignore(repo().addBondEventNode(protagonist.id, graph.id, work.id)); }, "只能在羁绊角色列下新增事件。"},
         {"blank event title", [&] { return repo().updateBondEvent("d", firstEvent.id, Json::object(), QStringLiteral(" ")); },
-         "Bond event title is required."},
+         "关系事件需要标题。"},
         {"event update on a lane", [&] { return repo().updateBondEvent("d", first.id, Json::object(), QStringLiteral("t")); },
-         "Bond event is missing or has no canonical block."},
+         "关系事件已不存在。"},
         {"event moved to another graph's lane",
          [&] { return repo().updateBondEvent("d", firstEvent.id, Json{{"characterGraphNodeId", json::toStd(otherLane.id)}}, "t"); },
          "未找到目标角色列。"},
@@ -226,11 +226,11 @@ TEST_F(BondGraphTest, RefusalsWriteNothing) {
          [&] { return repo().updateBondEvent("d", firstEvent.id, Json{{"characterGraphNodeId", json::toStd(protagonist.id)}}, "t"); },
          "未找到目标角色列。"},
         {"blank relationship type", [&] { return repo().updateBondCharacter("好", first.id, "", " "); },
-         "Bond relationship type and current state are required."},
+         "人物关系需要填写关系类型和当前状态。"},
         {"blank current state", [&] { return repo().updateBondCharacter("\u3000", first.id, "", "师徒"); },
-         "Bond relationship type and current state are required."},
+         "人物关系需要填写关系类型和当前状态。"},
         {"relationship on an event", [&] { return repo().updateBondCharacter("好", firstEvent.id, "", "师徒"); },
-         "Bond character lane is missing."},
+         "人物关系图中缺少该人物的泳道。"},
         {"move the protagonist", [&] { return repo().reorderBondRelation(protagonist.id, 0); }, "人物关系不存在。"},
         {"delete the protagonist", [&] { return repo().deleteBondCharacterColumn(protagonist.id); }, "人物关系不存在。"},
         {"delete an event", [&] { return repo().deleteBondCharacterColumn(firstEvent.id); }, "人物关系不存在。"},
@@ -247,9 +247,9 @@ TEST_F(BondGraphTest, RefusalsWriteNothing) {
             {SqlValue(*first.blockId), SqlValue(*firstEvent.blockId)});
     const QString damaged = tables();
     EXPECT_EQ(errorOf([&] { return repo().updateBondEvent("d", firstEvent.id, Json::object(), QStringLiteral("t")); }),
-              QStringLiteral("Canonical bond event block is missing."));
+              QStringLiteral("关系事件已不存在。"));
     EXPECT_EQ(errorOf([&] { return repo().updateBondCharacter("好", first.id, "", "师徒"); }),
-              QStringLiteral("Canonical bond character block is missing."));
+              QStringLiteral("缺少该人物的人物卡。"));
     EXPECT_EQ(tables(), damaged);
 }
 

@@ -142,7 +142,7 @@ TEST(BondRelationshipInspectorTest, ADeletedLaneKeepsTheSheetOpenAndCancelAnswer
     EXPECT_EQ(host.sheet->typeField()->text(), QStringLiteral("mentor"));
     const QLabel *snack = nullptr;
     for (QLabel *label : host.window.findChildren<QLabel *>()) {
-        if (label->text() == QStringLiteral("Couldn't save: Bond character lane is missing.")) snack = label;
+        if (label->text() == QStringLiteral("Couldn't save: The character’s lane is missing from the relationship graph.")) snack = label;
     }
     EXPECT_NE(snack, nullptr);
     host.sheet->cancelButton()->click();

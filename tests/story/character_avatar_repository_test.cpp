@@ -223,7 +223,7 @@ TEST_F(CharacterAvatarRepositoryTest, UploadsAndPresetAvatarsGoThroughTheBackEnd
     const struct {
         std::shared_ptr<CharacterAvatarRepository> repository;
         const char *expected;
-    } failures[] = {{blank, "Avatar upload returned an empty remote URL"}, {avatars, "disk"}};
+    } failures[] = {{blank, "storyRefusal.avatarUploadWithoutAddress"}, {avatars, "disk"}};
     for (const auto &f : failures) {
         const qsizetype entries = avatars->listUploadedAvatarAssets().size();
         try {

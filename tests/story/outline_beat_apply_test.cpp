@@ -160,10 +160,10 @@ TEST_F(OutlineBeatApplyTest, RefusalsWriteNothing) {
         const char *message;
     };
     const Case cases[] = {
-        {"book 1-20 { stage 1-10; stage 11-20 }", std::nullopt, "The chapter has no unique outline stage."},
-        {"book 1-30 { stage 1-26; stage 20-30 }", std::nullopt, "The chapter has no unique outline stage."},
-        {"book 1-30 { stage 1-30 }; book 1-30", std::nullopt, "Multiple outline roots exist; choose a target graph."},
-        {"book 1-30 { stage 1-30 }", QStringLiteral("old-hash"), "An outline beat requires valid chapter evidence."},
+        {"book 1-20 { stage 1-10; stage 11-20 }", std::nullopt, "storyRefusal.chapterOutsideOneMajor"},
+        {"book 1-30 { stage 1-26; stage 20-30 }", std::nullopt, "storyRefusal.chapterOutsideOneMajor"},
+        {"book 1-30 { stage 1-30 }; book 1-30", std::nullopt, "storyRefusal.segmentNeedsOneOutline"},
+        {"book 1-30 { stage 1-30 }", QStringLiteral("old-hash"), "storyRefusal.minorRhythmNeedsChapter"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tree);
@@ -173,7 +173,7 @@ TEST_F(OutlineBeatApplyTest, RefusalsWriteNothing) {
     }
     writeRhythmTree(*s.repo, s.work.id, QStringLiteral("book 1-30 { stage 1-30 }"));
     expectRefused(beatSuggestion(chapter, QStringLiteral("新节拍")),
-                  QStringLiteral("Multiple outlines exist; choose a target graph first."));
+                  QStringLiteral("storyRefusal.segmentNeedsOneOutline"));
     const SuggestionShape shape = s.boundTo(chapter);
     expectRefused(s.suggest(Json{{"mode", "outline_beat_create"},
                                  {"title", " "},
@@ -181,7 +181,7 @@ TEST_F(OutlineBeatApplyTest, RefusalsWriteNothing) {
                                  {"evidence", {{"sourceId", json::toStd(chapter.id)},
                                                {"sourceVersion", json::toStd(*shape.contextHash)}}}},
                             shape),
-                  QStringLiteral("An outline beat requires valid chapter evidence."));
+                  QStringLiteral("storyRefusal.minorRhythmNeedsChapter"));
 }
 
 TEST_F(OutlineBeatApplyTest, ADuplicateBeatRollsBackTheScaffoldMadeBeforeTheCheck) {
@@ -191,12 +191,12 @@ TEST_F(OutlineBeatApplyTest, ADuplicateBeatRollsBackTheScaffoldMadeBeforeTheChec
     ASSERT_EQ(s.apply(beatSuggestion(chapter, QStringLiteral("夜袭"))), QString());
     s.fx.exec(QStringLiteral("DELETE FROM story_graph_nodes WHERE node_type = 'rhythm_book'"));
     expectRefused(beatSuggestion(chapter, QStringLiteral(" 夜袭")),
-                  QStringLiteral("An outline beat already exists for this chapter."));
+                  QStringLiteral("storyRefusal.segmentExists"));
 
     // The applied one cannot be taken back into the inbox and applied again.
     const QString again = beatSuggestion(chapter, QStringLiteral("另一拍"));
     ASSERT_EQ(s.apply(again), QString());
-    EXPECT_EQ(failureOf(s.repo->acceptSuggestion(again)), QStringLiteral("Suggestion status does not allow this change."));
+    EXPECT_EQ(failureOf(s.repo->acceptSuggestion(again)), QStringLiteral("storyRefusal.suggestionStatusRefused"));
     EXPECT_EQ(dump(), QStringLiteral("book Work 1-3 { stage Stage 1 1-10 { beat 夜袭 3-3; beat 另一拍 3-3 } }"));
 }
 

@@ -255,11 +255,11 @@ TEST_F(ChapterCardsTest, MismatchedSnapshotsAreRefusedAndNothingIsWritten) {
         return errorOf([&] { saveCard(hash, snapshot); });
     };
     EXPECT_EQ(save(snapshotOf(QStringLiteral("other"), QStringLiteral("H2")), QStringLiteral("H2")),
-              QStringLiteral("Chapter facts do not match the target card."));
+              QStringLiteral("storyRefusal.factsCardMismatch"));
     EXPECT_EQ(save(snapshotOf(chapter.id, QStringLiteral("H1")), QStringLiteral("H2")),
-              QStringLiteral("Chapter facts do not match the target card."));
+              QStringLiteral("storyRefusal.factsCardMismatch"));
     EXPECT_EQ(save(snapshotOf(chapter.id, QString()), QString()),
-              QStringLiteral("Chapter facts do not match the target card."));
+              QStringLiteral("storyRefusal.factsCardMismatch"));
     EXPECT_EQ(blockingWait(fx.repository->getChapterCard(chapter.id)), before);
 
     // A snapshot of a text the chapter no longer has.
@@ -267,7 +267,7 @@ TEST_F(ChapterCardsTest, MismatchedSnapshotsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(errorOf([&] {
                   blockingWait(fx.repository->saveChapterFactSnapshot(snapshotOf(chapter.id, QStringLiteral("old"))));
               }),
-              QStringLiteral("Cannot persist facts from an outdated chapter."));
+              QStringLiteral("storyRefusal.factsFromOutdatedChapter"));
     EXPECT_EQ(blockingWait(fx.repository->getChapterCard(chapter.id)), before);
     EXPECT_FALSE(errorOf([&] {
                      blockingWait(fx.repository->getFreshChapterFactSnapshot(QStringLiteral("missing")));

@@ -37,6 +37,10 @@ TEST(StoryRefusalTest, IsToldInTheInterfaceLanguageUnderItsCode) {
          "mergeRangeHoldsOther",
          "Another minor rhythm, “Duel” (chapters 3-4), lies within the merged range; review the outline’s ranges first.",
          "合并范围内还有其它小节奏「Duel」（第3-4章），请先审核大纲区间。"},
+        {[] { return StoryRefusal(StoryRefusal::proseSummaryTooShort, {{QStringLiteral("count"), QStringLiteral("50")}}); },
+         "proseSummaryTooShort", "The chapter summary has fewer than 50 characters.", "本章概要不足 50 字"},
+        {[] { return StoryRefusal(StoryRefusal::suggestionTargetKindChanged); }, "suggestionTargetKindChanged",
+         "The entry this suggestion changes is no longer of the same kind.", "该建议要修改的条目类型已改变。"},
         // Read under the AI notice and the world entry form, which say the same.
         {[] { return StoryRefusal(StoryRefusal::childSummaryBlank, {{QStringLiteral("title"), QStringLiteral("Act")}}); },
          "childSummaryBlank", "The rhythm “Act” below has an empty summary, so this level cannot be summed up in full",

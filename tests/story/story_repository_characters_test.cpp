@@ -219,9 +219,9 @@ TEST_F(StoryCharactersTest, RefusalsLeaveTheTablesUnchanged) {
             {SqlValue(bond.id), SqlValue(QStringLiteral(R"({"characterBlockId":")") + lane.id + QStringLiteral("\"}"))});
     const QString before = tables();
 
-    const QString temporary = QStringLiteral("Temporary characters are runtime-only and cannot be persisted.");
+    const QString temporary = QStringLiteral("storyRefusal.temporaryCharacterNotStored");
     const QString notOfWork = QStringLiteral("Not a character of this work.");
-    const QString byMentions = QStringLiteral("Character is still referenced by chapter mentions");
+    const QString byMentions = QStringLiteral("storyRefusal.characterStillMentioned");
     StoryCharacterDraft overBeat{.characterBlockId = beat.id, .characterName = QStringLiteral("x"), .roleTier = Tier::lead};
     StoryCharacterDraft overForeign{.characterBlockId = foreign.id, .characterName = QStringLiteral("x"), .roleTier = Tier::lead};
     StoryCharacterDraft overMissing{.characterBlockId = QStringLiteral("missing"), .characterName = QStringLiteral("x"),
@@ -243,7 +243,7 @@ TEST_F(StoryCharactersTest, RefusalsLeaveTheTablesUnchanged) {
         {"delete a beat", [&] { blockingWait(fx.repository->deleteCharacter(beat.id)); }, notOfWork},
         {"save over another work's character", [&] { save(overForeign); }, notOfWork},
         {"delete a lane's character", [&] { blockingWait(fx.repository->deleteCharacter(lane.id)); },
-         QStringLiteral("Character is still referenced by a relationship graph")},
+         QStringLiteral("storyRefusal.characterInRelationshipGraph")},
     };
     for (const auto &c : cases) {
         try {
@@ -294,7 +294,7 @@ TEST_F(StoryCharactersTest, AnAtMentionInAnyChapterKeepsTheCharacter) {
             EXPECT_FALSE(c.refused) << "deleted";
         } catch (const StateError &error) {
             EXPECT_TRUE(c.refused) << error.message().toStdString();
-            EXPECT_EQ(error.message(), QStringLiteral("Character is still referenced by chapter mentions"));
+            EXPECT_EQ(error.message(), QStringLiteral("storyRefusal.characterStillMentioned"));
         }
         EXPECT_EQ(blockingWait(fx.repository->getBlock(mara.id)).has_value(), c.refused);
         if (c.refused) {

@@ -24,9 +24,9 @@ Json patch(const QString &text, const char *applyMode = "append_markdown") {
     return Json{{"mode", "chapter_patch"}, {"applyMode", applyMode}, {"text", json::toStd(text)}};
 }
 
-const QString refused = QStringLiteral("Suggestion status does not allow this change.");
-const QString notAccepted = QStringLiteral("Suggestion must be accepted before apply");
-const QString stale = QStringLiteral("Suggestion source is stale and must be regenerated.");
+const QString refused = QStringLiteral("storyRefusal.suggestionStatusRefused");
+const QString notAccepted = QStringLiteral("storyRefusal.suggestionNotAccepted");
+const QString stale = QStringLiteral("storyRefusal.suggestionStale");
 
 class SuggestionLifecycleTest : public ::testing::Test, public SuggestionFixture {};
 
@@ -121,14 +121,14 @@ TEST_F(SuggestionLifecycleTest, DispatchAnswersByMode) {
         QString error;
     };
     const QList<Case> cases = {
-        {"no mode", QStringLiteral(R"({"text":"x"})"), QStringLiteral("Unsupported suggestion mode: null")},
-        {"not an object", QStringLiteral("[1,2]"), QStringLiteral("Unsupported suggestion mode: null")},
+        {"no mode", QStringLiteral(R"({"text":"x"})"), QStringLiteral("storyRefusal.suggestionModeUnsupported")},
+        {"not an object", QStringLiteral("[1,2]"), QStringLiteral("storyRefusal.suggestionModeUnsupported")},
         {"title candidates", QStringLiteral(R"({"mode":"chapter_title_candidates"})"),
-         QStringLiteral("Unsupported suggestion mode: chapter_title_candidates")},
+         QStringLiteral("storyRefusal.suggestionModeUnsupported")},
         {"unknown mode", QStringLiteral(R"({"mode":"outline_beat_remove"})"),
-         QStringLiteral("Unsupported suggestion mode: outline_beat_remove")},
+         QStringLiteral("storyRefusal.suggestionModeUnsupported")},
         {"case counts", QStringLiteral(R"({"mode":"Book_quality"})"),
-         QStringLiteral("Unsupported suggestion mode: Book_quality")},
+         QStringLiteral("storyRefusal.suggestionModeUnsupported")},
         {"mode not a text", QStringLiteral(R"({"mode":5})"), QStringLiteral("json_type_error")},
         {"payload not JSON", QStringLiteral("{mode"), QStringLiteral("json_invalid")},
         {"read-only note", QStringLiteral(R"({"mode":"book_quality"})"), QString()},
@@ -256,7 +256,7 @@ TEST_F(SuggestionLifecycleTest, ASuggestionRejectedWhileItsApplyWaitsForTheLockI
     blockingWait(repo->rejectSuggestion(id));
     held.release();
     requireNoDeadlock([&] { return saving->done && applying->done; });
-    EXPECT_EQ(applying->error, QStringLiteral("Suggestion must be accepted before apply"));
+    EXPECT_EQ(applying->error, QStringLiteral("storyRefusal.suggestionNotAccepted"));
     EXPECT_EQ(row(id).status, QStringLiteral("rejected"));
     EXPECT_EQ(body(fx.chapter(chapter.id)), QStringLiteral("作者的保存。"));
 }
@@ -275,7 +275,7 @@ TEST_F(SuggestionLifecycleTest, ApplyRefusesARowThatNowNeedsAnotherLock) {
     blockingWait(repo->updateSuggestionPayload(id, Json{{"mode", "book_quality"}}));
     held.release();
     requireNoDeadlock([&] { return saving->done && applying->done; });
-    EXPECT_EQ(applying->error, QStringLiteral("Suggestion changed while it was being applied."));
+    EXPECT_EQ(applying->error, QStringLiteral("storyRefusal.suggestionChangedWhileApplying"));
     EXPECT_EQ(row(id).status, QStringLiteral("accepted"));
 }
 
@@ -322,7 +322,7 @@ TEST_F(SuggestionLifecycleTest, ChapterPatchWritesFileRowAndStatisticsTogether) 
     elsewhere.targetId = foreign.id;
     const QString crossWork = suggest(patch(text), elsewhere);
     EXPECT_EQ(apply(typeError), QStringLiteral("json_type_error"));
-    EXPECT_EQ(apply(crossWork), QStringLiteral("Suggestion target belongs to another work."));
+    EXPECT_EQ(apply(crossWork), QStringLiteral("storyRefusal.suggestionOfOtherWork"));
     EXPECT_EQ(body(fx.chapter(chapter.id)), QStringLiteral("旧的正文。"));
     EXPECT_EQ(body(fx.chapter(foreign.id)), QStringLiteral("别的书。"));
 }
@@ -385,7 +385,7 @@ TEST_F(SuggestionLifecycleTest, OpenEditorsAreFlushedBeforeAPatchAndReloadedAfte
     events.clear();
     flushFails = true;
     const QString refusedPatch = suggest(patch(QStringLiteral("不写。")), shape);
-    EXPECT_EQ(apply(refusedPatch), QStringLiteral("The chapter has unsaved edits; try again."));
+    EXPECT_EQ(apply(refusedPatch), QStringLiteral("storyRefusal.chapterHasUnsavedEdits"));
     EXPECT_EQ(events, QStringList{"flush"});
     EXPECT_EQ(row(refusedPatch).status, QStringLiteral("accepted"));
     // Modes that write no body never wait for the editors.
@@ -439,8 +439,8 @@ TEST_F(SuggestionLifecycleTest, ChapterAndWorkMeta) {
 
     Json blank = meta;
     blank.erase("summary");
-    EXPECT_EQ(apply(suggest(blank, shape)), QStringLiteral("Chapter meta suggestion has no summary."));
-    EXPECT_EQ(apply(suggest(meta)), QStringLiteral("Chapter meta suggestion is missing a target chapter."));
+    EXPECT_EQ(apply(suggest(blank, shape)), QStringLiteral("storyRefusal.suggestionWithoutSummary"));
+    EXPECT_EQ(apply(suggest(meta)), QStringLiteral("storyRefusal.suggestionWithoutChapter"));
     EXPECT_EQ(fx.chapter(chapter.id).summary, QStringLiteral("主角离开了村子。"));
 
     EXPECT_EQ(apply(suggest(Json{{"mode", "work_meta"}, {"summary", "全书"}, {"genres", {" 悬疑 ", "言情"}}})),
@@ -451,7 +451,7 @@ TEST_F(SuggestionLifecycleTest, ChapterAndWorkMeta) {
     EXPECT_EQ(fx.work(work.id).summary, QString());
     SuggestionShape foreign;
     foreign.targetId = fx.newWork(QStringLiteral("Other")).id;
-    EXPECT_EQ(apply(suggest(mode("work_meta"), foreign)), QStringLiteral("Suggestion target belongs to another work."));
+    EXPECT_EQ(apply(suggest(mode("work_meta"), foreign)), QStringLiteral("storyRefusal.suggestionOfOtherWork"));
 }
 
 TEST_F(SuggestionLifecycleTest, TitleCandidateRenamesAndRecordsTheChoice) {
@@ -478,7 +478,7 @@ TEST_F(SuggestionLifecycleTest, TitleCandidateRenamesAndRecordsTheChoice) {
               QStringLiteral("invalid_argument"));
     const QString other = suggest(mode("chapter_meta"), shape);
     EXPECT_EQ(failureOf(discard(repo->applyChapterTitleSuggestionCandidate(other, QStringLiteral("x"), QStringLiteral("x")))),
-              QStringLiteral("Suggestion is not a chapter title candidate patch."));
+              QStringLiteral("storyRefusal.notChapterTitleSuggestion"));
 }
 
 } // namespace

@@ -216,15 +216,15 @@ TEST_F(SuggestionModesTest, BlockCreatesAndTheirRefusals) {
         QString error;
     };
     const QList<Case> cases = {
-        {"no kind", {{"mode", "block_create"}}, QStringLiteral("Block-create suggestion is missing blockKind.")},
+        {"no kind", {{"mode", "block_create"}}, QStringLiteral("该建议未说明要创建的条目类型。")},
         {"same world rule title", {{"mode", "block_create"}, {"blockKind", "world_rule"}, {"title", " 山门 "}, {"summary", "x"}},
          QStringLiteral("同名世界设定已存在，请改为修订")},
         {"blank foreshadowing", {{"mode", "block_create"}, {"blockKind", "foreshadowing"}, {"summary", " "}},
-         QStringLiteral("Foreshadowing cannot be created without content.")},
+         QStringLiteral("伏笔描述不能为空")},
         {"same foreshadowing", {{"mode", "block_create"}, {"blockKind", "foreshadowing"}, {"summary", " 玉佩"}},
-         QStringLiteral("Foreshadowing already exists; review the current fact.")},
+         QStringLiteral("该伏笔已存在，请查看现有伏笔。")},
         {"character aimed elsewhere", {{"mode", "character_block_create"}, {"blockKind", "character"}},
-         QStringLiteral("Character suggestion must target character.")},
+         QStringLiteral("该人物建议的目标不是人物。")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +233,7 @@ TEST_F(SuggestionModesTest, BlockCreatesAndTheirRefusals) {
     SuggestionShape character;
     character.targetType = QStringLiteral("character");
     EXPECT_EQ(apply(suggest({{"mode", "character_block_create"}, {"blockKind", "world_rule"}}, character)),
-              QStringLiteral("Character suggestion must persist to blockKind \"character\"."));
+              QStringLiteral("该人物建议的目标不是人物。"));
 }
 
 TEST_F(SuggestionModesTest, CharacterPayloadsAreSanitised) {
@@ -302,39 +302,39 @@ TEST_F(SuggestionModesTest, BlockUpdateChecksInOrder) {
         return base;
     };
     const QList<Case> cases = {
-        {"no target", std::nullopt, {}, QStringLiteral("Block-update suggestion is missing target block id.")},
-        {"missing block", QStringLiteral("nope"), {}, QStringLiteral("Target block for suggestion nope does not exist.")},
+        {"no target", std::nullopt, {}, QStringLiteral("storyRefusal.suggestionWithoutTargetEntry")},
+        {"missing block", QStringLiteral("nope"), {}, QStringLiteral("storyRefusal.suggestionTargetEntryMissing")},
         {"kind moved", character.id, {{"blockKind", "world_rule"}},
-         QStringLiteral("AI update target kind no longer matches the block.")},
+         QStringLiteral("storyRefusal.suggestionTargetKindChanged")},
         {"revision moved", character.id, {{"expectedTargetRevision", revision - 1}},
-         QStringLiteral("Target block changed after AI analysis; regenerate or review the patch.")},
+         QStringLiteral("storyRefusal.suggestionTargetChanged")},
         {"curation without evidence", character.id, {},
-         QStringLiteral("Book curation proposal is missing source evidence."), {{"subType", "book_graph_update"}}},
+         QStringLiteral("storyRefusal.curationWithoutEvidence"), {{"subType", "book_graph_update"}}},
         {"a decimal is no revision", character.id,
          {{"blockKind", "character"}, {"expectedTargetRevision", double(revision)}, {"bookCurationEvidence", evidence({})}},
-         QStringLiteral("Book curation target revision is missing or stale.")},
+         QStringLiteral("storyRefusal.curationTargetStale")},
         {"kind not curated", event.id, {{"blockKind", "event"}, {"expectedTargetRevision", event.revision},
                                         {"bookCurationEvidence", Json::array()}},
-         QStringLiteral("Unsupported book curation canonical kind.")},
+         QStringLiteral("storyRefusal.curationKindUnsupported")},
         {"kind not named", character.id, {{"expectedTargetRevision", revision}, {"bookCurationEvidence", Json::array()}},
-         QStringLiteral("Book curation target kind changed.")},
+         QStringLiteral("storyRefusal.suggestionTargetKindChanged")},
         {"evidence not a list", character.id, with(curation, {{"bookCurationEvidence", "x"}}),
-         QStringLiteral("Book curation evidence has invalid structure.")},
+         QStringLiteral("storyRefusal.curationEvidenceDamaged")},
         {"author's block", manual.id,
          {{"blockKind", "character"}, {"expectedTargetRevision", manual.revision}, {"bookCurationEvidence", Json::array()}},
-         QStringLiteral("Book curation target is no longer AI-owned.")},
+         QStringLiteral("storyRefusal.curationTargetEditedByAuthor")},
         {"no evidence", character.id, with(curation, {{"bookCurationEvidence", Json::array()}}),
-         QStringLiteral("Book curation requires source evidence.")},
+         QStringLiteral("storyRefusal.curationWithoutEvidence")},
         {"evidence item not an object", character.id, with(curation, {{"bookCurationEvidence", {5}}}),
-         QStringLiteral("Invalid book evidence.")},
+         QStringLiteral("storyRefusal.curationEvidenceDamaged")},
         {"evidence of another entity", character.id,
          with(curation, {{"bookCurationEvidence", evidence({{"entityId", "other"}})}}),
-         QStringLiteral("Invalid book evidence identity.")},
+         QStringLiteral("storyRefusal.curationEvidenceDamaged")},
         {"chapter edited since", character.id,
          with(curation, {{"bookCurationEvidence", evidence({{"sourceHash", "00000000"}})}}),
-         QStringLiteral("Book curation chapter changed; regenerate.")},
+         QStringLiteral("storyRefusal.curationChapterChanged")},
         {"fact not in the snapshot", character.id, with(curation, {{"bookCurationEvidence", evidence({})}}),
-         QStringLiteral("Book curation evidence changed; regenerate.")},
+         QStringLiteral("storyRefusal.curationChapterChanged")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,7 +370,7 @@ TEST_F(SuggestionModesTest, BlockUpdateChecksInOrder) {
     foreign.kind = QStringLiteral("event");
     const StoryBlock elsewhere = blockingWait(repo->createBlock(foreign));
     shape.targetId = elsewhere.id;
-    EXPECT_EQ(apply(suggest({{"mode", "block_update"}}, shape)), QStringLiteral("Suggestion target belongs to another work."));
+    EXPECT_EQ(apply(suggest({{"mode", "block_update"}}, shape)), QStringLiteral("storyRefusal.suggestionOfOtherWork"));
 }
 
 TEST_F(SuggestionModesTest, UpdatesCarryNodesAlongAndKeepOwnership) {
@@ -424,7 +424,7 @@ TEST_F(SuggestionModesTest, UpdatesCarryNodesAlongAndKeepOwnership) {
     EXPECT_EQ(apply(suggest({{"mode", "graph_patch"}, {"nodeId", json::toStd(eventNode)}, {"summary", nullptr}})),
               QString());
     EXPECT_EQ(nodeOf(eventNode).payloadJson, QStringLiteral(R"({"keep":1,"summary":null})"));
-    EXPECT_EQ(apply(suggest({{"mode", "graph_patch"}})), QStringLiteral("Graph suggestion missing graph node target"));
+    EXPECT_EQ(apply(suggest({{"mode", "graph_patch"}})), QStringLiteral("storyRefusal.suggestionWithoutGraphNode"));
     EXPECT_EQ(apply(suggest({{"mode", "block_patch"}, {"title", 3}, {"blockId", json::toStd(rule.id)}})),
               QStringLiteral("json_type_error"));
 }

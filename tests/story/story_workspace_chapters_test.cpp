@@ -32,15 +32,14 @@ TEST(StoryWorkspaceChaptersTest, SingleBodyAndSpecialChapterRules) {
     WorkspaceFixture f;
     const PlumetWork story = f.createWork(QStringLiteral("短篇"), PlumetGenre::mediumShort);
     EXPECT_EQ(chaptersTestMessage([&] { f.addChapter(story.id, QStringLiteral("第二章")); }),
-              QStringLiteral("Single-body works can only keep one chapter. workId=") + story.id +
-                  QStringLiteral(" genre=medium-short existingChapters=1 requestedTitle=第二章"));
+              QStringLiteral("storyRefusal.singleBodyKeepsOneChapter"));
     // Even once the body is gone, a single-body genre has no prefaces.
     const PlumetChapter body = blockingWait(f.ws().listChapters(story.id)).at(0);
     blockingWait(f.ws().deleteChapter(body.id));
     EXPECT_EQ(chaptersTestMessage([&] {
                   blockingWait(f.ws().addChapter(QStringLiteral("序"), story.id, PlumetChapterKind::preface));
               }),
-              QStringLiteral("This genre does not support special chapters."));
+              QStringLiteral("storyRefusal.specialChaptersUnsupported"));
     EXPECT_EQ(blockingWait(f.ws().listChapters(story.id)).size(), 0);
 
     const PlumetWork novel = f.createWork(QStringLiteral("长篇"));

@@ -169,7 +169,7 @@ TEST(StoryWorkspaceCoversTest, WithoutACoverStorageSavesFailAndReadsGiveNothing)
         blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("c"))));
         ADD_FAILURE() << "saved without a storage";
     } catch (const StateError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("CoverStorage unavailable on this platform"));
+        EXPECT_EQ(error.message(), QStringLiteral("storyRefusal.coverStorageUnavailable"));
     }
     putRow(f.db(), QStringLiteral("story_work_covers"), {{"work_id", SqlValue(work.id)}, {"cover_id", SqlValue(QStringLiteral("c"))}});
     f.exec(QStringLiteral("UPDATE story_works SET cover_uri = '/x/c_thumb.png' WHERE id = ?"), {SqlValue(work.id)});

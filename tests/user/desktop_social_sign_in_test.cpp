@@ -203,8 +203,9 @@ TEST_F(DesktopSocialSignInTest, RefusedProviderAndClosedBrowser) {
     try {
         blockingWait(launch(noBrowser));
         ADD_FAILURE() << "a browser that did not open must fail";
-    } catch (const StateError &error) {
+    } catch (const UserAuthError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("无法打开系统浏览器完成授权。"));
+        EXPECT_EQ(error.messageKey(), QStringLiteral("authErrorBrowserUnavailable"));
     }
     expectClosed();
 }

@@ -111,6 +111,7 @@ TEST_F(UploadsTest, UploadsPostTheRawBytesAndReadTheAnswer) {
 }
 
 TEST_F(UploadsTest, StalledUploadsAndMissingSessionsFailWithoutHanging) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     const UploadTicket ticket = run(uploads->createUploadTicket(QStringLiteral("a.png"), UploadScene::feedback));
     try {
         run(uploads->uploadFile("x", QStringLiteral("image/png"), ticket));

@@ -1,7 +1,9 @@
 #include "app/diagnostics/app_diagnostics.h"
+#include "shared_kit_test_support.h"
 #include "user_auth_fixture.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@ TEST_F(UserAuthSignInTest, DesktopSocialSignInThroughTheBrowser) {
 }
 
 TEST_F(UserAuthSignInTest, QqRedirectMustBeTheBackEndsOwnCallback) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     // The honest redirect names the back end's host over https.
     EXPECT_TRUE(run(repository->signInWithDesktopSocial(QStringLiteral("qq"), nullptr)).isAuthenticated());
     const QString honest = *backEnd.last(QStringLiteral("POST"), QStringLiteral("/auth/qq/login")).text("redirectUri");
@@ -133,6 +136,7 @@ TEST_F(UserAuthSignInTest, WebViewSignInReadsTheCallback) {
 }
 
 TEST_F(UserAuthSignInTest, NativeSignInsFailOnThisPlatform) {
+    std::optional<test::LocaleScope> locale{std::in_place, QStringLiteral("zh")};
     try {
         std::rethrow_exception(failure(repository->signInWithQQ()));
     } catch (const UserAuthError &error) {
@@ -151,6 +155,16 @@ TEST_F(UserAuthSignInTest, NativeSignInsFailOnThisPlatform) {
     EXPECT_EQ(messageOf(failure(repository->signInWithApple())), QStringLiteral("当前版本暂不支持 Apple 登录。"));
     EXPECT_EQ(messageOf(failure(repository->authorizeLegacyDavOdureWechat())),
               QStringLiteral("当前环境无法验证旧砚川微信账号。请安装微信后重试。"));
+
+    // On the English interface the same refusals read in English.
+    locale.reset();
+    locale.emplace(QStringLiteral("en"));
+    EXPECT_EQ(messageOf(failure(repository->signInWithApple())), QStringLiteral("This version does not offer sign-in with Apple."));
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    for (const QString &shown : {messageOf(failure(repository->signInWithHuawei())),
+                                 messageOf(failure(repository->authorizeLegacyDavOdureWechat()))}) {
+        EXPECT_FALSE(shown.contains(han)) << shown.toStdString();
+    }
     EXPECT_TRUE(backEnd.requests().isEmpty());
 }
 

@@ -28,6 +28,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QEasingCurve>
 #include <QFontDatabase>
+#include <QHash>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -183,26 +184,29 @@ std::optional<int> DesktopWheelThrottle::step(int value, qint64 nowMs) {
     return value > 0 ? 1 : -1;
 }
 
-QString desktopUpdatedLabel(qint64 updatedAtMs, const QDateTime &now, bool english) {
+QString desktopUpdatedLabel(qint64 updatedAtMs, const QDateTime &now) {
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(updatedAtMs, now.timeZone());
     const QDate day = t.date();
     if (day == now.date()) {
-        const QString hhmm = t.toString(QStringLiteral("HH:mm"));
-        return english ? QStringLiteral("Updated today, ") + hhmm : QStringLiteral("今天更新 · ") + hhmm;
+        return appText(QStringLiteral("desktopUpdatedToday"), {{QStringLiteral("time"), t.toString(QStringLiteral("HH:mm"))}});
     }
-    if (english) return QStringLiteral("Updated %1/%2").arg(day.month()).arg(day.day());
-    const QString year = day.year() != now.date().year() ? QString::number(day.year()) + QStringLiteral("年") : QString();
-    return year + QStringLiteral("%1月%2日更新").arg(day.month()).arg(day.day());
+    QHash<QString, QString> values{{QStringLiteral("month"), QString::number(day.month())},
+                                   {QStringLiteral("day"), QString::number(day.day())}};
+    if (day.year() == now.date().year()) return appText(QStringLiteral("desktopUpdatedOn"), values);
+    values.insert(QStringLiteral("year"), QString::number(day.year()));
+    return appText(QStringLiteral("desktopUpdatedOnInYear"), values);
 }
 
-QString desktopWorkMetaLine(const PlumetWork &work, bool english) {
+QString desktopWorkMetaLine(const PlumetWork &work) {
     QStringList parts;
     if (work.currentChapterCount > 0) {
-        parts << (english ? QStringLiteral("Chapter %1").arg(work.currentChapterCount)
-                          : QStringLiteral("第%1章").arg(work.currentChapterCount));
+        parts << appText(QStringLiteral("desktopWorkMetaCurrentChapter"),
+                         {{QStringLiteral("number"), QString::number(work.currentChapterCount)}});
     }
-    parts << QString::number(work.chapterCount) + (english ? QStringLiteral(" chapters") : QStringLiteral(" 章"));
-    parts << formatWordCountStandalone(work.wordCount, english ? QStringLiteral("en") : QStringLiteral("zh"));
+    const QString count = work.chapterCount == 1 ? QStringLiteral("desktopWorkMetaChapterCountOne")
+                                                 : QStringLiteral("desktopWorkMetaChapterCount");
+    parts << appText(count, {{QStringLiteral("count"), QString::number(work.chapterCount)}});
+    parts << formatWordCountStandalone(work.wordCount, desktopUsesEnglish() ? QStringLiteral("en") : QStringLiteral("zh"));
     return parts.join(QStringLiteral("  ·  "));
 }
 
@@ -402,7 +406,7 @@ public:
         info->setGeometry(0, cardHeight + 17, slideWidth, height() - cardHeight - 17);
         const QFontMetrics metrics(title->font());
         title->setText(metrics.elidedText(work.title, Qt::ElideRight, slideWidth));
-        meta->setText(QFontMetrics(meta->font()).elidedText(desktopWorkMetaLine(work, _english), Qt::ElideRight, slideWidth));
+        meta->setText(QFontMetrics(meta->font()).elidedText(desktopWorkMetaLine(work), Qt::ElideRight, slideWidth));
         updated->setText(updatedText);
     }
 
@@ -883,7 +887,7 @@ void DesktopBookshelfHome::_layoutSlides() {
         slide->setGeometry(x, top, slideWidth, pageHeight);
         slide->setVisible(near);
         if (auto *work = dynamic_cast<_RecentWorkSlide *>(slide)) {
-            work->place(_cardHeight, slideWidth, desktopUpdatedLabel(work->work.updatedAt, now, _english));
+            work->place(_cardHeight, slideWidth, desktopUpdatedLabel(work->work.updatedAt, now));
             work->card->setDistance(d);
         } else if (auto *create = dynamic_cast<_CreateWorkSlide *>(slide)) {
             create->place(_cardHeight, slideWidth);

@@ -88,11 +88,11 @@ private:
     std::optional<qint64> _lastStepMs;
 };
 
-// "Updated today, 09:05" / "今天更新 · 09:05", else "Updated 3/7" / "[2025年]3月7日更新"; `now`
-// carries the zone the label is read in.
-QString desktopUpdatedLabel(qint64 updatedAtMs, const QDateTime &now, bool english);
+// "Updated today, 09:05", else "Updated 3/7" (with the year when it is not this year), in the
+// interface language; `now` carries the zone the label is read in.
+QString desktopUpdatedLabel(qint64 updatedAtMs, const QDateTime &now);
 // Latest chapter, chapter count and word count joined by "  ·  ".
-QString desktopWorkMetaLine(const PlumetWork &work, bool english);
+QString desktopWorkMetaLine(const PlumetWork &work);
 
 struct DesktopSlideMenuItem {
     QString label;

@@ -721,8 +721,8 @@ void DesktopChapterTree::_rebuild() {
     } else {
         const bool chaptersView = _view == DesktopChapterTreeView::chapters;
         const QList<DesktopTreeNode> nodes = chaptersView
-                                                 ? buildDesktopChapterListNodes(*_chapters, _sortDescending, _english)
-                                                 : _buildTree(_config.workId, *_chapters, *_shownData, _english);
+                                                 ? buildDesktopChapterListNodes(*_chapters, _sortDescending)
+                                                 : _buildTree(_config.workId, *_chapters, *_shownData);
         const QList<DesktopTreeNode> filtered = filterDesktopTree(nodes, _query);
         QSet<QString> copy = _collapsedIds;
         const bool blankQuery = TextRules::isBlank(_query);

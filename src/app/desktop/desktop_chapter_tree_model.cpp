@@ -2,6 +2,7 @@
 
 #include "features/story/domain/chapter_numbering.h"
 #include "features/story/domain/rhythm_tree_outline.h"
+#include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHash>
@@ -26,13 +27,16 @@ QString enumText(DesktopChapterTreeView view) {
 
 namespace {
 
-QString treeText(bool isEnglish, const QString &english, const QString &chinese) {
-    return isEnglish ? english : chinese;
+QString treeText(const char *key) { return appText(QString::fromLatin1(key)); }
+
+// "…One" reads the singular of a count of one.
+QString treeCountText(const char *key, qint64 count) {
+    QString name = QString::fromLatin1(key);
+    if (count == 1) name += QStringLiteral("One");
+    return appText(name, {{QStringLiteral("count"), QString::number(count)}});
 }
 
-QString chapterCountText(qsizetype count, bool isEnglish) {
-    return isEnglish ? QStringLiteral("%1 chapters").arg(count) : QStringLiteral("%1 章").arg(count);
-}
+QString chapterCountText(qsizetype count) { return treeCountText("desktopChapterTreeChapterCount", count); }
 
 ChapterNumbering treeNumbering(const QList<PlumetChapter> &chapters) {
     QList<ChapterNumberingRow> rows;
@@ -41,8 +45,7 @@ ChapterNumbering treeNumbering(const QList<PlumetChapter> &chapters) {
 }
 
 // The outline view calls an untitled appendix a note, the list view an appendix.
-DesktopTreeNode chapterTreeNode(const PlumetChapter &chapter, const ChapterNumbering &numbering, bool isEnglish,
-                                bool inOutline) {
+DesktopTreeNode chapterTreeNode(const PlumetChapter &chapter, const ChapterNumbering &numbering, bool inOutline) {
     DesktopTreeNode node;
     node.id = chapter.id;
     node.chapterId = chapter.id;
@@ -52,26 +55,24 @@ DesktopTreeNode chapterTreeNode(const PlumetChapter &chapter, const ChapterNumbe
     if (node.title.isEmpty()) {
         switch (chapter.kind) {
         case PlumetChapterKind::chapter:
-            node.title = treeText(isEnglish, QStringLiteral("Untitled chapter"), QStringLiteral("未命名章节"));
+            node.title = treeText("desktopChapterTreeUntitledChapter");
             break;
         case PlumetChapterKind::preface:
-            node.title = treeText(isEnglish, QStringLiteral("Preface"), QStringLiteral("序"));
+            node.title = treeText("desktopChapterTreePreface");
             break;
         case PlumetChapterKind::appendix:
-            node.title = treeText(isEnglish, QStringLiteral("Appendix"),
-                                  inOutline ? QStringLiteral("附注") : QStringLiteral("附录"));
+            node.title = treeText(inOutline ? "desktopChapterTreeOutlineAppendix" : "desktopChapterTreeAppendix");
             break;
         }
     }
     node.chapterNumber = numbering.displayNumberOfId(chapter.id);
     QStringList parts;
     if (node.chapterNumber && *node.chapterNumber > 0) {
-        parts << (isEnglish ? QStringLiteral("Chapter %1").arg(*node.chapterNumber)
-                            : QStringLiteral("第 %1 章").arg(*node.chapterNumber));
+        parts << appText(QStringLiteral("desktopChapterTreeChapterNumber"),
+                         {{QStringLiteral("number"), QString::number(*node.chapterNumber)}});
     }
     if (chapter.wordCount > 0) {
-        parts << (isEnglish ? QStringLiteral("%1 words").arg(chapter.wordCount)
-                            : QStringLiteral("%1 字").arg(chapter.wordCount));
+        parts << treeCountText("desktopChapterTreeWordCount", chapter.wordCount);
     }
     node.subtitle = parts.join(QStringLiteral(" · "));
     return node;
@@ -91,10 +92,10 @@ QList<PlumetChapter> chaptersOfKind(const QList<PlumetChapter> &chapters, Plumet
     return result;
 }
 
-QString rangeSubtitle(const RhythmTreeOutlineNode &node, bool isEnglish) {
+QString rangeSubtitle(const RhythmTreeOutlineNode &node) {
     const QString label = node.chapterRangeLabel();
     if (label.isEmpty()) return {};
-    return isEnglish ? QStringLiteral("Ch. ") + label : QStringLiteral("第 ") + label + QStringLiteral(" 章");
+    return appText(QStringLiteral("desktopChapterTreeChapterRange"), {{QStringLiteral("range"), label}});
 }
 
 DesktopTreeNode structureNode(const QString &id, const QString &title, const QString &kind, const QString &subtitle) {
@@ -108,8 +109,7 @@ DesktopTreeNode structureNode(const QString &id, const QString &title, const QSt
 
 } // namespace
 
-QList<DesktopTreeNode> buildDesktopChapterListNodes(const QList<PlumetChapter> &chapters, bool descending,
-                                                    bool isEnglish) {
+QList<DesktopTreeNode> buildDesktopChapterListNodes(const QList<PlumetChapter> &chapters, bool descending) {
     QList<PlumetChapter> ascending = chapters;
     std::sort(ascending.begin(), ascending.end(), [](const PlumetChapter &a, const PlumetChapter &b) {
         return a.sortOrder != b.sortOrder ? a.sortOrder < b.sortOrder : a.id < b.id;
@@ -121,12 +121,12 @@ QList<DesktopTreeNode> buildDesktopChapterListNodes(const QList<PlumetChapter> &
         return a.id < b.id;
     });
     QList<DesktopTreeNode> nodes;
-    for (const PlumetChapter &chapter : shown) nodes << chapterTreeNode(chapter, numbering, isEnglish, false);
+    for (const PlumetChapter &chapter : shown) nodes << chapterTreeNode(chapter, numbering, false);
     return nodes;
 }
 
 QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapter> &chapters,
-                                  const _DesktopOutlineData &data, bool isEnglish) {
+                                  const _DesktopOutlineData &data) {
     const ChapterNumbering numbering = treeNumbering(chapters);
     const QList<PlumetChapter> sorted = chaptersBySortOrder(chapters);
     const QList<PlumetChapter> bodies = chaptersOfKind(sorted, PlumetChapterKind::chapter);
@@ -134,11 +134,11 @@ QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapt
     const QList<PlumetChapter> appendices = chaptersOfKind(sorted, PlumetChapterKind::appendix);
     const auto chapterNodes = [&](const QList<PlumetChapter> &list) {
         QList<DesktopTreeNode> nodes;
-        for (const PlumetChapter &chapter : list) nodes << chapterTreeNode(chapter, numbering, isEnglish, true);
+        for (const PlumetChapter &chapter : list) nodes << chapterTreeNode(chapter, numbering, true);
         return nodes;
     };
     const QString unassignedId = QStringLiteral("desktop-unassigned-") + workId;
-    const QString bookSubtitle = chapterCountText(chapters.size(), isEnglish);
+    const QString bookSubtitle = chapterCountText(chapters.size());
 
     // A damaged outline shows the chapters the way a work without one does.
     std::optional<RhythmTreeOutline> outline;
@@ -154,8 +154,8 @@ QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapt
             structureNode(QStringLiteral("desktop-book-") + workId, data.work.title, QStringLiteral("book"), bookSubtitle);
         book.children << chapterNodes(prefaces);
         if (!bodies.isEmpty()) {
-            DesktopTreeNode group = structureNode(unassignedId, treeText(isEnglish, QStringLiteral("Chapters"), QStringLiteral("章节")),
-                                                  QStringLiteral("group"), chapterCountText(bodies.size(), isEnglish));
+            DesktopTreeNode group = structureNode(unassignedId, treeText("desktopChapterTreeChapters"),
+                                                  QStringLiteral("group"), chapterCountText(bodies.size()));
             group.children = chapterNodes(bodies);
             book.children << group;
         }
@@ -191,7 +191,7 @@ QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapt
         }
     }
     const auto beatNode = [&](const RhythmTreeOutlineNode *beat) {
-        DesktopTreeNode node = structureNode(beat->id(), beat->title, QStringLiteral("beat"), rangeSubtitle(*beat, isEnglish));
+        DesktopTreeNode node = structureNode(beat->id(), beat->title, QStringLiteral("beat"), rangeSubtitle(*beat));
         node.children = chapterNodes(assigned.value(beat));
         return node;
     };
@@ -201,7 +201,7 @@ QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapt
     book.children << chapterNodes(prefaces);
     for (const RhythmTreeOutlineNode *stage : std::as_const(stages)) {
         DesktopTreeNode node =
-            structureNode(stage->id(), stage->title, QStringLiteral("stage"), rangeSubtitle(*stage, isEnglish));
+            structureNode(stage->id(), stage->title, QStringLiteral("stage"), rangeSubtitle(*stage));
         for (const RhythmTreeOutlineNode &beat : stage->children) {
             if (beat.level == RhythmTreeOutlineLevel::beat) node.children << beatNode(&beat);
         }
@@ -210,9 +210,9 @@ QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapt
     if (!rootBeats.isEmpty()) {
         DesktopTreeNode group = structureNode(
             QStringLiteral("desktop-root-beats-") + workId,
-            treeText(isEnglish, QStringLiteral("Minor beats without a major beat"), QStringLiteral("未归属大节奏的小节奏")),
+            treeText("desktopChapterTreeRhythmsWithoutMajor"),
             QStringLiteral("group"),
-            isEnglish ? QStringLiteral("%1 items").arg(rootBeats.size()) : QStringLiteral("%1 个").arg(rootBeats.size()));
+            treeCountText("desktopChapterTreeItemCount", rootBeats.size()));
         for (const RhythmTreeOutlineNode *beat : std::as_const(rootBeats)) group.children << beatNode(beat);
         book.children << group;
     }
@@ -222,8 +222,8 @@ QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapt
     }
     if (!unassigned.isEmpty()) {
         DesktopTreeNode group = structureNode(
-            unassignedId, treeText(isEnglish, QStringLiteral("Unassigned chapters"), QStringLiteral("未分配章节")),
-            QStringLiteral("group"), chapterCountText(unassigned.size(), isEnglish));
+            unassignedId, treeText("desktopChapterTreeUnassignedChapters"),
+            QStringLiteral("group"), chapterCountText(unassigned.size()));
         group.children = chapterNodes(unassigned);
         book.children << group;
     }

@@ -62,15 +62,14 @@ struct _DesktopOutlineData {
 
 // The plain chapter list: every chapter a top-level node, by sort order (equal orders by
 // id, ascending in both directions).
-QList<DesktopTreeNode> buildDesktopChapterListNodes(const QList<PlumetChapter> &chapters, bool descending,
-                                                    bool isEnglish);
+QList<DesktopTreeNode> buildDesktopChapterListNodes(const QList<PlumetChapter> &chapters, bool descending);
 
 // The story outline: one book node holding the prefaces, the stages with their beats and
 // chapters, the beats without a stage, the chapters outside every beat and the appendices.
 // Without a usable outline: prefaces, one "Chapters" group and appendices. `chapters` come
 // in sort order.
 QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapter> &chapters,
-                                  const _DesktopOutlineData &data, bool isEnglish);
+                                  const _DesktopOutlineData &data);
 
 // The visible rows, in pre-order: children of a collapsed node are hidden unless
 // `expandAll` is set.

@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "features/settings/application/app_settings_notifier.h"
+#include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
 #include <QButtonGroup>
@@ -37,42 +38,39 @@ QString keySoundChipStyle() {
 }
 } // namespace
 
-QString _DesktopKeySoundSection::styleLabel(EditorKeySoundStyle style, bool isEnglish) {
+QString _DesktopKeySoundSection::styleLabel(EditorKeySoundStyle style) {
     switch (style) {
     case EditorKeySoundStyle::typewriter:
-        return isEnglish ? QStringLiteral("Typewriter") : QStringLiteral("打字机");
+        return appText(QStringLiteral("desktopKeySoundTypewriter"));
     case EditorKeySoundStyle::mechanical:
-        return isEnglish ? QStringLiteral("Mechanical") : QStringLiteral("机械键盘");
+        return appText(QStringLiteral("desktopKeySoundMechanical"));
     case EditorKeySoundStyle::soft:
-        return isEnglish ? QStringLiteral("Soft") : QStringLiteral("轻触");
+        return appText(QStringLiteral("desktopKeySoundSoft"));
     case EditorKeySoundStyle::wood:
-        return isEnglish ? QStringLiteral("Wood") : QStringLiteral("木质");
+        return appText(QStringLiteral("desktopKeySoundWood"));
     case EditorKeySoundStyle::retro:
-        return isEnglish ? QStringLiteral("Retro") : QStringLiteral("复古");
+        return appText(QStringLiteral("desktopKeySoundRetro"));
     }
     return {};
 }
 
-_DesktopKeySoundSection::_DesktopKeySoundSection(std::shared_ptr<AppSettingsNotifier> settings, bool isEnglish,
-                                                 QWidget *parent)
+_DesktopKeySoundSection::_DesktopKeySoundSection(std::shared_ptr<AppSettingsNotifier> settings, QWidget *parent)
     : QWidget(parent), _settings(std::move(settings)) {
     setObjectName(QStringLiteral("desktop-key-sound-section"));
-    const auto text = [isEnglish](const char *english, const char *chinese) {
-        return isEnglish ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
-    };
+    const auto text = [](const char *key) { return appText(QString::fromLatin1(key)); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(6);
 
-    auto *heading = new QLabel(text("Keyboard sound", "键盘音"), this);
+    auto *heading = new QLabel(text("desktopKeySoundHeading"), this);
     QFont headingFont = heading->font();
     headingFont.setPixelSize(13);
     headingFont.setBold(true);
     heading->setFont(headingFont);
     column->addWidget(heading);
 
-    _switch = new _DesktopSwitchRow(QStringLiteral("keyboard"), text("Typing sound", "打字音效"),
-                                    text("Play a sound for each keystroke while writing", "写作时每次按键播放音效"), this);
+    _switch = new _DesktopSwitchRow(QStringLiteral("keyboard"), text("desktopKeySoundTyping"),
+                                    text("desktopKeySoundTypingHint"), this);
     _switch->setObjectName(QStringLiteral("desktop-editor-key-sound"));
     connect(_switch, &QAbstractButton::toggled, this, [this](bool on) {
         if (_settings) detachTask(_settings->updateEditorKeySoundEnabled(on), keySoundSource);
@@ -89,7 +87,7 @@ _DesktopKeySoundSection::_DesktopKeySoundSection(std::shared_ptr<AppSettingsNoti
     _styles = new QButtonGroup(this);
     _styles->setExclusive(true);
     for (EditorKeySoundStyle style : keySoundStyles) {
-        auto *chip = new QPushButton(styleLabel(style, isEnglish), chips);
+        auto *chip = new QPushButton(styleLabel(style), chips);
         chip->setObjectName(QStringLiteral("desktop-key-sound-") + toWire(style));
         chip->setAccessibleName(chip->text());
         chip->setCheckable(true);
@@ -105,7 +103,7 @@ _DesktopKeySoundSection::_DesktopKeySoundSection(std::shared_ptr<AppSettingsNoti
     details->addWidget(chips);
 
     auto *volumeRow = new QHBoxLayout;
-    volumeRow->addWidget(new QLabel(text("Volume", "音量"), _details));
+    volumeRow->addWidget(new QLabel(text("desktopKeySoundVolume"), _details));
     volumeRow->addStretch(1);
     _percent = new QLabel(_details);
     _percent->setObjectName(QStringLiteral("desktop-key-sound-volume-percent"));
@@ -114,7 +112,7 @@ _DesktopKeySoundSection::_DesktopKeySoundSection(std::shared_ptr<AppSettingsNoti
 
     _slider = new QSlider(Qt::Horizontal, _details);
     _slider->setObjectName(QStringLiteral("desktop-key-sound-volume"));
-    _slider->setAccessibleName(text("Volume", "音量"));
+    _slider->setAccessibleName(text("desktopKeySoundVolume"));
     _slider->setRange(1, volumeSteps);
     _slider->setSingleStep(1);
     _slider->setPageStep(1);

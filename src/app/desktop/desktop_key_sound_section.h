@@ -23,9 +23,9 @@ class _DesktopKeySoundSection : public QWidget {
 public:
     static constexpr int volumeSteps = 16; // 0.05 .. 0.8
 
-    _DesktopKeySoundSection(std::shared_ptr<AppSettingsNotifier> settings, bool isEnglish, QWidget *parent = nullptr);
+    explicit _DesktopKeySoundSection(std::shared_ptr<AppSettingsNotifier> settings, QWidget *parent = nullptr);
 
-    static QString styleLabel(EditorKeySoundStyle style, bool isEnglish);
+    static QString styleLabel(EditorKeySoundStyle style);
 
 private:
     void _sync();

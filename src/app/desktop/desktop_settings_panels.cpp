@@ -308,7 +308,7 @@ _DesktopWorkSettingsPanel::_DesktopWorkSettingsPanel(std::function<void()> onClo
     column->addWidget(divider);
     column->addSpacing(12);
 
-    column->addWidget(new _DesktopKeySoundSection(std::move(settings), desktopUsesEnglish(), body));
+    column->addWidget(new _DesktopKeySoundSection(std::move(settings), body));
     column->addStretch(1);
     scroll->setWidget(body);
     // The card shows through; a scroll area would paint its content in the window colour.

@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_tree_row.h"
 
 #include "app/shell/app_sheet.h"
+#include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -53,10 +54,10 @@ QPixmap treeRowIconPixmap(const QString &name, const QColor &color, int size) {
 
 } // namespace
 
-QList<std::pair<QString, QString>> DesktopTreeRow::menuItems(bool canRename, bool isEnglish) {
+QList<std::pair<QString, QString>> DesktopTreeRow::menuItems(bool canRename) {
     QList<std::pair<QString, QString>> items;
-    if (canRename) items.append({isEnglish ? QStringLiteral("Rename chapter") : QStringLiteral("重命名章节"), QStringLiteral("rename")});
-    items.append({isEnglish ? QStringLiteral("Copy title") : QStringLiteral("复制标题"), QStringLiteral("copy")});
+    if (canRename) items.append({appText(QStringLiteral("desktopChapterTreeRenameChapter")), QStringLiteral("rename")});
+    items.append({appText(QStringLiteral("desktopChapterTreeCopyTitle")), QStringLiteral("copy")});
     return items;
 }
 
@@ -77,7 +78,7 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
         const SharedSchemeColors colors = SharedSchemeColors::current();
         _menuButton = new QToolButton(this);
         _menuButton->setObjectName(QStringLiteral("desktop-tree-row-more"));
-        const QString more = _inputs.isEnglish ? QStringLiteral("More actions") : QStringLiteral("更多操作");
+        const QString more = appText(QStringLiteral("desktopChapterTreeMoreActions"));
         _menuButton->setToolTip(more);
         _menuButton->setAccessibleName(more);
         _menuButton->setIcon(treeRowIcon(QStringLiteral("moreHoriz"), colors.onSurfaceVariant, 16));
@@ -125,7 +126,7 @@ QMenu *DesktopTreeRow::_buildMenu() {
     menu->setObjectName(QStringLiteral("desktop-tree-row-menu"));
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     const QPointer<DesktopTreeRow> self(this);
-    for (const auto &[label, value] : menuItems(_inputs.canRename, _inputs.isEnglish)) {
+    for (const auto &[label, value] : menuItems(_inputs.canRename)) {
         QAction *action = menu->addAction(label);
         action->setObjectName(value);
         connect(action, &QAction::triggered, this, [self, value] {

@@ -34,6 +34,7 @@ public:
         bool isActive = false;
         bool canRename = false;
         bool isExpanded = false;
+        // The interface language the row was built in: a switch rebuilds the row.
         bool isEnglish = false;
         std::function<void()> onTap; // none: the row is inert
         std::function<void(QString)> onMenuAction;
@@ -58,7 +59,7 @@ public:
     // The left edge of the expander slot.
     int indent() const { return _inputs.row.depth * indentPerLevel; }
     // The items both menus list: "rename" while renaming is offered, then "copy".
-    static QList<std::pair<QString, QString>> menuItems(bool canRename, bool isEnglish);
+    static QList<std::pair<QString, QString>> menuItems(bool canRename);
     // The right-click menu of a chapter row, at a point of the row; none on other rows.
     QMenu *_showContextMenu(const QPoint &position);
 

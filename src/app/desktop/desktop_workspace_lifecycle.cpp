@@ -9,6 +9,7 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/database_watch.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 
@@ -158,15 +159,12 @@ void DesktopWorkspaceShell::_publishMacDockMenu(const QList<PlumetWork> &works) 
     for (const PlumetWork &work : shown.mid(0, dockWorkLimit)) {
         entries.append(QVariantMap{{QStringLiteral("id"), work.id}, {QStringLiteral("title"), work.title}});
     }
-    const bool english = _useEnglishLabels;
-    const auto label = [english](const char *en, const char *zh) {
-        return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-    };
+    const auto label = [](const char *key) { return appText(QString::fromLatin1(key)); };
     const QVariantMap menu{
-        {QStringLiteral("openBookshelfLabel"), label("Open Bookshelf", "打开创作")},
-        {QStringLiteral("recentWorksLabel"), label("Recent Works", "最近作品")},
-        {QStringLiteral("emptyRecentWorksLabel"), label("No recent works", "暂无最近作品")},
-        {QStringLiteral("newWorkLabel"), label("New Work", "新建作品")},
+        {QStringLiteral("openBookshelfLabel"), label("desktopDockOpenBookshelf")},
+        {QStringLiteral("recentWorksLabel"), label("desktopDockRecentWorks")},
+        {QStringLiteral("emptyRecentWorksLabel"), label("desktopDockNoRecentWorks")},
+        {QStringLiteral("newWorkLabel"), label("desktopDockNewWork")},
         {QStringLiteral("works"), entries},
     };
     detachTask(

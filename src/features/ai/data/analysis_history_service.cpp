@@ -5,6 +5,7 @@
 #include "features/ai/data/book_analysis_auto_adopter.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -133,7 +134,7 @@ QCoro::Task<InboxBatchResult> AnalysisHistoryService::applyFactionWithRegion(QSt
         const StorySuggestion suggestion = co_await _repository->getSuggestionOrThrow(suggestionId);
         const Json payload = WholeBookAnalysisRepository::decodeJson(suggestion.payloadJson);
         if (json::readString(payload, "mode") != QLatin1String("faction_create")) {
-            throw StateError(QStringLiteral("该建议不是势力建议，无法补地域"));
+            throw StoryRefusal(StoryRefusal::regionOnlyForFactions);
         }
         Json patch = Json::object();
         patch["regionName"] = json::string(region);

@@ -9,6 +9,7 @@
 #include "features/story/domain/chapter_draft_write.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/domain/story_content_hash.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
@@ -150,7 +151,9 @@ QCoro::Task<std::shared_ptr<CancelToken>>
 ChapterProseGenerationCoordinator::start(ChapterProseGenerationDraft draft, std::function<void(const QString &)> onChunk,
                                          std::function<void(const QString &)> onDone,
                                          std::function<void(const QString &)> onError, QString instruction) {
-    if (draft.preflight.summaryChars < 50) throw StateError(QStringLiteral("本章概要不足 50 字"));
+    if (draft.preflight.summaryChars < 50) {
+        throw StoryRefusal(StoryRefusal::proseSummaryTooShort, {{QStringLiteral("count"), QStringLiteral("50")}});
+    }
     const ChapterProsePrompt prompt = buildChapterProsePrompt(draft.contextBlocks, draft.preferences, instruction);
     StreamCallbacks callbacks{std::move(onChunk), std::move(onDone), std::move(onError)};
     co_return _deps.runner->start(std::move(callbacks), prompt);
@@ -165,7 +168,7 @@ ChapterProseChecks ChapterProseGenerationCoordinator::evaluate(const ChapterPros
 QCoro::Task<> ChapterProseGenerationCoordinator::apply(ChapterProseGenerationDraft draft, ChapterDraftWriteMode mode,
                                                        QString text) {
     const QString normalized = normalizeChapterDraftText(text);
-    if (normalized.isEmpty()) throw StateError(QStringLiteral("生成结果为空，未写入正文"));
+    if (normalized.isEmpty()) throw StoryRefusal(StoryRefusal::proseGeneratedEmpty);
     const Dependencies deps = _deps;
     // An open editor's unsaved words reach the file first, so the hash check below sees them.
     if (deps.editors) co_await deps.editors->waitForQuiescence(draft.workId);

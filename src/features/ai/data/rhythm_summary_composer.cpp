@@ -4,6 +4,7 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_service.h"
 #include "features/ai/data/chat_message.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -61,7 +62,7 @@ SummaryLadderGeneration RhythmSummaryComposer::_readReply(const Json &data) {
     SummaryLadderGeneration generation;
     const Json *summary = data.is_object() ? replySummaryValue(data) : nullptr;
     if (!summary || !summary->is_string() || TextRules::isBlank(json::toQString(summary->get<std::string>()))) {
-        throw StateError(QStringLiteral("AI 摘要响应缺少有效 summary 字段"));
+        throw StoryRefusal(StoryRefusal::aiSummaryFieldMissing);
     }
     generation.summary = TextRules::trim(json::toQString(summary->get<std::string>()));
     const auto turn = data.find("turn");

@@ -1,5 +1,6 @@
 #include "features/ai/data/summary_ai_relay.h"
 
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 
 namespace inkvale {
@@ -17,7 +18,7 @@ QCoro::Task<QString> SummaryAiRelay::generate(SummaryAiPrompt prompt) {
         }
         break;
     }
-    throw StateError(QStringLiteral("AI 摘要响应缺少有效 summary 字段"));
+    throw StoryRefusal(StoryRefusal::aiSummaryFieldMissing);
 }
 
 } // namespace inkvale

@@ -15,6 +15,7 @@
 #include "features/ai/domain/auto_adopt_outcome.h"
 #include "features/ai/prompt/prompt_budget_enforcer.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -166,7 +167,7 @@ QCoro::Task<std::optional<QStringList>> WholeBookAnalysisRunner::_reusableAnalys
         return isCurrentWholeBookAnalysisPrompt(row.promptJson);
     });
     // The mapper would refuse the answer with the same words.
-    if (!wholeBook) throw StateError(QStringLiteral("当前正文版本已存在章节分析建议。"));
+    if (!wholeBook) throw StoryRefusal(StoryRefusal::chapterAnalysisExists);
     QStringList ids;
     for (const StorySuggestion &row : existing) {
         if (!isCurrentWholeBookAnalysisPrompt(row.promptJson)) continue;

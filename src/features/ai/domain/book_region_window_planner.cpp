@@ -1,6 +1,7 @@
 #include "features/ai/domain/book_region_window_planner.h"
 
 #include "features/ai/prompt/token_budget.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -25,18 +26,18 @@ QList<BookRegionWindow> BookRegionWindowPlanner::plan(const QList<BookRegionChap
     for (const BookRegionChapter &chapter : sorted) {
         if (seenIds.contains(chapter.chapterId) || chapter.chapterNumber < 1 ||
             (previousNumber && chapter.chapterNumber != *previousNumber + 1)) {
-            throw StateError(QStringLiteral("区域导航要求无重复且连续的章节身份和顺序。"));
+            throw StoryRefusal(StoryRefusal::regionChaptersNotContiguous);
         }
         seenIds.insert(chapter.chapterId);
         previousNumber = chapter.chapterNumber;
 
         const QString summary = TextRules::trim(chapter.summary);
         const QString number = QString::number(chapter.chapterNumber);
-        if (summary.isEmpty()) throw StateError(QStringLiteral("第") + number + QStringLiteral("章缺少可用概要。"));
+        if (summary.isEmpty()) throw StoryRefusal(StoryRefusal::regionChapterWithoutSummary, {{QStringLiteral("number"), number}});
         const qint64 chars = summary.size();
         const qint64 tokens = estimateTokens(summary);
         if (chars > maxCharsPerWindow || tokens > maxTokensPerWindow) {
-            throw StateError(QStringLiteral("第") + number + QStringLiteral("章概要已超过单窗口预算。"));
+            throw StoryRefusal(StoryRefusal::regionChapterSummaryTooLong, {{QStringLiteral("number"), number}});
         }
 
         if (!open.chapters.isEmpty() &&

@@ -1,6 +1,7 @@
 #include "features/ai/domain/chapter_prose_generation.h"
 
 #include "features/ai/domain/chapter_title_generation.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -138,7 +139,7 @@ ChapterProsePrompt buildChapterProsePrompt(const QList<ContextBlock> &blocks,
         break;
     }
     lines << QString();
-    if (blocks.isEmpty()) throw StateError(QStringLiteral("章创作缺少可用资料，无法生成正文"));
+    if (blocks.isEmpty()) throw StoryRefusal(StoryRefusal::proseWithoutMaterial);
     lines << QStringLiteral("【创作资料】");
     for (const ContextBlock &block : blocks) {
         const QString content = TextRules::trim(block.content);

@@ -11,6 +11,7 @@
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_suggestion_draft.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -161,7 +162,7 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggesti
                     if (isCurrentWholeBookAnalysisPrompt(row.promptJson)) wholeBookRun = true;
                 }
             }
-            if (!wholeBookRun) co_return mapperFailure(QStringLiteral("当前正文版本已存在章节分析建议。"));
+            if (!wholeBookRun) co_return mapperFailure(StoryRefusal(StoryRefusal::chapterAnalysisExists).message());
             // A whole-book run that meets its own earlier analysis of this text takes it over.
             QStringList reused;
             for (const StorySuggestion &row : existing) {

@@ -11,6 +11,7 @@
 #include "features/library/domain/word_count_calculator.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/story_content_hash.h"
+#include "l10n/localization_runtime.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
@@ -441,9 +442,8 @@ QString ChapterEditorContent::exportMarkdown() const {
 }
 
 QCoro::Task<QHash<QString, QString>> ChapterEditorContent::loadDesktopSceneTagCategories(QString workId) {
-    const bool english = _languageCode().toLower() == QLatin1String("en");
-    const QString location = english ? QStringLiteral("Location") : QStringLiteral("地点");
-    const QString faction = english ? QStringLiteral("Faction") : QStringLiteral("势力");
+    const QString location = appText(QStringLiteral("libraryTypingLocationTag"));
+    const QString faction = appText(QStringLiteral("libraryTypingFactionTag"));
     std::shared_ptr<ChapterEditorRepository> repository = _repository;
     QHash<QString, QString> categories;
     try {

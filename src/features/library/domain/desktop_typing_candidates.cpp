@@ -1,5 +1,6 @@
 #include "features/library/domain/desktop_typing_candidates.h"
 
+#include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 
 #include <QSet>
@@ -42,19 +43,18 @@ DesktopTypingCandidates buildDesktopMentionCandidates(const QStringList &profile
 }
 
 DesktopTypingCandidates buildDesktopSceneTagCandidates(const QHash<QString, QString> &worldCategories,
-                                                       const QStringList &chapterTags, const QStringList &timePresets,
-                                                       bool english) {
+                                                       const QStringList &chapterTags, const QStringList &timePresets) {
     DesktopTypingCandidates result;
     for (auto it = worldCategories.cbegin(); it != worldCategories.cend(); ++it) {
         result.candidates << it.key();
         result.labels.insert(it.key(), it.value());
     }
-    const QString current = english ? QStringLiteral("Current chapter") : QStringLiteral("本章标签");
+    const QString current = appText(QStringLiteral("libraryTypingCurrentChapterTag"));
     for (const QString &tag : chapterTags) {
         result.candidates << tag;
         if (!result.labels.contains(tag)) result.labels.insert(tag, current);
     }
-    const QString time = english ? QStringLiteral("Time") : QStringLiteral("时间");
+    const QString time = appText(QStringLiteral("libraryTypingTimeTag"));
     for (const QString &preset : timePresets) {
         result.candidates << preset;
         result.labels.insert(preset, time);

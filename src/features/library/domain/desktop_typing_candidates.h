@@ -32,9 +32,8 @@ DesktopTypingCandidates buildDesktopMentionCandidates(const QStringList &profile
 
 // "#": world places and factions (with their labels), then the chapter's tags labelled
 // "Current chapter" where they have no label yet, then the time presets labelled "Time"
-// whatever they had. `english` picks the label language.
+// whatever they had, in the interface language.
 DesktopTypingCandidates buildDesktopSceneTagCandidates(const QHash<QString, QString> &worldCategories,
-                                                       const QStringList &chapterTags, const QStringList &timePresets,
-                                                       bool english);
+                                                       const QStringList &chapterTags, const QStringList &timePresets);
 
 } // namespace inkvale

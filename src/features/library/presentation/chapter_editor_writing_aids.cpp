@@ -131,7 +131,6 @@ QCoro::Task<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
         co_return;
     }
     const QString language = writingAidsLanguage();
-    const bool english = language == QLatin1String("en");
     DesktopTypingCandidates candidates;
     if (trigger.character == QLatin1String("@")) {
         QStringList profileNames;
@@ -159,7 +158,7 @@ QCoro::Task<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
             co_return;
         }
         candidates = buildDesktopSceneTagCandidates(categories, content->mentionService()->tagCounts().keys(),
-                                                    NovelSceneInsertMenu::timePresetsForLanguage(language), english);
+                                                    NovelSceneInsertMenu::timePresetsForLanguage(language));
     }
     // Whoever waits for the menu hears that it is over, however it ended.
     if (!self) co_return;

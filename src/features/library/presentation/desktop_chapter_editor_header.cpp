@@ -4,6 +4,7 @@
 #include "app/app_theme.h"
 #include "app/theme_service.h"
 #include "features/library/presentation/library_labels.h"
+#include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -181,13 +182,11 @@ DesktopChapterEditorHeader::DesktopChapterEditorHeader(Inputs inputs, RenameCall
     connectRetranslate(this, [this] { _refresh(); });
 }
 
-bool DesktopChapterEditorHeader::_english() const { return libraryLanguageCode().toLower() == QLatin1String("en"); }
-
-QString DesktopChapterEditorHeader::statusText(bool saving, bool saveFailed, bool dirty, bool english) {
-    if (saving) return english ? QStringLiteral("Saving") : QStringLiteral("保存中");
-    if (saveFailed) return english ? QStringLiteral("Save failed · Retry") : QStringLiteral("保存失败 · 点击重试");
-    if (dirty) return english ? QStringLiteral("Unsaved") : QStringLiteral("未保存");
-    return english ? QStringLiteral("Saved") : QStringLiteral("已保存");
+QString DesktopChapterEditorHeader::statusText(bool saving, bool saveFailed, bool dirty) {
+    if (saving) return appText(QStringLiteral("libraryEditorHeaderSaving"));
+    if (saveFailed) return appText(QStringLiteral("libraryEditorHeaderSaveFailed"));
+    if (dirty) return appText(QStringLiteral("libraryEditorHeaderUnsaved"));
+    return appText(QStringLiteral("libraryEditorHeaderSaved"));
 }
 
 EditorSaveStatus DesktopChapterEditorHeader::dotStatus(bool saving, bool saveFailed, bool dirty) {
@@ -196,8 +195,9 @@ EditorSaveStatus DesktopChapterEditorHeader::dotStatus(bool saving, bool saveFai
     return EditorSaveStatus::saved;
 }
 
-QString DesktopChapterEditorHeader::wordCountText(int count, bool english) {
-    return QString::number(count) + (english ? QStringLiteral(" words") : QStringLiteral(" 字"));
+QString DesktopChapterEditorHeader::wordCountText(int count) {
+    return appText(count == 1 ? QStringLiteral("libraryEditorHeaderWordCountOne") : QStringLiteral("libraryEditorHeaderWordCount"),
+                   {{QStringLiteral("count"), QString::number(count)}});
 }
 
 void DesktopChapterEditorHeader::setInputs(Inputs inputs) {
@@ -211,7 +211,6 @@ void DesktopChapterEditorHeader::setInputs(Inputs inputs) {
 }
 
 void DesktopChapterEditorHeader::_refresh() {
-    const bool english = _english();
     const SharedSchemeColors colors = SharedSchemeColors::current();
     layout()->setContentsMargins(_inputs.leftInset, 0, _inputs.rightInset, 0);
 
@@ -227,7 +226,7 @@ void DesktopChapterEditorHeader::_refresh() {
         _titleArea->setAccessibleName(_inputs.title);
     } else {
         _titleArea->setCursor(Qt::PointingHandCursor);
-        const QString hint = english ? QStringLiteral("Click to rename chapter") : QStringLiteral("点击标题即可重命名");
+        const QString hint = appText(QStringLiteral("libraryEditorHeaderRenameHint"));
         _titleArea->setToolTip(hint);
         _titleArea->setAccessibleName(_inputs.title + QStringLiteral(", ") + hint);
     }
@@ -235,26 +234,24 @@ void DesktopChapterEditorHeader::_refresh() {
     _editor->setVisible(_editingTitle);
     _editor->setStyleSheet(QStringLiteral("#desktop-chapter-title-editor { border: 1px solid %1; border-radius: 8px; }")
                                .arg(colors.primary.name(QColor::HexArgb)));
-    const QString hint = english ? QStringLiteral("Chapter title") : QStringLiteral("章节标题");
+    const QString hint = appText(QStringLiteral("libraryEditorHeaderTitlePlaceholder"));
     _field->setPlaceholderText(hint);
     _field->setAccessibleName(hint);
     _field->setEnabled(!_savingTitle);
-    _confirm->setToolTip(english ? QStringLiteral("Save title") : QStringLiteral("确认标题"));
+    _confirm->setToolTip(appText(QStringLiteral("libraryEditorHeaderSaveTitle")));
     _confirm->setAccessibleName(_confirm->toolTip());
     _confirm->setEnabled(!_savingTitle);
     _confirm->setBusy(_savingTitle);
-    _cancel->setToolTip(english ? QStringLiteral("Cancel") : QStringLiteral("取消"));
+    _cancel->setToolTip(appText(QStringLiteral("libraryEditorHeaderCancel")));
     _cancel->setAccessibleName(_cancel->toolTip());
     _cancel->setEnabled(!_savingTitle);
 
-    const QString status = statusText(_inputs.saving, _inputs.saveFailed, _inputs.dirty, english);
+    const QString status = statusText(_inputs.saving, _inputs.saveFailed, _inputs.dirty);
     _dot->setStatus(dotStatus(_inputs.saving, _inputs.saveFailed, _inputs.dirty));
     _statusArea->setAccessibleName(status);
-    _statusArea->setToolTip(_inputs.saveFailed ? (english ? QStringLiteral("Click to retry save")
-                                                          : QStringLiteral("点击重试保存"))
-                                               : status);
+    _statusArea->setToolTip(_inputs.saveFailed ? appText(QStringLiteral("libraryEditorHeaderRetrySave")) : status);
     _statusArea->setCursor(_inputs.saveFailed ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    _words->setText(wordCountText(_inputs.wordCount, english));
+    _words->setText(wordCountText(_inputs.wordCount));
     update();
 }
 

@@ -85,9 +85,9 @@ public:
     void commitTitleEdit();
 
     // The status of the first condition that holds: saving, failed, dirty, saved.
-    static QString statusText(bool saving, bool saveFailed, bool dirty, bool english);
+    static QString statusText(bool saving, bool saveFailed, bool dirty);
     static EditorSaveStatus dotStatus(bool saving, bool saveFailed, bool dirty);
-    static QString wordCountText(int count, bool english);
+    static QString wordCountText(int count);
 
     QWidget *titleArea() const { return _titleArea; }
     SharedText *titleText() const { return _title; }
@@ -107,7 +107,6 @@ protected:
 private:
     static QCoro::Task<> _rename(QPointer<DesktopChapterEditorHeader> self, QString title);
     void _refresh();
-    bool _english() const;
 
     Inputs _inputs;
     RenameCallback _onRename;

@@ -25,16 +25,16 @@ namespace inkvale {
 
 namespace {
 
-QString typingText(bool english, const char *en, const char *zh) {
-    return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+QString typingText(const char *key) {
+    return appText(QString::fromLatin1(key));
 }
 
 } // namespace
 
 DesktopTypingCandidateDialog::DesktopTypingCandidateDialog(const QString &trigger, QStringList candidates,
-                                                           QHash<QString, QString> labels, bool english,
+                                                           QHash<QString, QString> labels,
                                                            QWidget *parent)
-    : QWidget(parent), _candidates(std::move(candidates)), _labels(std::move(labels)), _english(english),
+    : QWidget(parent), _candidates(std::move(candidates)), _labels(std::move(labels)),
       _search(new QLineEdit(this)), _area(new QStackedWidget(this)), _results(new QListWidget(this)),
       _empty(new QLabel(this)), _create(new QPushButton(this)) {
     setObjectName(QStringLiteral("desktop-typing-candidate-dialog"));
@@ -44,8 +44,8 @@ DesktopTypingCandidateDialog::DesktopTypingCandidateDialog(const QString &trigge
     layout->setContentsMargins(18, 16, 18, 12);
     layout->setSpacing(10);
 
-    auto *title = new QLabel(mention ? typingText(english, "Insert character", "插入人物")
-                                     : typingText(english, "Insert scene tag", "插入场景标签"),
+    auto *title = new QLabel(mention ? typingText("libraryTypingInsertCharacter")
+                                     : typingText("libraryTypingInsertSceneTag"),
                              this);
     title->setObjectName(QStringLiteral("desktop-typing-candidate-title"));
     QFont titleFont = title->font();
@@ -55,8 +55,8 @@ DesktopTypingCandidateDialog::DesktopTypingCandidateDialog(const QString &trigge
     layout->addWidget(title);
 
     _search->setObjectName(QStringLiteral("desktop-typing-candidate-search"));
-    _search->setPlaceholderText(mention ? typingText(english, "Search characters", "搜索人物")
-                                        : typingText(english, "Search scene tags", "搜索场景标签"));
+    _search->setPlaceholderText(mention ? typingText("libraryTypingSearchCharacters")
+                                        : typingText("libraryTypingSearchSceneTags"));
     _search->setAccessibleName(_search->placeholderText());
     sharedAddSearchGlyph(_search, scheme.onSurfaceVariant, 18, _search->placeholderText());
     _search->installEventFilter(this);
@@ -80,7 +80,7 @@ DesktopTypingCandidateDialog::DesktopTypingCandidateDialog(const QString &trigge
     auto *emptyColumn = new QVBoxLayout(emptyPage);
     emptyColumn->addStretch(1);
     _empty->setObjectName(QStringLiteral("desktop-typing-candidate-empty"));
-    _empty->setText(typingText(english, "No matches", "没有匹配项"));
+    _empty->setText(typingText("libraryTypingNoMatches"));
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
     emptyColumn->addWidget(_empty);
@@ -93,7 +93,7 @@ DesktopTypingCandidateDialog::DesktopTypingCandidateDialog(const QString &trigge
     _area->addWidget(emptyPage);
     layout->addWidget(_area, 1);
 
-    auto *footer = new QLabel(typingText(english, "↑ ↓ Select · Enter Confirm · Esc Cancel", "↑ ↓ 选择 · Enter 确认 · Esc 取消"),
+    auto *footer = new QLabel(typingText("libraryTypingKeysHint"),
                               this);
     footer->setObjectName(QStringLiteral("desktop-typing-candidate-footer"));
     footer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -150,7 +150,7 @@ void DesktopTypingCandidateDialog::_rebuild() {
     _area->setCurrentIndex(1);
     const QString typed = _query();
     _create->setVisible(!typed.isEmpty());
-    _create->setText(_english ? QStringLiteral("Insert \"%1\"").arg(typed) : QStringLiteral("直接插入「%1」").arg(typed));
+    _create->setText(appText(QStringLiteral("libraryTypingInsertTyped"), {{QStringLiteral("text"), typed}}));
     _create->setAccessibleName(_create->text());
     // Lay the button out for its new label now, not at the next pass of the event loop.
     if (QLayout *column = _create->parentWidget()->layout()) column->activate();
@@ -238,15 +238,12 @@ QCoro::Task<DesktopTypingCandidateResult> showDesktopTypingCandidateDialog(QWidg
                                                                            QStringList candidates,
                                                                            QHash<QString, QString> labels,
                                                                            QWidget *earlyKeyTarget) {
-    const LocalizationRuntime *runtime = LocalizationRuntime::current();
-    const bool english =
-        (runtime ? runtime->currentLocale() : LocalizationRuntime::fallbackLocale).toLower() == QLatin1String("en");
     auto *layer = new DesktopModalLayer(DesktopModalLayer::hostOf(context), true, 0.16);
     auto *surface = new DesktopDialogSurface(18);
     surface->setObjectName(QStringLiteral("desktop-typing-candidate-surface"));
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *dialog = new DesktopTypingCandidateDialog(trigger, std::move(candidates), std::move(labels), english, surface);
+    auto *dialog = new DesktopTypingCandidateDialog(trigger, std::move(candidates), std::move(labels), surface);
     column->addWidget(dialog);
     const QPointer<DesktopModalLayer> guarded(layer);
     QObject::connect(dialog, &DesktopTypingCandidateDialog::chosen, layer, [guarded](const QString &text) {

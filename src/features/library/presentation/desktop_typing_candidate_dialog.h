@@ -27,7 +27,7 @@ public:
     static constexpr int dialogHeight = 430;
 
     DesktopTypingCandidateDialog(const QString &trigger, QStringList candidates, QHash<QString, QString> labels,
-                                 bool english, QWidget *parent = nullptr);
+                                 QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return _search; }
     QListWidget *results() const { return _results; }
@@ -61,7 +61,6 @@ private:
 
     QStringList _candidates;
     QHash<QString, QString> _labels;
-    bool _english;
     QStringList _shown;
     int _highlighted = 0;
     QLineEdit *_search;

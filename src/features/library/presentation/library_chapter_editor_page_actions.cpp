@@ -165,7 +165,6 @@ QCoro::Task<bool> LibraryChapterEditorPage::_renameDesktopChapterTitle(QPointer<
     if (!page || trimmed.isEmpty() || !page->_setup || page->_setup->readOnly()) co_return false;
     const QString workId = page->_arguments.workId;
     const QString chapterId = page->_arguments.chapterId;
-    const bool english = libraryLanguageCode().toLower() == QLatin1String("en");
     std::shared_ptr<ChapterEditorRepository> repository = page->_editorRepository;
     std::exception_ptr failure;
     try {
@@ -181,8 +180,7 @@ QCoro::Task<bool> LibraryChapterEditorPage::_renameDesktopChapterTitle(QPointer<
     if (!page) co_return false;
     AppDiagnostics::logError(failure, std::nullopt, chapterActionsTaskSource);
     const QString text = chapterActionsErrorText(failure);
-    page->_showSnack(english ? QStringLiteral("Could not rename chapter: ") + text
-                             : QStringLiteral("重命名章节失败：") + text);
+    page->_showSnack(appText(QStringLiteral("libraryEditorRenameFailed"), {{QStringLiteral("error"), text}}));
     co_return false;
 }
 

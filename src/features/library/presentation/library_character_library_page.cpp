@@ -15,6 +15,7 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "features/story/domain/story_refusal.h"
 #include "features/story/presentation/character_list_items.h"
 #include "features/story/presentation/story_character_preview_sheet.h"
 #include "features/story/presentation/story_character_strings.h"
@@ -48,10 +49,6 @@ namespace inkvale {
 namespace {
 
 const QString librarySource = QStringLiteral("library_character_library");
-
-// The repository's two refusals; anything else is a failure of its own.
-const QString refusedByMentions = QStringLiteral("Character is still referenced by chapter mentions");
-const QString refusedByGraph = QStringLiteral("Character is still referenced by a relationship graph");
 
 int tierRank(StoryCharacterRoleTier tier) {
     switch (tier) {
@@ -563,9 +560,10 @@ QCoro::Task<> LibraryCharacterLibraryPage::_handleDeleteCharacter(StoryCharacter
     try {
         co_await story->deleteCharacter(blockId);
     } catch (const AppException &error) {
-        if (error.message() == refusedByMentions) {
+        // The repository's two refusals, by code; anything else is a failure of its own.
+        if (error.code() == StoryRefusal::characterStillMentioned) {
             failure = strings.deleteRefused();
-        } else if (error.message() == refusedByGraph) {
+        } else if (error.code() == StoryRefusal::characterInRelationshipGraph) {
             failure = appText(QStringLiteral("libraryCharacterDeleteInGraph"));
         } else {
             failure = appText(QStringLiteral("libraryCharacterDeleteFailed"), {{QStringLiteral("error"), error.toString()}});

@@ -286,16 +286,19 @@ QList<int> LibraryWorkChapterList::visiblePositions(int count, int limit, bool d
     return positions;
 }
 
-QString LibraryWorkChapterList::relativeTime(qint64 updatedAtMs, qint64 nowMs, bool chinese) {
+QString LibraryWorkChapterList::relativeTime(qint64 updatedAtMs, qint64 nowMs) {
     const qint64 elapsed = nowMs - updatedAtMs;
     const qint64 days = elapsed / 86'400'000;
     const qint64 hours = elapsed / 3'600'000;
     const qint64 minutes = elapsed / 60'000;
-    if (days > 30) return QString::number(days / 30) + (chinese ? QStringLiteral("个月前") : QStringLiteral("mo ago"));
-    if (days > 0) return QString::number(days) + (chinese ? QStringLiteral("天前") : QStringLiteral("d ago"));
-    if (hours > 0) return QString::number(hours) + (chinese ? QStringLiteral("小时前") : QStringLiteral("h ago"));
-    if (minutes <= 0) return chinese ? QStringLiteral("刚刚") : QStringLiteral("just now");
-    return QString::number(minutes) + (chinese ? QStringLiteral("分钟前") : QStringLiteral("m ago"));
+    const auto ago = [](const char *key, qint64 count) {
+        return appText(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(count)}});
+    };
+    if (days > 30) return ago("libraryChapterListMonthsAgo", days / 30);
+    if (days > 0) return ago("libraryChapterListDaysAgo", days);
+    if (hours > 0) return ago("libraryChapterListHoursAgo", hours);
+    if (minutes <= 0) return appText(QStringLiteral("libraryChapterListJustNow"));
+    return ago("libraryChapterListMinutesAgo", minutes);
 }
 
 QStringList LibraryWorkChapterList::visibleChapterIds() const {
@@ -376,7 +379,6 @@ void LibraryWorkChapterList::_rebuild() {
 }
 
 void LibraryWorkChapterList::_showHeader() {
-    const bool chinese = libraryIsChinese();
     if (!_header) {
         _header = new QWidget(this);
         auto *row = new QHBoxLayout(_header);
@@ -393,10 +395,10 @@ void LibraryWorkChapterList::_showHeader() {
         _column->insertWidget(_column->indexOf(_progress) + 1, _header);
     }
     const qsizetype n = _snapshot->size();
-    _count->setText(chinese ? QStringLiteral("共 %1 章").arg(n)
-                            : (n == 1 ? QStringLiteral("1 chapter") : QStringLiteral("%1 chapters").arg(n)));
-    _sort->setToolTip(_descending ? (chinese ? QStringLiteral("倒序排列") : QStringLiteral("Newest first"))
-                                  : (chinese ? QStringLiteral("正序排列") : QStringLiteral("Oldest first")));
+    _count->setText(appText(n == 1 ? QStringLiteral("libraryChapterListCountOne") : QStringLiteral("libraryChapterListCount"),
+                            {{QStringLiteral("count"), QString::number(n)}}));
+    _sort->setToolTip(appText(_descending ? QStringLiteral("libraryChapterListNewestFirst")
+                                          : QStringLiteral("libraryChapterListOldestFirst")));
     _sort->setAccessibleName(_sort->toolTip());
     _sort->setText(_descending ? QStringLiteral("↑") : QStringLiteral("↓"));
 }
@@ -418,7 +420,6 @@ void LibraryWorkChapterList::_showTiles() {
     }
     const QList<PlumetChapter> &chapters = *_snapshot;
     const QList<int> positions = visiblePositions(int(chapters.size()), _visibleLimit, _descending);
-    const bool chinese = libraryIsChinese();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The tiles there are take the chapters now shown, in place; only a longer page builds more.
     while (_tiles.size() < positions.size()) _tiles << _newTile();
@@ -433,7 +434,7 @@ void LibraryWorkChapterList::_showTiles() {
         const QString words =
             chapterListText(chapter.wordCount == 1 ? MessageKeys::chapterWordsOne : MessageKeys::chapterWords,
                             {{QStringLiteral("count"), formatWordCountIn(chapter.wordCount, libraryLanguageCode())}});
-        _tiles.at(i)->setChapter(chapter, tileTitle(chapter.id), relativeTime(chapter.updatedAt, now, chinese), words, i == 0,
+        _tiles.at(i)->setChapter(chapter, tileTitle(chapter.id), relativeTime(chapter.updatedAt, now), words, i == 0,
                                  i == positions.size() - 1);
     }
     static_cast<ChapterTilePanel *>(_panel)->setTiles(_tiles);

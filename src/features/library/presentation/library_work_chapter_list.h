@@ -117,8 +117,8 @@ public:
     QCoro::Task<> deleteChapter(PlumetChapter chapter);
     QCoro::Task<> editChapterMeta(PlumetChapter chapter);
 
-    // "刚刚"/"just now", minutes, hours, days, then months of 30 days.
-    static QString relativeTime(qint64 updatedAtMs, qint64 nowMs, bool chinese);
+    // "just now", minutes, hours, days, then months of 30 days.
+    static QString relativeTime(qint64 updatedAtMs, qint64 nowMs);
     // The list positions shown, in the order shown.
     static QList<int> visiblePositions(int count, int limit, bool descending);
 

@@ -123,15 +123,15 @@ void LibraryWorkCloudBadge::_show(const std::optional<CloudBackupWorkState> &sta
     const bool chinese = libraryIsChinese();
     switch (*_status) {
     case LibraryWorkCloudStatus::paused:
-        _label->setText(chinese ? QStringLiteral("已暂停") : QStringLiteral("Paused"));
+        _label->setText(appText(QStringLiteral("libraryCloudBadgePaused")));
         setToolTip(appText(QString(MessageKeys::cloudSpacePaused)));
         break;
     case LibraryWorkCloudStatus::backedUp:
-        _label->setText(chinese ? QStringLiteral("已备份") : QStringLiteral("Backed up"));
+        _label->setText(appText(QStringLiteral("libraryCloudBadgeBackedUp")));
         setToolTip(appText(QString(MessageKeys::cloudSpaceLastSuccess), {}, {successTime(*state->lastSuccessfulAt, chinese)}));
         break;
     case LibraryWorkCloudStatus::pending:
-        _label->setText(chinese ? QStringLiteral("待备份") : QStringLiteral("Pending"));
+        _label->setText(appText(QStringLiteral("libraryCloudBadgePending")));
         setToolTip(appText(QString(MessageKeys::cloudSpacePending)));
         break;
     }

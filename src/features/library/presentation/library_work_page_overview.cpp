@@ -106,10 +106,9 @@ void LibraryWorkPage::_rebuildHero() {
     extra->setObjectName(QStringLiteral("library-work-hero-meta"));
     auto *wrap = new SharedWrapLayout(10, 4, extra);
     wrap->setContentsMargins(0, 0, 0, 0);
-    const bool chinese = libraryLanguageCode().toLower().startsWith(QLatin1String("zh"));
     auto *updated = new QLabel(appText(QString(MessageKeys::libraryLastUpdated),
                                        {{QStringLiteral("time"), LibraryWorkChapterList::relativeTime(
-                                                                     _work->updatedAt, QDateTime::currentMSecsSinceEpoch(), chinese)}}),
+                                                                     _work->updatedAt, QDateTime::currentMSecsSinceEpoch())}}),
                                extra);
     updated->setObjectName(QStringLiteral("library-work-updated"));
     updated->setTextFormat(Qt::PlainText);

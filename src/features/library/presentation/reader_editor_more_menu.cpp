@@ -21,7 +21,6 @@ QString moreMenuText(QLatin1StringView key) { return appText(QString(key)); }
 } // namespace
 
 QList<ReaderEditorMoreMenuItem> readerEditorMoreMenuItems(bool chapterBookmarked, bool sampleWork) {
-    const bool english = libraryLanguageCode().toLower() == QLatin1String("en");
     QList<ReaderEditorMoreMenuItem> items;
     items.append({ReaderEditorMoreAction::toggleBookmark,
                   chapterBookmarked ? QStringLiteral("bookmarkRemove") : QStringLiteral("bookmarkAdd"),
@@ -33,9 +32,9 @@ QList<ReaderEditorMoreMenuItem> readerEditorMoreMenuItems(bool chapterBookmarked
     items.append({ReaderEditorMoreAction::settings, QStringLiteral("tune"),
                   moreMenuText(MessageKeys::editorSettingsTitle)});
     items.append({ReaderEditorMoreAction::themePanel, QStringLiteral("palette"),
-                  english ? QStringLiteral("Theme & appearance") : QStringLiteral("主题与外观")});
+                  appText(QStringLiteral("editorMoreMenuThemePanel"))});
     items.append({ReaderEditorMoreAction::typesetPanel, QStringLiteral("textFields"),
-                  english ? QStringLiteral("Typography") : QStringLiteral("排版")});
+                  appText(QStringLiteral("editorMoreMenuTypesetPanel"))});
     items.append({ReaderEditorMoreAction::exportMarkdown, QStringLiteral("download"),
                   moreMenuText(MessageKeys::markdownExport)});
     items.append({ReaderEditorMoreAction::exportText, QStringLiteral("document"),

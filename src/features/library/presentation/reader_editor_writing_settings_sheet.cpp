@@ -63,14 +63,13 @@ QCoro::Task<> writingSettingsStoreStyle(std::function<QCoro::Task<>(EditorKeySou
 
 } // namespace
 
-QString ReaderEditorWritingSettingsSheet::_keySoundStyleLabel(EditorKeySoundStyle style, const QString &languageCode) {
-    const bool english = languageCode.toLower() == QLatin1String("en");
+QString ReaderEditorWritingSettingsSheet::_keySoundStyleLabel(EditorKeySoundStyle style) {
     switch (style) {
-    case EditorKeySoundStyle::typewriter: return english ? QStringLiteral("Typewriter") : QStringLiteral("打字机");
-    case EditorKeySoundStyle::mechanical: return english ? QStringLiteral("Mechanical") : QStringLiteral("机械");
-    case EditorKeySoundStyle::soft: return english ? QStringLiteral("Soft") : QStringLiteral("轻敲");
-    case EditorKeySoundStyle::wood: return english ? QStringLiteral("Wood") : QStringLiteral("木质");
-    case EditorKeySoundStyle::retro: return english ? QStringLiteral("Retro") : QStringLiteral("电子");
+    case EditorKeySoundStyle::typewriter: return appText(QStringLiteral("editorKeySoundTypewriter"));
+    case EditorKeySoundStyle::mechanical: return appText(QStringLiteral("editorKeySoundMechanical"));
+    case EditorKeySoundStyle::soft: return appText(QStringLiteral("editorKeySoundSoft"));
+    case EditorKeySoundStyle::wood: return appText(QStringLiteral("editorKeySoundWood"));
+    case EditorKeySoundStyle::retro: return appText(QStringLiteral("editorKeySoundRetro"));
     }
     return {};
 }
@@ -183,9 +182,8 @@ ReaderEditorWritingSettingsSheet::ReaderEditorWritingSettingsSheet(ReaderStyleCo
         details->setSpacing(10);
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
-        const QString language = libraryLanguageCode();
         for (const EditorKeySoundStyle soundStyle : writingSettingsSoundStyles) {
-            auto *chip = new QPushButton(_keySoundStyleLabel(soundStyle, language), _keySoundDetails);
+            auto *chip = new QPushButton(_keySoundStyleLabel(soundStyle), _keySoundDetails);
             chip->setObjectName(QStringLiteral("key-sound-style-%1").arg(toWire(soundStyle)));
             chip->setAccessibleName(chip->text());
             chip->setCheckable(true);

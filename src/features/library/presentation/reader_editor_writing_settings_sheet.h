@@ -50,7 +50,7 @@ public:
                                      const ReaderEditorPalette &palette, QWidget *parent = nullptr);
 
     // The label of a key sound style in the interface language.
-    static QString _keySoundStyleLabel(EditorKeySoundStyle style, const QString &languageCode);
+    static QString _keySoundStyleLabel(EditorKeySoundStyle style);
 
     ReaderEditorSliderRow *fontWeightSlider() const { return _fontWeight; }
     ReaderEditorSliderRow *letterSpacingSlider() const { return _letterSpacing; }

@@ -819,10 +819,8 @@ QCoro::Task<> AppSettingsPage::openAppearanceSheet() {
 DesktopCloseToTraySettingTile::DesktopCloseToTraySettingTile(std::shared_ptr<AppPreferences> preferences, QWidget *parent)
     : QWidget(parent), _preferences(std::move(preferences)) {
     setObjectName(QStringLiteral("settings-close-to-tray"));
-    const bool english = AppLanguage::currentLanguageCode() == QLatin1String("en");
-    const QString title = english ? QStringLiteral("Minimize to tray when closing") : QStringLiteral("关闭窗口时最小化到托盘");
-    const QString subtitle = english ? QStringLiteral("Keep Inkvale running in the Windows notification area.")
-                                     : QStringLiteral("关闭主窗口后继续在 Windows 通知区域运行。");
+    const QString title = appText(QStringLiteral("settingsCloseToTrayTitle"));
+    const QString subtitle = appText(QStringLiteral("settingsCloseToTraySubtitle"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 12, 10);
     auto *column = new QVBoxLayout;

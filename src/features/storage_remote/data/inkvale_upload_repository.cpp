@@ -5,6 +5,7 @@
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "l10n/localization_runtime.h"
 #include "shared/data/capped_reply_body.h"
 #include "shared/domain/text_rules.h"
 
@@ -109,8 +110,8 @@ QCoro::Task<UploadTicket> InkvaleUploadRepository::createUploadTicket(QString fi
 QCoro::Task<RemoteObjectDescriptor> InkvaleUploadRepository::uploadFile(QByteArray bytes, QString contentType,
                                                                         UploadTicket ticket) {
     const std::optional<QString> token = _session->state().jwt;
-    if (!token || token->isEmpty()) throw StateError(QStringLiteral("当前未登录，无法上传文件。"));
-    if (ticket.uploadUrl.isEmpty()) throw StateError(QStringLiteral("上传票据缺少 uploadUrl。"));
+    if (!token || token->isEmpty()) throw StateError(appText(QStringLiteral("storageUploadNotSignedIn")));
+    if (ticket.uploadUrl.isEmpty()) throw StateError(appText(QStringLiteral("storageUploadTicketWithoutAddress")));
     if (!_network) throw StateError(QStringLiteral("The upload client is closed."));
 
     QNetworkRequest request(QUrl(ticket.uploadUrl, QUrl::StrictMode));

@@ -9,6 +9,7 @@
 #include "features/story/domain/rhythm_range_allocation.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/domain/rhythm_tree_refusal.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHash>
@@ -81,7 +82,7 @@ const Record &firstBook(const QList<Record> &records) {
     for (const Record &record : records) {
         if (record.block.kind == bookKind) return record;
     }
-    throw StateError(QStringLiteral("The rhythm tree has no book node."));
+    throw StoryRefusal(StoryRefusal::rhythmTreeWithoutBook);
 }
 
 qsizetype indexOfNode(const QList<Record> &records, const QString &nodeId) {
@@ -170,7 +171,7 @@ QList<Record> RhythmTreeMutationService::_minorChildren(const QString &parentBlo
 RhythmTreeChapterRange RhythmTreeMutationService::_parentRange(const Record &record, const QList<Record> &records) {
     const std::optional<QString> parentId = record.parentBlockId();
     const Record *parent = parentId ? findByBlockId(records, *parentId) : nullptr;
-    if (!parent) throw StateError(QStringLiteral("The parent of rhythm node %1 is missing.").arg(record.node.id));
+    if (!parent) throw StoryRefusal(StoryRefusal::parentRhythmMissing);
     return parent->range();
 }
 
@@ -302,7 +303,7 @@ QCoro::Task<> RhythmTreeMutationService::_writeListed(DatabaseExecutor &executor
 QCoro::Task<> RhythmTreeMutationService::_refitMinors(DatabaseExecutor &executor, QList<Record> &records,
                                                       QString parentBlockId, std::optional<QString> addedNodeId) {
     const Record *parent = findByBlockId(records, parentBlockId);
-    if (!parent) throw StateError(QStringLiteral("The rhythm block %1 is missing.").arg(parentBlockId));
+    if (!parent) throw StoryRefusal(StoryRefusal::rhythmNodeMissing);
     const QList<Record> beats = _minorChildren(parentBlockId, records, addedNodeId);
     const QList<RhythmTreeChapterRange> ranges =
         _allocateRanges(parent->startChapter(), parent->chapterCount(), chapterCounts(beats));
@@ -396,7 +397,7 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(DatabaseExecu
     QString fromNodeId = record.node.id;
     if (!(asChild && record.block.kind == bookKind)) {
         const Record *parent = findByBlockId(records, *parentBlockId);
-        if (!parent) throw StateError(QStringLiteral("The rhythm block %1 is missing.").arg(*parentBlockId));
+        if (!parent) throw StoryRefusal(StoryRefusal::rhythmNodeMissing);
         fromNodeId = parent->node.id;
     }
 

@@ -3,6 +3,7 @@
 #include "app/platform/app_preferences.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
 #include "features/story/data/character_avatar_binary.h"
+#include "features/story/domain/story_refusal.h"
 #include "features/user/application/default_avatar_picker.h"
 #include "features/user/domain/user_auth_repository.h"
 #include "shared/domain/app_exception.h"
@@ -146,7 +147,7 @@ QCoro::Task<QString> CharacterAvatarRepository::uploadAvatarImage(QByteArray byt
 
 QCoro::Task<QString> CharacterAvatarRepository::uploadAccountAvatarImage(QByteArray bytes, QString fileName) {
     const QString remoteUrl = TextRules::trim(co_await _upload(bytes, fileName));
-    if (remoteUrl.isEmpty()) throw StateError(QStringLiteral("Avatar upload returned an empty remote URL"));
+    if (remoteUrl.isEmpty()) throw StoryRefusal(StoryRefusal::avatarUploadWithoutAddress);
     const QString localPath = _save(bytes, fileName);
     _cacheUploadedAvatar(localPath, remoteUrl);
     co_return remoteUrl;

@@ -296,7 +296,7 @@ public:
     // Writes the chapter's card. The caller's signals lose the two reserved fact keys; the
     // current fact snapshot moves to "_previousChapterFactsV1" when the card now describes
     // another text, and `factSnapshot` (which must belong to the chapter and be fresh for
-    // `contentHash`, else "Chapter facts do not match the target card.") becomes the current
+    // `contentHash`, else the refusal `factsCardMismatch`) becomes the current
     // one. The card is read and written in one transaction.
     QCoro::Task<> saveChapterCard(QString chapterId, QString contentHash, QString functionKind, QStringList openThreads,
                                   Json signalMap, QString workId,
@@ -417,7 +417,7 @@ public:
     // when no editor can be open.
     std::shared_ptr<CloudBackupEditorRegistry> editorRegistry;
 
-    // Fails with "Suggestion target belongs to another work." unless the ids agree.
+    // Fails with the refusal `suggestionOfOtherWork` unless the ids agree.
     static void _requireSuggestionWork(const StorySuggestion &suggestion, const QString &targetWorkId);
 
     // ---- Outline and relationship modes

@@ -127,10 +127,10 @@ Json StoryRepository::_sanitizeCharacterSuggestionPayload(const Json &patch, con
 
 void StoryRepository::_ensureCharacterSuggestionShape(const StorySuggestion &suggestion, const Json &payload) {
     if (suggestion.targetType != storyApplyCharacter) {
-        throw StateError(QStringLiteral("Character suggestion must target character."));
+        throw StoryRefusal(StoryRefusal::characterSuggestionTarget);
     }
     if (TextRules::trim(json::strictString(payload, "blockKind")) != storyApplyCharacter) {
-        throw StateError(QStringLiteral("Character suggestion must persist to blockKind \"character\"."));
+        throw StoryRefusal(StoryRefusal::characterSuggestionTarget);
     }
 }
 
@@ -166,7 +166,7 @@ QCoro::Task<> StoryRepository::_applyBlockCreateSuggestion(StorySuggestionApply 
     const QString summary = json::strictString(payload, "summary");
     const Json patch = _coerceObjectMap(storyApplyMember(payload, "payload"));
     const Json evidence = _coerceObjectMap(storyApplyMember(payload, "evidence"));
-    if (kind.isEmpty()) throw StateError(QStringLiteral("Block-create suggestion is missing blockKind."));
+    if (kind.isEmpty()) throw StoryRefusal(StoryRefusal::suggestionWithoutEntryKind);
     const std::optional<QString> chapterId = storyApplyNonBlankId(suggestion.chapterId);
     if (chapterId) {
         const StoryChapter chapter = co_await _chapterOrThrow(apply.tx, *chapterId);
@@ -175,12 +175,12 @@ QCoro::Task<> StoryRepository::_applyBlockCreateSuggestion(StorySuggestionApply 
 
     if (kind == storyApplyForeshadowing) {
         const QString content = TextRules::trim(summary);
-        if (content.isEmpty()) throw StateError(QStringLiteral("Foreshadowing cannot be created without content."));
+        if (content.isEmpty()) throw StoryRefusal(StoryRefusal::foreshadowingBlank);
         const QList<StoryBlock> existing =
             co_await _database->storyBlocks().listByWorkAndKind(apply.tx, suggestion.workId, kind);
         for (const StoryBlock &block : existing) {
             if (TextRules::trim(block.summary) == content) {
-                throw StateError(QStringLiteral("Foreshadowing already exists; review the current fact."));
+                throw StoryRefusal(StoryRefusal::foreshadowingExists);
             }
         }
     } else if (kind == storyApplyWorldRuleKind) {
@@ -258,57 +258,57 @@ QCoro::Task<> StoryRepository::_applyBlockUpdateSuggestion(StorySuggestionApply 
     const std::optional<qint64> expectedRevision = storyApplyRevision(payload);
 
     const std::optional<QString> blockId = storyApplyNonBlankId(suggestion.targetId);
-    if (!blockId) throw StateError(QStringLiteral("Block-update suggestion is missing target block id."));
+    if (!blockId) throw StoryRefusal(StoryRefusal::suggestionWithoutTargetEntry);
     const std::optional<StoryBlock> found = co_await getBlock(apply.tx, *blockId);
     if (!found) {
-        throw StateError(QStringLiteral("Target block for suggestion ") + *blockId + QStringLiteral(" does not exist."));
+        throw StoryRefusal(StoryRefusal::suggestionTargetEntryMissing);
     }
     const StoryBlock block = *found;
     _requireSuggestionWork(suggestion, block.workId);
     if (!blockKind.isEmpty() && blockKind != block.kind) {
-        throw StateError(QStringLiteral("AI update target kind no longer matches the block."));
+        throw StoryRefusal(StoryRefusal::suggestionTargetKindChanged);
     }
     if (expectedRevision && *expectedRevision != block.revision) {
-        throw StateError(QStringLiteral("Target block changed after AI analysis; regenerate or review the patch."));
+        throw StoryRefusal(StoryRefusal::suggestionTargetChanged);
     }
     const bool hasEvidence = payload.contains("bookCurationEvidence");
     const Json prompt = decodeObjectOrEmpty(suggestion.promptJson);
     const auto subType = prompt.find("subType");
     if (!hasEvidence && subType != prompt.end() && *subType == "book_graph_update") {
-        throw StateError(QStringLiteral("Book curation proposal is missing source evidence."));
+        throw StoryRefusal(StoryRefusal::curationWithoutEvidence);
     }
     if (hasEvidence) {
         const Json &evidenceList = payload["bookCurationEvidence"];
         if (!expectedRevision || *expectedRevision != block.revision) {
-            throw StateError(QStringLiteral("Book curation target revision is missing or stale."));
+            throw StoryRefusal(StoryRefusal::curationTargetStale);
         }
         if (block.kind != storyApplyCharacter && block.kind != storyApplyWorldRuleKind) {
-            throw StateError(QStringLiteral("Unsupported book curation canonical kind."));
+            throw StoryRefusal(StoryRefusal::curationKindUnsupported);
         }
-        if (blockKind != block.kind) throw StateError(QStringLiteral("Book curation target kind changed."));
-        if (!evidenceList.is_array()) throw StateError(QStringLiteral("Book curation evidence has invalid structure."));
+        if (blockKind != block.kind) throw StoryRefusal(StoryRefusal::suggestionTargetKindChanged);
+        if (!evidenceList.is_array()) throw StoryRefusal(StoryRefusal::curationEvidenceDamaged);
         if (block.workId != suggestion.workId || block.sourceType != storyApplyAccepted) {
-            throw StateError(QStringLiteral("Book curation target is no longer AI-owned."));
+            throw StoryRefusal(StoryRefusal::curationTargetEditedByAuthor);
         }
-        if (evidenceList.empty()) throw StateError(QStringLiteral("Book curation requires source evidence."));
+        if (evidenceList.empty()) throw StoryRefusal(StoryRefusal::curationWithoutEvidence);
         for (const Json &item : evidenceList) {
-            if (!item.is_object()) throw StateError(QStringLiteral("Invalid book evidence."));
+            if (!item.is_object()) throw StoryRefusal(StoryRefusal::curationEvidenceDamaged);
             const auto isText = [&item](const char *key) { return item.contains(key) && item[key].is_string(); };
             if (!isText("chapterId") || !isText("sourceHash") || !isText("factLocalKey") || !isText("statement") ||
                 !isText("entityId") || storyApplyText(item["entityId"]) != block.id ||
                 storyApplyText(item["sourceHash"]).isEmpty()) {
-                throw StateError(QStringLiteral("Invalid book evidence identity."));
+                throw StoryRefusal(StoryRefusal::curationEvidenceDamaged);
             }
             const QString chapterId = storyApplyText(item["chapterId"]);
             const QString sourceHash = storyApplyText(item["sourceHash"]);
             const StoryChapter chapter = co_await _chapterOrThrow(apply.tx, chapterId);
             if (chapter.workId != suggestion.workId || chapter.contentHash != sourceHash) {
-                throw StateError(QStringLiteral("Book curation chapter changed; regenerate."));
+                throw StoryRefusal(StoryRefusal::curationChapterChanged);
             }
             const std::optional<ChapterFactSnapshot> snapshot = co_await getFreshChapterFactSnapshot(apply.tx, chapterId);
             if (!storyApplyFactMatches(snapshot, sourceHash, storyApplyText(item["factLocalKey"]),
                                        storyApplyText(item["statement"]), block.kind, block.id)) {
-                throw StateError(QStringLiteral("Book curation evidence changed; regenerate."));
+                throw StoryRefusal(StoryRefusal::curationChapterChanged);
             }
         }
     }
@@ -340,7 +340,7 @@ QCoro::Task<> StoryRepository::_applyBlockSuggestion(StorySuggestionApply &apply
     const std::optional<QString> summary = storyApplyOptionalText(payload, "summary");
     std::optional<QString> blockId = storyApplyNonBlankId(suggestion.targetId);
     if (!blockId) blockId = storyApplyNonBlankId(storyApplyOptionalText(payload, "blockId"));
-    if (!blockId) throw StateError(QStringLiteral("Block suggestion missing block target"));
+    if (!blockId) throw StoryRefusal(StoryRefusal::suggestionWithoutTargetEntry);
     const SqlValue key(*blockId);
     const StoryBlock block = co_await _database->storyBlocks().getByKeyOrThrow(apply.tx, key);
     _requireSuggestionWork(suggestion, block.workId);
@@ -358,7 +358,7 @@ QCoro::Task<> StoryRepository::_applyGraphSuggestion(StorySuggestionApply &apply
     const std::optional<QString> label = storyApplyOptionalText(payload, "label");
     std::optional<QString> nodeId = storyApplyNonBlankId(suggestion.targetId);
     if (!nodeId) nodeId = storyApplyNonBlankId(storyApplyOptionalText(payload, "nodeId"));
-    if (!nodeId) throw StateError(QStringLiteral("Graph suggestion missing graph node target"));
+    if (!nodeId) throw StoryRefusal(StoryRefusal::suggestionWithoutGraphNode);
     const SqlValue key(*nodeId);
     const StoryGraphNode node = co_await _database->storyGraphNodes().getByKeyOrThrow(apply.tx, key);
     const SqlValue graphKey(node.graphId);

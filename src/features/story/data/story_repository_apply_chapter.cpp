@@ -4,6 +4,7 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_suggestions_table.h"
 #include "data/database/story_works_table.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -32,7 +33,7 @@ QCoro::Task<> StoryRepository::_applyChapterSuggestion(StorySuggestionApply &app
     const QString text = json::strictString(payload, "text");
     const QString applyMode = json::strictString(payload, "applyMode", QStringLiteral("append_markdown"));
     const std::optional<QString> chapterId = storyApplyFirstId(suggestion.targetId, suggestion.chapterId);
-    if (!chapterId) throw StateError(QStringLiteral("Chapter suggestion missing chapter target"));
+    if (!chapterId) throw StoryRefusal(StoryRefusal::suggestionWithoutChapter);
     const StoryChapter chapter = co_await _chapterOrThrow(apply.tx, *chapterId);
     _requireSuggestionWork(suggestion, chapter.workId);
     const QString body = (co_await readChapterMarkdown(apply.tx, chapter.id)).value_or(QString());
@@ -46,11 +47,11 @@ QCoro::Task<> StoryRepository::_applyChapterMetaSuggestion(StorySuggestionApply 
     const QString summary = json::strictString(payload, "summary");
     const QString functionKind = TextRules::trim(json::strictString(payload, "function"));
     const std::optional<QString> chapterId = storyApplyFirstId(suggestion.chapterId, suggestion.targetId);
-    if (!chapterId) throw StateError(QStringLiteral("Chapter meta suggestion is missing a target chapter."));
+    if (!chapterId) throw StoryRefusal(StoryRefusal::suggestionWithoutChapter);
     const StoryChapter chapter = co_await _chapterOrThrow(apply.tx, *chapterId);
     _requireSuggestionWork(suggestion, chapter.workId);
     // An empty summary would erase the author's text without saying anything new.
-    if (TextRules::isBlank(summary)) throw StateError(QStringLiteral("Chapter meta suggestion has no summary."));
+    if (TextRules::isBlank(summary)) throw StoryRefusal(StoryRefusal::suggestionWithoutSummary);
     const qint64 now = _now();
     const QStringList openThreads = _stringList(payload.contains("openThreads") ? payload["openThreads"] : Json());
     const Json signalMap = _coerceObjectMap(payload.contains("arcSignals") ? payload["arcSignals"] : Json());
@@ -73,7 +74,7 @@ QCoro::Task<> StoryRepository::_applyWorkMetaSuggestion(StorySuggestionApply &ap
                                                         Json payload) {
     const QString summary = json::strictString(payload, "summary");
     const std::optional<QString> workId = storyApplyFirstId(suggestion.targetId, suggestion.workId);
-    if (!workId) throw StateError(QStringLiteral("Work meta suggestion is missing a target work."));
+    if (!workId) throw StoryRefusal(StoryRefusal::suggestionWithoutWork);
     const StoryWork work = co_await _workOrThrow(apply.tx, *workId);
     _requireSuggestionWork(suggestion, work.id);
     const qint64 now = _now();
@@ -106,10 +107,10 @@ QCoro::Task<StorySuggestion> StoryRepository::applyChapterTitleSuggestionCandida
         const auto mode = payload.find("mode");
         if (mode == payload.end() || !mode->is_string() ||
             json::toQString(mode->get<std::string>()) != QStringLiteral("chapter_title_candidates")) {
-            throw StateError(QStringLiteral("Suggestion is not a chapter title candidate patch."));
+            throw StoryRefusal(StoryRefusal::notChapterTitleSuggestion);
         }
         const std::optional<QString> chapterId = storyApplyFirstId(row.chapterId, row.targetId);
-        if (!chapterId) throw StateError(QStringLiteral("Chapter title suggestion is missing a target chapter."));
+        if (!chapterId) throw StoryRefusal(StoryRefusal::suggestionWithoutChapter);
         const StoryChapter chapter = co_await _chapterOrThrow(tx, *chapterId);
         _requireSuggestionWork(row, chapter.workId);
 

@@ -59,18 +59,18 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
                                  json::readString(evidence, "sourceId") == chapterId &&
                                  json::readString(evidence, "sourceVersion") == *suggestion.contextHash;
     if (title.isEmpty() || summary.isEmpty() || !evidenceMatches) {
-        throw StateError(QStringLiteral("An outline beat requires valid chapter evidence."));
+        throw StoryRefusal(StoryRefusal::minorRhythmNeedsChapter);
     }
 
     const StoryChapter chapter = co_await getChapterOrThrow(tx, chapterId);
-    if (chapter.workId != suggestion.workId) throw StateError(QStringLiteral("Outline proposal is not part of this work."));
+    if (chapter.workId != suggestion.workId) throw StoryRefusal(StoryRefusal::suggestionOfOtherWork);
     const qint64 n = chapter.sortOrder + 1;
 
     QList<StoryGraph> trees;
     for (const StoryGraph &graph : co_await listGraphs(tx, suggestion.workId)) {
         if (graph.kind == outline_apply::treeKind) trees << graph;
     }
-    if (trees.size() > 1) throw StateError(QStringLiteral("Multiple outlines exist; choose a target graph first."));
+    if (trees.size() > 1) throw StoryRefusal(StoryRefusal::segmentNeedsOneOutline);
     StoryGraph graph;
     if (trees.isEmpty()) {
         StoryGraphDraft draft;
@@ -90,7 +90,7 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
         if (node.nodeType == outline_apply::bookType) books << node;
         if (node.nodeType == outline_apply::stageType) stages << node;
     }
-    if (books.size() > 1) throw StateError(QStringLiteral("Multiple outline roots exist; choose a target graph."));
+    if (books.size() > 1) throw StoryRefusal(StoryRefusal::segmentNeedsOneOutline);
 
     std::optional<StoryGraphNode> stage;
     if (stages.size() == 1) {
@@ -104,7 +104,7 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
             const std::optional<RhythmTreeChapterRange> range = _rangeFromBlockPayload(*block);
             if (range && range->startChapter <= n && n <= range->endChapter) holding << candidate;
         }
-        if (holding.size() != 1) throw StateError(QStringLiteral("The chapter has no unique outline stage."));
+        if (holding.size() != 1) throw StoryRefusal(StoryRefusal::chapterOutsideOneMajor);
         stage = holding.front();
     }
 
@@ -181,7 +181,7 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
     for (const StoryGraphNode &node : snapshot.nodes) {
         if (node.nodeType == outline_apply::beatType && TextRules::trim(node.label) == title &&
             outlineBeatNodeText(node, "sourceChapterId") == chapterId) {
-            throw StateError(QStringLiteral("An outline beat already exists for this chapter."));
+            throw StoryRefusal(StoryRefusal::segmentExists);
         }
     }
 

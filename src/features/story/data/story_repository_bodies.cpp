@@ -7,6 +7,7 @@
 #include "features/story/data/story_chapter_body_change.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_content_hash.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
@@ -69,7 +70,7 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownUnlocked(QString chapterId, Q
         cleanupFailure = std::current_exception();
     }
     if (cleanupFailure) AppDiagnostics::logError(cleanupFailure, std::nullopt, QStringLiteral("story_repository"));
-    throw StateError(QStringLiteral("Chapter %1 was deleted while its body was being saved.").arg(chapter.id));
+    throw StoryRefusal(StoryRefusal::chapterDeletedWhileSaving);
 }
 
 ChapterContentFormat StoryRepository::_resolveChapterContentFormatForMarkdownRead(const StoryChapter &chapter) {

@@ -393,18 +393,18 @@ QCoro::Task<> StoryRepository::_updateBondCharacter(DatabaseExecutor &executor, 
     const QString type = TextRules::trim(relationshipType);
     const QString state = TextRules::trim(currentState);
     if (type.isEmpty() || state.isEmpty()) {
-        throw StateError(QStringLiteral("Bond relationship type and current state are required."));
+        throw StoryRefusal(StoryRefusal::bondTypeAndStateNeeded);
     }
     const QString summary = TextRules::trim(relationshipSummary);
     const QString chapterId = TextRules::trim(stateSourceChapterId.value_or(QString()));
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue key(characterGraphNodeId);
         const std::optional<StoryGraphNode> lane = co_await _database->storyGraphNodes().findByKey(tx, key);
-        if (!lane || lane->nodeType != bond::characterType) throw StateError(QStringLiteral("Bond character lane is missing."));
+        if (!lane || lane->nodeType != bond::characterType) throw StoryRefusal(StoryRefusal::bondLaneMissing);
         std::optional<StoryBlock> block;
         if (lane->blockId) block = co_await getBlock(tx, *lane->blockId);
         if (!block || block->kind != bond::characterType) {
-            throw StateError(QStringLiteral("Canonical bond character block is missing."));
+            throw StoryRefusal(StoryRefusal::bondCharacterCardMissing);
         }
         Json nodePayload = bond::decodePayload(lane->payloadJson, lane->graphId, lane->id);
         nodePayload["relationshipType"] = json::string(type);
@@ -432,17 +432,17 @@ QCoro::Task<> StoryRepository::updateBondEvent(QString description, QString even
 QCoro::Task<> StoryRepository::_updateBondEvent(DatabaseExecutor &executor, QString description, QString eventNodeId,
                                                 Json payload, QString title) {
     const QString trimmedTitle = TextRules::trim(title);
-    if (trimmedTitle.isEmpty()) throw StateError(QStringLiteral("Bond event title is required."));
+    if (trimmedTitle.isEmpty()) throw StoryRefusal(StoryRefusal::bondEventTitleNeeded);
     const QString trimmedDescription = TextRules::trim(description);
     const Json given = _coerceObjectMap(payload);
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue key(eventNodeId);
         const std::optional<StoryGraphNode> event = co_await _database->storyGraphNodes().findByKey(tx, key);
         if (!event || event->nodeType != bond::eventType || !event->blockId) {
-            throw StateError(QStringLiteral("Bond event is missing or has no canonical block."));
+            throw StoryRefusal(StoryRefusal::bondEventMissing);
         }
         const std::optional<StoryBlock> block = co_await getBlock(tx, *event->blockId);
-        if (!block || block->kind != bond::eventType) throw StateError(QStringLiteral("Canonical bond event block is missing."));
+        if (!block || block->kind != bond::eventType) throw StoryRefusal(StoryRefusal::bondEventMissing);
 
         Json merged = bond::decodeBlockPayload(block->payloadJson, block->id);
         const Json storedLane = bond::valueOrNull(merged, "characterGraphNodeId");

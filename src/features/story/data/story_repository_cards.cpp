@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/database/story_chapter_cards_table.h"
 #include "data/database/story_chapters_table.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
@@ -75,7 +76,7 @@ QCoro::Task<> StoryRepository::saveChapterCard(DatabaseExecutor &executor, QStri
                                                QString functionKind, QStringList openThreads, Json signalMap,
                                                QString workId, std::optional<ChapterFactSnapshot> factSnapshot) {
     if (factSnapshot && (factSnapshot->chapterId != chapterId || !factSnapshot->isFreshFor(contentHash))) {
-        throw StateError(QStringLiteral("Chapter facts do not match the target card."));
+        throw StoryRefusal(StoryRefusal::factsCardMismatch);
     }
     AppDatabase *database = _database.get();
     const StoryTransactionBody<> body = [&, database](DatabaseTransaction &tx) -> QCoro::Task<> {
@@ -145,7 +146,7 @@ QCoro::Task<> StoryRepository::saveChapterFactSnapshot(DatabaseExecutor &executo
     const StoryTransactionBody<> body = [this, database, snapshot](DatabaseTransaction &tx) -> QCoro::Task<> {
         const StoryChapter chapter = co_await _chapterOrThrow(tx, snapshot.chapterId);
         if (!snapshot.isFreshFor(chapter.contentHash)) {
-            throw StateError(QStringLiteral("Cannot persist facts from an outdated chapter."));
+            throw StoryRefusal(StoryRefusal::factsFromOutdatedChapter);
         }
         const SqlValue key(chapter.id);
         const std::optional<StoryChapterCard> card = co_await database->storyChapterCards().findByKey(tx, key);

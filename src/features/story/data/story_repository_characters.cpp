@@ -6,6 +6,7 @@
 #include "features/story/data/story_block_draft.h"
 #include "features/story/domain/chapter_mention_service.h"
 #include "features/story/domain/story_character_profile.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -172,7 +173,7 @@ QCoro::Task<StoryBlock> StoryRepository::saveCharacter(StoryCharacterDraft draft
 QCoro::Task<StoryBlock> StoryRepository::_saveCharacter(DatabaseExecutor &executor, StoryCharacterDraft draft,
                                                         QString workId) {
     if (!draft.isFormalRole()) {
-        throw StateError(QStringLiteral("Temporary characters are runtime-only and cannot be persisted."));
+        throw StoryRefusal(StoryRefusal::temporaryCharacterNotStored);
     }
     const Json payload = _buildCharacterPayload(draft);
     const QString summary = draft.summary.value_or(QString());
@@ -323,7 +324,7 @@ QCoro::Task<> StoryRepository::deleteCharacter(QString characterBlockId) {
         const std::optional<StoryBlock> stored = co_await getBlock(characterBlockId);
         if (stored && stored->kind == characterKind &&
             co_await _isCharacterMentionedInChapters(stored->workId, characterProfileOf(*stored).characterName)) {
-            throw StateError(QStringLiteral("Character is still referenced by chapter mentions"));
+            throw StoryRefusal(StoryRefusal::characterStillMentioned);
         }
     }
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
@@ -333,11 +334,11 @@ QCoro::Task<> StoryRepository::deleteCharacter(QString characterBlockId) {
         if (stored->kind != characterKind) throw StateError(characterNotOfWorkMessage());
         const StoryCharacterProfile profile = characterProfileOf(*stored);
         if (profile.mentionCount >= 1 || !profile.chapterMentionCounts.isEmpty()) {
-            throw StateError(QStringLiteral("Character is still referenced by chapter mentions"));
+            throw StoryRefusal(StoryRefusal::characterStillMentioned);
         }
         // A lane without its character would point at nothing.
         if (co_await characterHasBondLane(tx, stored->workId, stored->id)) {
-            throw StateError(QStringLiteral("Character is still referenced by a relationship graph"));
+            throw StoryRefusal(StoryRefusal::characterInRelationshipGraph);
         }
         co_await _database->storyBlocks().deleteByKey(tx, key);
     };

@@ -5,6 +5,7 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
 #include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -81,7 +82,7 @@ QCoro::Task<> StoryRepository::saveReviewedChapterOutlines(std::optional<StoryBl
             if (!now || now->revision != sourceBlock->revision || now->updatedAt != sourceBlock->updatedAt ||
                 now->payloadJson != sourceBlock->payloadJson || now->title != sourceBlock->title ||
                 now->summary != sourceBlock->summary) {
-                throw StateError(QStringLiteral("Rhythm source changed while reviewing"));
+                throw StoryRefusal(StoryRefusal::outlineChangedWhileReviewing);
             }
         }
         for (const StoryChapter &target : targets) {
@@ -90,7 +91,7 @@ QCoro::Task<> StoryRepository::saveReviewedChapterOutlines(std::optional<StoryBl
                               now.title == target.title && now.summary == target.summary &&
                               now.revision == target.revision && now.contentHash == target.contentHash &&
                               now.updatedAt == target.updatedAt && TextRules::isBlank(now.summary);
-            if (!same) throw StateError(QStringLiteral("Chapter changed while reviewing AI suggestions"));
+            if (!same) throw StoryRefusal(StoryRefusal::chapterChangedWhileReviewing);
         }
         const QString source = QStringLiteral("ai");
         for (const StoryChapter &target : targets) {

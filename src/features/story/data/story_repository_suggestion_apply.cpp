@@ -12,6 +12,7 @@
 #include "features/story/data/story_chapter_body_change.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_content_hash.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -33,9 +34,9 @@ std::optional<QString> storyApplyMode(const Json &payload) {
     return json::strictString(payload, "mode");
 }
 
-StateError storyApplyStale() { return StateError(QStringLiteral("Suggestion source is stale and must be regenerated.")); }
+StateError storyApplyStale() { return StoryRefusal(StoryRefusal::suggestionStale); }
 
-StateError storyApplyChanged() { return StateError(QStringLiteral("Suggestion changed while it was being applied.")); }
+StateError storyApplyChanged() { return StoryRefusal(StoryRefusal::suggestionChangedWhileApplying); }
 
 std::optional<QString> storyApplyNonBlank(const std::optional<QString> &text) {
     if (!text || TextRules::isBlank(*text)) return std::nullopt;
@@ -83,7 +84,7 @@ std::optional<QString> StoryRepository::_suggestionLockChapter(const StorySugges
 }
 
 void StoryRepository::_requireSuggestionWork(const StorySuggestion &suggestion, const QString &targetWorkId) {
-    if (targetWorkId != suggestion.workId) throw StateError(QStringLiteral("Suggestion target belongs to another work."));
+    if (targetWorkId != suggestion.workId) throw StoryRefusal(StoryRefusal::suggestionOfOtherWork);
 }
 
 QCoro::Task<> StoryRepository::_withSuggestionSourceLock(StorySuggestion suggestion,
@@ -129,7 +130,7 @@ QCoro::Task<> StoryRepository::applySuggestion(QString suggestionId, StorySugges
         }
         if (flushFailure) {
             AppDiagnostics::logError(flushFailure, std::nullopt, storyApplySource);
-            throw StateError(QStringLiteral("The chapter has unsaved edits; try again."));
+            throw StoryRefusal(StoryRefusal::chapterHasUnsavedEdits);
         }
     }
 
@@ -163,7 +164,7 @@ QCoro::Task<> StoryRepository::applySuggestion(QString suggestionId, StorySugges
 QCoro::Task<> StoryRepository::_applySuggestionUnlocked(StorySuggestionApply &apply, StorySuggestion suggestion,
                                                         StorySuggestionApplyHooks hooks) {
     if (suggestion.status != QStringLiteral("accepted")) {
-        throw StateError(QStringLiteral("Suggestion must be accepted before apply"));
+        throw StoryRefusal(StoryRefusal::suggestionNotAccepted);
     }
     co_await _assertSuggestionSourceCurrent(apply.tx, suggestion);
     // Compared exactly. Modes without a handler here answer as unsupported.
@@ -190,7 +191,7 @@ QCoro::Task<> StoryRepository::_applySuggestionUnlocked(StorySuggestionApply &ap
     const std::optional<QString> mode = storyApplyMode(payload);
     const StorySuggestionHandler handler = mode ? handlers.value(*mode, nullptr) : nullptr;
     if (!handler && !AiStorySuggestionModes::isReadOnlyAnalysis(mode)) {
-        throw StateError(QStringLiteral("Unsupported suggestion mode: ") + mode.value_or(QStringLiteral("null")));
+        throw StoryRefusal(StoryRefusal::suggestionModeUnsupported);
     }
     if (hooks.beforeHandler) co_await hooks.beforeHandler(apply.tx, suggestion);
     if (handler) co_await (this->*handler)(apply, suggestion, payload);

@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/story/data/story_suggestion_draft.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 
 namespace inkvale {
@@ -14,7 +15,7 @@ const QString storySuggestionsAccepted = QStringLiteral("accepted");
 const QString storySuggestionsRejected = QStringLiteral("rejected");
 
 StateError storySuggestionsStatusRefused() {
-    return StateError(QStringLiteral("Suggestion status does not allow this change."));
+    return StoryRefusal(StoryRefusal::suggestionStatusRefused);
 }
 
 } // namespace

@@ -246,7 +246,7 @@ public:
     // Stores the files (under a fresh cover id, "<workId>_<µs>", when the requested one is the
     // current one), then points the row and the work's cover_uri at them and removes the files
     // of the cover it replaced; a failed commit removes the new files again. Fails with
-    // "CoverStorage unavailable on this platform" without a storage.
+    // the refusal `coverStorageUnavailable` without a storage.
     QCoro::Task<StoryWorkCover> saveWorkCover(WorkCoverSave save);
     // The stored metadata object; an empty one when there is none or it is unreadable.
     QCoro::Task<Json> readWorkCoverMetadata(QString workId);

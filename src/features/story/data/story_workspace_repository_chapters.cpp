@@ -7,6 +7,7 @@
 #include "features/stats/data/writing_stat_provider.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 #include "features/story/domain/story_work_source_types.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
@@ -106,13 +107,11 @@ QCoro::Task<PlumetChapter> StoryWorkspaceRepository::addChapter(QString title, Q
         if (_requiresSingleBody(genre)) {
             const QList<StoryChapter> existing = co_await _storyRepository->listChapters(workId);
             if (!existing.isEmpty()) {
-                throw StateError(QStringLiteral("Single-body works can only keep one chapter. workId=") + workId +
-                                 QStringLiteral(" genre=") + toStorage(genre) + QStringLiteral(" existingChapters=") +
-                                 QString::number(existing.size()) + QStringLiteral(" requestedTitle=") + title);
+                throw StoryRefusal(StoryRefusal::singleBodyKeepsOneChapter);
             }
         }
         if (kind != PlumetChapterKind::chapter && !PlumetGenreCapabilities::of(genre).specialChapters) {
-            throw StateError(QStringLiteral("This genre does not support special chapters."));
+            throw StoryRefusal(StoryRefusal::specialChaptersUnsupported);
         }
     }
     const StoryChapterDraft draft{title, kind};
@@ -136,7 +135,7 @@ QCoro::Task<QList<PlumetChapter>> StoryWorkspaceRepository::importChapters(QStri
                                                                           StoryImportBodyProgress onBodyWritten) {
     const std::optional<PlumetWork> work = co_await getWork(workId);
     if (work && _requiresSingleBody(plumetGenreFromStorage(work->primaryGenre))) {
-        throw StateError(QStringLiteral("Single-body works can only keep one chapter. workId=") + workId);
+        throw StoryRefusal(StoryRefusal::singleBodyKeepsOneChapter);
     }
     const QList<StoryChapter> rows = co_await _storyRepository->importChapters(workId, chapters, onBodyWritten);
     co_return _mapChapters(rows);

@@ -3,6 +3,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
 #include "data/database/story_works_table.h"
+#include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 
 namespace inkvale {
@@ -26,7 +27,7 @@ QCoro::Task<std::optional<StoryWorkCover>> StoryWorkspaceRepository::getWorkCove
 }
 
 QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSave save) {
-    if (!_coverStorage) throw StateError(QStringLiteral("CoverStorage unavailable on this platform"));
+    if (!_coverStorage) throw StoryRefusal(StoryRefusal::coverStorageUnavailable);
     const std::shared_ptr<CoverStorage> storage = _coverStorage;
 
     const std::optional<StoryWorkCover> current = co_await getWorkCoverIndex(save.workId);

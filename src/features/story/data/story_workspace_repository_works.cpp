@@ -10,6 +10,7 @@
 #include "features/stats/data/writing_stat_provider.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"
+#include "features/story/domain/story_refusal.h"
 #include "features/story/domain/story_work_source_types.h"
 #include "features/story/domain/work_config_tags.h"
 #include "shared/domain/app_exception.h"
@@ -193,8 +194,7 @@ QCoro::Task<PlumetWork> StoryWorkspaceRepository::_storeConfiguredWork(PlumetWor
                                                                       StoryImportBodyProgress onBodyWritten) {
     if (_requiresSingleBody(draft.genre)) {
         if (chapters.size() > 1) {
-            throw StateError(QStringLiteral("Single-body works can only keep one chapter. chapters=") +
-                             QString::number(chapters.size()));
+            throw StoryRefusal(StoryRefusal::singleBodyKeepsOneChapter);
         }
         if (chapters.isEmpty()) chapters << StoryChapterImport{QStringLiteral("正文"), QString()};
     }

@@ -49,7 +49,6 @@ std::optional<QString> payloadText(const Json &payload, const char *key) {
 
 Json optionalJson(const std::optional<QString> &value) { return value ? json::string(*value) : Json(nullptr); }
 
-bool chineseLanguage() { return AppLanguage::languageCodeOf(AppLanguage::current().name()) == QLatin1String("zh"); }
 
 constexpr int minorIndent = 18;
 
@@ -424,8 +423,7 @@ QCoro::Task<std::optional<QString>> showRhythmNodePickerSheet(QWidget *context, 
     config.maxWidth = pickerWidth;
     config.maxHeightFraction = std::nullopt;
     config.contentKey = QStringLiteral("bond-rhythm-picker-sheet");
-    const bool chinese = chineseLanguage();
-    AppSheet::Builder builder = [groups, linkedId, chinese](AppSheetFrame &frame) -> QWidget * {
+    AppSheet::Builder builder = [groups, linkedId](AppSheetFrame &frame) -> QWidget * {
         auto *scroll = new QScrollArea();
         scroll->setObjectName(QStringLiteral("bond-rhythm-picker"));
         scroll->setWidgetResizable(true);
@@ -446,16 +444,15 @@ QCoro::Task<std::optional<QString>> showRhythmNodePickerSheet(QWidget *context, 
             });
             return button;
         };
-        const auto kindLine = [chinese](const RhythmNodePickerGroup &group, const StoryGraphNode &node) {
+        const auto kindLine = [](const RhythmNodePickerGroup &group, const StoryGraphNode &node) {
             const bool major = node.nodeType == QLatin1String("rhythm_major");
-            QString line = major ? (chinese ? QStringLiteral("大节奏") : QStringLiteral("Major Beat"))
-                                 : (chinese ? QStringLiteral("小节奏") : QStringLiteral("Minor Beat"));
+            QString line = appText(major ? QStringLiteral("bondRhythmPickerMajor") : QStringLiteral("bondRhythmPickerMinor"));
             if (group.chapterLabels.contains(node.id)) line += QStringLiteral(" · ") + group.chapterLabels.value(node.id);
             return line;
         };
         const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
         column->addWidget(tile(QStringLiteral("bond-rhythm-unlink"),
-                               chinese ? QStringLiteral("不关联节奏点") : QStringLiteral("No rhythm point"), QString(),
+                               appText(QStringLiteral("bondRhythmPickerUnlink")), QString(),
                                !linkedId, BondEventInspectorSheet::unlinkChoice, host));
         for (const RhythmNodePickerGroup &group : groups) {
             auto *card = new QFrame(host);
@@ -469,7 +466,7 @@ QCoro::Task<std::optional<QString>> showRhythmNodePickerSheet(QWidget *context, 
                                            kindLine(group, *group.major), linkedId == group.major->id, group.major->id,
                                            card));
             } else {
-                auto *heading = pickerLabel(chinese ? QStringLiteral("未归类小节奏") : QStringLiteral("Unlinked Minor Beats"),
+                auto *heading = pickerLabel(appText(QStringLiteral("bondRhythmPickerUngrouped")),
                                             pickerFont(AppTextRole::bodySmall, card, 600), colors.onSurfaceVariant, card);
                 heading->setObjectName(QStringLiteral("bond-rhythm-unlinked-heading"));
                 heading->setContentsMargins(10, 6, 10, 2);

@@ -149,19 +149,22 @@ QCoro::Task<DesktopSocialCode> launchDesktopSocialCode(QUrl apiBaseUrl, bool isC
 
     if (!co_await options.openBrowser(desktopStartUrl(apiBaseUrl, provider, port, nonce).toString(QUrl::FullyEncoded))) {
         server.close();
-        throw StateError(QStringLiteral("无法打开系统浏览器完成授权。"));
+        throw UserAuthError(QStringLiteral("无法打开系统浏览器完成授权。"), std::nullopt, std::nullopt,
+                            QStringLiteral("authErrorBrowserUnavailable"));
     }
 
     const std::unique_ptr<AppTimerHandle> limit = options.clock->schedule(options.waitLimitMs, [outcome, isChinese] {
         outcome->fail(
             std::make_exception_ptr(UserAuthError(isChinese ? QStringLiteral("浏览器登录超时，请重试。")
                                                             : QStringLiteral("Browser sign-in timed out. Please try again."),
-                                                  QStringLiteral("sign_in_timeout"))));
+                                                  QStringLiteral("sign_in_timeout"), std::nullopt,
+                                                  QStringLiteral("authErrorBrowserSignInTimedOut"))));
     });
     const auto cancelled = [outcome, isChinese] {
         outcome->fail(std::make_exception_ptr(UserAuthError(isChinese ? QStringLiteral("已取消浏览器登录。")
                                                                       : QStringLiteral("Browser sign-in was cancelled."),
-                                                            QStringLiteral("sign_in_cancelled"))));
+                                                            QStringLiteral("sign_in_cancelled"), std::nullopt,
+                                                            QStringLiteral("authErrorBrowserSignInCancelled"))));
     };
     QMetaObject::Connection cancelConnection;
     if (options.cancellation) {

@@ -140,7 +140,10 @@ InkvaleUserAuthRepository::signInWithDesktopSocial(QString provider,
     options.cancellation = std::move(cancellation);
     const DesktopSocialCode code =
         co_await launchDesktopSocialCode(QUrl(baseUrl), AppLanguage::isChinese(), provider, options);
-    if (code.provider != provider) throw StateError(QStringLiteral("授权来源不一致"));
+    if (code.provider != provider) {
+        throw UserAuthError(QStringLiteral("授权来源不一致"), std::nullopt, std::nullopt,
+                            QStringLiteral("authErrorSignInProviderMismatch"));
+    }
 
     Json answer;
     if (provider == QLatin1String("google")) {
@@ -157,7 +160,10 @@ InkvaleUserAuthRepository::signInWithDesktopSocial(QString provider,
                            redirect.path().endsWith(QLatin1String("/auth/qq/callback")) && redirect.userInfo().isEmpty() &&
                            !redirect.hasQuery() && !redirect.hasFragment() && !redirect.host().isEmpty() &&
                            redirect.host() == QUrl(baseUrl).host();
-        if (!valid) throw StateError(QStringLiteral("QQ 授权回调配置无效"));
+        if (!valid) {
+            throw UserAuthError(QStringLiteral("QQ 授权回调配置无效"), std::nullopt, std::nullopt,
+                                QStringLiteral("authErrorQqCallbackInvalid"));
+        }
         const Json body = {{"code", json::toStd(code.code)},
                            {"redirectUri", json::toStd(redirect.toString(QUrl::FullyEncoded))}};
         answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/qq/login")), body);
@@ -215,14 +221,19 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithQQ() {
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithHuawei() {
     co_await HuaweiHmsAvailability::check();
     // The Huawei kit is not used on this platform, whatever the check says.
-    throw StateError(
+    throw UserAuthError(
         QStringLiteral("当前环境暂不支持华为登录：需要 Android 平台、设备已安装华为移动服务（HMS Core），且已完成 "
-                       "AppGallery Connect 应用配置。华为登录没有网页态兜底，无法退回浏览器授权流程。"));
+                       "AppGallery Connect 应用配置。华为登录没有网页态兜底，无法退回浏览器授权流程。"),
+        std::nullopt, std::nullopt, QStringLiteral("authErrorHuaweiUnavailable"));
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithApple() {
-    if (!_config->appleSignInEnabled.value_or(false)) throw StateError(QStringLiteral("当前版本暂不支持 Apple 登录。"));
-    throw StateError(QStringLiteral("Apple 登录失败：Sign in with Apple is not available on this platform."));
+    if (!_config->appleSignInEnabled.value_or(false)) {
+        throw UserAuthError(QStringLiteral("当前版本暂不支持 Apple 登录。"), std::nullopt, std::nullopt,
+                            QStringLiteral("authErrorAppleUnsupported"));
+    }
+    throw UserAuthError(QStringLiteral("Apple 登录失败：Sign in with Apple is not available on this platform."),
+                        std::nullopt, std::nullopt, QStringLiteral("authErrorAppleUnavailable"));
     co_return UserSessionState{};
 }
 

@@ -195,7 +195,8 @@ QCoro::Task<LegacyDavOdureSocialProof> InkvaleUserAuthRepository::authorizeLegac
 }
 
 QCoro::Task<QString> InkvaleUserAuthRepository::authorizeLegacyDavOdureWechat() {
-    throw StateError(QStringLiteral("当前环境无法验证旧砚川微信账号。请安装微信后重试。"));
+    throw UserAuthError(QStringLiteral("当前环境无法验证旧砚川微信账号。请安装微信后重试。"), std::nullopt, std::nullopt,
+                        QStringLiteral("authErrorLegacyWechatUnavailable"));
     co_return QString();
 }
 
