@@ -17,6 +17,9 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/character_list_items.h"
+#include "features/story/presentation/story_character_visuals.h"
+#include "app/app_appearance.h"
+#include "app/theme_service.h"
 #include "features/story/presentation/story_character_autofill_sheet.h"
 #include "features/story/presentation/story_character_edit_sheet.h"
 #include "l10n/localization_runtime.h"
@@ -366,6 +369,47 @@ TEST_F(CharacterPagesTest, ShowsSectionsWithCountsOrTheEmptyState) {
     for (LibraryWorkBadge *badge : page->findChildren<LibraryWorkBadge *>()) badges << badge->text();
     EXPECT_EQ(badges, (QStringList{QStringLiteral("Lead · 1"), QStringLiteral("Supporting · 2")}));
     EXPECT_EQ(page->findChildren<CharacterGridList *>().size(), 2);
+}
+
+// The page in the router follows a switch of language or theme at once, there and back.
+TEST_F(CharacterPagesTest, TheLibraryFollowsALanguageOrThemeSwitchAtOnce) {
+    character(QStringLiteral("Ada"), Tier::lead);
+    LibraryCharacterLibraryPage *page = openLibrary();
+    ASSERT_TRUE(page);
+    // The list shows the tier chips, whose colours are taken when they are built.
+    if (page->viewMode() == _CharacterLibraryViewMode::grid) page->viewToggle()->click();
+    ASSERT_EQ(page->viewMode(), _CharacterLibraryViewMode::list);
+    const auto shown = [page] {
+        const QLabel *title = page->findChild<QLabel *>(QStringLiteral("character-library-title"));
+        return QStringList{title ? title->text() : QString(), page->sectionTitles().join(QLatin1Char('|')),
+                           page->singleButton()->text(), page->singleButton()->accessibleName()};
+    };
+    const QStringList english{QStringLiteral("Character Library"), QStringLiteral("Lead"), QStringLiteral("Add Character"),
+                              QStringLiteral("Add Character")};
+    EXPECT_EQ(shown(), english);
+    LocalizationRuntime *texts = LocalizationRuntime::current();
+    ASSERT_TRUE(texts);
+    blockingWait(texts->setLocale(QStringLiteral("zh")));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("角色库"), QStringLiteral("主角"), QStringLiteral("新增角色"),
+                                    QStringLiteral("新增角色")}));
+    test::screenshot(window, QStringLiteral("character-library-zh"));
+    blockingWait(texts->setLocale(QStringLiteral("en")));
+    EXPECT_EQ(shown(), english);
+
+    for (const char *preset : {"night_voyage", "warm_paper"}) {
+        SCOPED_TRACE(preset);
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)}));
+        QTest::qWait(5);
+        const QColor lead = StoryCharacterVisuals::tierColor(ThemeService::instance()->theme().scheme, Tier::lead);
+        QStringList tierChips;
+        for (CharacterMetaChip *chip : page->findChildren<CharacterMetaChip *>()) {
+            if (chip->label() != QStringLiteral("Lead")) continue;
+            tierChips << chip->label();
+            EXPECT_EQ(chip->foreground(), lead);
+        }
+        EXPECT_EQ(tierChips.size(), 1);
+        test::screenshot(window, QStringLiteral("character-library-en-") + QString::fromLatin1(preset));
+    }
 }
 
 // Both preferences are global to all works and outlive the process.

@@ -2,6 +2,8 @@
 #include "app/platform/platform_profile.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_share_service.h"
+#include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
 #include "app/platform/app_tasks.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 #include "features/story/data/story_repository.h"
@@ -15,6 +17,7 @@
 #include "manual_clock.h"
 #include "rhythm_tree_fixture.h"
 #include "story_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +106,8 @@ struct Host {
     QStringList suggestedPaths;
     // Views registered beside the built-in ones.
     QList<std::shared_ptr<const StoryGraphViewContribution>> extraViews;
+    // Keeps the body's own character picker sheet instead of answering it.
+    bool realPicker = false;
 
     Host() {
         CanvasViewController::animationsEnabled = false;
@@ -141,11 +146,14 @@ struct Host {
             const bool answer = confirmAnswer;
             co_return answer;
         };
-        body->characterPicker = [this](QWidget *, QSet<QString> excluded, bool) -> QCoro::Task<std::optional<QStringList>> {
-            pickerExclusions << excluded;
-            const std::optional<QStringList> answer = pickerAnswer;
-            co_return answer;
-        };
+        if (!realPicker) {
+            body->characterPicker = [this](QWidget *, QSet<QString> excluded,
+                                           bool) -> QCoro::Task<std::optional<QStringList>> {
+                pickerExclusions << excluded;
+                const std::optional<QStringList> answer = pickerAnswer;
+                co_return answer;
+            };
+        }
         body->relationshipEditor = [this](QWidget *, StoryGraphNode lane) -> QCoro::Task<bool> {
             editedLanes << lane.id;
             if (duringEditor) duringEditor();
@@ -569,6 +577,31 @@ TEST(LibraryGraphDetailBodyTest, ANewLaneLeavesTheMapAgainWhenItsEditorIsCancell
     EXPECT_EQ(nodeCount(host, graph.id, QStringLiteral("bond_character")), 1);
 }
 
+TEST(LibraryGraphDetailBodyTest, TheLanePickerOfAWorkWithoutLeadsSaysSoInsteadOfClaimingNoCharacters) {
+    Host host;
+    host.realPicker = true;
+    const StoryGraph graph = blockingWait(host.repo->createEmptyBondGraph(host.work.id));
+    host.character(QStringLiteral("Extra"), StoryCharacterRoleTier::supporting);
+    LibraryGraphDetailBody *body = host.open(graph.id);
+
+    bool finished = false;
+    detachTask([](LibraryGraphDetailBody *b, bool *done) -> QCoro::Task<> {
+        co_await b->_addBondCharacterColumnOnly();
+        *done = true;
+    }(body, &finished));
+    QLabel *empty = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        empty = host.window.findChild<QLabel *>(QStringLiteral("character-multi-picker-empty"));
+        return empty && empty->isVisible();
+    }));
+    EXPECT_EQ(empty->text(), QStringLiteral("No lead or secondary lead characters left to choose. Mark a character "
+                                            "as lead or secondary lead in the character library."));
+    test::screenshot(host.window, QStringLiteral("lane-picker-no-leads"));
+    for (AppSheetFrame *frame : host.window.findChildren<AppSheetFrame *>()) frame->reject();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(nodeCount(host, graph.id, QStringLiteral("bond_character")), 0);
+}
+
 TEST(LibraryGraphDetailBodyTest, DeletingAsksByKindAndLeavesTheProtagonistAlone) {
     Host host;
     const BondGraph g = seedBond(host);
@@ -650,7 +683,28 @@ TEST(LibraryGraphDetailBodyTest, ExportWritesTheWholeCaptureOrNothing) {
     LibraryGraphDetailBody *body = host.open(g.graph.id);
     const std::optional<QByteArray> capture = body->_captureCanvasPngBytes();
     ASSERT_TRUE(capture);
-    EXPECT_EQ(QImage::fromData(*capture).size(), body->canvasBoundary()->size() * 2);
+    const QImage picture = QImage::fromData(*capture);
+    // The whole drawing with a margin, not the viewport; opaque paper where the zoom buttons
+    // and the node toolbar lay over the map.
+    TreeGraphView *map = body->bondWorkspace()->canvas();
+    ASSERT_TRUE(map);
+    const QSizeF drawing = map->contentBounds().size() + QSizeF(48, 48);
+    EXPECT_EQ(picture.size(), (drawing * 2).toSize());
+    EXPECT_NE(picture.size(), body->canvasBoundary()->size() * 2);
+    const QColor paper = ThemeService::instance()->theme().scheme.surface;
+    for (const QPoint corner : {QPoint(2, 2), QPoint(picture.width() - 3, 2), QPoint(2, picture.height() - 3),
+                                QPoint(picture.width() - 3, picture.height() - 3)}) {
+        EXPECT_EQ(picture.pixelColor(corner), paper) << corner.x() << "," << corner.y();
+    }
+    bool opaque = true;
+    for (int y = 0; y < picture.height() && opaque; y += 7) {
+        for (int x = 0; x < picture.width() && opaque; x += 7) opaque = picture.pixelColor(x, y).alpha() == 255;
+    }
+    EXPECT_TRUE(opaque);
+    test::screenshot(*body, QStringLiteral("graph-export-host"));
+    if (!qEnvironmentVariableIsEmpty("INKVALE_SCREENSHOT_DIR")) {
+        picture.save(QDir(qEnvironmentVariable("INKVALE_SCREENSHOT_DIR")).filePath(QStringLiteral("graph-export.png")));
+    }
 
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("map.png"));
@@ -670,7 +724,7 @@ TEST(LibraryGraphDetailBodyTest, ExportWritesTheWholeCaptureOrNothing) {
     host.run(body->exportPng());
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QImage::fromData(written.readAll()).size(), body->canvasBoundary()->size() * 2);
+    EXPECT_EQ(QImage::fromData(written.readAll()).size(), picture.size());
     written.close();
     EXPECT_EQ(host.snack(), QStringLiteral("Image saved"));
 
@@ -705,7 +759,7 @@ TEST(LibraryGraphDetailBodyTest, ShareHandsOverAPrivateFileAndRemovesIt) {
     ASSERT_EQ(payload.filePaths.size(), 1);
     EXPECT_FALSE(payload.filePaths[0].startsWith(QDir::tempPath() + QStringLiteral("/") +
                                                  QFileInfo(payload.filePaths[0]).fileName()));
-    EXPECT_EQ(QImage::fromData(share->sharedBytes.value(0)).size(), body->canvasBoundary()->size() * 2);
+    EXPECT_EQ(QImage::fromData(share->sharedBytes.value(0)).size(), QImage::fromData(*body->_captureCanvasPngBytes()).size());
     EXPECT_FALSE(QFile::exists(payload.filePaths[0]));
     delete body;
 

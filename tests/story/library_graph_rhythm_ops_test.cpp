@@ -6,6 +6,7 @@
 #include "features/library/presentation/library_rhythm_node_sheets.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/rhythm_tree_outline.h"
+#include "features/story/presentation/rhythm_tree_workspace.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_range_slider.h"
@@ -330,6 +331,47 @@ TEST(LibraryGraphRhythmOpsTest, CreateTitlesFollowTheTargetAndRefusalsAreShownVe
     host.run(host.body->addChildNode());
     EXPECT_TRUE(host.sheets.isEmpty());
     EXPECT_EQ(host.snack(), QStringLiteral("Select a node first"));
+}
+
+TEST(LibraryGraphRhythmOpsTest, ANewActOrBeatIsSelectedOnTheMapAndInThePanel) {
+    Host host;
+    RhythmTreeWorkspace *workspace = host.body->rhythmWorkspace();
+    ASSERT_TRUE(workspace);
+    const struct {
+        const char *parent;
+        const char *title;
+    } cases[] = {{"Book", "New act"}, {"S2", "New beat"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.parent);
+        const StoryGraphNode parent = host.node(c.parent);
+        // The author picked the parent on the map; a folded parent shows its new child too.
+        workspace->_selectNode(parent.id);
+        if (!workspace->collapsedIds().contains(parent.id) && parent.nodeType != QLatin1String("rhythm_book")) {
+            workspace->_toggleCollapse(parent.id);
+        }
+        drain();
+        host.answer = [&c](const Host::Opened &opened) {
+            return typed(QString::fromUtf8(c.title), opened.range ? std::optional(opened.range->startChapter) : std::nullopt,
+                         opened.range ? std::optional(opened.range->endChapter) : std::nullopt);
+        };
+        host.run(host.body->_createRhythmNode(parent, true));
+        const std::optional<StoryGraphNode> created = host.body->_findSelectedNode();
+        ASSERT_TRUE(created);
+        EXPECT_EQ(created->label, QString::fromUtf8(c.title));
+        EXPECT_EQ(workspace->selectedId()->value(), created->id);
+        EXPECT_EQ(workspace->toolbarId()->value(), created->id);
+        EXPECT_FALSE(workspace->collapsedIds().contains(parent.id));
+        // A tap on the parent now selects it instead of opening its reader.
+        int readersOpened = 0;
+        const auto opener = workspace->nodeReaderOpener;
+        workspace->nodeReaderOpener = [&readersOpened](const RhythmTreeOutlineNode &) { ++readersOpened; };
+        workspace->_onCardPressed(parent.id);
+        workspace->_onCardTapped(parent.id);
+        drain();
+        workspace->nodeReaderOpener = opener;
+        EXPECT_EQ(workspace->selectedId()->value(), parent.id);
+        EXPECT_EQ(readersOpened, 0);
+    }
 }
 
 TEST(LibraryGraphRhythmOpsTest, ARefusedRangeTakesTheNewBeatBackWithIt) {

@@ -21,6 +21,7 @@
 #include "shared/presentation/shared_wrapped_text.h"
 #include "rhythm_tree_fixture.h"
 #include "story_workspace_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -325,6 +326,41 @@ TEST(SummaryChangeReviewSheetTest, OnlyAChangeStillCurrentIsWritten) {
 
 // ---------------------------------------------------------------- the page's climb
 
+TEST(SummarySyncPageTest, TheOfferGoesWithThePageThatMadeIt) {
+    World w;
+    LibraryGraphPageHooks hooks;
+    hooks.aiEnabled = []() -> QCoro::Task<bool> { co_return true; };
+    auto *page = new LibraryGraphPage(w.fx.workspace, std::make_shared<StoryGraphViewRegistry>(), w.workId, w.tree.graphId,
+                                      true, QStringLiteral("Story outline"), {}, hooks, &w.window);
+    w.window.layout()->addWidget(page);
+    ASSERT_TRUE(waitUntil([&] { return page->startupSettled() && page->body()->shown() == LibraryGraphDetailBody::Shown::rhythm; }));
+    int asked = 0;
+    page->body()->confirm = [&asked](QWidget *, SharedConfirmSheet) -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    };
+    // Another part of the window has a notice of its own waiting behind the page's.
+    QWidget elsewhere(&w.window);
+    blockingWait(page->_offerChapterAncestorReview(w.node("B1")));
+    blockingWait(page->_offerChapterAncestorReview(w.node("B3")));
+    AppSnackBar::showPersistent(&elsewhere, QStringLiteral("Other notice"), QStringLiteral("Go"), [] {}, &elsewhere);
+    ASSERT_EQ(AppSnackBar::persistentTexts(&w.window).size(), 3);
+
+    // The panel closes: the frame deletes its page, and the offers leave with it unanswered.
+    delete page;
+    ASSERT_TRUE(waitUntil([&] { return AppSnackBar::persistentTexts(&w.window).size() == 1; }))
+        << AppSnackBar::persistentTexts(&w.window).join(" | ").toStdString();
+    EXPECT_EQ(AppSnackBar::persistentTexts(&w.window), QStringList{QStringLiteral("Other notice")});
+    auto *text = w.window.findChild<QLabel *>(QStringLiteral("appPersistentSnackBarText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("Other notice"));
+    EXPECT_TRUE(text->isVisible());
+    AppSnackBar::dismissPersistent(&elsewhere, &elsewhere);
+    drain();
+    EXPECT_TRUE(AppSnackBar::persistentTexts(&w.window).isEmpty());
+    EXPECT_EQ(asked, 0);
+}
+
 TEST(SummarySyncPageTest, TheOfferClimbsOneLevelAtATimeAndEndsAtTheBook) {
     World w;
     LibraryGraphPageHooks hooks;
@@ -450,7 +486,10 @@ TEST(SummaryImpactSheetTest, SyncButtonsOnlyWithARunnerAndSomethingOnThatSide) {
         EXPECT_EQ(path ? path->text() : QString(), c.ancestors.isEmpty() ? QString() : QStringLiteral("Act one → Lantern"));
         auto *below = window.findChild<SharedWrappedText *>(QStringLiteral("summary-impact-descendants"));
         ASSERT_TRUE(below);
-        EXPECT_EQ(below->text(), c.descendants.size() == 2 ? QStringLiteral("Act one → c1") : QStringLiteral("c1"));
+        EXPECT_EQ(below->text(), c.descendants.size() == 2 ? QStringLiteral("Act one\nc1") : QStringLiteral("c1"));
+        // One row per level or chapter below, however wide the sheet.
+        EXPECT_EQ(below->linesAt(2000).size(), c.descendants.size());
+        test::screenshot(window, QStringLiteral("summary-impact-") + QString::fromLatin1(c.name).replace(' ', '-'));
         EXPECT_EQ(below->accessibleName(), below->text());
         if (up) {
             QTest::mouseClick(up, Qt::LeftButton);

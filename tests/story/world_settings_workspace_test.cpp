@@ -15,6 +15,7 @@
 #include "features/story/presentation/tree_outline_drawer.h"
 #include "l10n/localization_runtime.h"
 #include "story_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +25,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QImage>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -863,6 +866,47 @@ TEST(WorldSettingsWorkspaceTest, CardsAreAsWideAsTheirLongestLine) {
         const qreal wanted = QFontMetricsF(small).horizontalAdvance(count) + 2 * WorldMapNodeCard::padding;
         EXPECT_EQ(card.size().width(), std::clamp(std::ceil(wanted), WorldMapNodeCard::minimumWidth,
                                                   WorldMapNodeCard::maximumWidth));
+    }
+}
+
+// Every card's lines, a region's count line among them, lie inside its border in both languages,
+// with and without summaries, however long a name runs.
+TEST(WorldSettingsWorkspaceTest, CardsKeepTheirLinesInsideTheirBorder) {
+    for (const char *locale : {"en", "zh"}) {
+        SCOPED_TRACE(locale);
+        Host host(1100, QString::fromLatin1(locale));
+        host.world.nodes[2].label = QStringLiteral("The Salt Marches of the Far Northern Coast");
+        WorldSettingsWorkspace *ws = host.open();
+        for (const bool summaries : {false, true}) {
+            SCOPED_TRACE(summaries);
+            blockingWait(ws->updatePreferences(ws->preferences().copyWith({{}, {}, summaries})));
+            drain();
+            for (const QString &id : {QStringLiteral("north"), QStringLiteral("south"), QStringLiteral("world-category-region")}) {
+                SCOPED_TRACE(id.toStdString());
+                TreeCardItem *item = host.canvas()->card(id);
+                ASSERT_TRUE(item && item->content().face);
+                const QSizeF size = item->content().face->size();
+                constexpr int margin = 24;
+                QImage image((size + QSizeF(2 * margin, 2 * margin)).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                item->content().face->paint(painter, QRectF(QPointF(margin, margin), size), *host.canvas());
+                painter.end();
+                const QRect inside = QRectF(QPointF(margin, margin), size).toAlignedRect().adjusted(-1, -1, 1, 1);
+                int outside = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        if (!inside.contains(x, y) && qAlpha(image.pixel(x, y)) > 0) ++outside;
+                    }
+                }
+                EXPECT_EQ(outside, 0);
+                test::screenshot(*ws, QStringLiteral("world-card-%1-%2").arg(QString::fromLatin1(locale)).arg(summaries));
+                if (!qEnvironmentVariableIsEmpty("INKVALE_SCREENSHOT_DIR")) {
+                    image.save(QDir(qEnvironmentVariable("INKVALE_SCREENSHOT_DIR"))
+                                   .filePath(QStringLiteral("world-face-%1-%2-%3.png").arg(QString::fromLatin1(locale)).arg(summaries).arg(id)));
+                }
+            }
+        }
     }
 }
 

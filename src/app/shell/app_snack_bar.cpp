@@ -49,6 +49,8 @@ public:
         QString text;
         QString actionText;
         std::function<void()> onAction;
+        QPointer<const QObject> owner;
+        quint64 id = 0;
     };
 
     explicit AppPersistentSnackBar(QWidget *window)
@@ -79,8 +81,21 @@ public:
     }
 
     void enqueue(Entry entry) {
+        entry.id = ++_lastId;
+        if (entry.owner) {
+            const quint64 id = entry.id;
+            connect(entry.owner.data(), &QObject::destroyed, this, [this, id] { _drop(id); });
+        }
         _queue.append(std::move(entry));
         if (_queue.size() == 1) _present();
+    }
+
+    void dismissOwnedBy(const QObject *owner) {
+        QList<quint64> ids;
+        for (const Entry &entry : _queue) {
+            if (entry.owner && entry.owner.data() == owner) ids << entry.id;
+        }
+        for (const quint64 id : ids) _drop(id);
     }
 
     QStringList texts() const {
@@ -120,6 +135,19 @@ private:
         if (act && done.onAction) done.onAction();
     }
 
+    // Takes an entry away without its action; the shown one makes way for the next.
+    void _drop(quint64 id) {
+        for (qsizetype i = 0; i < _queue.size(); ++i) {
+            if (_queue.at(i).id != id) continue;
+            if (i == 0) {
+                _advance(false);
+            } else {
+                _queue.removeAt(i);
+            }
+            return;
+        }
+    }
+
     void _place() {
         QWidget *window = parentWidget();
         const int width = std::min(560, window->width() - 32);
@@ -132,6 +160,7 @@ private:
     QPushButton *_action;
     QToolButton *_close;
     QList<Entry> _queue;
+    quint64 _lastId = 0;
 };
 
 AppPersistentSnackBar *persistentBarOf(const QWidget *window) {
@@ -200,13 +229,24 @@ bool AppSnackBar::show(QWidget *context, const QString &text, std::chrono::milli
 }
 
 bool AppSnackBar::showPersistent(QWidget *context, const QString &text, const QString &actionText,
-                                 std::function<void()> onAction) {
+                                 std::function<void()> onAction, const QObject *owner) {
     QWidget *window = context ? context->window() : nullptr;
     if (!window) return false;
     AppPersistentSnackBar *bar = persistentBarOf(window);
     if (!bar) bar = new AppPersistentSnackBar(window);
-    bar->enqueue({text, actionText, std::move(onAction)});
+    AppPersistentSnackBar::Entry entry;
+    entry.text = text;
+    entry.actionText = actionText;
+    entry.onAction = std::move(onAction);
+    entry.owner = owner;
+    bar->enqueue(std::move(entry));
     return true;
+}
+
+void AppSnackBar::dismissPersistent(const QWidget *context, const QObject *owner) {
+    const QWidget *window = context ? context->window() : nullptr;
+    AppPersistentSnackBar *bar = window && owner ? persistentBarOf(window) : nullptr;
+    if (bar) bar->dismissOwnedBy(owner);
 }
 
 QStringList AppSnackBar::persistentTexts(const QWidget *context) {

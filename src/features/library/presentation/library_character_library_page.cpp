@@ -1,4 +1,6 @@
 #include "features/library/presentation/library_character_library_page.h"
+#include "app/theme_service.h"
+#include "l10n/retranslate.h"
 
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
@@ -76,11 +78,10 @@ QString sectionTitle(const StoryCharacterLibraryStrings &strings, StoryCharacter
     }
 }
 
-QPushButton *bottomButton(const QString &key, const QString &icon, const QString &label, QWidget *parent) {
-    auto *button = new QPushButton(label, parent);
+QPushButton *bottomButton(const QString &key, const QString &icon, QWidget *parent) {
+    auto *button = new QPushButton(parent);
     button->setObjectName(key);
     button->setFlat(true);
-    button->setAccessibleName(label);
     button->setMinimumWidth(0);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     sharedBindLineIcon(button, icon, [button] { return SharedSchemeColors::of(button).primary; }, 20);
@@ -104,8 +105,6 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
       _avatars(std::move(avatars)),
       _preferences(preferences ? std::move(preferences) : AppPreferences::shared()) {
     setObjectName(QStringLiteral("library-character-library-page"));
-    const StoryCharacterLibraryStrings strings = StoryCharacterLibraryStrings::of(parent);
-    const StoryCharacterStrings characterStrings = StoryCharacterStrings::of(parent);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -119,14 +118,13 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
         _back->setObjectName(QStringLiteral("character-library-back"));
         _back->setAccessibleName(_back->toolTip());
         row->addWidget(_back);
-        auto *title = new QLabel(strings.libraryTitle(), bar);
-        title->setTextFormat(Qt::PlainText);
-        title->setProperty("appText", QStringLiteral("titleLarge"));
-        row->addWidget(title, 1);
+        _title = new QLabel(bar);
+        _title->setObjectName(QStringLiteral("character-library-title"));
+        _title->setTextFormat(Qt::PlainText);
+        _title->setProperty("appText", QStringLiteral("titleLarge"));
+        row->addWidget(_title, 1);
         // Pull-to-refresh has no gesture here: an explicit refresh stands in for it.
         _refresh = barButton(QStringLiteral("character-library-refresh"), bar);
-        _refresh->setToolTip(appText(QStringLiteral("retry")));
-        _refresh->setAccessibleName(_refresh->toolTip());
         sharedBindLineIcon(_refresh, QStringLiteral("restart"), [this] { return SharedSchemeColors::of(this).onSurface; }, 20);
         connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(_handleRefresh(), librarySource); });
         row->addWidget(_refresh);
@@ -148,12 +146,10 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
     auto *bottom = new QWidget(this);
     auto *bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(16, 8, 16, 12);
-    _batch = bottomButton(QStringLiteral("character-library-batch-add"), QStringLiteral("people"),
-                          characterStrings.batchAddTitle(), bottom);
+    _batch = bottomButton(QStringLiteral("character-library-batch-add"), QStringLiteral("people"), bottom);
     connect(_batch, &QPushButton::clicked, this,
             [this] { detachTask(_handleCreateAction(_CharacterLibraryCreateAction::batch), librarySource); });
-    _single = bottomButton(QStringLiteral("character-library-single-add"), QStringLiteral("add"),
-                           characterStrings.addCharacter(), bottom);
+    _single = bottomButton(QStringLiteral("character-library-single-add"), QStringLiteral("add"), bottom);
     connect(_single, &QPushButton::clicked, this,
             [this] { detachTask(_handleCreateAction(_CharacterLibraryCreateAction::single), librarySource); });
     bottomRow->addWidget(_batch, 1);
@@ -162,6 +158,27 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
 
     _restoreViewMode();
     _restoreNotice();
+    connectRetranslate(this, [this] { _retranslate(); });
+    // Cards and badges take their colours when built: a new theme builds them again.
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
+        _refreshToggle();
+        _rebuildBody();
+    });
+}
+
+void LibraryCharacterLibraryPage::_retranslate() {
+    const StoryCharacterLibraryStrings strings = StoryCharacterLibraryStrings::of(this);
+    const StoryCharacterStrings characterStrings = StoryCharacterStrings::of(this);
+    if (_title) _title->setText(strings.libraryTitle());
+    if (_refresh) {
+        _refresh->setToolTip(appText(QStringLiteral("retry")));
+        _refresh->setAccessibleName(_refresh->toolTip());
+    }
+    _batch->setText(characterStrings.batchAddTitle());
+    _batch->setAccessibleName(_batch->text());
+    _single->setText(characterStrings.addCharacter());
+    _single->setAccessibleName(_single->text());
+    _refreshToggle();
     _rebuildBody();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -101,6 +102,8 @@ private:
     QWidget *_buildList(const QList<StoryCharacterProfile> &profiles);
     QToolButton *_buildCardMenu(const StoryCharacterProfile &profile);
     void _refreshToggle();
+    // The bar's and buttons' texts and the body again, in the language and theme of the moment.
+    void _retranslate();
 
     std::shared_ptr<StoryWorkspaceRepository> _workspace;
     QString _workId;
@@ -117,6 +120,7 @@ private:
     QStringList _sectionTitles;
 
     QToolButton *_back = nullptr;
+    QLabel *_title = nullptr;
     QToolButton *_viewToggle = nullptr;
     QToolButton *_refresh = nullptr;
     QScrollArea *_scroll = nullptr;

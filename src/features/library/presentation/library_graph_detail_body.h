@@ -14,6 +14,7 @@
 #include "shared/presentation/shared_confirm_sheet.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -255,6 +256,8 @@ public:
     QCoro::Task<> _addRhythmChildOfSelection();
     QCoro::Task<> _deleteSelectedRhythmNode();
     // Two times the boundary's logical size, as PNG; nothing when no canvas is shown.
+    // The shown graph drawn whole on the theme's paper, at twice its logical size.
+    QImage _captureCanvasImage() const;
     std::optional<QByteArray> _captureCanvasPngBytes() const;
     QString _buildGraphPngFileName() const;
     static QString _buildGraphPngFileName(const QString &title, qint64 epochMs);

@@ -7,6 +7,10 @@
 #include "features/library/presentation/library_graph_node_inspector_dialog.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/graph/story_graph_canvas.h"
+#include "features/story/graph/story_graph_node_overlay.h"
+#include "app/theme_service.h"
+#include "shared/presentation/canvas_node_item.h"
+#include "shared/presentation/canvas_view.h"
 #include "features/story/presentation/bond_relationship_workspace.h"
 #include "features/story/presentation/rhythm_tree_workspace.h"
 #include "features/story/domain/story_character_profile.h"
@@ -25,15 +29,24 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageWriter>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace inkvale {
 
 namespace {
+
+// Room round an exported drawing, and the longest side of the picture in pixels.
+constexpr qreal graphExportMargin = 24;
+constexpr qreal graphExportLongestSide = 12000;
 
 // A sheet with one title field; its text, or nothing when cancelled.
 QWidget *newNodeTitleContent(AppSheetFrame &frame) {
@@ -154,14 +167,60 @@ void LibraryGraphDetailBody::_installDefaultSheets() {
 
 // ---------------------------------------------------------------- capture and names
 
+QImage LibraryGraphDetailBody::_captureCanvasImage() const {
+    const QColor paper = ThemeService::instance()->theme().scheme.surface;
+    const auto blank = [&paper](QSizeF logical) {
+        // Twice the logical size, unless that passes what a picture viewer takes in.
+        qreal ratio = 2;
+        const qreal longest = std::max(logical.width(), logical.height());
+        if (longest * ratio > graphExportLongestSide) ratio = std::max<qreal>(0.25, graphExportLongestSide / longest);
+        QImage image((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(paper);
+        return image;
+    };
+    // A map: its cards and lines over the whole drawing, not the part the viewport shows, and
+    // without the zoom buttons, toolbars and hints laid over it (their shadows rendered into a
+    // picture came out as grey smudges).
+    for (CanvasView *view : _canvasBoundary->findChildren<CanvasView *>()) {
+        if (!view->isVisible() || !view->scene()) continue;
+        const QRectF drawing = view->contentBounds();
+        if (drawing.isEmpty()) break;
+        const QRectF source = drawing.adjusted(-graphExportMargin, -graphExportMargin, graphExportMargin, graphExportMargin);
+        QImage image = blank(source.size());
+        QList<QGraphicsItem *> hidden;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            const bool overlay = dynamic_cast<CanvasControlItem *>(item) || dynamic_cast<StoryGraphInspectorItem *>(item);
+            if (overlay && item->isVisible()) {
+                item->hide();
+                hidden << item;
+            }
+        }
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        view->scene()->render(&painter, QRectF(QPointF(0, 0), source.size()), source);
+        painter.end();
+        for (QGraphicsItem *item : hidden) item->show();
+        return image;
+    }
+    // A list that scrolls: all of it.
+    QWidget *target = _canvasBoundary;
+    for (QScrollArea *scroll : _canvasBoundary->findChildren<QScrollArea *>()) {
+        if (scroll->isVisible() && scroll->widget() && !scroll->widget()->size().isEmpty()) {
+            target = scroll->widget();
+            break;
+        }
+    }
+    QImage image = blank(QSizeF(target->size()));
+    target->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 std::optional<QByteArray> LibraryGraphDetailBody::_captureCanvasPngBytes() const {
     if (!_canvasBoundary || !_content || !_canvasBoundary->isVisible() || _canvasBoundary->size().isEmpty()) {
         return std::nullopt;
     }
-    QImage image(_canvasBoundary->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    _canvasBoundary->render(&image);
+    const QImage image = _captureCanvasImage();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -1,4 +1,5 @@
 #include "features/library/presentation/library_graph_detail_body.h"
+#include "features/story/presentation/rhythm_tree_workspace.h"
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
@@ -145,7 +146,18 @@ QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, boo
                                                                  typed.startChapter, typed.endChapter);
         co_return written;
     };
-    co_await self->_runRhythmMutation(mutation);
+    const bool written = co_await self->_runRhythmMutation(mutation);
+    if (!self || !written) co_return;
+    // The map and its panel keep their own selection: hand them the new node, with the node it
+    // went under unfolded, so the next tap on the parent selects it instead of opening it.
+    const std::optional<QString> newId = self->_selectedNodeId;
+    RhythmTreeWorkspace *workspace = self->_rhythmWorkspace;
+    if (!newId || !workspace || !workspace->_nodeById(*newId)) co_return;
+    if (asChild && workspace->collapsedIds().contains(nodeId)) {
+        workspace->_expandNode(nodeId);
+        workspace->_refreshFolding();
+    }
+    workspace->_selectNode(*newId);
 }
 
 // ---------------------------------------------------------------- edit

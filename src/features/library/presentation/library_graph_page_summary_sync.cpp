@@ -74,7 +74,7 @@ QCoro::Task<> LibraryGraphPage::_offerChapterAncestorReview(QString targetId) {
     AppSnackBar::showPersistent(self, appText(QStringLiteral("rhythmTree.drawer.parentCheckHint")),
                                 appText(QStringLiteral("rhythmTree.drawer.parentCheckAction")), [self, sourceId] {
                                     if (self) detachTask(self->_confirmChapterAncestorReview(sourceId), syncTaskSource);
-                                });
+                                }, self);
 }
 
 QCoro::Task<> LibraryGraphPage::_confirmChapterAncestorReview(QString targetId) {

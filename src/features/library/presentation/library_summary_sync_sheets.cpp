@@ -149,9 +149,14 @@ QCoro::Task<std::optional<SummaryPropagationIntent>> showSummaryImpactSheet(QWid
                                           {{QStringLiteral("count"), descendantCount}}),
                                   content));
         if (!plan.descendantIds.isEmpty()) {
-            // Below the book lie every beat and chapter: a label would lay out that text again
-            // at each size query of the sheet.
-            auto *path = new SharedWrappedText(joinedNames(plan.descendantIds, names), content);
+            // Below a long beat lie dozens of chapters: one row each reads as a list where a
+            // chain would run on as one paragraph. Below the book lie every beat and chapter,
+            // so the rows are one wrapped text, which a label would lay out again at each size
+            // query of the sheet.
+            QStringList rows;
+            rows.reserve(plan.descendantIds.size());
+            for (const QString &id : plan.descendantIds) rows << summaryTargetName(names, id);
+            auto *path = new SharedWrappedText(rows.join(QLatin1Char('\n')), content);
             path->setObjectName(QStringLiteral("summary-impact-descendants"));
             path->setAccessibleName(path->text());
             column->addWidget(path);

@@ -130,7 +130,10 @@ void CharacterMultiPickerSheet::_showBody() {
         return;
     }
     if (_characters.isEmpty()) {
-        auto *empty = new QLabel(_strings.pickerEmpty(), this);
+        // Core scope lists only leads and secondary leads not yet taken: a work with supporting
+        // characters still has characters, so the general text would be untrue there.
+        const bool core = _scope == StoryCharacterReferenceScope::core;
+        auto *empty = new QLabel(core ? _strings.pickerEmptyCore() : _strings.pickerEmpty(), this);
         empty->setObjectName(QStringLiteral("character-multi-picker-empty"));
         empty->setTextFormat(Qt::PlainText);
         empty->setAlignment(Qt::AlignCenter);

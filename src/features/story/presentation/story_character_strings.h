@@ -67,6 +67,7 @@ public:
     QString pickerTitleFormal() const { return _t("storyCharacterPickerTitleFormal"); }
     QString pickerConfirm() const { return _t("storyCharacterPickerConfirm"); }
     QString pickerEmpty() const { return _t("storyCharacterPickerEmpty"); }
+    QString pickerEmptyCore() const { return _t("storyCharacterPickerEmptyCore"); }
     QString mentionCountPrefix() const { return _t("storyCharacterMentionCountPrefix"); }
     QString linkedCharactersEmpty() const { return _t("storyCharacterLinkedCharactersEmpty"); }
     QString quickInsertEmpty() const { return _t("storyCharacterQuickInsertEmpty"); }
