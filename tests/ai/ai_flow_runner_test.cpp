@@ -10,6 +10,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace inkvale::test {
@@ -139,6 +140,39 @@ TEST_F(AiFlowRunnerTest, AFormatErrorShowsTheSharedMessageAndOtherFailuresTheFlo
     auto failing = std::make_shared<RunnerProbe>();
     EXPECT_EQ(run(failing, loggingRecipe(failing, QStringLiteral("boom"))), false);
     EXPECT_EQ(failing->steps, (QStringList{"access", "prepare", "prompt", "failed"}));
+}
+
+// A call of a sheet that stays open: it answers 7 or fails, and the sheet may close meanwhile.
+QCoro::Task<int> sheetStepCall(std::shared_ptr<bool> open, bool fails, bool closes) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (closes) *open = false;
+    if (fails) throw StateError(QStringLiteral("gateway down"));
+    co_return 7;
+}
+
+QCoro::Task<AiFlowStepOutcome<int>> sheetStep(bool fails, bool closes) {
+    auto open = std::make_shared<bool>(true);
+    const std::function<bool()> isOpen = [open] { return *open; };
+    QCoro::Task<int> calling = sheetStepCall(open, fails, closes);
+    co_return co_await awaitAiFlowStep(calling, isOpen);
+}
+
+TEST_F(AiFlowRunnerTest, ASheetStepKeepsItsFailureAndAsksWhetherTheSheetIsOpenAfterTheWait) {
+    struct Case {
+        bool fails;
+        bool closes;
+        bool succeeded;
+    };
+    for (const Case &c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false},
+                          Case{true, true, false}}) {
+        auto outcome = startDetached(sheetStep(c.fails, c.closes));
+        ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));
+        const AiFlowStepOutcome<int> &step = **outcome;
+        EXPECT_EQ(step.current, !c.closes) << c.fails << c.closes;
+        EXPECT_EQ(step.failure != nullptr, c.fails) << c.fails << c.closes;
+        EXPECT_EQ(step.value == std::optional<int>(7), !c.fails) << c.fails << c.closes;
+        EXPECT_EQ(step.succeeded(), c.succeeded) << c.fails << c.closes;
+    }
 }
 
 } // namespace

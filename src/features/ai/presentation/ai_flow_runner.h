@@ -18,7 +18,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace inkvale {
 
@@ -71,6 +73,39 @@ inline QCoro::Task<std::optional<AiAccessGrant>> aiRhythmFlowAccess(QPointer<QWi
 inline QCoro::Task<QString> aiFlowRelayCall(std::shared_ptr<BackendAiService> service, SummaryAiPrompt prompt) {
     SummaryAiRelay relay(*service);
     co_return co_await relay.generate(std::move(prompt));
+}
+
+// What one awaited step of a flow came to: its value or its failure, and whether what started
+// it is still current after the wait. A flow whose sheet stays open as its progress display
+// (the sheet keeps its granted service across calls) runs each of its calls as such a step.
+template <typename T>
+struct AiFlowStepOutcome {
+    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+    std::optional<Value> value;
+    std::exception_ptr failure;
+    // False when the launcher went away or closed during the wait: the flow ends quietly.
+    bool current = false;
+
+    bool succeeded() const { return current && !failure; }
+};
+
+// Awaits `step`, keeps its failure, and asks `isCurrent` once the wait is over. Both are the
+// caller's named locals, which outlive the wait.
+template <typename T>
+QCoro::Task<AiFlowStepOutcome<T>> awaitAiFlowStep(QCoro::Task<T> &step, const std::function<bool()> &isCurrent) {
+    AiFlowStepOutcome<T> outcome;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(step);
+            outcome.value.emplace();
+        } else {
+            outcome.value = co_await std::move(step);
+        }
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    outcome.current = isCurrent && isCurrent();
+    co_return outcome;
 }
 
 // Runs `recipe` for the launcher `context`; the granted service is disposed of when it ends.

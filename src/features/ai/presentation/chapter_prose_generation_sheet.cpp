@@ -5,6 +5,7 @@
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/presentation/ai_flow_runner.h"
 #include "features/ai/presentation/ai_generation_sheet_kit.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/story/data/story_repository.h"
@@ -143,45 +144,49 @@ QCoro::Task<> ChapterProseGenerationSheet::_load(QPointer<ChapterProseGeneration
     const std::shared_ptr<StoryRepository> repository = self->_repository;
     const QString chapterId = self->_chapterId;
     const QString workId = self->_workId;
+    const std::function<bool()> isOpen = [self] { return self && self->_isOpen(); };
+    // Switched off or without a server, nothing of the chapter leaves the machine; the
+    // sign-in counts at the request.
+    AiAccessRequest request = AiAccessRequest::forStory(repository, self->_billingCallback());
+    request.checkSignedIn = false;
+    const AiAccess access = self->_services.access;
+    QCoro::Task<AiAccessGrant> opening = access.open(std::move(request));
+    const AiFlowStepOutcome<AiAccessGrant> granted = co_await awaitAiFlowStep(opening, isOpen);
+    if (!granted.current) {
+        if (granted.value && granted.value->service) granted.value->service->dispose();
+        co_return;
+    }
     std::shared_ptr<BackendChapterProseDraftRunner> runner;
     std::shared_ptr<ChapterProseGenerationCoordinator> coordinator;
     std::optional<ChapterProseGenerationDraft> draft;
     std::optional<QString> failure;
-    try {
-        // Switched off or without a server, nothing of the chapter leaves the machine; the
-        // sign-in counts at the request.
-        AiAccessRequest request = AiAccessRequest::forStory(repository, self->_billingCallback());
-        request.checkSignedIn = false;
-        const AiAccess access = self->_services.access;
-        const AiAccessGrant grant = co_await access.open(std::move(request));
-        if (grant.refusal == AiAccessRefusal::aiDisabled) {
-            failure = appText(MessageKeys::aiPanelDisabled);
-        } else if (grant.refusal == AiAccessRefusal::backendNotConfigured) {
-            failure = aiDisplayErrorMessage(AiAccessRefusal::backendNotConfigured);
-        } else {
-            if (!self || !self->_isOpen()) {
-                grant.service->dispose();
-                co_return;
-            }
-            runner = std::make_shared<BackendChapterProseDraftRunner>(grant.service, grant.qualityTier);
-            ChapterProseGenerationCoordinator::Dependencies deps;
-            deps.repository = repository;
-            deps.configStore = grant.config;
-            deps.runner = runner.get();
-            deps.editors = repository->editorRegistry;
-            coordinator = std::make_shared<ChapterProseGenerationCoordinator>(std::move(deps));
-            const QString id = chapterId;
-            const QString work = workId;
-            // The coordinator picks the target from the work's plan.
-            const std::optional<ChapterProseGenerationPreferences> unchosen;
-            draft = co_await coordinator->prepare(id, work, unchosen);
+    if (granted.failure) {
+        failure = proseFailureMessage(granted.failure);
+    } else if (granted.value->refusal == AiAccessRefusal::aiDisabled) {
+        failure = appText(MessageKeys::aiPanelDisabled);
+    } else if (granted.value->refusal == AiAccessRefusal::backendNotConfigured) {
+        failure = aiDisplayErrorMessage(AiAccessRefusal::backendNotConfigured);
+    } else {
+        runner = std::make_shared<BackendChapterProseDraftRunner>(granted.value->service, granted.value->qualityTier);
+        ChapterProseGenerationCoordinator::Dependencies deps;
+        deps.repository = repository;
+        deps.configStore = granted.value->config;
+        deps.runner = runner.get();
+        deps.editors = repository->editorRegistry;
+        coordinator = std::make_shared<ChapterProseGenerationCoordinator>(std::move(deps));
+        // The coordinator picks the target from the work's plan.
+        const std::optional<ChapterProseGenerationPreferences> unchosen;
+        QCoro::Task<ChapterProseGenerationDraft> preparing = coordinator->prepare(chapterId, workId, unchosen);
+        const AiFlowStepOutcome<ChapterProseGenerationDraft> prepared = co_await awaitAiFlowStep(preparing, isOpen);
+        if (!prepared.current) {
+            runner->dispose();
+            co_return;
         }
-    } catch (...) {
-        failure = proseFailureMessage(std::current_exception());
-    }
-    if (!self || !self->_isOpen()) {
-        if (runner) runner->dispose();
-        co_return;
+        if (prepared.failure) {
+            failure = proseFailureMessage(prepared.failure);
+        } else {
+            draft = prepared.value;
+        }
     }
     if (failure) {
         if (runner) runner->dispose();
@@ -232,21 +237,18 @@ QCoro::Task<> ChapterProseGenerationSheet::_regroup(QPointer<ChapterProseGenerat
     const std::shared_ptr<ChapterProseGenerationCoordinator> coordinator = self->_coordinator;
     const QString chapterId = self->_chapterId;
     const QString workId = self->_workId;
-    std::optional<ChapterProseGenerationDraft> draft;
-    std::exception_ptr failure;
     const std::optional<ChapterProseGenerationPreferences> wanted = preferences;
-    try {
-        draft = co_await coordinator->prepare(chapterId, workId, wanted);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->_isOpen()) co_return;
+    const std::function<bool()> isOpen = [self] { return self && self->_isOpen(); };
+    QCoro::Task<ChapterProseGenerationDraft> preparing = coordinator->prepare(chapterId, workId, wanted);
+    const AiFlowStepOutcome<ChapterProseGenerationDraft> prepared = co_await awaitAiFlowStep(preparing, isOpen);
+    if (!prepared.current) co_return;
     self->_regrouping = false;
-    if (failure) {
+    if (prepared.failure) {
         // The old draft stays in use.
-        self->_showError(proseFailureMessage(failure));
+        self->_showError(proseFailureMessage(prepared.failure));
         co_return;
     }
+    const std::optional<ChapterProseGenerationDraft> &draft = prepared.value;
     self->_draft = draft;
     self->_preferences = draft->preferences;
     self->_checks.reset();
@@ -278,20 +280,19 @@ QCoro::Task<> ChapterProseGenerationSheet::_generate(QPointer<ChapterProseGenera
     std::function<void(const QString &)> onError = [self, stream](const QString &code) {
         if (self) self->_onError(stream, code);
     };
-    std::shared_ptr<CancelToken> token;
-    std::exception_ptr failure;
-    try {
-        token = co_await coordinator->start(draft, onChunk, onDone, onError, instruction);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->_isOpen() || self->_stream != stream) {
+    // A stream the author stopped or replaced while it started is not current either.
+    const std::function<bool()> isCurrent = [self, stream] { return self && self->_isOpen() && self->_stream == stream; };
+    QCoro::Task<std::shared_ptr<CancelToken>> starting =
+        coordinator->start(draft, onChunk, onDone, onError, instruction);
+    const AiFlowStepOutcome<std::shared_ptr<CancelToken>> started = co_await awaitAiFlowStep(starting, isCurrent);
+    const std::shared_ptr<CancelToken> token = started.value ? *started.value : nullptr;
+    if (!started.current) {
         if (token) coordinator->cancel(token);
         co_return;
     }
-    if (failure) {
+    if (started.failure) {
         self->_generating = false;
-        self->_showError(proseFailureMessage(failure));
+        self->_showError(proseFailureMessage(started.failure));
         co_return;
     }
     self->_cancelToken = token;
@@ -413,16 +414,14 @@ QCoro::Task<> ChapterProseGenerationSheet::_write(QPointer<ChapterProseGeneratio
     const ChapterProseGenerationDraft draft = *self->_draft;
     const ChapterProseGenerationPreferences preferences = self->_preferences;
     const QString text = TextRules::trim(self->_generatedText);
-    std::exception_ptr failure;
-    try {
-        co_await coordinator->apply(draft, mode, text);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::function<bool()> isOpen = [self] { return self && self->_isOpen(); };
+    QCoro::Task<> applying = coordinator->apply(draft, mode, text);
+    const AiFlowStepOutcome<void> applied = co_await awaitAiFlowStep(applying, isOpen);
+    const std::exception_ptr failure = applied.failure;
     if (!failure) {
         // Editors open on this chapter elsewhere show the new text.
         if (repository->editorRegistry) repository->editorRegistry->reloadChapter(draft.workId, draft.chapterId);
-        if (!self || !self->_isOpen()) co_return;
+        if (!isOpen()) co_return;
         AppSnackBar::show(self->window(), appText(QString(MessageKeys::chapterDetail_draftApplied)));
         self->_close();
         co_return;
@@ -439,21 +438,16 @@ QCoro::Task<> ChapterProseGenerationSheet::_write(QPointer<ChapterProseGeneratio
     self->_rebuild();
     const QString chapterId = draft.chapterId;
     const QString workId = draft.workId;
-    std::optional<ChapterProseGenerationDraft> fresh;
-    std::exception_ptr prepareFailure;
     const std::optional<ChapterProseGenerationPreferences> wanted = preferences;
-    try {
-        fresh = co_await coordinator->prepare(chapterId, workId, wanted);
-    } catch (...) {
-        prepareFailure = std::current_exception();
-    }
-    if (!self || !self->_isOpen()) co_return;
+    QCoro::Task<ChapterProseGenerationDraft> preparing = coordinator->prepare(chapterId, workId, wanted);
+    AiFlowStepOutcome<ChapterProseGenerationDraft> fresh = co_await awaitAiFlowStep(preparing, isOpen);
+    if (!fresh.current) co_return;
     self->_writing = false;
-    if (fresh) {
-        fresh->preferences.pov = self->_preferences.pov;
-        self->_draft = fresh;
+    if (fresh.value) {
+        fresh.value->preferences.pov = self->_preferences.pov;
+        self->_draft = fresh.value;
     } else {
-        self->_error = proseFailureMessage(prepareFailure);
+        self->_error = proseFailureMessage(fresh.failure);
     }
     self->_rebuild();
 }

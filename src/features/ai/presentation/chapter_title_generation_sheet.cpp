@@ -7,6 +7,7 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/chapter_title_generation_coordinator.h"
+#include "features/ai/presentation/ai_flow_runner.h"
 #include "features/ai/presentation/ai_generation_sheet_kit.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
@@ -120,37 +121,41 @@ QCoro::Task<> ChapterTitleGenerationSheet::_loadDraft(QPointer<ChapterTitleGener
     const std::shared_ptr<StoryRepository> repository = self->_repository;
     const QString chapterId = self->_chapterId;
     const QString workId = self->_workId;
-    std::shared_ptr<BackendAiService> service;
-    std::optional<ChapterTitleGenerationDraft> draft;
-    std::optional<QString> failure;
-    try {
-        // Switched off or without a server, nothing of the chapter leaves the machine; the
-        // sign-in counts at the request.
-        const QPointer<ChapterTitleGenerationSheet> sheet = self;
-        AiBillingCallback billing = aiSheetBillingCallback(self->_services.billingNotifier, QPointer<QWidget>(self.data()),
-                                                           [sheet] { return sheet && sheet->_isOpen(); });
-        AiAccessRequest request = AiAccessRequest::forStory(repository, std::move(billing));
-        request.checkSignedIn = false;
-        request.readQualityTier = false;
-        const AiAccess access = self->_services.access;
-        const AiAccessGrant grant = co_await access.open(std::move(request));
-        service = grant.service;
-        if (!self || !self->_isOpen()) {
-            if (service) service->dispose();
-            co_return;
-        }
-        if (!grant.granted()) {
-            failure = grant.refusal;
-        } else {
-            ChapterTitleGenerationCoordinator coordinator(repository, grant.config, *service);
-            draft = co_await coordinator.prepare(chapterId, workId);
-        }
-    } catch (...) {
-        failure = aiSheetFailureCode(std::current_exception());
-    }
-    if (!self || !self->_isOpen()) {
+    const std::function<bool()> isOpen = [self] { return self && self->_isOpen(); };
+    // Switched off or without a server, nothing of the chapter leaves the machine; the
+    // sign-in counts at the request.
+    AiBillingCallback billing = aiSheetBillingCallback(self->_services.billingNotifier, QPointer<QWidget>(self.data()),
+                                                       isOpen);
+    AiAccessRequest request = AiAccessRequest::forStory(repository, std::move(billing));
+    request.checkSignedIn = false;
+    request.readQualityTier = false;
+    const AiAccess access = self->_services.access;
+    QCoro::Task<AiAccessGrant> opening = access.open(std::move(request));
+    const AiFlowStepOutcome<AiAccessGrant> granted = co_await awaitAiFlowStep(opening, isOpen);
+    const std::shared_ptr<BackendAiService> service = granted.value ? granted.value->service : nullptr;
+    if (!granted.current) {
         if (service) service->dispose();
         co_return;
+    }
+    std::optional<ChapterTitleGenerationDraft> draft;
+    std::optional<QString> failure;
+    if (granted.failure) {
+        failure = aiSheetFailureCode(granted.failure);
+    } else if (!granted.value->granted()) {
+        failure = granted.value->refusal;
+    } else {
+        ChapterTitleGenerationCoordinator coordinator(repository, granted.value->config, *service);
+        QCoro::Task<ChapterTitleGenerationDraft> preparing = coordinator.prepare(chapterId, workId);
+        const AiFlowStepOutcome<ChapterTitleGenerationDraft> prepared = co_await awaitAiFlowStep(preparing, isOpen);
+        if (!prepared.current) {
+            service->dispose();
+            co_return;
+        }
+        if (prepared.failure) {
+            failure = aiSheetFailureCode(prepared.failure);
+        } else {
+            draft = prepared.value;
+        }
     }
     if (failure) {
         if (service) service->dispose();
@@ -183,24 +188,20 @@ QCoro::Task<> ChapterTitleGenerationSheet::_generate(QPointer<ChapterTitleGenera
     const ChapterTitleGenerationDraft draft = *self->_draft;
     const ChapterTitleGenerationPreferences preferences = self->_preferences;
     const QString hint = self->_hint->toPlainText();
-    std::optional<ChapterTitleGenerationRunResult> run;
-    std::exception_ptr failure;
-    try {
-        run = co_await coordinator->generate(draft, preferences, hint);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->_isOpen()) co_return;
+    const std::function<bool()> isOpen = [self] { return self && self->_isOpen(); };
+    QCoro::Task<ChapterTitleGenerationRunResult> generating = coordinator->generate(draft, preferences, hint);
+    const AiFlowStepOutcome<ChapterTitleGenerationRunResult> run = co_await awaitAiFlowStep(generating, isOpen);
+    if (!run.current) co_return;
     self->_generating = false;
-    if (failure) {
-        const QString code = aiSheetFailureCode(failure);
+    if (run.failure) {
+        const QString code = aiSheetFailureCode(run.failure);
         self->_error = code;
         // Candidates on screen stay; the failure comes as a bar over them.
         if (self->_hasResult()) AppSnackBar::show(self->window(), aiDisplayErrorMessage(code));
         self->_rebuild();
         co_return;
     }
-    self->_result = run;
+    self->_result = run.value;
     self->_rebuild();
 }
 
@@ -217,21 +218,19 @@ QCoro::Task<> ChapterTitleGenerationSheet::_applyCandidate(QPointer<ChapterTitle
     const std::function<void(const QString &)> onApplied = self->_onApplied;
     const QString suggestionId = *self->_result->suggestionId;
     const QString generated = candidate.title;
-    std::exception_ptr failure;
-    try {
-        co_await repository->applyChapterTitleSuggestionCandidate(suggestionId, generated, title);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
+    const std::function<bool()> isOpen = [self] { return self && self->_isOpen(); };
+    QCoro::Task<StorySuggestion> applying =
+        repository->applyChapterTitleSuggestionCandidate(suggestionId, generated, title);
+    const AiFlowStepOutcome<StorySuggestion> applied = co_await awaitAiFlowStep(applying, isOpen);
+    if (!applied.failure) {
         if (onApplied) onApplied(title);
-        if (!self || !self->_isOpen()) co_return;
+        if (!isOpen()) co_return;
         AppSnackBar::show(self->window(), appText(QString(MessageKeys::aiChapterTitleApplied)));
         self->_close(title);
         co_return;
     }
-    if (!self || !self->_isOpen()) co_return;
-    const QString code = aiSheetFailureCode(failure);
+    if (!applied.current) co_return;
+    const QString code = aiSheetFailureCode(applied.failure);
     self->_error = code;
     self->_applying = false;
     AppSnackBar::show(self->window(), aiDisplayErrorMessage(code));
