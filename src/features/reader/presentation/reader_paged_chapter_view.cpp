@@ -6,7 +6,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -358,6 +360,30 @@ void ReaderPagedChapterView::mouseMoveEvent(QMouseEvent *event) {
     }
     _setPosition(_dragStartPosition - (x - _dragStartX) / width(), true);
     event->accept();
+}
+
+ReaderPageWidget *ReaderPagedChapterView::_shownPage() {
+    return _animating ? nullptr : pageWidget(currentRawPage() - _leading);
+}
+
+void ReaderPagedChapterView::keyPressEvent(QKeyEvent *event) {
+    // The keyboard stays here; the page shown selects and copies its text by keys. What it
+    // leaves goes on to the reader (page turns, the bars).
+    if (ReaderPageWidget *page = _shownPage(); page && page->handleSelectionKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReaderPagedChapterView::contextMenuEvent(QContextMenuEvent *event) {
+    ReaderPageWidget *page = _shownPage();
+    if (!page || event->reason() != QContextMenuEvent::Keyboard) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    page->openMenuFromKeyboard();
 }
 
 void ReaderPagedChapterView::mouseReleaseEvent(QMouseEvent *event) {

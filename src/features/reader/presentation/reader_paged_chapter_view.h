@@ -52,8 +52,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The page at rest on screen; none while a turn moves.
+    ReaderPageWidget *_shownPage();
     void _start(int initialRaw, bool reportAfterFrame);
     void _notifyCurrentPage();
     void _handlePageChanged(int raw);
