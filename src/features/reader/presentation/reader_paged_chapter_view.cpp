@@ -363,13 +363,28 @@ void ReaderPagedChapterView::mouseMoveEvent(QMouseEvent *event) {
 }
 
 ReaderPageWidget *ReaderPagedChapterView::_shownPage() {
-    return _animating ? nullptr : pageWidget(currentRawPage() - _leading);
+    if (_dragging) return nullptr;
+    // While a turn moves, the page it comes to rest on: a key right after a turn is meant for it.
+    const int raw = _motion != Motion::none ? int(std::lround(_target)) : currentRawPage();
+    return pageWidget(raw - _leading);
+}
+
+bool ReaderPagedChapterView::handleSelectionKey(QKeyEvent *event) {
+    ReaderPageWidget *page = _shownPage();
+    return page && page->handleSelectionKey(event);
+}
+
+bool ReaderPagedChapterView::openMenuFromKeyboard() {
+    ReaderPageWidget *page = _shownPage();
+    if (!page) return false;
+    page->openMenuFromKeyboard();
+    return true;
 }
 
 void ReaderPagedChapterView::keyPressEvent(QKeyEvent *event) {
     // The keyboard stays here; the page shown selects and copies its text by keys. What it
     // leaves goes on to the reader (page turns, the bars).
-    if (ReaderPageWidget *page = _shownPage(); page && page->handleSelectionKey(event)) {
+    if (handleSelectionKey(event)) {
         event->accept();
         return;
     }
@@ -377,13 +392,11 @@ void ReaderPagedChapterView::keyPressEvent(QKeyEvent *event) {
 }
 
 void ReaderPagedChapterView::contextMenuEvent(QContextMenuEvent *event) {
-    ReaderPageWidget *page = _shownPage();
-    if (!page || event->reason() != QContextMenuEvent::Keyboard) {
-        QWidget::contextMenuEvent(event);
+    if (event->reason() == QContextMenuEvent::Keyboard && openMenuFromKeyboard()) {
+        event->accept();
         return;
     }
-    event->accept();
-    page->openMenuFromKeyboard();
+    QWidget::contextMenuEvent(event);
 }
 
 void ReaderPagedChapterView::mouseReleaseEvent(QMouseEvent *event) {
