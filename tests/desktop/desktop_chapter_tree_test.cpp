@@ -156,6 +156,23 @@ TEST_F(DesktopChapterTreeTest, TheCardFollowsANewCoverButNotASave) {
     EXPECT_FALSE(cover->inputs().coverUri.isEmpty());
 }
 
+// Chapters that land after the outline was read (a work still being filled, as the sample work
+// is while it installs) are counted on the card as in the list, without a reload.
+TEST_F(DesktopChapterTreeTest, TheCardCountsTheChaptersTheListShows) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Book"), {{QStringLiteral("One"), PlumetChapterKind::chapter}});
+    // Without an author the card's line is the count.
+    blockingWait(f.repository()->database().execute(QStringLiteral("UPDATE story_works SET author = '' WHERE id = ?"),
+                                                     {SqlValue(work.id)}, {TableUpdate::any(QStringLiteral("story_works"))}));
+    auto panel = tree(work);
+    auto *line = panel->findChild<QLabel *>(QStringLiteral("desktop-work-identity-line"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QStringLiteral("1 chapter"));
+    for (const char *title : {"Two", "Three"}) blockingWait(f.repository()->addChapter(QString::fromLatin1(title), work.id));
+    ASSERT_TRUE(waitUntil([&] { return panel->chapters() && panel->chapters()->size() == 3; }, 5000));
+    EXPECT_EQ(panel->outlineLoads(), 1);
+    EXPECT_EQ(line->text(), QStringLiteral("3 chapters"));
+}
+
 TEST_F(DesktopChapterTreeTest, ANewConfigurationResetsOrReloadsOnlyWhatItChanged) {
     const PlumetWork work = f.makeWork(QStringLiteral("Book"), {{QStringLiteral("One"), PlumetChapterKind::chapter},
                                                                {QStringLiteral("Two"), PlumetChapterKind::chapter}});

@@ -844,6 +844,17 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return reader->pageIndex() == first + 2; })) << "Page Down does not turn the page";
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         EXPECT_TRUE(test::waitUntil([&] { return reader->pageIndex() == first + 1; })) << "Left does not turn back";
+        // Shift+Down selects a line of the page; Return offers what a selection offers; Escape
+        // lets the selection go.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(test::waitUntil([&] { return a11yControl(window.get(), QStringLiteral("reader-selection-highlight")); }))
+            << "Shift+Down and Return offer no selection toolbar; the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(test::waitUntil([&] { return !a11yControl(window.get(), QStringLiteral("reader-selection-highlight")); }))
+            << "Escape leaves the selection toolbar open";
+        EXPECT_EQ(reader->pageIndex(), first + 1) << "selecting turned the page";
         const bool bars = reader->chromeVisible();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(test::waitUntil([&] { return reader->chromeVisible() != bars; })) << "Return does not show the bars";
@@ -932,7 +943,12 @@ TEST_F(SignedInAccessibilityWalkTest, EveryPageOfReadingDressingAndKeepingABookI
         QStringLiteral("cover-mode-quick > cover-quick-template"), QStringLiteral("cover-mode-quick > cover-quick-font"),
         QStringLiteral("cover-mode-quick > cover-quick-effects"), QStringLiteral("cover-more-menu"),
         QStringLiteral("cover-menu-chip-editorColorGroup"), QStringLiteral("cover-menu-chip-coverPropertyPicture"),
-        QStringLiteral("cover-toolbar-title"), QStringLiteral("cover-toolbar-add")};
+        QStringLiteral("cover-toolbar-title"), QStringLiteral("cover-toolbar-add"),
+        // The chips of the selected text layer, each opening its sheet.
+        QStringLiteral("cover-toolbar-title > cover-menu-chip-coverPropertyFont"),
+        QStringLiteral("cover-toolbar-title > cover-menu-chip-coverPropertyFontSize"),
+        QStringLiteral("cover-toolbar-title > cover-menu-chip-coverPropertyColor"),
+        QStringLiteral("cover-toolbar-title > cover-menu-chip-coverWorkEffectsAction")};
     const QStringList dataManagement = settings + QStringList{QStringLiteral("app-settings-group-tile-workspace")};
     const QStringList messages = mine + QStringList{QStringLiteral("mine-messages-entry")};
     const QStringList invites = mine + QStringList{QStringLiteral("mine-invites-entry")};

@@ -1,7 +1,9 @@
 #include "app_delegate.h"
 #include "context_story_fixture.h"
 #include "e2e_demo_session.h"
+#include "e2e_scripted_picker.h"
 #include "e2e_window_driver.h"
+#include "../settings/malicious_works_archives.h"
 #include "fake_back_end.h"
 #include "main_loom_window.h"
 
@@ -9,8 +11,10 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
+#include "app/shell/shell_services.h"
 #include "app/startup/app_engine.h"
 #include "data/database/sqlite_connection.h"
+#include "features/cloud_backup/cloud_backup_app_module.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -41,6 +46,13 @@ qint64 hostilePeakRssKb() {
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+// Starts the peak over from the memory in use now, so a row's peak is its own (a no-op where
+// the system does not allow it: the peak then only shows rows that go past earlier ones).
+void hostileResetPeakRss() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 // Every story row and every file of the data folder but the database's own, with a digest of
@@ -81,6 +93,9 @@ QByteArray hostileNested(int depth) { return QByteArray(depth, '[') + QByteArray
 // the page says the restore failed, the work and its files stay as they were, nothing is left
 // staged, and memory stays bounded.
 TEST(HostileInputTest, AHostileCloudServerFailsTheCloudSpaceRestoreWithAMessageAndWritesNothing) {
+    // A server that stalls after its headers is given up on after this much silence.
+    CloudBackupAppModule::setInactivityLimitInTests(4000);
+    const std::shared_ptr<void> unhook(nullptr, [](void *) { CloudBackupAppModule::setInactivityLimitInTests(0); });
     test::ContextStory story;
     test::FakeBackEnd backEnd;
     const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
@@ -121,6 +136,8 @@ TEST(HostileInputTest, AHostileCloudServerFailsTheCloudSpaceRestoreWithAMessageA
     QList<QByteArray> megabytes(64, QByteArray(1024 * 1024, 'x'));
     Reply endless = Reply::streamed(megabytes, 0, "application/octet-stream");
     endless.holdOpenAfterParts = true;
+    Reply stalled = Reply::streamed({QByteArray()}, 0, "application/json");
+    stalled.holdOpenAfterParts = true;
     struct Hostility {
         const char *name;
         std::function<void()> arm;
@@ -151,12 +168,15 @@ TEST(HostileInputTest, AHostileCloudServerFailsTheCloudSpaceRestoreWithAMessageA
              }
          }},
         {"a redirect to another host", [&] { backEnd.script(QStringLiteral("GET"), readPath, {redirect, redirect}); }},
+        {"a stall after headers", [&] { backEnd.script(QStringLiteral("GET"), readPath, {stalled, stalled}); }},
     };
 
     const QString before = hostileDataState(story.root.path());
-    const qint64 peakBefore = hostilePeakRssKb();
+    qint64 largestRise = 0;
     for (const Hostility &hostility : hostilities) {
         SCOPED_TRACE(hostility.name);
+        hostileResetPeakRss();
+        const qint64 rowPeak = hostilePeakRssKb();
         hostility.arm();
         for (QWidget *top : QApplication::topLevelWidgets()) {
             for (QLabel *old : top->findChildren<QLabel *>(QStringLiteral("appSnackBar"))) delete old;
@@ -188,10 +208,88 @@ TEST(HostileInputTest, AHostileCloudServerFailsTheCloudSpaceRestoreWithAMessageA
         backEnd.clearScripts();
         account->works[work] = record;
         account->objects = objects;
+        const qint64 rise = hostilePeakRssKb() - rowPeak;
+        largestRise = std::max(largestRise, rise);
+        std::fprintf(stderr, "hostile cloud server, %s: peak RSS rose by %lld kB\n", hostility.name,
+                     static_cast<long long>(rise));
     }
-    const qint64 rise = hostilePeakRssKb() - peakBefore;
-    std::fprintf(stderr, "hostile cloud server: peak RSS rose by %lld kB\n", static_cast<long long>(rise));
-    EXPECT_LT(rise, 512 * 1024);
+    EXPECT_LT(largestRise, 512 * 1024);
+}
+
+// The toasts shown in any window now, as "title\ndescription".
+QStringList hostileShownToasts() {
+    QStringList shown;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QWidget *toast : top->findChildren<QWidget *>(QStringLiteral("appToast"))) {
+            if (!toast->isVisible()) continue;
+            auto *title = toast->findChild<QLabel *>(QStringLiteral("appToastTitle"));
+            auto *body = toast->findChild<QLabel *>(QStringLiteral("appToastDescription"));
+            shown << (title ? title->text() : QString()) + QLatin1Char('\n') + (body ? body->text() : QString());
+        }
+    }
+    return shown;
+}
+
+void hostileDropToasts() {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QWidget *toast : top->findChildren<QWidget *>(QStringLiteral("appToast"))) delete toast;
+    }
+}
+
+// Every malicious or damaged archive, picked for a restore on the settings page of the running
+// program: the author is told the backup cannot be read (or, for one the preview accepts, that
+// the restore failed once it was confirmed), and no story row or file of the data folder changes.
+TEST(HostileInputTest, EveryMaliciousArchiveRestoredFromTheSettingsPageIsRefusedWithAMessageAndWritesNothing) {
+    test::ContextStory story;
+    test::FakeBackEnd backEnd;
+    const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
+    story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp.\n"));
+    auto picker = std::make_shared<e2e::ScriptedFilePicker>();
+    ShellServices::setFilePickerInTests(picker);
+    const std::shared_ptr<void> unhook(nullptr, [](void *) { ShellServices::setFilePickerInTests(nullptr); });
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    QWidget *dialog = e2e::openSettings(window);
+    ASSERT_TRUE(dialog);
+    e2e::click(e2e::waitObject(dialog, QStringLiteral("app-settings-group-tile-workspace")));
+
+    const QString unreadable = appText(QStringLiteral("settingsDataRestoreInvalidTitle")) + QLatin1Char('\n') +
+                               appText(QStringLiteral("settingsDataRestoreInvalidDescription"));
+    const QString failed = appText(QStringLiteral("settingsDataRestoreFailureTitle")) + QLatin1Char('\n') +
+                           appText(QStringLiteral("settingsDataRestoreFailureDescription"));
+    QTemporaryDir shelf;
+    const QString before = hostileDataState(story.root.path());
+    qint64 largestRise = 0;
+    for (const test::BadArchive &row : test::maliciousWorksArchives()) {
+        SCOPED_TRACE(row.label);
+        const QString archive = shelf.filePath(QString::fromLatin1(row.label).replace(QLatin1Char('/'), QLatin1Char('_')) +
+                                               QStringLiteral(".ivbackup"));
+        row.make(archive);
+        hostileDropToasts();
+        hostileResetPeakRss();
+        const qint64 peakBefore = hostilePeakRssKb();
+        picker->nextPath = archive;
+        QWidget *tile = e2e::waitEnabled(dialog, QStringLiteral("_buildRestoreWorksTile"));
+        ASSERT_TRUE(tile);
+        e2e::click(tile);
+        ASSERT_TRUE(test::waitUntil([&] { return !picker->nextPath; }, 10000)) << "the restore asked for no file";
+        const bool previewed = QLatin1String(row.previewCode) == QLatin1String("ok");
+        if (previewed) {
+            // The preview reads the manifest only: the author confirms, the restore refuses.
+            QWidget *confirm = e2e::waitEnabled(window, QStringLiteral("settings-restore-confirm"), 20000);
+            ASSERT_TRUE(confirm) << "no restore question";
+            e2e::click(confirm);
+        }
+        ASSERT_TRUE(test::waitUntil([] { return !hostileShownToasts().isEmpty(); }, 30000)) << "no message";
+        EXPECT_EQ(hostileShownToasts(), QStringList{previewed ? failed : unreadable});
+        EXPECT_TRUE(e2e::waitEnabled(dialog, QStringLiteral("_buildRestoreWorksTile")));
+        EXPECT_EQ(hostileDataState(story.root.path()), before);
+        const qint64 rise = hostilePeakRssKb() - peakBefore;
+        largestRise = std::max(largestRise, rise);
+        std::fprintf(stderr, "malicious archive \"%s\": peak RSS rose by %lld kB\n", row.label, static_cast<long long>(rise));
+    }
+    EXPECT_LT(largestRise, 512 * 1024);
 }
 
 } // namespace

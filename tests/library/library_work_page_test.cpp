@@ -31,6 +31,7 @@
 #include "features/library/presentation/library_work_card.h"
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/library/presentation/library_work_cloud_badge.h"
+#include "features/library/presentation/library_featured_work_card.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/settings_app_module.h"
@@ -520,6 +521,29 @@ TEST_F(LibraryWorkPageTest, NumbersCountBodyChaptersAndFollowADeletion) {
     EXPECT_EQ(list->tileTitle(second.id), QStringLiteral("Chapter 2"));
     blockingWait(works().deleteChapter(first.id));
     EXPECT_TRUE(test::waitUntil([&] { return list->tileTitle(second.id) == QStringLiteral("Chapter 1"); }));
+}
+
+// A work opened while its chapters still land (the sample work installing, an import): the
+// hero's counts follow the list.
+TEST_F(LibraryWorkPageTest, TheHeroCountsTheChaptersAndWordsThatLandAfterItOpened) {
+    const PlumetWork work = create(QStringLiteral("Filling"));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+    const auto hero = [page]() -> LibraryFeaturedWorkCard * {
+        for (LibraryFeaturedWorkCard *card : page->findChildren<LibraryFeaturedWorkCard *>()) {
+            if (card->isVisible()) return card;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(hero());
+    const qsizetype before = page->chapterList()->chapters()->size();
+    addChapters(work.id, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return page->chapterList()->chapters()->size() == before + 2; }));
+    const QString counted = QString::number(before + 2) + QStringLiteral(" chapters");
+    ASSERT_TRUE(test::waitUntil([&] { return hero() && hero()->metaText().contains(counted); }))
+        << (hero() ? hero()->metaText().toStdString() : std::string("no hero"));
+    EXPECT_EQ(page->work()->chapterCount, before + 2);
+    EXPECT_GT(page->work()->wordCount, 0) << hero()->metaText().toStdString();
 }
 
 TEST_F(LibraryWorkPageTest, DraftImportStoresAllChaptersOrNone) {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QKeySequence>
 #include <QTest>
 #include <QToolButton>
 
@@ -192,6 +193,37 @@ TEST_F(ReaderPageWidgetTest, SelectionCommandsComeAfterTheIndent) {
     EXPECT_EQ(actions.at(3).action, QStringLiteral("annotate"));
     EXPECT_EQ(actions.at(3).selectedText, QStringLiteral("五六"));
     EXPECT_EQ(copied, QStringList{QStringLiteral("五六")});
+}
+
+// The keyboard selects as the pointer does: Shift+Down takes the next line with text, Shift
+// with Right, Left, Home and End moves the end; Return offers the selection's toolbar.
+TEST_F(ReaderPageWidgetTest, ShiftWithTheArrowsSelectsAndReturnOffersTheToolbar) {
+    ReaderStyleState style;
+    ReaderPageWidget *widget = page({QStringLiteral("一二三四五六"), QStringLiteral("七八九")}, style, true, false);
+    ASSERT_GE(widget->lineCount(), 2);
+    struct Step {
+        Qt::Key key;
+        ReaderPageWidget::Selection expected;
+    };
+    const QList<Step> steps = {
+        {Qt::Key_Right, {0, 0, 1}}, {Qt::Key_Right, {0, 0, 2}}, {Qt::Key_Left, {0, 0, 1}}, {Qt::Key_End, {0, 0, 6}},
+        {Qt::Key_Right, {0, 0, 6}}, {Qt::Key_Home, {0, 0, 0}},  {Qt::Key_Down, {1, 0, 3}}, {Qt::Key_Down, {1, 0, 3}},
+        {Qt::Key_Up, {0, 0, 6}},    {Qt::Key_Left, {0, 0, 5}},
+    };
+    for (const Step &step : steps) {
+        QTest::keyClick(widget, step.key, Qt::ShiftModifier);
+        ASSERT_TRUE(widget->selection());
+        EXPECT_EQ(*widget->selection(), step.expected) << QKeySequence(step.key).toString().toStdString();
+    }
+    EXPECT_FALSE(widget->toolbar());
+    QTest::keyClick(widget, Qt::Key_Return);
+    ASSERT_TRUE(widget->toolbar());
+    widget->toolbar()->button(QStringLiteral("reader-selection-highlight"))->click();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.first().selectedText, QStringLiteral("一二三四五"));
+    // Without Shift the arrows are left to the reader, which turns the page.
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    EXPECT_FALSE(widget->handleSelectionKey(&plain));
 }
 
 TEST_F(ReaderPageWidgetTest, MenusFollowTheBookAndTheSelection) {

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,44 @@ TEST(HorizontalScrollFitTest, ContentThatFitsLeavesTheWheelToOthers) {
     QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(0, -40), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     EXPECT_FALSE(scroll.handleWheel(&event));
+}
+
+// A strip of chips wider than its view: a pointer's click presses the chip under it, a drag
+// across the strip scrolls it without pressing anything.
+TEST(HorizontalScrollFitTest, AClickPressesTheChipUnderThePointerAndADragScrolls) {
+    QToolButton *chip = nullptr;
+    SharedHorizontalScroll scroll([&chip](QWidget *) {
+        auto *area = new QScrollArea;
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        content->setFixedSize(1000, 50);
+        chip = new QToolButton(content);
+        chip->setText(QStringLiteral("Font"));
+        chip->setGeometry(20, 10, 80, 30);
+        area->setWidget(content);
+        return area;
+    });
+    scroll.resize(300, 60);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    int presses = 0;
+    QObject::connect(chip, &QToolButton::clicked, chip, [&presses] { ++presses; });
+    QTest::mouseClick(chip, Qt::LeftButton, Qt::NoModifier, QPoint(40, 15));
+    EXPECT_TRUE(test::waitUntil([&] { return presses == 1; }, 2000)) << "the click never reached the chip";
+
+    QWidget *viewport = scroll.scrollView()->viewport();
+    QScrollBar *bar = scroll.scrollView()->horizontalScrollBar();
+    const QPoint from = chip->mapTo(viewport, QPoint(40, 15));
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(viewport, from - QPoint(step * 15, 0));
+        test::waitUntil([] { return false; }, 15);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from - QPoint(150, 0), 10);
+    EXPECT_TRUE(test::waitUntil([&] { return bar->value() > 0; }, 2000)) << "the drag did not scroll";
+    test::waitUntil([] { return false; }, 400);
+    EXPECT_EQ(presses, 1) << "the drag pressed the chip";
 }
 
 TEST(SafeDetailTest, BackFromADetailOpenedByALinkGoesToTheFallback) {

@@ -1,3 +1,4 @@
+#include "app/app_theme.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/shell/app_toast_service.h"
 #include "shared/presentation/one_time_page_notice_card.h"
@@ -7,7 +8,10 @@
 #include "shared/presentation/shared_panels.h"
 #include "shared/presentation/shared_text.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,28 @@ TEST(SharedPlainTextTest, LineBreaksInAWrappedTextStartNewLines) {
     for (SharedText *text : {&one, &three}) text->resize(400, 200);
     EXPECT_NEAR(three.heightForWidth(400), 3 * one.heightForWidth(400), 2);
     EXPECT_EQ(three.shownText(), QStringLiteral("No characters yet\n\nCreate one here."));
+}
+
+// A line height below the font's own brings the lines closer, but every line keeps the font's
+// whole height to draw in: a single line, or a text's last one, would lose its descenders.
+TEST(SharedTextTest, ATightLineHeightKeepsTheWholeFontHeightForEachLine) {
+    const QFont font = sharedTextFont(SharedTextRole::bodyMedium);
+    const double fontHeight = QFontMetricsF(font).height();
+    ASSERT_GT(fontHeight, appFontPixelSize(font) * 1.05) << "the font leaves no room to show the fault";
+    for (const double multiple : {1.0, 0.5}) {
+        SCOPED_TRACE(multiple);
+        SharedText one(QStringLiteral("Gypsy quay"), font, Qt::black);
+        one.setLineHeight(multiple);
+        EXPECT_GE(one.sizeHint().height(), fontHeight);
+        EXPECT_GE(one.minimumSizeHint().height(), fontHeight);
+
+        SharedText three(QStringLiteral("Gypsy quay\njumping\nlegs"), font, Qt::black, 3);
+        three.setLineHeight(multiple);
+        SharedText loose(three.text(), font, Qt::black, 3);
+        const double spacing = std::max(appFontPixelSize(font) * multiple, fontHeight * 0.8);
+        EXPECT_NEAR(three.heightForWidth(400), 2 * spacing + fontHeight, 1.0);
+        EXPECT_LT(three.heightForWidth(400), loose.heightForWidth(400));
+    }
 }
 
 } // namespace

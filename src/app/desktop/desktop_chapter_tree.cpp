@@ -638,10 +638,13 @@ void DesktopChapterTree::_rebuildCard() {
     _workMenu->show();
     _cardTitle->setText(work.title);
     const QString author = TextRules::trim(work.author);
+    // The count of the list below once it is watched: the work row read with the outline may
+    // be older (a work still being filled, chapters added elsewhere since).
+    const qsizetype chapterCount = _chapters ? _chapters->size() : work.chapterCount;
     _cardLine->setText(!author.isEmpty() ? author
-                                         : appText(work.chapterCount == 1 ? QStringLiteral("desktopChapterTreeChapterCountOne")
-                                                                             : QStringLiteral("desktopChapterTreeChapterCount"),
-                                                {{QStringLiteral("count"), QString::number(work.chapterCount)}}));
+                                         : appText(chapterCount == 1 ? QStringLiteral("desktopChapterTreeChapterCountOne")
+                                                                     : QStringLiteral("desktopChapterTreeChapterCount"),
+                                                {{QStringLiteral("count"), QString::number(chapterCount)}}));
 }
 
 void DesktopChapterTree::_rebuildHeader() {

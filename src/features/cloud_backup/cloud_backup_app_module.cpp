@@ -31,7 +31,11 @@ namespace {
 void logCloudBackupDisposed(const char *service) {
     AppDiagnostics::log(QStringLiteral("[cloud_backup] %1 disposed").arg(QLatin1String(service)));
 }
+
+qint64 cloudBackupInactivityLimitInTests = 0;
 } // namespace
+
+void CloudBackupAppModule::setInactivityLimitInTests(qint64 limitMs) { cloudBackupInactivityLimitInTests = limitMs; }
 
 AppManifest CloudBackupAppModule::manifest() const {
     return {QStringLiteral("cloud-backup"), QStringLiteral("Cloud Backup"), QStringLiteral("/home"),
@@ -63,7 +67,10 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
     if (!registry.contains<UserAuthFeatureConfig>() || !registry.contains<UserSessionController>()) co_return;
     const std::shared_ptr<UserSessionController> session = registry.get<UserSessionController>();
     const auto adapter = std::make_shared<LoomCloudBackupPlatformAdapter>();
-    const auto remote = std::make_shared<InkvaleCloudBackupRepository>(registry.get<UserAuthFeatureConfig>(), session);
+    const qint64 inactivityLimitMs = cloudBackupInactivityLimitInTests > 0 ? cloudBackupInactivityLimitInTests
+                                                                           : InkvaleCloudBackupRepository::defaultInactivityLimitMs;
+    const auto remote = std::make_shared<InkvaleCloudBackupRepository>(registry.get<UserAuthFeatureConfig>(), session,
+                                                                       AppClock::system(), inactivityLimitMs);
     const auto backups =
         std::make_shared<PortableWorkBackupRepository>(workspace->sharedStoryRepository(), workspace->sharedCoverStorage());
     const auto archives = std::make_shared<EditorGuardedCloudArchiveStore>(backups, editors);

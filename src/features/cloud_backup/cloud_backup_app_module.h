@@ -18,6 +18,10 @@ public:
     // registry of the application; with an account module also the backup engine (hand-off
     // repository, remote repository, coordinator, runtime), each disposed in reverse order.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
+
+    // The cloud client's inactivity limit for the programs a test starts after this (0: the
+    // client's own), so a stalled server ends within a test's patience.
+    static void setInactivityLimitInTests(qint64 limitMs);
 };
 
 } // namespace inkvale

@@ -111,6 +111,13 @@ double SharedText::_lineSpacing(const QFont &font) const {
     return metrics.height();
 }
 
+double SharedText::_blockHeight(const QFont &font, qsizetype lines) const {
+    // A tight line height brings the baselines closer, but the last line still needs the
+    // font's whole height, or its descenders are cut off by the widget's edge.
+    return double(std::max<qsizetype>(1, lines) - 1) * _lineSpacing(font) +
+           std::max(_lineSpacing(font), QFontMetricsF(font).height());
+}
+
 SharedText::Laid SharedText::_layout(int width) const {
     Laid laid;
     if (_text.isEmpty() || width <= 0) {
@@ -160,18 +167,15 @@ bool SharedText::isCut() const { return _layout(width()).cut; }
 
 QSize SharedText::sizeHint() const {
     const QFontMetricsF metrics(_font);
-    const int lineHeight = int(std::ceil(_lineSpacing(_font)));
-    return {int(std::ceil(metrics.horizontalAdvance(_text))) + 1, lineHeight};
+    return {int(std::ceil(metrics.horizontalAdvance(_text))) + 1, int(std::ceil(_blockHeight(_font, 1)))};
 }
 
-QSize SharedText::minimumSizeHint() const {
-    return {0, int(std::ceil(_lineSpacing(_font)))};
-}
+QSize SharedText::minimumSizeHint() const { return {0, int(std::ceil(_blockHeight(_font, 1)))}; }
 
 int SharedText::heightForWidth(int width) const {
     const Laid laid = _layout(width);
     // An empty text still takes one line, as a text line does in a column.
-    return int(std::ceil(std::max<qsizetype>(1, laid.lines.size()) * _lineSpacing(_font)));
+    return int(std::ceil(_blockHeight(_font, laid.lines.size())));
 }
 
 void SharedText::paintEvent(QPaintEvent *) {
@@ -186,13 +190,14 @@ void SharedText::paintEvent(QPaintEvent *) {
     }
     painter.setFont(font);
     const double spacing = _lineSpacing(font);
-    const double total = spacing * laid.lines.size();
+    const double lineBox = std::max(spacing, QFontMetricsF(font).height());
+    const double total = _blockHeight(font, laid.lines.size());
     double top = 0;
     if (_alignment & Qt::AlignVCenter) top = (height() - total) / 2.0;
     else if (_alignment & Qt::AlignBottom) top = height() - total;
     const Qt::Alignment horizontal = _alignment & Qt::AlignHorizontal_Mask;
     for (int i = 0; i < laid.lines.size(); ++i) {
-        const QRectF box(0, top + i * spacing, width(), spacing);
+        const QRectF box(0, top + i * spacing, width(), lineBox);
         painter.drawText(box, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, laid.lines.at(i));
     }
 }

@@ -77,6 +77,8 @@ private:
     };
     Laid _layout(int width) const;
     double _lineSpacing(const QFont &font) const;
+    // The height of `lines` lines: the spacing between them, and the whole font on the last.
+    double _blockHeight(const QFont &font, qsizetype lines) const;
 
     QString _text;
     QFont _font;

@@ -286,7 +286,30 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
 
 LibraryWorkPage::~LibraryWorkPage() { *_alive = false; }
 
-void LibraryWorkPage::showEvent(QShowEvent *event) { QWidget::showEvent(event); }
+void LibraryWorkPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_heroCountsStale) _followChapterCounts();
+}
+
+void LibraryWorkPage::_followChapterCounts() {
+    if (!_work || !_chapterList || !_chapterList->chapters()) return;
+    const QList<PlumetChapter> &chapters = *_chapterList->chapters();
+    qint64 words = 0;
+    for (const PlumetChapter &chapter : chapters) words += chapter.wordCount;
+    if (_work->chapterCount == chapters.size() && _work->wordCount == words) {
+        _heroCountsStale = false;
+        return;
+    }
+    if (!isVisible()) {
+        _heroCountsStale = true;
+        return;
+    }
+    _heroCountsStale = false;
+    _work->chapterCount = chapters.size();
+    _work->wordCount = words;
+    _rebuildHero();
+    _rebuildCloudBadge();
+}
 
 QCoro::Task<> LibraryWorkPage::whenLoaded() {
     if (_loadState != LoadState::loading) co_return;
@@ -528,7 +551,9 @@ void LibraryWorkPage::_rebuildBody() {
         };
         _chapterList = new LibraryWorkChapterList(_services.repository, _workId, std::move(config), _scroll->widget());
         connect(_chapterList, &LibraryWorkChapterList::chaptersShown, this, [self] {
-            if (self) self->_updateAddButton();
+            if (!self) return;
+            self->_updateAddButton();
+            self->_followChapterCounts();
         });
         _column->insertWidget(insertAt, _chapterList);
     }

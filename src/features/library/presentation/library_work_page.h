@@ -167,6 +167,9 @@ private:
     void _rebuildSectionControl();
     void _rebuildCloudBadge();
     void _rebuildHero();
+    // The hero's counts follow the chapter list (chapters added while the work is filled, a
+    // body saved elsewhere); a hidden page catches up when it shows.
+    void _followChapterCounts();
     void _updateAddButton();
     void _scheduleNormalization(LibraryWorkSection section);
     void _replaceLocation();
@@ -189,6 +192,7 @@ private:
     bool _autoChapterNumbering = false;
     ChapterNumberStyle _chapterNumberStyle = ChapterNumberStyle::chapterArabic;
     bool _isModelEssay = false;
+    bool _heroCountsStale = false;
     WorkStatus _status = WorkStatus::active;
     std::optional<PlumetWork> _work;
     LoadState _loadState = LoadState::loading;

@@ -6,6 +6,9 @@
 #include "features/reader/presentation/reader_document_view.h"
 #include "features/reader/presentation/reader_paged_chapter_view.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -57,6 +60,9 @@ void ReaderContentView::configure(ReaderContentViewConfig config) {
                                _lastAnchorSerial == _config.chapterNavigationSerial;
         _openAt = keepPlace ? _lastAnchor : _config.initialSourceOffset;
         _viewKey = key;
+        // A view made again (a style change, another chapter) takes the keyboard the last one had.
+        const QWidget *focus = QApplication::focusWidget();
+        const bool hadKeyboard = focus && (focus == this || isAncestorOf(focus));
         _clearChild();
         if (document) {
             _document = new ReaderDocumentView(this);
@@ -66,12 +72,29 @@ void ReaderContentView::configure(ReaderContentViewConfig config) {
             _paged = new ReaderPagedChapterView(this);
             _paged->setGeometry(rect());
             setFocusProxy(_paged);
+            if (hadKeyboard) _paged->setFocus(Qt::OtherFocusReason);
         }
     } else if (!sameReading || old.initialSourceOffset != _config.initialSourceOffset) {
         _openAt = _config.initialSourceOffset;
     }
     _configured = true;
     _rebuild();
+}
+
+void ReaderContentView::keyPressEvent(QKeyEvent *event) {
+    if (_paged && _paged->handleSelectionKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReaderContentView::contextMenuEvent(QContextMenuEvent *event) {
+    if (_paged && event->reason() == QContextMenuEvent::Keyboard && _paged->openMenuFromKeyboard()) {
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }
 
 void ReaderContentView::_clearChild() {

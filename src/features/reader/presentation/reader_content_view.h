@@ -40,6 +40,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // With the keyboard here (the pages not made yet when it came), the selection keys go to
+    // the paged view all the same.
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void _rebuild();

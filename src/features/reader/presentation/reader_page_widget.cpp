@@ -303,8 +303,11 @@ void ReaderPageWidget::mouseReleaseEvent(QMouseEvent *event) {
 
 void ReaderPageWidget::contextMenuEvent(QContextMenuEvent *event) {
     event->accept();
-    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
-    _openMenu(keyboard ? characterPoint(_selection ? _selection->line : 0, 0).toPoint() : event->pos(), keyboard);
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openMenuFromKeyboard();
+        return;
+    }
+    _openMenu(event->pos(), false);
 }
 
 void ReaderPageWidget::_openMenu(QPoint at, bool) {
@@ -388,20 +391,72 @@ void ReaderPageWidget::_copySelection() {
     }
 }
 
-void ReaderPageWidget::keyPressEvent(QKeyEvent *event) {
+bool ReaderPageWidget::_selectByKey(int key) {
+    const auto length = [this](int line) { return _lines.at(size_t(line)).entry.text.size(); };
+    // The next line in that direction with text to select, from `from` on.
+    const auto textLine = [&](int from, int step) -> std::optional<int> {
+        for (int line = from; line >= 0 && line < int(_lines.size()); line += step) {
+            if (!TextRules::isBlank(_lines.at(size_t(line)).entry.text)) return line;
+        }
+        return std::nullopt;
+    };
+    switch (key) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        const int step = key == Qt::Key_Down ? 1 : -1;
+        const std::optional<int> line = _selection ? textLine(_selection->line + step, step) : textLine(0, 1);
+        if (!line) return bool(_selection);
+        _selection = Selection{*line, 0, length(*line)};
+        break;
+    }
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        if (!_selection) {
+            const std::optional<int> line = textLine(0, 1);
+            if (!line) return false;
+            _selection = Selection{*line, 0, 0};
+        }
+        const qsizetype end = key == Qt::Key_Right ? _selection->end + 1
+                              : key == Qt::Key_Left ? _selection->end - 1
+                              : key == Qt::Key_Home ? 0
+                                                    : length(_selection->line);
+        _selection->end = std::clamp<qsizetype>(end, 0, length(_selection->line));
+        break;
+    }
+    default: return false;
+    }
+    _hideMenus();
+    update();
+    return true;
+}
+
+bool ReaderPageWidget::handleSelectionKey(QKeyEvent *event) {
+    // Shift with the arrows selects as the pointer does: Down and Up a whole line, Right and
+    // Left (Home, End) move the selection's end within it. Return or the menu key then offer
+    // what a selection offers.
+    if (event->modifiers() == Qt::ShiftModifier && !_lines.empty() && _selectByKey(event->key())) return true;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        _menusOffered() && _selectionCommand(QString())) {
+        _showToolbar();
+        return true;
+    }
     if (event->matches(QKeySequence::Copy)) {
         _copySelection();
-        event->accept();
-        return;
+        return true;
     }
     if (event->key() == Qt::Key_Escape && (_selection || _toolbar)) {
         _hideMenus();
         _selection.reset();
         update();
-        event->accept();
-        return;
+        return true;
     }
-    event->ignore();
+    return false;
 }
+
+void ReaderPageWidget::openMenuFromKeyboard() { _openMenu(characterPoint(_selection ? _selection->line : 0, 0).toPoint(), true); }
+
+void ReaderPageWidget::keyPressEvent(QKeyEvent *event) { event->setAccepted(handleSelectionKey(event)); }
 
 } // namespace inkvale

@@ -70,8 +70,8 @@ struct ReaderPageHandlers {
 // One page of the paged view, painted as a whole: the running header, its measured lines and
 // the footer. Each line is drawn in the body font one pixel smaller than it was measured,
 // inside the measured line box, so it never wraps; a line wider than the page is scaled
-// down. Text is selected within one line (press, drag, release); a selection opens the
-// reader's toolbar where the book can be annotated or commented on.
+// down. Text is selected within one line (press, drag, release, or Shift with the arrows); a
+// selection opens the reader's toolbar where the book can be annotated or commented on.
 class ReaderPageWidget : public QWidget {
     Q_OBJECT
 public:
@@ -96,6 +96,12 @@ public:
     std::optional<Selection> selection() const;
     _ReaderSelectionToolbar *toolbar() const;
     QMenu *standardMenu() const;
+
+    // The keys of the selection (Shift with the arrows, Return, copy, Escape), from this page
+    // or from the view that holds the keyboard for it; false for any other key.
+    bool handleSelectionKey(QKeyEvent *event);
+    // The menu key: the selection's toolbar, else the standard menu.
+    void openMenuFromKeyboard();
 
     // Empty when the page has lines.
     static QString emptyText();
@@ -132,6 +138,8 @@ private:
     void _hideMenus();
     void _copySelection();
     void _updateAccessibleName();
+    // The selection moved by a Shift+key; false for a key that selects nothing.
+    bool _selectByKey(int key);
 
     ReaderPageContent _content;
     ReaderPageHandlers _handlers;

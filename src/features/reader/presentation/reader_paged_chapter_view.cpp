@@ -6,7 +6,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -358,6 +360,43 @@ void ReaderPagedChapterView::mouseMoveEvent(QMouseEvent *event) {
     }
     _setPosition(_dragStartPosition - (x - _dragStartX) / width(), true);
     event->accept();
+}
+
+ReaderPageWidget *ReaderPagedChapterView::_shownPage() {
+    if (_dragging) return nullptr;
+    // While a turn moves, the page it comes to rest on: a key right after a turn is meant for it.
+    const int raw = _motion != Motion::none ? int(std::lround(_target)) : currentRawPage();
+    return pageWidget(raw - _leading);
+}
+
+bool ReaderPagedChapterView::handleSelectionKey(QKeyEvent *event) {
+    ReaderPageWidget *page = _shownPage();
+    return page && page->handleSelectionKey(event);
+}
+
+bool ReaderPagedChapterView::openMenuFromKeyboard() {
+    ReaderPageWidget *page = _shownPage();
+    if (!page) return false;
+    page->openMenuFromKeyboard();
+    return true;
+}
+
+void ReaderPagedChapterView::keyPressEvent(QKeyEvent *event) {
+    // The keyboard stays here; the page shown selects and copies its text by keys. What it
+    // leaves goes on to the reader (page turns, the bars).
+    if (handleSelectionKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReaderPagedChapterView::contextMenuEvent(QContextMenuEvent *event) {
+    if (event->reason() == QContextMenuEvent::Keyboard && openMenuFromKeyboard()) {
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }
 
 void ReaderPagedChapterView::mouseReleaseEvent(QMouseEvent *event) {

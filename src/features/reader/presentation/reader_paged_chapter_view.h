@@ -41,6 +41,10 @@ public:
     // The built page of a logical index, building it when needed; none for a guard.
     ReaderPageWidget *pageWidget(int logicalIndex);
     const QList<_ReaderMeasuredPage> &pages() const { return _pages; }
+    // The selection keys and the menu key, for the page shown; false when they are not its.
+    // The content view holding the keyboard hands them here too.
+    bool handleSelectionKey(QKeyEvent *event);
+    bool openMenuFromKeyboard();
 
     int _resolveInitialPageIndex() const;
     void _handleTapPageCommand(_ReaderTapPageCommand command);
@@ -52,8 +56,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The page the keyboard's selection keys are for; none while a finger or the mouse drags.
+    ReaderPageWidget *_shownPage();
     void _start(int initialRaw, bool reportAfterFrame);
     void _notifyCurrentPage();
     void _handlePageChanged(int raw);

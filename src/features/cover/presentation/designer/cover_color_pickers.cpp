@@ -194,7 +194,10 @@ _ColorPickerContent::_ColorPickerContent(std::function<void(const QString &)> on
 
     auto *top = new QHBoxLayout;
     auto *sample = new ColorSample(color(), 36, 8, this);
+    // The colour being made, shown and read out: nothing to press.
     sample->setFocusPolicy(Qt::NoFocus);
+    sample->setCursor(Qt::ArrowCursor);
+    sample->setAccessibleName(coverHexOf(color()));
     _sample = sample;
     top->addWidget(sample);
     _hex = new QLineEdit(this);
@@ -264,6 +267,7 @@ QAbstractButton *_ColorPickerContent::swatchButton(const QString &hex) const {
 void _ColorPickerContent::_build() {
     const QColor current = color();
     static_cast<ColorSample *>(_sample)->setColor(current);
+    _sample->setAccessibleName(coverHexOf(current));
     _hex->setText(coverHexOf(current));
     _error->hide();
     _sliders[0]->setValue(_hue);
