@@ -234,6 +234,23 @@ protected:
     }
 
     AppServiceRegistry &services() const { return window->engine()->rootView()->runtime()->services(); }
+
+    // A work of that title with chapters of those titles, and where its page is.
+    struct MadeWork {
+        PlumetWork work;
+        QList<PlumetChapter> chapters;
+        QString at;
+    };
+    MadeWork makeWork(const QString &title, const QStringList &chapters) {
+        auto works = services().get<StoryWorkspaceRepository>();
+        PlumetWorkDraft draft;
+        draft.title = title;
+        MadeWork made;
+        made.work = blockingWait(works->createWork(draft));
+        for (const QString &chapter : chapters) made.chapters << blockingWait(works->addChapter(chapter, made.work.id));
+        made.at = QStringLiteral("/library/work/") + made.work.id;
+        return made;
+    }
     AppRouter *router() const { return window->engine()->rootView()->router(); }
 
     bool go(const QString &location, const QString &shows) {
@@ -830,17 +847,12 @@ QString a11yFocusText() {
 // The cards and rows that answer a click: category options of the new-work form, theme swatches,
 // character cards, chapter-tree rows and outline rows.
 TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReaderCanPress) {
-    auto works = services().get<StoryWorkspaceRepository>();
-    StoryRepository &story = works->storyRepository();
-    PlumetWorkDraft draft;
-    draft.title = QStringLiteral("The Salt Road");
-    const PlumetWork work = blockingWait(works->createWork(draft));
-    blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
-    blockingWait(works->addChapter(QStringLiteral("Noon"), work.id));
-    blockingWait(story.createRhythmGraphSeed(QString(), work.id));
-    blockingWait(story.createBondGraphSeed(work.id, std::nullopt));
-    ASSERT_FALSE(blockingWait(story.listCharacterBlocks(work.id)).isEmpty());
-    const QString workAt = QStringLiteral("/library/work/") + work.id;
+    StoryRepository &story = services().get<StoryWorkspaceRepository>()->storyRepository();
+    const MadeWork made = makeWork(QStringLiteral("The Salt Road"), {QStringLiteral("Dawn"), QStringLiteral("Noon")});
+    blockingWait(story.createRhythmGraphSeed(QString(), made.work.id));
+    blockingWait(story.createBondGraphSeed(made.work.id, std::nullopt));
+    ASSERT_FALSE(blockingWait(story.listCharacterBlocks(made.work.id)).isEmpty());
+    const QString workAt = made.at;
     QWidget *host = window.get();
 
     const auto panel = [this, workAt](const QString &key, const QString &shows) {
@@ -949,15 +961,11 @@ TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReader
 // A character card's menu (edit, delete) opens from the keyboard: the menu key on the focused
 // card, and the button the card shows while it has the keyboard. Closed, the keyboard is back.
 TEST_F(AccessibilityWalkTest, ACharacterCardsMenuOpensFromTheKeyboardAndGivesItBack) {
-    auto works = services().get<StoryWorkspaceRepository>();
-    StoryRepository &story = works->storyRepository();
-    PlumetWorkDraft draft;
-    draft.title = QStringLiteral("The Salt Road");
-    const PlumetWork work = blockingWait(works->createWork(draft));
-    const PlumetChapter dawn = blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
-    blockingWait(story.createBondGraphSeed(work.id, std::nullopt));
-    ASSERT_GE(blockingWait(story.listCharacterBlocks(work.id)).size(), 2);
-    ASSERT_TRUE(go(QStringLiteral("/library/work/") + work.id + QStringLiteral("/chapter/") + dawn.id, QStringLiteral("Chapter text")));
+    StoryRepository &story = services().get<StoryWorkspaceRepository>()->storyRepository();
+    const MadeWork made = makeWork(QStringLiteral("The Salt Road"), {QStringLiteral("Dawn")});
+    blockingWait(story.createBondGraphSeed(made.work.id, std::nullopt));
+    ASSERT_GE(blockingWait(story.listCharacterBlocks(made.work.id)).size(), 2);
+    ASSERT_TRUE(go(made.at + QStringLiteral("/chapter/") + made.chapters.first().id, QStringLiteral("Chapter text")));
     ASSERT_TRUE(press(QStringLiteral("rail"), QStringLiteral("desktop-rail-characters")));
 
     CharacterGridList *grid = nullptr;
@@ -1009,15 +1017,13 @@ TEST_F(AccessibilityWalkTest, ACharacterCardsMenuOpensFromTheKeyboardAndGivesItB
 // its tree and the grips under the panel's barrier, and reaches the panel's canvas soon.
 TEST_F(AccessibilityWalkTest, WithARailPanelOpenTabPassesOverWhatLiesUnderIt) {
     auto works = services().get<StoryWorkspaceRepository>();
-    StoryRepository &story = works->storyRepository();
-    PlumetWorkDraft draft;
-    draft.title = QStringLiteral("The Salt Road");
-    const PlumetWork work = blockingWait(works->createWork(draft));
-    const PlumetChapter dawn = blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
-    for (int i = 0; i < 6; ++i) blockingWait(works->addChapter(QStringLiteral("Tide %1").arg(i + 1), work.id));
+    QStringList titles = {QStringLiteral("Dawn")};
+    for (int i = 0; i < 6; ++i) titles << QStringLiteral("Tide %1").arg(i + 1);
+    const MadeWork made = makeWork(QStringLiteral("The Salt Road"), titles);
+    const PlumetChapter dawn = made.chapters.first();
     blockingWait(works->saveChapterMarkdownDocument(dawn.id, QStringLiteral("The tide went out before the bells.")));
-    blockingWait(story.createRhythmGraphSeed(QString(), work.id));
-    ASSERT_TRUE(go(QStringLiteral("/library/work/") + work.id + QStringLiteral("/chapter/") + dawn.id, QStringLiteral("Chapter text")));
+    blockingWait(works->storyRepository().createRhythmGraphSeed(QString(), made.work.id));
+    ASSERT_TRUE(go(made.at + QStringLiteral("/chapter/") + dawn.id, QStringLiteral("Chapter text")));
     QWidget *text = a11yControl(window.get(), QStringLiteral("Chapter text"));
     a11yClick(text);
     ASSERT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
@@ -1065,16 +1071,12 @@ TEST_F(AccessibilityWalkTest, WithARailPanelOpenTabPassesOverWhatLiesUnderIt) {
 
 // The canvas of a work in a background tab is not on screen: none of its cards says it is.
 TEST_F(AccessibilityWalkTest, CanvasCardsOfAWorkInABackgroundTabAreNotReportedAsShown) {
-    auto works = services().get<StoryWorkspaceRepository>();
-    StoryRepository &story = works->storyRepository();
+    StoryRepository &story = services().get<StoryWorkspaceRepository>()->storyRepository();
     QStringList workAt;
     for (const char *title : {"The Salt Road", "Field Notes"}) {
-        PlumetWorkDraft draft;
-        draft.title = QString::fromLatin1(title);
-        const PlumetWork work = blockingWait(works->createWork(draft));
-        blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
-        blockingWait(story.createRhythmGraphSeed(QString(), work.id));
-        workAt << QStringLiteral("/library/work/") + work.id;
+        const MadeWork made = makeWork(QString::fromLatin1(title), {QStringLiteral("Dawn")});
+        blockingWait(story.createRhythmGraphSeed(QString(), made.work.id));
+        workAt << made.at;
     }
     ASSERT_TRUE(go(workAt[0], QStringLiteral("desktop-work-menu")));
     ASSERT_TRUE(press(QStringLiteral("rail"), QStringLiteral("desktop-rail-outline")));
