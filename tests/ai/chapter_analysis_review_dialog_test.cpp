@@ -11,8 +11,12 @@
 #include "features/ai/presentation/chapter_analysis_review_dialog.h"
 #include "features/story/data/story_suggestion_draft.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -414,6 +418,57 @@ TEST_F(ChapterAnalysisReviewDialogTest, EachCardMovesThroughItsOwnButtons) {
 
     EXPECT_TRUE(finishWithDone(done));
     EXPECT_EQ(calls, (Calls{{story.work, story.chapter}}));
+}
+
+// A card built again for its new state keeps its place for the keyboard and a screen reader:
+// Tab goes through the cards as they are shown, then to "Done", and an action pressed from the
+// keyboard leaves it on its card.
+TEST_F(ChapterAnalysisReviewDialogTest, ACardThatChangesStateKeepsItsPlaceInTheReadingOrder) {
+    const QStringList ids = {propose(event("码头风波"), story.chapter), propose(event("落水"), story.chapter),
+                             propose(event("夜航"), story.chapter)};
+    const auto done = open(ids);
+    _ChapterAnalysisReviewDialog *review = loaded();
+    ASSERT_NE(review, nullptr);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    QPushButton *accept = review->button(ids[1], Action::accept);
+    ASSERT_TRUE(accept);
+    accept->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(accept, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return review->busyIds().isEmpty() && chip(ids[1]) == QStringLiteral("Accepted"); }));
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && review->card(ids[1])->isAncestorOf(focus))
+        << "the keyboard left the card for " << (focus ? focus->objectName().toStdString() : "nothing");
+
+    // The buttons in the order they are shown, top to bottom and left to right.
+    QList<QPushButton *> shown;
+    for (const QString &id : ids) {
+        QList<QPushButton *> row;
+        for (const Action action : {Action::accept, Action::apply, Action::reject}) {
+            if (QPushButton *button = review->button(id, action); button && button->isVisible()) row << button;
+        }
+        std::sort(row.begin(), row.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+        shown << row;
+    }
+    shown << review->doneButton();
+    ASSERT_EQ(shown.size(), 7);
+    QList<QPushButton *> reached = {shown.first()};
+    shown.first()->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 20 && QApplication::focusWidget() != review->doneButton(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget())) reached << button;
+    }
+    const auto names = [&](const QList<QPushButton *> &buttons) {
+        QStringList out;
+        for (QPushButton *button : buttons) {
+            const auto card = std::find_if(ids.begin(), ids.end(), [&](const QString &id) { return review->card(id)->isAncestorOf(button); });
+            out << (card == ids.end() ? QStringLiteral("-") : QString::number(card - ids.begin() + 1)) + QLatin1Char(' ') + button->text();
+        }
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+    EXPECT_EQ(names(reached), names(shown));
+    EXPECT_TRUE(finishWithDone(done));
 }
 
 TEST_F(ChapterAnalysisReviewDialogTest, ReportsEachChapterAppliedDuringTheReviewOnceInFirstSeenOrder) {

@@ -25,6 +25,7 @@
 #include "features/story/domain/bond_graph_format.h"
 #include "features/story/domain/foreshadowing.h"
 #include "features/story/graph/story_graph_canvas.h"
+#include "features/story/presentation/character_list_items.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
 #include "fake_back_end.h"
@@ -40,6 +41,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +234,23 @@ protected:
     }
 
     AppServiceRegistry &services() const { return window->engine()->rootView()->runtime()->services(); }
+
+    // A work of that title with chapters of those titles, and where its page is.
+    struct MadeWork {
+        PlumetWork work;
+        QList<PlumetChapter> chapters;
+        QString at;
+    };
+    MadeWork makeWork(const QString &title, const QStringList &chapters) {
+        auto works = services().get<StoryWorkspaceRepository>();
+        PlumetWorkDraft draft;
+        draft.title = title;
+        MadeWork made;
+        made.work = blockingWait(works->createWork(draft));
+        for (const QString &chapter : chapters) made.chapters << blockingWait(works->addChapter(chapter, made.work.id));
+        made.at = QStringLiteral("/library/work/") + made.work.id;
+        return made;
+    }
     AppRouter *router() const { return window->engine()->rootView()->router(); }
 
     bool go(const QString &location, const QString &shows) {
@@ -749,6 +768,328 @@ TEST_F(AccessibilityWalkTest, ClosingAnOverlayOverAChapterGivesTheKeyboardBackTo
             << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
             << " \"" << (QApplication::focusWidget() ? a11yName(QApplication::focusWidget()).toStdString() : std::string()) << "\"";
     }
+}
+
+// A card or row that answers a click, as a screen reader must find it: named, of its role, with a
+// press action that does what the click does, and within the keyboard's reach.
+struct A11yPressable {
+    QString name;
+    std::function<bool()> reach;
+    // The object names of the controls begin so; of this class when given.
+    QString prefix;
+    const char *className;
+    QList<QAccessible::Role> roles;
+    // The one pressed by its name; empty: the first not already checked or selected.
+    QString pressName;
+    // What the press did, given the pressed control's name.
+    std::function<bool(const QString &)> pressed;
+};
+
+QList<QWidget *> a11yShownByPrefix(QWidget *window, const QString &prefix, const char *className) {
+    QList<QWidget *> found;
+    QList<QWidget *> candidates;
+    if (QWidget *popup = QApplication::activePopupWidget()) candidates << popup->findChildren<QWidget *>();
+    candidates << window->findChildren<QWidget *>();
+    for (QWidget *w : std::as_const(candidates)) {
+        if (!w->isVisible() || !w->objectName().startsWith(prefix)) continue;
+        if (className && !w->inherits(className)) continue;
+        found << w;
+    }
+    return found;
+}
+
+// The shown control of those whose name a screen reader reads so.
+QAccessibleInterface *a11yShownNamed(QWidget *window, const QString &prefix, const QString &name) {
+    for (QWidget *w : a11yShownByPrefix(window, prefix, nullptr)) {
+        if (a11yName(w) == name) return QAccessible::queryAccessibleInterface(w);
+    }
+    return nullptr;
+}
+
+bool a11yPressThroughAction(QWidget *widget) {
+    QAccessibleInterface *face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    QAccessibleActionInterface *actions = face ? face->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction())) return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+// The entries of the next menu that opens, read once it shows; then Escape closes it, as the
+// keyboard does. Menus run their own loop, so this waits on a timer.
+class A11yMenuAnswer : public QObject {
+public:
+    explicit A11yMenuAnswer(QObject *parent) : QObject(parent) {
+        _poll.setInterval(20);
+        QObject::connect(&_poll, &QTimer::timeout, this, [this] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible()) return;
+            _poll.stop();
+            for (QAction *action : menu->actions()) {
+                if (action->isVisible() && !action->isSeparator()) entries << action->text();
+            }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        _poll.start();
+    }
+    QStringList entries;
+
+private:
+    QTimer _poll;
+};
+
+QString a11yFocusText() {
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus) return QStringLiteral("nothing");
+    return QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName() +
+           QStringLiteral(" \"") + a11yName(focus) + QLatin1Char('"');
+}
+
+// The cards and rows that answer a click: category options of the new-work form, theme swatches,
+// character cards, chapter-tree rows and outline rows.
+TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReaderCanPress) {
+    StoryRepository &story = services().get<StoryWorkspaceRepository>()->storyRepository();
+    const MadeWork made = makeWork(QStringLiteral("The Salt Road"), {QStringLiteral("Dawn"), QStringLiteral("Noon")});
+    blockingWait(story.createRhythmGraphSeed(QString(), made.work.id));
+    blockingWait(story.createBondGraphSeed(made.work.id, std::nullopt));
+    ASSERT_FALSE(blockingWait(story.listCharacterBlocks(made.work.id)).isEmpty());
+    const QString workAt = made.at;
+    QWidget *host = window.get();
+
+    const auto panel = [this, workAt](const QString &key, const QString &shows) {
+        return [this, workAt, key, shows] {
+            if (!go(workAt, QStringLiteral("desktop-work-menu"))) return false;
+            if (!a11yControl(window.get(), shows)) press(QStringLiteral("rail"), QStringLiteral("desktop-rail-") + key);
+            return test::waitUntil([&] { return a11yControl(window.get(), shows) != nullptr; }, 10000);
+        };
+    };
+    const auto typeTile = [this] {
+        if (!go(QStringLiteral("/new-work/long-novel"), QStringLiteral("new-work-type-tile"))) return false;
+        // The categories are read first; then one is chosen.
+        return test::waitUntil([&] {
+            QWidget *tile = a11yControl(window.get(), QStringLiteral("new-work-type-tile"));
+            return tile && tile->accessibleDescription() != QStringLiteral("—");
+        }, 10000);
+    };
+    const auto openedBy = [this](const std::function<bool()> &reach, const QString &opener, const QString &shows) {
+        return [this, reach, opener, shows] {
+            if (!reach()) return false;
+            if (!a11yPressThroughAction(a11yControl(window.get(), opener))) return false;
+            return test::waitUntil([&] { return !a11yShownByPrefix(window.get(), shows, nullptr).isEmpty(); }, 10000);
+        };
+    };
+    const auto checkedNow = [host](const QString &prefix) {
+        return [host, prefix](const QString &name) {
+            QAccessibleInterface *face = a11yShownNamed(host, prefix, name);
+            return face && face->state().checked;
+        };
+    };
+    const auto selectedNow = [host](const QString &prefix) {
+        return [host, prefix](const QString &name) {
+            QAccessibleInterface *face = a11yShownNamed(host, prefix, name);
+            return face && face->state().selected;
+        };
+    };
+
+    const QList<A11yPressable> cases = {
+        {QStringLiteral("new-work choice tile"), typeTile, QStringLiteral("new-work-type-tile"), nullptr,
+         {QAccessible::ButtonDropDown}, {},
+         [host](const QString &) { return !a11yShownByPrefix(host, QStringLiteral("sharedSettingOption-"), nullptr).isEmpty(); }},
+        {QStringLiteral("new-work category options"),
+         openedBy(typeTile, QStringLiteral("new-work-type-tile"), QStringLiteral("sharedSettingOption-")),
+         QStringLiteral("sharedSettingOption-"), nullptr, {QAccessible::RadioButton}, {},
+         [host](const QString &name) {
+             QWidget *tile = a11yControl(host, QStringLiteral("new-work-type-tile"));
+             return a11yShownByPrefix(host, QStringLiteral("sharedSettingOption-"), nullptr).isEmpty() && tile &&
+                    tile->accessibleDescription() == name;
+         }},
+        {QStringLiteral("theme swatches"),
+         openedBy([this] { return go(QStringLiteral("/settings"), QStringLiteral("settings-appearance-tile")); },
+                  QStringLiteral("settings-appearance-tile"), QStringLiteral("appearance-theme-")),
+         QStringLiteral("appearance-theme-"), nullptr, {QAccessible::RadioButton}, {}, checkedNow(QStringLiteral("appearance-theme-"))},
+        {QStringLiteral("page backgrounds"),
+         openedBy([this] { return go(QStringLiteral("/settings"), QStringLiteral("settings-appearance-tile")); },
+                  QStringLiteral("settings-appearance-tile"), QStringLiteral("appearance-background-")),
+         QStringLiteral("appearance-background-"), nullptr, {QAccessible::RadioButton}, QStringLiteral("None"),
+         checkedNow(QStringLiteral("appearance-background-"))},
+        {QStringLiteral("character cards"), panel(QStringLiteral("characters"), QStringLiteral("library-character-library-page")),
+         QStringLiteral("character-grid-tile"), "inkvale::CharacterTappableItem", {QAccessible::Button}, {},
+         [host](const QString &) { return AppSheetFrame::topmostIn(host) != nullptr; }},
+        {QStringLiteral("chapter tree rows"), [this, workAt] { return go(workAt, QStringLiteral("desktop-work-menu")); },
+         QStringLiteral("desktop-tree-row-"), "inkvale::DesktopTreeRow", {QAccessible::TreeItem}, QStringLiteral("Noon"),
+         [this](const QString &) { return router()->currentLocation().contains(QStringLiteral("/chapter/")); }},
+        {QStringLiteral("outline rows"), panel(QStringLiteral("outline"), QStringLiteral("rhythm-tree-workspace")),
+         QStringLiteral("rhythm-outline-row-"), nullptr, {QAccessible::TreeItem}, {}, selectedNow(QStringLiteral("rhythm-outline-row-"))},
+    };
+
+    for (const A11yPressable &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (!c.reach()) {
+            ADD_FAILURE() << "could not reach " << c.name.toStdString();
+            a11yDump(host);
+            continue;
+        }
+        QList<QWidget *> controls;
+        test::waitUntil([&] { return !(controls = a11yShownByPrefix(host, c.prefix, c.className)).isEmpty(); }, 10000);
+        ASSERT_FALSE(controls.isEmpty()) << "none shown";
+        QWidget *target = nullptr;
+        QString targetName;
+        for (QWidget *control : std::as_const(controls)) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+            ASSERT_TRUE(face);
+            const QString name = face->text(QAccessible::Name).trimmed();
+            const std::string at = control->objectName().toStdString() + " \"" + name.toStdString() + "\"";
+            EXPECT_TRUE(c.roles.contains(face->role())) << at << " has the role " << int(face->role());
+            EXPECT_FALSE(name.isEmpty()) << at << " has no name";
+            QAccessibleActionInterface *actions = face->actionInterface();
+            EXPECT_TRUE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                << at << " has no press action";
+            EXPECT_TRUE(face->state().focusable) << at << " is out of the keyboard's reach";
+            const bool on = face->state().checked || face->state().selected;
+            if (!target && (c.pressName.isEmpty() ? !on : name == c.pressName)) {
+                target = control;
+                targetName = name;
+            }
+        }
+        ASSERT_TRUE(target) << "nothing to press";
+        ASSERT_TRUE(a11yPressThroughAction(target));
+        EXPECT_TRUE(test::waitUntil([&] { return c.pressed(targetName); }, 5000))
+            << "pressing \"" << targetName.toStdString() << "\" did not do what its click does";
+        closeOverlays();
+    }
+}
+
+// A character card's menu (edit, delete) opens from the keyboard: the menu key on the focused
+// card, and the button the card shows while it has the keyboard. Closed, the keyboard is back.
+TEST_F(AccessibilityWalkTest, ACharacterCardsMenuOpensFromTheKeyboardAndGivesItBack) {
+    StoryRepository &story = services().get<StoryWorkspaceRepository>()->storyRepository();
+    const MadeWork made = makeWork(QStringLiteral("The Salt Road"), {QStringLiteral("Dawn")});
+    blockingWait(story.createBondGraphSeed(made.work.id, std::nullopt));
+    ASSERT_GE(blockingWait(story.listCharacterBlocks(made.work.id)).size(), 2);
+    ASSERT_TRUE(go(made.at + QStringLiteral("/chapter/") + made.chapters.first().id, QStringLiteral("Chapter text")));
+    ASSERT_TRUE(press(QStringLiteral("rail"), QStringLiteral("desktop-rail-characters")));
+
+    CharacterGridList *grid = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (CharacterGridList *shown : window->findChildren<CharacterGridList *>()) {
+            if (shown->isVisible() && !shown->tiles().isEmpty() && !grid) grid = shown;
+        }
+        return grid != nullptr;
+    }, 10000)) << (a11yDump(window.get()), "no character card shown");
+    const QStringList entries = grid->menuEntries();
+    ASSERT_EQ(entries.size(), 2);
+    QWidget *tile = grid->tiles().first();
+    QWidget *more = grid->moreButton(0);
+    ASSERT_TRUE(more);
+    EXPECT_FALSE(more->isVisible()) << "the card shows its button before it has the keyboard";
+    tile->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return tile->hasFocus(); }));
+    EXPECT_TRUE(more->isVisible()) << "the focused card shows no way to its menu";
+    EXPECT_FALSE(a11yName(more).isEmpty());
+
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        A11yMenuAnswer answer(this->window.get());
+        QTest::keyClick(tile, keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(answer.entries, entries);
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == tile; })) << "the keyboard is on " << a11yFocusText().toStdString();
+    }
+
+    // Tab goes from the card to its button, which opens the same menu.
+    QTest::keyClick(tile, Qt::Key_Tab);
+    ASSERT_TRUE(test::waitUntil([&] { return more->hasFocus(); })) << "Tab went to " << a11yFocusText().toStdString();
+    {
+        A11yMenuAnswer answer(this->window.get());
+        QTest::keyClick(more, Qt::Key_Space);
+        EXPECT_TRUE(test::waitUntil([&] { return !answer.entries.isEmpty(); }));
+        EXPECT_EQ(answer.entries, entries);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == more; })) << "the keyboard is on " << a11yFocusText().toStdString();
+    // On to the next card: the first one's button goes, the next one's shows.
+    QTest::keyClick(more, Qt::Key_Tab);
+    auto *next = qobject_cast<CharacterTappableItem *>(QApplication::focusWidget());
+    ASSERT_TRUE(next && next != tile) << "Tab went to " << a11yFocusText().toStdString();
+    EXPECT_FALSE(more->isVisible());
+    auto *nextMore = next->findChild<QWidget *>(QStringLiteral("character-grid-tile-more"));
+    EXPECT_TRUE(nextMore && nextMore->isVisible());
+}
+
+// With a rail panel open, Tab goes through the panel and the rail, never through the chapter,
+// its tree and the grips under the panel's barrier, and reaches the panel's canvas soon.
+TEST_F(AccessibilityWalkTest, WithARailPanelOpenTabPassesOverWhatLiesUnderIt) {
+    auto works = services().get<StoryWorkspaceRepository>();
+    QStringList titles = {QStringLiteral("Dawn")};
+    for (int i = 0; i < 6; ++i) titles << QStringLiteral("Tide %1").arg(i + 1);
+    const MadeWork made = makeWork(QStringLiteral("The Salt Road"), titles);
+    const PlumetChapter dawn = made.chapters.first();
+    blockingWait(works->saveChapterMarkdownDocument(dawn.id, QStringLiteral("The tide went out before the bells.")));
+    blockingWait(works->storyRepository().createRhythmGraphSeed(QString(), made.work.id));
+    ASSERT_TRUE(go(made.at + QStringLiteral("/chapter/") + dawn.id, QStringLiteral("Chapter text")));
+    QWidget *text = a11yControl(window.get(), QStringLiteral("Chapter text"));
+    a11yClick(text);
+    ASSERT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
+    ASSERT_TRUE(press(QStringLiteral("rail"), QStringLiteral("desktop-rail-outline")));
+
+    QWidget *column = nullptr;
+    QGraphicsView *canvas = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        column = a11yControl(window.get(), QStringLiteral("desktop-work-panel-column"));
+        for (QGraphicsView *view : e2e::storyCanvases(window.get())) {
+            if (column && column->isAncestorOf(view)) canvas = view;
+        }
+        return canvas != nullptr;
+    }, 10000));
+    QWidget *workspace = column->parentWidget();
+    QWidget *rail = a11yControl(window.get(), QStringLiteral("desktop-work-right-rail"));
+    ASSERT_TRUE(workspace && rail);
+    const auto covered = [&](QWidget *w) {
+        return workspace->isAncestorOf(w) && !column->isAncestorOf(w) && !rail->isAncestorOf(w) &&
+               w->objectName() != QLatin1String("desktop-rail-handle");
+    };
+    // Everything the author reaches by Tab and Shift+Tab, until the canvas.
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+        // Forwards from the panel, which takes the keyboard as it opens; backwards from its rail button.
+        QWidget *start = a11yControl(window.get(), back ? QStringLiteral("desktop-rail-outline") : QStringLiteral("desktop-work-panel-outline"));
+        ASSERT_TRUE(start);
+        start->setFocus(Qt::OtherFocusReason);
+        int presses = 0;
+        QStringList under;
+        if (qEnvironmentVariableIsSet("INKVALE_A11Y_DUMP")) std::fprintf(stderr, "  from: %s\n", qPrintable(a11yFocusText()));
+        while (presses < 120 && !canvas->hasFocus()) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : window.get(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            ++presses;
+            if (QWidget *now = QApplication::focusWidget(); now && covered(now)) under << a11yFocusText();
+            if (qEnvironmentVariableIsSet("INKVALE_A11Y_DUMP")) std::fprintf(stderr, "  tab %d: %s\n", presses, qPrintable(a11yFocusText()));
+        }
+        ASSERT_TRUE(canvas->hasFocus()) << "it never reaches the canvas; it is on " << a11yFocusText().toStdString();
+        EXPECT_TRUE(under.isEmpty()) << "it went under the panel to " << under.join(QStringLiteral(", ")).toStdString();
+        // The panel's own controls, and backwards the rail and the window's bars before them.
+        EXPECT_LE(presses, 20);
+    }
+}
+
+// The canvas of a work in a background tab is not on screen: none of its cards says it is.
+TEST_F(AccessibilityWalkTest, CanvasCardsOfAWorkInABackgroundTabAreNotReportedAsShown) {
+    StoryRepository &story = services().get<StoryWorkspaceRepository>()->storyRepository();
+    QStringList workAt;
+    for (const char *title : {"The Salt Road", "Field Notes"}) {
+        const MadeWork made = makeWork(QString::fromLatin1(title), {QStringLiteral("Dawn")});
+        blockingWait(story.createRhythmGraphSeed(QString(), made.work.id));
+        workAt << made.at;
+    }
+    ASSERT_TRUE(go(workAt[0], QStringLiteral("desktop-work-menu")));
+    ASSERT_TRUE(press(QStringLiteral("rail"), QStringLiteral("desktop-rail-outline")));
+    QGraphicsView *first = nullptr;
+    ASSERT_TRUE(e2e::waitCanvasNode(window.get(), QStringLiteral("Book:"), &first, 10000));
+    ASSERT_FALSE(e2e::canvasNodes(first).first()->state().invisible) << "a shown card says it is not shown";
+    ASSERT_TRUE(go(workAt[1], QStringLiteral("desktop-work-menu")));
+    ASSERT_TRUE(test::waitUntil([&] { return !first->isVisible(); })) << "the first work's canvas is still shown";
+    QStringList seen;
+    for (QAccessibleInterface *node : e2e::canvasNodes(first)) {
+        if (!node->state().invisible) seen << node->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(seen.isEmpty()) << "reported as shown: " << seen.join(QStringLiteral(", ")).toStdString();
 }
 
 // The same walk, signed in against the fake back end: the pages an author reads, dresses and

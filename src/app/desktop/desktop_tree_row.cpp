@@ -4,6 +4,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
@@ -68,6 +69,23 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
     setToolTip(sharedPlainToolTip(node.title));
     setFixedHeight(heightFor(node));
     setCursor(_inputs.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // Painted rows of a list that keeps the keyboard itself: each is a tree item to a screen
+    // reader, with the state the list paints (open chapter, folded, the keyboard's row), and a
+    // press that does what a click does (open the chapter, fold or unfold).
+    SharedAccessibleLook look;
+    look.role = QAccessible::TreeItem;
+    look.state = [this](QAccessible::State &state) {
+        const DesktopTreeNode &shown = _inputs.row.node;
+        state.selectable = true;
+        state.selected = _inputs.isActive;
+        state.expandable = shown.isExpandable();
+        state.expanded = shown.isExpandable() && _inputs.isExpanded;
+        state.collapsed = shown.isExpandable() && !_inputs.isExpanded;
+        state.focusable = true;
+        state.focused = _keyboardCurrent && parentWidget() && window()->focusWidget() &&
+                        window()->focusWidget()->isAncestorOf(this);
+    };
+    sharedExposeAs(this, _inputs.onTap, look);
     // The expander, icon, title and subtitle are painted: a list scrolls through many rows, and
     // a widget per part made each row several times dearer to build.
     _titleFont = font();
@@ -175,6 +193,11 @@ void DesktopTreeRow::setKeyboardCurrent(bool current) {
     if (current == _keyboardCurrent) return;
     _keyboardCurrent = current;
     update();
+    // The list keeps the keyboard; a screen reader follows its row.
+    if (current && QAccessible::isActive() && window()->focusWidget() && window()->focusWidget()->isAncestorOf(this)) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void DesktopTreeRow::paintEvent(QPaintEvent *) {

@@ -358,6 +358,78 @@ void DesktopWorkWorkspaceFrame::resizeEvent(QResizeEvent *event) {
     _rebuild();
 }
 
+bool DesktopWorkWorkspaceFrame::_coveredByPanel(const QWidget *widget) const {
+    // The panel and the rail that switches it are on screen; the chapter, its tree and the
+    // grips lie under the barrier.
+    return _panelColumn->isVisible() && isAncestorOf(widget) && !_panelColumn->isAncestorOf(widget) &&
+           !_rail->isAncestorOf(widget) && widget != _railHandle;
+}
+
+QWidget *DesktopWorkWorkspaceFrame::_nextReachable(QWidget *from, bool next) const {
+    const auto takesTab = [this](QWidget *widget) {
+        return widget->window() == window() && widget->isVisible() && widget->isEnabled() &&
+               (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+    };
+    // The panel's controls, then the rail's, as they lie side by side; the window's chain puts
+    // a panel built later wherever its parts were made.
+    QList<QWidget *> panel;
+    QList<QWidget *> rail;
+    QWidget *walk = window();
+    for (int step = 0; step < 100000; ++step) {
+        walk = walk->nextInFocusChain();
+        if (!walk || walk == window()) break;
+        if (!takesTab(walk)) continue;
+        if (_panelColumn->isAncestorOf(walk)) panel << walk;
+        else if (_rail->isAncestorOf(walk) || walk == _railHandle) rail << walk;
+    }
+    const QList<QWidget *> ring = panel + rail;
+    // Out of the frame, on the window's own chain.
+    const auto outside = [&](QWidget *edge) -> QWidget * {
+        QWidget *candidate = edge;
+        for (int step = 0; step < 100000; ++step) {
+            candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+            if (!candidate || candidate == edge) break;
+            if (takesTab(candidate) && !isAncestorOf(candidate)) return candidate;
+        }
+        return ring.isEmpty() ? nullptr : (next ? ring.first() : ring.last());
+    };
+    if (ring.isEmpty()) return outside(from);
+    const qsizetype at = ring.indexOf(from);
+    if (at < 0) {
+        // From under the barrier, or from the panel's own frame: into the panel.
+        if (_coveredByPanel(from) || next) return next ? ring.first() : ring.last();
+        return outside(ring.first());
+    }
+    if (next) return at + 1 < ring.size() ? ring.at(at + 1) : outside(ring.last());
+    return at > 0 ? ring.at(at - 1) : outside(ring.first());
+}
+
+bool DesktopWorkWorkspaceFrame::focusNextPrevChild(bool next) {
+    QWidget *start = QApplication::focusWidget();
+    if (!_panelColumn->isVisible() || !start || !isAncestorOf(start)) return QWidget::focusNextPrevChild(next);
+    if (QWidget *target = _nextReachable(start, next)) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool DesktopWorkWorkspaceFrame::eventFilter(QObject *watched, QEvent *event) {
+    // Tab from outside this frame walks the window's own order and may land under the barrier:
+    // the keyboard goes on into the panel instead. Only Tab is turned away: a sheet that gives
+    // the keyboard back to the chapter still does.
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *widget = static_cast<QWidget *>(watched);
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && _coveredByPanel(widget)) {
+            if (QWidget *target = _nextReachable(widget, reason == Qt::TabFocusReason)) {
+                QTimer::singleShot(0, target, [target, reason] { target->setFocus(reason); });
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void DesktopWorkWorkspaceFrame::_rebuild() {
     const DesktopFrameGeometry g = geometryNow();
     const bool immersive = _config.writingModes && _config.writingModes->isImmersive();
@@ -410,6 +482,14 @@ void DesktopWorkWorkspaceFrame::_rebuild() {
                                    _panelColumn->height());
     }
     _panelColumn->setVisible(panelShown);
+    if (panelShown != _watchingTab) {
+        _watchingTab = panelShown;
+        if (panelShown) {
+            qApp->installEventFilter(this);
+        } else {
+            qApp->removeEventFilter(this);
+        }
+    }
     if (_coverPanel) {
         _coverPanel->setGeometry(frameRect(g.coverPanel));
         _coverPanel->setVisible(!_activePanel && !immersive);

@@ -167,6 +167,18 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // While a panel is open, Tab passes over what lies under its barrier.
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool _coveredByPanel(const QWidget *widget) const;
+    // The control Tab (or Shift+Tab) goes to from `from` while a panel is open; none when alone.
+    QWidget *_nextReachable(QWidget *from, bool next) const;
+    // The application's focus events are watched while a panel is open.
+    bool _watchingTab = false;
+
+protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 

@@ -62,6 +62,13 @@ public:
             state.invalid = true;
             return state;
         }
+        // A canvas behind another tab, or a node scrolled away, is not on screen.
+        if (!view->isVisible() || !_item->isVisible()) {
+            state.invisible = true;
+        } else {
+            const QRect local = view->transformation()->value().mapRect(_item->sceneBoundingRect()).toAlignedRect();
+            if (!view->viewport()->rect().intersects(local)) state.offscreen = true;
+        }
         if (auto *node = qobject_cast<CanvasNodeItem *>(_item)) {
             state.focusable = true;
             state.selectable = true;

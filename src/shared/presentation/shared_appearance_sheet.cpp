@@ -12,6 +12,7 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_painted_layer.h"
 #include "shared/presentation/shared_panels.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QApplication>
@@ -111,6 +112,14 @@ public:
             setToolTip(sheet->_config.themeLabel(_option));
             setAccessibleName(sheet->_config.themeLabel(_option));
         }
+        // One theme of several: a screen reader hears which is chosen and can choose another.
+        SharedAccessibleLook look;
+        look.role = QAccessible::RadioButton;
+        look.state = [this](QAccessible::State &state) {
+            state.checkable = true;
+            state.checked = _sheet->_selectedThemeId == _option.id;
+        };
+        sharedExposeAs(this, [this] { _sheet->_selectTheme(_option.id); }, look);
     }
 
 protected:
@@ -172,6 +181,13 @@ public:
             setToolTip(sheet->_config.backgroundLabel(_option));
             setAccessibleName(sheet->_config.backgroundLabel(_option));
         }
+        SharedAccessibleLook look;
+        look.role = QAccessible::RadioButton;
+        look.state = [this](QAccessible::State &state) {
+            state.checkable = true;
+            state.checked = SharedAppearanceSheet::isBackgroundSelected(_option, _sheet->_selectedPath);
+        };
+        sharedExposeAs(this, [this] { _sheet->_tapBackground(_option); }, look);
         _image = new CoverResolvedImage(this);
         _image->setGeometry(rect());
         _image->setGraphicsEffect(new SharedRoundedClipEffect(16, _image));

@@ -4,6 +4,7 @@
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +49,14 @@ void SharedInkBox::setShadow(bool shadow) {
 void SharedInkBox::paintEvent(QPaintEvent *event) {
     SharedRoundedBox::paintEvent(event);
     if (!_tappable && !_longPressable) return;
+    if (hasFocus()) {
+        QPainter ring(this);
+        ring.setRenderHint(QPainter::Antialiasing);
+        ring.setPen(QPen(SharedSchemeColors::current().primary, 2));
+        ring.setBrush(Qt::NoBrush);
+        const qreal inner = std::max<qreal>(0, radius() - 1);
+        ring.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
+    }
     const double alpha = _pressed ? 0.10 : _hovered ? 0.04 : 0.0;
     if (alpha <= 0) return;
     QPainter painter(this);
@@ -94,6 +103,26 @@ void SharedInkBox::leaveEvent(QEvent *event) {
     _hovered = false;
     update();
     SharedRoundedBox::leaveEvent(event);
+}
+
+void SharedInkBox::keyPressEvent(QKeyEvent *event) {
+    const bool choose = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (_tappable && choose && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit tapped();
+        return;
+    }
+    SharedRoundedBox::keyPressEvent(event);
+}
+
+void SharedInkBox::focusInEvent(QFocusEvent *event) {
+    SharedRoundedBox::focusInEvent(event);
+    update();
+}
+
+void SharedInkBox::focusOutEvent(QFocusEvent *event) {
+    SharedRoundedBox::focusOutEvent(event);
+    update();
 }
 
 SharedRoundedClipEffect::SharedRoundedClipEffect(qreal radius, QObject *parent)

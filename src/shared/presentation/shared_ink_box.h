@@ -7,7 +7,8 @@
 
 namespace inkvale {
 
-// A rounded box that answers taps and long presses with an ink wash over its fill.
+// A rounded box that answers taps and long presses with an ink wash over its fill. Given a
+// focus policy, Enter and Space tap it too, and it is outlined while it has the keyboard.
 class SharedInkBox : public SharedRoundedBox {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool _tappable = false;

@@ -4,6 +4,7 @@
 #include "app/shell/app_sheet.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
@@ -105,8 +106,8 @@ SharedSettingPickerList::SharedSettingPickerList(const QString &title, const QVa
         row->setFixedHeight(48);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(16, 0, 16, 0);
-        auto *text = new SharedText(labelOf ? labelOf(option) : option.toString(), sharedTextFont(SharedTextRole::bodyMedium),
-                                    QColor(), 1, row);
+        const QString label = labelOf ? labelOf(option) : option.toString();
+        auto *text = new SharedText(label, sharedTextFont(SharedTextRole::bodyMedium), QColor(), 1, row);
         text->setColorSource([] { return SharedSchemeColors::current().onSurface; });
         line->addWidget(text, 1);
         if (selected && *selected == option) {
@@ -116,6 +117,17 @@ SharedSettingPickerList::SharedSettingPickerList(const QString &title, const QVa
             line->addWidget(check);
         }
         connect(row, &SharedInkBox::tapped, this, [onPicked, option] { onPicked(option); });
+        // One choice of several: a screen reader hears which is chosen and can pick another.
+        const bool chosen = selected && *selected == option;
+        row->setFocusPolicy(Qt::StrongFocus);
+        row->setAccessibleName(label);
+        SharedAccessibleLook look;
+        look.role = QAccessible::RadioButton;
+        look.state = [chosen](QAccessible::State &state) {
+            state.checkable = true;
+            state.checked = chosen;
+        };
+        sharedExposeAs(row, [row] { emit row->tapped(); }, look);
         rows->addWidget(row);
     }
     rows->addStretch(1);

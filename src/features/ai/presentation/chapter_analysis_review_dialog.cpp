@@ -13,6 +13,7 @@
 #include "shared/presentation/shared_rounded_box.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -278,7 +279,23 @@ void _ChapterAnalysisReviewDialog::_showLoaded() {
         _cards.insert(suggestion.id, built);
         _list->insertWidget(_list->count() - 1, built);
     }
+    _orderFocusChain();
     _stack->setCurrentIndex(1);
+}
+
+void _ChapterAnalysisReviewDialog::_orderFocusChain() {
+    QWidget *previous = _title;
+    for (int i = 0; i < _list->count(); ++i) {
+        QWidget *shown = _list->itemAt(i)->widget();
+        if (!shown || !_cards.values().contains(shown)) continue;
+        // Children in the order they were built, which is the order of the card's layout.
+        for (QWidget *child : shown->findChildren<QWidget *>()) {
+            if (!(child->focusPolicy() & Qt::TabFocus)) continue;
+            QWidget::setTabOrder(previous, child);
+            previous = child;
+        }
+    }
+    QWidget::setTabOrder(previous, _done);
 }
 
 void _ChapterAnalysisReviewDialog::_showError() {
@@ -393,12 +410,33 @@ void _ChapterAnalysisReviewDialog::_replaceCard(const QString &suggestionId) {
     old->hide();
     old->deleteLater();
     _cards.insert(suggestionId, fresh);
+    _orderFocusChain();
+    // The button pressed may be gone with the old card: the keyboard stays on this card.
+    if (_focusedWhenBusy.remove(suggestionId)) {
+        for (QWidget *child : fresh->findChildren<QWidget *>()) {
+            if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled()) {
+                child->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void _ChapterAnalysisReviewDialog::_setCardBusy(const QString &suggestionId, bool busy) {
     QWidget *holder = card(suggestionId);
     if (!holder) return;
+    QWidget *focus = QApplication::focusWidget();
+    if (busy && focus && holder->isAncestorOf(focus)) _focusedWhenBusy.insert(suggestionId);
     for (QPushButton *button : holder->findChildren<QPushButton *>()) button->setEnabled(!busy);
+    // A failed action keeps its buttons: the keyboard goes back to the card.
+    if (!busy && _focusedWhenBusy.remove(suggestionId)) {
+        for (QPushButton *button : holder->findChildren<QPushButton *>()) {
+            if (button->isEnabled()) {
+                button->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 QCoro::Task<> _ChapterAnalysisReviewDialog::_runAction(QString suggestionId, Action action) {

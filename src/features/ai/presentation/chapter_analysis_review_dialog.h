@@ -79,6 +79,8 @@ private:
     void _showError();
     QWidget *_buildCard(const StorySuggestion &suggestion);
     void _replaceCard(const QString &suggestionId);
+    // Tab and a screen reader go through the cards as they are shown, then to "Done".
+    void _orderFocusChain();
     void _setCardBusy(const QString &suggestionId, bool busy);
 
     std::shared_ptr<StoryRepository> _repository;
@@ -99,6 +101,8 @@ private:
     QVBoxLayout *_list = nullptr;
     QPushButton *_done = nullptr;
     QHash<QString, QWidget *> _cards;
+    // The cards whose action was started from the keyboard inside them: it goes back to them.
+    QSet<QString> _focusedWhenBusy;
 };
 
 // Shows the review of the listed suggestions as a dialog and, once it closed and its running

@@ -3,6 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
 #include "features/library/presentation/library_theme.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,6 +40,12 @@ LibraryNewWorkChoiceTile::LibraryNewWorkChoiceTile(const QString &objectName, QW
         update();
     });
     setValueText(QString());
+    // It opens its choice list as a drop-down button does.
+    SharedAccessibleLook look;
+    look.role = QAccessible::ButtonDropDown;
+    sharedExposeAs(this, [this] {
+        if (isEnabled()) emit clicked();
+    }, look);
 }
 
 void LibraryNewWorkChoiceTile::setLabel(const QString &label) {

@@ -32,8 +32,10 @@ namespace {
 // Selectable body text with the copy menu, at a line height of 1.7, as tall as its text.
 class BondReaderText : public QTextEdit {
 public:
-    BondReaderText(const QString &text, QWidget *parent) : QTextEdit(parent) {
+    BondReaderText(const QString &title, const QString &text, QWidget *parent) : QTextEdit(parent) {
         setObjectName(QStringLiteral("bond-reader-section-body"));
+        // The keyboard can land in it to select: a screen reader names it after its section.
+        setAccessibleName(title);
         setReadOnly(true);
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -77,7 +79,7 @@ public:
         QLabel *title = nodeReaderLabel(section.title, this, nodeReaderFont(AppTextRole::bodySmall, this, 600), colors.onSurfaceVariant);
         title->setObjectName(QStringLiteral("bond-reader-section-title"));
         column->addWidget(title);
-        column->addWidget(new BondReaderText(section.body, this));
+        column->addWidget(new BondReaderText(section.title, section.body, this));
     }
     bool emphasized() const { return _emphasize; }
 

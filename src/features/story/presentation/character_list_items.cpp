@@ -7,6 +7,9 @@
 #include "features/story/presentation/story_character_visuals.h"
 #include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_scheme_colors.h"
+#include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
 #include <QApplication>
@@ -18,6 +21,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,7 +164,40 @@ void CharacterTappableItem::keyPressEvent(QKeyEvent *event) {
         tap();
         return;
     }
+    // Not every platform turns the menu key into a context-menu event.
+    const bool menuKey = (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        _menuKeyAt.start();
+        if (openMenu()) return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void CharacterTappableItem::contextMenuEvent(QContextMenuEvent *event) {
+    const bool sameKey = event->reason() == QContextMenuEvent::Keyboard && _menuKeyAt.isValid() && _menuKeyAt.elapsed() < 500;
+    _menuKeyAt.invalidate();
+    if (sameKey || openMenu()) {
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
+}
+
+bool CharacterTappableItem::openMenu() {
+    if (onMenu) {
+        // A copy: the menu's choice may rebuild the page and delete this item.
+        const std::function<void()> open = onMenu;
+        open();
+        return true;
+    }
+    for (QToolButton *button : findChildren<QToolButton *>()) {
+        if (button->menu() && button->isEnabled()) {
+            button->showMenu();
+            return true;
+        }
+    }
+    return false;
 }
 
 void CharacterTappableItem::focusInEvent(QFocusEvent *event) {
@@ -360,11 +398,30 @@ CharacterGridList::CharacterGridList(QList<StoryCharacterProfile> profiles, Char
         _longPressed = true;
         openMenu(index);
     });
+    const bool hasMenu = _onEdit || _onDelete;
+    const QString moreName = appText(QStringLiteral("libraryMoreActions"));
     for (const StoryCharacterProfile &profile : _profiles) {
         auto *tile = new CharacterMiniGridItem(profile, {}, onTap, avatarSide, std::nullopt, this);
         tile->setObjectName(QStringLiteral("character-grid-tile"));
         tile->installEventFilter(this);
+        const int index = int(_tiles.size());
         _tiles.append(tile);
+        if (!hasMenu) continue;
+        tile->onMenu = [this, index] { openMenu(index); };
+        // The keyboard's way to the menu a long press or a right click opens: a button that
+        // shows on the tile while it has the keyboard (or the pointer), next in the Tab order.
+        auto *more = new QToolButton(tile);
+        more->setObjectName(QStringLiteral("character-grid-tile-more"));
+        more->setAutoRaise(true);
+        more->setFocusPolicy(Qt::StrongFocus);
+        more->setToolTip(moreName);
+        more->setAccessibleName(moreName);
+        more->setIcon(sharedLineIcon(QStringLiteral("moreHoriz"), SharedSchemeColors::current().onSurfaceVariant, 16));
+        more->setFixedSize(24, 24);
+        more->hide();
+        more->installEventFilter(this);
+        connect(more, &QToolButton::clicked, this, [this, index] { openMenu(index); });
+        _more.append(more);
     }
     if (_profiles.isEmpty()) setFixedSize(0, 0);
 }
@@ -406,7 +463,17 @@ void CharacterGridList::_layoutTiles() {
         const int left = int(std::round(column * (tileWidth + _spacing)));
         const int right = int(std::round(column * (tileWidth + _spacing) + tileWidth));
         _tiles[i]->setGeometry(left, row * (tileHeight + _spacing), right - left, tileHeight);
+        if (QToolButton *more = _more.value(i)) more->move(right - left - more->width() - 2, 2);
     }
+}
+
+void CharacterGridList::_syncMore(int tileIndex) {
+    QToolButton *more = _more.value(tileIndex);
+    if (!more) return;
+    CharacterMiniGridItem *tile = _tiles.at(tileIndex);
+    QWidget *focus = QApplication::focusWidget();
+    const bool shown = focus == tile || focus == more || tile->underMouse() || _menuTile == tileIndex;
+    if (more->isVisible() != shown) more->setVisible(shown);
 }
 
 QStringList CharacterGridList::menuEntries() const {
@@ -433,13 +500,21 @@ void CharacterGridList::openMenu(int tileIndex) {
     if (_onEdit) edit = menu.addAction(strings.editCharacter());
     if (_onDelete) remove = menu.addAction(strings.deleteCharacter());
     QWidget *tile = _tiles[tileIndex];
+    QToolButton *more = _more.value(tileIndex);
     QAction *chosen = nullptr;
     if (menuShown()) {
         QObject::connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction *action) { chosen = action; });
         menuShown()(menu);
     } else {
-        // Opens over the tile.
-        chosen = menu.exec(tile->mapToGlobal(QPoint(0, 0)));
+        // Opens over the tile, or under its button when that opened it.
+        const bool fromButton = more && more->isVisible() && more->hasFocus();
+        // The button stays while its menu is open, so the keyboard can come back to it.
+        const QPointer<CharacterGridList> self(this);
+        _menuTile = tileIndex;
+        chosen = menu.exec(fromButton ? more->mapToGlobal(QPoint(0, more->height())) : tile->mapToGlobal(QPoint(0, 0)));
+        if (!self) return;
+        _menuTile = -1;
+        _syncMore(tileIndex);
     }
     // Callbacks may rebuild the page and delete this grid: copies are called.
     if (chosen && chosen == edit) {
@@ -452,9 +527,23 @@ void CharacterGridList::openMenu(int tileIndex) {
 }
 
 bool CharacterGridList::eventFilter(QObject *watched, QEvent *event) {
+    const int moreIndex = int(_more.indexOf(static_cast<QToolButton *>(watched)));
+    if (moreIndex >= 0) {
+        if (event->type() == QEvent::FocusOut) _syncMore(moreIndex);
+        return QWidget::eventFilter(watched, event);
+    }
     const int index = int(_tiles.indexOf(static_cast<CharacterMiniGridItem *>(watched)));
     if (index < 0) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // The focus has moved already: the button is there before the next Tab.
+        _syncMore(index);
+        break;
+    case QEvent::Enter:
+    case QEvent::Leave:
+        QTimer::singleShot(0, this, [this, index] { _syncMore(index); });
+        break;
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
@@ -483,10 +572,6 @@ bool CharacterGridList::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
         break;
-    case QEvent::ContextMenu:
-        // A right click or the menu key, the desktop's long press.
-        openMenu(index);
-        return true;
     default: break;
     }
     return QWidget::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include "features/story/domain/story_character_profile.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class QMenu;
+class QToolButton;
 
 namespace inkvale {
 
@@ -49,7 +51,9 @@ public:
     QList<CharacterMetaChip *> chips() const;
 };
 
-// Base of the tappable items: a click, Enter or Space taps; focus is shown.
+// Base of the tappable items: a click, Enter or Space taps; focus is shown. A right click, the
+// menu key or Shift+F10 opens the item's menu: the one `onMenu` opens, else that of a trailing
+// button with a menu.
 class CharacterTappableItem : public QWidget {
     Q_OBJECT
 public:
@@ -57,15 +61,25 @@ public:
     const StoryCharacterProfile &profile() const { return _profile; }
     void setOnTap(CharacterCallback onTap);
     void tap();
+    // Opens the item's menu; true when it has one.
+    bool openMenu();
+
+    std::function<void()> onMenu;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
     StoryCharacterProfile _profile;
     CharacterCallback _onTap;
+
+private:
+    // When the menu key last opened the menu: a platform that also turns the key into a
+    // context-menu event must not open it twice.
+    QElapsedTimer _menuKeyAt;
 };
 
 // A selectable row: avatar 40, name over subtitle, a trailing view.
@@ -140,6 +154,9 @@ public:
     static int columnsFor(double width, double tileWidth, double spacing);
     int columns() const { return columnsFor(width(), _tileWidth, _spacing); }
     QList<CharacterMiniGridItem *> tiles() const { return _tiles; }
+    // The "more" button of a tile, shown while the tile has the keyboard or the pointer; none
+    // without edit and delete callbacks.
+    QToolButton *moreButton(int tileIndex) const { return _more.value(tileIndex); }
     // The menu entries a tile would offer, in order.
     QStringList menuEntries() const;
     // Opens the tile's menu over it; nothing without edit and delete callbacks. Tests answer
@@ -159,6 +176,7 @@ protected:
 
 private:
     void _layoutTiles();
+    void _syncMore(int tileIndex);
 
     QList<StoryCharacterProfile> _profiles;
     CharacterCallback _onEdit;
@@ -167,8 +185,10 @@ private:
     int _tileWidth;
     int _spacing;
     QList<CharacterMiniGridItem *> _tiles;
+    QList<QToolButton *> _more;
     QTimer _pressTimer;
     int _pressedTile = -1;
+    int _menuTile = -1;
     bool _longPressed = false;
     QPoint _pressAt;
 };

@@ -2,6 +2,7 @@
 
 #include "app/theme_service.h"
 #include "features/story/presentation/tree_selection_painter.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QEvent>
@@ -55,12 +56,43 @@ QPixmap treeOutlineGlyph(const QColor &color, int side) {
 
 TreeOutlineRow::TreeOutlineRow(QString nodeId, QWidget *parent) : QWidget(parent), _nodeId(std::move(nodeId)) {
     setFocusPolicy(Qt::StrongFocus);
+    _expose();
+}
+
+// A tree item to a screen reader: selected with the map, folded or not, pressed as clicked,
+// and toggled as its arrow is.
+void TreeOutlineRow::_expose() {
+    SharedAccessibleLook look;
+    look.role = QAccessible::TreeItem;
+    look.state = [this](QAccessible::State &state) {
+        state.selectable = true;
+        state.selected = _selected;
+        if (_arrow) {
+            state.expandable = true;
+            state.expanded = _expanded;
+            state.collapsed = !_expanded;
+        }
+    };
+    if (_arrow) {
+        look.toggle = [this] {
+            if (_arrow) _arrowClicked();
+        };
+    }
+    sharedExposeAs(this, [this] {
+        if (onPress) {
+            const std::function<void()> press = onPress;
+            press();
+        }
+    }, look);
 }
 
 void TreeOutlineRow::setSelected(bool selected) {
     if (_selected == selected) return;
     _selected = selected;
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    sharedNotifyAccessibleState(this, changed);
 }
 
 int TreeOutlineRow::widthFor(int available) { return std::clamp(available - 22, 180, 420); }
@@ -73,8 +105,11 @@ void TreeOutlineRow::_setArrow(bool shown, bool expanded, const ArrowStyle &styl
     const bool wasExpanded = _expanded;
     _expanded = expanded;
     if (!shown) {
-        delete _arrow;
-        _arrow = nullptr;
+        if (_arrow) {
+            delete _arrow;
+            _arrow = nullptr;
+            _expose();
+        }
         return;
     }
     const bool fresh = !_arrow;
@@ -85,6 +120,12 @@ void TreeOutlineRow::_setArrow(bool shown, bool expanded, const ArrowStyle &styl
         _arrow->setFocusPolicy(Qt::NoFocus);
         connect(_arrow, &QToolButton::clicked, this, [this] { _arrowClicked(); });
         _arrow->show();
+        _expose();
+    } else if (wasExpanded != expanded) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        sharedNotifyAccessibleState(this, changed);
     }
     if (fresh || wasExpanded != expanded || _arrowColor != style.color) {
         _arrowColor = style.color;

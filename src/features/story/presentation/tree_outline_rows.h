@@ -81,6 +81,8 @@ protected:
     // The rounded fill behind a selected row.
     void _paintSelection(QPainter &painter, const QColor &fill) const;
     virtual void _arrowClicked() = 0;
+    // Gives the row its role, states and actions for a screen reader.
+    void _expose();
     // Right unfolds, Left folds, Up and Down move, Enter opens.
     void keyPressEvent(QKeyEvent *event) override;
 
