@@ -55,6 +55,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -745,19 +746,27 @@ TEST_F(LibraryWorkPageTest, ABookLengthExportShowsTheWholeTextAndCopiesItExactly
     ASSERT_TRUE(test::waitUntil([&] { return page->publishedEntry() != nullptr; }));
 
     auto exporting = page->exportPublishedRevision(revisionId);
-    auto *text = inSheet<LibraryLongTextView>(QStringLiteral("published-export-text"));
+    const QPointer<LibraryLongTextView> text = inSheet<LibraryLongTextView>(QStringLiteral("published-export-text"));
     ASSERT_TRUE(text);
+    // Every control is looked up in the export's own sheet and checked, so a sheet that went
+    // away or another one over it fails the test instead of crashing it.
+    const QPointer<AppSheetFrame> exportSheet = sheet();
+    ASSERT_TRUE(exportSheet);
     EXPECT_EQ(text->text(), markdown);
-    auto *empty = sheet()->findChild<QLabel *>(QStringLiteral("published-export-empty-units"));
+    auto *empty = exportSheet->findChild<QLabel *>(QStringLiteral("published-export-empty-units"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), QStringLiteral("These chapters have no text in this revision: 二"));
-    sheet()->findChild<QPushButton *>(QStringLiteral("published-export-copy"))->click();
+    auto *copy = exportSheet->findChild<QPushButton *>(QStringLiteral("published-export-copy"));
+    auto *done = exportSheet->findChild<QPushButton *>(QStringLiteral("published-export-done"));
+    ASSERT_TRUE(copy && done);
+    copy->click();
     ASSERT_TRUE(test::waitUntil([&] { return clipboard->writes.size() == 1; }));
     EXPECT_EQ(clipboard->writes.last(), markdown);
     EXPECT_EQ(snackText(), QStringLiteral("Copied"));
-    ASSERT_TRUE(test::waitUntil([&] { return text->isFilled(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return text && text->isFilled(); }));
     EXPECT_EQ(text->toPlainText(), markdown);
-    sheet()->findChild<QPushButton *>(QStringLiteral("published-export-done"))->click();
+    ASSERT_TRUE(exportSheet);
+    done->click();
     blockingWait(std::move(exporting));
 }
 
