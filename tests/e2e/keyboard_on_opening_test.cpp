@@ -1,6 +1,7 @@
 // Where the keyboard is when something opens in the running program signed in against the fake
 // back end: a story panel opened for the first time since launch, a chapter chosen through the
 // quick switch, the new-work page. What is typed next is checked where it lands.
+#include "app_delegate.h"
 #include "e2e_demo_session.h"
 #include "context_story_fixture.h"
 #include "e2e_window_driver.h"
@@ -8,6 +9,7 @@
 #include "main_loom_window.h"
 
 #include "app/shell/app_sheet.h"
+#include "app/startup/app_engine.h"
 #include "features/library/presentation/library_graph_page.h"
 #include "test_support.h"
 
@@ -102,6 +104,61 @@ TEST(KeyboardOnOpeningTest, GraphPanelsHoldItFromTheirFirstOpeningAndGiveItBackO
                 << e2e::accessibleText(editor).toStdString();
         }
     }
+}
+
+} // namespace keyboard_on_opening_test
+
+namespace keyboard_on_opening_test {
+
+// Another chapter chosen through the quick switch takes the keyboard: a typed Space lands in
+// its text, not on a button of the page.
+TEST(KeyboardOnOpeningTest, AChapterChosenThroughTheQuickSwitchTakesTheKeyboard) {
+    test::FakeBackEnd backEnd;
+    StoryPanelsWork work(backEnd);
+    QWidget *editor = work.start();
+    ASSERT_TRUE(editor);
+    QWidget *window = work.window;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    auto *search = qobject_cast<QLineEdit *>(e2e::waitObject(window, QStringLiteral("desktop-command-search")));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(test::waitUntil([&] { return search->hasFocus(); })) << "the keyboard is on " << focusName();
+    QTest::keyClicks(search, QStringLiteral("Harbour 2"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QWidget *other = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        other = nullptr;
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->accessibleName() == QLatin1String("Chapter text") &&
+                e2e::accessibleText(w).startsWith(QLatin1String("The fog lifts."))) {
+                other = w;
+            }
+        }
+        return other != nullptr;
+    }, 20000)) << "the chosen chapter did not open";
+    ASSERT_TRUE(test::waitUntil([&] { return other->hasFocus(); }, 3000)) << "the keyboard is on " << focusName();
+    // Nothing moves it on once the chapter has settled.
+    test::waitUntil([] { return false; }, 300);
+    const QString before = e2e::accessibleText(other);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" q"));
+    EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(other).size() == before.size() + 2; }))
+        << "the keyboard is on " << focusName() << ", the chapter reads " << e2e::accessibleText(other).toStdString();
+}
+
+// The new-work page opens with the keyboard in its title field: what is typed at once is the
+// work's title.
+TEST(KeyboardOnOpeningTest, TheNewWorkPageOpensOnItsTitle) {
+    test::TempDataRoot root;
+    AppDelegate delegate;
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    ASSERT_TRUE(window);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("New work")));
+    QLineEdit *title = e2e::waitField(window.get(), QStringLiteral("Title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(test::waitUntil([&] { return title->hasFocus(); }, 3000)) << "the keyboard is on " << focusName();
+    test::waitUntil([] { return false; }, 300);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Salt Road"));
+    EXPECT_EQ(title->text(), QStringLiteral("Salt Road")) << "the keyboard is on " << focusName();
+    blockingWait(window->engine()->shutdown());
 }
 
 } // namespace keyboard_on_opening_test
