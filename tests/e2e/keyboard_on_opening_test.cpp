@@ -115,33 +115,40 @@ namespace keyboard_on_opening_test {
 TEST(KeyboardOnOpeningTest, AChapterChosenThroughTheQuickSwitchTakesTheKeyboard) {
     test::FakeBackEnd backEnd;
     StoryPanelsWork work(backEnd);
-    QWidget *editor = work.start();
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(work.start());
     QWidget *window = work.window;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
-    auto *search = qobject_cast<QLineEdit *>(e2e::waitObject(window, QStringLiteral("desktop-command-search")));
-    ASSERT_TRUE(search);
-    ASSERT_TRUE(test::waitUntil([&] { return search->hasFocus(); })) << "the keyboard is on " << focusName();
-    QTest::keyClicks(search, QStringLiteral("Harbour 2"));
-    QTest::keyClick(search, Qt::Key_Return);
-    QWidget *other = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        other = nullptr;
-        for (QWidget *w : window->findChildren<QWidget *>()) {
-            if (w->isVisible() && w->accessibleName() == QLatin1String("Chapter text") &&
-                e2e::accessibleText(w).startsWith(QLatin1String("The fog lifts."))) {
-                other = w;
+    // There and back: the second chapter opens fresh, the first is open already behind it.
+    const struct {
+        const char *title;
+        const char *opening;
+    } steps[] = {{"Harbour 2", "The fog lifts."}, {"Harbour 1", "Lin pushes the door open."}, {"Harbour 2", "The fog lifts."}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.title);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        auto *search = qobject_cast<QLineEdit *>(e2e::waitObject(window, QStringLiteral("desktop-command-search")));
+        ASSERT_TRUE(search);
+        ASSERT_TRUE(test::waitUntil([&] { return search->hasFocus(); })) << "the keyboard is on " << focusName();
+        QTest::keyClicks(search, QString::fromLatin1(step.title));
+        QTest::keyClick(search, Qt::Key_Return);
+        QWidget *chosen = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            chosen = nullptr;
+            for (QWidget *w : window->findChildren<QWidget *>()) {
+                if (w->isVisible() && w->accessibleName() == QLatin1String("Chapter text") &&
+                    e2e::accessibleText(w).startsWith(QLatin1String(step.opening))) {
+                    chosen = w;
+                }
             }
-        }
-        return other != nullptr;
-    }, 20000)) << "the chosen chapter did not open";
-    ASSERT_TRUE(test::waitUntil([&] { return other->hasFocus(); }, 3000)) << "the keyboard is on " << focusName();
-    // Nothing moves it on once the chapter has settled.
-    test::waitUntil([] { return false; }, 300);
-    const QString before = e2e::accessibleText(other);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" q"));
-    EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(other).size() == before.size() + 2; }))
-        << "the keyboard is on " << focusName() << ", the chapter reads " << e2e::accessibleText(other).toStdString();
+            return chosen != nullptr;
+        }, 20000)) << "the chosen chapter did not open";
+        ASSERT_TRUE(test::waitUntil([&] { return chosen->hasFocus(); }, 3000)) << "the keyboard is on " << focusName();
+        // Nothing moves it on once the chapter has settled.
+        test::waitUntil([] { return false; }, 300);
+        const QString before = e2e::accessibleText(chosen);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" q"));
+        EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(chosen).size() == before.size() + 2; }))
+            << "the keyboard is on " << focusName() << ", the chapter reads " << e2e::accessibleText(chosen).toStdString();
+    }
 }
 
 // The new-work page opens with the keyboard in its title field: what is typed at once is the

@@ -271,8 +271,13 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
             const QString target = DesktopTabsController::workLocation(*activeWork) + QStringLiteral("/chapter/") +
                                    AppLocation::encodeUriComponent(chapter.id);
             add(QStringLiteral("chapter:") + chapter.id, chapter.title, appText(QStringLiteral("desktopCurrentWorkChapter")),
-                QStringLiteral("article"), [shell, target]() -> QCoro::Task<> {
-                    if (shell) co_await shell->_navigateAway(target);
+                QStringLiteral("article"), [shell, target, chapterId = chapter.id]() -> QCoro::Task<> {
+                    if (!shell) co_return;
+                    QCoro::Task<> leaving = shell->_navigateAway(target);
+                    co_await std::move(leaving);
+                    // The author chose a chapter to write in, open already or not: its text
+                    // takes the keyboard, not what the page put first.
+                    if (shell) shell->writingModes()->requestChapterEditorFocus(chapterId);
                 });
         }
     }
