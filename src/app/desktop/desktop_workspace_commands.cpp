@@ -9,6 +9,7 @@
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/navigation/app_location.h"
+#include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/story/data/story_list_watch.h"
@@ -375,8 +376,14 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
         });
         motion->start();
     });
-    // Escape leaves as the close button does.
-    layer->escapeAction = [close = QPointer<QToolButton>(close)] {
+    // Escape steps back as the page's back does; on the panel's first page it leaves as the
+    // close button does.
+    layer->escapeAction = [close = QPointer<QToolButton>(close), content = QPointer<QWidget>(content)] {
+        auto *navigator = content ? content->findChild<AppNavigatorView *>() : nullptr;
+        if (AppRouter *router = navigator ? navigator->router() : nullptr; router && router->canPop()) {
+            router->maybePop();
+            return;
+        }
         if (close) close->click();
     };
     motion->setEasingCurve(QEasingCurve::OutCubic);
