@@ -99,7 +99,7 @@ struct MapperBenchWork : bench::BenchStoryStore {
     SqlStatement block(const QString &kind, const QString &title, const QString &summary, const QString &payload) {
         return SqlStatement{QStringLiteral("INSERT INTO story_blocks (id, work_id, kind, title, summary, payload_json, "
                                            "source_type, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 'manual', 1, 1)"),
-                            {SqlValue(StoryRepository::_newId()), SqlValue(work.id), SqlValue(kind), SqlValue(title),
+                            {SqlValue(StoryRepository::newId()), SqlValue(work.id), SqlValue(kind), SqlValue(title),
                              SqlValue(summary), SqlValue(payload)},
                             {}};
     }

@@ -208,7 +208,7 @@ BENCHMARK(BM_AdoptChapter)->Unit(benchmark::kMillisecond)->Iterations(5);
 void seedCreatedBlocks(AdoptionBenchWork &setup, const QString &runId, int count) {
     QList<SqlStatement> batch;
     for (int i = 0; i < count; ++i) {
-        const QString id = StoryRepository::_newId();
+        const QString id = StoryRepository::newId();
         const QString title = QStringLiteral("事件%1").arg(i);
         batch << SqlStatement{QStringLiteral("INSERT INTO story_blocks (id, work_id, kind, title, summary, payload_json, "
                                              "source_type, created_at, updated_at) VALUES (?, ?, 'event', ?, '码头', "
@@ -219,7 +219,7 @@ void seedCreatedBlocks(AdoptionBenchWork &setup, const QString &runId, int count
                          {"summary", "码头"},      {"payloadJson", "{}"}, {"created", true}};
         batch << SqlStatement{QStringLiteral("INSERT INTO ai_analysis_run_items (id, run_id, chapter_id, kind, target_id, "
                                              "action, after_json, created_at) VALUES (?, ?, ?, 'event', ?, 'create', ?, 1)"),
-                              {SqlValue(StoryRepository::_newId()), SqlValue(runId), SqlValue(setup.chapter.id),
+                              {SqlValue(StoryRepository::newId()), SqlValue(runId), SqlValue(setup.chapter.id),
                                SqlValue(id), SqlValue(json::dump(after))},
                               {}};
     }

@@ -66,14 +66,14 @@ struct LongBook : bench::BenchStoryStore {
     void add(const QString &sql, SqlArgs args) { statements.append({sql, std::move(args), {}}); }
 
     QString graph(const QString &kind) {
-        const QString id = StoryRepository::_newId();
+        const QString id = StoryRepository::newId();
         add(QStringLiteral("INSERT INTO story_graphs (id, work_id, kind, title, created_at, updated_at) VALUES (?, ?, ?, 'G', 1, 1)"),
             {SqlValue(id), SqlValue(work.id), SqlValue(kind)});
         return id;
     }
     QString block(const QString &kind, const QString &title, const Json &payload, const QString &summary,
                   const QString &sourceType = QStringLiteral("ai")) {
-        const QString id = StoryRepository::_newId();
+        const QString id = StoryRepository::newId();
         add(QStringLiteral("INSERT INTO story_blocks (id, work_id, kind, title, summary, payload_json, source_type, "
                            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 1)"),
             {SqlValue(id), SqlValue(work.id), SqlValue(kind), SqlValue(title), SqlValue(summary),
@@ -82,7 +82,7 @@ struct LongBook : bench::BenchStoryStore {
     }
     QString node(const QString &graphId, const QString &blockId, const QString &type, const QString &label,
                  const Json &payload, qint64 sortOrder) {
-        const QString id = StoryRepository::_newId();
+        const QString id = StoryRepository::newId();
         add(QStringLiteral("INSERT INTO story_graph_nodes (id, graph_id, block_id, node_type, label, payload_json, "
                            "sort_order, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 1)"),
             {SqlValue(id), SqlValue(graphId), SqlValue(blockId), SqlValue(type), SqlValue(label),
@@ -92,7 +92,7 @@ struct LongBook : bench::BenchStoryStore {
     void edge(const QString &graphId, const QString &from, const QString &to, const QString &type) {
         add(QStringLiteral("INSERT INTO story_graph_edges (id, graph_id, from_node_id, to_node_id, edge_type, created_at, "
                            "updated_at) VALUES (?, ?, ?, ?, ?, 1, 1)"),
-            {SqlValue(StoryRepository::_newId()), SqlValue(graphId), SqlValue(from), SqlValue(to), SqlValue(type)});
+            {SqlValue(StoryRepository::newId()), SqlValue(graphId), SqlValue(from), SqlValue(to), SqlValue(type)});
     }
 
     void writeOutline() {

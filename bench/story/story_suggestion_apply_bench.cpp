@@ -82,7 +82,7 @@ void BM_SaveAndPatchRounds(benchmark::State &state) {
                 co_await benchTimed(std::move(task), end, failed);
                 *done = true;
             }(repository.applySuggestion(ids[i]), &applied, &failed, &applyDone));
-            const auto mutex = repository._chapterSourceMutex(chapter.id);
+            const auto mutex = repository.chapterSourceMutex(chapter.id);
             while (!saveDone || !applyDone) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 deepest = std::max(deepest, mutex->waiting());

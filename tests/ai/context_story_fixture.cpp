@@ -85,7 +85,7 @@ void ContextStory::addOutlineSuggestion(const QString &workId, const QString &ch
     exec(QStringLiteral("INSERT INTO story_suggestions (id, work_id, chapter_id, kind, target_type, status, "
                         "prompt_json, payload_json, context_hash, created_at, updated_at) "
                         "VALUES (?, ?, ?, 'outline', 'chapter', ?, '{}', ?, ?, ?, ?)"),
-         {SqlValue(StoryRepository::_newId()), SqlValue(workId), SqlValue(chapterId), SqlValue(status),
+         {SqlValue(StoryRepository::newId()), SqlValue(workId), SqlValue(chapterId), SqlValue(status),
           SqlValue(json::dump(payload)), SqlValue(contextHash), SqlValue(createdAt), SqlValue(createdAt)});
 }
 

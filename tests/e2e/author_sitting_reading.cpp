@@ -229,7 +229,7 @@ bool sittingLooksOverTheWork(QWidget *window, StoryRepository &story, const QStr
     }
     QList<ForeshadowingEntry> threads;
     for (const StoryBlock &block : blockingWait(story.listForeshadowingBlocks(workId))) {
-        threads << ForeshadowingEntry::fromBlock(StoryRepository::_decodeObjectOrEmpty(block.payloadJson), block.id, block.workId,
+        threads << ForeshadowingEntry::fromBlock(StoryRepository::decodeObjectOrEmpty(block.payloadJson), block.id, block.workId,
                                                  block.title, block.summary);
     }
     const auto count = [&](ForeshadowingStatus status) {

@@ -47,7 +47,7 @@ void fillWorld(StoryRepository &story, const QString &workId, const QString &gra
         const auto entry = [&](const QString &category, const QString &title, const QString &content) -> QCoro::Task<StoryGraphNode> {
             Json payload{{"category", category.toStdString()}, {"enabled", true}, {"content", content.toStdString()},
                          {"summary", content.toStdString()}, {"sourceType", "user"}};
-            co_return co_await story._createWorldEntry(tx, workId, graphId, title, content, payload,
+            co_return co_await story.createWorldEntry(tx, workId, graphId, title, content, payload,
                                                        QStringLiteral("manual"), refs, order++);
         };
         for (int i = 0; i < 40; ++i) {
@@ -69,7 +69,7 @@ void fillWorld(StoryRepository &story, const QString &workId, const QString &gra
             edge.fromNodeId = regions[f % regions.size()].id;
             edge.toNodeId = made.id;
             edge.edgeType = QStringLiteral("contains");
-            co_await story._createGraphEdge(tx, edge);
+            co_await story.createGraphEdge(tx, edge);
         }
         co_await entry(QStringLiteral("faction"), QStringLiteral("The Wandering Choir"),
                        QStringLiteral("They answer to no shore."));

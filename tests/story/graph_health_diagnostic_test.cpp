@@ -46,7 +46,7 @@ protected:
     }
 
     QString graph(const QString &workId, const QString &kind, qint64 createdAt = 1) {
-        const QString id = StoryRepository::_newId();
+        const QString id = StoryRepository::newId();
         fx.exec(QStringLiteral("INSERT INTO story_graphs (id, work_id, kind, title, created_at, updated_at) "
                                "VALUES (?, ?, ?, 'G', ?, ?)"),
                 {SqlValue(id), SqlValue(workId), SqlValue(kind), SqlValue(createdAt), SqlValue(createdAt)});
@@ -55,7 +55,7 @@ protected:
 
     QString block(const QString &workId, const QString &summary, const QString &payload,
                   const QString &sourceType = QStringLiteral("manual")) {
-        const QString id = StoryRepository::_newId();
+        const QString id = StoryRepository::newId();
         fx.exec(QStringLiteral("INSERT INTO story_blocks (id, work_id, kind, title, summary, payload_json, source_type, "
                                "created_at, updated_at) VALUES (?, ?, 'world_rule', 'B', ?, ?, ?, 1, 1)"),
                 {SqlValue(id), SqlValue(workId), SqlValue(summary), SqlValue(payload), SqlValue(sourceType)});
@@ -64,7 +64,7 @@ protected:
 
     QString node(const QString &graphId, const QString &type, const QString &label, const QString &payload,
                  qint64 sortOrder = 0, const std::optional<QString> &blockId = std::nullopt) {
-        const QString id = StoryRepository::_newId();
+        const QString id = StoryRepository::newId();
         fx.exec(QStringLiteral("INSERT INTO story_graph_nodes (id, graph_id, block_id, node_type, label, payload_json, "
                                "sort_order, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 1)"),
                 {SqlValue(id), SqlValue(graphId), blockId ? SqlValue(*blockId) : SqlValue(), SqlValue(type),
@@ -75,7 +75,7 @@ protected:
     void edge(const QString &graphId, const QString &from, const QString &to) {
         fx.exec(QStringLiteral("INSERT INTO story_graph_edges (id, graph_id, from_node_id, to_node_id, edge_type, "
                                "created_at, updated_at) VALUES (?, ?, ?, ?, 'contains', 1, 1)"),
-                {SqlValue(StoryRepository::_newId()), SqlValue(graphId), SqlValue(from), SqlValue(to)});
+                {SqlValue(StoryRepository::newId()), SqlValue(graphId), SqlValue(from), SqlValue(to)});
     }
 
     GraphHealthReport run(const QString &workId) {

@@ -150,7 +150,7 @@ struct Host {
         Json payload{{"category", category.toStdString()}, {"content", "text"}};
         if (sourceType) payload["sourceType"] = sourceType->toStdString();
         const QStringList refs{QStringLiteral("graph:") + graphId};
-        return blockingWait(repo->_createWorldEntry(repo->database(), work.id, graphId, title, QStringLiteral("text"),
+        return blockingWait(repo->createWorldEntry(repo->database(), work.id, graphId, title, QStringLiteral("text"),
                                                     payload, QStringLiteral("manual"), refs, nextOrder++));
     }
     qint64 count(const QString &sql) { return fx.count(sql); }
@@ -366,7 +366,7 @@ TEST(LibraryGraphWorldOpsTest, EditingAnEntryMergesTheFormIntoItsPayload) {
     const QString world = host.graph(QStringLiteral("world"));
     const QStringList refs{QStringLiteral("graph:") + world};
     const Json payload{{"category", "growth"}, {"summary", "Old text"}, {"ruleType", "x"}, {"powerValue", 3}, {"keep", 1}};
-    const StoryGraphNode stage = blockingWait(host.repo->_createWorldEntry(
+    const StoryGraphNode stage = blockingWait(host.repo->createWorldEntry(
         host.repo->database(), host.work.id, world, QStringLiteral("Stage"), QStringLiteral("Old text"), payload,
         QStringLiteral("manual"), refs, 1));
     LibraryGraphDetailBody *body = host.open(world);

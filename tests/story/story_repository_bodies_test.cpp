@@ -271,7 +271,7 @@ TEST_F(StoryBodiesTest, ChapterLocksQueueByChapterAndReleaseOnFailure) {
     EXPECT_LT(events.indexOf("b1 end"), events.indexOf("a1 end"));
     EXPECT_EQ(events.filter(QRegularExpression(QStringLiteral("^a"))),
               (QStringList{"a1 start", "a1 end", "a2 start", "a2 end", "a3 start", "a3 end"}));
-    EXPECT_FALSE(fx.repository->_chapterSourceMutex(QStringLiteral("A"))->isLocked());
+    EXPECT_FALSE(fx.repository->chapterSourceMutex(QStringLiteral("A"))->isLocked());
 }
 
 // Holding A while waiting for B is fine; a second caller for A waits for the whole of it.
@@ -283,7 +283,7 @@ TEST_F(StoryBodiesTest, AHolderOfOneChapterCanTakeAnother) {
     };
     const std::function<QCoro::Task<>()> outer = [&]() -> QCoro::Task<> {
         co_await fx.repository->withChapterSourceLock(QStringLiteral("B"), inner);
-        EXPECT_TRUE(fx.repository->_chapterSourceMutex(QStringLiteral("A"))->isLocked());
+        EXPECT_TRUE(fx.repository->chapterSourceMutex(QStringLiteral("A"))->isLocked());
         events << QStringLiteral("A");
     };
     const std::function<QCoro::Task<>()> next = [&]() -> QCoro::Task<> {

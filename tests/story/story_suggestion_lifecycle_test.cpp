@@ -230,7 +230,7 @@ TEST_F(SuggestionLifecycleTest, ChapterPatchApplyAndAQueuedSaveBothFinish) {
     auto first = startCapturing(repo->saveChapterMarkdown(chapter.id, QStringLiteral("第一次保存。")));
     ASSERT_TRUE(waitUntil([&] { return held.entered; }));
     auto applying = startCapturing(repo->applySuggestion(id));
-    ASSERT_TRUE(waitUntil([&] { return repo->_chapterSourceMutex(chapter.id)->waiting() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return repo->chapterSourceMutex(chapter.id)->waiting() == 1; }));
     auto second = startCapturing(repo->saveChapterMarkdown(chapter.id, QStringLiteral("第二次保存。")));
     held.release();
     requireNoDeadlock([&] { return first->done && applying->done && second->done; });
@@ -252,7 +252,7 @@ TEST_F(SuggestionLifecycleTest, ASuggestionRejectedWhileItsApplyWaitsForTheLockI
     auto saving = startCapturing(repo->saveChapterMarkdown(chapter.id, QStringLiteral("作者的保存。")));
     ASSERT_TRUE(waitUntil([&] { return held.entered; }));
     auto applying = startCapturing(repo->applySuggestion(id));
-    ASSERT_TRUE(waitUntil([&] { return repo->_chapterSourceMutex(chapter.id)->waiting() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return repo->chapterSourceMutex(chapter.id)->waiting() == 1; }));
     blockingWait(repo->rejectSuggestion(id));
     held.release();
     requireNoDeadlock([&] { return saving->done && applying->done; });
@@ -271,7 +271,7 @@ TEST_F(SuggestionLifecycleTest, ApplyRefusesARowThatNowNeedsAnotherLock) {
     auto saving = startCapturing(repo->saveChapterMarkdown(chapter.id, QStringLiteral("保存。")));
     ASSERT_TRUE(waitUntil([&] { return held.entered; }));
     auto applying = startCapturing(repo->applySuggestion(id));
-    ASSERT_TRUE(waitUntil([&] { return repo->_chapterSourceMutex(chapter.id)->waiting() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return repo->chapterSourceMutex(chapter.id)->waiting() == 1; }));
     blockingWait(repo->updateSuggestionPayload(id, Json{{"mode", "book_quality"}}));
     held.release();
     requireNoDeadlock([&] { return saving->done && applying->done; });

@@ -125,7 +125,7 @@ StoryWork StoryFixture::newWork(const QString &title) {
 
 StoryChapter StoryFixture::putChapter(const QString &workId, PlumetChapterKind kind, qint64 sortOrder,
                                       qint64 wordCount) {
-    const QString id = StoryRepository::_newId();
+    const QString id = StoryRepository::newId();
     StoryChaptersCompanion change =
         StoryChaptersCompanion::insert(id, workId, QStringLiteral("T%1").arg(sortOrder), sortOrder, 1, 1);
     change.kind = toStorage(kind);
@@ -142,7 +142,7 @@ StoryWork StoryFixture::work(const QString &workId) { return blockingWait(reposi
 
 QString StoryFixture::addSuggestion(const QString &workId, const std::optional<QString> &chapterId,
                                     const QString &targetType, const std::optional<QString> &targetId) {
-    const QString id = StoryRepository::_newId();
+    const QString id = StoryRepository::newId();
     exec(QStringLiteral("INSERT INTO story_suggestions (id, work_id, chapter_id, kind, target_type, target_id, "
                         "created_at, updated_at) VALUES (?, ?, ?, 'ai_analyzeChapter', ?, ?, 1, 1)"),
          {SqlValue(id), SqlValue(workId), chapterId ? SqlValue(*chapterId) : SqlValue(), SqlValue(targetType),
@@ -151,7 +151,7 @@ QString StoryFixture::addSuggestion(const QString &workId, const std::optional<Q
 }
 
 QString StoryFixture::addProjection(const QString &workId, const QString &chapterId) {
-    const QString id = StoryRepository::_newId();
+    const QString id = StoryRepository::newId();
     exec(QStringLiteral("INSERT INTO story_projections (id, work_id, chapter_id, kind, input_hash, generated_at) "
                         "VALUES (?, ?, ?, 'chapter_context', 'h', 1)"),
          {SqlValue(id), SqlValue(workId), SqlValue(chapterId)});
@@ -159,7 +159,7 @@ QString StoryFixture::addProjection(const QString &workId, const QString &chapte
 }
 
 QString StoryFixture::addSnapshot(const QString &workId, const QString &chapterId, const QString &snapshotPath) {
-    const QString id = StoryRepository::_newId();
+    const QString id = StoryRepository::newId();
     exec(QStringLiteral("INSERT INTO story_content_snapshots (id, work_id, chapter_id, snapshot_path, content_hash, "
                         "created_at) VALUES (?, ?, ?, ?, 'h', 1)"),
          {SqlValue(id), SqlValue(workId), SqlValue(chapterId), SqlValue(snapshotPath)});

@@ -86,7 +86,7 @@ QCoro::Task<Json> recordedLaneSnapshot(StoryRepository &repository, DatabaseExec
                                        RecordedLane found) {
     Json out = nodeSnapshot(found.lane);
     if (found.lane.blockId) {
-        const std::optional<StoryBlock> block = co_await repository._getBlock(executor, *found.lane.blockId);
+        const std::optional<StoryBlock> block = co_await repository.getBlock(executor, *found.lane.blockId);
         if (block) {
             out["laneBlockPayloadJson"] = json::string(block->payloadJson);
             out["laneBlockSummary"] = json::string(block->summary);
@@ -105,7 +105,7 @@ QCoro::Task<> recordedMergeEvent(StoryRepository &repository, DatabaseExecutor &
     snapshot["eventLabel"] = json::string(event.label);
     snapshot["eventPayloadJson"] = json::string(event.payloadJson);
     if (!event.blockId) co_return;
-    const std::optional<StoryBlock> block = co_await repository._getBlock(executor, *event.blockId);
+    const std::optional<StoryBlock> block = co_await repository.getBlock(executor, *event.blockId);
     if (!block) co_return;
     snapshot["eventBlockRevision"] = block->revision;
     snapshot["eventBlockTitle"] = json::string(block->title);
@@ -212,7 +212,7 @@ QCoro::Task<Json> recordedCreatedWorldGraph(StoryRepository &repository, Databas
         const StoryGraphBundle bundle = co_await repository.getGraphBundle(executor, graph.id);
         for (const StoryGraphNode &node : bundle.nodes) {
             std::optional<StoryBlock> block;
-            if (node.blockId) block = co_await repository._getBlock(executor, *node.blockId);
+            if (node.blockId) block = co_await repository.getBlock(executor, *node.blockId);
             // The seeds are the template's; what the suggestion made is recorded with it.
             if (!block || block->sourceType != QLatin1String("template")) continue;
             Json seed = nodeSnapshot(node);
@@ -242,7 +242,7 @@ QCoro::Task<Json> BookAnalysisAutoAdopter::_captureBefore(DatabaseExecutor &exec
         // Which world graphs there were tells whether the apply brought the first one.
         Json snapshot = Json::object();
         if (!targetId.isEmpty()) {
-            const std::optional<StoryBlock> block = co_await _repository->_getBlock(executor, targetId);
+            const std::optional<StoryBlock> block = co_await _repository->getBlock(executor, targetId);
             if (block) {
                 snapshot = blockSnapshot(*block);
                 snapshot["graphNodes"] = co_await recordedBlockNodes(_repository->database(), executor, block->id);
@@ -275,7 +275,7 @@ QCoro::Task<Json> BookAnalysisAutoAdopter::_captureBefore(DatabaseExecutor &exec
         co_return snapshot;
     }
     if (!targetId.isEmpty()) {
-        const std::optional<StoryBlock> block = co_await _repository->_getBlock(executor, targetId);
+        const std::optional<StoryBlock> block = co_await _repository->getBlock(executor, targetId);
         if (block) {
             Json snapshot = blockSnapshot(*block);
             snapshot["graphNodes"] = co_await recordedBlockNodes(_repository->database(), executor, block->id);
@@ -340,7 +340,7 @@ QCoro::Task<Json> BookAnalysisAutoAdopter::_captureAfter(DatabaseExecutor &execu
         }
     }
     if (!targetId.isEmpty() && mode != QLatin1String("relationship_review")) {
-        const std::optional<StoryBlock> block = co_await _repository->_getBlock(executor, targetId);
+        const std::optional<StoryBlock> block = co_await _repository->getBlock(executor, targetId);
         if (block) {
             Json snapshot = blockSnapshot(*block);
             snapshot["graphNodes"] = co_await recordedBlockNodes(_repository->database(), executor, block->id);

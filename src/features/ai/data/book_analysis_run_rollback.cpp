@@ -44,7 +44,7 @@ QCoro::Task<> rollbackSortOrders(StoryRepository &repository, DatabaseExecutor &
         const SqlValue key(json::toQString(it.key()));
         const std::optional<StoryGraphNode> node = co_await repository.database().storyGraphNodes().findByKey(executor, key);
         if (!node || node->sortOrder != runValue) continue;
-        co_await repository._updateGraphNode(executor, node->id, std::nullopt, std::nullopt, was);
+        co_await repository.updateGraphNode(executor, node->id, std::nullopt, std::nullopt, was);
     }
 }
 
@@ -77,7 +77,7 @@ QCoro::Task<> rollbackBlockNodes(StoryRepository &repository, DatabaseExecutor &
         }
         if (node->label == text(was, "label") && node->payloadJson == text(was, "payloadJson")) continue;
         const Json payload = object(text(was, "payloadJson"));
-        co_await repository._updateGraphNode(executor, id, text(was, "label"), payload, std::nullopt);
+        co_await repository.updateGraphNode(executor, id, text(was, "label"), payload, std::nullopt);
     }
 }
 
@@ -335,7 +335,7 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoWorldGr
             co_return Undo::kept;
         }
         if (!node.blockId) continue;
-        const std::optional<StoryBlock> block = co_await _repository->_getBlock(tx, *node.blockId);
+        const std::optional<StoryBlock> block = co_await _repository->getBlock(tx, *node.blockId);
         const Json snapshot = (*seed).contains("block") ? (*seed)["block"] : Json::object();
         if (block && !blocksEqual(*block, snapshot)) co_return Undo::kept;
     }
@@ -343,7 +343,7 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoWorldGr
         if (node.blockId) {
             co_await _repository->deleteBlockCascade(tx, *node.blockId);
         } else {
-            co_await _repository->_deleteGraphNode(tx, node.id);
+            co_await _repository->deleteGraphNode(tx, node.id);
         }
     }
     co_await database.storyGraphs().deleteByKey(tx, key);
@@ -356,7 +356,7 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoBlock(D
     const QString targetId = TextRules::trim(item.targetId.value_or(QString()));
     if (targetId.isEmpty()) co_return Undo::nothing;
     const StoryTransactionBody<Undo> body = [&](DatabaseTransaction &tx) -> QCoro::Task<Undo> {
-        const std::optional<StoryBlock> block = co_await _repository->_getBlock(tx, targetId);
+        const std::optional<StoryBlock> block = co_await _repository->getBlock(tx, targetId);
         // A block the run created and that is gone already leaves nothing to undo.
         if (!block) co_return item.action == QLatin1String("create") ? Undo::nothing : Undo::kept;
         if (!blocksEqual(*block, after)) {
@@ -410,7 +410,7 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoRelatio
         }
         if (after.contains("laneBlockRevision")) {
             std::optional<StoryBlock> laneBlock;
-            if (lane->blockId) laneBlock = co_await _repository->_getBlock(tx, *lane->blockId);
+            if (lane->blockId) laneBlock = co_await _repository->getBlock(tx, *lane->blockId);
             if (!laneBlock || !rollbackBlockAsWritten(*laneBlock, after, "laneBlockRevision", "laneBlockPayloadJson",
                                                       "laneBlockSummary", nullptr)) {
                 co_return Undo::kept;
@@ -426,7 +426,7 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoRelatio
             }
             if (after.contains("eventBlockRevision")) {
                 std::optional<StoryBlock> eventBlock;
-                if (event->blockId) eventBlock = co_await _repository->_getBlock(tx, *event->blockId);
+                if (event->blockId) eventBlock = co_await _repository->getBlock(tx, *event->blockId);
                 if (!eventBlock || !rollbackBlockAsWritten(*eventBlock, after, "eventBlockRevision",
                                                            "eventBlockPayloadJson", "eventBlockSummary",
                                                            "eventBlockTitle")) {
@@ -447,7 +447,7 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoRelatio
 
         if (event && eventExisted) {
             const Json payload = object(text(before, "eventPayloadJson"));
-            co_await _repository->_updateGraphNode(tx, event->id, text(before, "eventLabel"), payload, std::nullopt);
+            co_await _repository->updateGraphNode(tx, event->id, text(before, "eventLabel"), payload, std::nullopt);
             if (event->blockId && before.contains("eventBlockPayloadJson")) {
                 const std::optional<Json> blockPayload = object(text(before, "eventBlockPayloadJson"));
                 co_await _repository->_updateBlockRecord(tx, *event->blockId, blockPayload, std::nullopt,
@@ -455,15 +455,15 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoRelatio
                                                          rollbackOptionalText(before, "eventBlockTitle"));
             }
         } else if (event) {
-            co_await _repository->_deleteGraphNode(tx, event->id);
+            co_await _repository->deleteGraphNode(tx, event->id);
         }
         if (laneCreated) {
-            co_await _repository->_deleteGraphNode(tx, laneId);
+            co_await _repository->deleteGraphNode(tx, laneId);
             co_await _undoCreatedProtagonist(tx, lane->graphId, after);
             co_return Undo::undone;
         }
         const Json lanePayload = object(text(before, "payloadJson"));
-        co_await _repository->_updateGraphNode(tx, laneId, rollbackOptionalText(before, "label"), lanePayload,
+        co_await _repository->updateGraphNode(tx, laneId, rollbackOptionalText(before, "label"), lanePayload,
                                                std::nullopt);
         if (lane->blockId && before.contains("laneBlockPayloadJson")) {
             const std::optional<Json> blockPayload = object(text(before, "laneBlockPayloadJson"));
@@ -493,7 +493,7 @@ QCoro::Task<> BookAnalysisAutoAdopter::_undoCreatedProtagonist(DatabaseExecutor 
     for (const StoryGraphEdge &edge : bundle.edges) {
         if (edge.fromNodeId == protagonistId || edge.toNodeId == protagonistId) co_return;
     }
-    co_await _repository->_deleteGraphNode(tx, protagonistId);
+    co_await _repository->deleteGraphNode(tx, protagonistId);
 }
 
 QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoNodeSummary(DatabaseExecutor &executor,
@@ -502,7 +502,7 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoNodeSum
     const QString targetId = TextRules::trim(item.targetId.value_or(QString()));
     if (targetId.isEmpty()) co_return Undo::nothing;
     const StoryTransactionBody<Undo> body = [&](DatabaseTransaction &tx) -> QCoro::Task<Undo> {
-        const std::optional<StoryBlock> block = co_await _repository->_getBlock(tx, targetId);
+        const std::optional<StoryBlock> block = co_await _repository->getBlock(tx, targetId);
         if (!block) co_return Undo::kept;
         if (TextRules::trim(block->summary) != trimmed(after, "summary") ||
             block->sourceType != QLatin1String("ai")) {

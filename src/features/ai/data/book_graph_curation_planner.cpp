@@ -69,7 +69,7 @@ struct BookPlanReads {
         const auto chapter = chapters.constFind(chapterId);
         if (chapter != chapters.constEnd()) {
             const auto card = cards->constFind(chapterId);
-            found = StoryRepository::_freshChapterFactSnapshotFromCard(
+            found = StoryRepository::freshChapterFactSnapshotFromCard(
                 *chapter, card == cards->constEnd() ? std::nullopt : std::optional<StoryChapterCard>(*card));
         }
         if (found && found->sourceHash.isEmpty()) found.reset();

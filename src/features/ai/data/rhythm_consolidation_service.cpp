@@ -154,12 +154,12 @@ QCoro::Task<> RhythmConsolidationService::_requireMachineMadeNodes(StoryReposito
     bool owned = !beatIds.isEmpty();
     if (owned && split) {
         const QString stageId = json::readString(payload, "stageBlockId");
-        const std::optional<StoryBlock> stage = co_await repository._getBlock(executor, stageId);
+        const std::optional<StoryBlock> stage = co_await repository.getBlock(executor, stageId);
         owned = stage && _isAiOwnedStage(*stage);
     }
     for (const QString &id : beatIds) {
         if (!owned) break;
-        const std::optional<StoryBlock> beat = co_await repository._getBlock(executor, id);
+        const std::optional<StoryBlock> beat = co_await repository.getBlock(executor, id);
         owned = beat && _isAiOwnedBeat(*beat);
     }
     if (!owned) throw StateError(QStringLiteral("大纲节点已被作者修改，自动整合已转为待审建议。"));

@@ -400,7 +400,7 @@ QCoro::Task<std::optional<ChapterFactSnapshot>> WholeBookSummaryLadderRunner::_f
     if (card == run.hierarchy.chapterCards.constEnd()) co_return std::nullopt;
     if (card->contentHash != TextRules::trim(chapter.contentHash.value_or(QString()))) co_return std::nullopt;
     const std::optional<StoryChapterCard> held = *card;
-    co_return StoryRepository::_freshChapterFactSnapshotFromCard(chapter, held);
+    co_return StoryRepository::freshChapterFactSnapshotFromCard(chapter, held);
 }
 
 QCoro::Task<QList<SummaryChildInput>> WholeBookSummaryLadderRunner::_childrenOf(Run &run, SummaryLadderLevel level,

@@ -10,6 +10,7 @@
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
 #include <QCheckBox>
@@ -68,6 +69,16 @@ QString aiFlowLocalizedChapterLine(const QString &stored) {
 
 void aiFlowShowMessage(const QPointer<QWidget> &context, const QString &text) {
     if (context) AppSnackBar::show(context, text);
+}
+
+bool aiFlowIsFormatError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &app) {
+        return app.code() == QLatin1String("format_error");
+    } catch (...) {
+    }
+    return false;
 }
 
 AiFlowPreambleTexts aiRhythmFlowPreambleTexts() {

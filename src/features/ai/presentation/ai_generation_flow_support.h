@@ -58,6 +58,8 @@ QString aiFlowChapterRange(qint64 first, qint64 last);
 QString aiFlowLocalizedChapterLine(const QString &stored);
 // Replaces the bar at the bottom of the launcher's window; nothing once the launcher is gone.
 void aiFlowShowMessage(const QPointer<QWidget> &context, const QString &text);
+// A failure the model's answer caused by not keeping to the asked format (code "format_error").
+bool aiFlowIsFormatError(std::exception_ptr error);
 
 // The texts and the sign-in route of one flow's preamble.
 struct AiFlowPreambleTexts {

@@ -284,78 +284,29 @@ QString AiInboxTile::headline() const {
 
 AiInboxPage::AiInboxPage(std::shared_ptr<AnalysisHistoryService> service, QString workId, bool embedded,
                          QWidget *parent, std::function<void()> onClose, std::shared_ptr<AppUrlLauncher> launcher)
-    : QWidget(parent), _service(std::move(service)), _workId(std::move(workId)), _embedded(embedded),
-      _onClose(std::move(onClose)), _launcher(std::move(launcher)) {
-    setObjectName(QStringLiteral("ai-inbox-page"));
+    : SelectableCardListPage({QStringLiteral("ai-inbox-page"), QStringLiteral("ai-inbox-title"),
+                              QStringLiteral("ai-inbox-selection-toggle"), inboxSource},
+                             embedded, std::move(onClose), parent),
+      _service(std::move(service)), _workId(std::move(workId)), _launcher(std::move(launcher)) {
     if (!_launcher) _launcher = std::make_shared<DesktopUrlLauncher>();
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(embedded ? 0 : 16, embedded ? 0 : 8, embedded ? 0 : 16, embedded ? 0 : 16);
-    _column->setSpacing(8);
-
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(4);
-    if (!embedded) {
-        if (_onClose) {
-            auto *back = new SharedAppBarBackButton([this] { _onClose(); }, std::nullopt, this);
-            back->setAccessibleName(back->toolTip());
-            bar->addWidget(back);
-        }
-        _title = aiReviewLabel(QString(), this, false);
-        _title->setObjectName(QStringLiteral("ai-inbox-title"));
-        aiReviewFont(_title, 1.3, true);
-        bar->addWidget(_title, 1);
-    } else {
-        bar->addStretch(1);
-    }
-    _selectionToggle = new QToolButton(this);
-    _selectionToggle->setObjectName(QStringLiteral("ai-inbox-selection-toggle"));
-    _selectionToggle->setAutoRaise(true);
-    _selectionToggle->setCursor(Qt::PointingHandCursor);
-    connect(_selectionToggle, &QToolButton::clicked, this, [this] { setSelectionMode(!_selectionMode); });
-    bar->addWidget(_selectionToggle);
     if (!embedded) {
         auto *help = new AppHelpIconButton(AppHelpArticle::aiAnalysis, appText(QStringLiteral("helpOpenArticle")),
                                            appText(QStringLiteral("settingsSupportLinkUnavailableTitle")), _launcher,
                                            this);
         help->setAccessibleName(help->toolTip());
-        bar->addWidget(help);
+        appBar()->addWidget(help);
     }
-    _column->addLayout(bar);
 
     // Touch lists refresh by pulling; here the same refresh is on F5.
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, [this] { detachTask(refresh(), inboxSource); });
 
-    _reload();
+    reload();
 }
 
-QString AiInboxPage::title() const { return _title ? _title->text() : QString(); }
+QCoro::Task<> AiInboxPage::refresh(bool keepSelection) { co_await reloadAndWait(keepSelection); }
 
-void AiInboxPage::setSelectionMode(bool on) {
-    _selectionMode = on;
-    if (!on) _selection.clear();
-    _rebuild();
-}
-
-void AiInboxPage::_reload() {
-    const int generation = ++_generation;
-    _loaded = false;
-    _rebuild();
-    detachTask(_load(generation), inboxSource);
-}
-
-QCoro::Task<> AiInboxPage::refresh(bool keepSelection) {
-    if (!keepSelection) {
-        _selection.clear();
-        _selectionMode = false;
-    }
-    const int generation = ++_generation;
-    _loaded = false;
-    _rebuild();
-    co_await _load(generation);
-}
-
-QCoro::Task<> AiInboxPage::_load(int generation) {
+QCoro::Task<> AiInboxPage::load(int generation) {
     const QPointer<AiInboxPage> self(this);
     const std::shared_ptr<AnalysisHistoryService> service = _service;
     const QString workId = _workId;
@@ -367,21 +318,9 @@ QCoro::Task<> AiInboxPage::_load(int generation) {
         error = describeAnalysisError(std::current_exception());
     }
     // A newer load or a closed page owns what is shown now.
-    if (!self || generation != _generation) co_return;
-    _loaded = true;
-    if (rows) {
-        _loadError.reset();
-        _suggestions = std::move(*rows);
-    } else {
-        _loadError = error;
-        _suggestions.clear();
-    }
-    _rebuild();
-}
-
-void AiInboxPage::_toggleSelection(const QString &id) {
-    if (!_selection.removeOne(id)) _selection.append(id);
-    _rebuild();
+    if (!self || !isCurrentLoad(generation)) co_return;
+    _suggestions = rows ? std::move(*rows) : QList<StorySuggestion>();
+    finishLoad(rows ? std::nullopt : std::optional<QString>(error));
 }
 
 QWidget *AiInboxPage::_centred(QWidget *child) {
@@ -394,96 +333,59 @@ QWidget *AiInboxPage::_centred(QWidget *child) {
     return box;
 }
 
-void AiInboxPage::_rebuild() {
-    // Where the keyboard was, so a rebuilt tile gets it back.
-    QString focusName;
-    QString focusTile;
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-        focusName = focused->objectName();
-        for (QWidget *up = focused; up && up != this; up = up->parentWidget()) {
-            if (auto *tile = qobject_cast<AiInboxTile *>(up)) {
-                focusTile = tile->suggestion().id;
-                break;
-            }
-        }
-    }
-    const int scrolled = _scroll ? _scroll->verticalScrollBar()->value() : 0;
-
-    _rebuildFrame();
-    if (_body) {
-        _body->hide();
-        _body->deleteLater();
-    }
-    if (_batchRow) {
-        _batchRow->hide();
-        _batchRow->deleteLater();
-    }
-    _body = _buildBody();
-    _column->insertWidget(1, _body, 1);
-
-    if (_selectionMode && !_selection.isEmpty()) {
-        auto *row = new QWidget(this);
-        row->setObjectName(QStringLiteral("ai-inbox-batch-row"));
-        auto *buttons = new QHBoxLayout(row);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->setSpacing(12);
-        buttons->addStretch(1);
-        _ignoreSelected = aiReviewButton(aiReviewText(MessageKeys::inboxIgnoreSelected),
-                                         QStringLiteral("ai-inbox-ignore-selected"),
-                                         _embedded ? QString() : QStringLiteral("outlined"), row,
-                                         QStringLiteral("close"));
-        _acceptSelected = aiReviewButton(aiReviewText(MessageKeys::inboxAcceptSelected),
-                                         QStringLiteral("ai-inbox-accept-selected"),
-                                         _embedded ? QStringLiteral("tonal") : QStringLiteral("filled"), row,
-                                         QStringLiteral("check"));
-        _ignoreSelected->setEnabled(!_busy);
-        _acceptSelected->setEnabled(!_busy);
-        connect(_ignoreSelected, &QPushButton::clicked, this, [this] { detachTask(_runBatch(false), inboxSource); });
-        connect(_acceptSelected, &QPushButton::clicked, this, [this] { detachTask(_runBatch(true), inboxSource); });
-        buttons->addWidget(_ignoreSelected);
-        buttons->addWidget(_acceptSelected);
-        if (!_embedded) buttons->addStretch(1);
-        _column->addWidget(row);
-        _batchRow = row;
-    }
-
-    if (_scroll && scrolled > 0) {
-        const QPointer<QScrollArea> scroll = _scroll;
-        QTimer::singleShot(0, this, [scroll, scrolled] {
-            if (scroll) scroll->verticalScrollBar()->setValue(scrolled);
-        });
-    }
-    if (!focusName.isEmpty()) {
-        QWidget *target = nullptr;
-        if (!focusTile.isEmpty()) {
-            if (AiInboxTile *tile = tileFor(focusTile)) target = tile->findChild<QWidget *>(focusName);
-        } else {
-            for (QWidget *part : {_body.data(), _batchRow.data()}) {
-                if (!target && part) target = part->findChild<QWidget *>(focusName);
-            }
-        }
-        if (target && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
-    }
+QWidget *AiInboxPage::buildActionRow() {
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("ai-inbox-batch-row"));
+    auto *buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    _ignoreSelected = aiReviewButton(aiReviewText(MessageKeys::inboxIgnoreSelected),
+                                     QStringLiteral("ai-inbox-ignore-selected"),
+                                     _embedded ? QString() : QStringLiteral("outlined"), row, QStringLiteral("close"));
+    _acceptSelected = aiReviewButton(aiReviewText(MessageKeys::inboxAcceptSelected),
+                                     QStringLiteral("ai-inbox-accept-selected"),
+                                     _embedded ? QStringLiteral("tonal") : QStringLiteral("filled"), row,
+                                     QStringLiteral("check"));
+    _ignoreSelected->setEnabled(!_busy);
+    _acceptSelected->setEnabled(!_busy);
+    connect(_ignoreSelected, &QPushButton::clicked, this, [this] { detachTask(_runBatch(false), inboxSource); });
+    connect(_acceptSelected, &QPushButton::clicked, this, [this] { detachTask(_runBatch(true), inboxSource); });
+    buttons->addWidget(_ignoreSelected);
+    buttons->addWidget(_acceptSelected);
+    if (!_embedded) buttons->addStretch(1);
+    return row;
 }
 
-void AiInboxPage::_rebuildFrame() {
-    if (_title) {
-        _title->setText(_selectionMode
-                            ? aiReviewText(MessageKeys::inboxSelectedCount,
-                                           {{QStringLiteral("count"), QString::number(_selection.size())}})
-                            : QStringLiteral("AI Inbox"));
-    }
-    const QString tip = aiReviewText(_selectionMode ? MessageKeys::inboxCancelSelection : MessageKeys::inboxMultiSelect);
-    if (_selectionToggle->toolTip() != tip || _selectionToggle->icon().isNull()) {
-        _selectionToggle->setToolTip(tip);
-        _selectionToggle->setAccessibleName(tip);
-        _selectionToggle->setIcon(sharedLineIcon(_selectionMode ? QStringLiteral("close") : QStringLiteral("checkCircle"),
-                                                 aiReviewMutedColor(), 22));
-        _selectionToggle->setIconSize(QSize(22, 22));
-    }
+std::optional<QString> AiInboxPage::cardIdOf(QWidget *widget) const {
+    if (auto *tile = qobject_cast<AiInboxTile *>(widget)) return tile->suggestion().id;
+    return std::nullopt;
 }
 
-QWidget *AiInboxPage::_buildBody() {
+void AiInboxPage::restoreFocus(const QString &focusName, const QString &focusCard) {
+    if (focusName.isEmpty()) return;
+    QWidget *target = nullptr;
+    if (!focusCard.isEmpty()) {
+        if (AiInboxTile *tile = tileFor(focusCard)) target = tile->findChild<QWidget *>(focusName);
+    } else {
+        for (QWidget *part : {_body.data(), _actionRow.data()}) {
+            if (!target && part) target = part->findChild<QWidget *>(focusName);
+        }
+    }
+    if (target && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
+}
+
+QString AiInboxPage::titleText() const {
+    return _selectionMode ? aiReviewText(MessageKeys::inboxSelectedCount,
+                                         {{QStringLiteral("count"), QString::number(_selection.size())}})
+                          : QStringLiteral("AI Inbox");
+}
+
+QString AiInboxPage::selectionToggleTip() const {
+    return aiReviewText(_selectionMode ? MessageKeys::inboxCancelSelection : MessageKeys::inboxMultiSelect);
+}
+
+QWidget *AiInboxPage::buildBody() {
     _acceptSelected = nullptr;
     _ignoreSelected = nullptr;
     _referenceToggle = nullptr;
@@ -532,7 +434,7 @@ QWidget *AiInboxPage::_buildBody() {
                                         QStringLiteral("ai-inbox-view-reference"), QString(), box);
         connect(_viewReference, &QPushButton::clicked, this, [this] {
             _showReference = true;
-            _rebuild();
+            rebuild();
         });
         column->addWidget(_viewReference, 0, Qt::AlignHCenter);
         return _centred(box);
@@ -593,7 +495,7 @@ QWidget *AiInboxPage::_buildList(const QList<StorySuggestion> &adoptable, const 
                                                  aiReviewMutedColor(), 20));
         connect(_referenceToggle, &QPushButton::clicked, this, [this] {
             _showReference = !_showReference;
-            _rebuild();
+            rebuild();
         });
         column->addWidget(_referenceToggle);
         if (_showReference) {
@@ -611,7 +513,7 @@ QWidget *AiInboxPage::_buildList(const QList<StorySuggestion> &adoptable, const 
 AiInboxTile *AiInboxPage::_buildTile(const StorySuggestion &suggestion, bool adoptable) {
     const QString id = suggestion.id;
     AiInboxTile::Callbacks callbacks;
-    if (adoptable) callbacks.toggleSelection = [this, id] { _toggleSelection(id); };
+    if (adoptable) callbacks.toggleSelection = [this, id] { toggleSelection(id); };
     if (!_busy) {
         callbacks.accept = [this, suggestion] { detachTask(_single(suggestion, true), inboxSource); };
         callbacks.reject = [this, suggestion] { detachTask(_single(suggestion, false), inboxSource); };
@@ -664,7 +566,7 @@ QCoro::Task<> AiInboxPage::_single(StorySuggestion suggestion, bool accept) {
     const QString id = suggestion.id;
     _busy = true;
     _itemErrors.remove(id);
-    _rebuild();
+    rebuild();
     const QStringList ids{id};
     InboxBatchResult result;
     try {
@@ -680,7 +582,7 @@ QCoro::Task<> AiInboxPage::_single(StorySuggestion suggestion, bool accept) {
     if (!self) co_return;
     _busy = false;
     _recordSingleResult(id, result);
-    _rebuild();
+    rebuild();
     co_await refresh(true);
 }
 
@@ -703,7 +605,7 @@ QCoro::Task<> AiInboxPage::_runBatch(bool accept) {
         }
     }
     _busy = true;
-    _rebuild();
+    rebuild();
     InboxBatchResult result;
     try {
         if (sent.isEmpty()) {
@@ -726,7 +628,7 @@ QCoro::Task<> AiInboxPage::_runBatch(bool accept) {
     _itemErrors = result.errors;
     _selection.clear();
     _selectionMode = false;
-    _rebuild();
+    rebuild();
     co_await refresh();
     if (!self) co_return;
     const QString action = aiReviewText(accept ? MessageKeys::inboxAccept : MessageKeys::inboxIgnore);
@@ -760,7 +662,7 @@ QCoro::Task<> AiInboxPage::_editFactionRegion(StorySuggestion suggestion) {
     if (!self || !draft) co_return;
     _busy = true;
     _itemErrors.remove(id);
-    _rebuild();
+    rebuild();
     InboxBatchResult result;
     try {
         result = co_await service->applyFactionWithRegion(id, draft->regionName, draft->alignment, draft->influence);
@@ -771,7 +673,7 @@ QCoro::Task<> AiInboxPage::_editFactionRegion(StorySuggestion suggestion) {
     if (!self) co_return;
     _busy = false;
     _recordSingleResult(id, result);
-    _rebuild();
+    rebuild();
     co_await refresh(true);
 }
 

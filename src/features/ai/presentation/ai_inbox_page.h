@@ -2,6 +2,7 @@
 
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/domain/auto_adopt_outcome.h"
+#include "features/ai/presentation/selectable_card_list_page.h"
 #include "shared/data/json_support.h"
 
 #include <QHash>
@@ -83,7 +84,7 @@ private:
 // faction suggestions. It never writes the story itself: everything goes through the
 // history service. Pushed, it has its own app bar; embedded, only a row with the selection
 // toggle.
-class AiInboxPage : public QWidget {
+class AiInboxPage : public SelectableCardListPage {
     Q_OBJECT
 public:
     // `onClose` (pushed form) adds a back button to the app bar.
@@ -94,16 +95,10 @@ public:
     enum class BodyState { loading, failed, empty, onlyReference, list };
 
     BodyState bodyState() const { return _bodyState; }
-    bool busy() const { return _busy; }
-    bool selectionMode() const { return _selectionMode; }
     bool showReference() const { return _showReference; }
-    const QStringList &selection() const { return _selection; }
     const QHash<QString, QString> &itemErrors() const { return _itemErrors; }
-    // The title of the pushed form's app bar; empty when embedded.
-    QString title() const;
     QList<AiInboxTile *> tiles() const;
     AiInboxTile *tileFor(const QString &suggestionId) const;
-    QToolButton *selectionToggle() const { return _selectionToggle; }
     QPushButton *acceptSelectedButton() const { return _acceptSelected; }
     QPushButton *ignoreSelectedButton() const { return _ignoreSelected; }
     // The texts of the body: headers, states, the reference toggle.
@@ -113,17 +108,19 @@ public:
 
     // The pull-to-refresh of a touch list: clears the selection unless asked to keep it.
     QCoro::Task<> refresh(bool keepSelection = false);
-    void setSelectionMode(bool on);
+
+protected:
+    QCoro::Task<> load(int generation) override;
+    QString titleText() const override;
+    QString selectionToggleTip() const override;
+    QWidget *buildBody() override;
+    QWidget *buildActionRow() override;
+    std::optional<QString> cardIdOf(QWidget *widget) const override;
+    void restoreFocus(const QString &focusName, const QString &focusCard) override;
 
 private:
-    void _reload();
-    QCoro::Task<> _load(int generation);
-    void _rebuild();
-    QWidget *_buildBody();
     QWidget *_buildList(const QList<StorySuggestion> &adoptable, const QList<StorySuggestion> &reference);
     AiInboxTile *_buildTile(const StorySuggestion &suggestion, bool adoptable);
-    void _rebuildFrame();
-    void _toggleSelection(const QString &id);
     QCoro::Task<> _single(StorySuggestion suggestion, bool accept);
     QCoro::Task<> _runBatch(bool accept);
     QCoro::Task<> _editFactionRegion(StorySuggestion suggestion);
@@ -132,31 +129,17 @@ private:
 
     std::shared_ptr<AnalysisHistoryService> _service;
     QString _workId;
-    bool _embedded;
-    std::function<void()> _onClose;
     std::shared_ptr<AppUrlLauncher> _launcher;
 
-    int _generation = 0;
-    bool _loaded = false;
-    std::optional<QString> _loadError;
     QList<StorySuggestion> _suggestions;
-    QStringList _selection;
     QHash<QString, QString> _itemErrors;
-    bool _selectionMode = false;
-    bool _busy = false;
     bool _showReference = false;
     BodyState _bodyState = BodyState::loading;
 
-    QVBoxLayout *_column = nullptr;
-    QLabel *_title = nullptr;
-    QToolButton *_selectionToggle = nullptr;
-    QPointer<QWidget> _body;
-    QPointer<QWidget> _batchRow;
     QPointer<QPushButton> _acceptSelected;
     QPointer<QPushButton> _ignoreSelected;
     QPointer<QPushButton> _referenceToggle;
     QPointer<QPushButton> _viewReference;
-    QPointer<QScrollArea> _scroll;
 };
 
 // Builds the services for the work and shows the inbox in its pushed form over the window of

@@ -553,68 +553,21 @@ QStringList AnalysisRunDetails::lines() const {
 AnalysisHistoryPage::AnalysisHistoryPage(std::shared_ptr<AnalysisHistoryService> service,
                                          std::shared_ptr<WholeBookAnalysisRepository> runs, QString workId,
                                          bool embedded, QWidget *parent, std::function<void()> onClose)
-    : QWidget(parent), _service(std::move(service)), _runs(std::move(runs)), _workId(std::move(workId)),
-      _embedded(embedded), _onClose(std::move(onClose)) {
-    setObjectName(QStringLiteral("analysis-history-page"));
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(embedded ? 0 : 16, embedded ? 0 : 8, embedded ? 0 : 16, embedded ? 0 : 16);
-    _column->setSpacing(8);
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(4);
-    if (!embedded) {
-        if (_onClose) {
-            auto *back = new SharedAppBarBackButton([this] { _onClose(); }, std::nullopt, this);
-            back->setAccessibleName(back->toolTip());
-            bar->addWidget(back);
-        }
-        _title = aiReviewLabel(QString(), this, false);
-        _title->setObjectName(QStringLiteral("analysis-history-title"));
-        aiReviewFont(_title, 1.3, true);
-        bar->addWidget(_title, 1);
-    } else {
-        bar->addStretch(1);
-    }
-    _selectionToggle = new QToolButton(this);
-    _selectionToggle->setObjectName(QStringLiteral("analysis-history-selection-toggle"));
-    _selectionToggle->setAutoRaise(true);
-    _selectionToggle->setCursor(Qt::PointingHandCursor);
-    connect(_selectionToggle, &QToolButton::clicked, this, [this] { setSelectionMode(!_selectionMode); });
-    bar->addWidget(_selectionToggle);
-    _column->addLayout(bar);
-
+    : SelectableCardListPage({QStringLiteral("analysis-history-page"), QStringLiteral("analysis-history-title"),
+                              QStringLiteral("analysis-history-selection-toggle"), historySource},
+                             embedded, std::move(onClose), parent),
+      _service(std::move(service)), _runs(std::move(runs)), _workId(std::move(workId)) {
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, [this] {
         // A failed list offers no refresh: reopening the page reloads.
         if (_bodyState == BodyState::list || _bodyState == BodyState::empty) detachTask(refresh(), historySource);
     });
-    _reload();
+    reload();
 }
 
-QString AnalysisHistoryPage::title() const { return _title ? _title->text() : QString(); }
+QCoro::Task<> AnalysisHistoryPage::refresh() { co_await reloadAndWait(false); }
 
-void AnalysisHistoryPage::setSelectionMode(bool on) {
-    _selectionMode = on;
-    if (!on) _selection.clear();
-    _rebuild();
-}
-
-void AnalysisHistoryPage::_reload() {
-    const int generation = ++_generation;
-    _loaded = false;
-    _rebuild();
-    detachTask(_load(generation), historySource);
-}
-
-QCoro::Task<> AnalysisHistoryPage::refresh() {
-    _selection.clear();
-    _selectionMode = false;
-    const int generation = ++_generation;
-    _loaded = false;
-    _rebuild();
-    co_await _load(generation);
-}
-
-QCoro::Task<> AnalysisHistoryPage::_load(int generation) {
+QCoro::Task<> AnalysisHistoryPage::load(int generation) {
     const QPointer<AnalysisHistoryPage> self(this);
     const std::shared_ptr<AnalysisHistoryService> service = _service;
     const QString workId = _workId;
@@ -625,83 +578,51 @@ QCoro::Task<> AnalysisHistoryPage::_load(int generation) {
     } catch (...) {
         error = describeAnalysisError(std::current_exception());
     }
-    if (!self || generation != _generation) co_return;
-    _loaded = true;
-    if (rows) {
-        _loadError.reset();
-        _rows = std::move(*rows);
-    } else {
-        _loadError = error;
-        _rows.clear();
-    }
-    _rebuild();
+    if (!self || !isCurrentLoad(generation)) co_return;
+    _rows = rows ? std::move(*rows) : QList<AiAnalysisRun>();
+    finishLoad(rows ? std::nullopt : std::optional<QString>(error));
 }
 
-void AnalysisHistoryPage::_rebuild() {
-    QString focusRun;
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-        for (QWidget *up = focused; up && up != this; up = up->parentWidget()) {
-            if (auto *tile = qobject_cast<AnalysisRunTile *>(up)) {
-                focusRun = tile->run().id;
-                break;
-            }
-        }
-    }
-    const int scrolled = _scroll ? _scroll->verticalScrollBar()->value() : 0;
-    if (_title) {
-        _title->setText(_selectionMode ? aiReviewText(MessageKeys::historySelectedCount,
-                                                      {{QStringLiteral("count"), historyNumber(_selection.size())}})
-                                       : aiReviewText(MessageKeys::historyTitle));
-    }
-    const QString tip = aiReviewText(_selectionMode ? MessageKeys::historyCancelSelection : MessageKeys::historyBatchRollback);
-    if (_selectionToggle->toolTip() != tip || _selectionToggle->icon().isNull()) {
-        _selectionToggle->setToolTip(tip);
-        _selectionToggle->setAccessibleName(tip);
-        _selectionToggle->setIcon(sharedLineIcon(_selectionMode ? QStringLiteral("close") : QStringLiteral("checkCircle"),
-                                                 aiReviewMutedColor(), 22));
-        _selectionToggle->setIconSize(QSize(22, 22));
-    }
-    if (_body) {
-        _body->hide();
-        _body->deleteLater();
-    }
-    if (_rollbackRow) {
-        _rollbackRow->hide();
-        _rollbackRow->deleteLater();
-    }
-    _body = _buildBody();
-    _column->insertWidget(1, _body, 1);
-    if (_selectionMode && !_selection.isEmpty()) {
-        auto *row = new QWidget(this);
-        auto *buttons = new QHBoxLayout(row);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->addStretch(1);
-        _rollback = aiReviewButton(aiReviewText(MessageKeys::historyRollbackSelected),
-                                   QStringLiteral("analysis-history-rollback"),
-                                   _embedded ? QStringLiteral("tonal") : QStringLiteral("filled"), row,
-                                   QStringLiteral("restart"));
-        _rollback->setEnabled(!_busy);
-        connect(_rollback, &QPushButton::clicked, this, [this] { detachTask(_rollbackSelected(), historySource); });
-        buttons->addWidget(_rollback);
-        if (!_embedded) buttons->addStretch(1);
-        _column->addWidget(row);
-        _rollbackRow = row;
-    }
-    if (_scroll && scrolled > 0) {
-        const QPointer<QScrollArea> scroll = _scroll;
-        QTimer::singleShot(0, this, [scroll, scrolled] {
-            if (scroll) scroll->verticalScrollBar()->setValue(scrolled);
-        });
-    }
-    if (!focusRun.isEmpty()) {
-        if (AnalysisRunTile *tile = tileFor(focusRun)) {
-            QWidget *target = tile->checkBox() ? static_cast<QWidget *>(tile->checkBox()) : tile;
-            target->setFocus(Qt::OtherFocusReason);
-        }
+QString AnalysisHistoryPage::titleText() const {
+    return _selectionMode ? aiReviewText(MessageKeys::historySelectedCount,
+                                         {{QStringLiteral("count"), historyNumber(_selection.size())}})
+                          : aiReviewText(MessageKeys::historyTitle);
+}
+
+QString AnalysisHistoryPage::selectionToggleTip() const {
+    return aiReviewText(_selectionMode ? MessageKeys::historyCancelSelection : MessageKeys::historyBatchRollback);
+}
+
+QWidget *AnalysisHistoryPage::buildActionRow() {
+    auto *row = new QWidget(this);
+    auto *buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    _rollback = aiReviewButton(aiReviewText(MessageKeys::historyRollbackSelected),
+                               QStringLiteral("analysis-history-rollback"),
+                               _embedded ? QStringLiteral("tonal") : QStringLiteral("filled"), row,
+                               QStringLiteral("restart"));
+    _rollback->setEnabled(!_busy);
+    connect(_rollback, &QPushButton::clicked, this, [this] { detachTask(_rollbackSelected(), historySource); });
+    buttons->addWidget(_rollback);
+    if (!_embedded) buttons->addStretch(1);
+    return row;
+}
+
+std::optional<QString> AnalysisHistoryPage::cardIdOf(QWidget *widget) const {
+    if (auto *tile = qobject_cast<AnalysisRunTile *>(widget)) return tile->run().id;
+    return std::nullopt;
+}
+
+void AnalysisHistoryPage::restoreFocus(const QString &, const QString &focusCard) {
+    if (focusCard.isEmpty()) return;
+    if (AnalysisRunTile *tile = tileFor(focusCard)) {
+        QWidget *target = tile->checkBox() ? static_cast<QWidget *>(tile->checkBox()) : tile;
+        target->setFocus(Qt::OtherFocusReason);
     }
 }
 
-QWidget *AnalysisHistoryPage::_buildBody() {
+QWidget *AnalysisHistoryPage::buildBody() {
     _rollback = nullptr;
     _scroll = nullptr;
     _summary = nullptr;
@@ -857,7 +778,7 @@ void AnalysisHistoryPage::_handleTap(const AiAnalysisRun &run) {
         return;
     }
     if (!_selection.removeOne(run.id)) _selection.append(run.id);
-    _rebuild();
+    rebuild();
 }
 
 QCoro::Task<> AnalysisHistoryPage::_showDetails(AiAnalysisRun run) {
@@ -900,7 +821,7 @@ QCoro::Task<> AnalysisHistoryPage::_rollbackSelected() {
     const bool confirmed = co_await showSharedConfirmSheet(this, question);
     if (!self || !confirmed) co_return;
     _busy = true;
-    _rebuild();
+    rebuild();
     BatchRollbackSummary summary;
     try {
         summary = co_await service->rollbackRuns(chosen);

@@ -3,6 +3,7 @@
 #include "data/database/ai_analysis_run_items_table.h"
 #include "data/database/ai_analysis_runs_table.h"
 #include "features/ai/domain/whole_book_analysis_records.h"
+#include "features/ai/presentation/selectable_card_list_page.h"
 
 #include <QColor>
 #include <QList>
@@ -103,7 +104,7 @@ private:
 // The analysis runs of one work, newest first, with totals over the whole-book runs, a
 // detail dialog per run and the batch rollback of finished whole-book runs. Pushed, it has
 // its own app bar; embedded, only a row with the selection toggle.
-class AnalysisHistoryPage : public QWidget {
+class AnalysisHistoryPage : public SelectableCardListPage {
     Q_OBJECT
 public:
     AnalysisHistoryPage(std::shared_ptr<AnalysisHistoryService> service,
@@ -113,26 +114,25 @@ public:
     enum class BodyState { loading, failed, empty, list };
 
     BodyState bodyState() const { return _bodyState; }
-    bool busy() const { return _busy; }
-    bool selectionMode() const { return _selectionMode; }
-    const QStringList &selection() const { return _selection; }
-    QString title() const;
     QList<AnalysisRunTile *> tiles() const;
     AnalysisRunTile *tileFor(const QString &runId) const;
     // The summary card's chips as label and value, in order.
     QList<std::pair<QString, QString>> summaryChips() const;
-    QToolButton *selectionToggle() const { return _selectionToggle; }
     QPushButton *rollbackButton() const { return _rollback; }
     QStringList bodyTexts() const;
 
     QCoro::Task<> refresh();
-    void setSelectionMode(bool on);
+
+protected:
+    QCoro::Task<> load(int generation) override;
+    QString titleText() const override;
+    QString selectionToggleTip() const override;
+    QWidget *buildBody() override;
+    QWidget *buildActionRow() override;
+    std::optional<QString> cardIdOf(QWidget *widget) const override;
+    void restoreFocus(const QString &focusName, const QString &focusCard) override;
 
 private:
-    void _reload();
-    QCoro::Task<> _load(int generation);
-    void _rebuild();
-    QWidget *_buildBody();
     void _handleTap(const AiAnalysisRun &run);
     QCoro::Task<> _rollbackSelected();
     QCoro::Task<> _showDetails(AiAnalysisRun run);
@@ -140,25 +140,11 @@ private:
     std::shared_ptr<AnalysisHistoryService> _service;
     std::shared_ptr<WholeBookAnalysisRepository> _runs;
     QString _workId;
-    bool _embedded;
-    std::function<void()> _onClose;
 
-    int _generation = 0;
-    bool _loaded = false;
-    std::optional<QString> _loadError;
     QList<AiAnalysisRun> _rows;
-    QStringList _selection;
-    bool _selectionMode = false;
-    bool _busy = false;
     BodyState _bodyState = BodyState::loading;
 
-    QVBoxLayout *_column = nullptr;
-    QLabel *_title = nullptr;
-    QToolButton *_selectionToggle = nullptr;
-    QPointer<QWidget> _body;
-    QPointer<QWidget> _rollbackRow;
     QPointer<QPushButton> _rollback;
-    QPointer<QScrollArea> _scroll;
     QPointer<QWidget> _summary;
 };
 

@@ -2,7 +2,7 @@
 
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
-#include "features/ai/data/summary_ai_relay.h"
+#include "features/ai/presentation/ai_flow_runner.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/application/rhythm_chapter_generation_service.h"
@@ -290,51 +290,6 @@ QCoro::Task<bool> showChapterFinalConfirm(QWidget *context, QList<RhythmChapterG
     co_return answer && answer->toBool();
 }
 
-bool isChapterFormatError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &app) {
-        return app.code() == QLatin1String("format_error");
-    } catch (...) {
-    }
-    return false;
-}
-
-QCoro::Task<std::optional<QList<RhythmChapterGenerationCandidate>>>
-generateChapterCandidates(QPointer<QWidget> context, std::shared_ptr<BackendAiService> ai, RhythmTreeOutlineNode beat,
-                   QString adjacent, QList<RhythmChapterGenerationTarget> targets) {
-    std::optional<AiFlowProgressDialog> dialog;
-    std::optional<QList<RhythmChapterGenerationCandidate>> candidates;
-    std::exception_ptr failure;
-    try {
-        const SummaryAiPrompt prompt = buildRhythmChapterGenerationPrompt(adjacent, beat.summary, beat.title, targets);
-        if (context) {
-            auto *spinner = new QProgressBar;
-            spinner->setRange(0, 0);
-            spinner->setTextVisible(false);
-            spinner->setAccessibleName(aiFlowMessage(MessageKeys::aiRhythmChapterProgress));
-            dialog.emplace(context, aiFlowMessage(MessageKeys::aiRhythmChapterProgress),
-                           QStringLiteral("rhythm-chapter-progress"), spinner);
-        }
-        SummaryAiRelay relay(*ai);
-        const QString answer = co_await relay.generate(prompt);
-        candidates = parseRhythmChapterGenerationCandidates(answer, targets);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (dialog) co_await dialog->close();
-    if (!context) co_return std::nullopt;
-    if (failure) {
-        if (isChapterFormatError(failure)) {
-            aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiFlowInvalidFormat));
-        } else {
-            co_await showChapterErrorDialog(context, failure);
-        }
-        co_return std::nullopt;
-    }
-    co_return candidates;
-}
-
 QCoro::Task<bool> writeChapters(QPointer<QWidget> context, std::shared_ptr<StoryRepository> repository, QString workId,
                                 RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent, RhythmChapterSlotPlan plan,
                                 QList<RhythmChapterGenerationSelection> selections, StoryBlock block) {
@@ -358,6 +313,85 @@ QCoro::Task<bool> writeChapters(QPointer<QWidget> context, std::shared_ptr<Story
     co_return result->createdCount + result->filledCount > 0;
 }
 
+// What the chapter flow's steps share.
+struct ChapterFlowState {
+    QPointer<QWidget> context;
+    AiAccess access;
+    AiBillingCallback billing;
+    std::shared_ptr<StoryRepository> repository;
+    QString workId;
+    RhythmTreeOutlineNode beat;
+    RhythmTreeOutlineNode parent;
+    std::optional<StoryBlock> block;
+    QList<StoryChapter> chapters;
+    RhythmChapterSlotPlan plan;
+    QList<RhythmChapterSlot> chosen;
+    QList<RhythmChapterGenerationTarget> targets;
+    QList<qint64> numbers;
+};
+using ChapterFlowCandidates = QList<RhythmChapterGenerationCandidate>;
+using ChapterFlowSelections = QList<RhythmChapterGenerationSelection>;
+
+// The beat's block and the chapters, the plan, and the chapters the author chooses.
+QCoro::Task<bool> chapterFlowChooseChapters(std::shared_ptr<ChapterFlowState> state) {
+    const QPointer<QWidget> context = state->context;
+    QString readFailure;
+    try {
+        state->block = co_await state->repository->getBlock(*state->beat.blockId);
+        if (state->block) state->chapters = co_await state->repository->listChapters(state->workId);
+    } catch (...) {
+        readFailure = aiRunNoticeText(describeException(std::current_exception()));
+    }
+    if (!context) co_return false;
+    if (!readFailure.isEmpty()) {
+        aiFlowShowMessage(context,
+                          aiFlowFailureText(aiFlowMessage(MessageKeys::aiRhythmChapterLoadFailed), readFailure));
+        co_return false;
+    }
+    if (!state->block) {
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmChapterNoSource));
+        co_return false;
+    }
+    state->plan = _buildPlan(state->beat, state->chapters, state->parent);
+    if (!state->plan.canGenerate()) {
+        co_await showBlockedDialog(context, state->plan);
+        co_return false;
+    }
+    const std::optional<QList<RhythmChapterSlot>> chosen =
+        co_await _showRhythmChapterConfigSheet(context, state->beat, state->plan);
+    if (!chosen || chosen->isEmpty()) co_return false;
+    state->chosen = *chosen;
+    for (const RhythmChapterSlot &slot : *chosen) {
+        std::optional<QString> existing;
+        if (slot.chapter) existing = slot.chapter->title;
+        state->targets << RhythmChapterGenerationTarget{slot.number, existing};
+        state->numbers << slot.number;
+    }
+    co_return true;
+}
+
+QCoro::Task<SummaryAiPrompt> chapterFlowPrompt(std::shared_ptr<ChapterFlowState> state) {
+    const QString adjacent = _buildAdjacentContext(state->beat, state->chapters, state->parent);
+    co_return buildRhythmChapterGenerationPrompt(adjacent, state->beat.summary, state->beat.title, state->targets);
+}
+
+QCoro::Task<std::optional<ChapterFlowSelections>> chapterFlowReview(std::shared_ptr<ChapterFlowState> state,
+                                                                    ChapterFlowCandidates candidates) {
+    std::optional<ChapterFlowSelections> selections =
+        co_await _showRhythmChapterReviewSheet(state->context, candidates, state->numbers, state->chosen);
+    if (selections && selections->isEmpty()) selections.reset();
+    co_return selections;
+}
+
+QCoro::Task<bool> chapterFlowWrite(std::shared_ptr<ChapterFlowState> state, ChapterFlowSelections selections) {
+    const QPointer<QWidget> context = state->context;
+    const bool confirmed = co_await showChapterFinalConfirm(context, selections);
+    if (!confirmed || !context) co_return false;
+    const bool written = co_await writeChapters(context, state->repository, state->workId, state->beat, state->parent,
+                                                state->plan, selections, *state->block);
+    co_return written;
+}
+
 QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccess access, AiBillingCallback billing,
                           std::shared_ptr<StoryRepository> repository, QString workId, RhythmTreeOutlineNode beat,
                           RhythmTreeOutlineNode parent) {
@@ -378,56 +412,29 @@ QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccess access, AiB
         message(MessageKeys::aiRhythmChapterNoSource);
         co_return false;
     }
-    const AiFlowPreambleTexts preambleTexts = aiRhythmFlowPreambleTexts();
-    AiAccessRequest request = AiAccessRequest::forStory(repository, billing);
-    const std::optional<AiAccessGrant> grant = co_await aiFlowPreamble(context, access, request, preambleTexts);
-    if (!grant) co_return false;
-    const AiServiceDisposal disposal(grant->service);
-
-    std::optional<StoryBlock> block;
-    QList<StoryChapter> chapters;
-    QString readFailure;
-    try {
-        block = co_await repository->getBlock(*beat.blockId);
-        if (block) chapters = co_await repository->listChapters(workId);
-    } catch (...) {
-        readFailure = aiRunNoticeText(describeException(std::current_exception()));
-    }
-    if (!context) co_return false;
-    if (!readFailure.isEmpty()) {
-        aiFlowShowMessage(context,
-                          aiFlowFailureText(aiFlowMessage(MessageKeys::aiRhythmChapterLoadFailed), readFailure));
-        co_return false;
-    }
-    if (!block) {
-        message(MessageKeys::aiRhythmChapterNoSource);
-        co_return false;
-    }
-    const RhythmChapterSlotPlan plan = _buildPlan(beat, chapters, parent);
-    if (!plan.canGenerate()) {
-        co_await showBlockedDialog(context, plan);
-        co_return false;
-    }
-    const std::optional<QList<RhythmChapterSlot>> chosen = co_await _showRhythmChapterConfigSheet(context, beat, plan);
-    if (!chosen || chosen->isEmpty() || !context) co_return false;
-    QList<RhythmChapterGenerationTarget> targets;
-    QList<qint64> numbers;
-    for (const RhythmChapterSlot &slot : *chosen) {
-        std::optional<QString> existing;
-        if (slot.chapter) existing = slot.chapter->title;
-        targets << RhythmChapterGenerationTarget{slot.number, existing};
-        numbers << slot.number;
-    }
-    const QString adjacent = _buildAdjacentContext(beat, chapters, parent);
-    const std::optional<QList<RhythmChapterGenerationCandidate>> candidates =
-        co_await generateChapterCandidates(context, grant->service, beat, adjacent, targets);
-    if (!candidates || !context) co_return false;
-    const std::optional<QList<RhythmChapterGenerationSelection>> selections =
-        co_await _showRhythmChapterReviewSheet(context, *candidates, numbers, *chosen);
-    if (!selections || selections->isEmpty() || !context) co_return false;
-    const bool confirmed = co_await showChapterFinalConfirm(context, *selections);
-    if (!confirmed || !context) co_return false;
-    const bool written = co_await writeChapters(context, repository, workId, beat, parent, plan, *selections, *block);
+    auto state = std::make_shared<ChapterFlowState>();
+    state->context = context;
+    state->access = access;
+    state->billing = std::move(billing);
+    state->repository = std::move(repository);
+    state->workId = std::move(workId);
+    state->beat = std::move(beat);
+    state->parent = std::move(parent);
+    AiFlowRecipe<ChapterFlowCandidates, ChapterFlowSelections> recipe;
+    recipe.access = [state] {
+        return aiRhythmFlowAccess(state->context, state->access, state->repository, state->billing);
+    };
+    recipe.prepare = [state](const AiAccessGrant &) { return chapterFlowChooseChapters(state); };
+    recipe.prompt = [state] { return chapterFlowPrompt(state); };
+    recipe.progress = {aiFlowMessage(MessageKeys::aiRhythmChapterProgress), QStringLiteral("rhythm-chapter-progress")};
+    recipe.parse = [state](const QString &answer) {
+        return parseRhythmChapterGenerationCandidates(answer, state->targets);
+    };
+    recipe.failed = [state](std::exception_ptr failure) { return showChapterErrorDialog(state->context, failure); };
+    recipe.review = [state](ChapterFlowCandidates candidates) { return chapterFlowReview(state, std::move(candidates)); };
+    recipe.apply = [state](ChapterFlowSelections selections) { return chapterFlowWrite(state, std::move(selections)); };
+    QCoro::Task<bool> flow = runAiFlow(context, std::move(recipe));
+    const bool written = co_await std::move(flow);
     co_return written;
 }
 

@@ -3,7 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
-#include "features/ai/data/summary_ai_relay.h"
+#include "features/ai/presentation/ai_flow_runner.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
@@ -264,55 +264,6 @@ QCoro::Task<> showOutlineErrorDialog(QWidget *context, std::exception_ptr error)
     co_await showAiFlowDialog(context, dialog);
 }
 
-QString invalidFormatText() { return aiFlowMessage(MessageKeys::aiFlowInvalidFormat); }
-
-bool isOutlineFormatError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &app) {
-        return app.code() == QLatin1String("format_error");
-    } catch (...) {
-    }
-    return false;
-}
-
-// The model call under its progress dialog; the candidates, or nothing after a message or dialog.
-QCoro::Task<std::optional<QList<RhythmAiChildBatchCandidate>>>
-generateChildCandidates(QPointer<QWidget> context, std::shared_ptr<BackendAiService> ai,
-                   std::shared_ptr<StoryRepository> repository, QString workId, RhythmTreeOutlineNode node, int count) {
-    std::optional<AiFlowProgressDialog> dialog;
-    std::optional<QList<RhythmAiChildBatchCandidate>> candidates;
-    std::exception_ptr failure;
-    try {
-        const StoryWork work = co_await repository->getWorkOrThrow(workId);
-        const QString label = node.level == RhythmTreeOutlineLevel::book ? QStringLiteral("大节奏") : QStringLiteral("小节奏");
-        const SummaryAiPrompt prompt =
-            buildRhythmAiChildBatchPrompt(count, label, node.summary, node.title, TextRules::trim(work.summary));
-        if (context) {
-            auto *spinner = new QProgressBar;
-            spinner->setRange(0, 0);
-            spinner->setTextVisible(false);
-            spinner->setFixedHeight(80);
-            spinner->setAccessibleName(aiFlowMessage(MessageKeys::aiRhythmOutlineProgress));
-            dialog.emplace(context, aiFlowMessage(MessageKeys::aiRhythmOutlineProgress),
-                           QStringLiteral("rhythm-generate-progress"), spinner);
-        }
-        SummaryAiRelay relay(*ai);
-        const QString answer = co_await relay.generate(prompt);
-        candidates = parseRhythmAiChildBatchCandidates(answer, count);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (dialog) co_await dialog->close();
-    if (!context) co_return std::nullopt;
-    if (failure) {
-        if (isOutlineFormatError(failure)) aiFlowShowMessage(context, invalidFormatText());
-        else co_await showOutlineErrorDialog(context, failure);
-        co_return std::nullopt;
-    }
-    co_return candidates;
-}
-
 QString refusalText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -323,6 +274,88 @@ QString refusalText(std::exception_ptr error) {
     } catch (...) {
     }
     return {};
+}
+
+// What the outline flow's steps share.
+struct OutlineFlowState {
+    QPointer<QWidget> context;
+    AiAccess access;
+    AiBillingCallback billing;
+    std::shared_ptr<StoryRepository> repository;
+    QString workId;
+    RhythmTreeOutlineNode node;
+    std::shared_ptr<RhythmTreeMutationService> mutations;
+    int count = 0;
+};
+using OutlineFlowCandidates = QList<RhythmAiChildBatchCandidate>;
+
+QCoro::Task<bool> outlineFlowChooseCount(std::shared_ptr<OutlineFlowState> state) {
+    state->mutations = std::make_shared<RhythmTreeMutationService>(state->repository);
+    const std::optional<int> count = co_await _showRhythmOutlineConfigSheet(state->context, state->mutations, state->node);
+    if (!count) co_return false;
+    state->count = *count;
+    co_return true;
+}
+
+QCoro::Task<SummaryAiPrompt> outlineFlowPrompt(std::shared_ptr<OutlineFlowState> state) {
+    const StoryWork work = co_await state->repository->getWorkOrThrow(state->workId);
+    const RhythmTreeOutlineNode &node = state->node;
+    const QString label = node.level == RhythmTreeOutlineLevel::book ? QStringLiteral("大节奏") : QStringLiteral("小节奏");
+    co_return buildRhythmAiChildBatchPrompt(state->count, label, node.summary, node.title, TextRules::trim(work.summary));
+}
+
+QCoro::Task<std::optional<OutlineFlowCandidates>> outlineFlowReview(std::shared_ptr<OutlineFlowState> state,
+                                                                    OutlineFlowCandidates proposed) {
+    std::optional<OutlineFlowCandidates> kept = co_await _showRhythmOutlineReviewSheet(state->context, proposed);
+    if (kept && kept->isEmpty()) kept.reset();
+    co_return kept;
+}
+
+QCoro::Task<bool> outlineFlowCreate(std::shared_ptr<OutlineFlowState> state, OutlineFlowCandidates kept) {
+    const QPointer<QWidget> context = state->context;
+    // The author may have kept fewer than were asked for: the ranges follow the kept count.
+    QList<RhythmChildRange> ranges;
+    std::exception_ptr rangeFailure;
+    try {
+        const int keptCount = static_cast<int>(kept.size());
+        const QString nodeId = state->node.id();
+        ranges = co_await state->mutations->previewChildRanges(keptCount, nodeId);
+    } catch (...) {
+        rangeFailure = std::current_exception();
+    }
+    if (!context) co_return false;
+    if (rangeFailure) {
+        const QString refusal = refusalText(rangeFailure);
+        if (refusal.isEmpty()) std::rethrow_exception(rangeFailure);
+        aiFlowShowMessage(context, refusal);
+        co_return false;
+    }
+    if (ranges.size() != kept.size()) {
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmOutlineRangesIncomplete));
+        co_return false;
+    }
+    const bool confirmed = co_await showOutlineFinalConfirm(context, kept, ranges);
+    if (!confirmed || !context) co_return false;
+
+    std::optional<qsizetype> created;
+    QString failureText;
+    try {
+        const QString parentId = state->node.id();
+        const QList<StoryGraphNode> nodes = co_await state->mutations->createChildrenBatch(kept, parentId);
+        created = nodes.size();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        failureText = refusalText(failure);
+        if (failureText.isEmpty()) failureText = aiRunNoticeText(describeException(failure));
+    }
+    if (!created) {
+        aiFlowShowMessage(context, failureText);
+        co_return false;
+    }
+    aiFlowShowMessage(context, aiFlowMessage(*created == 1 ? MessageKeys::aiRhythmOutlineCreatedOne
+                                                           : MessageKeys::aiRhythmOutlineCreated,
+                                             {{"count", *created}}));
+    co_return *created > 0;
 }
 
 QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccess access, AiBillingCallback billing,
@@ -339,64 +372,22 @@ QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccess access, AiB
         aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiFlowSummaryFirst));
         co_return false;
     }
-    const AiFlowPreambleTexts preambleTexts = aiRhythmFlowPreambleTexts();
-    AiAccessRequest request = AiAccessRequest::forStory(repository, billing);
-    const std::optional<AiAccessGrant> grant = co_await aiFlowPreamble(context, access, request, preambleTexts);
-    if (!grant) co_return false;
-    const AiServiceDisposal disposal(grant->service);
-
-    const auto mutations = std::make_shared<RhythmTreeMutationService>(repository);
-    const std::optional<int> count = co_await _showRhythmOutlineConfigSheet(context, mutations, node);
-    if (!count || !context) co_return false;
-    const std::optional<QList<RhythmAiChildBatchCandidate>> proposed =
-        co_await generateChildCandidates(context, grant->service, repository, workId, node, *count);
-    if (!proposed || !context) co_return false;
-    const std::optional<QList<RhythmAiChildBatchCandidate>> kept = co_await _showRhythmOutlineReviewSheet(context, *proposed);
-    if (!kept || kept->isEmpty() || !context) co_return false;
-
-    // The author may have kept fewer than were asked for: the ranges follow the kept count.
-    QList<RhythmChildRange> ranges;
-    std::exception_ptr rangeFailure;
-    try {
-        const int keptCount = static_cast<int>(kept->size());
-        const QString nodeId = node.id();
-        ranges = co_await mutations->previewChildRanges(keptCount, nodeId);
-    } catch (...) {
-        rangeFailure = std::current_exception();
-    }
-    if (!context) co_return false;
-    if (rangeFailure) {
-        const QString refusal = refusalText(rangeFailure);
-        if (refusal.isEmpty()) std::rethrow_exception(rangeFailure);
-        aiFlowShowMessage(context, refusal);
-        co_return false;
-    }
-    if (ranges.size() != kept->size()) {
-        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmOutlineRangesIncomplete));
-        co_return false;
-    }
-    const bool confirmed = co_await showOutlineFinalConfirm(context, *kept, ranges);
-    if (!confirmed || !context) co_return false;
-
-    std::optional<qsizetype> created;
-    QString failureText;
-    try {
-        const QString parentId = node.id();
-        const QList<StoryGraphNode> nodes = co_await mutations->createChildrenBatch(*kept, parentId);
-        created = nodes.size();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        failureText = refusalText(failure);
-        if (failureText.isEmpty()) failureText = aiRunNoticeText(describeException(failure));
-    }
-    if (!created) {
-        aiFlowShowMessage(context, failureText);
-        co_return false;
-    }
-    aiFlowShowMessage(context, aiFlowMessage(*created == 1 ? MessageKeys::aiRhythmOutlineCreatedOne
-                                                           : MessageKeys::aiRhythmOutlineCreated,
-                                             {{"count", *created}}));
-    co_return *created > 0;
+    auto state = std::make_shared<OutlineFlowState>(
+        OutlineFlowState{context, access, std::move(billing), std::move(repository), std::move(workId), std::move(node)});
+    AiFlowRecipe<OutlineFlowCandidates> recipe;
+    recipe.access = [state] {
+        return aiRhythmFlowAccess(state->context, state->access, state->repository, state->billing);
+    };
+    recipe.prepare = [state](const AiAccessGrant &) { return outlineFlowChooseCount(state); };
+    recipe.prompt = [state] { return outlineFlowPrompt(state); };
+    recipe.progress = {aiFlowMessage(MessageKeys::aiRhythmOutlineProgress), QStringLiteral("rhythm-generate-progress"), 80};
+    recipe.parse = [state](const QString &answer) { return parseRhythmAiChildBatchCandidates(answer, state->count); };
+    recipe.failed = [state](std::exception_ptr failure) { return showOutlineErrorDialog(state->context, failure); };
+    recipe.review = [state](OutlineFlowCandidates proposed) { return outlineFlowReview(state, std::move(proposed)); };
+    recipe.apply = [state](OutlineFlowCandidates kept) { return outlineFlowCreate(state, std::move(kept)); };
+    QCoro::Task<bool> flow = runAiFlow(context, std::move(recipe));
+    const bool created = co_await std::move(flow);
+    co_return created;
 }
 
 } // namespace

@@ -136,7 +136,7 @@ QCoro::Task<> AiSuggestionMapper::_bondEventSection(Run &run) {
                 }
             }
             if (events.size() == 1) eventNode = events.first();
-            if (eventNode && eventNode->blockId) eventBlock = co_await _repository->_getBlock(executor, *eventNode->blockId);
+            if (eventNode && eventNode->blockId) eventBlock = co_await _repository->getBlock(executor, *eventNode->blockId);
         }
         const Json nodePayload = characterNode ? _decodePayloadObject(characterNode->payloadJson) : Json::object();
         const Json eventPayload = eventNode ? _decodePayloadObject(eventNode->payloadJson) : Json::object();
@@ -336,7 +336,7 @@ QCoro::Task<> AiSuggestionMapper::_outlineUpdateSection(Run &run) {
             if (node.id == nodeId && node.nodeType == QStringLiteral("rhythm_minor") && node.blockId) matches << node;
         }
         if (matches.size() != 1) continue;
-        const std::optional<StoryBlock> block = co_await _repository->_getBlock(*run.executor, *matches.first().blockId);
+        const std::optional<StoryBlock> block = co_await _repository->getBlock(*run.executor, *matches.first().blockId);
         if (!block || TextRules::trim(block->summary) == summary) continue;
 
         StorySuggestionDraft draft =

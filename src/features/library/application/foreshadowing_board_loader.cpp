@@ -43,7 +43,7 @@ ForeshadowingModelThreads ForeshadowingModelThreads::fromSuggestions(const QList
     ForeshadowingModelThreads threads;
     for (const StorySuggestion &suggestion : suggestions) {
         if (suggestion.kind != QLatin1String("ai_analyzeBook")) continue;
-        const Json payload = StoryRepository::_decodeObjectOrEmpty(suggestion.payloadJson);
+        const Json payload = StoryRepository::decodeObjectOrEmpty(suggestion.payloadJson);
         const auto overview = payload.find("foreshadowingOverview");
         if (overview == payload.end() || !overview->is_object()) continue;
         const auto readList = [&](const char *key, QStringList &into) {
@@ -88,7 +88,7 @@ QCoro::Task<ForeshadowingBoardData> loadForeshadowingBoard(std::shared_ptr<Story
     }
     data.entries.reserve(blocks.size());
     for (const StoryBlock &block : blocks) {
-        data.entries << ForeshadowingEntry::fromBlock(StoryRepository::_decodeObjectOrEmpty(block.payloadJson), block.id,
+        data.entries << ForeshadowingEntry::fromBlock(StoryRepository::decodeObjectOrEmpty(block.payloadJson), block.id,
                                                       block.workId, block.title, block.summary);
     }
 

@@ -126,7 +126,7 @@ QCoro::Task<QList<ForeshadowingEntry>> overviewLoadForeshadowing(std::shared_ptr
     QList<ForeshadowingEntry> entries;
     const QList<StoryBlock> blocks = co_await repository->listForeshadowingBlocks(workId);
     for (const StoryBlock &block : blocks) {
-        entries << ForeshadowingEntry::fromBlock(StoryRepository::_decodeObjectOrEmpty(block.payloadJson), block.id, block.workId,
+        entries << ForeshadowingEntry::fromBlock(StoryRepository::decodeObjectOrEmpty(block.payloadJson), block.id, block.workId,
                                                  block.title, block.summary);
     }
     co_return entries;

@@ -138,7 +138,7 @@ RhythmChapterGenerationService::apply(RhythmTreeOutlineNode beat, RhythmChapterS
         for (const RhythmChapterGenerationSelection &selection : selections) {
             if (selection.slot.status == RhythmChapterSlotStatus::missing) {
                 toCreate << selection;
-                newIds << StoryRepository::_newId();
+                newIds << StoryRepository::newId();
             } else {
                 toFill << selection;
             }
@@ -149,7 +149,7 @@ RhythmChapterGenerationService::apply(RhythmTreeOutlineNode beat, RhythmChapterS
 
         const StoryTransactionBody<RhythmChapterGenerationResult> body =
             [&](DatabaseTransaction &tx) -> QCoro::Task<RhythmChapterGenerationResult> {
-            const std::optional<StoryBlock> block = co_await repository._getBlock(tx, beatBlock.id);
+            const std::optional<StoryBlock> block = co_await repository.getBlock(tx, beatBlock.id);
             if (!block || block->revision != beatBlock.revision || block->updatedAt != beatBlock.updatedAt ||
                 block->payloadJson != beatBlock.payloadJson || block->title != beatBlock.title ||
                 block->summary != beatBlock.summary) {

@@ -147,7 +147,7 @@ qint64 Record::order() const { return numberOf(*this, "order", 0); }
 // ---- Service
 
 RhythmTreeMutationService::RhythmTreeMutationService(std::shared_ptr<StoryRepository> repository, IdGenerator newId)
-    : _repository(std::move(repository)), _newId(newId ? std::move(newId) : IdGenerator(&StoryRepository::_newId)) {}
+    : _repository(std::move(repository)), _newId(newId ? std::move(newId) : IdGenerator(&StoryRepository::newId)) {}
 
 qint64 RhythmTreeMutationService::_nodeSortOrder(const QString &kind, qint64 order) {
     if (kind == bookKind) return 0;

@@ -18,9 +18,9 @@ StoryRepository::StoryRepository(std::shared_ptr<AppDatabase> database,
     platformLanguageCode = [] { return QLocale::system().name(); };
 }
 
-QString StoryRepository::_newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString StoryRepository::newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-std::shared_ptr<ChapterSourceMutex> StoryRepository::_chapterSourceMutex(const QString &chapterId) {
+std::shared_ptr<ChapterSourceMutex> StoryRepository::chapterSourceMutex(const QString &chapterId) {
     auto found = _chapterSourceLocks.constFind(chapterId);
     if (found != _chapterSourceLocks.constEnd()) return *found;
     auto mutex = std::make_shared<ChapterSourceMutex>();

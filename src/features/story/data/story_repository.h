@@ -131,18 +131,6 @@ public:
     // go again and the work is as it was. The new rows in order.
     QCoro::Task<QList<StoryChapter>> importChapters(QString workId, QList<StoryChapterImport> chapters,
                                                     StoryImportBodyProgress onBodyWritten = {});
-    // Writes the bodies under fresh document ids (one by one, each reported, when a progress
-    // is given); whatever was written is removed again when a later one fails.
-    QCoro::Task<QList<ChapterDocumentRef>> _createImportBodies(QList<ChapterDocumentWrite> writes, QString workId,
-                                                               StoryImportBodyProgress onBodyWritten);
-    QCoro::Task<> _removeImportBodies(QList<ChapterDocumentWrite> writes, QString workId);
-    QCoro::Task<> _clearImportMark(QString workId);
-    // A chapter row as addChapter followed by a body save would leave it.
-    static StoryChaptersCompanion _importedChapterRow(const QString &documentId, const QString &workId,
-                                                      const StoryChapterImport &chapter, qint64 sortOrder,
-                                                      const QString &relativePath, qint64 now);
-    // The insert of a new work row as createWork writes it.
-    static StoryWorksCompanion _newWorkRow(const StoryWorkDraft &draft, const QString &workId, qint64 now);
     // Planned words divided by words per chapter, rounded up; none when either is missing or
     // below 1.
     static std::optional<qint64> _derivePlannedChapterCount(std::optional<qint64> plannedWordCount,
@@ -150,7 +138,6 @@ public:
     // The work's "world_rule" block whose payload has "ruleType" "writing"; created (the
     // default writing norms) when there is none. Found and created in one transaction.
     QCoro::Task<StoryBlock> ensureDefaultWritingNorms(QString workId);
-    QCoro::Task<StoryBlock> _ensureDefaultWritingNorms(DatabaseExecutor &executor, QString workId);
     QCoro::Task<ChapterNumberingSettings> getChapterNumberingSettings(QString workId);
     // A preface goes before every chapter, an appendix after every chapter, a body chapter
     // before the appendix or at the end. A second preface or appendix fails with
@@ -169,7 +156,6 @@ public:
     // body and snapshot files. Other chapters keep their places (a gap remains). Takes the
     // chapter's source lock, so it never overlaps a body save of the chapter.
     QCoro::Task<> deleteChapter(QString chapterId);
-    QCoro::Task<> _deleteChapterUnlocked(QString chapterId);
 
     // ---- Chapter bodies and the source lock
     // Runs `action` (a callable returning QCoro::Task<T>) alone for that chapter, after every
@@ -198,7 +184,6 @@ public:
     // A "world_rule" block must pass validateWorldEntry (title and the payload's "content",
     // else the summary); its message is the StateError's.
     QCoro::Task<StoryBlock> createBlock(StoryBlockDraft draft);
-    QCoro::Task<StoryBlock> _createBlock(DatabaseExecutor &executor, StoryBlockDraft draft);
     // Sets the given values (a payload replaces the old one whole), raises the revision by one
     // and sets updated_at; fails when the block is missing or a world rule would break.
     QCoro::Task<> updateBlock(QString blockId, std::optional<Json> payload,
@@ -213,7 +198,7 @@ public:
                               std::optional<QString> summary = std::nullopt,
                               std::optional<QString> title = std::nullopt);
     QCoro::Task<std::optional<StoryBlock>> getBlock(QString blockId);
-    QCoro::Task<std::optional<StoryBlock>> _getBlock(DatabaseExecutor &executor, QString blockId);
+    QCoro::Task<std::optional<StoryBlock>> getBlock(DatabaseExecutor &executor, QString blockId);
     // The update on an executor: inside a transaction it joins it.
     QCoro::Task<> _updateBlockRecord(DatabaseExecutor &executor, QString blockId, std::optional<Json> payload,
                                      std::optional<QString> sourceType, std::optional<QString> summary,
@@ -228,7 +213,6 @@ public:
 
     // ---- Graphs, nodes and edges
     QCoro::Task<StoryGraph> createGraph(StoryGraphDraft draft);
-    QCoro::Task<StoryGraph> _createGraph(DatabaseExecutor &executor, StoryGraphDraft draft);
     QCoro::Task<StoryGraph> createManualGraph(QString workId, QString kind, QString title);
     // By creation, every kind.
     QCoro::Task<QList<StoryGraph>> listGraphs(QString workId);
@@ -238,19 +222,15 @@ public:
     // Reads the graph (failing when it is missing), makes the node's block when the draft
     // names none, and inserts the node, all in one transaction.
     QCoro::Task<StoryGraphNode> createGraphNode(StoryGraphNodeDraft draft);
-    QCoro::Task<StoryGraphNode> _createGraphNode(DatabaseExecutor &executor, StoryGraphNodeDraft draft);
     // A "bond_timeline" node without a block.
     QCoro::Task<StoryGraphNode> createRawGraphNode(QString graphId, QString label);
     QCoro::Task<StoryGraphEdge> createGraphEdge(StoryGraphEdgeDraft draft);
-    QCoro::Task<StoryGraphEdge> _createGraphEdge(DatabaseExecutor &executor, StoryGraphEdgeDraft draft);
-    // Removes the graph's edges of that type into the node; the number removed.
-    QCoro::Task<qint64> _deleteGraphEdgesInto(DatabaseExecutor &executor, QString graphId, QString nodeId,
-                                              QString edgeType);
+    QCoro::Task<StoryGraphEdge> createGraphEdge(DatabaseExecutor &executor, StoryGraphEdgeDraft draft);
     // Sets what is given and updated_at; the node as stored afterwards.
     QCoro::Task<StoryGraphNode> updateGraphNode(QString nodeId, std::optional<QString> label = std::nullopt,
                                                 std::optional<Json> payload = std::nullopt,
                                                 std::optional<qint64> sortOrder = std::nullopt);
-    QCoro::Task<StoryGraphNode> _updateGraphNode(DatabaseExecutor &executor, QString nodeId,
+    QCoro::Task<StoryGraphNode> updateGraphNode(DatabaseExecutor &executor, QString nodeId,
                                                  std::optional<QString> label = std::nullopt,
                                                  std::optional<Json> payload = std::nullopt,
                                                  std::optional<qint64> sortOrder = std::nullopt);
@@ -258,7 +238,7 @@ public:
     // no other node stands for it, and the node, in one transaction. A missing node is nothing.
     QCoro::Task<> deleteGraphNode(QString nodeId);
     // The same on an executor: inside a transaction it joins it.
-    QCoro::Task<> _deleteGraphNode(DatabaseExecutor &executor, QString nodeId);
+    QCoro::Task<> deleteGraphNode(DatabaseExecutor &executor, QString nodeId);
     // The blocks the graph's nodes stand for, each once.
     QCoro::Task<QList<StoryBlock>> listGraphBlocks(QString graphId);
     // The same two reads on an executor, so a transaction sees its own writes and nobody
@@ -268,11 +248,8 @@ public:
     // The nodes of the chapter's work that concern it: by the payload's "chapterId", or by a
     // block of the work whose chapter range holds the chapter's number. By sort order.
     QCoro::Task<QList<StoryGraphNode>> listGraphNodesForChapter(QString chapterId);
-    QCoro::Task<QList<StoryGraphNode>> _listGraphNodesForChapter(QString chapterId);
     QCoro::Task<std::optional<QString>> _graphIdOfBlock(StoryBlock block);
     QCoro::Task<std::optional<StoryGraphBundle>> _loadGraphBundleForNode(QString nodeId);
-    QCoro::Task<QString> _createBlockForGraphNodeDraft(DatabaseExecutor &executor, StoryGraphNodeDraft draft,
-                                                       StoryGraph graph);
     static QString _normalizeNodeSourceType(const QString &source);
 
     // Watched lists.
@@ -290,8 +267,6 @@ public:
     // whole payload; work and chapter stay). Refused for a temporary tier, and for a block id
     // that names no character of this work.
     QCoro::Task<StoryBlock> saveCharacter(StoryCharacterDraft draft, QString workId);
-    // The same inside the caller's transaction.
-    QCoro::Task<StoryBlock> _saveCharacter(DatabaseExecutor &executor, StoryCharacterDraft draft, QString workId);
     // Sets the tier and marks the character promoted; source type "manual".
     QCoro::Task<StoryBlock> promoteCharacter(QString characterBlockId, StoryCharacterRoleTier roleTier);
     // Compared trimmed and case-sensitive; aliases are not names.
@@ -302,9 +277,6 @@ public:
     QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfiles(QString workId);
     QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesForScope(StoryCharacterReferenceScope scope,
                                                                             QString workId);
-    QCoro::Task<QList<StoryCharacterProfile>> _listCharacterProfilesForScope(DatabaseExecutor &executor,
-                                                                             StoryCharacterReferenceScope scope,
-                                                                             QString workId);
     // Whatever its tier; none for a missing block or another kind. An unreadable payload fails.
     QCoro::Task<std::optional<StoryCharacterProfile>> getCharacterProfile(QString blockId);
     // In the order of the ids (trimmed, blanks dropped, repeats repeated); ids of no formal
@@ -314,10 +286,8 @@ public:
     // id is nothing. Mentions are the stored counts and an "@name" in any chapter body as it
     // is on disk at the time of the delete.
     QCoro::Task<> deleteCharacter(QString characterBlockId);
-    QCoro::Task<bool> _isCharacterMentionedInChapters(QString workId, QString name);
     // All drafts in one transaction: a failure saves none of them.
     QCoro::Task<QList<StoryBlock>> batchSaveCharacters(QList<StoryCharacterDraft> drafts, QString workId);
-    static Json _buildCharacterPayload(const StoryCharacterDraft &draft);
     // Whether the left character ranks before the right one.
     static bool _compareCharacterBlocks(const StoryBlock &left, const StoryCharacterProfile &leftProfile,
                                         const StoryBlock &right, const StoryCharacterProfile &rightProfile);
@@ -364,9 +334,6 @@ public:
     QCoro::Task<StoryProjection> saveProjection(StoryProjectionDraft draft);
     // Chapter id -> status, for the ids that name a chapter; no query for an empty list.
     QCoro::Task<QHash<QString, ChapterAnalysisStatusSnapshot>> getChapterAnalysisStatuses(QStringList chapterIds);
-    // `analyses`: the chapter's "ai_analyzeChapter" suggestions, newest first.
-    static ChapterAnalysisStatusSnapshot _deriveChapterAnalysisStatus(const StoryChapter &chapter,
-                                                                      const QList<StorySuggestion> &analyses);
 
     // ---- Published revisions
     // Freezes the work and every chapter body into a new numbered revision, all in one
@@ -450,62 +417,10 @@ public:
     // when no editor can be open.
     std::shared_ptr<CloudBackupEditorRegistry> editorRegistry;
 
-    // Kinds bound to their chapter's text, with a chapter and a non-blank context hash.
-    static bool _isSourceBoundSuggestion(const StorySuggestion &suggestion);
-    // The chapter whose lock an apply of the row needs: the source-bound chapter, else the
-    // target of a "chapter_patch".
-    static std::optional<QString> _suggestionLockChapter(const StorySuggestion &suggestion);
-    QCoro::Task<> _withSuggestionSourceLock(StorySuggestion suggestion, std::function<QCoro::Task<>()> action);
-    QCoro::Task<> _assertSuggestionSourceCurrent(DatabaseExecutor &executor, StorySuggestion suggestion);
-    // Writes the status when the row's current one is among `allowedFrom`; a missing row is
-    // nothing.
-    QCoro::Task<> _updateSuggestionStatus(QString status, QString suggestionId, QStringList allowedFrom);
-    QCoro::Task<> _applySuggestionUnlocked(StorySuggestionApply &apply, StorySuggestion suggestion,
-                                           StorySuggestionApplyHooks hooks);
-    // Puts back what the apply's body writes replaced, last first; failures are logged.
-    QCoro::Task<> _restoreBodyWrites(QList<StoryBodyWrite> writes);
-    // The apply's body save: needs the chapter's lock held by the apply, joins its transaction
-    // and records the file's prior state.
-    QCoro::Task<> _saveChapterMarkdownLocked(StorySuggestionApply &apply, QString chapterId, QString markdown);
     // Fails with "Suggestion target belongs to another work." unless the ids agree.
     static void _requireSuggestionWork(const StorySuggestion &suggestion, const QString &targetWorkId);
 
-    // Mode handlers: the suggestion as re-read in the apply and its decoded payload.
-    QCoro::Task<> _applyChapterSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    QCoro::Task<> _applyChapterMetaSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    QCoro::Task<> _applyWorkMetaSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    QCoro::Task<> _applyFactionSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    QCoro::Task<> _applyPowerStageSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    QCoro::Task<> _applyBlockCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    QCoro::Task<> _applyCharacterBlockCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
-                                                       Json payload);
-    QCoro::Task<> _applyBlockUpdateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    QCoro::Task<> _applyCharacterBlockUpdateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
-                                                       Json payload);
-    QCoro::Task<> _applyBlockSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    QCoro::Task<> _applyGraphSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-
-    // ---- Outline and relationship modes (story_repository_apply_outline.cpp: beats and arc
-    // segments; _apply_outline_shape.cpp: merge, split, first outline; _apply_bond.cpp:
-    // relationship review). Each decides on one snapshot read inside the apply transaction,
-    // and every read and write it makes joins that transaction.
-    QCoro::Task<> _applyOutlineBeatCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
-                                                    Json payload);
-    QCoro::Task<> _applyArcSegmentSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
-    // Widens the block's "startChapter"/"endChapter" to hold the chapter (revision + 1);
-    // nothing for an absent or missing block, a range without both ends, or a chapter inside.
-    QCoro::Task<> _extendOutlineRangeToChapter(DatabaseExecutor &executor, std::optional<QString> blockId,
-                                               qint64 chapterNumber);
-    QCoro::Task<> _applyRhythmBeatMergeSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
-                                                  Json payload);
-    QCoro::Task<> _applyRhythmStageSplitSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
-                                                   Json payload);
-    QCoro::Task<> _applyRhythmBootstrapSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
-                                                  Json payload);
-    // A list's text items, trimmed, blanks dropped, in order; anything else an empty list.
-    static QStringList _joinList(const Json &value);
-    QCoro::Task<> _applyRelationshipReviewSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
-                                                     Json payload);
+    // ---- Outline and relationship modes
     // Executor forms these modes and the book curation read and write through (and
     // createSuggestion's above).
     QCoro::Task<QList<StoryChapter>> listChapters(DatabaseExecutor &executor, QString workId);
@@ -513,37 +428,14 @@ public:
                                                                QString workId);
     QCoro::Task<std::optional<StoryCharacterProfile>> getCharacterProfile(DatabaseExecutor &executor,
                                                                           QString blockId);
-    QCoro::Task<StoryGraphNode> _addBondCharacterColumn(DatabaseExecutor &executor, QString characterBlockId,
-                                                        QString graphId, QString workId, QString origin);
-    QCoro::Task<StoryGraphNode> _addBondEventNode(DatabaseExecutor &executor, QString characterGraphNodeId,
-                                                  QString graphId, QString workId, QString origin, QString title);
-    QCoro::Task<> _updateBondCharacter(DatabaseExecutor &executor, QString currentState,
-                                       QString characterGraphNodeId, QString relationshipSummary,
-                                       QString relationshipType, std::optional<QString> stateSourceChapterId);
-    QCoro::Task<> _updateBondEvent(DatabaseExecutor &executor, QString description, QString eventNodeId,
-                                   Json payload, QString title);
     // The card's current fact snapshot while it matches the chapter's text, as
     // getFreshChapterFactSnapshot reads it, for callers that read the cards in bulk.
-    static std::optional<ChapterFactSnapshot> _freshChapterFactSnapshotFromCard(
+    static std::optional<ChapterFactSnapshot> freshChapterFactSnapshotFromCard(
         const StoryChapter &chapter, const std::optional<StoryChapterCard> &card);
 
-    // Shared by the modes.
-    // A world entry written by an AI suggestion: its block (the suggestion's chapter, source
-    // type "ai") and its node in the graph.
-    QCoro::Task<StoryGraphNode> _createAiWorldEntry(DatabaseExecutor &executor, WorldEntryCategory category,
-                                                    QString content, QString graphId, qint64 sortOrder,
-                                                    StorySuggestion suggestion, QString name, QString workId,
-                                                    Json extraPayload = Json::object());
-    static void _ensureCharacterSuggestionShape(const StorySuggestion &suggestion, const Json &payload);
     // Gender normalised or dropped, "job" and "home" turned into tags; other kinds unchanged.
     static Json _sanitizeCharacterSuggestionPayload(const Json &patch, const QString &kind,
                                                     const std::optional<Json> &existing = std::nullopt);
-    // The block's graph nodes follow its new summary and title.
-    QCoro::Task<> _syncGraphNodesForBlock(DatabaseExecutor &executor, QString blockId,
-                                          std::optional<QString> summary = std::nullopt,
-                                          std::optional<QString> title = std::nullopt);
-    // A text: itself trimmed (none when blank); a list: its items as text, blanks dropped.
-    static QStringList _coerceStringList(const Json &value);
 
     // ---- JSON routines shared by every method group
     // An object's members; any other JSON value gives an empty object. Text that is not
@@ -552,7 +444,7 @@ public:
     // An object as it is; anything else an empty object.
     static Json _coerceObjectMap(const Json &value);
     // For tolerant readers: text that does not decode to an object reads as an empty object.
-    static Json _decodeObjectOrEmpty(const QString &text);
+    static Json decodeObjectOrEmpty(const QString &text);
     // A map's "description" (or "text"), or the value itself, as trimmed text; none when
     // null or blank.
     static std::optional<QString> _openThreadText(const Json &value);
@@ -563,8 +455,6 @@ public:
     // The block's chapter range when its payload holds integer "startChapter" >= 1 and
     // "endChapter" >= start; fails only on a payload that is not JSON.
     static std::optional<RhythmTreeChapterRange> _rangeFromBlockPayload(const StoryBlock &block);
-    // The same for a payload already decoded.
-    static std::optional<RhythmTreeChapterRange> _rangeFromPayloadObject(const Json &payload);
     // The trimmed summary of the work's first "rhythm_book" block (by creation) that has a
     // non-blank one; empty when none.
     QCoro::Task<QString> loadOutlineBookSummary(QString workId);
@@ -589,32 +479,12 @@ public:
     // ---- Rhythm-tree ranges (story_repository_rhythm_ranges.cpp)
     // The work's earliest-created "rhythm_tree" graph, or none.
     QCoro::Task<std::optional<StoryGraph>> findRhythmGraph(QString workId);
-    QCoro::Task<std::optional<StoryGraph>> _findRhythmGraph(DatabaseExecutor &executor, QString workId);
     // After a body chapter with this storage number was appended, or inserted before existing
     // chapters: the plan and the stage and book spans derived from it are written in one
     // transaction (joined when the executor is one), so ranges move together or not at all.
     QCoro::Task<> syncRhythmRangeAfterChapterAppend(qint64 chapterNumber, QString workId);
     QCoro::Task<> syncRhythmRangeAfterChapterInsert(qint64 chapterNumber, QString workId);
-    QCoro::Task<> _syncRhythmRangeAfterChapterAppend(DatabaseExecutor &executor, qint64 chapterNumber, QString workId);
-    QCoro::Task<> _syncRhythmRangeAfterChapterInsert(DatabaseExecutor &executor, qint64 chapterNumber, QString workId);
-    // `count` body chapters added from `firstNumber` on, as appends or inserts, in one
-    // transaction; nothing when the work has no tree.
-    QCoro::Task<> _syncRhythmRanges(QString workId, qint64 firstNumber, qint64 count, bool insertsBefore);
-    // The same for chapters already committed: a failure is logged, not thrown.
-    QCoro::Task<> _syncRhythmRangesAfterAdd(QString workId, qint64 firstNumber, qint64 count, bool insertsBefore);
-    QCoro::Task<QList<StoryBlock>> _listGraphBlocks(DatabaseExecutor &executor, QString graphId);
     QCoro::Task<RhythmTreeBlocks> _rhythmBlocks(DatabaseExecutor &executor, QString graphId);
-    // Payload readers; numbers truncated toward zero. A payload that is not JSON or a
-    // mistyped number fails with a message naming the block and the key.
-    static Json _decodeRhythmPayload(const StoryBlock &block);
-    // `read` is the tree as the plan was made from it, when the caller has it: the spans are
-    // then derived without reading and decoding every block again.
-    QCoro::Task<> _applyRhythmRangePlan(DatabaseExecutor &executor, QString graphId, RhythmChapterRangePlan plan,
-                                        std::shared_ptr<RhythmTreeBlocks> read = {});
-    // Sets the three range keys on a copy of the payload, revision + 1; a missing block is skipped.
-    QCoro::Task<> _writeRhythmRange(DatabaseExecutor &executor, QString blockId, RhythmChapterNumberRange range);
-    QCoro::Task<> _recomputeDerivedRhythmRanges(DatabaseExecutor &executor, QString graphId,
-                                                std::shared_ptr<const RhythmTreeBlocks> read = {});
     // Widens stage and book ranges that no longer cover their children; never narrows, never
     // writes a beat. The number of blocks rewritten.
     QCoro::Task<int> reconcileRhythmRanges(QString workId);
@@ -645,18 +515,6 @@ public:
     QCoro::Task<StoryGraphNode> ensureRhythmBookNode(QString graphId);
     // The same inside the caller's transaction, so a refused first stage takes the book back.
     QCoro::Task<StoryGraphNode> ensureRhythmBookNode(DatabaseExecutor &tx, QString graphId);
-    QCoro::Task<> _createRhythmBookNode(DatabaseExecutor &executor, StoryGraph graph, StoryWork work,
-                                        _RhythmTreePlan plan);
-    static qint64 _minimumTemplateLeafCount(const RhythmTreeTemplate &rhythmTemplate);
-    // The plan of a new outline. `lastWrittenChapter` is the number of the work's last body
-    // chapter (0 when there is none): an outline always covers what is written, and a work
-    // written without a plan of words or chapters gets an outline of its written chapters,
-    // not of the 250 an empty plan would give.
-    static _RhythmTreePlan _resolveRhythmTreePlan(qint64 minimumChapterCount, std::optional<qint64> requestedChapterCount,
-                                                  const StoryWork &work, qint64 lastWrittenChapter = 0);
-    // The number (sort order + 1) of the work's last body chapter; 0 without one.
-    QCoro::Task<qint64> _lastBodyChapterNumber(DatabaseExecutor &executor, QString workId);
-    QCoro::Task<> _writeWorkPlanningValues(DatabaseExecutor &executor, _RhythmTreePlan plan, QString workId);
     // Moves a stage's or beat's siblings into this order (named first, the rest after); the
     // body chapters follow their beats, and chapter numbers, beat, stage and book ranges and
     // orders are written in one transaction. A move that would give two chapters one number
@@ -669,10 +527,6 @@ public:
     QCoro::Task<QList<RhythmChapterRangePolicy::RhythmChapterSlot>> listBodyChapterSlots(QString workId);
     QCoro::Task<QList<RhythmChapterRangePolicy::RhythmChapterSlot>> listBodyChapterSlots(DatabaseExecutor &executor,
                                                                                QString workId);
-    // The beats under the parent by order.
-    static QList<StoryBlock> _minorBlocksOf(const RhythmTreeBlocks &tree, const QString &parentBlockId);
-    // Sets the block's payload "order" (revision + 1); a missing block is skipped.
-    QCoro::Task<> _writeRhythmOrder(DatabaseExecutor &executor, QString blockId, qint64 order);
 
     // ---- Rhythm-tree node rows (story_repository_rhythm_nodes.cpp): what the outline editor
     // (RhythmTreeMutationService) reads and writes inside its own transactions. Each write
@@ -680,7 +534,6 @@ public:
     // Fail with the lookup's state error "No element" when there is no such row.
     QCoro::Task<StoryGraphNode> getGraphNodeOrThrow(DatabaseExecutor &executor, QString nodeId);
     QCoro::Task<StoryGraph> getGraphOrThrow(DatabaseExecutor &executor, QString graphId);
-    QCoro::Task<std::optional<StoryBlock>> getBlock(DatabaseExecutor &executor, QString blockId);
     // The block, the node and the parent's edge of a new stage or beat.
     QCoro::Task<> insertRhythmNode(DatabaseExecutor &executor, RhythmNodeInsert insert);
     // A stage's or beat's block (title, summary, whole payload, the revision given and, when
@@ -712,7 +565,6 @@ public:
     // A beat's chapters or a node's child stages or beats, one line each, joined by a
     // backslash and "n". Fails when a child's summary is blank or there is none.
     QCoro::Task<QString> readSummaryChildrenContext(QString graphId, QString targetId, QString workId);
-    static bool _blockContainsChapterNumber(const StoryBlock &block, qint64 chapterNumber);
 
     // ---- Summary writes (story_repository_summary_writes.cpp): every freshness check runs
     // inside the writing transaction.
@@ -757,15 +609,13 @@ public:
     // begins with "en", else Chinese; without a code the platform's), in one transaction. A
     // second call makes a second graph: callers that want one use _ensureAiWorldGraph.
     QCoro::Task<StoryGraph> createWorldGraphSeed(QString workId, std::optional<QString> languageCode = std::nullopt);
-    QCoro::Task<StoryGraph> _createWorldGraphSeed(DatabaseExecutor &executor, QString workId,
-                                                  std::optional<QString> languageCode);
     // The work's first world graph, seeded when there is none.
     QCoro::Task<StoryGraph> _ensureAiWorldGraph(QString workId);
     QCoro::Task<StoryGraph> _ensureAiWorldGraph(DatabaseExecutor &executor, QString workId);
     static WorldEntryCategory _worldCategoryOf(const StoryGraphNode &node);
     // One world entry: its "world_rule" block (with this source type and references, and the
     // chapter it came from when given) and its node, both carrying `payload`.
-    QCoro::Task<StoryGraphNode> _createWorldEntry(DatabaseExecutor &executor, QString workId, QString graphId,
+    QCoro::Task<StoryGraphNode> createWorldEntry(DatabaseExecutor &executor, QString workId, QString graphId,
                                                   QString title, QString content, Json payload, QString sourceType,
                                                   QStringList sourceRefs, qint64 sortOrder,
                                                   std::optional<QString> chapterId = std::nullopt);
@@ -785,8 +635,6 @@ public:
     // Places a faction entry in a region entry of the same graph (or in none): its "contains"
     // edges are replaced, in one transaction. Other ids fail with "世界条目不存在。".
     QCoro::Task<> setWorldFactionRegion(QString factionNodeId, QString graphId, std::optional<QString> regionNodeId);
-    QCoro::Task<> _setWorldFactionRegion(DatabaseExecutor &executor, QString factionNodeId, QString graphId,
-                                         std::optional<QString> regionNodeId);
     QCoro::Task<bool> isWorldCategoryEnabled(QString key, QString workId);
     // Keep the automatic entry that mirrors a faction or power graph in the work's world graph;
     // they run inside the caller's transaction.
@@ -794,22 +642,13 @@ public:
     QCoro::Task<> _syncWorldPowerConstraint(DatabaseExecutor &executor, QString powerGraphId, QString workId);
 
     // ---- Faction graphs (story_repository_factions.cpp)
-    // The built-in template named by the graph's first "faction_book" node, or none.
-    QCoro::Task<const FactionGraphTemplate *> _resolveFactionTemplateForGraph(DatabaseExecutor &executor,
-                                                                              QString graphId);
     // Block and node (and for a faction its "contains" edge from the region) in one
     // transaction, joining the caller's; sorted after every node of the graph.
     QCoro::Task<StoryGraphNode> addFactionRegion(QString graphId, QString name, QString subtitle, QString workId);
-    QCoro::Task<StoryGraphNode> _addFactionRegion(DatabaseExecutor &executor, QString graphId, QString name,
-                                                  QString subtitle, QString workId);
     QCoro::Task<StoryGraphNode> addFactionFaction(QString alignment, QString graphId, qint64 influence, QString name,
                                                   QString regionNodeId, QString subtitle, QString workId);
-    QCoro::Task<StoryGraphNode> _addFactionFaction(DatabaseExecutor &executor, QString alignment, QString graphId,
-                                                   qint64 influence, QString name, QString regionNodeId,
-                                                   QString subtitle, QString workId);
     // The region with the factions it contains, all or none.
     QCoro::Task<> deleteFactionRegion(QString regionNodeId);
-    QCoro::Task<> _deleteFactionRegion(DatabaseExecutor &executor, QString regionNodeId);
     QCoro::Task<> deleteFactionFaction(QString factionNodeId);
     // A faction's details from its inspector: the node's label and payload, and its block's
     // payload, title and summary, together or not at all. A world entry ("world_rule") must
@@ -831,19 +670,11 @@ public:
     // refreshes every stage touched, all in one transaction.
     QCoro::Task<> assignCharactersToPowerStage(QString stageName, QString stageNodeId, QStringList chosenIds,
                                                QString workId);
-    QCoro::Task<> _assignCharactersToPowerStage(DatabaseExecutor &executor, QString stageName, QString stageNodeId,
-                                                QStringList chosenIds, QString workId);
     // A stage's details from its inspector: the node's label and payload, its block's payload
     // and title, and the characters standing on it, together or not at all.
     QCoro::Task<> savePowerStageDetails(QString nodeId, QString name, Json payload, QStringList characterIds,
                                         QString workId);
-    // Rewrites each stage's "characterCount" and "characterNames" from the formal characters
-    // standing on it; missing nodes and blocks are skipped.
-    QCoro::Task<> _syncPowerStageCharacterCounts(DatabaseExecutor &executor, QStringList stageIds, QString workId);
     QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesForPowerStage(QString stageNodeId, QString workId);
-    // A deleted stage leaves no character standing on it: every character of the work naming
-    // it loses its stage (temporary ones too).
-    QCoro::Task<> _clearPowerStageOfCharacters(DatabaseExecutor &executor, QString workId, QString stageNodeId);
 
     // ---- Relationship graphs (story_repository_bond.cpp, story_repository_bond_seed.cpp)
     // A "bond" graph: one protagonist, one lane per character related to them, each lane's
@@ -869,12 +700,225 @@ public:
     // last); a rhythm graph id that names no graph anchors nothing.
     QCoro::Task<> reorderBondEventsForCharacterLane(QString characterGraphNodeId, QString graphId,
                                                     std::optional<QString> rhythmGraphId);
-    QCoro::Task<> _reorderBondEventsForCharacterLane(DatabaseExecutor &executor, QString characterGraphNodeId,
-                                                     QString graphId, std::optional<QString> rhythmGraphId);
     // Moves the lane to the index (clamped) among the lanes, then renumbers every lane's events.
     QCoro::Task<> reorderBondRelation(QString characterGraphNodeId, qint64 targetIndex);
     // The lane with its events, their blocks and edges; only a lane is accepted.
     QCoro::Task<> deleteBondCharacterColumn(QString characterGraphNodeId);
+    // A new graph from a built-in template (the default one for none or an unknown id), all
+    // or nothing. Every call makes another graph.
+    QCoro::Task<StoryGraph> createBondGraphSeed(QString workId, std::optional<QString> templateId);
+
+    // The language a seed without a code uses: the system locale's; tests set their own.
+    std::function<QString()> platformLanguageCode;
+
+    // ---- Shared helpers
+    // A random version-4 UUID, 36 characters.
+    static QString newId();
+    // The lock of one chapter, made on first use and kept for the life of the repository.
+    std::shared_ptr<ChapterSourceMutex> chapterSourceMutex(const QString &chapterId);
+    // The analysis runs a runner of this process is driving: the whole-book, node-summary and
+    // ladder runners mark theirs, and rollback refuses a run marked here.
+    AnalysisLiveRuns &liveAnalysisRuns() { return _liveAnalysisRuns; }
+
+private:
+    // ---- Works and chapters: internals
+    // Writes the bodies under fresh document ids (one by one, each reported, when a progress
+    // is given); whatever was written is removed again when a later one fails.
+    QCoro::Task<QList<ChapterDocumentRef>> _createImportBodies(QList<ChapterDocumentWrite> writes, QString workId,
+                                                               StoryImportBodyProgress onBodyWritten);
+    QCoro::Task<> _removeImportBodies(QList<ChapterDocumentWrite> writes, QString workId);
+    QCoro::Task<> _clearImportMark(QString workId);
+    // A chapter row as addChapter followed by a body save would leave it.
+    static StoryChaptersCompanion _importedChapterRow(const QString &documentId, const QString &workId,
+                                                      const StoryChapterImport &chapter, qint64 sortOrder,
+                                                      const QString &relativePath, qint64 now);
+    // The insert of a new work row as createWork writes it.
+    static StoryWorksCompanion _newWorkRow(const StoryWorkDraft &draft, const QString &workId, qint64 now);
+    QCoro::Task<StoryBlock> _ensureDefaultWritingNorms(DatabaseExecutor &executor, QString workId);
+    QCoro::Task<> _deleteChapterUnlocked(QString chapterId);
+
+    // ---- Blocks: internals
+    QCoro::Task<StoryBlock> _createBlock(DatabaseExecutor &executor, StoryBlockDraft draft);
+
+    // ---- Graphs, nodes and edges: internals
+    QCoro::Task<StoryGraph> _createGraph(DatabaseExecutor &executor, StoryGraphDraft draft);
+    QCoro::Task<StoryGraphNode> _createGraphNode(DatabaseExecutor &executor, StoryGraphNodeDraft draft);
+    // Removes the graph's edges of that type into the node; the number removed.
+    QCoro::Task<qint64> _deleteGraphEdgesInto(DatabaseExecutor &executor, QString graphId, QString nodeId,
+                                              QString edgeType);
+    QCoro::Task<QList<StoryGraphNode>> _listGraphNodesForChapter(QString chapterId);
+    QCoro::Task<QString> _createBlockForGraphNodeDraft(DatabaseExecutor &executor, StoryGraphNodeDraft draft,
+                                                       StoryGraph graph);
+
+    // ---- Characters: internals
+    // The same inside the caller's transaction.
+    QCoro::Task<StoryBlock> _saveCharacter(DatabaseExecutor &executor, StoryCharacterDraft draft, QString workId);
+    QCoro::Task<QList<StoryCharacterProfile>> _listCharacterProfilesForScope(DatabaseExecutor &executor,
+                                                                             StoryCharacterReferenceScope scope,
+                                                                             QString workId);
+    QCoro::Task<bool> _isCharacterMentionedInChapters(QString workId, QString name);
+    static Json _buildCharacterPayload(const StoryCharacterDraft &draft);
+
+    // ---- Chapter projections and analysis statuses: internals
+    // `analyses`: the chapter's "ai_analyzeChapter" suggestions, newest first.
+    static ChapterAnalysisStatusSnapshot _deriveChapterAnalysisStatus(const StoryChapter &chapter,
+                                                                      const QList<StorySuggestion> &analyses);
+
+    // ---- Suggestion lifecycle and apply: internals
+    // Kinds bound to their chapter's text, with a chapter and a non-blank context hash.
+    static bool _isSourceBoundSuggestion(const StorySuggestion &suggestion);
+    // The chapter whose lock an apply of the row needs: the source-bound chapter, else the
+    // target of a "chapter_patch".
+    static std::optional<QString> _suggestionLockChapter(const StorySuggestion &suggestion);
+    QCoro::Task<> _withSuggestionSourceLock(StorySuggestion suggestion, std::function<QCoro::Task<>()> action);
+    QCoro::Task<> _assertSuggestionSourceCurrent(DatabaseExecutor &executor, StorySuggestion suggestion);
+    // Writes the status when the row's current one is among `allowedFrom`; a missing row is
+    // nothing.
+    QCoro::Task<> _updateSuggestionStatus(QString status, QString suggestionId, QStringList allowedFrom);
+    QCoro::Task<> _applySuggestionUnlocked(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                           StorySuggestionApplyHooks hooks);
+    // Puts back what the apply's body writes replaced, last first; failures are logged.
+    QCoro::Task<> _restoreBodyWrites(QList<StoryBodyWrite> writes);
+    // The apply's body save: needs the chapter's lock held by the apply, joins its transaction
+    // and records the file's prior state.
+    QCoro::Task<> _saveChapterMarkdownLocked(StorySuggestionApply &apply, QString chapterId, QString markdown);
+    // Mode handlers: the suggestion as re-read in the apply and its decoded payload.
+    QCoro::Task<> _applyChapterSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyChapterMetaSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyWorkMetaSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyFactionSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyPowerStageSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyBlockCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyCharacterBlockCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                       Json payload);
+    QCoro::Task<> _applyBlockUpdateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyCharacterBlockUpdateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                       Json payload);
+    QCoro::Task<> _applyBlockSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyGraphSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+
+    // ---- Outline and relationship modes: internals (story_repository_apply_outline.cpp: beats and arc
+    // segments; _apply_outline_shape.cpp: merge, split, first outline; _apply_bond.cpp:
+    // relationship review). Each decides on one snapshot read inside the apply transaction,
+    // and every read and write it makes joins that transaction.
+    QCoro::Task<> _applyOutlineBeatCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                    Json payload);
+    QCoro::Task<> _applyArcSegmentSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    // Widens the block's "startChapter"/"endChapter" to hold the chapter (revision + 1);
+    // nothing for an absent or missing block, a range without both ends, or a chapter inside.
+    QCoro::Task<> _extendOutlineRangeToChapter(DatabaseExecutor &executor, std::optional<QString> blockId,
+                                               qint64 chapterNumber);
+    QCoro::Task<> _applyRhythmBeatMergeSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                  Json payload);
+    QCoro::Task<> _applyRhythmStageSplitSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                   Json payload);
+    QCoro::Task<> _applyRhythmBootstrapSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                  Json payload);
+    // A list's text items, trimmed, blanks dropped, in order; anything else an empty list.
+    static QStringList _joinList(const Json &value);
+    QCoro::Task<> _applyRelationshipReviewSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                     Json payload);
+    QCoro::Task<StoryGraphNode> _addBondCharacterColumn(DatabaseExecutor &executor, QString characterBlockId,
+                                                        QString graphId, QString workId, QString origin);
+    QCoro::Task<StoryGraphNode> _addBondEventNode(DatabaseExecutor &executor, QString characterGraphNodeId,
+                                                  QString graphId, QString workId, QString origin, QString title);
+    QCoro::Task<> _updateBondCharacter(DatabaseExecutor &executor, QString currentState,
+                                       QString characterGraphNodeId, QString relationshipSummary,
+                                       QString relationshipType, std::optional<QString> stateSourceChapterId);
+    QCoro::Task<> _updateBondEvent(DatabaseExecutor &executor, QString description, QString eventNodeId,
+                                   Json payload, QString title);
+    // Shared by the modes.
+    // A world entry written by an AI suggestion: its block (the suggestion's chapter, source
+    // type "ai") and its node in the graph.
+    QCoro::Task<StoryGraphNode> _createAiWorldEntry(DatabaseExecutor &executor, WorldEntryCategory category,
+                                                    QString content, QString graphId, qint64 sortOrder,
+                                                    StorySuggestion suggestion, QString name, QString workId,
+                                                    Json extraPayload = Json::object());
+    static void _ensureCharacterSuggestionShape(const StorySuggestion &suggestion, const Json &payload);
+    // The block's graph nodes follow its new summary and title.
+    QCoro::Task<> _syncGraphNodesForBlock(DatabaseExecutor &executor, QString blockId,
+                                          std::optional<QString> summary = std::nullopt,
+                                          std::optional<QString> title = std::nullopt);
+    // A text: itself trimmed (none when blank); a list: its items as text, blanks dropped.
+    static QStringList _coerceStringList(const Json &value);
+
+    // ---- Rhythm-tree helpers: internals
+    // The same for a payload already decoded.
+    static std::optional<RhythmTreeChapterRange> _rangeFromPayloadObject(const Json &payload);
+
+    // ---- Rhythm-tree ranges: internals
+    QCoro::Task<std::optional<StoryGraph>> _findRhythmGraph(DatabaseExecutor &executor, QString workId);
+    QCoro::Task<> _syncRhythmRangeAfterChapterAppend(DatabaseExecutor &executor, qint64 chapterNumber, QString workId);
+    QCoro::Task<> _syncRhythmRangeAfterChapterInsert(DatabaseExecutor &executor, qint64 chapterNumber, QString workId);
+    // `count` body chapters added from `firstNumber` on, as appends or inserts, in one
+    // transaction; nothing when the work has no tree.
+    QCoro::Task<> _syncRhythmRanges(QString workId, qint64 firstNumber, qint64 count, bool insertsBefore);
+    // The same for chapters already committed: a failure is logged, not thrown.
+    QCoro::Task<> _syncRhythmRangesAfterAdd(QString workId, qint64 firstNumber, qint64 count, bool insertsBefore);
+    QCoro::Task<QList<StoryBlock>> _listGraphBlocks(DatabaseExecutor &executor, QString graphId);
+    // Payload readers; numbers truncated toward zero. A payload that is not JSON or a
+    // mistyped number fails with a message naming the block and the key.
+    static Json _decodeRhythmPayload(const StoryBlock &block);
+    // `read` is the tree as the plan was made from it, when the caller has it: the spans are
+    // then derived without reading and decoding every block again.
+    QCoro::Task<> _applyRhythmRangePlan(DatabaseExecutor &executor, QString graphId, RhythmChapterRangePlan plan,
+                                        std::shared_ptr<RhythmTreeBlocks> read = {});
+    // Sets the three range keys on a copy of the payload, revision + 1; a missing block is skipped.
+    QCoro::Task<> _writeRhythmRange(DatabaseExecutor &executor, QString blockId, RhythmChapterNumberRange range);
+    QCoro::Task<> _recomputeDerivedRhythmRanges(DatabaseExecutor &executor, QString graphId,
+                                                std::shared_ptr<const RhythmTreeBlocks> read = {});
+
+    // ---- Rhythm-tree seeding, sibling moves and hand-set beat ranges: internals
+    QCoro::Task<> _createRhythmBookNode(DatabaseExecutor &executor, StoryGraph graph, StoryWork work,
+                                        _RhythmTreePlan plan);
+    static qint64 _minimumTemplateLeafCount(const RhythmTreeTemplate &rhythmTemplate);
+    // The plan of a new outline. `lastWrittenChapter` is the number of the work's last body
+    // chapter (0 when there is none): an outline always covers what is written, and a work
+    // written without a plan of words or chapters gets an outline of its written chapters,
+    // not of the 250 an empty plan would give.
+    static _RhythmTreePlan _resolveRhythmTreePlan(qint64 minimumChapterCount, std::optional<qint64> requestedChapterCount,
+                                                  const StoryWork &work, qint64 lastWrittenChapter = 0);
+    // The number (sort order + 1) of the work's last body chapter; 0 without one.
+    QCoro::Task<qint64> _lastBodyChapterNumber(DatabaseExecutor &executor, QString workId);
+    QCoro::Task<> _writeWorkPlanningValues(DatabaseExecutor &executor, _RhythmTreePlan plan, QString workId);
+    // The beats under the parent by order.
+    static QList<StoryBlock> _minorBlocksOf(const RhythmTreeBlocks &tree, const QString &parentBlockId);
+    // Sets the block's payload "order" (revision + 1); a missing block is skipped.
+    QCoro::Task<> _writeRhythmOrder(DatabaseExecutor &executor, QString blockId, qint64 order);
+
+    // ---- Summary sync: internals
+    static bool _blockContainsChapterNumber(const StoryBlock &block, qint64 chapterNumber);
+
+    // ---- World graph: internals
+    QCoro::Task<StoryGraph> _createWorldGraphSeed(DatabaseExecutor &executor, QString workId,
+                                                  std::optional<QString> languageCode);
+    QCoro::Task<> _setWorldFactionRegion(DatabaseExecutor &executor, QString factionNodeId, QString graphId,
+                                         std::optional<QString> regionNodeId);
+
+    // ---- Faction graphs: internals
+    // The built-in template named by the graph's first "faction_book" node, or none.
+    QCoro::Task<const FactionGraphTemplate *> _resolveFactionTemplateForGraph(DatabaseExecutor &executor,
+                                                                              QString graphId);
+    QCoro::Task<StoryGraphNode> _addFactionRegion(DatabaseExecutor &executor, QString graphId, QString name,
+                                                  QString subtitle, QString workId);
+    QCoro::Task<StoryGraphNode> _addFactionFaction(DatabaseExecutor &executor, QString alignment, QString graphId,
+                                                   qint64 influence, QString name, QString regionNodeId,
+                                                   QString subtitle, QString workId);
+    QCoro::Task<> _deleteFactionRegion(DatabaseExecutor &executor, QString regionNodeId);
+
+    // ---- Power graphs: internals
+    QCoro::Task<> _assignCharactersToPowerStage(DatabaseExecutor &executor, QString stageName, QString stageNodeId,
+                                                QStringList chosenIds, QString workId);
+    // Rewrites each stage's "characterCount" and "characterNames" from the formal characters
+    // standing on it; missing nodes and blocks are skipped.
+    QCoro::Task<> _syncPowerStageCharacterCounts(DatabaseExecutor &executor, QStringList stageIds, QString workId);
+    // A deleted stage leaves no character standing on it: every character of the work naming
+    // it loses its stage (temporary ones too).
+    QCoro::Task<> _clearPowerStageOfCharacters(DatabaseExecutor &executor, QString workId, QString stageNodeId);
+
+    // ---- Relationship graphs: internals
+    QCoro::Task<> _reorderBondEventsForCharacterLane(DatabaseExecutor &executor, QString characterGraphNodeId,
+                                                     QString graphId, std::optional<QString> rhythmGraphId);
     QCoro::Task<StoryGraphNode> _ensureBondProtagonistNode(DatabaseExecutor &executor, StoryGraphBundle bundle,
                                                            StoryGraph graph, QString workId);
     // The work's character of that (trimmed) name, promoted when it ranks below `roleTier`;
@@ -885,25 +929,11 @@ public:
                                            const QString &origin = QStringLiteral("manual"),
                                            const std::optional<QString> &role = std::nullopt);
     static Json _buildBondCharacterPayloadFromBlock(const StoryBlock &block, quint32 color);
-    // A new graph from a built-in template (the default one for none or an unknown id), all
-    // or nothing. Every call makes another graph.
-    QCoro::Task<StoryGraph> createBondGraphSeed(QString workId, std::optional<QString> templateId);
 
-    // The language a seed without a code uses: the system locale's; tests set their own.
-    std::function<QString()> platformLanguageCode;
-
-    // ---- Shared helpers
+    // ---- Shared helpers: internals
     // Milliseconds since the epoch, taken once per operation.
     qint64 _now() const { return _clock->nowMs(); }
-    // A random version-4 UUID, 36 characters.
-    static QString _newId();
-    // The lock of one chapter, made on first use and kept for the life of the repository.
-    std::shared_ptr<ChapterSourceMutex> _chapterSourceMutex(const QString &chapterId);
-    // The analysis runs a runner of this process is driving: the whole-book, node-summary and
-    // ladder runners mark theirs, and rollback refuses a run marked here.
-    AnalysisLiveRuns &liveAnalysisRuns() { return _liveAnalysisRuns; }
 
-private:
     QCoro::Task<StoryWork> _workOrThrow(DatabaseExecutor &executor, QString workId);
     // The work, when its chapters may change: an archived or trashed work is read until it is
     // restored, whichever page asks, and fails with "work_read_only".
@@ -925,7 +955,7 @@ private:
 template <typename Fn>
 std::invoke_result_t<Fn &> StoryRepository::withChapterSourceLock(QString chapterId, Fn action) {
     using Result = typename detail::DatabaseTaskValue<std::invoke_result_t<Fn &>>::type;
-    std::shared_ptr<ChapterSourceMutex> mutex = _chapterSourceMutex(chapterId);
+    std::shared_ptr<ChapterSourceMutex> mutex = chapterSourceMutex(chapterId);
     // Released when this frame ends, whether the action returned or failed.
     ChapterSourceLockHold hold = co_await mutex->lock();
     if constexpr (std::is_void_v<Result>) {

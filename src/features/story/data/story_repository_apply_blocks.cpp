@@ -142,18 +142,18 @@ QCoro::Task<> StoryRepository::_syncGraphNodesForBlock(DatabaseExecutor &executo
         return node.nodeType == storyApplyWorldRuleKind;
     });
     std::optional<StoryBlock> block;
-    if (hasWorldRule) block = co_await _getBlock(executor, blockId);
-    const Json blockPayload = block ? _decodeObjectOrEmpty(block->payloadJson) : Json::object();
+    if (hasWorldRule) block = co_await getBlock(executor, blockId);
+    const Json blockPayload = block ? decodeObjectOrEmpty(block->payloadJson) : Json::object();
     std::optional<QString> label;
     if (title && !TextRules::isBlank(*title)) label = title;
     for (const StoryGraphNode &node : nodes) {
-        Json payload = _decodeObjectOrEmpty(node.payloadJson);
+        Json payload = decodeObjectOrEmpty(node.payloadJson);
         if (node.nodeType == storyApplyWorldRuleKind && block) {
             for (auto it = blockPayload.begin(); it != blockPayload.end(); ++it) payload[it.key()] = it.value();
             payload["content"] = json::string(summary.value_or(block->summary));
         }
         if (summary) payload["summary"] = json::string(*summary);
-        co_await _updateGraphNode(executor, node.id, label, payload, std::nullopt);
+        co_await updateGraphNode(executor, node.id, label, payload, std::nullopt);
     }
 }
 
@@ -228,7 +228,7 @@ QCoro::Task<> StoryRepository::_applyBlockCreateSuggestion(StorySuggestionApply 
     const QList<StoryGraphNode> nodes = co_await _database->storyGraphNodes().listByGraph(apply.tx, world->id);
     qint64 sortOrder = 0;
     for (const StoryGraphNode &node : nodes) sortOrder = std::max(sortOrder, node.sortOrder + 1);
-    Json nodePayload = _decodeObjectOrEmpty(block.payloadJson);
+    Json nodePayload = decodeObjectOrEmpty(block.payloadJson);
     nodePayload["content"] = json::string(block.summary);
     nodePayload["summary"] = json::string(block.summary);
     StoryGraphNodeDraft node;
@@ -259,7 +259,7 @@ QCoro::Task<> StoryRepository::_applyBlockUpdateSuggestion(StorySuggestionApply 
 
     const std::optional<QString> blockId = storyApplyNonBlankId(suggestion.targetId);
     if (!blockId) throw StateError(QStringLiteral("Block-update suggestion is missing target block id."));
-    const std::optional<StoryBlock> found = co_await _getBlock(apply.tx, *blockId);
+    const std::optional<StoryBlock> found = co_await getBlock(apply.tx, *blockId);
     if (!found) {
         throw StateError(QStringLiteral("Target block for suggestion ") + *blockId + QStringLiteral(" does not exist."));
     }
@@ -272,7 +272,7 @@ QCoro::Task<> StoryRepository::_applyBlockUpdateSuggestion(StorySuggestionApply 
         throw StateError(QStringLiteral("Target block changed after AI analysis; regenerate or review the patch."));
     }
     const bool hasEvidence = payload.contains("bookCurationEvidence");
-    const Json prompt = _decodeObjectOrEmpty(suggestion.promptJson);
+    const Json prompt = decodeObjectOrEmpty(suggestion.promptJson);
     const auto subType = prompt.find("subType");
     if (!hasEvidence && subType != prompt.end() && *subType == "book_graph_update") {
         throw StateError(QStringLiteral("Book curation proposal is missing source evidence."));
@@ -314,7 +314,7 @@ QCoro::Task<> StoryRepository::_applyBlockUpdateSuggestion(StorySuggestionApply 
     }
 
     const Json patch = _coerceObjectMap(storyApplyMember(payload, "payload"));
-    const Json current = _decodeObjectOrEmpty(block.payloadJson);
+    const Json current = decodeObjectOrEmpty(block.payloadJson);
     Json next;
     if (block.kind == storyApplyForeshadowing) {
         const Json evidence = _coerceObjectMap(storyApplyMember(payload, "evidence"));
@@ -364,9 +364,9 @@ QCoro::Task<> StoryRepository::_applyGraphSuggestion(StorySuggestionApply &apply
     const SqlValue graphKey(node.graphId);
     const StoryGraph graph = co_await _database->storyGraphs().getByKeyOrThrow(apply.tx, graphKey);
     _requireSuggestionWork(suggestion, graph.workId);
-    Json nodePayload = _decodeObjectOrEmpty(node.payloadJson);
+    Json nodePayload = decodeObjectOrEmpty(node.payloadJson);
     if (payload.contains("summary")) nodePayload["summary"] = payload["summary"];
-    co_await _updateGraphNode(apply.tx, node.id, label, nodePayload, std::nullopt);
+    co_await updateGraphNode(apply.tx, node.id, label, nodePayload, std::nullopt);
 }
 
 } // namespace inkvale

@@ -68,7 +68,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
         if (node.nodeType != bondReviewLaneType) continue;
         const bool matches =
             !laneId.isEmpty()             ? node.id == laneId
-            : !characterBlockId.isEmpty() ? bondReviewStored(_decodeObjectOrEmpty(node.payloadJson), "characterBlockId") ==
+            : !characterBlockId.isEmpty() ? bondReviewStored(decodeObjectOrEmpty(node.payloadJson), "characterBlockId") ==
                                                 characterBlockId
                                           : TextRules::trim(node.label) == name;
         if (matches) lanes << node;
@@ -76,7 +76,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
     if (!laneId.isEmpty() && lanes.isEmpty()) throw bondReviewRefusal("Relationship lane was removed; regenerate analysis.");
     if (lanes.size() > 1) throw bondReviewRefusal("Select an existing, unambiguous character lane first.");
     if (lanes.size() == 1 && !characterBlockId.isEmpty() &&
-        bondReviewStored(_decodeObjectOrEmpty(lanes.front().payloadJson), "characterBlockId") != characterBlockId) {
+        bondReviewStored(decodeObjectOrEmpty(lanes.front().payloadJson), "characterBlockId") != characterBlockId) {
         throw bondReviewRefusal("Relationship lane identity changed; review the character mapping.");
     }
 
@@ -88,7 +88,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
         QList<StoryGraphNode> chapterEvents;
         for (const StoryGraphNode &node : snapshot.nodes) {
             if (node.nodeType != bondReviewEventType) continue;
-            const Json eventPayload = _decodeObjectOrEmpty(node.payloadJson);
+            const Json eventPayload = decodeObjectOrEmpty(node.payloadJson);
             if (bondReviewStored(eventPayload, "characterGraphNodeId") == currentLane &&
                 bondReviewStored(eventPayload, "sourceChapterId") == chapterId) {
                 chapterEvents << node;
@@ -103,7 +103,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
             for (const StoryGraphNode &node : std::as_const(chapterEvents)) {
                 if (node.id == targetId) named << node;
             }
-            if (named.size() == 1 && named.front().blockId) targetBlock = co_await _getBlock(tx, *named.front().blockId);
+            if (named.size() == 1 && named.front().blockId) targetBlock = co_await getBlock(tx, *named.front().blockId);
             if (named.size() != 1 || !targetBlock) {
                 throw bondReviewRefusal("The target event is missing or belongs to another chapter.");
             }
@@ -114,7 +114,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
                 throw bondReviewRefusal("Bond event changed since analysis; regenerate.");
             }
             // Who made the event is kept on its block, where every update leaves it.
-            const QString origin = bondReviewStored(_decodeObjectOrEmpty(targetBlock->payloadJson), "origin");
+            const QString origin = bondReviewStored(decodeObjectOrEmpty(targetBlock->payloadJson), "origin");
             if (origin != QLatin1String("ai") && !apply.authorReviewed) {
                 throw bondReviewRefusal("Author-owned relationship event requires review.");
             }
@@ -138,7 +138,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
             profile = co_await getCharacterProfile(tx, found->id);
         }
         if (!profile) throw bondReviewRefusal("Select an existing, unambiguous character lane first.");
-        const std::optional<StoryBlock> character = co_await _getBlock(tx, profile->characterBlockId);
+        const std::optional<StoryBlock> character = co_await getBlock(tx, profile->characterBlockId);
         if (!character || character->workId != suggestion.workId) {
             throw bondReviewRefusal("Relationship character belongs to another work.");
         }
@@ -148,7 +148,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
         lane = co_await _addBondCharacterColumn(tx, character->id, graphId, suggestion.workId, QStringLiteral("ai"));
     }
 
-    const Json lanePayload = _decodeObjectOrEmpty(lane.payloadJson);
+    const Json lanePayload = decodeObjectOrEmpty(lane.payloadJson);
     const QString currentType = TextRules::trim(bondReviewStored(lanePayload, "relationshipType"));
     const QString currentState = TextRules::trim(bondReviewStored(lanePayload, "currentState"));
     const QString currentSummary = TextRules::trim(bondReviewStored(lanePayload, "relationshipSummary"));
@@ -170,7 +170,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
         eventPayload["origin"] = "ai";
     };
     if (target) {
-        const Json stored = _decodeObjectOrEmpty(target->payloadJson);
+        const Json stored = decodeObjectOrEmpty(target->payloadJson);
         const bool same = TextRules::trim(target->label) == title &&
                           TextRules::trim(bondReviewStored(stored, "description")) == summary &&
                           bondReviewStored(stored, "eventType") == eventType &&
@@ -188,7 +188,7 @@ QCoro::Task<> StoryRepository::_applyRelationshipReviewSuggestion(StorySuggestio
 
     const StoryGraphNode event =
         co_await _addBondEventNode(tx, lane.id, graphId, suggestion.workId, QStringLiteral("ai"), title);
-    Json eventPayload = _decodeObjectOrEmpty(event.payloadJson);
+    Json eventPayload = decodeObjectOrEmpty(event.payloadJson);
     eventPayload["description"] = json::string(summary);
     setSuggested(eventPayload);
     eventPayload["sourceChapterId"] = json::string(chapterId);

@@ -29,7 +29,7 @@ Json outlineBeatMember(const Json &payload, const char *key, Json fallback) {
 }
 
 std::optional<QString> outlineBeatNodeText(const StoryGraphNode &node, const char *key) {
-    const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
+    const Json payload = StoryRepository::decodeObjectOrEmpty(node.payloadJson);
     const auto found = payload.find(key);
     if (found == payload.end() || !found->is_string()) return std::nullopt;
     return json::toQString(found->get<std::string>());
@@ -99,7 +99,7 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
         QList<StoryGraphNode> holding;
         for (const StoryGraphNode &candidate : stages) {
             if (!candidate.blockId) continue;
-            const std::optional<StoryBlock> block = co_await _getBlock(tx, *candidate.blockId);
+            const std::optional<StoryBlock> block = co_await getBlock(tx, *candidate.blockId);
             if (!block) continue;
             const std::optional<RhythmTreeChapterRange> range = _rangeFromBlockPayload(*block);
             if (range && range->startChapter <= n && n <= range->endChapter) holding << candidate;
@@ -166,12 +166,12 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
         nodePayload["source"] = "block";
         nodePayload["level"] = "major";
         stage = co_await _createGraphNode(tx, newNode(outline_apply::stageType, block, nodePayload, 1));
-        co_await _createGraphEdge(tx, newEdge(book.id, stage->id, outline_apply::bookEdge));
+        co_await createGraphEdge(tx, newEdge(book.id, stage->id, outline_apply::bookEdge));
     } else if (books.isEmpty()) {
         const bool linked = std::any_of(snapshot.edges.begin(), snapshot.edges.end(), [&](const StoryGraphEdge &edge) {
             return edge.edgeType == outline_apply::bookEdge && edge.fromNodeId == book.id && edge.toNodeId == stage->id;
         });
-        if (!linked) co_await _createGraphEdge(tx, newEdge(book.id, stage->id, outline_apply::bookEdge));
+        if (!linked) co_await createGraphEdge(tx, newEdge(book.id, stage->id, outline_apply::bookEdge));
     }
 
     co_await _extendOutlineRangeToChapter(tx, book.blockId, n);
@@ -206,13 +206,13 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
     nodePayload["level"] = "minor";
     const StoryGraphNode beat =
         co_await _createGraphNode(tx, newNode(outline_apply::beatType, beatBlock, nodePayload, snapshot.nodes.size()));
-    co_await _createGraphEdge(tx, newEdge(stage->id, beat.id, outline_apply::stageEdge));
+    co_await createGraphEdge(tx, newEdge(stage->id, beat.id, outline_apply::stageEdge));
 }
 
 QCoro::Task<> StoryRepository::_extendOutlineRangeToChapter(DatabaseExecutor &executor, std::optional<QString> blockId,
                                                             qint64 chapterNumber) {
     if (!blockId) co_return;
-    const std::optional<StoryBlock> block = co_await _getBlock(executor, *blockId);
+    const std::optional<StoryBlock> block = co_await getBlock(executor, *blockId);
     if (!block) co_return;
     Json payload = _decodeObject(block->payloadJson);
     const std::optional<qint64> start = outline_apply::number(payload, "startChapter");
@@ -258,7 +258,7 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
     QList<std::pair<StoryGraphNode, StoryBlock>> hosts;
     for (const StoryGraphNode &stage : std::as_const(stages)) {
         if (!stage.blockId) continue;
-        const std::optional<StoryBlock> block = co_await _getBlock(tx, *stage.blockId);
+        const std::optional<StoryBlock> block = co_await getBlock(tx, *stage.blockId);
         if (!block) continue;
         const auto bounds = outlineBeatBounds(*block);
         if (bounds && bounds->first <= s && e <= bounds->second) hosts.append({stage, *block});
@@ -268,7 +268,7 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
 
     for (const StoryGraphNode &beat : std::as_const(beats)) {
         if (!beat.blockId) continue;
-        const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat.blockId);
+        const std::optional<StoryBlock> block = co_await getBlock(tx, *beat.blockId);
         if (!block) continue;
         const auto bounds = outlineBeatBounds(*block);
         if (!bounds) continue;
@@ -310,7 +310,7 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
     node.sortOrder = snapshot.nodes.size();
     const StoryGraphNode beat = co_await _createGraphNode(tx, node);
     const StoryGraphEdgeDraft edge{snapshot.graph.id, host.id, beat.id, outline_apply::stageEdge, QString(), Json::object()};
-    co_await _createGraphEdge(tx, edge);
+    co_await createGraphEdge(tx, edge);
 }
 
 } // namespace inkvale

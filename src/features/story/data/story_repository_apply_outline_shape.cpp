@@ -174,7 +174,7 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
 
     for (const StoryGraphNode &beat : snapshot.nodes) {
         if (beat.nodeType != outline_apply::beatType || listed.contains(beat.id) || !beat.blockId) continue;
-        const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat.blockId);
+        const std::optional<StoryBlock> block = co_await getBlock(tx, *beat.blockId);
         if (!block) continue;
         const Json beatPayload = _decodeObject(block->payloadJson);
         const std::optional<qint64> beatStart = outline_apply::number(beatPayload, "startChapter");
@@ -202,8 +202,8 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
     const StoryGraphNode merged = co_await _createGraphNode(
         tx, outlineShapeNodeDraft(snapshot.graph.id, block, outline_apply::beatType, nodePayload, snapshot.nodes.size()));
     const QString stageId = stage->id;
-    co_await _createGraphEdge(tx, outlineShapeEdge(snapshot.graph.id, stageId, merged.id, outline_apply::stageEdge));
-    for (const QString &id : beatNodeIds) co_await _deleteGraphNode(tx, id);
+    co_await createGraphEdge(tx, outlineShapeEdge(snapshot.graph.id, stageId, merged.id, outline_apply::stageEdge));
+    for (const QString &id : beatNodeIds) co_await deleteGraphNode(tx, id);
 }
 
 // ---- Split of a stage
@@ -227,7 +227,7 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
 
     const StoryGraphNode *source = outlineShapeNode(snapshot, stageNodeId);
     if (!source || !source->blockId) throw StoryRefusal(StoryRefusal::splitSourceMissing);
-    const std::optional<StoryBlock> sourceBlock = co_await _getBlock(tx, *source->blockId);
+    const std::optional<StoryBlock> sourceBlock = co_await getBlock(tx, *source->blockId);
     if (!sourceBlock) throw StoryRefusal(StoryRefusal::splitSourceRecordMissing);
     const StoryGraphEdge *bookLink = outlineShapeEdgeInto(snapshot, stageNodeId, outline_apply::bookEdge);
     if (!bookLink) throw StoryRefusal(StoryRefusal::splitSourceWithoutBook);
@@ -243,7 +243,7 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
     for (const QString &id : moving) {
         const StoryGraphNode *beat = outlineShapeNode(snapshot, id);
         if (!beat || !beat->blockId) throw StoryRefusal(StoryRefusal::splitMinorMissing);
-        const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat->blockId);
+        const std::optional<StoryBlock> block = co_await getBlock(tx, *beat->blockId);
         if (!block) throw StoryRefusal(StoryRefusal::splitMinorRecordMissing);
         // A stale proposal, or one applied twice, would otherwise empty the stage it split off.
         const StoryGraphEdge *parent = outlineShapeEdgeInto(snapshot, id, outline_apply::stageEdge);
@@ -276,7 +276,7 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
     const Json nodePayload = outlineShapeNodePayload("major", newStart, newEnd);
     const StoryGraphNode stage = co_await _createGraphNode(
         tx, outlineShapeNodeDraft(graphId, stageBlock, outline_apply::stageType, nodePayload, snapshot.nodes.size()));
-    co_await _createGraphEdge(tx, outlineShapeEdge(graphId, bookId, stage.id, outline_apply::bookEdge));
+    co_await createGraphEdge(tx, outlineShapeEdge(graphId, bookId, stage.id, outline_apply::bookEdge));
 
     for (const MovingBeat &beat : std::as_const(collected)) {
         Json moved = beat.payload;
@@ -285,7 +285,7 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
         if (const StoryGraphEdge *old = outlineShapeEdgeInto(snapshot, beat.nodeId, outline_apply::stageEdge)) {
             co_await _database->storyGraphEdges().deleteByKey(tx, SqlValue(old->id));
         }
-        co_await _createGraphEdge(tx, outlineShapeEdge(graphId, stage.id, beat.nodeId, outline_apply::stageEdge));
+        co_await createGraphEdge(tx, outlineShapeEdge(graphId, stage.id, beat.nodeId, outline_apply::stageEdge));
     }
 
     if (keeping.isEmpty()) co_return;
@@ -294,7 +294,7 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
     for (const QString &id : keeping) {
         const StoryGraphNode *beat = outlineShapeNode(snapshot, id);
         if (!beat || !beat->blockId) continue;
-        const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat->blockId);
+        const std::optional<StoryBlock> block = co_await getBlock(tx, *beat->blockId);
         if (!block) continue;
         const Json beatPayload = _decodeObject(block->payloadJson);
         const std::optional<qint64> start = outline_apply::number(beatPayload, "startChapter");
@@ -415,7 +415,7 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
         const StoryGraphNode stageNode = co_await createBeat(outline_apply::stageType, stageTitle,
                                                              outline_apply::text(stage, "summary"), stageStart, stageEnd,
                                                              j, book.blockId);
-        co_await _createGraphEdge(tx, outlineShapeEdge(graph.id, book.id, stageNode.id, outline_apply::bookEdge));
+        co_await createGraphEdge(tx, outlineShapeEdge(graph.id, book.id, stageNode.id, outline_apply::bookEdge));
         qint64 k = 0;
         for (const Json &beat : beats) {
             const qint64 start = *outline_apply::number(beat, "startChapter");
@@ -425,7 +425,7 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
             const StoryGraphNode beatNode = co_await createBeat(outline_apply::beatType, beatTitle,
                                                                 outline_apply::text(beat, "summary"), start, end, k,
                                                                 stageNode.blockId);
-            co_await _createGraphEdge(tx, outlineShapeEdge(graph.id, stageNode.id, beatNode.id, outline_apply::stageEdge));
+            co_await createGraphEdge(tx, outlineShapeEdge(graph.id, stageNode.id, beatNode.id, outline_apply::stageEdge));
             ++k;
         }
         ++j;

@@ -52,7 +52,7 @@ bool storyApplyHasLabel(const QList<StoryGraphNode> &nodes, const QString &name)
 }
 
 qint64 storyApplyPowerValueOf(const StoryGraphNode &node) {
-    const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
+    const Json payload = StoryRepository::decodeObjectOrEmpty(node.payloadJson);
     const auto value = payload.find("powerValue");
     if (value == payload.end() || !value->is_number()) return 0;
     return static_cast<qint64>(std::trunc(value->get<double>()));
@@ -107,7 +107,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_createAiWorldEntry(DatabaseExecuto
 
     const QStringList refs{QStringLiteral("graph:") + graphId, QStringLiteral("suggestion:") + suggestion.id};
     const QString source = QStringLiteral("ai");
-    co_return co_await _createWorldEntry(executor, workId, graphId, name, content, payload, source, refs, sortOrder,
+    co_return co_await createWorldEntry(executor, workId, graphId, name, content, payload, source, refs, sortOrder,
                                          suggestion.chapterId);
 }
 
@@ -204,7 +204,7 @@ QCoro::Task<> StoryRepository::_applyPowerStageSuggestion(StorySuggestionApply &
         return storyApplyPowerValueOf(a) < storyApplyPowerValueOf(b);
     });
     for (qsizetype i = 0; i < sorted.size(); ++i) {
-        co_await _updateGraphNode(apply.tx, sorted[i].id, std::nullopt, std::nullopt, i);
+        co_await updateGraphNode(apply.tx, sorted[i].id, std::nullopt, std::nullopt, i);
     }
 }
 

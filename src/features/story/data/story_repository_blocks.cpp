@@ -55,7 +55,7 @@ Json StoryRepository::_decodeObject(const QString &text) {
 
 Json StoryRepository::_coerceObjectMap(const Json &value) { return value.is_object() ? value : Json::object(); }
 
-Json StoryRepository::_decodeObjectOrEmpty(const QString &text) {
+Json StoryRepository::decodeObjectOrEmpty(const QString &text) {
     const std::optional<Json> value = json::tryParse(text);
     return value && value->is_object() ? *value : Json::object();
 }
@@ -101,7 +101,7 @@ QCoro::Task<StoryBlock> StoryRepository::_createBlock(DatabaseExecutor &executor
         storyBlocksRequireWorldEntry(draft.title, storyBlocksWorldRuleContent(draft.payload, draft.summary));
     }
     const qint64 now = _now();
-    const QString blockId = _newId();
+    const QString blockId = newId();
     StoryBlocksCompanion change = StoryBlocksCompanion::insert(blockId, draft.workId, draft.kind, now, now);
     change.chapterId = draft.chapterId;
     change.title = draft.title;
@@ -164,10 +164,10 @@ QCoro::Task<> StoryRepository::_updateBlockRecord(DatabaseExecutor &executor, QS
 }
 
 QCoro::Task<std::optional<StoryBlock>> StoryRepository::getBlock(QString blockId) {
-    co_return co_await _getBlock(*_database, blockId);
+    co_return co_await getBlock(*_database, blockId);
 }
 
-QCoro::Task<std::optional<StoryBlock>> StoryRepository::_getBlock(DatabaseExecutor &executor, QString blockId) {
+QCoro::Task<std::optional<StoryBlock>> StoryRepository::getBlock(DatabaseExecutor &executor, QString blockId) {
     const SqlValue key(blockId);
     co_return co_await _database->storyBlocks().findByKey(executor, key);
 }

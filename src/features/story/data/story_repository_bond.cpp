@@ -206,7 +206,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_ensureBondProtagonistNode(Database
     std::optional<StoryBlock> character;
     if (lead) {
         name = lead->characterName;
-        character = co_await _getBlock(executor, lead->characterBlockId);
+        character = co_await getBlock(executor, lead->characterBlockId);
     }
     if (!character) character = co_await _findOrCreateBondCharacter(executor, name, StoryCharacterRoleTier::lead, workId);
 
@@ -258,7 +258,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_addBondCharacterColumn(DatabaseExe
     // started together give one lane, and a failure leaves no block without its node.
     const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
         const StoryGraph graph = co_await bondGraphOrThrow(*_database, tx, graphId);
-        const std::optional<StoryBlock> character = co_await _getBlock(tx, characterBlockId);
+        const std::optional<StoryBlock> character = co_await getBlock(tx, characterBlockId);
         // Only a character of the graph's own work has a profile here.
         std::optional<StoryCharacterProfile> profile;
         if (character && character->kind == QLatin1String("character") && character->workId == graph.workId) {
@@ -306,7 +306,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_addBondCharacterColumn(DatabaseExe
         edge.toNodeId = lane.id;
         edge.edgeType = bond::hasCharacterEdge;
         edge.label = QStringLiteral("core");
-        co_await _createGraphEdge(tx, edge);
+        co_await createGraphEdge(tx, edge);
         co_return lane;
     };
     co_return co_await executor.transaction(body);
@@ -373,7 +373,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_addBondEventNode(DatabaseExecutor 
         edge.fromNodeId = characterGraphNodeId;
         edge.toNodeId = event.id;
         edge.edgeType = bond::hasEventEdge;
-        co_await _createGraphEdge(tx, edge);
+        co_await createGraphEdge(tx, edge);
         co_return event;
     };
     co_return co_await executor.transaction(body);
@@ -402,7 +402,7 @@ QCoro::Task<> StoryRepository::_updateBondCharacter(DatabaseExecutor &executor, 
         const std::optional<StoryGraphNode> lane = co_await _database->storyGraphNodes().findByKey(tx, key);
         if (!lane || lane->nodeType != bond::characterType) throw StateError(QStringLiteral("Bond character lane is missing."));
         std::optional<StoryBlock> block;
-        if (lane->blockId) block = co_await _getBlock(tx, *lane->blockId);
+        if (lane->blockId) block = co_await getBlock(tx, *lane->blockId);
         if (!block || block->kind != bond::characterType) {
             throw StateError(QStringLiteral("Canonical bond character block is missing."));
         }
@@ -415,7 +415,7 @@ QCoro::Task<> StoryRepository::_updateBondCharacter(DatabaseExecutor &executor, 
         } else {
             nodePayload["stateSourceChapterId"] = json::string(chapterId);
         }
-        co_await _updateGraphNode(tx, lane->id, std::nullopt, nodePayload, std::nullopt);
+        co_await updateGraphNode(tx, lane->id, std::nullopt, nodePayload, std::nullopt);
         Json blockPayload = bond::decodeBlockPayload(block->payloadJson, block->id);
         for (auto it = nodePayload.begin(); it != nodePayload.end(); ++it) blockPayload[it.key()] = it.value();
         // The block keeps no chapter the node has just dropped.
@@ -441,7 +441,7 @@ QCoro::Task<> StoryRepository::_updateBondEvent(DatabaseExecutor &executor, QStr
         if (!event || event->nodeType != bond::eventType || !event->blockId) {
             throw StateError(QStringLiteral("Bond event is missing or has no canonical block."));
         }
-        const std::optional<StoryBlock> block = co_await _getBlock(tx, *event->blockId);
+        const std::optional<StoryBlock> block = co_await getBlock(tx, *event->blockId);
         if (!block || block->kind != bond::eventType) throw StateError(QStringLiteral("Canonical bond event block is missing."));
 
         Json merged = bond::decodeBlockPayload(block->payloadJson, block->id);
@@ -464,7 +464,7 @@ QCoro::Task<> StoryRepository::_updateBondEvent(DatabaseExecutor &executor, QStr
         }
         merged["description"] = json::string(trimmedDescription);
 
-        co_await _updateGraphNode(tx, event->id, trimmedTitle, merged, std::nullopt);
+        co_await updateGraphNode(tx, event->id, trimmedTitle, merged, std::nullopt);
         co_await _updateBlockRecord(tx, block->id, merged, std::nullopt, trimmedDescription, trimmedTitle);
         const std::optional<QString> lane = bond::text(merged, "characterGraphNodeId");
         if (lane && !lane->isEmpty()) {
@@ -545,9 +545,9 @@ QCoro::Task<> StoryRepository::deleteBondCharacterColumn(QString characterGraphN
         if (lane.nodeType != bond::characterType) throw StateError(bondNoRelationMessage());
         const StoryGraphBundle bundle = co_await getGraphBundle(tx, lane.graphId);
         for (const StoryGraphNode &node : bundle.nodes) {
-            if (node.id != lane.id && bondLaneOf(node) == characterGraphNodeId) co_await _deleteGraphNode(tx, node.id);
+            if (node.id != lane.id && bondLaneOf(node) == characterGraphNodeId) co_await deleteGraphNode(tx, node.id);
         }
-        co_await _deleteGraphNode(tx, lane.id);
+        co_await deleteGraphNode(tx, lane.id);
     };
     co_await _database->transaction(body);
 }

@@ -76,7 +76,7 @@ QCoro::Task<StoryGraph> StoryRepository::createBondGraphSeed(QString workId, std
         // The timeline stands for no block.
         const qint64 now = _now();
         StoryGraphNodesCompanion timeline =
-            StoryGraphNodesCompanion::insert(_newId(), graph.id, bond::timelineType, QStringLiteral("时间轴"), now, now);
+            StoryGraphNodesCompanion::insert(newId(), graph.id, bond::timelineType, QStringLiteral("时间轴"), now, now);
         timeline.blockId = ColumnValue<QString>::null();
         timeline.payloadJson = QStringLiteral("{}");
         timeline.sortOrder = qint64(1);
@@ -117,7 +117,7 @@ QCoro::Task<StoryGraph> StoryRepository::createBondGraphSeed(QString workId, std
             edge.toNodeId = laneNode.id;
             edge.edgeType = bond::hasCharacterEdge;
             edge.label = lane.role;
-            co_await _createGraphEdge(tx, edge);
+            co_await createGraphEdge(tx, edge);
 
             for (qsizetype j = 0; j < lane.events.size(); ++j) {
                 const BondEventTemplate &event = lane.events.at(j);
@@ -160,7 +160,7 @@ QCoro::Task<StoryGraph> StoryRepository::createBondGraphSeed(QString workId, std
                 eventEdge.fromNodeId = laneNode.id;
                 eventEdge.toNodeId = eventMade.id;
                 eventEdge.edgeType = bond::hasEventEdge;
-                co_await _createGraphEdge(tx, eventEdge);
+                co_await createGraphEdge(tx, eventEdge);
             }
         }
         co_return graph;

@@ -109,10 +109,10 @@ QCoro::Task<std::optional<ChapterFactSnapshot>> StoryRepository::getFreshChapter
     const StoryChapter chapter = co_await _chapterOrThrow(executor, chapterId);
     const SqlValue cardKey(chapterId);
     const std::optional<StoryChapterCard> card = co_await _database->storyChapterCards().findByKey(executor, cardKey);
-    co_return _freshChapterFactSnapshotFromCard(chapter, card);
+    co_return freshChapterFactSnapshotFromCard(chapter, card);
 }
 
-std::optional<ChapterFactSnapshot> StoryRepository::_freshChapterFactSnapshotFromCard(
+std::optional<ChapterFactSnapshot> StoryRepository::freshChapterFactSnapshotFromCard(
     const StoryChapter &chapter, const std::optional<StoryChapterCard> &card) {
     if (!chapterCardIsFresh(card, chapter.contentHash)) return std::nullopt;
     const Json stored = _decodeObject(card->signalsJson);

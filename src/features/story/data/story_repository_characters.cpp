@@ -280,7 +280,7 @@ QCoro::Task<std::optional<StoryCharacterProfile>> StoryRepository::getCharacterP
 
 QCoro::Task<std::optional<StoryCharacterProfile>> StoryRepository::getCharacterProfile(DatabaseExecutor &executor,
                                                                                        QString blockId) {
-    const std::optional<StoryBlock> block = co_await _getBlock(executor, blockId);
+    const std::optional<StoryBlock> block = co_await getBlock(executor, blockId);
     if (!block || block->kind != characterKind) co_return std::nullopt;
     co_return characterProfileOf(*block);
 }

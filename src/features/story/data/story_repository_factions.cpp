@@ -34,7 +34,7 @@ QCoro::Task<const FactionGraphTemplate *> StoryRepository::_resolveFactionTempla
     const QList<StoryGraphNode> nodes = co_await _database->storyGraphNodes().listByGraph(executor, graphId);
     for (const StoryGraphNode &node : nodes) {
         if (node.nodeType != QLatin1String("faction_book")) continue;
-        const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
+        const Json payload = StoryRepository::decodeObjectOrEmpty(node.payloadJson);
         const auto id = payload.find("templateId");
         if (id == payload.end() || !id->is_string() || id->get_ref<const std::string &>().empty()) co_return nullptr;
         co_return findFactionTemplate(json::toQString(id->get<std::string>()));
@@ -142,7 +142,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_addFactionFaction(DatabaseExecutor
         edge.fromNodeId = regionNodeId;
         edge.toNodeId = made.id;
         edge.edgeType = QStringLiteral("contains");
-        co_await _createGraphEdge(tx, edge);
+        co_await createGraphEdge(tx, edge);
         co_return made;
     };
     co_return co_await executor.transaction(body);
@@ -162,8 +162,8 @@ QCoro::Task<> StoryRepository::_deleteFactionRegion(DatabaseExecutor &executor, 
         for (const StoryGraphEdge &edge : bundle.edges) {
             if (edge.edgeType == QLatin1String("contains") && edge.fromNodeId == regionNodeId) contained << edge.toNodeId;
         }
-        for (const QString &nodeId : std::as_const(contained)) co_await _deleteGraphNode(tx, nodeId);
-        co_await _deleteGraphNode(tx, regionNodeId);
+        for (const QString &nodeId : std::as_const(contained)) co_await deleteGraphNode(tx, nodeId);
+        co_await deleteGraphNode(tx, regionNodeId);
     };
     co_await executor.transaction(body);
 }
@@ -201,7 +201,7 @@ QCoro::Task<StoryGraph> StoryRepository::createFactionGraphSeed(std::optional<QS
                 payload["templateId"] = json::string(chosen.id);
                 payload["sourceType"] = "system";
                 const QStringList refs{graphRef};
-                const StoryGraphNode made = co_await _createWorldEntry(tx, workId, world.id, region.name, region.description,
+                const StoryGraphNode made = co_await createWorldEntry(tx, workId, world.id, region.name, region.description,
                                                                        payload, templateSource, refs, nextRegion++);
                 regionNodeId = made.id;
                 regionByName.insert(regionName, regionNodeId);
@@ -224,7 +224,7 @@ QCoro::Task<StoryGraph> StoryRepository::createFactionGraphSeed(std::optional<QS
                 payload["organizationTemplateId"] = json::string(chosen.organization.id);
                 payload["sourceType"] = "system";
                 const QStringList refs{graphRef, QStringLiteral("graph_node:") + regionNodeId};
-                const StoryGraphNode made = co_await _createWorldEntry(tx, workId, world.id, seed.name, seed.description,
+                const StoryGraphNode made = co_await createWorldEntry(tx, workId, world.id, seed.name, seed.description,
                                                                        payload, templateSource, refs, nextFaction++);
                 co_await _setWorldFactionRegion(tx, made.id, world.id, regionNodeId);
             }

@@ -16,7 +16,7 @@ QCoro::Task<> StoryRepository::saveFactionDetails(QString nodeId, QString name, 
         if (node.nodeType == QLatin1String("world_rule")) {
             if (const auto refusal = worldEntryRefusal(name, description)) throw StoryRefusal::worldEntry(*refusal);
         }
-        co_await _updateGraphNode(tx, nodeId, name, payload, std::nullopt);
+        co_await updateGraphNode(tx, nodeId, name, payload, std::nullopt);
         if (node.blockId) co_await _updateBlockRecord(tx, *node.blockId, payload, std::nullopt, description, name);
     };
     co_await _database->transaction(body);
@@ -28,7 +28,7 @@ QCoro::Task<> StoryRepository::savePowerStageDetails(QString nodeId, QString nam
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue key(nodeId);
         const StoryGraphNode node = co_await _database->storyGraphNodes().getByKeyOrThrow(tx, key);
-        co_await _updateGraphNode(tx, nodeId, name, payload, std::nullopt);
+        co_await updateGraphNode(tx, nodeId, name, payload, std::nullopt);
         if (node.blockId) co_await _updateBlockRecord(tx, *node.blockId, payload, std::nullopt, std::nullopt, name);
         co_await _assignCharactersToPowerStage(tx, name, nodeId, characterIds, workId);
     };

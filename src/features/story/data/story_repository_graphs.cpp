@@ -32,7 +32,7 @@ QCoro::Task<StoryGraph> StoryRepository::createGraph(StoryGraphDraft draft) {
 
 QCoro::Task<StoryGraph> StoryRepository::_createGraph(DatabaseExecutor &executor, StoryGraphDraft draft) {
     const qint64 now = _now();
-    const QString graphId = _newId();
+    const QString graphId = newId();
     StoryGraphsCompanion change =
         StoryGraphsCompanion::insert(graphId, draft.workId, draft.kind, draft.title, now, now);
     change.status = QStringLiteral("draft");
@@ -104,7 +104,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::createGraphNode(StoryGraphNodeDraft
 
 QCoro::Task<StoryGraphNode> StoryRepository::_createGraphNode(DatabaseExecutor &executor, StoryGraphNodeDraft draft) {
     const qint64 now = _now();
-    const QString nodeId = _newId();
+    const QString nodeId = newId();
     // The block and the node are written together: a failing node leaves no orphan block.
     const StoryTransactionBody<StoryGraphNode> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
         const SqlValue graphKey(draft.graphId);
@@ -125,7 +125,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_createGraphNode(DatabaseExecutor &
 
 QCoro::Task<StoryGraphNode> StoryRepository::createRawGraphNode(QString graphId, QString label) {
     const qint64 now = _now();
-    const QString nodeId = _newId();
+    const QString nodeId = newId();
     StoryGraphNodesCompanion change =
         StoryGraphNodesCompanion::insert(nodeId, graphId, QStringLiteral("bond_timeline"), label, now, now);
     change.blockId = ColumnValue<QString>::null();
@@ -137,12 +137,12 @@ QCoro::Task<StoryGraphNode> StoryRepository::createRawGraphNode(QString graphId,
 }
 
 QCoro::Task<StoryGraphEdge> StoryRepository::createGraphEdge(StoryGraphEdgeDraft draft) {
-    co_return co_await _createGraphEdge(*_database, draft);
+    co_return co_await createGraphEdge(*_database, draft);
 }
 
-QCoro::Task<StoryGraphEdge> StoryRepository::_createGraphEdge(DatabaseExecutor &executor, StoryGraphEdgeDraft draft) {
+QCoro::Task<StoryGraphEdge> StoryRepository::createGraphEdge(DatabaseExecutor &executor, StoryGraphEdgeDraft draft) {
     const qint64 now = _now();
-    const QString edgeId = _newId();
+    const QString edgeId = newId();
     StoryGraphEdgesCompanion change = StoryGraphEdgesCompanion::insert(edgeId, draft.graphId, draft.fromNodeId,
                                                                        draft.toNodeId, draft.edgeType, now, now);
     change.label = draft.label;
@@ -162,10 +162,10 @@ QCoro::Task<qint64> StoryRepository::_deleteGraphEdgesInto(DatabaseExecutor &exe
 QCoro::Task<StoryGraphNode> StoryRepository::updateGraphNode(QString nodeId, std::optional<QString> label,
                                                              std::optional<Json> payload,
                                                              std::optional<qint64> sortOrder) {
-    co_return co_await _updateGraphNode(*_database, nodeId, label, payload, sortOrder);
+    co_return co_await updateGraphNode(*_database, nodeId, label, payload, sortOrder);
 }
 
-QCoro::Task<StoryGraphNode> StoryRepository::_updateGraphNode(DatabaseExecutor &executor, QString nodeId,
+QCoro::Task<StoryGraphNode> StoryRepository::updateGraphNode(DatabaseExecutor &executor, QString nodeId,
                                                               std::optional<QString> label, std::optional<Json> payload,
                                                               std::optional<qint64> sortOrder) {
     StoryGraphNodesCompanion change;
@@ -178,9 +178,9 @@ QCoro::Task<StoryGraphNode> StoryRepository::_updateGraphNode(DatabaseExecutor &
     co_return co_await _database->storyGraphNodes().getByKeyOrThrow(executor, key);
 }
 
-QCoro::Task<> StoryRepository::deleteGraphNode(QString nodeId) { co_await _deleteGraphNode(*_database, nodeId); }
+QCoro::Task<> StoryRepository::deleteGraphNode(QString nodeId) { co_await deleteGraphNode(*_database, nodeId); }
 
-QCoro::Task<> StoryRepository::_deleteGraphNode(DatabaseExecutor &executor, QString nodeId) {
+QCoro::Task<> StoryRepository::deleteGraphNode(DatabaseExecutor &executor, QString nodeId) {
     // Everything is read in the deleting transaction, so an edge or suggestion added in
     // between goes too instead of pointing at a node that is gone.
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {

@@ -88,7 +88,7 @@ QCoro::Task<> StoryRepository::_clearImportMark(QString workId) {
 QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<StoryChapterImport> chapters,
                                                    StoryWorkImportOptions options) {
     const qint64 now = _now();
-    const QString workId = draft.id.value_or(_newId());
+    const QString workId = draft.id.value_or(newId());
     validatePathSegment(workId, QStringLiteral("work id"));
     const SqlValue workKey(workId);
     // Checked before any file is written, so a failure never touches another work's folder.
@@ -98,7 +98,7 @@ QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<S
 
     QList<ChapterDocumentWrite> writes;
     writes.reserve(chapters.size());
-    for (StoryChapterImport &chapter : chapters) writes.append(ChapterDocumentWrite{_newId(), chapter.markdown});
+    for (StoryChapterImport &chapter : chapters) writes.append(ChapterDocumentWrite{newId(), chapter.markdown});
     // A process that ends before the commit (the author quits halfway through a long book)
     // leaves a marked folder that no row names; the next start removes it.
     co_await _documentStore->markImportPending(workId);
@@ -154,7 +154,7 @@ QCoro::Task<QList<StoryChapter>> StoryRepository::importChapters(QString workId,
 
     QList<ChapterDocumentWrite> writes;
     writes.reserve(chapters.size());
-    for (StoryChapterImport &chapter : chapters) writes.append(ChapterDocumentWrite{_newId(), chapter.markdown});
+    for (StoryChapterImport &chapter : chapters) writes.append(ChapterDocumentWrite{newId(), chapter.markdown});
     const QList<ChapterDocumentRef> refs = co_await _createImportBodies(writes, workId, onBodyWritten);
 
     qint64 first = 0;

@@ -77,7 +77,7 @@ QCoro::Task<> StoryRepository::saveReviewedChapterOutlines(std::optional<StoryBl
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         if (checkCurrent) checkCurrent();
         if (sourceBlock) {
-            const std::optional<StoryBlock> now = co_await _getBlock(tx, sourceBlock->id);
+            const std::optional<StoryBlock> now = co_await getBlock(tx, sourceBlock->id);
             if (!now || now->revision != sourceBlock->revision || now->updatedAt != sourceBlock->updatedAt ||
                 now->payloadJson != sourceBlock->payloadJson || now->title != sourceBlock->title ||
                 now->summary != sourceBlock->summary) {

@@ -72,7 +72,7 @@ QCoro::Task<StoryGraph> StoryRepository::createPowerGraphSeed(std::optional<QStr
             payload["sourceType"] = "system";
             const QStringList refs{QStringLiteral("graph:") + world.id};
             const QString source = QStringLiteral("template");
-            co_await _createWorldEntry(tx, workId, world.id, stage.name, content, payload, source, refs, next++);
+            co_await createWorldEntry(tx, workId, world.id, stage.name, content, payload, source, refs, next++);
         }
         co_return world;
     };
@@ -139,14 +139,14 @@ QCoro::Task<> StoryRepository::_syncPowerStageCharacterCounts(DatabaseExecutor &
         const SqlValue key(stageId);
         const std::optional<StoryGraphNode> node = co_await _database->storyGraphNodes().findByKey(executor, key);
         if (!node) continue;
-        Json payload = StoryRepository::_decodeObjectOrEmpty(node->payloadJson);
+        Json payload = StoryRepository::decodeObjectOrEmpty(node->payloadJson);
         payload["characterCount"] = count;
         payload["characterNames"] = names;
-        co_await _updateGraphNode(executor, stageId, std::nullopt, payload, std::nullopt);
+        co_await updateGraphNode(executor, stageId, std::nullopt, payload, std::nullopt);
         if (!node->blockId) continue;
-        const std::optional<StoryBlock> block = co_await _getBlock(executor, *node->blockId);
+        const std::optional<StoryBlock> block = co_await getBlock(executor, *node->blockId);
         if (!block) continue;
-        Json blockPayload = StoryRepository::_decodeObjectOrEmpty(block->payloadJson);
+        Json blockPayload = StoryRepository::decodeObjectOrEmpty(block->payloadJson);
         blockPayload["characterCount"] = count;
         blockPayload["characterNames"] = names;
         co_await _updateBlockRecord(executor, block->id, blockPayload, std::nullopt, std::nullopt, std::nullopt);
@@ -169,7 +169,7 @@ QCoro::Task<> StoryRepository::_clearPowerStageOfCharacters(DatabaseExecutor &ex
     const QList<StoryBlock> blocks =
         co_await _database->storyBlocks().listByWorkAndKind(executor, workId, QStringLiteral("character"));
     for (const StoryBlock &block : blocks) {
-        Json payload = StoryRepository::_decodeObjectOrEmpty(block.payloadJson);
+        Json payload = StoryRepository::decodeObjectOrEmpty(block.payloadJson);
         const auto stage = payload.find("powerStageNodeId");
         if (stage == payload.end() || !stage->is_string() || json::toQString(stage->get<std::string>()) != stageNodeId) {
             continue;

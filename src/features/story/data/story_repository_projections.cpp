@@ -88,7 +88,7 @@ QCoro::Task<StoryProjection> StoryRepository::buildChapterProjection(QString cha
 }
 
 QCoro::Task<StoryProjection> StoryRepository::saveProjection(StoryProjectionDraft draft) {
-    const QString id = _newId();
+    const QString id = newId();
     const qint64 now = _now();
     AppDatabase *database = _database.get();
     const StoryTransactionBody<StoryProjection> body = [&, database](DatabaseTransaction &tx) -> QCoro::Task<StoryProjection> {

@@ -73,12 +73,12 @@ QCoro::Task<StoryPublishedRevisionCreated> StoryRepository::createPublishedRevis
         bodies << std::move(body);
     }
 
-    const QString revisionId = _newId();
+    const QString revisionId = newId();
     QList<StoryPublishedUnitsCompanion> units;
     QList<StoryPublishedEmptyUnit> emptyUnits;
     for (qsizetype i = 0; i < chapters.size(); ++i) {
         const StoryChapter &chapter = chapters.at(i);
-        const QString unitId = _newId();
+        const QString unitId = newId();
         StoryPublishedUnitsCompanion unit =
             StoryPublishedUnitsCompanion::insert(unitId, revisionId, chapter.title, chapter.sortOrder, now);
         unit.chapterId = chapter.id;
@@ -97,7 +97,7 @@ QCoro::Task<StoryPublishedRevisionCreated> StoryRepository::createPublishedRevis
         // The record is looked up inside the transaction: two publications of one work at
         // the same time must not make two records.
         const std::optional<StoryPublishedWork> record = co_await database->storyPublishedWorks().findByWork(tx, workId);
-        const QString publishedWorkId = record ? record->id : _newId();
+        const QString publishedWorkId = record ? record->id : newId();
         if (record) {
             co_await database->storyPublishedWorks().refresh(tx, publishedWorkId, work.title, now);
         } else {

@@ -34,10 +34,6 @@ QCoro::Task<StoryGraph> StoryRepository::getGraphOrThrow(DatabaseExecutor &execu
     co_return co_await _database->storyGraphs().getByKeyOrThrow(executor, key);
 }
 
-QCoro::Task<std::optional<StoryBlock>> StoryRepository::getBlock(DatabaseExecutor &executor, QString blockId) {
-    co_return co_await _getBlock(executor, blockId);
-}
-
 QCoro::Task<> StoryRepository::insertRhythmNode(DatabaseExecutor &executor, RhythmNodeInsert insert) {
     const qint64 at = insert.createdAt;
     StoryBlocksCompanion blockRow = StoryBlocksCompanion::insert(insert.blockId, insert.workId, insert.kind, at, at);

@@ -193,7 +193,7 @@ QCoro::Task<StoryGraph> StoryRepository::createRhythmGraphSeed(QString templateI
                 tx, levelDraft(QStringLiteral("rhythm_major"), "major", stage.name, stage.summary, book, range, i));
             const StoryGraphNode stageNode =
                 co_await _createGraphNode(tx, seedNodeDraft(graph.id, stageBlock, stage.name, "major", i + 1));
-            co_await _createGraphEdge(tx, seedEdgeDraft(graph.id, bookNode, stageNode, QStringLiteral("book_to_major")));
+            co_await createGraphEdge(tx, seedEdgeDraft(graph.id, bookNode, stageNode, QStringLiteral("book_to_major")));
             if (stage.beats.isEmpty()) continue;
             QList<qint64> beatWeights;
             for (const RhythmMinorTemplate &beat : stage.beats) beatWeights << beat.chapterWeight;
@@ -206,7 +206,7 @@ QCoro::Task<StoryGraph> StoryRepository::createRhythmGraphSeed(QString templateI
                                                          beat.summary, stageBlock, beatRanges[j], j));
                 const StoryGraphNode beatNode = co_await _createGraphNode(
                     tx, seedNodeDraft(graph.id, beatBlock, beat.name, "minor", (i + 1) * 100 + j));
-                co_await _createGraphEdge(tx,
+                co_await createGraphEdge(tx,
                                           seedEdgeDraft(graph.id, stageNode, beatNode, QStringLiteral("major_to_minor")));
             }
         }

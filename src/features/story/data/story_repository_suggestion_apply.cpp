@@ -26,30 +26,6 @@ const QString storyApplyChapterPatch = QStringLiteral("chapter_patch");
 
 using StorySuggestionHandler = QCoro::Task<> (StoryRepository::*)(StorySuggestionApply &, StorySuggestion, Json);
 
-// Compared exactly. Modes without a handler here answer as unsupported.
-const QHash<QString, StorySuggestionHandler> &storyApplyHandlers() {
-    static const QHash<QString, StorySuggestionHandler> handlers = {
-        {storyApplyChapterPatch, &StoryRepository::_applyChapterSuggestion},
-        {QStringLiteral("chapter_meta"), &StoryRepository::_applyChapterMetaSuggestion},
-        {QStringLiteral("work_meta"), &StoryRepository::_applyWorkMetaSuggestion},
-        {QStringLiteral("block_create"), &StoryRepository::_applyBlockCreateSuggestion},
-        {QStringLiteral("character_block_create"), &StoryRepository::_applyCharacterBlockCreateSuggestion},
-        {QStringLiteral("block_update"), &StoryRepository::_applyBlockUpdateSuggestion},
-        {QStringLiteral("character_block_update"), &StoryRepository::_applyCharacterBlockUpdateSuggestion},
-        {QStringLiteral("block_patch"), &StoryRepository::_applyBlockSuggestion},
-        {QStringLiteral("graph_patch"), &StoryRepository::_applyGraphSuggestion},
-        {QStringLiteral("faction_create"), &StoryRepository::_applyFactionSuggestion},
-        {QStringLiteral("power_stage_create"), &StoryRepository::_applyPowerStageSuggestion},
-        {QStringLiteral("outline_beat_create"), &StoryRepository::_applyOutlineBeatCreateSuggestion},
-        {QStringLiteral("arc_segment_create"), &StoryRepository::_applyArcSegmentSuggestion},
-        {QStringLiteral("rhythm_beat_merge"), &StoryRepository::_applyRhythmBeatMergeSuggestion},
-        {QStringLiteral("rhythm_stage_split"), &StoryRepository::_applyRhythmStageSplitSuggestion},
-        {QStringLiteral("rhythm_bootstrap_create"), &StoryRepository::_applyRhythmBootstrapSuggestion},
-        {QStringLiteral("relationship_review"), &StoryRepository::_applyRelationshipReviewSuggestion},
-    };
-    return handlers;
-}
-
 // The payload's "mode": none when absent or null, a type error when it is not a text.
 std::optional<QString> storyApplyMode(const Json &payload) {
     const auto found = payload.find("mode");
@@ -68,7 +44,7 @@ std::optional<QString> storyApplyNonBlank(const std::optional<QString> &text) {
 
 // Whether the row's mode writes a chapter body; read leniently, the apply reports bad payloads.
 bool storyApplyWritesBody(const StorySuggestion &suggestion) {
-    const Json payload = StoryRepository::_decodeObjectOrEmpty(suggestion.payloadJson);
+    const Json payload = StoryRepository::decodeObjectOrEmpty(suggestion.payloadJson);
     const auto mode = payload.find("mode");
     return mode != payload.end() && mode->is_string() &&
            json::toQString(mode->get<std::string>()) == storyApplyChapterPatch;
@@ -160,7 +136,7 @@ QCoro::Task<> StoryRepository::applySuggestion(QString suggestionId, StorySugges
     // Lock first, then the transaction: a save holding the lock may be waiting for the
     // database, never the other way round.
     ChapterSourceLockHold hold;
-    if (lockChapter) hold = co_await _chapterSourceMutex(*lockChapter)->lock();
+    if (lockChapter) hold = co_await chapterSourceMutex(*lockChapter)->lock();
 
     QList<StoryBodyWrite> bodyWrites;
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
@@ -190,9 +166,29 @@ QCoro::Task<> StoryRepository::_applySuggestionUnlocked(StorySuggestionApply &ap
         throw StateError(QStringLiteral("Suggestion must be accepted before apply"));
     }
     co_await _assertSuggestionSourceCurrent(apply.tx, suggestion);
+    // Compared exactly. Modes without a handler here answer as unsupported.
+    static const QHash<QString, StorySuggestionHandler> handlers = {
+        {storyApplyChapterPatch, &StoryRepository::_applyChapterSuggestion},
+        {QStringLiteral("chapter_meta"), &StoryRepository::_applyChapterMetaSuggestion},
+        {QStringLiteral("work_meta"), &StoryRepository::_applyWorkMetaSuggestion},
+        {QStringLiteral("block_create"), &StoryRepository::_applyBlockCreateSuggestion},
+        {QStringLiteral("character_block_create"), &StoryRepository::_applyCharacterBlockCreateSuggestion},
+        {QStringLiteral("block_update"), &StoryRepository::_applyBlockUpdateSuggestion},
+        {QStringLiteral("character_block_update"), &StoryRepository::_applyCharacterBlockUpdateSuggestion},
+        {QStringLiteral("block_patch"), &StoryRepository::_applyBlockSuggestion},
+        {QStringLiteral("graph_patch"), &StoryRepository::_applyGraphSuggestion},
+        {QStringLiteral("faction_create"), &StoryRepository::_applyFactionSuggestion},
+        {QStringLiteral("power_stage_create"), &StoryRepository::_applyPowerStageSuggestion},
+        {QStringLiteral("outline_beat_create"), &StoryRepository::_applyOutlineBeatCreateSuggestion},
+        {QStringLiteral("arc_segment_create"), &StoryRepository::_applyArcSegmentSuggestion},
+        {QStringLiteral("rhythm_beat_merge"), &StoryRepository::_applyRhythmBeatMergeSuggestion},
+        {QStringLiteral("rhythm_stage_split"), &StoryRepository::_applyRhythmStageSplitSuggestion},
+        {QStringLiteral("rhythm_bootstrap_create"), &StoryRepository::_applyRhythmBootstrapSuggestion},
+        {QStringLiteral("relationship_review"), &StoryRepository::_applyRelationshipReviewSuggestion},
+    };
     const Json payload = _decodeObject(suggestion.payloadJson);
     const std::optional<QString> mode = storyApplyMode(payload);
-    const StorySuggestionHandler handler = mode ? storyApplyHandlers().value(*mode, nullptr) : nullptr;
+    const StorySuggestionHandler handler = mode ? handlers.value(*mode, nullptr) : nullptr;
     if (!handler && !AiStorySuggestionModes::isReadOnlyAnalysis(mode)) {
         throw StateError(QStringLiteral("Unsupported suggestion mode: ") + mode.value_or(QStringLiteral("null")));
     }

@@ -25,7 +25,7 @@ QCoro::Task<StorySuggestion> StoryRepository::createSuggestion(StorySuggestionDr
 
 QCoro::Task<StorySuggestion> StoryRepository::createSuggestion(DatabaseExecutor &executor, StorySuggestionDraft draft) {
     const qint64 now = _now();
-    const QString id = _newId();
+    const QString id = newId();
     // Every new suggestion starts as a proposal; the draft's status is not read.
     StorySuggestionsCompanion change =
         StorySuggestionsCompanion::insert(id, draft.workId, draft.kind, draft.targetType, now, now);

@@ -54,7 +54,7 @@ QCoro::Task<StoryBlock> StoryRepository::acceptRhythmSummaryChange(DatabaseExecu
                                                                    SummaryChangeProposal proposal, bool markAiSource,
                                                                    std::optional<Json> payloadPatch) {
     const StoryTransactionBody<StoryBlock> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryBlock> {
-        const std::optional<StoryBlock> block = co_await _getBlock(tx, proposal.targetId);
+        const std::optional<StoryBlock> block = co_await getBlock(tx, proposal.targetId);
         if (!block) throw StoryRefusal(StoryRefusal::rhythmNodeMissing);
         if (block->revision != proposal.baseRevision || block->summary != proposal.previousSummary) {
             throw StoryRefusal(StoryRefusal::summaryChangedElsewhere);
@@ -64,7 +64,7 @@ QCoro::Task<StoryBlock> StoryRepository::acceptRhythmSummaryChange(DatabaseExecu
         if (summaryWriteLacksApproval(proposal)) throw StoryRefusal(StoryRefusal::summaryNeedsApproval);
         std::optional<Json> payload;
         if (payloadPatch) {
-            Json merged = _decodeObjectOrEmpty(block->payloadJson);
+            Json merged = decodeObjectOrEmpty(block->payloadJson);
             const Json patch = _coerceObjectMap(*payloadPatch);
             for (const auto &[key, value] : patch.items()) merged[key] = value;
             payload = merged;

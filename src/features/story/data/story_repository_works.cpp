@@ -22,7 +22,7 @@ namespace inkvale {
 
 QCoro::Task<StoryWork> StoryRepository::createWork(StoryWorkDraft draft) {
     const qint64 now = _now();
-    const QString workId = draft.id.value_or(_newId());
+    const QString workId = draft.id.value_or(newId());
     // The id names the work's folder of chapter files: refuse one that could not.
     validatePathSegment(workId, QStringLiteral("work id"));
     const StoryWorksCompanion change = _newWorkRow(draft, workId, now);
@@ -102,7 +102,7 @@ QCoro::Task<ChapterNumberingSettings> StoryRepository::getChapterNumberingSettin
 
 QCoro::Task<StoryChapter> StoryRepository::addChapter(StoryChapterDraft draft, QString workId) {
     const qint64 now = _now();
-    const QString chapterId = _newId();
+    const QString chapterId = newId();
     bool insertsBefore = false;
     // The place is read and taken in the same transaction: two adds cannot both see the
     // same last position or both find no preface.
@@ -116,7 +116,7 @@ QCoro::Task<StoryChapter> StoryRepository::addChapter(StoryChapterDraft draft, Q
 
 QCoro::Task<StoryChapter> StoryRepository::addChapter(DatabaseExecutor &executor, StoryChapterDraft draft,
                                                       QString workId) {
-    const QString chapterId = _newId();
+    const QString chapterId = newId();
     co_return co_await addChapter(executor, draft, workId, chapterId);
 }
 
@@ -242,7 +242,7 @@ QCoro::Task<> StoryRepository::_deleteChapterUnlocked(QString chapterId) {
             QStringList blockIds;
             for (qsizetype i = 0; i < blockRows.size(); ++i) blockIds << blockRows.at(i, 0).text();
             const QList<StoryGraphNode> nodes = co_await _database->storyGraphNodes().listByBlocks(tx, blockIds);
-            for (const StoryGraphNode &node : nodes) co_await _deleteGraphNode(tx, node.id);
+            for (const StoryGraphNode &node : nodes) co_await deleteGraphNode(tx, node.id);
         }
         co_await _database->storySuggestions().deleteByChapter(tx, chapterId);
         co_await _database->storyProjections().deleteByChapter(tx, chapterId);

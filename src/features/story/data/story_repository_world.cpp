@@ -110,7 +110,7 @@ QCoro::Task<StoryGraph> StoryRepository::_createWorldGraphSeed(DatabaseExecutor 
 
             const QStringList refs{QStringLiteral("graph:") + graph.id};
             const QString source = QStringLiteral("template");
-            co_await _createWorldEntry(tx, workId, graph.id, rule.title, rule.content, payload, source, refs, i);
+            co_await createWorldEntry(tx, workId, graph.id, rule.title, rule.content, payload, source, refs, i);
         }
         co_return graph;
     };
@@ -130,7 +130,7 @@ QCoro::Task<StoryGraph> StoryRepository::_ensureAiWorldGraph(DatabaseExecutor &e
     co_return co_await executor.transaction(body);
 }
 
-QCoro::Task<StoryGraphNode> StoryRepository::_createWorldEntry(DatabaseExecutor &executor, QString workId,
+QCoro::Task<StoryGraphNode> StoryRepository::createWorldEntry(DatabaseExecutor &executor, QString workId,
                                                                QString graphId, QString title, QString content,
                                                                Json payload, QString sourceType, QStringList sourceRefs,
                                                                qint64 sortOrder, std::optional<QString> chapterId) {
@@ -163,14 +163,14 @@ QCoro::Task<StoryGraphNode> StoryRepository::addWorldEntry(QString workId, QStri
     // Block, node and region link land together or not at all.
     const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
         StoryGraphNode node =
-            co_await _createWorldEntry(tx, workId, graphId, title, content, payload, source, refs, sortOrder);
+            co_await createWorldEntry(tx, workId, graphId, title, content, payload, source, refs, sortOrder);
         if (!regionId.isEmpty() && regionId != node.id) {
             StoryGraphEdgeDraft edge;
             edge.graphId = graphId;
             edge.fromNodeId = regionId;
             edge.toNodeId = node.id;
             edge.edgeType = storyWorldContains;
-            co_await _createGraphEdge(tx, edge);
+            co_await createGraphEdge(tx, edge);
         }
         co_return node;
     };
@@ -178,7 +178,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::addWorldEntry(QString workId, QStri
 }
 
 WorldEntryCategory StoryRepository::_worldCategoryOf(const StoryGraphNode &node) {
-    const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
+    const Json payload = StoryRepository::decodeObjectOrEmpty(node.payloadJson);
     const auto category = payload.find("category");
     return WorldEntryCategory::fromPayload(category == payload.end() ? Json(nullptr) : *category);
 }
@@ -198,10 +198,10 @@ QCoro::Task<> StoryRepository::updateWorldEntry(QString nodeId, QString title, Q
         const SqlValue key(nodeId);
         const StoryGraphNode node = co_await _database->storyGraphNodes().getByKeyOrThrow(tx, key);
         if (node.nodeType != storyWorldEntryType || !node.blockId) throw StoryRefusal(StoryRefusal::worldEntryNodeMissing);
-        const std::optional<StoryBlock> block = co_await _getBlock(tx, *node.blockId);
+        const std::optional<StoryBlock> block = co_await getBlock(tx, *node.blockId);
         if (!block || block->kind != storyWorldEntryType) throw StoryRefusal(StoryRefusal::worldEntryBlockMissing);
         co_await _updateBlockRecord(tx, block->id, payload, std::nullopt, content, title);
-        co_await _updateGraphNode(tx, nodeId, title, payload, std::nullopt);
+        co_await updateGraphNode(tx, nodeId, title, payload, std::nullopt);
     };
     co_await _database->transaction(body);
 }
@@ -233,7 +233,7 @@ QCoro::Task<> StoryRepository::moveWorldEntryToIndex(QString nodeId, qint64 inde
         for (const StoryGraphNode &sibling : siblings) orders << sibling.sortOrder;
         siblings.move(from, target);
         for (qsizetype i = 0; i < siblings.size(); ++i) {
-            co_await _updateGraphNode(tx, siblings[i].id, std::nullopt, std::nullopt, orders[i]);
+            co_await updateGraphNode(tx, siblings[i].id, std::nullopt, std::nullopt, orders[i]);
         }
     };
     co_await _database->transaction(body);
@@ -273,7 +273,7 @@ QCoro::Task<> StoryRepository::_setWorldFactionRegion(DatabaseExecutor &executor
         edge.fromNodeId = *region;
         edge.toNodeId = factionNodeId;
         edge.edgeType = storyWorldContains;
-        co_await _createGraphEdge(tx, edge);
+        co_await createGraphEdge(tx, edge);
     };
     co_await executor.transaction(body);
 }
@@ -282,7 +282,7 @@ QCoro::Task<bool> StoryRepository::isWorldCategoryEnabled(QString key, QString w
     const QList<StoryGraph> graphs = co_await listGraphs(workId);
     const std::optional<StoryGraph> world = storyWorldFirstGraph(graphs);
     if (!world) co_return false;
-    co_return worldSpecialCategoryEnabled(StoryRepository::_decodeObjectOrEmpty(world->payloadJson), key);
+    co_return worldSpecialCategoryEnabled(StoryRepository::decodeObjectOrEmpty(world->payloadJson), key);
 }
 
 namespace {
@@ -323,7 +323,7 @@ static QCoro::Task<> storyWorldSyncConstraint(StoryRepository &repository, Datab
 
     std::optional<StoryGraphNode> existing;
     for (const StoryGraphNode &node : worldNodes) {
-        const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
+        const Json payload = StoryRepository::decodeObjectOrEmpty(node.payloadJson);
         const auto kind = payload.find("constraintKind");
         if (kind != payload.end() && *kind == spec.kind) {
             existing = node;
@@ -348,15 +348,15 @@ static QCoro::Task<> storyWorldSyncConstraint(StoryRepository &repository, Datab
     if (!existing) {
         const QStringList refs{QStringLiteral("graph:") + mirroredGraphId, QStringLiteral("graph:") + world->id};
         const QString source = QStringLiteral("auto");
-        co_await repository._createWorldEntry(executor, workId, world->id, title, text, written, source, refs,
+        co_await repository.createWorldEntry(executor, workId, world->id, title, text, written, source, refs,
                                               worldNodes.size());
         co_return;
     }
-    Json merged = StoryRepository::_decodeObjectOrEmpty(existing->payloadJson);
+    Json merged = StoryRepository::decodeObjectOrEmpty(existing->payloadJson);
     for (auto it = written.begin(); it != written.end(); ++it) merged[it.key()] = it.value();
-    co_await repository._updateGraphNode(executor, existing->id, title, merged, std::nullopt);
+    co_await repository.updateGraphNode(executor, existing->id, title, merged, std::nullopt);
     if (!existing->blockId) co_return;
-    const std::optional<StoryBlock> block = co_await repository._getBlock(executor, *existing->blockId);
+    const std::optional<StoryBlock> block = co_await repository.getBlock(executor, *existing->blockId);
     if (!block) co_return;
     co_await repository._updateBlockRecord(executor, block->id, merged, QStringLiteral("auto"), text, title);
 }
