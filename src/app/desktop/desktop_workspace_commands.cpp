@@ -376,10 +376,11 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
         });
         motion->start();
     });
-    // Escape steps back as the page's back does; on the panel's first page it leaves as the
-    // close button does.
-    layer->escapeAction = [close = QPointer<QToolButton>(close), content = QPointer<QWidget>(content)] {
-        auto *navigator = content ? content->findChild<AppNavigatorView *>() : nullptr;
+    // Escape leaves as the close button does. In "My", whose entries open pages of their own,
+    // it first steps back to the page below, as the page's back does.
+    const bool escapeStepsBack = panel == DesktopUtilityPanel::user;
+    layer->escapeAction = [close = QPointer<QToolButton>(close), content = QPointer<QWidget>(content), escapeStepsBack] {
+        auto *navigator = escapeStepsBack && content ? content->findChild<AppNavigatorView *>() : nullptr;
         if (AppRouter *router = navigator ? navigator->router() : nullptr; router && router->canPop()) {
             router->maybePop();
             return;
