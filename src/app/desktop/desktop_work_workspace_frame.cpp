@@ -516,8 +516,12 @@ void DesktopWorkWorkspaceFrame::_refreshStalePanel() {
     }
     // Its end is posted here as an event; the rebuild waits for it.
     if (SharedViewWork::isHeldUnder(_panelContent)) return;
+    _setPanelContent(_panelHoldsKeyboard());
+}
+
+bool DesktopWorkWorkspaceFrame::_panelHoldsKeyboard() const {
     const QWidget *focus = QApplication::focusWidget();
-    _setPanelContent(focus && _panelContent->isAncestorOf(focus));
+    return focus && _panelContent && (focus == _panelContent || _panelContent->isAncestorOf(focus));
 }
 
 bool DesktopWorkWorkspaceFrame::event(QEvent *event) {
@@ -893,7 +897,8 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     _graphIds = ids;
     _graphWorkClosed = closed;
     emit graphIdsSettled();
-    if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(false);
+    // The placeholder held the keyboard while the graphs were read: the graph takes it over.
+    if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(_panelHoldsKeyboard());
 }
 
 QCoro::Task<QHash<QString, QString>> DesktopWorkWorkspaceFrame::_ensureGraphIds() {
@@ -927,7 +932,8 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_createGraph(QString kind, QString titl
     ++_graphIdsGeneration;
     _graphIds.reset();
     _graphIdsLoading = false;
-    if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(false);
+    // The placeholder held the keyboard while the graphs were read: the graph takes it over.
+    if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(_panelHoldsKeyboard());
 }
 
 // ---------------------------------------------------------------- cover actions

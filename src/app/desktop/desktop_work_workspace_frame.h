@@ -190,6 +190,8 @@ private:
     QString _chapterLocation(const QString &chapterId) const;
     void _showMessage(const QString &text);
     void _setPanelContent(bool takeFocus);
+    // The panel's content, or a control inside it, holds the keyboard.
+    bool _panelHoldsKeyboard() const;
     // Builds the open panel again for a new theme or language, unless it follows them in
     // place or has work running.
     void _refreshStalePanel();

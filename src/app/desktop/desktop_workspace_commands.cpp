@@ -9,6 +9,7 @@
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/navigation/app_location.h"
+#include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/story/data/story_list_watch.h"
@@ -271,8 +272,13 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
             const QString target = DesktopTabsController::workLocation(*activeWork) + QStringLiteral("/chapter/") +
                                    AppLocation::encodeUriComponent(chapter.id);
             add(QStringLiteral("chapter:") + chapter.id, chapter.title, appText(QStringLiteral("desktopCurrentWorkChapter")),
-                QStringLiteral("article"), [shell, target]() -> QCoro::Task<> {
-                    if (shell) co_await shell->_navigateAway(target);
+                QStringLiteral("article"), [shell, target, chapterId = chapter.id]() -> QCoro::Task<> {
+                    if (!shell) co_return;
+                    QCoro::Task<> leaving = shell->_navigateAway(target);
+                    co_await std::move(leaving);
+                    // The author chose a chapter to write in, open already or not: its text
+                    // takes the keyboard, not what the page put first.
+                    if (shell) shell->writingModes()->requestChapterEditorFocus(chapterId);
                 });
         }
     }
@@ -370,8 +376,15 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
         });
         motion->start();
     });
-    // Escape leaves as the close button does.
-    layer->escapeAction = [close = QPointer<QToolButton>(close)] {
+    // Escape leaves as the close button does. In "My", whose entries open pages of their own,
+    // it first steps back to the page below, as the page's back does.
+    const bool escapeStepsBack = panel == DesktopUtilityPanel::user;
+    layer->escapeAction = [close = QPointer<QToolButton>(close), content = QPointer<QWidget>(content), escapeStepsBack] {
+        auto *navigator = escapeStepsBack && content ? content->findChild<AppNavigatorView *>() : nullptr;
+        if (AppRouter *router = navigator ? navigator->router() : nullptr; router && router->canPop()) {
+            router->maybePop();
+            return;
+        }
         if (close) close->click();
     };
     motion->setEasingCurve(QEasingCurve::OutCubic);

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -101,6 +102,18 @@ LibraryNewWorkPage::LibraryNewWorkPage(Services services, std::optional<PlumetGe
 }
 
 LibraryNewWorkPage::~LibraryNewWorkPage() = default;
+
+void LibraryNewWorkPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_shownOnce) return;
+    _shownOnce = true;
+    // The focus set while the page was being built is lost when it is placed in the window, and
+    // the control that opened it hands the keyboard along the focus chain (to Back) as it hides.
+    // Once the page is in place, typing goes into the title.
+    QMetaObject::invokeMethod(this, [self = QPointer<LibraryNewWorkPage>(this)] {
+        if (self && self->_title->isVisible() && self->_title->isEnabled()) self->_title->setFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
+}
 
 int LibraryNewWorkPage::pickerListHeight(int optionCount, int screenHeight) {
     const int wanted = 50 * optionCount + 12;

@@ -119,6 +119,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void _buildUi();
@@ -178,6 +179,7 @@ private:
     bool _typesLoading = true;
     bool _workLoading = false;
     bool _busy = false;
+    bool _shownOnce = false;
     std::optional<ImportProgressState> _importProgress;
 
     QWidget *_topBar = nullptr;

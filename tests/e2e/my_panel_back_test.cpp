@@ -1,0 +1,94 @@
+// Back on a page opened from the "My" panel of the running program, by the page's back control
+// or by Escape, returns to "My" instead of closing the panel; Escape on "My" itself closes it.
+#include "e2e_demo_session.h"
+#include "e2e_window_driver.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "app/app_loom.h"
+#include "app/startup/app_engine.h"
+#include "features/user/application/inkvale_user_session_controller.h"
+#include "test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace my_panel_back_test {
+
+// The visible back control of the page shown in the panel.
+QWidget *visibleBack(QWidget *panel) {
+    for (QWidget *w : panel->findChildren<QWidget *>()) {
+        if (!w->isVisible()) continue;
+        const QString name = w->objectName();
+        if (name == QLatin1String("sharedAppBarBackButton") || name == QLatin1String("userAuthBack") ||
+            name == QLatin1String("appRouteStandInBack") || name == QLatin1String("desktop-auth-close") ||
+            w->accessibleName() == QLatin1String("Back")) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *shownNamed(QWidget *root, const QString &name) {
+    for (QWidget *w : root->findChildren<QWidget *>(name)) {
+        if (w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    // Signed in as the demo writer, on the bookshelf.
+    e2e::DemoSession demo(backEnd);
+    demo.window = e2e::startMainWindow(demo.delegate);
+    ASSERT_TRUE(demo.window);
+    QWidget *window = demo.window.get();
+    ASSERT_TRUE(e2e::waitNamed(window, QStringLiteral("New work")));
+    auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
+        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
+    ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"),
+                                                                    QStringLiteral("inkvale-demo"))));
+    // The page's own back control, and the keyboard's Escape.
+    for (const bool byKeyboard : {false, true}) {
+        for (const char *entry : {"mine-account-card", "mine-submissions-entry", "mine-cloud-space-entry",
+                                  "mine-messages-entry", "mine-invites-entry", "mine-wallet-entry"}) {
+            SCOPED_TRACE(entry);
+            SCOPED_TRACE(byKeyboard ? "Escape" : "back control");
+            if (!shownNamed(window, QStringLiteral("desktop-utility-dialog-user"))) {
+                e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
+            }
+            QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+            ASSERT_TRUE(panel);
+            QWidget *row = e2e::waitObject(panel, QString::fromLatin1(entry));
+            ASSERT_TRUE(row);
+            e2e::click(row);
+            ASSERT_TRUE(test::waitUntil([&] { return !row->isVisible(); }, 10000)) << "the entry's page did not open";
+            QWidget *back = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] { return (back = visibleBack(panel)) != nullptr; }, 10000))
+                << "its page has no back";
+            if (byKeyboard) {
+                QWidget *focused = QApplication::focusWidget();
+                ASSERT_TRUE(focused && panel->isAncestorOf(focused)) << "the panel does not hold the keyboard";
+                QTest::keyClick(focused, Qt::Key_Escape);
+            } else {
+                e2e::click(back);
+            }
+            EXPECT_TRUE(test::waitUntil([&] { return panel->isVisible() && row->isVisible(); }, 10000))
+                << "Back did not return to My (the panel is " << (panel->isVisible() ? "open" : "closed") << ")";
+        }
+    }
+    // On "My" itself, Escape closes the panel.
+    QWidget *panel = shownNamed(window, QStringLiteral("desktop-utility-dialog-user"));
+    ASSERT_TRUE(panel);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && panel->isAncestorOf(focused));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !shownNamed(window, QStringLiteral("desktop-utility-dialog-user")); }));
+}
+
+} // namespace my_panel_back_test
