@@ -43,15 +43,15 @@ CoverDesignDraft tenTextCover() {
 
 struct Grid {
     CoverDesignerController controller;
-    std::unique_ptr<_NovelTemplateSheet> sheet;
+    std::unique_ptr<NovelTemplateSheet> sheet;
 
     explicit Grid(const CoverDesignDraft &draft) : controller(draft) {
         ResourceAssetBundle::ensureRegistered();
-        sheet = std::make_unique<_NovelTemplateSheet>(CoverLegacyCatalog(std::make_shared<ResourceAssetBundle>()),
-                                                      &controller, [] {});
-        sheet->resize(cardSize.width() * 2 + _NovelTemplateSheet::spacing, 700);
+        sheet = std::make_unique<NovelTemplateSheet>(CoverLegacyCatalog(std::make_shared<ResourceAssetBundle>()),
+                                                     &controller, [] {});
+        sheet->resize(cardSize.width() * 2 + NovelTemplateSheet::spacing, 700);
         sheet->show();
-        while (sheet->loadState() == _NovelTemplateSheet::LoadState::loading) QCoreApplication::processEvents();
+        while (sheet->loadState() == NovelTemplateSheet::LoadState::loading) QCoreApplication::processEvents();
     }
     // Cards of both kinds, images first as the sheet opens.
     int draw(int count) {
@@ -94,10 +94,10 @@ void warm(benchmark::State &state, const CoverDesignDraft &draft) {
     Grid grid(draft);
     grid.sheet->setSelectedKind(QStringLiteral("vector"));
     QCoreApplication::processEvents();
-    for (_NovelTemplateCard *card : grid.sheet->builtCards()) benchmark::DoNotOptimize(card->grab());
+    for (NovelTemplateCard *card : grid.sheet->builtCards()) benchmark::DoNotOptimize(card->grab());
     const int before = grid.sheet->renderedPreviews();
     for (auto _ : state) {
-        for (_NovelTemplateCard *card : grid.sheet->builtCards()) benchmark::DoNotOptimize(card->grab());
+        for (NovelTemplateCard *card : grid.sheet->builtCards()) benchmark::DoNotOptimize(card->grab());
     }
     state.counters["visible_cards"] = double(grid.sheet->builtCards().size());
     state.counters["rendered_while_warm"] = double(grid.sheet->renderedPreviews() - before);

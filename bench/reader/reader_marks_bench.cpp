@@ -46,7 +46,7 @@ QList<ReaderSearchChapter> searchBook() {
 void BM_SearchRareQuery(benchmark::State &state) {
     const QList<ReaderSearchChapter> book = searchBook();
     for (auto _ : state) {
-        const QList<_SearchResult> results = readerSearchBook(book, QStringLiteral("钟楼"));
+        const QList<ReaderSearchResult> results = readerSearchBook(book, QStringLiteral("钟楼"));
         if (!results.isEmpty()) state.SkipWithError("found a word the book does not hold");
     }
 }
@@ -55,7 +55,7 @@ BENCHMARK(BM_SearchRareQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 void BM_SearchFrequentQuery(benchmark::State &state) {
     const QList<ReaderSearchChapter> book = searchBook();
     for (auto _ : state) {
-        const QList<_SearchResult> results = readerSearchBook(book, QStringLiteral("灯火"));
+        const QList<ReaderSearchResult> results = readerSearchBook(book, QStringLiteral("灯火"));
         if (results.size() != readerSearchResultCap) state.SkipWithError("not capped");
     }
 }
@@ -65,7 +65,7 @@ BENCHMARK(BM_SearchFrequentQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)
 // results shown.
 void BM_SearchKeystrokeToResults(benchmark::State &state) {
     const QList<ReaderSearchChapter> book = searchBook();
-    _ReaderDrawerInputs inputs;
+    ReaderDrawerInputs inputs;
     inputs.book = ReaderBookSnapshot::empty(QStringLiteral("W"));
     for (const ReaderSearchChapter &chapter : book) {
         ReaderChapterSnapshot snapshot;
@@ -75,7 +75,7 @@ void BM_SearchKeystrokeToResults(benchmark::State &state) {
     }
     inputs.preferences = std::make_shared<MemoryAppPreferences>();
     inputs.searchChapters = [book] { return book; };
-    _DrawerSearchTab tab(inputs);
+    ReaderDrawerSearchTab tab(inputs);
     const QString queries[] = {QStringLiteral("钟"), QStringLiteral("钟楼"), QStringLiteral("灯"), QStringLiteral("灯火")};
     int round = 0;
     for (auto _ : state) {

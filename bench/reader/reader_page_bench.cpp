@@ -43,7 +43,7 @@ ReaderBackgroundTexture textureOf(const benchmark::State &state) {
 
 void BM_TextureColdPaint(benchmark::State &state) {
     const ReaderBackgroundTexture texture = textureOf(state);
-    for (auto _ : state) benchmark::DoNotOptimize(_ReaderTexturePainter::paint(texture, screen));
+    for (auto _ : state) benchmark::DoNotOptimize(ReaderTexturePainter::paint(texture, screen));
     state.SetLabel(state.range(0) == 0 ? "sand" : "paper");
 }
 BENCHMARK(BM_TextureColdPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -51,7 +51,7 @@ BENCHMARK(BM_TextureColdPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->R
 // The layer's repaint: the page colour, then the cached texture over it.
 void BM_TextureCachedBlit(benchmark::State &state) {
     const ReaderBackgroundTexture texture = textureOf(state);
-    _ReaderTexturePainter painter;
+    ReaderTexturePainter painter;
     QImage target(screen, QImage::Format_ARGB32_Premultiplied);
     painter.cached(texture, screen, 0.15);
     for (auto _ : state) {

@@ -43,8 +43,8 @@ const QStringList &chapter(qsizetype characters) {
     return it->second;
 }
 
-const _ReaderColors &colors() {
-    static const _ReaderColors set = _ReaderColors::fromPreset(ReaderThemePreset::warmPaper);
+const ReaderColors &colors() {
+    static const ReaderColors set = ReaderColors::fromPreset(ReaderThemePreset::warmPaper);
     return set;
 }
 
@@ -53,9 +53,9 @@ void BM_PaginateCjkChapter(benchmark::State &state) {
     const ReaderStyleState style;
     qsizetype lines = 0;
     for (auto _ : state) {
-        const QList<_ReaderMeasuredPage> pages = _paginateChapter(colors(), paragraphs, style, QSizeF(1200, 800));
+        const QList<ReaderMeasuredPage> pages = _paginateChapter(colors(), paragraphs, style, QSizeF(1200, 800));
         lines = 0;
-        for (const _ReaderMeasuredPage &page : pages) lines += page.lines.size();
+        for (const ReaderMeasuredPage &page : pages) lines += page.lines.size();
         benchmark::DoNotOptimize(pages);
     }
     state.counters["lines_per_second"] = benchmark::Counter(double(lines) * state.iterations(), benchmark::Counter::kIsRate);
@@ -69,7 +69,7 @@ void BM_PaginationCacheHit(benchmark::State &state) {
     const ReaderStyleState style;
     ReaderPaginationCache cache;
     const auto key = [&] {
-        _ReaderPaginationCacheKey k;
+        ReaderPaginationCacheKey k;
         k.chapterId = QStringLiteral("c1");
         k.contentHash = cache.contentHash(k.chapterId, content);
         k.maxWidth = 1200;
@@ -85,7 +85,7 @@ BENCHMARK(BM_PaginationCacheHit)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintOnePage(benchmark::State &state) {
     const ReaderStyleState style;
-    const QList<_ReaderMeasuredPage> pages = _paginateChapter(colors(), chapter(20000), style, QSizeF(1200, 800));
+    const QList<ReaderMeasuredPage> pages = _paginateChapter(colors(), chapter(20000), style, QSizeF(1200, 800));
     ReaderPageContent content;
     content.displayTitle = QStringLiteral("第1章 长安");
     content.page = pages.at(1);

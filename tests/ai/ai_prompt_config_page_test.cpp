@@ -417,7 +417,7 @@ TEST(AiPromptConfigPieces, RecipeUpdatesReplaceOneRecipeAndCarryTheSmartFilter) 
     test::LocaleScope locale(QStringLiteral("en"));
     const AiAssistRecipeMap builtIns = AiAssistRecipeMap::builtIns();
     // An existing source keeps its place and its smart filter.
-    const AiAssistRecipeMap changed = AiPromptConfigPage::withSource(builtIns, QStringLiteral("continueWriting"), _SourceGroup::graph,
+    const AiAssistRecipeMap changed = AiPromptConfigPage::withSource(builtIns, QStringLiteral("continueWriting"), AiSourceGroup::graph,
                                                                      QStringLiteral("character"), ContextBlockConfig{false, 4, true});
     const AiAssistContextRecipe before = *builtIns.find(QStringLiteral("continueWriting"));
     const AiAssistContextRecipe after = *changed.find(QStringLiteral("continueWriting"));
@@ -441,13 +441,13 @@ TEST(AiPromptConfigPieces, RecipeUpdatesReplaceOneRecipeAndCarryTheSmartFilter) 
 
     // A row reports its smart filter unchanged whatever it edits.
     std::optional<ContextBlockConfig> reported;
-    _SourceRowSpec spec;
+    AiSourceRowSpec spec;
     spec.actionKey = QStringLiteral("expand");
     spec.sourceKey = QStringLiteral("chapterSummaries");
     spec.config = {true, 2, true};
     spec.countable = true;
-    spec.onChanged = [&](const QString &, _SourceGroup, const QString &, const ContextBlockConfig &config) { reported = config; };
-    std::unique_ptr<QWidget> row(_SourceRow(spec));
+    spec.onChanged = [&](const QString &, AiSourceGroup, const QString &, const ContextBlockConfig &config) { reported = config; };
+    std::unique_ptr<QWidget> row(sourceRow(spec));
     named<QToolButton>(row.get(), QStringLiteral("ai-source-count-chapterSummaries-increase"))->click();
     EXPECT_EQ(reported, (ContextBlockConfig{true, 3, true}));
     named<QCheckBox>(row.get(), QStringLiteral("ai-source-switch-chapterSummaries"))->click();
@@ -473,7 +473,7 @@ TEST(AiPromptConfigPieces, SourceRowHints) {
          appText(QStringLiteral("aiPromptAutoSelectHint"), {{QStringLiteral("count"), QStringLiteral("7")}})},
     };
     for (const Row &row : rows) {
-        _SourceRowSpec spec;
+        AiSourceRowSpec spec;
         spec.sourceKey = QStringLiteral("character");
         spec.config = {row.enabled, 7, false};
         spec.countable = row.countable;
@@ -514,7 +514,7 @@ TEST(AiPromptConfigPieces, TheEditorSourcesCardShowsOnlyWhatTheRecipeHas) {
                                   msg("aiPromptEditorConstraintSourcesTitle"), msg("aiPromptGraphSourcesTitle")};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<QWidget> card(_EditorSourcesCard(QStringLiteral("expand"), row.recipe, {}));
+        std::unique_ptr<QWidget> card(editorSourcesCard(QStringLiteral("expand"), row.recipe, {}));
         QStringList shownHeadings;
         for (const QString &heading : headings) {
             if (hasLabel(card.get(), heading)) shownHeadings << heading;
@@ -526,7 +526,7 @@ TEST(AiPromptConfigPieces, TheEditorSourcesCardShowsOnlyWhatTheRecipeHas) {
         }
         EXPECT_EQ(shownRows, row.rows);
     }
-    std::unique_ptr<QWidget> single(_EditorSourcesCard(QStringLiteral("expand"), rows.at(2).recipe, {}));
+    std::unique_ptr<QWidget> single(editorSourcesCard(QStringLiteral("expand"), rows.at(2).recipe, {}));
     EXPECT_TRUE(hasLabel(named(single.get(), QStringLiteral("ai-source-row-chapterSummary")), _sourceLabel(QStringLiteral("chapterSummaries"))));
 }
 
@@ -545,8 +545,8 @@ TEST(AiPromptConfigPieces, SteppersAndTheSelectionWindowStopAtTheirBounds) {
     for (const Row &row : rows) {
         std::optional<qint64> reported;
         const qint64 step = row.max == 4000 ? 200 : 1;
-        _CountStepper stepper(row.value, [&](qint64 value) { reported = value; }, row.min, row.max, step, {}, QStringLiteral("L"),
-                              QStringLiteral("s"));
+        AiCountStepper stepper(row.value, [&](qint64 value) { reported = value; }, row.min, row.max, step, {}, QStringLiteral("L"),
+                               QStringLiteral("s"));
         EXPECT_EQ(stepper.decreaseButton()->isEnabled(), row.minus) << row.value << " of " << row.max;
         EXPECT_EQ(stepper.increaseButton()->isEnabled(), row.plus) << row.value << " of " << row.max;
         stepper.decreaseButton()->click();
@@ -558,8 +558,8 @@ TEST(AiPromptConfigPieces, SteppersAndTheSelectionWindowStopAtTheirBounds) {
     }
 
     std::optional<AiSelectionContextWindow> window;
-    std::unique_ptr<QWidget> card(_SelectionWindowCard(QStringLiteral("polish"), AiSelectionContextWindow{2400, 0},
-                                                       [&](const QString &, const AiSelectionContextWindow &next) { window = next; }));
+    std::unique_ptr<QWidget> card(selectionWindowCard(QStringLiteral("polish"), AiSelectionContextWindow{2400, 0},
+                                                      [&](const QString &, const AiSelectionContextWindow &next) { window = next; }));
     EXPECT_EQ(named<QLabel>(card.get(), QStringLiteral("ai-selection-estimate"))->text(),
               appText(QStringLiteral("aiPromptSelectionContextEstimate"),
                       {{QStringLiteral("before"), QStringLiteral("2400")}, {QStringLiteral("after"), QStringLiteral("0")},
@@ -610,7 +610,7 @@ TEST(AiPromptConfigPieces, ChipsCompareNumbersByValueAndReportEveryTap) {
     const auto build = [](const AiWritingPreferences &preferences, const QString &action,
                           std::function<void(const AiWritingPreferences &)> onChanged = {}) {
         return std::unique_ptr<QWidget>(AiWritingPreferencesCard::build(
-            preferences, action, [](const QString &title, QWidget *content) { return _SettingsCard(title, content); },
+            preferences, action, [](const QString &title, QWidget *content) { return settingsCard(title, content); },
             std::move(onChanged)));
     };
     const auto checked = [](QWidget *card) {
@@ -664,7 +664,7 @@ TEST(AiPromptConfigPieces, TitleCardsFollowTheRecord) {
     test::LocaleScope locale(QStringLiteral("en"));
     ChapterTitleGenerationPreferences odd;
     odd.spoilerLevel = QStringLiteral("extreme");
-    std::unique_ptr<QWidget> prefs(_TitlePreferencesCard(odd, {}, {}, {}));
+    std::unique_ptr<QWidget> prefs(titlePreferencesCard(odd, {}, {}, {}));
     for (QPushButton *segment : prefs->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^ai-title-spoiler-")))) {
         EXPECT_FALSE(segment->isChecked()) << segment->objectName().toStdString();
     }
@@ -674,13 +674,13 @@ TEST(AiPromptConfigPieces, TitleCardsFollowTheRecord) {
     ChapterTitleGenerationPreferences noPrevious;
     noPrevious.includePreviousTitles = false;
     noPrevious.previousTitleCount = 4;
-    std::unique_ptr<QWidget> context(_TitleContextCard(noPrevious, [&](const auto &next) { reported = next; }));
+    std::unique_ptr<QWidget> context(titleContextCard(noPrevious, [&](const auto &next) { reported = next; }));
     EXPECT_EQ(named(context.get(), QStringLiteral("ai-title-previous-count")), nullptr);
     named<QCheckBox>(context.get(), QStringLiteral("ai-title-include-previous"))->click();
     ASSERT_TRUE(reported.has_value());
     EXPECT_TRUE(reported->includePreviousTitles);
     EXPECT_EQ(reported->previousTitleCount, 4);
-    std::unique_ptr<QWidget> shown(_TitleContextCard(*reported, {}));
+    std::unique_ptr<QWidget> shown(titleContextCard(*reported, {}));
     EXPECT_EQ(named<QLabel>(shown.get(), QStringLiteral("ai-title-previous-count-value"))->text(), QStringLiteral("4") + msg("aiPromptUnitChapters"));
 }
 

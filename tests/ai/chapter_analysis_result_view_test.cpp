@@ -17,8 +17,8 @@ using namespace inkvale::test;
 
 namespace {
 
-using Row = _AnalysisRow;
-using Kind = _AnalysisRow::Kind;
+using Row = ChapterAnalysisRow;
+using Kind = ChapterAnalysisRow::Kind;
 
 QString key(const char *name) { return QString::fromLatin1(name); }
 QString text(const char *name) { return appText(key(name)); }
@@ -120,7 +120,7 @@ TEST(ChapterAnalysisResultViewTest, ReadsEverySectionInOrderWithItsLabels) {
       "graphProposals": [{"title": "加边", "operation": "add", "targetType": ""}],
       "unknown": {"x": 1}
     })");
-    const QList<_AnalysisSection> expected{
+    const QList<ChapterAnalysisSection> expected{
         {key("aiAnalysisSectionChapter"),
          {labeledRow(Kind::labeledText, "aiAnalysisSummary", QStringLiteral("林舟回港。")),
           labeledRow(Kind::labeledText, "aiAnalysisFunction", text("aiAnalysisFunctionTurn")),
@@ -146,7 +146,7 @@ TEST(ChapterAnalysisResultViewTest, ReadsEverySectionInOrderWithItsLabels) {
         {key("aiAnalysisGraphProposals"), {card(QStringLiteral("加边"), QStringLiteral("add"))}},
         {key("aiAnalysisRhythm"), {line(QStringLiteral("铺垫")), line(QStringLiteral("稍快"))}},
     };
-    const QList<_AnalysisSection> sections = AiChapterAnalysisResultView::_sectionsOf(analysis);
+    const QList<ChapterAnalysisSection> sections = AiChapterAnalysisResultView::_sectionsOf(analysis);
     ASSERT_EQ(sections.size(), expected.size());
     for (qsizetype index = 0; index < expected.size(); ++index) {
         SCOPED_TRACE(expected[index].key.toStdString());

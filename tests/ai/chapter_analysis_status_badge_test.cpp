@@ -87,7 +87,7 @@ TEST_F(ChapterAnalysisStatusBadgeTest, EveryStateReadsInChineseForAnyZhLocaleAnd
             EXPECT_EQ(badge.toolTip(), detail);
             EXPECT_EQ(badge.accessibleName(), label);
             EXPECT_EQ(badge.accessibleDescription(), detail);
-            EXPECT_EQ(_ChapterAnalysisStatusStrings::of(&badge).hint(c.state), QString::fromUtf8(chinese ? c.zhHint : c.enHint));
+            EXPECT_EQ(ChapterAnalysisStatusStrings::of(&badge).hint(c.state), QString::fromUtf8(chinese ? c.zhHint : c.enHint));
             std::unique_ptr<ChapterAnalysisStatusHint> hint(ChapterAnalysisStatusHint::create(snapshot));
             if (c.state == ChapterAnalysisState::analyzed) {
                 EXPECT_EQ(hint, nullptr);
@@ -141,7 +141,7 @@ TEST_F(ChapterAnalysisStatusBadgeTest, ContainerRolesFallBackToTheirBaseRoles) {
     };
     const struct {
         ChapterAnalysisState state;
-        _BadgeStyle expected;
+        AnalysisBadgeStyle expected;
     } cases[] = {
         {ChapterAnalysisState::unanalyzed,
          {bare.surface, bare.outlineVariant, bare.onSurfaceVariant, QStringLiteral("assets/icon/chapter_analysis/analytics.svg")}},
@@ -156,7 +156,7 @@ TEST_F(ChapterAnalysisStatusBadgeTest, ContainerRolesFallBackToTheirBaseRoles) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.state));
-        const _BadgeStyle style = ChapterAnalysisStatusBadge::_styleFor(c.state, bare);
+        const AnalysisBadgeStyle style = ChapterAnalysisStatusBadge::_styleFor(c.state, bare);
         EXPECT_EQ(style.background, c.expected.background);
         EXPECT_EQ(style.border.rgba(), c.expected.border.rgba());
         EXPECT_EQ(style.foreground, c.expected.foreground);

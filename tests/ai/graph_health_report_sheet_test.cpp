@@ -55,10 +55,10 @@ TEST_F(GraphHealthReportSheetTest, AReportWithoutFindingsReadsAsInfoEverywhere) 
     EXPECT_TRUE(labelTexts(&content).contains(
         QStringLiteral("本次结果仅用于诊断与人工修整，不会自动修改图谱、正文或角色资料。")));
     ASSERT_EQ(content.sectionCards().size(), 2);
-    for (_GraphHealthSectionCard *card : content.sectionCards()) {
+    for (GraphHealthSectionCard *card : content.sectionCards()) {
         EXPECT_EQ(card->badge()->text(), QStringLiteral("提示 · 100 分"));
         EXPECT_TRUE(labelTexts(card).contains(QStringLiteral("当前未发现明显结构问题。")));
-        EXPECT_TRUE(card->findChildren<_GraphHealthFindingTile *>().isEmpty());
+        EXPECT_TRUE(card->findChildren<GraphHealthFindingTile *>().isEmpty());
     }
     EXPECT_EQ(content.sectionCards()[0]->accessibleName(), QStringLiteral("角色资料 · 提示 · 100 分"));
 }
@@ -89,14 +89,14 @@ TEST_F(GraphHealthReportSheetTest, ACriticalFindingColoursTheHeaderTheScoreAndIt
         GraphHealthReportContent content(report);
         EXPECT_EQ(content.summaryLabel()->text(), c.summary);
         EXPECT_EQ(textColor(content.scoreLabel()), scheme().error);
-        const _GraphHealthSectionCard *critical = content.sectionCards()[0];
-        const _GraphHealthSectionCard *warning = content.sectionCards()[1];
+        const GraphHealthSectionCard *critical = content.sectionCards()[0];
+        const GraphHealthSectionCard *warning = content.sectionCards()[1];
         EXPECT_EQ(critical->badge()->text(), c.criticalBadge);
         EXPECT_EQ(textColor(critical->badge()), scheme().error);
         EXPECT_EQ(warning->badge()->text(), c.warningBadge);
         EXPECT_EQ(textColor(warning->badge()), scheme().tertiary);
 
-        const QList<_GraphHealthFindingTile *> tiles = critical->findChildren<_GraphHealthFindingTile *>();
+        const QList<GraphHealthFindingTile *> tiles = critical->findChildren<GraphHealthFindingTile *>();
         ASSERT_EQ(tiles.size(), 2);
         EXPECT_FALSE(tiles[0]->accessibleName().isEmpty());
         // Author text is never read as markup.

@@ -27,7 +27,7 @@ TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
     struct Row {
         QString zh;
         QString en;
-        std::function<QString(const _WholeBookStrings &)> text;
+        std::function<QString(const WholeBookStrings &)> text;
     };
     WholeBookAnalysisMetrics metrics;
     metrics.analyzedChapters = 3;
@@ -97,9 +97,9 @@ TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
     for (const Row &row : rows) {
         {
             const LocaleScope chinese(QStringLiteral("zh"));
-            EXPECT_EQ(row.text(_WholeBookStrings::of()), row.zh);
+            EXPECT_EQ(row.text(WholeBookStrings::of()), row.zh);
         }
-        EXPECT_EQ(row.text(_WholeBookStrings::of()), row.en);
+        EXPECT_EQ(row.text(WholeBookStrings::of()), row.en);
     }
 }
 

@@ -182,13 +182,13 @@ public:
                {SqlValue(QStringLiteral("reader.progress.") + workId)});
     }
 
-    _RestoredCover restoredCover(const Json &record) const {
+    RestoredCover restoredCover(const Json &record) const {
         const QString base = f.workspaceRoot() + QStringLiteral("/");
         const auto ref = [&](const QString &suffix) {
             const QString relative = QStringLiteral("covers/%1/restore-u%2").arg(workId, suffix);
             return CoverAssetRef{base + relative, relative};
         };
-        return _RestoredCover{record, QStringLiteral("restore-u"),
+        return RestoredCover{record, QStringLiteral("restore-u"),
                               CoverStorageBundle{ref(QStringLiteral(".json")), ref(QStringLiteral(".png")),
                                                  ref(QStringLiteral("_thumb.png"))}};
     }
@@ -211,7 +211,7 @@ public:
     }
 
     std::string replace(const Json &rows, const std::function<void()> &stillCurrent = {},
-                        std::optional<_RestoredCover> cover = std::nullopt, QString target = {}) {
+                        std::optional<RestoredCover> cover = std::nullopt, QString target = {}) {
         return test::outcomeOf([&] {
             blockingWait(repository._replaceWorkRows(stillCurrent, staged(), std::move(cover), rows,
                                                      target.isEmpty() ? workId : target));
@@ -243,7 +243,7 @@ TEST_F(PortableWorkRowsTest, TheWorksRowsBecomeThePayloadsWithTheDeviceColumnsFi
     BackupRows backup(workId);
     const Json rows = backup.toPayload(coverRecord());
     const QString untouched = untouchedDump();
-    const _RestoredCover cover = restoredCover(coverRecord());
+    const RestoredCover cover = restoredCover(coverRecord());
     int checks = 0;
 
     ASSERT_EQ(replace(rows, [&] { ++checks; }, cover), "ok");

@@ -39,13 +39,13 @@ CoverDesignDraft toolbarDraft(int items = 2, bool lastLocked = false) {
 struct ToolbarHost {
     QWidget window;
     CoverDesignerController controller;
-    _CoverBottomToolbar *toolbar;
+    CoverBottomToolbar *toolbar;
 
     explicit ToolbarHost(const CoverDesignDraft &draft) : controller(draft) {
         window.resize(1000, 700);
         auto *column = new QVBoxLayout(&window);
         column->addStretch(1);
-        toolbar = new _CoverBottomToolbar(controller, &window, &window);
+        toolbar = new CoverBottomToolbar(controller, &window, &window);
         column->addWidget(toolbar);
         window.show();
     }
@@ -83,7 +83,7 @@ struct ToolbarHost {
     }
     QStringList labels() const {
         QStringList out;
-        for (_ToolbarButton *button : toolbar->buttons()) out << button->label();
+        for (CoverToolbarButton *button : toolbar->buttons()) out << button->label();
         return out;
     }
 };
@@ -96,7 +96,7 @@ TEST(CoverBottomToolbarTest, ButtonsFollowTheToolbarOrderAndTapsSelect) {
     test::LocaleScope english(QStringLiteral("en"));
     ToolbarHost host(toolbarDraft());
     QStringList names;
-    for (_ToolbarButton *button : host.toolbar->buttons()) names << button->objectName();
+    for (CoverToolbarButton *button : host.toolbar->buttons()) names << button->objectName();
     EXPECT_EQ(names, QStringList({"cover-toolbar-background", "cover-toolbar-title", "cover-toolbar-author",
                                   "cover-toolbar-banner", "cover-toolbar-bgItem:0", "cover-toolbar-bgItem:1"}));
     EXPECT_EQ(host.labels(), QStringList({"Background", "Title", "Author", "Banner", "Background element 1",
@@ -110,7 +110,7 @@ TEST(CoverBottomToolbarTest, ButtonsFollowTheToolbarOrderAndTapsSelect) {
     EXPECT_EQ(host.controller.currentMenu(), QStringLiteral("bg-circle-1"));
     EXPECT_EQ(host.controller.selectedLayerId(), std::optional<QString>(QStringLiteral("bgItem:1")));
     QStringList selected;
-    for (_ToolbarButton *button : host.toolbar->buttons()) {
+    for (CoverToolbarButton *button : host.toolbar->buttons()) {
         if (button->isSelectedLayer()) selected << button->objectName();
     }
     EXPECT_EQ(selected, QStringList({"cover-toolbar-bgItem:1"}));
@@ -222,7 +222,7 @@ TEST(CoverBottomToolbarTest, TheAddSheetAddsTextsImagesAndTenShapes) {
     host.toolbar->addButton()->click();
     ASSERT_NE(host.sheet(), nullptr);
     QStringList shapes;
-    for (const _ShapeDef &shape : coverToolbarShapes()) {
+    for (const CoverShapeDef &shape : coverToolbarShapes()) {
         auto *tile = host.inSheet<QAbstractButton>(QStringLiteral("cover-add-shape-") + shape.shape);
         ASSERT_NE(tile, nullptr) << shape.shape.toStdString();
         EXPECT_FALSE(tile->accessibleName().isEmpty());

@@ -52,7 +52,7 @@ void typeInto(QLineEdit *field, const QString &text) {
     QTest::keyClicks(field, text);
 }
 
-QStringList readouts(_ColorPickerContent *picker) {
+QStringList readouts(CoverColorPickerContent *picker) {
     return {picker->slider(0)->readout(), picker->slider(1)->readout(), picker->slider(2)->readout()};
 }
 
@@ -62,7 +62,7 @@ TEST(CoverColorPickerTest, ColoursGoOnOnlyWhenTheDocumentCanReadThem) {
     const test::LocaleScope english(QStringLiteral("en"));
     struct Row {
         const char *name;
-        std::function<void(_ColorPickerContent *)> act;
+        std::function<void(CoverColorPickerContent *)> act;
         QStringList chosen;
         QStringList readouts;
         bool error;
@@ -116,8 +116,8 @@ TEST(CoverColorPickerTest, ColoursGoOnOnlyWhenTheDocumentCanReadThem) {
     };
     for (const Row &row : rows) {
         QStringList chosen;
-        SheetHost<_ColorPickerContent> host(QStringLiteral("Colour"), [&chosen] {
-            return new _ColorPickerContent([&chosen](const QString &color) { chosen << color; });
+        SheetHost<CoverColorPickerContent> host(QStringLiteral("Colour"), [&chosen] {
+            return new CoverColorPickerContent([&chosen](const QString &color) { chosen << color; });
         });
         ASSERT_TRUE(host.content) << row.name;
         EXPECT_EQ(host.content->hexField()->text(), QStringLiteral("#cc2929")) << row.name;
@@ -130,7 +130,7 @@ TEST(CoverColorPickerTest, ColoursGoOnOnlyWhenTheDocumentCanReadThem) {
             test::windowWithSheets(host.window, QStringLiteral("cover-color-picker-error"));
         }
     }
-    EXPECT_EQ(_ColorPickerContent::swatches().size(), 18);
+    EXPECT_EQ(CoverColorPickerContent::swatches().size(), 18);
     EXPECT_EQ(coverHexOf(coverHsvToRgb(0, 0.8, 0.8)), QStringLiteral("#cc2929"));
 }
 
@@ -162,18 +162,18 @@ TEST(CoverGradientGridTest, PresetsLoadOncePerSheetAndAFailureCanBeRetried) {
     auto catalog = std::make_shared<CoverLegacyCatalog>(bundle);
     QList<QString> presets;
     QStringList solids;
-    SheetHost<_GradientGrid> host(QStringLiteral("Background"), [&] {
-        return new _GradientGrid(
+    SheetHost<CoverGradientGrid> host(QStringLiteral("Background"), [&] {
+        return new CoverGradientGrid(
             catalog, [&presets](const GradientPreset &p) { presets << p.id; },
             [&solids](const QString &hex) { solids << hex; });
     });
     ASSERT_TRUE(host.content);
-    _GradientGrid *grid = host.content;
-    ASSERT_TRUE(test::waitUntil([&] { return grid->loadState() == _GradientGrid::LoadState::loaded; }));
+    CoverGradientGrid *grid = host.content;
+    ASSERT_TRUE(test::waitUntil([&] { return grid->loadState() == CoverGradientGrid::LoadState::loaded; }));
 
     const auto cellIds = [grid] {
         QStringList out;
-        for (_GradientCell *cell : grid->cells()) out << cell->preset().id;
+        for (CoverGradientCell *cell : grid->cells()) out << cell->preset().id;
         std::sort(out.begin(), out.end());
         return out;
     };
@@ -200,7 +200,7 @@ TEST(CoverGradientGridTest, PresetsLoadOncePerSheetAndAFailureCanBeRetried) {
     // layer of one colour, draws as a simple preset or the fallback.
     grid->segmentButton(QStringLiteral("composite"))->click();
     QApplication::processEvents();
-    for (_GradientCell *cell : grid->cells()) {
+    for (CoverGradientCell *cell : grid->cells()) {
         const QPoint left(4, cell->height() / 2);
         const QPoint right(cell->width() - 5, cell->height() / 2);
         if (cell->preset().id == QLatin1String("comp-two")) {
@@ -223,7 +223,7 @@ TEST(CoverGradientGridTest, PresetsLoadOncePerSheetAndAFailureCanBeRetried) {
     }
     grid->segmentButton(QStringLiteral("linear"))->click();
     QApplication::processEvents();
-    for (_GradientCell *cell : grid->cells()) {
+    for (CoverGradientCell *cell : grid->cells()) {
         if (cell->preset().id != QLatin1String("lin-one")) continue;
         const QColor left = probe(cell, QPoint(1, cell->height() / 2));
         const QColor right = probe(cell, QPoint(cell->width() - 2, cell->height() / 2));
@@ -234,18 +234,18 @@ TEST(CoverGradientGridTest, PresetsLoadOncePerSheetAndAFailureCanBeRetried) {
 
     // A catalogue that cannot be read says so; picking a segment tries again.
     auto missing = std::make_shared<test::MapAssetBundle>();
-    SheetHost<_GradientGrid> failing(QStringLiteral("Background"), [&] {
-        return new _GradientGrid(std::make_shared<CoverLegacyCatalog>(missing), {}, {});
+    SheetHost<CoverGradientGrid> failing(QStringLiteral("Background"), [&] {
+        return new CoverGradientGrid(std::make_shared<CoverLegacyCatalog>(missing), {}, {});
     });
-    _GradientGrid *broken = failing.content;
-    ASSERT_TRUE(test::waitUntil([&] { return broken->loadState() == _GradientGrid::LoadState::failed; }));
+    CoverGradientGrid *broken = failing.content;
+    ASSERT_TRUE(test::waitUntil([&] { return broken->loadState() == CoverGradientGrid::LoadState::failed; }));
     EXPECT_TRUE(broken->errorLabel()->isVisible());
     EXPECT_TRUE(broken->errorLabel()->text().startsWith(QStringLiteral("Couldn't load the gradients: ")))
         << broken->errorLabel()->text().toStdString();
     test::windowWithSheets(failing.window, QStringLiteral("cover-gradient-grid-failed"));
     missing->put(gradientsPath, gradientFixture());
     broken->segmentButton(QStringLiteral("radial"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return broken->loadState() == _GradientGrid::LoadState::loaded; }));
+    ASSERT_TRUE(test::waitUntil([&] { return broken->loadState() == CoverGradientGrid::LoadState::loaded; }));
     EXPECT_EQ(broken->loadCount(), 2);
     EXPECT_EQ(broken->cells().size(), 1);
 }

@@ -78,9 +78,9 @@ TEST(CoverDesignerLookTest, CanvasAndPickersInBothThemesAndLanguages) {
             window.show();
             AppSheetConfig config;
             config.title = english ? QStringLiteral("Colour") : QStringLiteral("颜色");
-            QPointer<_ColorPickerContent> picker;
+            QPointer<CoverColorPickerContent> picker;
             auto colour = AppSheet::show(&window, config, [&](AppSheetFrame &) -> QWidget * {
-                picker = new _ColorPickerContent([](const QString &) {});
+                picker = new CoverColorPickerContent([](const QString &) {});
                 return picker;
             });
             ASSERT_TRUE(picker);
@@ -97,14 +97,14 @@ TEST(CoverDesignerLookTest, CanvasAndPickersInBothThemesAndLanguages) {
             const ResourceAssetBundle shipped;
             const QString path = QStringLiteral("assets/cover/legacy/data/gradients_parsed.json");
             bundle->put(path, shipped.load(path));
-            QPointer<_GradientGrid> grid;
+            QPointer<CoverGradientGrid> grid;
             auto gradients = AppSheet::show(&window, config, [&](AppSheetFrame &) -> QWidget * {
-                grid = new _GradientGrid(std::make_shared<CoverLegacyCatalog>(bundle), {}, {});
+                grid = new CoverGradientGrid(std::make_shared<CoverLegacyCatalog>(bundle), {}, {});
                 return grid;
             });
             ASSERT_TRUE(grid);
-            ASSERT_TRUE(test::waitUntil([&] { return grid->loadState() == _GradientGrid::LoadState::loaded; }));
-            for (const QString &segment : _GradientGrid::segments()) {
+            ASSERT_TRUE(test::waitUntil([&] { return grid->loadState() == CoverGradientGrid::LoadState::loaded; }));
+            for (const QString &segment : CoverGradientGrid::segments()) {
                 grid->segmentButton(segment)->click();
                 if (segment != QLatin1String("solid")) {
                     EXPECT_FALSE(grid->cells().isEmpty()) << segment.toStdString();
@@ -113,12 +113,12 @@ TEST(CoverDesignerLookTest, CanvasAndPickersInBothThemesAndLanguages) {
             }
             AppSheetFrame::topmostIn(&window)->reject();
 
-            QPointer<_GradientGrid> failed;
+            QPointer<CoverGradientGrid> failed;
             auto broken = AppSheet::show(&window, config, [&](AppSheetFrame &) -> QWidget * {
-                failed = new _GradientGrid(std::make_shared<CoverLegacyCatalog>(std::make_shared<test::MapAssetBundle>()), {}, {});
+                failed = new CoverGradientGrid(std::make_shared<CoverLegacyCatalog>(std::make_shared<test::MapAssetBundle>()), {}, {});
                 return failed;
             });
-            ASSERT_TRUE(test::waitUntil([&] { return failed && failed->loadState() == _GradientGrid::LoadState::failed; }));
+            ASSERT_TRUE(test::waitUntil([&] { return failed && failed->loadState() == CoverGradientGrid::LoadState::failed; }));
             EXPECT_TRUE(failed->errorLabel()->text().startsWith(english ? QStringLiteral("Couldn't load the gradients")
                                                                        : QStringLiteral("渐变加载失败")));
             test::windowWithSheets(window, QStringLiteral("cover-gradient-grid-failed-") + suffix);

@@ -55,7 +55,7 @@ const Json &style(const CoverDesignerController &c, int bgIndex) { return c.page
 
 QStringList chipKeys(const CoverPropertyMenu &menu) {
     QStringList keys;
-    for (_MenuChip *chip : menu.chips()) keys << chip->property("labelKey").toString();
+    for (CoverMenuChip *chip : menu.chips()) keys << chip->property("labelKey").toString();
     return keys;
 }
 
@@ -119,7 +119,7 @@ struct MenuHost {
         return *menu;
     }
     void press(const QString &labelKey) {
-        _MenuChip *chip = menu->chip(labelKey);
+        CoverMenuChip *chip = menu->chip(labelKey);
         ASSERT_NE(chip, nullptr) << labelKey.toStdString();
         chip->click();
     }
@@ -132,7 +132,7 @@ struct MenuHost {
 };
 
 // Moves a slider as a drag does: pressed, several steps, released.
-void drag(_SheetSlider &slider, const QList<double> &values) {
+void drag(CoverSheetSlider &slider, const QList<double> &values) {
     slider.slider()->setSliderDown(true);
     for (double value : values) slider.moveTo(value);
     slider.slider()->setSliderDown(false);
@@ -160,7 +160,7 @@ TEST(CoverLayerMenusTest, ChipsFollowTheMenuAndTheItemKind) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.menu);
         EXPECT_EQ(chipKeys(host.open(QString::fromLatin1(c.menu))), c.chips);
-        for (_MenuChip *chip : host.menu->chips()) EXPECT_FALSE(chip->accessibleName().isEmpty());
+        for (CoverMenuChip *chip : host.menu->chips()) EXPECT_FALSE(chip->accessibleName().isEmpty());
     }
     EXPECT_FALSE(coverPropertyMenuKindFor(QStringLiteral("extraPicture")));
 
@@ -175,7 +175,7 @@ TEST(CoverLayerMenusTest, TheEyeHidesTheSelectedLayerOrThePageBackground) {
     test::LocaleScope english(QStringLiteral("en"));
     MenuHost host;
     CoverPropertyMenu &item = host.open(QStringLiteral("bg-circle-0"));
-    _VisibilityButton *eye = item.visibilityButton();
+    CoverVisibilityButton *eye = item.visibilityButton();
     EXPECT_EQ(eye->toolTip(), QStringLiteral("Hide layer"));
     eye->click();
     EXPECT_FALSE(host.controller.page()->bgItems[0].layout.show);
@@ -200,9 +200,9 @@ TEST(CoverLayerMenusTest, FilterSlidersStartFromTheLayerAndADragIsOneStep) {
     MenuHost host;
     host.open(QStringLiteral("bg-circle-0"));
     host.press(QStringLiteral("coverSheetFilter"));
-    auto *opacity = host.inSheet<_SheetSlider>(QStringLiteral("cover-filter-coverPropertyOpacity"));
-    auto *stroke = host.inSheet<_SheetSlider>(QStringLiteral("cover-filter-coverPropertyStrokeWidth"));
-    auto *blur = host.inSheet<_SheetSlider>(QStringLiteral("cover-filter-coverPropertyShadowBlur"));
+    auto *opacity = host.inSheet<CoverSheetSlider>(QStringLiteral("cover-filter-coverPropertyOpacity"));
+    auto *stroke = host.inSheet<CoverSheetSlider>(QStringLiteral("cover-filter-coverPropertyStrokeWidth"));
+    auto *blur = host.inSheet<CoverSheetSlider>(QStringLiteral("cover-filter-coverPropertyShadowBlur"));
     ASSERT_TRUE(opacity && stroke && blur);
     // Each starts where the layer stands, or at the table's value when the layer has none.
     EXPECT_DOUBLE_EQ(opacity->value(), 0.4);
@@ -213,7 +213,7 @@ TEST(CoverLayerMenusTest, FilterSlidersStartFromTheLayerAndADragIsOneStep) {
     opacity->moveTo(0.85);
     EXPECT_DOUBLE_EQ(style(host.controller, 0)["opacity"].get<double>(), 0.85);
     struct Step {
-        _SheetSlider *slider;
+        CoverSheetSlider *slider;
         const char *key;
         double asked, stored;
     };
@@ -240,16 +240,16 @@ TEST(CoverLayerMenusTest, ColourAndGradientChoicesApplyAndClose) {
     MenuHost host;
     host.open(QStringLiteral("banner"));
     host.press(QStringLiteral("coverPropertyColor"));
-    auto *picker = host.inSheet<_ColorPickerContent>();
+    auto *picker = host.inSheet<CoverColorPickerContent>();
     ASSERT_NE(picker, nullptr);
-    picker->swatchButton(_ColorPickerContent::swatches().at(2))->click();
+    picker->swatchButton(CoverColorPickerContent::swatches().at(2))->click();
     ASSERT_TRUE(test::waitUntil([&] { return host.sheet() == nullptr; }));
     EXPECT_EQ(host.controller.page()->banner->style["background"]["hex"].get<std::string>(),
-              _ColorPickerContent::swatches().at(2).toStdString());
+              CoverColorPickerContent::swatches().at(2).toStdString());
 
     host.open(QStringLiteral("background"));
     host.press(QStringLiteral("editorColorGroup"));
-    auto *grid = host.inSheet<_GradientGrid>();
+    auto *grid = host.inSheet<CoverGradientGrid>();
     ASSERT_NE(grid, nullptr);
     grid->selectSegment(QStringLiteral("solid"));
     const int before = host.controller.undoStack().size();
@@ -341,7 +341,7 @@ TEST(CoverLayerMenusTest, APickForTheBannerLandsThereAndAGoneMenuSaysNothing) {
         }(gate);
     };
     host.controller.setCurrentMenu(QStringLiteral("banner"));
-    auto *menu = new _BannerMenu(host.controller, services, &host.window);
+    auto *menu = new CoverBannerMenu(host.controller, services, &host.window);
     menu->show();
     menu->chip(QStringLiteral("coverPropertyCustom"))->click();
     // Meanwhile the author selects the author text and the menu goes.
@@ -363,10 +363,10 @@ TEST(CoverTextMenuTest, TheSizeSheetStartsClampedAndFollowsTheController) {
     host.press(QStringLiteral("coverPropertyFontSize"));
     auto *sheet = host.inSheet<CoverTextSizeSheet>();
     ASSERT_NE(sheet, nullptr);
-    _SheetSlider *size = sheet->slider(QStringLiteral("fontSize"));
-    _SheetSlider *line = sheet->slider(QStringLiteral("lineHeight"));
-    _SheetSlider *spacing = sheet->slider(QStringLiteral("letterSpacing"));
-    _SheetSlider *opacity = sheet->slider(QStringLiteral("opacity"));
+    CoverSheetSlider *size = sheet->slider(QStringLiteral("fontSize"));
+    CoverSheetSlider *line = sheet->slider(QStringLiteral("lineHeight"));
+    CoverSheetSlider *spacing = sheet->slider(QStringLiteral("letterSpacing"));
+    CoverSheetSlider *opacity = sheet->slider(QStringLiteral("opacity"));
     // 100 is shown as 72, and the layer keeps 100 until the slider moves.
     EXPECT_DOUBLE_EQ(size->value(), 72);
     EXPECT_DOUBLE_EQ(style(host.controller, 1)["fontSize"].get<double>(), 100);
@@ -376,7 +376,7 @@ TEST(CoverTextMenuTest, TheSizeSheetStartsClampedAndFollowsTheController) {
     EXPECT_EQ(size->slider()->accessibleName(), QStringLiteral("Font size 72"));
 
     struct Move {
-        _SheetSlider *slider;
+        CoverSheetSlider *slider;
         const char *key;
         double asked, stored;
     };
@@ -490,7 +490,7 @@ TEST(CoverTextMenuTest, TextColourAndStudioFollowTheText) {
     MenuHost host;
     host.open(QStringLiteral("author"));
     host.press(QStringLiteral("coverPropertyColor"));
-    auto *picker = host.inSheet<_ColorPickerContent>();
+    auto *picker = host.inSheet<CoverColorPickerContent>();
     ASSERT_NE(picker, nullptr);
     picker->hexField()->setText(QStringLiteral("#00FF00"));
     picker->confirmButton()->click();
@@ -521,7 +521,7 @@ TEST(CoverLayerMenusLookTest, MenusToolbarAndSheetsInBothThemesAndLanguages) {
             const QString suffix = preset + QLatin1Char('-') + language;
             SCOPED_TRACE(suffix.toStdString());
             MenuHost host;
-            auto *toolbar = new _CoverBottomToolbar(host.controller, &host.window, &host.window);
+            auto *toolbar = new CoverBottomToolbar(host.controller, &host.window, &host.window);
             static_cast<QVBoxLayout *>(host.window.layout())->addStretch(1);
             host.window.layout()->addWidget(toolbar);
             const auto shot = [&](const QString &name) {

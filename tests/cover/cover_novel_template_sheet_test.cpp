@@ -39,7 +39,7 @@ struct TemplateHost {
     QWidget window;
     CoverDesignerController controller{defaultCover()};
     QPointer<AppSheetFrame> frame;
-    QPointer<_NovelTemplateSheet> sheet;
+    QPointer<NovelTemplateSheet> sheet;
     int done = 0;
     std::optional<QCoro::Task<std::optional<QVariant>>> task;
 
@@ -50,7 +50,7 @@ struct TemplateHost {
         config.title = appText(QStringLiteral("coverWorkPickTemplate"));
         task.emplace(AppSheet::show(&window, config, [this, bundle](AppSheetFrame &opened) -> QWidget * {
             frame = &opened;
-            sheet = new _NovelTemplateSheet(CoverLegacyCatalog(bundle), &controller, [this] {
+            sheet = new NovelTemplateSheet(CoverLegacyCatalog(bundle), &controller, [this] {
                 ++done;
                 if (frame) frame->pop();
             });
@@ -58,7 +58,7 @@ struct TemplateHost {
             return sheet;
         }));
         EXPECT_TRUE(test::waitUntil([this] {
-            return sheet && sheet->loadState() != _NovelTemplateSheet::LoadState::loading;
+            return sheet && sheet->loadState() != NovelTemplateSheet::LoadState::loading;
         }));
     }
     ~TemplateHost() {
@@ -120,14 +120,14 @@ TEST(CoverNovelTemplateSheetTest, EmptyAndFailedCataloguesShowNoSpinner) {
     auto empty = std::make_shared<test::MapAssetBundle>();
     empty->put(layoutsFile, "[]");
     TemplateHost listed(empty);
-    EXPECT_EQ(listed.sheet->loadState(), _NovelTemplateSheet::LoadState::loaded);
+    EXPECT_EQ(listed.sheet->loadState(), NovelTemplateSheet::LoadState::loaded);
     EXPECT_TRUE(listed.sheet->grid()->isVisible());
     EXPECT_TRUE(listed.sheet->shownItems().isEmpty());
     EXPECT_TRUE(listed.sheet->builtCards().isEmpty());
 
     auto missing = std::make_shared<test::MapAssetBundle>();
     TemplateHost failed(missing);
-    EXPECT_EQ(failed.sheet->loadState(), _NovelTemplateSheet::LoadState::failed);
+    EXPECT_EQ(failed.sheet->loadState(), NovelTemplateSheet::LoadState::failed);
     EXPECT_TRUE(failed.sheet->errorLabel()->isVisible());
     EXPECT_TRUE(failed.sheet->errorLabel()->text().startsWith(QStringLiteral("Couldn't load the templates: ")))
         << failed.sheet->errorLabel()->text().toStdString();
@@ -182,7 +182,7 @@ TEST(CoverNovelTemplateSheetTest, EveryShippedTemplateHasAnEnglishTitleAndInksIt
     const QRegularExpression han(QStringLiteral("\\p{Han}"));
     for (const CoverLegacyCatalogItem &item : items) {
         SCOPED_TRACE(item.id.toStdString());
-        ++kinds[_NovelTemplateSheet::_templateKindOf(item)];
+        ++kinds[NovelTemplateSheet::_templateKindOf(item)];
         {
             test::LocaleScope english(QStringLiteral("en"));
             EXPECT_FALSE(coverTemplateTitle(item.name).contains(han)) << item.name.toStdString();

@@ -42,7 +42,7 @@ struct PageHost {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     QImage sample() {
-        _CoverPreview *preview = page->preview();
+        CoverPreview *preview = page->preview();
         return preview->grab(preview->sampleRect()).toImage();
     }
 };

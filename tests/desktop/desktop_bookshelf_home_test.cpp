@@ -176,13 +176,13 @@ TEST_F(DesktopBookshelfHomeTest, AnEmptyShelfOffersTheCreateSlideAndSectionsStar
     EXPECT_EQ(home()->slideCard(0)->objectName(), QStringLiteral("desktop-create-work-book"));
     EXPECT_EQ(home()->slideCard(0)->accessibleName(), QStringLiteral("New work"));
 
-    home()->_changeSection(_DesktopHomeSection::trash);
+    home()->_changeSection(DesktopHomeSection::trash);
     EXPECT_EQ(home()->emptyLabel()->text(), QStringLiteral("Loading…"));
     ASSERT_TRUE(listed({}));
     EXPECT_TRUE(home()->emptyLabel()->isVisibleTo(home()));
     EXPECT_EQ(home()->emptyLabel()->text(), QStringLiteral("No works in this section"));
     EXPECT_EQ(home()->count(), 0) << "no create slide in the trash";
-    for (const _DesktopHomeSection section : desktopHomeSections()) {
+    for (const DesktopHomeSection section : desktopHomeSections()) {
         EXPECT_FALSE(home()->sectionButton(section)->accessibleName().isEmpty());
     }
 }
@@ -298,7 +298,7 @@ TEST_F(DesktopBookshelfHomeTest, ALongShelfBuildsOnlyTheSlidesNearTheShownPage) 
 TEST_F(DesktopBookshelfHomeTest, ArrowsWheelAndEndStopAtTheEdgesAndDoNothingWithOneSlide) {
     const PlumetWork only = f.makeWork(QStringLiteral("Only"));
     blockingWait(f.repository()->archiveWork(only.id));
-    home()->_changeSection(_DesktopHomeSection::archive);
+    home()->_changeSection(DesktopHomeSection::archive);
     ASSERT_TRUE(listed({only.id}));
     press(Qt::Key_Right);
     press(Qt::Key_End);
@@ -307,7 +307,7 @@ TEST_F(DesktopBookshelfHomeTest, ArrowsWheelAndEndStopAtTheEdgesAndDoNothingWith
     EXPECT_FALSE(home()->isAnimating());
     EXPECT_FALSE(home()->positionLabel()->isVisibleTo(home()));
 
-    home()->_changeSection(_DesktopHomeSection::recent);
+    home()->_changeSection(DesktopHomeSection::recent);
     ASSERT_TRUE(listed({}));
     ASSERT_EQ(home()->count(), 1);
     press(Qt::Key_Right);
@@ -353,7 +353,7 @@ TEST_F(DesktopBookshelfHomeTest, ABurstOfWheelEventsMovesOneCoverPerInterval) {
 TEST_F(DesktopBookshelfHomeTest, DeletingForeverAsksAndCancelOrDismissChangeNothing) {
     const PlumetWork doomed = f.makeWork(QStringLiteral("Doomed"));
     blockingWait(f.repository()->deleteWork(doomed.id));
-    home()->_changeSection(_DesktopHomeSection::trash);
+    home()->_changeSection(DesktopHomeSection::trash);
     ASSERT_TRUE(listed({doomed.id}));
     act(doomed, QStringLiteral("deleteForever"), [](AppSheetFrame *sheet) {
         sheet->findChild<QPushButton *>(QStringLiteral("library-confirm-cancel"))->click();
@@ -416,7 +416,7 @@ TEST_F(DesktopBookshelfHomeTest, AWorkOpenInATabIsClosedBeforeItLeavesTheShelfOr
 TEST_F(DesktopBookshelfHomeTest, TheSelectedCoverInTheArchiveOpensTheWorkReadOnlyAndItsButtonRestores) {
     const PlumetWork shelved = f.makeWork(QStringLiteral("Shelved"), {{QStringLiteral("One"), PlumetChapterKind::chapter}});
     blockingWait(f.repository()->archiveWork(shelved.id));
-    home()->_changeSection(_DesktopHomeSection::archive);
+    home()->_changeSection(DesktopHomeSection::archive);
     ASSERT_TRUE(listed({shelved.id}));
     home()->slideCard(0)->click();
     ASSERT_TRUE(f.waitForLocation(workLocation(shelved.id))) << f.location().toStdString();

@@ -66,13 +66,13 @@ TEST(DesktopBookshelfScreenshotTest, TheHomeAndTheTreeFollowTheThemeAndTheLangua
             row->addWidget(home);
             window.show();
             const struct {
-                _DesktopHomeSection section;
+                DesktopHomeSection section;
                 int works;
                 const char *name;
-            } scenes[] = {{_DesktopHomeSection::recent, 3, "home"},
-                          {_DesktopHomeSection::archive, 1, "home-archive"},
-                          {_DesktopHomeSection::trash, 1, "home-trash"},
-                          {_DesktopHomeSection::article, 0, "home-empty"}};
+            } scenes[] = {{DesktopHomeSection::recent, 3, "home"},
+                          {DesktopHomeSection::archive, 1, "home-archive"},
+                          {DesktopHomeSection::trash, 1, "home-trash"},
+                          {DesktopHomeSection::article, 0, "home-empty"}};
             for (const auto &scene : scenes) {
                 home->_changeSection(scene.section);
                 ASSERT_TRUE(waitUntil([&] { return home->works() && home->works()->size() == scene.works; }, 5000));

@@ -36,7 +36,7 @@ QList<PlumetChapter> fixtureChapters() {
     };
 }
 
-void addRhythm(_DesktopOutlineData &data, const QString &id, const QString &kind, const QString &title,
+void addRhythm(DesktopOutlineData &data, const QString &id, const QString &kind, const QString &title,
                const QString &payload) {
     StoryBlock block;
     block.id = "b-" + id;
@@ -54,8 +54,8 @@ void addRhythm(_DesktopOutlineData &data, const QString &id, const QString &kind
 
 // Two stages with three beats (two overlapping, one covering nothing), a beat without a
 // stage, and chapter c6 outside every beat.
-_DesktopOutlineData fixtureOutline() {
-    _DesktopOutlineData data;
+DesktopOutlineData fixtureOutline() {
+    DesktopOutlineData data;
     data.work.id = "w1";
     data.work.title = "Tides";
     data.work.chapterCount = 8;
@@ -73,7 +73,7 @@ _DesktopOutlineData fixtureOutline() {
 
 // The tree and the list as built under the real tables of one interface language.
 QList<DesktopTreeNode> outlineIn(const char *locale, const QString &workId, const QList<PlumetChapter> &chapters,
-                                 const _DesktopOutlineData &data) {
+                                 const DesktopOutlineData &data) {
     const test::LocaleScope scope{QString::fromLatin1(locale)};
     return _buildTree(workId, chapters, data);
 }
@@ -145,18 +145,18 @@ TEST(DesktopChapterTreeModelTest, WithoutAUsableOutline) {
         "    chapter c6 Return | Chapter 6 · 40 words",
         "  chapter a7 Appendix | ",
     };
-    _DesktopOutlineData none = fixtureOutline();
+    DesktopOutlineData none = fixtureOutline();
     none.rhythmGraphId.reset();
     none.bundle.reset();
     none.blocks.clear();
     EXPECT_EQ(render(outlineIn("en", "w1", fixtureChapters(), none)), plain);
 
-    _DesktopOutlineData failed = fixtureOutline();
+    DesktopOutlineData failed = fixtureOutline();
     failed.loadFailed = true;
     EXPECT_EQ(render(outlineIn("en", "w1", fixtureChapters(), failed)), plain);
 
     // A damaged payload shows the plain structure rather than failing the panel.
-    _DesktopOutlineData damaged = fixtureOutline();
+    DesktopOutlineData damaged = fixtureOutline();
     damaged.blocks[1].payloadJson = R"({"startChapter":"two"})";
     EXPECT_EQ(render(outlineIn("en", "w1", fixtureChapters(), damaged)), plain);
 

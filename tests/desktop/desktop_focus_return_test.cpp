@@ -84,7 +84,7 @@ TEST_F(DesktopFocusReturnTest, TheKeyboardGoesBackToTheTextAfterEachOverlayClose
         const char *name;
         std::function<void(DesktopFocusReturnTest &)> openAndClose;
     };
-    const auto openPanel = [](DesktopFocusReturnTest &t, _DesktopWorkPanel which) {
+    const auto openPanel = [](DesktopFocusReturnTest &t, DesktopWorkPanel which) {
         QTest::mouseClick(t.frame()->rail()->buttonFor(which), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return t.frame()->activePanel() == which && t.frame()->panelContent(); }));
         settle();
@@ -101,12 +101,12 @@ TEST_F(DesktopFocusReturnTest, TheKeyboardGoesBackToTheTextAfterEachOverlayClose
     const QList<Row> rows{
         {"rail panel, Escape",
          [&](DesktopFocusReturnTest &t) {
-             openPanel(t, _DesktopWorkPanel::foreshadowing);
+             openPanel(t, DesktopWorkPanel::foreshadowing);
              t.press(Qt::Key_Escape);
          }},
         {"rail panel, close button",
          [&](DesktopFocusReturnTest &t) {
-             openPanel(t, _DesktopWorkPanel::bookAnalysis);
+             openPanel(t, DesktopWorkPanel::bookAnalysis);
              QWidget *panel = t.frame()->panelContent();
              auto *close = panel ? panel->findChild<QPushButton *>(QStringLiteral("desktop-work-panel-close")) : nullptr;
              ASSERT_TRUE(close);
@@ -114,7 +114,7 @@ TEST_F(DesktopFocusReturnTest, TheKeyboardGoesBackToTheTextAfterEachOverlayClose
          }},
         {"editor settings, immersion",
          [&](DesktopFocusReturnTest &t) {
-             openPanel(t, _DesktopWorkPanel::editorSettings);
+             openPanel(t, DesktopWorkPanel::editorSettings);
              QWidget *panel = t.frame()->panelContent();
              auto *immerse = panel ? panel->findChild<QPushButton *>(QStringLiteral("desktop-enter-immersive")) : nullptr;
              ASSERT_TRUE(immerse);
@@ -194,8 +194,8 @@ TEST_F(DesktopFocusReturnTest, BoardSheetsGiveTheKeyboardBackEvenWhenTheirButton
              return true;
          }},
     };
-    QTest::mouseClick(frame()->rail()->buttonFor(_DesktopWorkPanel::foreshadowing), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return frame()->activePanel() == _DesktopWorkPanel::foreshadowing && frame()->panelContent(); }));
+    QTest::mouseClick(frame()->rail()->buttonFor(DesktopWorkPanel::foreshadowing), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return frame()->activePanel() == DesktopWorkPanel::foreshadowing && frame()->panelContent(); }));
     QString expected = editor()->toPlainText();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -127,7 +127,7 @@ public:
         const auto *bar = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
         return bar && bar->isVisible() ? bar->text() : QString();
     }
-    void open(_DesktopWorkPanel which) {
+    void open(DesktopWorkPanel which) {
         blockingWait(frame->_openPanel(which));
         panelsSettle();
     }
@@ -156,8 +156,8 @@ TEST_F(DesktopFramePanelsTest, PanelsCloseWithOrWithoutGivingTheFocusBack) {
         bool focusBack;
     };
     const QList<Row> rows{
-        {"second press", false, [](DesktopFramePanelsTest &t) { t.open(_DesktopWorkPanel::bookAnalysis); }, true},
-        {"second press after switching", true, [](DesktopFramePanelsTest &t) { t.open(_DesktopWorkPanel::aiWorkbench); }, true},
+        {"second press", false, [](DesktopFramePanelsTest &t) { t.open(DesktopWorkPanel::bookAnalysis); }, true},
+        {"second press after switching", true, [](DesktopFramePanelsTest &t) { t.open(DesktopWorkPanel::aiWorkbench); }, true},
         {"close button", true,
          [](DesktopFramePanelsTest &t) { QTest::mouseClick(t.panel()->findChild<QPushButton *>(QStringLiteral("desktop-work-panel-close")), Qt::LeftButton); },
          true},
@@ -176,8 +176,8 @@ TEST_F(DesktopFramePanelsTest, PanelsCloseWithOrWithoutGivingTheFocusBack) {
         SCOPED_TRACE(row.name);
         makeFrame(chapter);
         ASSERT_TRUE(field->hasFocus());
-        open(_DesktopWorkPanel::bookAnalysis);
-        if (row.second) open(_DesktopWorkPanel::aiWorkbench);
+        open(DesktopWorkPanel::bookAnalysis);
+        if (row.second) open(DesktopWorkPanel::aiWorkbench);
         ASSERT_TRUE(frame->activePanel());
         EXPECT_FALSE(field->hasFocus());
         row.leave(*this);
@@ -192,7 +192,7 @@ TEST_F(DesktopFramePanelsTest, PanelsCloseWithOrWithoutGivingTheFocusBack) {
 TEST_F(DesktopFramePanelsTest, ARefusedFlushOpensNothing) {
     makeFrame(chapter);
     flushAnswer = false;
-    open(_DesktopWorkPanel::characters);
+    open(DesktopWorkPanel::characters);
     EXPECT_FALSE(frame->activePanel());
     EXPECT_EQ(flushes, 1);
 }
@@ -205,10 +205,10 @@ TEST(DesktopFramePanelsShellTest, TheRailOpensEachPanel) {
     ASSERT_TRUE(f.waitForLocation(chapterLocation(work.id, f.chapterId(work.id, 0))));
     DesktopWorkWorkspaceFrame *frame = f.shell()->workFrame(work.id);
     ASSERT_TRUE(frame);
-    for (int i = 0; i <= int(_DesktopWorkPanel::generalSettings); ++i) {
-        const auto which = _DesktopWorkPanel(i);
+    for (int i = 0; i <= int(DesktopWorkPanel::generalSettings); ++i) {
+        const auto which = DesktopWorkPanel(i);
         SCOPED_TRACE(desktopWorkPanelKey(which).toStdString());
-        _RailButton *button = frame->rail()->buttonFor(which);
+        DesktopRailButton *button = frame->rail()->buttonFor(which);
         ASSERT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return frame->activePanel() == which; }));
@@ -223,7 +223,7 @@ TEST(DesktopFramePanelsShellTest, TheRailOpensEachPanel) {
                 << control->text().toStdString();
         }
     }
-    QTest::mouseClick(frame->rail()->buttonFor(_DesktopWorkPanel::generalSettings), Qt::LeftButton);
+    QTest::mouseClick(frame->rail()->buttonFor(DesktopWorkPanel::generalSettings), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !frame->activePanel(); }));
 }
 
@@ -231,21 +231,21 @@ TEST(DesktopFramePanelsShellTest, TheRailOpensEachPanel) {
 // graph, and a creation that fails.
 TEST_F(DesktopFramePanelsTest, GraphPanelsShowTheFirstGraphOfTheirKindOrOfferOne) {
     makeFrame(chapter, false);
-    open(_DesktopWorkPanel::relations);
+    open(DesktopWorkPanel::relations);
     EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("Graph view is unavailable on this surface.")));
     EXPECT_FALSE(panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create")));
 
     const StoryGraph older = blockingWait(story().createManualGraph(work.id, QStringLiteral("world"), QStringLiteral("Old world")));
     blockingWait(story().createManualGraph(work.id, QStringLiteral("world"), QStringLiteral("New world")));
     makeFrame(chapter);
-    open(_DesktopWorkPanel::world);
+    open(DesktopWorkPanel::world);
     ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QToolButton *>(QStringLiteral("desktop-graph-panel-close")); }));
     EXPECT_EQ(panel()->objectName(), QStringLiteral("desktop-work-panel-world"));
     EXPECT_EQ(panel()->property("graphId").toString(), older.id);
     QTest::mouseClick(panel()->findChild<QToolButton *>(QStringLiteral("desktop-graph-panel-close")), Qt::LeftButton);
     EXPECT_FALSE(frame->activePanel());
 
-    open(_DesktopWorkPanel::relations);
+    open(DesktopWorkPanel::relations);
     QPushButton *create = nullptr;
     ASSERT_TRUE(waitUntil([&] { return panel() && (create = panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create"))); }));
     EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("No relationship graph yet")));
@@ -259,7 +259,7 @@ TEST_F(DesktopFramePanelsTest, GraphPanelsShowTheFirstGraphOfTheirKindOrOfferOne
     // The graphs table refuses the insert: a message, no crash, and the ids stay cached.
     blockingWait(f.runtime->services().get<AppDatabase>()->execute(
         QStringLiteral("CREATE TRIGGER refuse_graphs BEFORE INSERT ON story_graphs BEGIN SELECT RAISE(ABORT, 'no room'); END")));
-    open(_DesktopWorkPanel::outline);
+    open(DesktopWorkPanel::outline);
     ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create")); }));
     blockingWait(frame->_createGraph(QStringLiteral("rhythm_tree"), QStringLiteral("Story outline")));
     EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not create the graph: "))) << snackText().toStdString();
@@ -272,7 +272,7 @@ TEST_F(DesktopFramePanelsTest, GraphPanelsShowTheFirstGraphOfTheirKindOrOfferOne
 // "Add act" on the book; an archived work offers no graph to create.
 TEST_F(DesktopFramePanelsTest, TheOutlinePanelCreatesABookAndShowsItsMap) {
     makeFrame(chapter);
-    open(_DesktopWorkPanel::outline);
+    open(DesktopWorkPanel::outline);
     QPushButton *create = nullptr;
     ASSERT_TRUE(waitUntil([&] { return panel() && (create = panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create"))); }));
     EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("No story outline yet")));
@@ -300,7 +300,7 @@ TEST_F(DesktopFramePanelsTest, TheOutlinePanelCreatesABookAndShowsItsMap) {
         QStringLiteral("UPDATE story_works SET status = 'archived' WHERE id = '%1'").arg(archived.id)));
     work = archived;
     makeFrame(QString());
-    open(_DesktopWorkPanel::outline);
+    open(DesktopWorkPanel::outline);
     ASSERT_TRUE(waitUntil([&] { return panel() && panelTexts(panel()).contains(QStringLiteral("No story outline yet")); }));
     EXPECT_FALSE(panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create")));
 }
@@ -309,14 +309,14 @@ TEST_F(DesktopFramePanelsTest, TheOutlinePanelCreatesABookAndShowsItsMap) {
 // and the detail sheet read again after every change it reports.
 TEST_F(DesktopFramePanelsTest, ChapterAnalysisShowsTheDetailSheetAndFollowsItsChanges) {
     std::shared_ptr<StoryRepository> repository = f.repository()->sharedStoryRepository();
-    _DesktopChapterAnalysisPanel none(repository, work.id, QString());
+    DesktopChapterAnalysisPanel none(repository, work.id, QString());
     EXPECT_TRUE(panelTexts(&none).contains(QStringLiteral("Open a chapter to analyse it.")));
 
-    _DesktopChapterAnalysisPanel missing(repository, work.id, QStringLiteral("gone"));
+    DesktopChapterAnalysisPanel missing(repository, work.id, QStringLiteral("gone"));
     EXPECT_TRUE(waitUntil([&] { return panelTexts(&missing).contains(QStringLiteral("Chapter not found.")); }));
 
     makeFrame(chapter);
-    open(_DesktopWorkPanel::chapterAnalysis);
+    open(DesktopWorkPanel::chapterAnalysis);
     ChapterDetailSheet *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = panel()->findChild<ChapterDetailSheet *>()) != nullptr; }));
     EXPECT_EQ(sheet->chapter().id, chapter);
@@ -345,15 +345,15 @@ TEST_F(DesktopFramePanelsTest, BookAnalysisRunsOncePerWorkAtATime) {
     int runs = 0;
     QPointer<QWidget> given;
     // Holds the work for as long as it is open, as the library's flow does.
-    const _DesktopBookAnalysisPanel::Flow flow = [&](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
-                                                     QString workId) -> QCoro::Task<> {
+    const DesktopBookAnalysisPanel::Flow flow = [&](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
+                                                    QString workId) -> QCoro::Task<> {
         ++runs;
         given = context;
         AnalysisLiveRuns::Lease open =
             analysis_live_holds::holdWorkFlow(repository->storyRepository().liveAnalysisRuns(), workId);
         co_await qCoro(&gate, &QTimer::timeout);
     };
-    auto *first = new _DesktopBookAnalysisPanel(f.repository(), work.id, flow, &window);
+    auto *first = new DesktopBookAnalysisPanel(f.repository(), work.id, flow, &window);
     first->runButton()->click();
     EXPECT_EQ(runs, 1);
     // The flow starts from the panel, under the app's navigator: a sign-in it asks for can be
@@ -361,9 +361,9 @@ TEST_F(DesktopFramePanelsTest, BookAnalysisRunsOncePerWorkAtATime) {
     EXPECT_EQ(given.data(), static_cast<QWidget *>(first));
     EXPECT_FALSE(first->runButton()->isEnabled());
     delete first;
-    _DesktopBookAnalysisPanel second(f.repository(), work.id, flow);
+    DesktopBookAnalysisPanel second(f.repository(), work.id, flow);
     EXPECT_FALSE(second.runButton()->isEnabled());
-    _DesktopBookAnalysisPanel other(f.repository(), QStringLiteral("another"), flow);
+    DesktopBookAnalysisPanel other(f.repository(), QStringLiteral("another"), flow);
     EXPECT_TRUE(other.runButton()->isEnabled());
     gate.start(0);
     EXPECT_TRUE(waitUntil([&] { return second.runButton()->isEnabled(); }));
@@ -418,7 +418,7 @@ TEST_F(DesktopFramePanelsTest, HostedCoverPanelsCompleteOnce) {
     // Shown only while no overlay panel is open and the window is not immersive; Escape leaves it.
     auto fourth = test::startDetached(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
     panelsSettle();
-    open(_DesktopWorkPanel::characters);
+    open(DesktopWorkPanel::characters);
     EXPECT_FALSE(frame->coverPanel()->isVisible());
     QTest::keyClick(panel(), Qt::Key_Escape);
     panelsSettle();
@@ -610,7 +610,7 @@ TEST_F(DesktopFramePanelsTest, ABusyAiCoverPanelRefusesToCloseUntilItIsDone) {
     sheet->findChild<QPlainTextEdit *>(QStringLiteral("cover-ai-notes"))->setFocus(Qt::OtherFocusReason);
     sheet->findChild<QPushButton *>(QStringLiteral("cover-ai-generate"))->click();
     ASSERT_TRUE(sheet->isGenerating());
-    auto *shell = qobject_cast<_DesktopPanelShell *>(frame->coverPanel());
+    auto *shell = qobject_cast<DesktopPanelShell *>(frame->coverPanel());
     ASSERT_TRUE(shell);
     shell->closeButton()->click();
     panelsSettle();
@@ -666,9 +666,9 @@ TEST_F(DesktopFramePanelsTest, CoverMenuOpensBesideTheRail) {
 // the panel, with the focus back, before the chrome goes.
 TEST_F(DesktopFramePanelsTest, EditorSettingsSwitchesAndImmersion) {
     makeFrame(chapter);
-    open(_DesktopWorkPanel::editorSettings);
-    auto *focus = panel()->findChild<_DesktopSwitchRow *>(QStringLiteral("desktop-writing-focus-mode"));
-    auto *autoImmersive = panel()->findChild<_DesktopSwitchRow *>(QStringLiteral("desktop-writing-auto-immersive"));
+    open(DesktopWorkPanel::editorSettings);
+    auto *focus = panel()->findChild<DesktopSwitchRow *>(QStringLiteral("desktop-writing-focus-mode"));
+    auto *autoImmersive = panel()->findChild<DesktopSwitchRow *>(QStringLiteral("desktop-writing-auto-immersive"));
     ASSERT_TRUE(focus && autoImmersive);
     EXPECT_EQ(focus->isChecked(), modes->focusMode());
     QTest::mouseClick(focus, Qt::LeftButton);
@@ -694,15 +694,15 @@ TEST_F(DesktopFramePanelsTest, EditorSettingsSwitchesAndImmersion) {
 // registered panel after.
 TEST_F(DesktopFramePanelsTest, BookmarksPanelShowsTheRegisteredInfoPanel) {
     makeFrame(QString());
-    open(_DesktopWorkPanel::generalSettings);
+    open(DesktopWorkPanel::generalSettings);
     EXPECT_EQ(panelTexts(panel()).filter(QStringLiteral("Open a chapter to view bookmarks")).size(), 1);
 
     makeFrame(chapter);
-    open(_DesktopWorkPanel::generalSettings);
+    open(DesktopWorkPanel::generalSettings);
     const QWidget *general = panel()->findChild<QWidget *>(QStringLiteral("desktop-general-settings-panel"));
     ASSERT_TRUE(general);
     EXPECT_TRUE(general->findChildren<QWidget *>().isEmpty());
-    open(_DesktopWorkPanel::generalSettings);
+    open(DesktopWorkPanel::generalSettings);
 
     QObject owner;
     DesktopChapterTools tools;
@@ -712,7 +712,7 @@ TEST_F(DesktopFramePanelsTest, BookmarksPanelShowsTheRegisteredInfoPanel) {
         return info;
     };
     modes->registerChapterTools(&owner, tools);
-    open(_DesktopWorkPanel::generalSettings);
+    open(DesktopWorkPanel::generalSettings);
     EXPECT_TRUE(panel()->findChild<QLabel *>(QStringLiteral("chapter-info")));
 }
 
@@ -721,11 +721,11 @@ TEST_F(DesktopFramePanelsTest, BookmarksPanelShowsTheRegisteredInfoPanel) {
 TEST(DesktopKeySoundSectionTest, ShowsAndChangesTheKeySoundSettings) {
     LocaleScope locale{QStringLiteral("en")};
     auto settings = memorySettings();
-    _DesktopKeySoundSection section(settings);
+    DesktopKeySoundSection section(settings);
     section.show();
     auto *slider = section.findChild<QSlider *>(QStringLiteral("desktop-key-sound-volume"));
     auto *percent = section.findChild<QLabel *>(QStringLiteral("desktop-key-sound-volume-percent"));
-    auto *toggle = section.findChild<_DesktopSwitchRow *>(QStringLiteral("desktop-editor-key-sound"));
+    auto *toggle = section.findChild<DesktopSwitchRow *>(QStringLiteral("desktop-editor-key-sound"));
     ASSERT_TRUE(slider && percent && toggle);
     EXPECT_FALSE(slider->isVisible());
     EXPECT_FALSE(section.findChild<QPushButton *>(QStringLiteral("desktop-key-sound-wood"))->isVisible());
@@ -762,7 +762,7 @@ TEST(DesktopKeySoundSectionTest, ShowsAndChangesTheKeySoundSettings) {
     EXPECT_EQ(percent->text(), QStringLiteral("15%"));
 
     const LocaleScope chineseLocale{QStringLiteral("zh")};
-    _DesktopKeySoundSection chinese(settings);
+    DesktopKeySoundSection chinese(settings);
     EXPECT_EQ(chinese.findChild<QPushButton *>(QStringLiteral("desktop-key-sound-mechanical"))->text(), QStringLiteral("机械键盘"));
 }
 
@@ -795,7 +795,7 @@ TEST_F(DesktopFramePanelsTest, AnOpenPanelTakesANewThemeAndLanguageWithoutCuttin
     };
     switchTo(AppAppearanceState::defaults().presetId, QStringLiteral("en"));
     makeFrame(chapter);
-    open(_DesktopWorkPanel::bookAnalysis);
+    open(DesktopWorkPanel::bookAnalysis);
     const QPointer<QWidget> analysis = panel();
     ASSERT_TRUE(analysis);
     const auto *hint = analysis->findChild<QLabel *>(QStringLiteral("desktop-book-analysis-hint"));
@@ -811,14 +811,14 @@ TEST_F(DesktopFramePanelsTest, AnOpenPanelTakesANewThemeAndLanguageWithoutCuttin
     EXPECT_EQ(run->text(), QStringLiteral("开始分析"));
     EXPECT_EQ(run->accessibleName(), QStringLiteral("开始分析"));
     EXPECT_NE(hint->text(), englishHint);
-    EXPECT_EQ(title->accessibleName(), _DesktopWorkPanelInfo::of(_DesktopWorkPanel::bookAnalysis).label());
+    EXPECT_EQ(title->accessibleName(), DesktopWorkPanelInfo::of(DesktopWorkPanel::bookAnalysis).label());
     EXPECT_EQ(hint->palette().color(QPalette::WindowText), night.onSurfaceVariant);
     const QColor nightCard = window.grab().toImage().pixelColor(analysis->mapTo(&window, QPoint(analysis->width() / 2, analysis->height() - 12)));
     EXPECT_EQ(nightCard.rgb(), night.surfaceContainerLowest.rgb());
     EXPECT_NE(nightCard.rgb(), lightCard.rgb());
 
     // The settings panel is built again, but not while something in it waits for an answer.
-    open(_DesktopWorkPanel::editorSettings);
+    open(DesktopWorkPanel::editorSettings);
     const QPointer<QWidget> settingsPanel = panel();
     ASSERT_TRUE(settingsPanel && panelTexts(settingsPanel).contains(QStringLiteral("写作视图")));
     auto waiting = std::make_unique<SharedViewWork>(settingsPanel->findChild<QPushButton *>(QStringLiteral("desktop-layout-save-default")));
@@ -830,7 +830,7 @@ TEST_F(DesktopFramePanelsTest, AnOpenPanelTakesANewThemeAndLanguageWithoutCuttin
     ASSERT_TRUE(panel());
     EXPECT_NE(panel(), settingsPanel.data());
     EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("Writing view"))) << panelTexts(panel()).join('|').toStdString();
-    EXPECT_TRUE(frame->activePanel() == _DesktopWorkPanel::editorSettings);
+    EXPECT_TRUE(frame->activePanel() == DesktopWorkPanel::editorSettings);
     ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
@@ -849,16 +849,16 @@ TEST_F(DesktopFramePanelsTest, PanelsFollowThemeAndLanguage) {
             blockingWait(LocalizationRuntime::current()->setLocale(language));
             const QString suffix = preset + QLatin1Char('-') + language;
             makeFrame(chapter);
-            for (const auto which : {_DesktopWorkPanel::chapterAnalysis, _DesktopWorkPanel::bookAnalysis,
-                                     _DesktopWorkPanel::characters, _DesktopWorkPanel::relations, _DesktopWorkPanel::world,
-                                     _DesktopWorkPanel::editorSettings, _DesktopWorkPanel::generalSettings}) {
+            for (const auto which : {DesktopWorkPanel::chapterAnalysis, DesktopWorkPanel::bookAnalysis,
+                                     DesktopWorkPanel::characters, DesktopWorkPanel::relations, DesktopWorkPanel::world,
+                                     DesktopWorkPanel::editorSettings, DesktopWorkPanel::generalSettings}) {
                 open(which);
                 waitUntil([&] { return panel() && !panel()->findChild<QWidget *>(QStringLiteral("desktop-chapter-analysis-loading")); }, 3000);
                 const QString name = desktopWorkPanelKey(which).mid(QStringLiteral("desktop-work-panel-").size());
                 const QImage image = panelsPicture(window, QStringLiteral("panel-") + name + QLatin1Char('-') + suffix);
                 const QPoint inside = panel()->mapTo(&window, QPoint(panel()->width() / 2, panel()->height() - 12));
                 // The world panel holds this work's graph: its map paints the canvas down there.
-                if (which != _DesktopWorkPanel::world) {
+                if (which != DesktopWorkPanel::world) {
                     EXPECT_EQ(image.pixelColor(inside).rgb(), scheme.surfaceContainerLowest.rgb())
                         << name.toStdString() << suffix.toStdString();
                 }

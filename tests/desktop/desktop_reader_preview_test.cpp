@@ -54,7 +54,7 @@ TEST(DesktopReaderPreviewTest, TheTopBarBookOpensThisChapterInThePreview) {
     EXPECT_FALSE(page->inputs().restoreProgress);
     QPointer<ReaderPage> guarded(page);
     page->chrome()->setInputs([&] {
-        _ReaderChromeInputs inputs = page->chrome()->inputs();
+        ReaderChromeInputs inputs = page->chrome()->inputs();
         inputs.visible = true;
         return inputs;
     }());

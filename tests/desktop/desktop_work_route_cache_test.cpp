@@ -215,7 +215,7 @@ TEST(DesktopWorkPageStackTest, PushesAndPopsReachTheRouteObserver) {
     QObject::connect(&observer, &AppRouteObserver::uncovered, [&](QWidget *page) { events << "uncovered " + name(page); });
 
     DesktopWorkPageStack stack;
-    _RouteObserverForwarder forwarder(&observer);
+    RouteObserverForwarder forwarder(&observer);
     forwarder.observe(&stack);
     auto *a = new QWidget(&stack);
     auto *b = new QWidget(&stack);

@@ -275,8 +275,8 @@ TEST_F(DesktopWorkFrameTest, OpeningAChapterFlushesClosesThePanelAndNavigates) {
     EXPECT_EQ(flush.calls, 0);
     EXPECT_TRUE(navigations.isEmpty());
 
-    blockingWait(frame->_openPanel(_DesktopWorkPanel::characters));
-    ASSERT_EQ(frame->activePanel(), _DesktopWorkPanel::characters);
+    blockingWait(frame->_openPanel(DesktopWorkPanel::characters));
+    ASSERT_EQ(frame->activePanel(), DesktopWorkPanel::characters);
     flush.hangs = true;
     auto opening = test::startDetached(frame->_openChapter(b));
     blockingWait(frame->_openChapter(QStringLiteral("other")));
@@ -298,21 +298,21 @@ TEST_F(DesktopWorkFrameTest, OpeningAChapterFlushesClosesThePanelAndNavigates) {
 TEST_F(DesktopWorkFrameTest, ChapterChangesAndEscapeClosePanels) {
     const PlumetWork work = f.makeWork(QStringLiteral("Work"), {{"A", PlumetChapterKind::chapter}});
     makeFrame(work.id, f.chapterId(work.id, 0));
-    blockingWait(frame->_openPanel(_DesktopWorkPanel::foreshadowing));
+    blockingWait(frame->_openPanel(DesktopWorkPanel::foreshadowing));
     ASSERT_TRUE(layer(QStringLiteral("desktop-work-panel-column"))->isVisible());
     frame->setRoute(QString(), false);
     EXPECT_FALSE(frame->activePanel());
     EXPECT_FALSE(layer(QStringLiteral("desktop-work-panel-column"))->isVisible());
 
-    blockingWait(frame->_openPanel(_DesktopWorkPanel::foreshadowing));
-    QWidget *panel = layer(desktopWorkPanelKey(_DesktopWorkPanel::foreshadowing));
+    blockingWait(frame->_openPanel(DesktopWorkPanel::foreshadowing));
+    QWidget *panel = layer(desktopWorkPanelKey(DesktopWorkPanel::foreshadowing));
     ASSERT_TRUE(panel);
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(frame->activePanel());
     // A second press of the open panel's button closes it without a flush.
-    blockingWait(frame->_openPanel(_DesktopWorkPanel::characters));
+    blockingWait(frame->_openPanel(DesktopWorkPanel::characters));
     const int flushes = flush.calls;
-    blockingWait(frame->_openPanel(_DesktopWorkPanel::characters));
+    blockingWait(frame->_openPanel(DesktopWorkPanel::characters));
     EXPECT_FALSE(frame->activePanel());
     EXPECT_EQ(flush.calls, flushes);
 }
@@ -321,7 +321,7 @@ TEST_F(DesktopWorkFrameTest, ChapterChangesAndEscapeClosePanels) {
 TEST_F(DesktopWorkFrameTest, WorkSettingsRaiseTheWorkRevisionOnlyWhenTheWorkChanged) {
     const PlumetWork work = f.makeWork(QStringLiteral("Work"), {{"A", PlumetChapterKind::chapter}});
     makeFrame(work.id, f.chapterId(work.id, 0));
-    blockingWait(frame->_openPanel(_DesktopWorkPanel::characters));
+    blockingWait(frame->_openPanel(DesktopWorkPanel::characters));
     blockingWait(frame->_openWorkSettings());
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_FALSE(frame->activePanel());
@@ -349,7 +349,7 @@ TEST_F(DesktopWorkFrameTest, MoreActionsOpenTheChapterMenuWithOrWithoutAnchor) {
     ASSERT_EQ(requests.size(), 1);
     EXPECT_FALSE(requests[0]);
 
-    _RailButton *more = frame->rail()->moreActionsButton();
+    DesktopRailButton *more = frame->rail()->moreActionsButton();
     QTest::mouseClick(more, Qt::LeftButton, {}, QPoint(10, 12));
     ASSERT_EQ(requests.size(), 2);
     ASSERT_TRUE(requests[1]);
@@ -450,8 +450,8 @@ TEST_F(DesktopWorkFrameTest, HandlesToggleColumnAndRail) {
     const PlumetWork work = f.makeWork(QStringLiteral("Work"), {{"A", PlumetChapterKind::chapter}});
     makeFrame(work.id, f.chapterId(work.id, 0));
     QTest::qWait(20);
-    auto *treeHandle = layer<_DesktopRailHandle>(QStringLiteral("desktop-outline-handle"));
-    auto *railHandle = layer<_DesktopRailHandle>(QStringLiteral("desktop-rail-handle"));
+    auto *treeHandle = layer<DesktopRailHandle>(QStringLiteral("desktop-outline-handle"));
+    auto *railHandle = layer<DesktopRailHandle>(QStringLiteral("desktop-rail-handle"));
     EXPECT_EQ(treeHandle->toolTip(), QStringLiteral("Hide chapter navigation"));
     EXPECT_EQ(railHandle->toolTip(), QStringLiteral("Hide tool rail"));
 
@@ -510,7 +510,7 @@ TEST_F(DesktopWorkFrameTest, SaveAsDefaultServesOnlyWorksWithoutALayout) {
 // the latter says why; the open panel's button is selected; a pointer-down on the disabled
 // more-actions button is still reported.
 TEST_F(DesktopWorkFrameTest, RailButtonsFollowChapterAndPanel) {
-    _DesktopWorkRightRail rail;
+    DesktopWorkRightRail rail;
     QList<QPointF> downs;
     rail.onMorePointerDown = [&](QPointF position) { downs << position; };
     int moreActions = 0;
@@ -521,22 +521,22 @@ TEST_F(DesktopWorkFrameTest, RailButtonsFollowChapterAndPanel) {
     EXPECT_EQ(rail.width(), 52);
 
     rail.setHasChapter(false);
-    EXPECT_FALSE(rail.buttonFor(_DesktopWorkPanel::chapterAnalysis)->isEnabled());
+    EXPECT_FALSE(rail.buttonFor(DesktopWorkPanel::chapterAnalysis)->isEnabled());
     EXPECT_FALSE(rail.moreActionsButton()->isEnabled());
     EXPECT_EQ(rail.moreActionsButton()->toolTip(), QStringLiteral("Create a chapter first"));
-    EXPECT_TRUE(rail.buttonFor(_DesktopWorkPanel::bookAnalysis)->isEnabled());
-    EXPECT_TRUE(rail.buttonFor(_DesktopWorkPanel::generalSettings)->isEnabled());
+    EXPECT_TRUE(rail.buttonFor(DesktopWorkPanel::bookAnalysis)->isEnabled());
+    EXPECT_TRUE(rail.buttonFor(DesktopWorkPanel::generalSettings)->isEnabled());
     QTest::mouseClick(rail.moreActionsButton(), Qt::LeftButton, {}, QPoint(4, 6));
     ASSERT_EQ(downs.size(), 1);
     EXPECT_EQ(downs[0], QPointF(rail.moreActionsButton()->mapToGlobal(QPoint(4, 6))));
     EXPECT_EQ(moreActions, 0);
 
     rail.setHasChapter(true);
-    rail.setActivePanel(_DesktopWorkPanel::world);
-    EXPECT_TRUE(rail.buttonFor(_DesktopWorkPanel::chapterAnalysis)->isEnabled());
+    rail.setActivePanel(DesktopWorkPanel::world);
+    EXPECT_TRUE(rail.buttonFor(DesktopWorkPanel::chapterAnalysis)->isEnabled());
     EXPECT_EQ(rail.moreActionsButton()->toolTip(), QStringLiteral("More actions"));
-    EXPECT_TRUE(rail.buttonFor(_DesktopWorkPanel::world)->selected());
-    EXPECT_FALSE(rail.buttonFor(_DesktopWorkPanel::outline)->selected());
+    EXPECT_TRUE(rail.buttonFor(DesktopWorkPanel::world)->selected());
+    EXPECT_FALSE(rail.buttonFor(DesktopWorkPanel::outline)->selected());
     EXPECT_FALSE(rail.moreActionsButton()->selected());
     EXPECT_FALSE(rail.coverButton()->selected());
     QTest::mouseClick(rail.moreActionsButton(), Qt::LeftButton);
@@ -553,8 +553,8 @@ TEST_F(DesktopWorkFrameTest, EveryControlHasAnAccessibleName) {
         makeFrame(work.id, f.chapterId(work.id, 0));
         QList<QWidget *> controls;
         for (auto *button : frame->findChildren<QAbstractButton *>()) controls << button;
-        for (auto *grip : frame->findChildren<_DesktopEditorResizeHandle *>()) controls << grip;
-        for (auto *handle : frame->findChildren<_DesktopRailHandle *>()) controls << handle;
+        for (auto *grip : frame->findChildren<DesktopEditorResizeHandle *>()) controls << grip;
+        for (auto *handle : frame->findChildren<DesktopRailHandle *>()) controls << handle;
         for (auto *list : frame->findChildren<QListWidget *>()) controls << list;
         EXPECT_GE(controls.size(), 19); // 12 rail buttons, 4 grips, 2 handles, the chapter list
         for (QWidget *control : controls) {

@@ -10,7 +10,7 @@
 #include "app/startup/app_engine.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
-#include "features/ai/presentation/chapter_analysis_review_dialog.h"
+#include "features/ai/presentation/chapter_analysis_review_sheet.h"
 #include "features/cover/presentation/cover_work_page.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"

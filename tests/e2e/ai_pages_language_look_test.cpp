@@ -14,7 +14,7 @@
 #include "features/ai/data/arc_segmentation_proposal_service.h"
 #include "features/ai/presentation/ai_inbox_page.h"
 #include "features/ai/presentation/analysis_history_page.h"
-#include "features/ai/presentation/chapter_analysis_review_dialog.h"
+#include "features/ai/presentation/chapter_analysis_review_sheet.h"
 #include "test_support.h"
 
 #include <QAbstractButton>

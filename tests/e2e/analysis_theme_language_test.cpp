@@ -49,7 +49,7 @@ TEST(AnalysisThemeLanguageTest, ARunningBookAnalysisOutlivesAThemeAndLanguageCha
     e2e::click(e2e::waitNamed(window, QStringLiteral("Book analysis")));
     e2e::click(e2e::waitNamed(window, QStringLiteral("Start analysis")));
     e2e::click(e2e::waitNamed(window, QStringLiteral("Start")));
-    QPointer<_DesktopBookAnalysisPanel> panel = window->findChild<_DesktopBookAnalysisPanel *>();
+    QPointer<DesktopBookAnalysisPanel> panel = window->findChild<DesktopBookAnalysisPanel *>();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(test::waitUntil([&] { return *analysed >= 1; }, 30000)) << "the run never asked for a chapter";
     const QColor lightHint = panel->findChild<QWidget *>(QStringLiteral("desktop-book-analysis-hint"))

@@ -354,7 +354,7 @@ bool sittingReadsChapterTwo(QWidget *window, StoryWorkspaceRepository &works, Re
     QMouseEvent drag(QEvent::MouseMove, to, page->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(page, &drag);
     QTest::mouseRelease(page, Qt::LeftButton, {}, to.toPoint());
-    _ReaderSelectionToolbar *toolbar = nullptr;
+    ReaderSelectionToolbar *toolbar = nullptr;
     test::waitUntil([&] { return (toolbar = page->toolbar()) && toolbar->isVisible(); }, 5000);
     EXPECT_TRUE(toolbar) << "a selection offers no toolbar";
     if (!toolbar) return false;
@@ -567,7 +567,7 @@ bool sittingDressesTheBook(AuthorSitting &sitting, StoryWorkspaceRepository &wor
     QAbstractButton *card = nullptr;
     test::waitUntil([&] {
         for (auto *candidate : templates->findChildren<QAbstractButton *>()) {
-            if (candidate->isVisible() && candidate->inherits("inkvale::_NovelTemplateCard")) card = candidate;
+            if (candidate->isVisible() && candidate->inherits("inkvale::NovelTemplateCard")) card = candidate;
             if (card) break;
         }
         return card != nullptr;

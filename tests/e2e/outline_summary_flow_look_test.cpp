@@ -198,7 +198,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     settle();
 
     // The rail's outline has no graph yet: the panel offers to create it.
-    e2e::click(e2e::waitNamedKind(window, t("Story outline", "故事大纲"), "inkvale::_RailButton"));
+    e2e::click(e2e::waitNamedKind(window, t("Story outline", "故事大纲"), "inkvale::DesktopRailButton"));
     QWidget *create = e2e::waitNamed(window, t("Create this graph", "创建这张图谱"));
     ASSERT_TRUE(create);
     picture(*window, shots + "01-empty");

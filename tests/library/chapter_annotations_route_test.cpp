@@ -201,7 +201,7 @@ TEST_F(ChapterAnnotationsRouteTest, TheSelectionMenuMakesNotes) {
     EXPECT_EQ(stored().size(), 4);
 
     // Edits: a highlight turned note drops its colour; a note turned highlight gets it.
-    const _AnnotationEditResult toNote{_AnnotationEditAction::save, ReaderAnnotationType::note, QStringLiteral("now a note")};
+    const AnnotationEditResult toNote{AnnotationEditAction::save, ReaderAnnotationType::note, QStringLiteral("now a note")};
     blockingWait(page->_applyReaderAnnotationEditResult(highlight, toNote));
     ReaderAnnotationSnapshot note;
     for (const auto &annotation : stored()) {
@@ -209,14 +209,14 @@ TEST_F(ChapterAnnotationsRouteTest, TheSelectionMenuMakesNotes) {
     }
     EXPECT_EQ(note.type, ReaderAnnotationType::note);
     EXPECT_FALSE(note.highlightColor);
-    const _AnnotationEditResult toHighlight{_AnnotationEditAction::save, ReaderAnnotationType::highlight, QString()};
+    const AnnotationEditResult toHighlight{AnnotationEditAction::save, ReaderAnnotationType::highlight, QString()};
     blockingWait(page->_applyReaderAnnotationEditResult(note, toHighlight));
     for (const auto &annotation : stored()) {
         if (annotation.id == highlight.id) {
             EXPECT_EQ(annotation.highlightColor, std::optional<QString>(QStringLiteral("#FFF1A8")));
         }
     }
-    const _AnnotationEditResult removal{_AnnotationEditAction::remove, ReaderAnnotationType::note, QString()};
+    const AnnotationEditResult removal{AnnotationEditAction::remove, ReaderAnnotationType::note, QString()};
     blockingWait(page->_applyReaderAnnotationEditResult(note, removal));
     EXPECT_EQ(stored().size(), 3);
     EXPECT_EQ(page->readerAnnotations().size(), 3);
@@ -287,13 +287,13 @@ TEST_F(ChapterAnnotationsRouteTest, TheDrawerSearchesTheWholeWork) {
     ASSERT_TRUE(state->apply(std::move(typing)));
 
     // Opened as the chapter tools open it: docked, on Bookmarks, without contents.
-    std::unique_ptr<_ReaderEditorDrawerPanel> drawer(
-        page->_buildReaderEditorDrawer(true, _ReaderEditorDrawerPanel::bookmarks, false, nullptr));
+    std::unique_ptr<ReaderEditorDrawerPanel> drawer(
+        page->_buildReaderEditorDrawer(true, ReaderEditorDrawerPanel::bookmarks, false, nullptr));
     drawer->resize(380, 700);
     drawer->show();
-    EXPECT_EQ(drawer->currentTab(), _ReaderEditorDrawerPanel::bookmarks);
+    EXPECT_EQ(drawer->currentTab(), ReaderEditorDrawerPanel::bookmarks);
     EXPECT_EQ(drawer->scaffold()->tabBar()->count(), 3);
-    drawer->showTab(_ReaderEditorDrawerPanel::search);
+    drawer->showTab(ReaderEditorDrawerPanel::search);
     QTest::keyClicks(drawer->searchField(), QStringLiteral("LANTERN"));
     ASSERT_TRUE(test::waitUntil([&] { return !drawer->searching() && !drawer->outcome().results.isEmpty(); }, 10000));
     // Typed quickly: one search, after the last key.
@@ -422,24 +422,24 @@ TEST_F(ChapterAnnotationsRouteTest, Screenshots) {
             ASSERT_TRUE(page);
             QWidget host;
             host.resize(420, 760);
-            auto *drawer = page->_buildReaderEditorDrawer(true, _ReaderEditorDrawerPanel::toc, true, &host);
+            auto *drawer = page->_buildReaderEditorDrawer(true, ReaderEditorDrawerPanel::toc, true, &host);
             drawer->resize(host.size());
             host.show();
             const QString suffix = preset + QLatin1Char('-') + language;
             ASSERT_TRUE(test::waitUntil([&] { return drawer->tocRows().size() == 8; }, 5000));
             EXPECT_FALSE(test::screenshot(host, QStringLiteral("drawer-contents-") + suffix).isNull());
-            drawer->showTab(_ReaderEditorDrawerPanel::bookmarks);
+            drawer->showTab(ReaderEditorDrawerPanel::bookmarks);
             ASSERT_TRUE(test::waitUntil([&] { return drawer->bookmarkRows().size() == 1; }, 5000));
             EXPECT_EQ(qobject_cast<SharedDrawerRecordTile *>(drawer->bookmarkRows()[0])->metaLabel()->text(),
                       QStringLiteral("2024-03-07"));
             test::screenshot(host, QStringLiteral("drawer-bookmarks-") + suffix);
-            drawer->showTab(_ReaderEditorDrawerPanel::annotations);
+            drawer->showTab(ReaderEditorDrawerPanel::annotations);
             ASSERT_TRUE(test::waitUntil([&] { return drawer->annotationRows().size() == 2; }, 5000));
             // Without selected text the chapter title stands in.
             EXPECT_EQ(qobject_cast<SharedDrawerRecordTile *>(drawer->annotationRows()[1])->accessibleName(),
                       QStringLiteral("Part 1"));
             test::screenshot(host, QStringLiteral("drawer-annotations-") + suffix);
-            drawer->showTab(_ReaderEditorDrawerPanel::search);
+            drawer->showTab(ReaderEditorDrawerPanel::search);
             QTest::keyClicks(drawer->searchField(), QStringLiteral("bell"));
             ASSERT_TRUE(test::waitUntil([&] { return !drawer->searching() && drawer->outcome().truncated; }, 10000));
             EXPECT_EQ(drawer->outcome().results.size(), 80);

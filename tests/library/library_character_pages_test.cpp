@@ -377,8 +377,8 @@ TEST_F(CharacterPagesTest, TheLibraryFollowsALanguageOrThemeSwitchAtOnce) {
     LibraryCharacterLibraryPage *page = openLibrary();
     ASSERT_TRUE(page);
     // The list shows the tier chips, whose colours are taken when they are built.
-    if (page->viewMode() == _CharacterLibraryViewMode::grid) page->viewToggle()->click();
-    ASSERT_EQ(page->viewMode(), _CharacterLibraryViewMode::list);
+    if (page->viewMode() == CharacterLibraryViewMode::grid) page->viewToggle()->click();
+    ASSERT_EQ(page->viewMode(), CharacterLibraryViewMode::list);
     const auto shown = [page] {
         const QLabel *title = page->findChild<QLabel *>(QStringLiteral("character-library-title"));
         return QStringList{title ? title->text() : QString(), page->sectionTitles().join(QLatin1Char('|')),
@@ -424,24 +424,24 @@ TEST_F(CharacterPagesTest, ViewModeAndNoticeAreGlobalAndSurviveARestart) {
         ASSERT_TRUE(test::waitUntil([&] { return first.loadState() == LoadState::loaded; }));
         EXPECT_EQ(first.viewToggle()->toolTip(), QStringLiteral("List"));
         first.viewToggle()->click();
-        EXPECT_EQ(first.viewMode(), _CharacterLibraryViewMode::list);
+        EXPECT_EQ(first.viewMode(), CharacterLibraryViewMode::list);
         EXPECT_EQ(first.viewToggle()->toolTip(), QStringLiteral("Grid"));
         EXPECT_TRUE(first.findChild<CharacterDetailedListItem *>());
         first._dismissNotice();
         EXPECT_FALSE(first.findChild<QWidget *>(QStringLiteral("character-library-notice")));
         LibraryCharacterLibraryPage other(workspace(), second.id, true, nullptr, preferences);
-        EXPECT_EQ(other.viewMode(), _CharacterLibraryViewMode::list);
+        EXPECT_EQ(other.viewMode(), CharacterLibraryViewMode::list);
         EXPECT_FALSE(other.showsNotice());
         EXPECT_FALSE(other.viewToggle()) << "embedded: the stored mode, no toggle";
         EXPECT_FALSE(other.backButton());
     }
     auto reopened = std::make_shared<FileAppPreferences>(path);
     LibraryCharacterLibraryPage again(workspace(), second.id, false, nullptr, reopened);
-    EXPECT_EQ(again.viewMode(), _CharacterLibraryViewMode::list);
+    EXPECT_EQ(again.viewMode(), CharacterLibraryViewMode::list);
     EXPECT_FALSE(again.showsNotice());
     reopened->setValue(LibraryCharacterLibraryPage::viewModeKey, QStringLiteral("mosaic"));
     LibraryCharacterLibraryPage unknown(workspace(), second.id, false, nullptr, reopened);
-    EXPECT_EQ(unknown.viewMode(), _CharacterLibraryViewMode::grid);
+    EXPECT_EQ(unknown.viewMode(), CharacterLibraryViewMode::grid);
 }
 
 TEST_F(CharacterPagesTest, DeletesOnlyWhatNothingRefersToAndSaysWhyOtherwise) {

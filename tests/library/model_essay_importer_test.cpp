@@ -458,7 +458,7 @@ TEST_F(ModelEssayImporterTest, AManifestIdThatIsNoFolderNameOrNotTheShippedOneIs
 }
 
 TEST(ModelEssayShippedAssetsTest, BothSamplesAreCompleteAndAgreeWithTheirSeeds) {
-    for (const _ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
+    for (const ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
         SCOPED_TRACE(entry.workId.toStdString());
         const QString text = QString::fromUtf8(AppAssetBundle::shared()->load(entry.assetPath));
         const ModelEssayManifest raw = ModelEssayManifest::fromJson(text);

@@ -136,7 +136,7 @@ TEST(ModelEssayManifestTest, SignaturesFollowTheTextExactly) {
     const QString english = modelEssaySeedSignature(&toy, modelEssayEnglishWorkId);
     const QString expected =
         QStringLiteral("labels=Rhythm Tree|World Rules|Power Ladder|Faction Map|Growth Arc|Timeline|") +
-        _ModelEssayAnalysisLabels::forWorkId(modelEssayEnglishWorkId).rhythmSummary +
+        ModelEssayAnalysisLabels::forWorkId(modelEssayEnglishWorkId).rhythmSummary +
         QStringLiteral("||chapters=一|二||rhythm=M:ms:1-2[a:as:1-1;b:bs:2-2;]||world=R:rc;||power=S:ss:10:x,y;"
                        "||faction=G:gs[F:fs:evil:7;]||growth=x:r:4284190191[E:es:a:L:1-2;]");
     EXPECT_EQ(english, expected);

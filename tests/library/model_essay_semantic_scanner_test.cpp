@@ -83,7 +83,7 @@ TEST(ModelEssaySemanticScannerTest, TheLaterCharacterWinsASharedAlias) {
     ModelEssayCharacter second;
     second.name = QStringLiteral("乙");
     second.aliases = {QStringLiteral("阿大")};
-    const _CharacterCanonicalResolver resolver({first, second}, false);
+    const ModelEssayCharacterResolver resolver({first, second}, false);
     EXPECT_EQ(resolver.resolve(QStringLiteral(" 阿大 ")), QStringLiteral("乙"));
     EXPECT_EQ(resolver.candidates().first().term, QStringLiteral("阿大"));
     EXPECT_EQ(resolver.candidates().size(), 4);

@@ -534,7 +534,7 @@ TEST_F(MessageCenterTest, TheCentreFollowsTheSessionAndTheCounterAndMarksOnlyThe
     // The dots follow the counter: the demo has unread activity, system and direct messages.
     ASSERT_TRUE(waitUntil([&] { return unread->state().privateCount == 1; }));
     const auto dot = [&](const char *name) {
-        auto *label = page->findChild<_UnreadTabLabel *>(QLatin1String(name));
+        auto *label = page->findChild<UnreadTabLabel *>(QLatin1String(name));
         return label && label->hasDot();
     };
     ASSERT_TRUE(waitUntil([&] { return dot("message-private-unread-tab"); }));
@@ -865,14 +865,14 @@ TEST_F(MessageConversationTest, TheThreadShowsOldestFirstWithTheServersNamesAndS
     ASSERT_EQ(conversationGets().size(), 1) << "the trimmed peer is the only one asked";
     EXPECT_EQ(conversationGets().first().queryValues(QStringLiteral("limit")), QStringList{QStringLiteral("50")});
     EXPECT_EQ(texts(page->messages()), (QStringList{QStringLiteral("你好，最近在写什么？"), QStringLiteral("在写一部关于海港的长篇，改天给你看看。")}));
-    const QList<_ConversationBubble *> bubbles = page->bubbles();
+    const QList<ConversationBubble *> bubbles = page->bubbles();
     ASSERT_EQ(bubbles.size(), 2);
     EXPECT_TRUE(bubbles.at(0)->isSelf());
     EXPECT_FALSE(bubbles.at(1)->isSelf());
     EXPECT_EQ(bubbles.at(1)->shownName(), QStringLiteral("沈砚"));
     EXPECT_EQ(bubbles.at(1)->accessibleName(), QStringLiteral("沈砚: 在写一部关于海港的长篇，改天给你看看。"));
     EXPECT_LE(bubbles.at(1)->findChild<QWidget *>(QStringLiteral("message-conversation-bubble-box"))->width(),
-              _ConversationBubble::maxBubbleWidth);
+              ConversationBubble::maxBubbleWidth);
 
     // One conversation-wide mark, the counter refreshed, the message read here too.
     ASSERT_TRUE(waitUntil([&] { return unread->state().privateCount == 0; }));
@@ -933,7 +933,7 @@ TEST_F(MessageConversationTest, EnterSendsTheTrimmedTextWithinTheLimitAndShiftEn
     signIn();
     MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
     ASSERT_TRUE(page);
-    _ConversationComposer *composer = page->composer();
+    ConversationComposer *composer = page->composer();
     const QString family = QStringLiteral("👨‍👩‍👧‍👦");
 
     // A paste beyond the limit keeps the first 1,000 characters, never half a cluster.
@@ -1123,7 +1123,7 @@ TEST_F(MessageConversationTest, AnInputMethodsUncommittedTextIsNotCutAtTheLimit)
     signIn();
     MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
     ASSERT_TRUE(page);
-    _ConversationComposer *composer = page->composer();
+    ConversationComposer *composer = page->composer();
     composer->setFocus();
     composer->insertPlainText(QString(999, QLatin1Char('a')));
     QInputMethodEvent preedit(QStringLiteral("nihao"), {});
@@ -1181,7 +1181,7 @@ TEST_F(MessageConversationTest, LooksInBothThemesAndLanguages) {
             QTest::qWait(50);
             screenshot(window, QStringLiteral("message-conversation-420-") + look);
             EXPECT_EQ(unreachableControls(page), QStringList());
-            for (_ConversationBubble *bubble : page->bubbles()) EXPECT_FALSE(bubble->accessibleName().isEmpty());
+            for (ConversationBubble *bubble : page->bubbles()) EXPECT_FALSE(bubble->accessibleName().isEmpty());
             EXPECT_EQ(page->composer()->accessibleName(), appText(MessageKeys::messageConversationComposerHint));
             page->composer()->setPlainText(QStringLiteral(" "));
             page->sendButton()->click();

@@ -18,7 +18,7 @@ QString keyOf(char a, char b) { return QString(64, QLatin1Char(a)) + QLatin1Char
 
 class PublicationPackageCacheStoreTest : public ::testing::Test {
 protected:
-    QString folder() const { return _IoPublicationPackageCacheStore::folderPath(); }
+    QString folder() const { return IoPublicationPackageCacheStore::folderPath(); }
 
     TempDataRoot root;
     std::shared_ptr<PublicationPackageCacheStore> store = createPlatformPublicationPackageCacheStore();
@@ -87,9 +87,9 @@ TEST_F(PublicationPackageCacheStoreTest, ClearCountsEveryFileAndNeverFollowsLink
 TEST_F(PublicationPackageCacheStoreTest, AFileOverTheCapReadsAsNone) {
     const QString key = keyOf('e', '5');
     blockingWait(store->write(key, QByteArrayLiteral("x")));
-    QFile file(_IoPublicationPackageCacheStore::filePath(key));
+    QFile file(IoPublicationPackageCacheStore::filePath(key));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.resize(_IoPublicationPackageCacheStore::maxFileBytes + 1));
+    ASSERT_TRUE(file.resize(IoPublicationPackageCacheStore::maxFileBytes + 1));
     file.close();
     ConsoleCapture console;
     EXPECT_FALSE(blockingWait(store->read(key)));
@@ -97,9 +97,9 @@ TEST_F(PublicationPackageCacheStoreTest, AFileOverTheCapReadsAsNone) {
     EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("[Reader] publication cache file too large")));
 
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.resize(_IoPublicationPackageCacheStore::maxFileBytes));
+    ASSERT_TRUE(file.resize(IoPublicationPackageCacheStore::maxFileBytes));
     file.close();
-    EXPECT_EQ(blockingWait(store->read(key))->size(), _IoPublicationPackageCacheStore::maxFileBytes);
+    EXPECT_EQ(blockingWait(store->read(key))->size(), IoPublicationPackageCacheStore::maxFileBytes);
 }
 
 } // namespace

@@ -29,13 +29,13 @@ struct Report {
     bool operator==(const Report &) const = default;
 };
 
-QList<_ReaderMeasuredPage> threePages() {
-    QList<_ReaderMeasuredPage> pages;
+QList<ReaderMeasuredPage> threePages() {
+    QList<ReaderMeasuredPage> pages;
     for (int i = 0; i < 3; ++i) {
-        _ReaderMeasuredPage page;
+        ReaderMeasuredPage page;
         page.sourceStart = i * 10;
         page.sourceEnd = i * 10 + 8;
-        page.lines << _ReaderLineEntry{i, QStringLiteral("page %1").arg(i), page.sourceStart, page.sourceEnd, true};
+        page.lines << ReaderLineEntry{i, QStringLiteral("page %1").arg(i), page.sourceStart, page.sourceEnd, true};
         pages << page;
     }
     return pages;
@@ -48,7 +48,7 @@ protected:
         c.chapter.id = QStringLiteral("c1");
         c.chapter.isContentLoaded = true;
         c.displayTitle = QStringLiteral("Chapter");
-        c.colors = _ReaderColors::fromPreset(ReaderThemePreset::warmPaper);
+        c.colors = ReaderColors::fromPreset(ReaderThemePreset::warmPaper);
         c.style = style;
         c.clock = clock;
         c.hasPreviousChapter = true;
@@ -117,7 +117,7 @@ TEST_F(ReaderContentViewsTest, PagerTurnsJumpsAndReachesItsGuardsOnce) {
     EXPECT_EQ(reports.last(), (Report{0, 3, 0}));
 
     // Back past the first page reaches the leading guard once.
-    c.tapPageCommand = _ReaderTapPageCommand::previous;
+    c.tapPageCommand = ReaderTapPageCommand::previous;
     c.tapPageSerial = 4;
     pager->configure(c, threePages(), 15);
     advance(400);
@@ -178,7 +178,7 @@ TEST_F(ReaderContentViewsTest, ContentViewPaginatesOffTheUiThreadAndKeepsThePlac
     c.chapter.content = paragraphs.join(QStringLiteral("\n\n"));
     view->configure(c);
     ASSERT_TRUE(waitUntil([&] { return !view->isPaginating() && view->pagedView()->isVisible(); }));
-    const QList<_ReaderMeasuredPage> expected = _paginateChapter(c.colors, paragraphs, *style, view->size());
+    const QList<ReaderMeasuredPage> expected = _paginateChapter(c.colors, paragraphs, *style, view->size());
     EXPECT_EQ(view->pagedView()->pages(), expected);
     clock->runDue();
     ASSERT_FALSE(reports.isEmpty());
@@ -200,8 +200,8 @@ TEST_F(ReaderContentViewsTest, ContentViewPaginatesOffTheUiThreadAndKeepsThePlac
 
     // A theme change keeps the pages; a margin change paginates again. Only the latest of
     // two sizes shows.
-    c.colors = _ReaderColors::fromPreset(ReaderThemePreset::classicLight);
-    c.colors.text = _ReaderColors::fromPreset(ReaderThemePreset::warmPaper).text;
+    c.colors = ReaderColors::fromPreset(ReaderThemePreset::classicLight);
+    c.colors.text = ReaderColors::fromPreset(ReaderThemePreset::warmPaper).text;
     view->configure(c);
     EXPECT_FALSE(view->isPaginating());
     view->resize(400, 600);

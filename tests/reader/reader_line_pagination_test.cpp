@@ -104,9 +104,9 @@ TEST(ReaderLinePaginationTest, WalksLinesAndCutsPages) {
     EXPECT_EQ(pagesOf(tall), QStringLiteral("0-3[0,1) 5-8[1,2)"));
 
     // All paragraphs empty: one page 0-0 without lines.
-    const QList<_ReaderMeasuredPage> empty = _readerMeasuredPages(engine.layout(inputOf({QString()}, 100, 100)));
+    const QList<ReaderMeasuredPage> empty = _readerMeasuredPages(engine.layout(inputOf({QString()}, 100, 100)));
     ASSERT_EQ(empty.size(), 1);
-    EXPECT_EQ(empty.first(), _ReaderMeasuredPage{});
+    EXPECT_EQ(empty.first(), ReaderMeasuredPage{});
 }
 
 TEST(ReaderLinePaginationTest, OddLayoutsFallBackToOneLineWithoutLooping) {
@@ -186,8 +186,8 @@ TEST(ReaderLinePaginationTest, GeometryWeightsFamiliesAndBoundedStyles) {
     EXPECT_EQ(bounded.headerFontSize, 48);
     corrupted.fontSize = 1e6;
     EXPECT_EQ(readerLayoutStyle(corrupted).fontSize, 96);
-    const QList<_ReaderMeasuredPage> pages = _paginateChapter(
-        _ReaderColors{}, {QString(500, QChar(0x4E2D))}, corrupted, QSizeF(600, 800));
+    const QList<ReaderMeasuredPage> pages = _paginateChapter(
+        ReaderColors{}, {QString(500, QChar(0x4E2D))}, corrupted, QSizeF(600, 800));
     EXPECT_GT(pages.size(), 20);
     EXPECT_LT(pages.size(), 200);
 }
@@ -239,19 +239,19 @@ TEST(ReaderLinePaginationTest, SignatureCoversExactlyTheLayoutValues) {
 TEST(ReaderLinePaginationTest, CacheKeepsEightAndMovesHitsToTheFront) {
     ReaderPaginationCache cache;
     const auto key = [](int n) {
-        _ReaderPaginationCacheKey k;
+        ReaderPaginationCacheKey k;
         k.chapterId = QStringLiteral("c%1").arg(n);
         k.maxWidth = 800;
         return k;
     };
-    const QList<_ReaderMeasuredPage> pages{_ReaderMeasuredPage{0, 5, {}}};
+    const QList<ReaderMeasuredPage> pages{ReaderMeasuredPage{0, 5, {}}};
     for (int i = 0; i < 8; ++i) cache.put(key(i), pages);
     EXPECT_TRUE(cache.take(key(0)));
     cache.put(key(8), pages);
     EXPECT_EQ(cache.size(), 8);
     EXPECT_TRUE(cache.contains(key(0)));
     EXPECT_FALSE(cache.contains(key(1)));
-    _ReaderPaginationCacheKey other = key(0);
+    ReaderPaginationCacheKey other = key(0);
     other.maxHeight = 1;
     EXPECT_FALSE(cache.take(other));
 

@@ -63,7 +63,7 @@ protected:
         state = std::make_shared<DatabaseReaderLocalStateRepository>(fixture.database, clock);
         stats = std::make_shared<ReadingStatProvider>(std::make_shared<StatsRepository>(std::make_shared<MemoryAppPreferences>(), clock));
         host.resize(480, 720);
-        _DrawerSearchTab::sharedHistory().clear();
+        ReaderDrawerSearchTab::sharedHistory().clear();
     }
     ~ReaderMarksTest() override {
         if (AppSheetFrame *frame = AppSheetFrame::topmostIn(&host)) frame->reject();
@@ -284,7 +284,7 @@ TEST_F(ReaderMarksTest, TheReadersComposerHasItsLabelsAndTheSharedRules) {
     ReaderAnnotationComposerSheet::Input input;
     input.selectedText = QStringLiteral("lamps");
     input.initialType = ReaderAnnotationType::highlight;
-    input.readerColors = _ReaderColors::fromPreset(ReaderThemePreset::nightVoyage);
+    input.readerColors = ReaderColors::fromPreset(ReaderThemePreset::nightVoyage);
     ReaderAnnotationComposerSheet sheet(input, [](ReaderAnnotationComposerResult) {});
     EXPECT_EQ(sheet.segment(ReaderAnnotationType::note)->text(), QStringLiteral("Note"));
     EXPECT_EQ(sheet.segment(ReaderAnnotationType::thought)->text(), QStringLiteral("Idea"));
@@ -331,9 +331,9 @@ TEST_F(ReaderMarksTest, BookmarksToggleAtThePositionAndLeaveFromTheDrawer) {
     bookmark->click();
     ASSERT_TRUE(tickUntil([&] { return page->currentChapterBookmarked(); }));
     page->chrome()->button(QStringLiteral("reader-open-toc"))->click();
-    _ReaderDrawer *drawer = page->drawer();
+    ReaderDrawer *drawer = page->drawer();
     ASSERT_TRUE(drawer->isOpen());
-    EXPECT_EQ(drawer->panel()->width(), _ReaderDrawer::panelWidth(page->width()));
+    EXPECT_EQ(drawer->panel()->width(), ReaderDrawer::panelWidth(page->width()));
     EXPECT_EQ(drawer->panel()->width(), 384);
     drawer->tabs()->setCurrentIndex(1);
     QToolButton *remove = drawer->findChild<QToolButton *>(QStringLiteral("reader-bookmark-remove"));
@@ -449,38 +449,38 @@ TEST(ReaderDrawerTest, ContentsTitlesAndBadgesFollowTheLanguage) {
         LocaleScope scope(chinese ? QStringLiteral("zh") : QStringLiteral("en"));
         for (const Case &c : cases) {
             SCOPED_TRACE(c.title);
-            EXPECT_EQ(_ReaderTocSheet::_formatDrawerChapterTitle(c.index, QString::fromUtf8(c.title), c.display, c.special),
+            EXPECT_EQ(ReaderTocSheet::_formatDrawerChapterTitle(c.index, QString::fromUtf8(c.title), c.display, c.special),
                       QString::fromUtf8(chinese ? c.chinese : c.english));
         }
         for (const auto &[type, letters] : badges) {
-            EXPECT_EQ(_DrawerAnnotationsTab::badgeLetter(type), QString::fromUtf8(letters).mid(chinese ? 1 : 0, 1));
+            EXPECT_EQ(ReaderDrawerAnnotationsTab::badgeLetter(type), QString::fromUtf8(letters).mid(chinese ? 1 : 0, 1));
         }
     }
 }
 
 TEST(ReaderDrawerTest, ContentsCentring) {
     // current × 56 − max(0, (viewport − 56) / 2), within the scroll range.
-    EXPECT_EQ(_ReaderTocSheet::_alignedOffset(10, 456, 10000), 560 - 200);
-    EXPECT_EQ(_ReaderTocSheet::_alignedOffset(1, 456, 10000), 0);
-    EXPECT_EQ(_ReaderTocSheet::_alignedOffset(100, 456, 3000), 3000);
-    EXPECT_EQ(_ReaderTocSheet::_alignedOffset(3, 40, 3000), 168);
+    EXPECT_EQ(ReaderTocSheet::_alignedOffset(10, 456, 10000), 560 - 200);
+    EXPECT_EQ(ReaderTocSheet::_alignedOffset(1, 456, 10000), 0);
+    EXPECT_EQ(ReaderTocSheet::_alignedOffset(100, 456, 3000), 3000);
+    EXPECT_EQ(ReaderTocSheet::_alignedOffset(3, 40, 3000), 168);
 }
 
 TEST(ReaderSearchTest, MatchesSnippetsAndTheCap) {
     const QString sixty = QString(QStringLiteral("word ")).repeated(60);
     const QList<ReaderSearchChapter> capped = {{QStringLiteral("c1"), sixty}, {QStringLiteral("c2"), QString(QStringLiteral("word ")).repeated(10)}};
-    const QList<_SearchResult> fifty = readerSearchBook(capped, QStringLiteral("word"));
+    const QList<ReaderSearchResult> fifty = readerSearchBook(capped, QStringLiteral("word"));
     ASSERT_EQ(fifty.size(), 50);
-    EXPECT_TRUE(std::all_of(fifty.cbegin(), fifty.cend(), [](const _SearchResult &r) { return r.chapterIndex == 0; }));
+    EXPECT_TRUE(std::all_of(fifty.cbegin(), fifty.cend(), [](const ReaderSearchResult &r) { return r.chapterIndex == 0; }));
 
-    const QList<_SearchResult> pairs = readerSearchBook({{QStringLiteral("c"), QStringLiteral("aaaa")}}, QStringLiteral("aa"));
+    const QList<ReaderSearchResult> pairs = readerSearchBook({{QStringLiteral("c"), QStringLiteral("aaaa")}}, QStringLiteral("aa"));
     ASSERT_EQ(pairs.size(), 2);
     EXPECT_EQ(pairs.at(0).locator.startOffset, 0);
     EXPECT_EQ(pairs.at(1).locator.startOffset, 2);
     EXPECT_EQ(pairs.at(0).snippet, QStringLiteral("...aaaa..."));
 
     const QString text = QStringLiteral("0123456789ABCDEFGHIJneedle") + QString(40, QLatin1Char('z'));
-    const QList<_SearchResult> one = readerSearchBook({{QStringLiteral("c"), text}}, QStringLiteral("needle"));
+    const QList<ReaderSearchResult> one = readerSearchBook({{QStringLiteral("c"), text}}, QStringLiteral("needle"));
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.at(0).snippet, QStringLiteral("...ABCDEFGHIJneedle") + QString(30, QLatin1Char('z')) + QStringLiteral("..."));
     EXPECT_EQ(one.at(0).locator.quote, QStringLiteral("needle"));
@@ -492,16 +492,16 @@ TEST(ReaderSearchTest, MatchesSnippetsAndTheCap) {
 // The search tab on its own, with a store of preferences.
 class ReaderSearchTabTest : public ::testing::Test {
 protected:
-    ReaderSearchTabTest() { _DrawerSearchTab::sharedHistory().clear(); }
-    std::unique_ptr<_DrawerSearchTab> tab(QList<ReaderSearchChapter> chapters = {}) {
-        _ReaderDrawerInputs inputs;
+    ReaderSearchTabTest() { ReaderDrawerSearchTab::sharedHistory().clear(); }
+    std::unique_ptr<ReaderDrawerSearchTab> tab(QList<ReaderSearchChapter> chapters = {}) {
+        ReaderDrawerInputs inputs;
         inputs.book = ReaderBookSnapshot::empty(QStringLiteral("W"));
         for (const ReaderSearchChapter &c : chapters) inputs.book.chapters << marksChapter(c.id, c.text);
         inputs.preferences = preferences;
         inputs.searchChapters = [chapters] { return chapters; };
-        return std::make_unique<_DrawerSearchTab>(inputs);
+        return std::make_unique<ReaderDrawerSearchTab>(inputs);
     }
-    void type(_DrawerSearchTab &t, const QString &text) {
+    void type(ReaderDrawerSearchTab &t, const QString &text) {
         t.field()->setText(text);
         t._search(text);
     }
@@ -513,43 +513,43 @@ TEST_F(ReaderSearchTabTest, HistoryAndLastQueryAreKeptAndRestored) {
     {
         auto t = tab({{QStringLiteral("c1"), QStringLiteral("abc and abc")}});
         for (const QString &typed : {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}) type(*t, typed);
-        EXPECT_EQ(_DrawerSearchTab::sharedHistory(), (QStringList{"abc", "ab", "a"}));
+        EXPECT_EQ(ReaderDrawerSearchTab::sharedHistory(), (QStringList{"abc", "ab", "a"}));
         ASSERT_TRUE(waitUntil([&] { return t->isIdle() && t->results().size() == 2; }));
         EXPECT_EQ(t->_groupedResults().size(), 1u);
         EXPECT_EQ(t->resultList()->item(0)->text(), QStringLiteral("c1 (2)"));
         type(*t, QStringLiteral("ab"));
-        EXPECT_EQ(_DrawerSearchTab::sharedHistory(), (QStringList{"ab", "abc", "a"}));
+        EXPECT_EQ(ReaderDrawerSearchTab::sharedHistory(), (QStringList{"ab", "abc", "a"}));
         for (int i = 0; i < 12; ++i) type(*t, QStringLiteral("q%1").arg(i));
-        EXPECT_EQ(_DrawerSearchTab::sharedHistory().size(), 10);
+        EXPECT_EQ(ReaderDrawerSearchTab::sharedHistory().size(), 10);
         type(*t, QStringLiteral("abc"));
         ASSERT_TRUE(waitUntil([&] { return preferences->getString(QStringLiteral("reader_search_last_query_v1:W")) == QStringLiteral("abc"); }));
         EXPECT_EQ(preferences->value(QStringLiteral("reader_search_history_v1"))->toStringList().first(), QStringLiteral("abc"));
     }
     // A tab that comes back repeats the book's last query.
-    _DrawerSearchTab::sharedHistory().clear();
+    ReaderDrawerSearchTab::sharedHistory().clear();
     auto again = tab({{QStringLiteral("c1"), QStringLiteral("abc and abc")}});
     EXPECT_EQ(again->field()->text(), QStringLiteral("abc"));
     ASSERT_TRUE(waitUntil([&] { return again->isIdle() && again->results().size() == 2; }));
-    EXPECT_EQ(_DrawerSearchTab::sharedHistory().first(), QStringLiteral("abc"));
+    EXPECT_EQ(ReaderDrawerSearchTab::sharedHistory().first(), QStringLiteral("abc"));
     // Spaces only: the results and the last query go, the history stays.
-    const QStringList history = _DrawerSearchTab::sharedHistory();
+    const QStringList history = ReaderDrawerSearchTab::sharedHistory();
     type(*again, QStringLiteral("   "));
     EXPECT_TRUE(again->results().isEmpty());
     EXPECT_TRUE(again->query().isEmpty());
-    EXPECT_EQ(_DrawerSearchTab::sharedHistory(), history);
+    EXPECT_EQ(ReaderDrawerSearchTab::sharedHistory(), history);
     ASSERT_TRUE(waitUntil([&] { return !preferences->containsKey(QStringLiteral("reader_search_last_query_v1:W")); }));
     EXPECT_FALSE(again->statsLabel()->isHidden());
-    EXPECT_EQ(again->statsLabel()->text(), QStringLiteral("%1 %2").arg(appText(QStringLiteral("readerTotalReading")), _DrawerSearchTab::_formatDuration(0)));
+    EXPECT_EQ(again->statsLabel()->text(), QStringLiteral("%1 %2").arg(appText(QStringLiteral("readerTotalReading")), ReaderDrawerSearchTab::_formatDuration(0)));
 }
 
 TEST_F(ReaderSearchTabTest, StoredValuesOfAnotherTypeCountAsAbsent) {
     preferences->setValue(QStringLiteral("reader_search_history_v1"), 7);
     preferences->setValue(QStringLiteral("reader_search_last_query_v1:W"), QStringList{"x"});
     auto t = tab();
-    EXPECT_TRUE(_DrawerSearchTab::sharedHistory().isEmpty());
+    EXPECT_TRUE(ReaderDrawerSearchTab::sharedHistory().isEmpty());
     EXPECT_TRUE(t->field()->text().isEmpty());
-    EXPECT_EQ(_DrawerSearchTab::_formatDuration(59 * 60 + 59), appText(QStringLiteral("readerFormatMinutes"), {{"minutes", "59"}}));
-    EXPECT_EQ(_DrawerSearchTab::_formatDuration(3 * 3600 + 125), appText(QStringLiteral("readerFormatHours"), {{"hours", "3"}, {"minutes", "2"}}));
+    EXPECT_EQ(ReaderDrawerSearchTab::_formatDuration(59 * 60 + 59), appText(QStringLiteral("readerFormatMinutes"), {{"minutes", "59"}}));
+    EXPECT_EQ(ReaderDrawerSearchTab::_formatDuration(3 * 3600 + 125), appText(QStringLiteral("readerFormatHours"), {{"hours", "3"}, {"minutes", "2"}}));
 }
 
 // Only the latest query's results show, however the scans finish.
@@ -557,7 +557,7 @@ TEST_F(ReaderSearchTabTest, TheLatestQueryWins) {
     const QString big = QString(4'000'000, QLatin1Char('x')) + QStringLiteral("ab");
     auto t = tab({{QStringLiteral("c1"), big}});
     QStringList shown;
-    QObject::connect(t.get(), &_DrawerSearchTab::resultsShown, t.get(), [&] { shown << t->query(); });
+    QObject::connect(t.get(), &ReaderDrawerSearchTab::resultsShown, t.get(), [&] { shown << t->query(); });
     type(*t, QStringLiteral("x"));
     type(*t, QStringLiteral("ab"));
     ASSERT_TRUE(waitUntil([&] { return t->isIdle(); }));
@@ -572,13 +572,13 @@ TEST_F(ReaderMarksTest, TheSearchFindsWordsInChaptersNotOpenedYet) {
     open(local(w.id, chapterIds.at(0)));
     ASSERT_FALSE(page->book()->chapters.at(2).isContentLoaded);
     page->_openDrawer(3);
-    _DrawerSearchTab *search = page->drawer()->searchTab();
+    ReaderDrawerSearchTab *search = page->drawer()->searchTab();
     ASSERT_TRUE(search);
     EXPECT_TRUE(tickUntil([&] { return QApplication::focusWidget() == search->field(); }, 3000));
     search->field()->setText(QStringLiteral("lighthouse"));
     search->_search(QStringLiteral("lighthouse"));
     ASSERT_TRUE(tickUntil([&] { return page->searchTextsReady() && search->isIdle() && search->results().size() == 1; }));
-    const _SearchResult result = search->results().at(0);
+    const ReaderSearchResult result = search->results().at(0);
     EXPECT_EQ(result.chapterIndex, 2);
     EXPECT_EQ(search->resultList()->item(0)->text(), QStringLiteral("Chapter 3 (1)"));
     // Choosing it closes the drawer and opens the chapter at the match.
@@ -640,14 +640,14 @@ TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {
     open(local(w.id, chapterIds.at(0)));
     ASSERT_FALSE(page->chromeVisible());
     detachTask(page->_showSettings(), QStringLiteral("test"));
-    _ReaderSettingsSheet *sheet = waitForSheet<_ReaderSettingsSheet>();
+    ReaderSettingsSheet *sheet = waitForSheet<ReaderSettingsSheet>();
     ASSERT_TRUE(sheet);
-    _ReaderTypesetSettings *settings = sheet->typeset();
-    _SettingSlider *left = settings->slider(QStringLiteral("marginLeft"));
+    ReaderTypesetSettings *settings = sheet->typeset();
+    ReaderSettingSlider *left = settings->slider(QStringLiteral("marginLeft"));
     EXPECT_DOUBLE_EQ(left->thumbValue(), 48);
     EXPECT_EQ(left->valueLabel()->text(), QStringLiteral("300"));
 
-    _SettingSlider *top = settings->slider(QStringLiteral("marginTop"));
+    ReaderSettingSlider *top = settings->slider(QStringLiteral("marginTop"));
     EXPECT_EQ(top->valueLabel()->text(), QStringLiteral("20"));
     top->slider()->setValue(1);
     EXPECT_DOUBLE_EQ(page->styleController()->state().marginTop, 34);
@@ -658,7 +658,7 @@ TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {
     top->slider()->setValue(10);
     EXPECT_EQ(top->valueLabel()->text(), QStringLiteral("160"));
 
-    _SettingSlider *bottom = settings->slider(QStringLiteral("marginBottom"));
+    ReaderSettingSlider *bottom = settings->slider(QStringLiteral("marginBottom"));
     QList<double> stops;
     for (int i = 0; i <= bottom->slider()->maximum(); ++i) {
         bottom->slider()->setValue(i);
@@ -666,7 +666,7 @@ TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {
     }
     EXPECT_EQ(stops.mid(0, 3), (QList<double>{20, 35, 50}));
     EXPECT_DOUBLE_EQ(stops.last(), 200);
-    _SettingSlider *weight = settings->slider(QStringLiteral("fontWeight"));
+    ReaderSettingSlider *weight = settings->slider(QStringLiteral("fontWeight"));
     QList<double> weights;
     for (int i = 0; i <= weight->slider()->maximum(); ++i) {
         weight->slider()->setValue(i);
@@ -675,7 +675,7 @@ TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {
     EXPECT_EQ(weights, (QList<double>{300, 400, 500, 600, 700}));
     // However fast the moves come, the row ends with the last one.
     EXPECT_TRUE(tickUntil([&] { return storedStyle()->fontWeight == 700 && storedStyle()->marginBottom == 200; }));
-    _SettingSlider *letters = settings->slider(QStringLiteral("letterSpacing"));
+    ReaderSettingSlider *letters = settings->slider(QStringLiteral("letterSpacing"));
     letters->slider()->setValue(0);
     EXPECT_EQ(letters->valueLabel()->text(), QStringLiteral("-0.50"));
 
@@ -740,7 +740,7 @@ TEST_F(ReaderMarksTest, TheDrawerAndTheSettingsSheetInBothThemesAndLanguages) {
             settle();
             EXPECT_FALSE(screenshot(host, QStringLiteral("reader-drawer-annotations-") + suffix).isNull());
             page->drawer()->tabs()->setCurrentIndex(3);
-            _DrawerSearchTab *search = page->drawer()->searchTab();
+            ReaderDrawerSearchTab *search = page->drawer()->searchTab();
             ASSERT_TRUE(search);
             const QString query = chinese ? QStringLiteral("钟楼") : QStringLiteral("tower");
             search->field()->setText(query);
@@ -749,7 +749,7 @@ TEST_F(ReaderMarksTest, TheDrawerAndTheSettingsSheetInBothThemesAndLanguages) {
             EXPECT_FALSE(screenshot(host, QStringLiteral("reader-drawer-search-") + suffix).isNull());
             page->drawer()->close();
             detachTask(page->_showSettings(), QStringLiteral("test"));
-            ASSERT_TRUE(waitForSheet<_ReaderSettingsSheet>());
+            ASSERT_TRUE(waitForSheet<ReaderSettingsSheet>());
             settle();
             EXPECT_FALSE(screenshot(host, QStringLiteral("reader-settings-") + suffix).isNull());
             AppSheetFrame::topmostIn(&host)->reject();

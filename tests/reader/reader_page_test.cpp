@@ -361,7 +361,7 @@ TEST_F(ReaderPageTest, TapsTurnPagesToggleTheBarsAndCanBeSuppressed) {
     const PlumetChapter one = fixture.addChapter(work.id, QStringLiteral("One"));
     blockingWait(fixture.ws().saveChapterMarkdownDocument(one.id, QString(3000, QChar(0x4E2D))));
     open(local(work.id, one.id, false));
-    _ReaderTapOverlay *overlay = page->tapOverlay();
+    ReaderTapOverlay *overlay = page->tapOverlay();
     const QSizeF size = page->contentView()->size();
     // A right-side tap turns the page.
     overlay->press(QPointF(size.width() * 0.9, 100));
@@ -450,20 +450,20 @@ TEST(ReaderChromeTest, TapZonesAndTheirTimes) {
     const QSizeF size(1000, 600);
     const struct {
         double x;
-        _ReaderTapOverlay::Zone zone;
-    } zones[] = {{350, _ReaderTapOverlay::Zone::centre}, {650, _ReaderTapOverlay::Zone::centre},
-                 {349.9, _ReaderTapOverlay::Zone::left},   {650.1, _ReaderTapOverlay::Zone::right},
-                 {500, _ReaderTapOverlay::Zone::centre},   {0, _ReaderTapOverlay::Zone::left},
-                 {999, _ReaderTapOverlay::Zone::right}};
-    for (const auto &row : zones) EXPECT_EQ(_ReaderTapOverlay::zoneOf(QPointF(row.x, 590), size), row.zone) << row.x;
-    EXPECT_EQ(_ReaderTapOverlay::zoneOf(QPointF(900, 10), QSizeF(0, 0)), _ReaderTapOverlay::Zone::centre);
+        ReaderTapOverlay::Zone zone;
+    } zones[] = {{350, ReaderTapOverlay::Zone::centre}, {650, ReaderTapOverlay::Zone::centre},
+                 {349.9, ReaderTapOverlay::Zone::left},   {650.1, ReaderTapOverlay::Zone::right},
+                 {500, ReaderTapOverlay::Zone::centre},   {0, ReaderTapOverlay::Zone::left},
+                 {999, ReaderTapOverlay::Zone::right}};
+    for (const auto &row : zones) EXPECT_EQ(ReaderTapOverlay::zoneOf(QPointF(row.x, 590), size), row.zone) << row.x;
+    EXPECT_EQ(ReaderTapOverlay::zoneOf(QPointF(900, 10), QSizeF(0, 0)), ReaderTapOverlay::Zone::centre);
 
     auto clock = std::make_shared<ManualClock>();
     QWidget area;
     area.resize(1000, 600);
     QStringList calls;
     bool ignore = false;
-    _ReaderTapOverlay overlay(&area, {[&] { calls << "centre"; }, [&] { calls << "left"; }, [&] { calls << "right"; },
+    ReaderTapOverlay overlay(&area, {[&] { calls << "centre"; }, [&] { calls << "left"; }, [&] { calls << "right"; },
                                       [&] { return ignore; }},
                               clock);
     const struct {
@@ -490,15 +490,15 @@ TEST(ReaderChromeTest, TapZonesAndTheirTimes) {
     EXPECT_TRUE(calls.isEmpty());
 
     // The community menu holds only the actions given.
-    _ReaderChromeInputs inputs;
-    EXPECT_TRUE(_ReaderChrome::communityItems(inputs).isEmpty());
+    ReaderChromeInputs inputs;
+    EXPECT_TRUE(ReaderChrome::communityItems(inputs).isEmpty());
     inputs.toggleFollow = [] {};
-    EXPECT_EQ(_ReaderChrome::communityItems(inputs), QList<_ReaderCommunityMenuAction>{_ReaderCommunityMenuAction::follow});
+    EXPECT_EQ(ReaderChrome::communityItems(inputs), QList<ReaderCommunityMenuAction>{ReaderCommunityMenuAction::follow});
     inputs.openCommunity = [] {};
     inputs.toggleFavorite = [] {};
-    EXPECT_EQ(_ReaderChrome::communityItems(inputs),
-              (QList<_ReaderCommunityMenuAction>{_ReaderCommunityMenuAction::community, _ReaderCommunityMenuAction::favorite,
-                                                 _ReaderCommunityMenuAction::follow}));
+    EXPECT_EQ(ReaderChrome::communityItems(inputs),
+              (QList<ReaderCommunityMenuAction>{ReaderCommunityMenuAction::community, ReaderCommunityMenuAction::favorite,
+                                                 ReaderCommunityMenuAction::follow}));
 }
 
 TEST(ReaderChromeTest, BackgroundDimsAndTexturesRepeat) {
@@ -506,7 +506,7 @@ TEST(ReaderChromeTest, BackgroundDimsAndTexturesRepeat) {
     for (const auto &[brightness, alpha] : {std::pair{1.0, 0.0}, {0.5, 0.5}, {0.2, 0.65}, {1.5, 0.0}}) {
         QWidget host;
         host.resize(100, 100);
-        auto *layer = new _ReaderBackgroundLayer(&host);
+        auto *layer = new ReaderBackgroundLayer(&host);
         layer->resize(host.size());
         layer->setInputs({ReaderBackgroundTexture::none, std::nullopt, 0, brightness, QColor(200, 100, 50)});
         host.show();
@@ -517,7 +517,7 @@ TEST(ReaderChromeTest, BackgroundDimsAndTexturesRepeat) {
     }
     // The follow-app marker takes the theme's background; with none, no picture.
     QWidget host;
-    auto *layer = new _ReaderBackgroundLayer(&host);
+    auto *layer = new ReaderBackgroundLayer(&host);
     layer->setInputs({ReaderBackgroundTexture::none, ReaderStyleState::followAppBackground, 0.5, 1, Qt::white});
     EXPECT_TRUE(layer->picturePath().isEmpty() == !ThemeService::instance()->tokens().defaultBackground.hasImage());
     layer->setInputs({ReaderBackgroundTexture::none, QStringLiteral("/pictures/a.png"), 3.0, 1, Qt::white});
@@ -526,17 +526,17 @@ TEST(ReaderChromeTest, BackgroundDimsAndTexturesRepeat) {
 
     // The same texture and size paint the same picture; textures differ; none and a zero
     // size paint nothing.
-    const QImage sand = _ReaderTexturePainter::paint(ReaderBackgroundTexture::sand, QSize(300, 200));
-    EXPECT_EQ(sand, _ReaderTexturePainter::paint(ReaderBackgroundTexture::sand, QSize(300, 200)));
-    EXPECT_NE(sand, _ReaderTexturePainter::paint(ReaderBackgroundTexture::paper, QSize(300, 200)));
+    const QImage sand = ReaderTexturePainter::paint(ReaderBackgroundTexture::sand, QSize(300, 200));
+    EXPECT_EQ(sand, ReaderTexturePainter::paint(ReaderBackgroundTexture::sand, QSize(300, 200)));
+    EXPECT_NE(sand, ReaderTexturePainter::paint(ReaderBackgroundTexture::paper, QSize(300, 200)));
     for (const ReaderBackgroundTexture texture : {ReaderBackgroundTexture::paper, ReaderBackgroundTexture::linen,
                                                   ReaderBackgroundTexture::parchment, ReaderBackgroundTexture::concrete}) {
-        EXPECT_EQ(_ReaderTexturePainter::paint(texture, QSize(200, 100)), _ReaderTexturePainter::paint(texture, QSize(200, 100)));
+        EXPECT_EQ(ReaderTexturePainter::paint(texture, QSize(200, 100)), ReaderTexturePainter::paint(texture, QSize(200, 100)));
     }
     QImage blank(300, 200, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::transparent);
-    EXPECT_EQ(_ReaderTexturePainter::paint(ReaderBackgroundTexture::none, QSize(300, 200)), blank);
-    _ReaderTexturePainter painter;
+    EXPECT_EQ(ReaderTexturePainter::paint(ReaderBackgroundTexture::none, QSize(300, 200)), blank);
+    ReaderTexturePainter painter;
     painter.cached(ReaderBackgroundTexture::sand, QSize(300, 200), 0.2);
     painter.cached(ReaderBackgroundTexture::sand, QSize(300, 200), 0.2);
     EXPECT_EQ(painter.paints(), 1);

@@ -21,7 +21,7 @@
 namespace inkvale::test {
 namespace {
 
-const _ReaderColors colors = _ReaderColors::fromPreset(ReaderThemePreset::warmPaper);
+const ReaderColors colors = ReaderColors::fromPreset(ReaderThemePreset::warmPaper);
 
 // A solid page background under the page, as the reader's background layer gives it.
 class PageHost : public QWidget {
@@ -47,7 +47,7 @@ protected:
     ReaderPageWidget *page(const QStringList &paragraphs, ReaderStyleState style, bool authoring, bool commentable,
                            QHash<int, QList<ReaderAnnotationSnapshot>> annotations = {}) {
         host.resize(480, 640);
-        const QList<_ReaderMeasuredPage> pages = _paginateChapter(colors, paragraphs, style, host.size());
+        const QList<ReaderMeasuredPage> pages = _paginateChapter(colors, paragraphs, style, host.size());
         ReaderPageContent content;
         content.displayTitle = QStringLiteral("第一章 长安");
         content.page = pages.first();
@@ -135,14 +135,14 @@ TEST_F(ReaderPageWidgetTest, BatteryGlyphStates) {
         double fraction;
     } cases[] = {
         {std::nullopt, false, 100, normal, 1.0},
-        {0, false, 0, _ReaderBatteryGlyph::lowColor, 0.06},
+        {0, false, 0, ReaderBatteryGlyph::lowColor, 0.06},
         {15, true, 15, normal, 0.15},
-        {15, false, 15, _ReaderBatteryGlyph::lowColor, 0.15},
+        {15, false, 15, ReaderBatteryGlyph::lowColor, 0.15},
         {16, false, 16, normal, 0.16},
         {140, false, 100, normal, 1.0},
     };
     for (const auto &row : cases) {
-        const _ReaderBatteryGlyph glyph{row.level, row.charging, normal, 20};
+        const ReaderBatteryGlyph glyph{row.level, row.charging, normal, 20};
         EXPECT_EQ(glyph.drawnLevel(), row.drawn);
         EXPECT_EQ(glyph.fillColor(), row.fill);
         EXPECT_DOUBLE_EQ(glyph.fillFraction(), row.fraction);
@@ -151,12 +151,12 @@ TEST_F(ReaderPageWidgetTest, BatteryGlyphStates) {
     QImage image(100, 50, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    const _ReaderBatteryGlyph empty{0, false, normal, 40};
+    const ReaderBatteryGlyph empty{0, false, normal, 40};
     empty.paint(painter, QRectF(0, 0, empty.width(), 40));
     painter.end();
-    EXPECT_EQ(image.pixelColor(8, 20), _ReaderBatteryGlyph::lowColor);
+    EXPECT_EQ(image.pixelColor(8, 20), ReaderBatteryGlyph::lowColor);
     EXPECT_EQ(image.pixelColor(30, 20), QColor(Qt::white));
-    EXPECT_EQ(_ReaderPageFooter::pageLabel(2, 12), QStringLiteral("3 / 12"));
+    EXPECT_EQ(ReaderPageFooter::pageLabel(2, 12), QStringLiteral("3 / 12"));
 }
 
 TEST_F(ReaderPageWidgetTest, SelectionCommandsComeAfterTheIndent) {
@@ -166,7 +166,7 @@ TEST_F(ReaderPageWidgetTest, SelectionCommandsComeAfterTheIndent) {
     ReaderPageWidget *widget = page({QStringLiteral("一二三四五六七八九十")}, style, true, false);
     drag(widget, widget->characterPoint(0, 0) + QPointF(1, 0), widget->characterPoint(0, 3) + QPointF(1, 0));
     ASSERT_TRUE(widget->selection());
-    _ReaderSelectionToolbar *toolbar = widget->toolbar();
+    ReaderSelectionToolbar *toolbar = widget->toolbar();
     ASSERT_TRUE(toolbar);
     EXPECT_TRUE(toolbar->isVisible());
     EXPECT_TRUE(toolbar->button(QStringLiteral("reader-selection-note")));
@@ -318,10 +318,10 @@ TEST(ReaderSelectionToolbarTest, PlacementFollowsTheAnchor) {
         {{400, 300}, {200, 234}},  // at 2W/3: right aligned
     };
     for (const auto &row : cases) {
-        EXPECT_EQ(_ReaderSelectionToolbar::placement(size, row.anchor, page, 0), row.expected) << row.anchor.x();
+        EXPECT_EQ(ReaderSelectionToolbar::placement(size, row.anchor, page, 0), row.expected) << row.anchor.x();
     }
     // Wider than the page: kept inside it.
-    EXPECT_EQ(_ReaderSelectionToolbar::placement(QSize(800, 60), QPoint(300, 300), page, 0), QPoint(0, 234));
+    EXPECT_EQ(ReaderSelectionToolbar::placement(QSize(800, 60), QPoint(300, 300), page, 0), QPoint(0, 234));
 }
 
 } // namespace

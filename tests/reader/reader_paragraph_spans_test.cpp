@@ -124,7 +124,7 @@ TEST(ReaderParagraphSpansTest, RangeFunctions) {
 
 TEST(ReaderParagraphSpansTest, FindsThePageOfAnOffset) {
     // Two paragraphs "0..9" and "12..19"; the first page ends with the first paragraph.
-    const QList<_ReaderMeasuredPage> pages = {{0, 10, {}}, {12, 20, {}}, {20, 26, {}}};
+    const QList<ReaderMeasuredPage> pages = {{0, 10, {}}, {12, 20, {}}, {20, 26, {}}};
     const struct {
         qint64 offset;
         int page;

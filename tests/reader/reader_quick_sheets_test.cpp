@@ -264,9 +264,9 @@ TEST(ReaderQuickFontOptions, KeptFilesAndTheirOrder) {
         quickFont("beta", "Beta", QStringLiteral("b.Ttf")),
         quickFont("system-default", "System", std::nullopt, true),
     };
-    const QList<_ReaderQuickFontOption> options = _readerQuickFontOptions(fonts);
+    const QList<ReaderQuickFontOption> options = _readerQuickFontOptions(fonts);
     QStringList ids;
-    for (const _ReaderQuickFontOption &option : options) ids << option.id;
+    for (const ReaderQuickFontOption &option : options) ids << option.id;
     EXPECT_EQ(ids, (QStringList{"system-default", "openkai", "fernhillshouxietiyi", "upper", "beta", "zeta"}));
     EXPECT_EQ(options.at(0).preset, ReaderFontFamilyPreset::system);
     EXPECT_TRUE(options.at(0).isSystem);
@@ -295,7 +295,7 @@ TEST_F(ReaderQuickSheetsTest, TheSelectedFontFollowsTheFourRules) {
         SCOPED_TRACE(c.name);
         ReaderStyleState style;
         style.customFontFamily = c.family;
-        _ReaderQuickTypesetSheet sheet(_ReaderColors::fromPreset(ReaderThemePreset::warmPaper), style, {}, fonts.service);
+        ReaderQuickTypesetSheet sheet(ReaderColors::fromPreset(ReaderThemePreset::warmPaper), style, {}, fonts.service);
         ASSERT_EQ(blockingWait(sheet.fontOptions()).size(), 3);
         EXPECT_EQ(sheet._resolveSelectedFontIdForOptions(), c.expected);
         int marked = 0;
@@ -317,7 +317,7 @@ TEST_F(ReaderQuickSheetsTest, TheTypesetSheetWritesEachChangeOnce) {
     QToolButton *typeset = page->chrome()->button(QStringLiteral("reader-open-typeset"));
     ASSERT_TRUE(typeset && typeset->isEnabled());
     typeset->click();
-    _ReaderQuickTypesetSheet *sheet = waitForSheet<_ReaderQuickTypesetSheet>();
+    ReaderQuickTypesetSheet *sheet = waitForSheet<ReaderQuickTypesetSheet>();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(blockingWait(sheet->fontOptions()).size(), 3);
     const auto writesAfter = [&](const std::function<void()> &change) {
@@ -346,11 +346,11 @@ TEST_F(ReaderQuickSheetsTest, TheTypesetSheetWritesEachChangeOnce) {
     // it and sets the preset, each of its two changes written.
     const ReaderFontFamilyPreset preset = page->styleController()->state().fontFamilyPreset;
     const auto option = [&](const QString &id) {
-        for (const _ReaderQuickFontOption &candidate : sheet->loadedFontOptions()) {
+        for (const ReaderQuickFontOption &candidate : sheet->loadedFontOptions()) {
             if (candidate.id == id) return candidate;
         }
         ADD_FAILURE() << id.toStdString();
-        return _ReaderQuickFontOption{};
+        return ReaderQuickFontOption{};
     };
     EXPECT_EQ(writesAfter([&] { blockingWait(sheet->_selectQuickFont(option(QStringLiteral("broken")))); }), 0);
     EXPECT_EQ(sheet->loadingFontId(), std::nullopt);
@@ -387,16 +387,16 @@ TEST_F(ReaderQuickSheetsTest, TheTypesetSheetWritesEachChangeOnce) {
 TEST_F(ReaderQuickSheetsTest, AFontLoadEndingAfterTheSheetClosedChangesNothing) {
     open();
     detachTask(page->_showTypesetSheet(), QStringLiteral("test"));
-    _ReaderQuickTypesetSheet *sheet = waitForSheet<_ReaderQuickTypesetSheet>();
+    ReaderQuickTypesetSheet *sheet = waitForSheet<ReaderQuickTypesetSheet>();
     ASSERT_TRUE(sheet);
-    const QList<_ReaderQuickFontOption> options = blockingWait(sheet->fontOptions());
-    _ReaderQuickFontOption good;
-    for (const _ReaderQuickFontOption &option : options) {
+    const QList<ReaderQuickFontOption> options = blockingWait(sheet->fontOptions());
+    ReaderQuickFontOption good;
+    for (const ReaderQuickFontOption &option : options) {
         if (option.id == QLatin1String("good")) good = option;
     }
     ASSERT_EQ(good.id, QStringLiteral("good"));
     const ReaderStyleState before = page->styleController()->state();
-    QPointer<_ReaderQuickTypesetSheet> guarded(sheet);
+    QPointer<ReaderQuickTypesetSheet> guarded(sheet);
     fonts.duringLoad = [&] {
         EXPECT_EQ(guarded->loadingFontId(), QStringLiteral("good"));
         AppSheetFrame::topmostIn(&host)->reject();
@@ -424,7 +424,7 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessSheetsThemesBackgroundsAndOpacity) {
     QToolButton *brightness = page->chrome()->button(QStringLiteral("reader-open-brightness"));
     ASSERT_TRUE(brightness && brightness->isEnabled());
     brightness->click();
-    _ReaderBrightnessSheet *sheet = waitForSheet<_ReaderBrightnessSheet>();
+    ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
     ASSERT_TRUE(sheet);
     SharedAppearanceSheet *appearance = sheet->appearance();
     EXPECT_EQ(appearance->opacityText(), QStringLiteral("15%"));
@@ -492,7 +492,7 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessDragSendsEachMoveAndTheRelease) {
     blockingWait(database->saveStyle(start));
     open();
     detachTask(page->_showBrightnessSheet(), QStringLiteral("test"));
-    _ReaderBrightnessSheet *sheet = waitForSheet<_ReaderBrightnessSheet>();
+    ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_DOUBLE_EQ(sheet->draftBrightness(), 0.1);
     QSlider *slider = sheet->brightnessSlider()->slider();
@@ -541,7 +541,7 @@ TEST_F(ReaderQuickSheetsTest, CustomBackgroundPictures) {
         SCOPED_TRACE(c.name);
         page->styleController()->updateBackgroundImagePath(std::nullopt);
         detachTask(page->_showBrightnessSheet(), QStringLiteral("test"));
-        _ReaderBrightnessSheet *sheet = waitForSheet<_ReaderBrightnessSheet>();
+        ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
         ASSERT_TRUE(sheet);
         picker->next = c.picked;
         const int picks = picker->picks;
@@ -579,7 +579,7 @@ TEST_F(ReaderQuickSheetsTest, CustomBackgroundPictures) {
     picker->next = quickPng(6, 6);
     page->styleController()->updateBackgroundImagePath(std::nullopt);
     detachTask(page->_showBrightnessSheet(), QStringLiteral("test"));
-    _ReaderBrightnessSheet *sheet = waitForSheet<_ReaderBrightnessSheet>();
+    ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
     ASSERT_TRUE(sheet);
     const int picks = picker->picks;
     QTest::mouseClick(sheet->appearance()->backgroundCard(QStringLiteral("custom")), Qt::LeftButton);
@@ -635,7 +635,7 @@ TEST_F(ReaderQuickSheetsTest, TheReadingControlsJumpAtReleaseAndMoveBetweenChapt
     QToolButton *controls = page->chrome()->button(QStringLiteral("reader-open-controls"));
     ASSERT_TRUE(controls && controls->isEnabled());
     controls->click();
-    _ReaderReadingControlsSheet *sheet = waitForSheet<_ReaderReadingControlsSheet>();
+    ReaderReadingControlsSheet *sheet = waitForSheet<ReaderReadingControlsSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->previousButton()->isEnabled()) << "first chapter";
     EXPECT_TRUE(sheet->nextButton()->isEnabled());
@@ -658,7 +658,7 @@ TEST_F(ReaderQuickSheetsTest, TheReadingControlsJumpAtReleaseAndMoveBetweenChapt
     EXPECT_EQ(page->pageIndex(), 0);
 
     detachTask(page->_showReadingControls(), QStringLiteral("test"));
-    sheet = waitForSheet<_ReaderReadingControlsSheet>();
+    sheet = waitForSheet<ReaderReadingControlsSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->previousButton()->isEnabled());
     sheet->previousButton()->click();
@@ -669,7 +669,7 @@ TEST_F(ReaderQuickSheetsTest, TheReadingControlsJumpAtReleaseAndMoveBetweenChapt
     page->_goToChapter(2, 0);
     readerSettle(*clock, page);
     detachTask(page->_showReadingControls(), QStringLiteral("test"));
-    sheet = waitForSheet<_ReaderReadingControlsSheet>();
+    sheet = waitForSheet<ReaderReadingControlsSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->nextButton()->isEnabled()) << "last chapter";
     EXPECT_TRUE(sheet->previousButton()->isEnabled());

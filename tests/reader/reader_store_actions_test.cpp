@@ -178,7 +178,7 @@ protected:
     }
 
     // Each command is taken out of the bar first: an answer rebuilds the bar's inputs.
-    void run(std::function<void()> _ReaderChromeInputs::*command) {
+    void run(std::function<void()> ReaderChromeInputs::*command) {
         const std::function<void()> action = page->chrome()->inputs().*command;
         ASSERT_TRUE(action);
         action();
@@ -283,7 +283,7 @@ TEST_F(ReaderStoreActionsTest, CommentTargetsOfChaptersAndParagraphs) {
         EXPECT_EQ(target.title, QStringLiteral("Harbour Lights"));
     }
     // The bar's comments button opens the shown chapter's thread.
-    run(&_ReaderChromeInputs::openComments);
+    run(&ReaderChromeInputs::openComments);
     ASSERT_TRUE(waitUntil([&] { return panelTargets.size() == 3; }, 3000));
     EXPECT_EQ(panelTargets.last().id, QStringLiteral("c1"));
     AppSheetFrame::topmostIn(window.get())->reject();
@@ -299,7 +299,7 @@ TEST_F(ReaderStoreActionsTest, CommentTargetsOfChaptersAndParagraphs) {
     EXPECT_EQ(local->id, QStringLiteral("c2#p0"));
     EXPECT_EQ(local->chapterId, QStringLiteral("c2"));
     // In authoring mode the bar's comments button still opens the annotations tab.
-    run(&_ReaderChromeInputs::openComments);
+    run(&ReaderChromeInputs::openComments);
     EXPECT_EQ(panelTargets.size(), 4);
 
     ReaderBookSnapshot preview = storeBook();
@@ -382,21 +382,21 @@ TEST_F(ReaderStoreActionsTest, FavouriteFollowAndTheCommunityPages) {
     session->current = {UserSessionStatus::authenticated, UserIdentity{UserIdentityKind::authenticated, QStringLiteral("u1")},
                         QStringLiteral("token")};
     open(storeBook(), store);
-    const _ReaderChromeInputs &bar = page->chrome()->inputs();
+    const ReaderChromeInputs &bar = page->chrome()->inputs();
     ASSERT_TRUE(bar.toggleFavorite && bar.toggleFollow && bar.openCommunity && bar.openAuthor);
-    run(&_ReaderChromeInputs::toggleFavorite);
+    run(&ReaderChromeInputs::toggleFavorite);
     ASSERT_TRUE(waitUntil([&] { return page->book()->isCollected; }));
     EXPECT_EQ(page->book()->favoriteCount, 42);
     EXPECT_TRUE(page->chrome()->inputs().collected);
     EXPECT_EQ(store->calls.last(), (std::pair{QStringLiteral("favorite"), true}));
-    run(&_ReaderChromeInputs::toggleFollow);
+    run(&ReaderChromeInputs::toggleFollow);
     ASSERT_TRUE(waitUntil([&] { return page->book()->isAuthorFollowed; }));
     EXPECT_TRUE(page->chrome()->inputs().authorFollowed);
 
     // Signed in, the server refuses: the retry notice, nothing changed.
     store->serverCount.reset();
     const ReaderBookSnapshot before = *page->book();
-    run(&_ReaderChromeInputs::toggleFavorite);
+    run(&ReaderChromeInputs::toggleFavorite);
     ASSERT_TRUE(waitUntil([&] {
         auto *snack = window->findChild<QLabel *>(QStringLiteral("appSnackBar"));
         return snack && snack->isVisible();
@@ -406,16 +406,16 @@ TEST_F(ReaderStoreActionsTest, FavouriteFollowAndTheCommunityPages) {
 
     // Signed out: the sign-in page above the reader.
     session->current = {};
-    run(&_ReaderChromeInputs::toggleFavorite);
+    run(&ReaderChromeInputs::toggleFavorite);
     ASSERT_TRUE(waitUntil([&] { return router->currentLocation().startsWith(QStringLiteral("/user/login")); }));
     EXPECT_TRUE(page);
     EXPECT_EQ(page->book()->isCollected, before.isCollected);
     router->pop();
 
-    run(&_ReaderChromeInputs::openCommunity);
+    run(&ReaderChromeInputs::openCommunity);
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/community/harbour"));
     router->pop();
-    run(&_ReaderChromeInputs::openAuthor);
+    run(&ReaderChromeInputs::openAuthor);
     EXPECT_EQ(router->currentState().pathParameters.value(QStringLiteral("authorId")), QStringLiteral(" author-3 "));
     router->pop();
 
@@ -429,7 +429,7 @@ TEST_F(ReaderStoreActionsTest, FavouriteFollowAndTheCommunityPages) {
     ASSERT_TRUE(page->chrome()->inputs().toggleFavorite);
     EXPECT_FALSE(page->chrome()->inputs().toggleFollow);
     EXPECT_FALSE(page->chrome()->inputs().openAuthor);
-    run(&_ReaderChromeInputs::toggleFavorite);
+    run(&ReaderChromeInputs::toggleFavorite);
     QTest::qWait(20);
     EXPECT_TRUE(store->calls.isEmpty());
     EXPECT_FALSE(page->book()->isCollected);

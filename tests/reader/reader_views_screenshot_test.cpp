@@ -59,7 +59,7 @@ TEST(ReaderViewsScreenshotTest, PagesAndDocumentsInBothThemesAndLanguages) {
                                             std::pair{ReaderThemePreset::nightVoyage, "night-voyage"}}) {
         for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
             LocaleScope locale(language);
-            const _ReaderColors colors = _ReaderColors::fromPreset(preset);
+            const ReaderColors colors = ReaderColors::fromPreset(preset);
             auto clock = std::make_shared<ManualClock>();
             for (const bool chinese : {true, false}) {
                 Backdrop host;

@@ -388,7 +388,7 @@ TEST_F(DataManagementServiceTest, CacheClearingCountsWhatGoesKeepsTheOnlyGoodCop
     old.close();
     const QString hex64a(64, QLatin1Char('a'));
     const QString hex64b(64, QLatin1Char('b'));
-    const QString packages = _IoPublicationPackageCacheStore::folderPath();
+    const QString packages = IoPublicationPackageCacheStore::folderPath();
     writeFile(packages + QLatin1Char('/') + hex64a + QLatin1Char('_') + hex64b + QStringLiteral(".json.gz"), "p1");
     writeFile(packages + QLatin1Char('/') + hex64b + QLatin1Char('_') + hex64a + QStringLiteral(".json.gz"), "p2");
     writeFile(packages + QStringLiteral("/leftover.tmp-1"), "l");

@@ -122,7 +122,7 @@ TEST_F(SettingsAboutPagesTest, LinksOpenInTheSystemBrowserAndTheMailInTheMailPro
     for (const auto &[key, url] : tiles) {
         SCOPED_TRACE(key);
         launcher->calls.clear();
-        auto *tile = named<_AboutActionTile>(QStringLiteral("settings-about-link-") + QString::fromLatin1(key));
+        auto *tile = named<AboutActionTile>(QStringLiteral("settings-about-link-") + QString::fromLatin1(key));
         tap(tile);
         // The in-app view is refused on this desktop; the system browser takes the page.
         ASSERT_TRUE(waitUntil([&] { return launcher->calls.size() == 2; }));
@@ -132,7 +132,7 @@ TEST_F(SettingsAboutPagesTest, LinksOpenInTheSystemBrowserAndTheMailInTheMailPro
     EXPECT_TRUE(toasts->shown.isEmpty());
 
     // A screen reader presses a tile; the keyboard does with Enter and Space.
-    auto *start = named<_AboutActionTile>(QStringLiteral("settings-about-link-settingsHelpStart"));
+    auto *start = named<AboutActionTile>(QStringLiteral("settings-about-link-settingsHelpStart"));
     launcher->calls.clear();
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(start);
     ASSERT_TRUE(accessible && accessible->actionInterface());
@@ -154,14 +154,14 @@ TEST_F(SettingsAboutPagesTest, LinksOpenInTheSystemBrowserAndTheMailInTheMailPro
     launcher->externalOpens = true;
     router->push(QStringLiteral("/settings/about/contact"));
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("settings-about-link-settingsContactEmail")) != nullptr; }));
-    auto *mail = named<_AboutActionTile>(QStringLiteral("settings-about-link-settingsContactEmail"));
+    auto *mail = named<AboutActionTile>(QStringLiteral("settings-about-link-settingsContactEmail"));
     EXPECT_EQ(mail->subtitleLabel()->text(), SettingsProductLinks::supportEmail);
     launcher->calls.clear();
     tap(mail);
     ASSERT_TRUE(waitUntil([&] { return launcher->calls.size() == 1; }));
     EXPECT_EQ(launcher->calls.first(), QStringLiteral("external mailto:") + SettingsProductLinks::supportEmail +
                                            QStringLiteral("?subject=Inkvale%20Support"));
-    auto *response = named<_AboutActionTile>(QStringLiteral("settings-about-response-time"));
+    auto *response = named<AboutActionTile>(QStringLiteral("settings-about-response-time"));
     EXPECT_FALSE(response->isTappable());
     EXPECT_EQ(response->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(response)->role(), QAccessible::StaticText);
@@ -201,7 +201,7 @@ TEST_F(SettingsAboutPagesTest, TheUpdateTileChecksMarksSeenAndShowsThePrompt) {
     notifier->applyManualResult(SettingsUpdateInfo{QStringLiteral("9.9.9"), {}, {}, {}});
     ASSERT_TRUE(notifier->showsDot());
     open(QStringLiteral("/settings/about/about-us"));
-    auto *tile = named<_AboutUpdateTile>(QStringLiteral("settings-about-update-tile"));
+    auto *tile = named<AboutUpdateTile>(QStringLiteral("settings-about-update-tile"));
     ASSERT_TRUE(tile);
     // Once shown, the version found counts as seen; the tile still names it.
     ASSERT_TRUE(waitUntil([&] { return !notifier->showsDot(); }));
@@ -263,7 +263,7 @@ TEST_F(SettingsAboutPagesTest, ThePromptGivesTheKeyboardBackToTheUpdateTile) {
     open(QStringLiteral("/settings/about/about-us"));
     host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
-    auto *tile = named<_AboutUpdateTile>(QStringLiteral("settings-about-update-tile"));
+    auto *tile = named<AboutUpdateTile>(QStringLiteral("settings-about-update-tile"));
     ASSERT_TRUE(tile);
     tile->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(tile->hasFocus());
@@ -332,7 +332,7 @@ TEST_F(SettingsAboutPagesTest, TheReleaseNotesShowTheInstalledVersionAndFoldTheR
     EXPECT_EQ(named<SharedFeatureActionTile>(QStringLiteral("settings-changelog-current"))->subtitleLabel()->text(),
               QStringLiteral("v1.0.0 (7)"));
     // Without a list line the single line break stays a break.
-    auto *body = current->findChild<_ReleaseNotesBody *>(QStringLiteral("settings-changelog-markdown"));
+    auto *body = current->findChild<ReleaseNotesBody *>(QStringLiteral("settings-changelog-markdown"));
     EXPECT_EQ(body->document()->toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')),
               QStringLiteral("Installed\nsecond line"));
     EXPECT_FALSE(named(QStringLiteral("settings-changelog-history-2.1.0")));
@@ -346,7 +346,7 @@ TEST_F(SettingsAboutPagesTest, TheReleaseNotesShowTheInstalledVersionAndFoldTheR
     ASSERT_TRUE(older);
     // A history note has no meta line without a release time; with a list line, lines join.
     EXPECT_FALSE(older->findChild<QLabel *>(QStringLiteral("settings-changelog-meta")));
-    auto *listBody = older->findChild<_ReleaseNotesBody *>(QStringLiteral("settings-changelog-markdown"));
+    auto *listBody = older->findChild<ReleaseNotesBody *>(QStringLiteral("settings-changelog-markdown"));
     EXPECT_TRUE(listBody->document()->toPlainText().contains(QStringLiteral("b more"))) << listBody->document()->toPlainText().toStdString();
     EXPECT_TRUE(listBody->document()->begin().textList());
     EXPECT_EQ(named<QPushButton>(QStringLiteral("settings-changelog-history-toggle"))->accessibleName(),
@@ -365,7 +365,7 @@ TEST_F(SettingsAboutPagesTest, TheReleaseNotesShowTheInstalledVersionAndFoldTheR
 TEST_F(SettingsAboutPagesTest, EmptyFailedAndSingleNotesAndNoResourceIsEverRead) {
     withUpdateService();
     const QString path = QStringLiteral("/changelog");
-    const int before = _ReleaseNoteDocument::resourceRequests();
+    const int before = ReleaseNoteDocument::resourceRequests();
     backEnd.script(QStringLiteral("GET"), path,
                    {Reply::json(200, {{"records", Json::array({{{"version", "1"}, {"changelog", ""}}})}}),
                     Reply::text(500, "down"),
@@ -385,13 +385,13 @@ TEST_F(SettingsAboutPagesTest, EmptyFailedAndSingleNotesAndNoResourceIsEverRead)
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("settings-changelog-current-card")) != nullptr; }));
     // The first note stands for a version not among them; one note has no history.
     EXPECT_FALSE(named(QStringLiteral("settings-changelog-history-toggle")));
-    auto *body = named<_ReleaseNotesBody>(QStringLiteral("settings-changelog-markdown"));
+    auto *body = named<ReleaseNotesBody>(QStringLiteral("settings-changelog-markdown"));
     ASSERT_TRUE(body);
     host.repaint();
     body->grab();
     const QString shown = body->document()->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("<img src=\"https://evil.example/a.png\">"))) << shown.toStdString();
-    EXPECT_EQ(_ReleaseNoteDocument::resourceRequests(), before);
+    EXPECT_EQ(ReleaseNoteDocument::resourceRequests(), before);
     bool imageLeft = false;
     for (QTextBlock block = body->document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) imageLeft |= it.fragment().charFormat().isImageFormat();

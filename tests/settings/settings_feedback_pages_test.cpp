@@ -55,14 +55,14 @@ protected:
     }
 
     // The composer sheet opened from the page's add button.
-    _FeedbackComposerCard *openComposer() {
+    FeedbackComposerCard *openComposer() {
         QCoreApplication::processEvents();
         aboutPage()->addFeedbackButton()->click();
-        _FeedbackComposerCard *composer = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (composer = host.findChild<_FeedbackComposerCard *>()) != nullptr; }));
+        FeedbackComposerCard *composer = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (composer = host.findChild<FeedbackComposerCard *>()) != nullptr; }));
         return composer;
     }
-    static void fill(_FeedbackComposerCard *composer, const QString &title, const QString &details) {
+    static void fill(FeedbackComposerCard *composer, const QString &title, const QString &details) {
         composer->titleInput()->setText(title);
         composer->detailsInput()->setPlainText(details);
     }
@@ -92,7 +92,7 @@ TEST_F(SettingsFeedbackPagesTest, TheCenterListsResolvedTicketsAndTheAuthorsOwn)
     EXPECT_FALSE(backEnd.last(QStringLiteral("GET"), QStringLiteral("/feedback/resolved")).header("Authorization"));
     auto *reply = host.findChild<QWidget *>(QStringLiteral("settings-feedback-reply"));
     ASSERT_TRUE(reply);
-    auto *tabs = named<_FeedbackCenterSection>(QStringLiteral("settings-feedback-center"))->tabBar();
+    auto *tabs = named<FeedbackCenterSection>(QStringLiteral("settings-feedback-center"))->tabBar();
     EXPECT_EQ(tabs->tabText(0), appText(QStringLiteral("settingsFeedbackTabAll")));
     EXPECT_EQ(tabs->tabText(1), appText(QStringLiteral("settingsFeedbackTabMine")));
     tabs->setCurrentIndex(1);
@@ -101,8 +101,8 @@ TEST_F(SettingsFeedbackPagesTest, TheCenterListsResolvedTicketsAndTheAuthorsOwn)
     auto *status = host.findChild<QLabel *>(QStringLiteral("settings-feedback-status"));
     EXPECT_EQ(status->text(), appText(QStringLiteral("settingsFeedbackStatusOpen")));
     EXPECT_TRUE(status->styleSheet().contains(QStringLiteral("0.14")));
-    EXPECT_EQ(_FeedbackStatusLabel::of(QStringLiteral("resolved"), false).text, appText(QStringLiteral("settingsFeedbackStatusResolved")));
-    EXPECT_EQ(_FeedbackStatusLabel::of(QStringLiteral("closed"), true).text, appText(QStringLiteral("settingsFeedbackStatusClosed")));
+    EXPECT_EQ(FeedbackStatusLabel::of(QStringLiteral("resolved"), false).text, appText(QStringLiteral("settingsFeedbackStatusResolved")));
+    EXPECT_EQ(FeedbackStatusLabel::of(QStringLiteral("closed"), true).text, appText(QStringLiteral("settingsFeedbackStatusClosed")));
     // Switching back shows the resolved list without asking again.
     tabs->setCurrentIndex(0);
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/feedback/resolved")).size(), 1);
@@ -113,7 +113,7 @@ TEST_F(SettingsFeedbackPagesTest, TheCenterListsResolvedTicketsAndTheAuthorsOwn)
     backEnd.script(QStringLiteral("GET"), QStringLiteral("/feedback/resolved"), {Reply::text(500, "down")});
     router->push(QStringLiteral("/settings/about/feedback"));
     ASSERT_TRUE(waitUntil([&] { return noticeTexts() == QStringList{appText(QStringLiteral("settingsFeedbackListFailed"))}; }));
-    named<_FeedbackCenterSection>(QStringLiteral("settings-feedback-center"))->tabBar()->setCurrentIndex(1);
+    named<FeedbackCenterSection>(QStringLiteral("settings-feedback-center"))->tabBar()->setCurrentIndex(1);
     ASSERT_TRUE(waitUntil([&] { return noticeTexts() == QStringList{appText(QStringLiteral("settingsFeedbackMineLoginRequired"))}; }));
 }
 
@@ -121,20 +121,20 @@ TEST_F(SettingsFeedbackPagesTest, AGuestIsSentToSignInAndNothingIsChecked) {
     session->signOut();
     open(QStringLiteral("/settings/about/feedback"));
     EXPECT_EQ(aboutPage()->addFeedbackButton()->accessibleName(), appText(QStringLiteral("settingsFeedbackAddAction")));
-    _FeedbackComposerCard *composer = openComposer();
+    FeedbackComposerCard *composer = openComposer();
     ASSERT_TRUE(composer);
     fill(composer, QStringLiteral("  "), QString());
     composer->findChild<QPushButton *>(QStringLiteral("settings-feedback-send"))->click();
     ASSERT_TRUE(waitUntil([&] { return router->currentLocation().startsWith(QLatin1String("/login")); }));
     EXPECT_TRUE(router->currentLocation().contains(QStringLiteral("from=")));
     EXPECT_TRUE(toasts->shown.isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return host.findChild<_FeedbackComposerCard *>() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return host.findChild<FeedbackComposerCard *>() == nullptr; }));
     EXPECT_TRUE(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/feedback")).isEmpty());
 }
 
 TEST_F(SettingsFeedbackPagesTest, TheComposerChecksPicksAndSendsAReport) {
     open(QStringLiteral("/settings/about/feedback"));
-    _FeedbackComposerCard *composer = openComposer();
+    FeedbackComposerCard *composer = openComposer();
     ASSERT_TRUE(composer);
     auto *send = composer->findChild<QPushButton *>(QStringLiteral("settings-feedback-send"));
     auto *titleError = composer->findChild<QLabel *>(QStringLiteral("settings-feedback-title-error"));
@@ -213,8 +213,8 @@ TEST_F(SettingsFeedbackPagesTest, TheComposerChecksPicksAndSendsAReport) {
 
     // With the author's tab shown, closing the sheet lists the new report at once.
     AppSheetFrame::topmostIn(&host)->reject();
-    ASSERT_TRUE(waitUntil([&] { return host.findChild<_FeedbackComposerCard *>() == nullptr; }));
-    auto *center = named<_FeedbackCenterSection>(QStringLiteral("settings-feedback-center"));
+    ASSERT_TRUE(waitUntil([&] { return host.findChild<FeedbackComposerCard *>() == nullptr; }));
+    auto *center = named<FeedbackCenterSection>(QStringLiteral("settings-feedback-center"));
     center->tabBar()->setCurrentIndex(1);
     ASSERT_TRUE(waitUntil([&] { return visibleTickets() == 1; }));
     openComposer();
@@ -225,7 +225,7 @@ TEST_F(SettingsFeedbackPagesTest, TheComposerChecksPicksAndSendsAReport) {
 
 TEST_F(SettingsFeedbackPagesTest, AScreenshotShowsItsCentredPictureOnceDecodedAndKeepsItWhileAttached) {
     open(QStringLiteral("/settings/about/feedback"));
-    _FeedbackComposerCard *composer = openComposer();
+    FeedbackComposerCard *composer = openComposer();
     ASSERT_TRUE(composer);
     // Green edges around a red and blue middle: a centred crop of the square shows only the middle.
     QImage wide(400, 100, QImage::Format_RGB32);
@@ -270,7 +270,7 @@ TEST_F(SettingsFeedbackPagesTest, AScreenshotShowsItsCentredPictureOnceDecodedAn
 
 TEST_F(SettingsFeedbackPagesTest, EachFailureHasItsToastAndTheFormStays) {
     open(QStringLiteral("/settings/about/feedback"));
-    _FeedbackComposerCard *composer = openComposer();
+    FeedbackComposerCard *composer = openComposer();
     ASSERT_TRUE(composer);
     auto *send = composer->findChild<QPushButton *>(QStringLiteral("settings-feedback-send"));
     struct Case {
@@ -324,7 +324,7 @@ TEST_F(SettingsFeedbackPagesTest, AnAnswerAfterThePageWentChangesNothing) {
     open(QStringLiteral("/settings/about/terms"));
     router->push(QStringLiteral("/settings/about/feedback"));
     ASSERT_TRUE(waitUntil([&] { return aboutPage() && aboutPage()->addFeedbackButton(); }));
-    _FeedbackComposerCard *composer = openComposer();
+    FeedbackComposerCard *composer = openComposer();
     fill(composer, QStringLiteral("Froze"), QStringLiteral("It froze."));
     backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/feedback"), true);
     composer->findChild<QPushButton *>(QStringLiteral("settings-feedback-send"))->click();
@@ -566,7 +566,7 @@ TEST_F(SettingsFeedbackPagesTest, ThePagesFollowTheThemeAndTheLanguageAndNameThe
             ASSERT_TRUE(waitUntil([&] { return aboutPage() && aboutPage()->kind() == SettingsAboutPageKind::feedback && visibleTickets() == 2; }));
             screenshot(host, QStringLiteral("feedback-center-") + suffix);
             EXPECT_EQ(unnamed(aboutPage()), QStringList()) << suffix.toStdString();
-            _FeedbackComposerCard *composer = openComposer();
+            FeedbackComposerCard *composer = openComposer();
             ASSERT_TRUE(composer);
             picker->picks = {FilePickResult{{shot(QStringLiteral("Screenshot 2026-03-01.png"), 200)}}};
             composer->findChild<QPushButton *>(QStringLiteral("settings-feedback-add-screenshot"))->click();
@@ -575,7 +575,7 @@ TEST_F(SettingsFeedbackPagesTest, ThePagesFollowTheThemeAndTheLanguageAndNameThe
             windowWithSheets(host, QStringLiteral("feedback-composer-") + suffix);
             EXPECT_EQ(unnamed(composer), QStringList()) << suffix.toStdString();
             AppSheetFrame::topmostIn(&host)->reject();
-            ASSERT_TRUE(waitUntil([&] { return host.findChild<_FeedbackComposerCard *>() == nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return host.findChild<FeedbackComposerCard *>() == nullptr; }));
             router->maybePop();
 
             router->push(QStringLiteral("/settings/about/feedback-reward"));

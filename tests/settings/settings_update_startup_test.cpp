@@ -108,7 +108,7 @@ TEST_F(SettingsUpdateStartupTest, ANewReleaseIsAnnouncedOnceAndThenOnlyNamed) {
     EXPECT_EQ(AppSheetFrame::topmostIn(loom.get()), nullptr);
     EXPECT_FALSE(notifierOf(*loom)->showsDot());
     const AppServiceRegistry &services = loom->runtime()->services();
-    _AboutUpdateTile tile({*services.get<AppPackageInfo>(), services.get<SettingsUpdateService>(),
+    AboutUpdateTile tile({*services.get<AppPackageInfo>(), services.get<SettingsUpdateService>(),
                            std::make_shared<RecordingToasts>(), std::make_shared<RecordingLauncher>(), notifierOf(*loom)});
     EXPECT_EQ(tile.subtitleText(), QStringLiteral("Update available · v9.9.9"));
     stop(std::move(loom));

@@ -76,7 +76,7 @@ struct Rig {
     QList<std::optional<QString>> answers;
     std::function<std::optional<QList<RhythmChapterOutlineCandidate>>(QList<RhythmChapterOutlineCandidate>)> review;
     std::function<std::optional<QString>(QString)> proseDialog;
-    std::optional<_ChapterEditResult> edit;
+    std::optional<ChapterEditResult> edit;
     QList<SummaryAiPrompt> prompts;
     QString aiReply;
     bool aiOn = true;
@@ -172,9 +172,9 @@ struct Rig {
             co_return answer;
         };
         params.dialogs.editChapter = [this](QWidget *, qint64 number, QString, QString)
-            -> QCoro::Task<std::optional<_ChapterEditResult>> {
+            -> QCoro::Task<std::optional<ChapterEditResult>> {
             asked << QStringLiteral("edit:%1").arg(number);
-            const std::optional<_ChapterEditResult> answer = edit;
+            const std::optional<ChapterEditResult> answer = edit;
             co_return answer;
         };
         drawer = new RhythmTreeChapterPlannerDrawer(std::move(params), &window);
@@ -223,7 +223,7 @@ TEST(RhythmTreeChapterPlannerTest, SlotsFollowStorageNumbers) {
     };
     for (const Case &c : cases) {
         QList<std::pair<qint64, QString>> got;
-        for (const _PlannerChapterSlot &slot : plannerBuildSlots(c.chapters, c.start, c.end)) {
+        for (const PlannerChapterSlot &slot : plannerBuildSlots(c.chapters, c.start, c.end)) {
             got << std::pair{slot.number, slot.chapter ? slot.chapter->id : QString()};
         }
         EXPECT_EQ(got, c.expected) << c.name;
@@ -542,7 +542,7 @@ TEST(RhythmTreeChapterPlannerTest, ShortChaptersAskBeforeTheAnalysis) {
     rig.answers = {QStringLiteral("no")};
     blockingWait(drawer->_analyzeChapter(chapter));
     EXPECT_EQ(rig.asked, QStringList{"rhythm-analyze-short"});
-    EXPECT_EQ(rig.lastBody, _RhythmDrawerAiStrings::shortChapterWarning(99));
+    EXPECT_EQ(rig.lastBody, RhythmDrawerAiStrings::shortChapterWarning(99));
     EXPECT_TRUE(rig.analyzed.isEmpty());
     chapter.wordCount = 100;
     blockingWait(drawer->_analyzeChapter(chapter));
@@ -557,7 +557,7 @@ TEST(RhythmTreeChapterPlannerTest, ManualEditsAndTheirFailure) {
     auto *drawer = rig.open(Rig::beat(1, 3));
     // With nothing missing the primary action edits the first chapter without a summary.
     rig.answers = {QStringLiteral("manual")};
-    rig.edit = _ChapterEditResult{QStringLiteral("The gate"), QStringLiteral("Lin Zhou arrives.")};
+    rig.edit = ChapterEditResult{QStringLiteral("The gate"), QStringLiteral("Lin Zhou arrives.")};
     blockingWait(drawer->_openChapterExpansion(0, 1, 3));
     EXPECT_EQ(rig.lastActions.last().id, QStringLiteral("manual"));
     EXPECT_TRUE(rig.asked.contains(QStringLiteral("edit:2")));
@@ -586,7 +586,7 @@ TEST(RhythmTreeChapterPlannerTest, OutlineReviewAndEditDialogs) {
     QWidget window;
     window.resize(600, 700);
     std::optional<std::optional<QList<RhythmChapterOutlineCandidate>>> reviewed;
-    auto *review = new _ChapterOutlineReviewDialog(
+    auto *review = new ChapterOutlineReviewSheet(
         {{1, QStringLiteral("甲")}, {2, QStringLiteral("乙")}, {3, QStringLiteral("丙")}},
         [&](auto result) { reviewed = result; }, &window);
     window.show();
@@ -616,18 +616,18 @@ TEST(RhythmTreeChapterPlannerTest, OutlineReviewAndEditDialogs) {
     struct EditCase {
         const char *name;
         QString title, summary;
-        std::optional<_ChapterEditResult> expected;
+        std::optional<ChapterEditResult> expected;
     };
     const QList<EditCase> cases{
         {"spaces only", QStringLiteral("   "), QStringLiteral("x"), std::nullopt},
         {"trimmed", QStringLiteral("  Gate  "), QStringLiteral("  Arrives.  "),
-         _ChapterEditResult{QStringLiteral("Gate"), QStringLiteral("Arrives.")}},
-        {"empty summary", QStringLiteral("Gate"), QString(), _ChapterEditResult{QStringLiteral("Gate"), QString()}},
+         ChapterEditResult{QStringLiteral("Gate"), QStringLiteral("Arrives.")}},
+        {"empty summary", QStringLiteral("Gate"), QString(), ChapterEditResult{QStringLiteral("Gate"), QString()}},
     };
     for (const EditCase &c : cases) {
-        std::optional<_ChapterEditResult> got;
-        _ChapterEditDialog dialog(4, c.title, c.summary, [&](auto result) { got = result; });
-        EXPECT_EQ(dialog.width(), _ChapterEditDialog::contentWidth) << c.name;
+        std::optional<ChapterEditResult> got;
+        ChapterEditSheet dialog(4, c.title, c.summary, [&](auto result) { got = result; });
+        EXPECT_EQ(dialog.width(), ChapterEditSheet::contentWidth) << c.name;
         dialog._submit();
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(dialog.titleError()->isVisibleTo(&dialog), !c.expected) << c.name;
@@ -668,11 +668,11 @@ TEST(RhythmTreeChapterPlannerLookTest, TheDrawerAndItsDialogsInThemesAndLanguage
             QWidget host;
             host.resize(500, 560);
             new QVBoxLayout(&host);
-            host.layout()->addWidget(new _ChapterOutlineReviewDialog(
+            host.layout()->addWidget(new ChapterOutlineReviewSheet(
                 {{3, QStringLiteral("林舟在城门外与商队会合。")}, {4, QStringLiteral("苏晚在茶楼认出林舟。")}}, {}, &host));
             host.show();
             screenshot(host, QStringLiteral("planner-review-") + tag);
-            _ChapterEditDialog edit(4, QStringLiteral("Ch 4"), QString(), {});
+            ChapterEditSheet edit(4, QStringLiteral("Ch 4"), QString(), {});
             edit.show();
             edit._submit();
             edit.titleField()->clear();

@@ -19,7 +19,7 @@ using namespace inkvale;
 
 namespace {
 
-using Record = RhythmTreeMutationService::_RhythmRecord;
+using Record = RhythmTreeMutationService::RhythmRecord;
 
 TEST(RhythmRangeAllocationTest, SplitsByWeightsFromWhatIsLeft) {
     struct Case {

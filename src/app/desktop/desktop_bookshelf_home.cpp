@@ -53,24 +53,24 @@ namespace inkvale {
 
 // ---------------------------------------------------------------- pure rules
 
-const QList<_DesktopHomeSection> &desktopHomeSections() {
-    static const QList<_DesktopHomeSection> sections = {
-        _DesktopHomeSection::recent,      _DesktopHomeSection::longNovel, _DesktopHomeSection::mediumShort,
-        _DesktopHomeSection::ebook,       _DesktopHomeSection::article,   _DesktopHomeSection::modelEssays,
-        _DesktopHomeSection::archive,     _DesktopHomeSection::trash};
+const QList<DesktopHomeSection> &desktopHomeSections() {
+    static const QList<DesktopHomeSection> sections = {
+        DesktopHomeSection::recent,      DesktopHomeSection::longNovel, DesktopHomeSection::mediumShort,
+        DesktopHomeSection::ebook,       DesktopHomeSection::article,   DesktopHomeSection::modelEssays,
+        DesktopHomeSection::archive,     DesktopHomeSection::trash};
     return sections;
 }
 
-QString desktopHomeSectionName(_DesktopHomeSection section) {
+QString desktopHomeSectionName(DesktopHomeSection section) {
     switch (section) {
-    case _DesktopHomeSection::recent: return QStringLiteral("recent");
-    case _DesktopHomeSection::longNovel: return QStringLiteral("longNovel");
-    case _DesktopHomeSection::mediumShort: return QStringLiteral("mediumShort");
-    case _DesktopHomeSection::ebook: return QStringLiteral("ebook");
-    case _DesktopHomeSection::article: return QStringLiteral("article");
-    case _DesktopHomeSection::modelEssays: return QStringLiteral("modelEssays");
-    case _DesktopHomeSection::archive: return QStringLiteral("archive");
-    case _DesktopHomeSection::trash: return QStringLiteral("trash");
+    case DesktopHomeSection::recent: return QStringLiteral("recent");
+    case DesktopHomeSection::longNovel: return QStringLiteral("longNovel");
+    case DesktopHomeSection::mediumShort: return QStringLiteral("mediumShort");
+    case DesktopHomeSection::ebook: return QStringLiteral("ebook");
+    case DesktopHomeSection::article: return QStringLiteral("article");
+    case DesktopHomeSection::modelEssays: return QStringLiteral("modelEssays");
+    case DesktopHomeSection::archive: return QStringLiteral("archive");
+    case DesktopHomeSection::trash: return QStringLiteral("trash");
     }
     return QStringLiteral("recent");
 }
@@ -82,19 +82,19 @@ QString desktopHomeQuietStyle() {
     return QStringLiteral("color: %1;").arg(SharedSchemeColors::current().onSurfaceVariant.name());
 }
 
-std::optional<PlumetGenre> sectionGenre(_DesktopHomeSection section) {
+std::optional<PlumetGenre> sectionGenre(DesktopHomeSection section) {
     switch (section) {
-    case _DesktopHomeSection::longNovel: return PlumetGenre::longNovel;
-    case _DesktopHomeSection::mediumShort: return PlumetGenre::mediumShort;
-    case _DesktopHomeSection::ebook: return PlumetGenre::ebook;
-    case _DesktopHomeSection::article: return PlumetGenre::article;
+    case DesktopHomeSection::longNovel: return PlumetGenre::longNovel;
+    case DesktopHomeSection::mediumShort: return PlumetGenre::mediumShort;
+    case DesktopHomeSection::ebook: return PlumetGenre::ebook;
+    case DesktopHomeSection::article: return PlumetGenre::article;
     default: return std::nullopt;
     }
 }
 
 } // namespace
 
-QString desktopHomeSectionLabel(_DesktopHomeSection section) {
+QString desktopHomeSectionLabel(DesktopHomeSection section) {
     if (const std::optional<PlumetGenre> genre = sectionGenre(section)) {
         if (const auto l10n = AppLocalizations::of()) return plumetGenreLabel(*genre, *l10n);
         switch (*genre) {
@@ -105,15 +105,15 @@ QString desktopHomeSectionLabel(_DesktopHomeSection section) {
         }
     }
     switch (section) {
-    case _DesktopHomeSection::modelEssays: return appText(QStringLiteral("desktopExamples"));
-    case _DesktopHomeSection::archive: return appText(QStringLiteral("desktopArchive"));
-    case _DesktopHomeSection::trash: return appText(QStringLiteral("desktopTrash"));
+    case DesktopHomeSection::modelEssays: return appText(QStringLiteral("desktopExamples"));
+    case DesktopHomeSection::archive: return appText(QStringLiteral("desktopArchive"));
+    case DesktopHomeSection::trash: return appText(QStringLiteral("desktopTrash"));
     default: return appText(QStringLiteral("desktopRecent"));
     }
 }
 
-bool desktopHomeSectionCanCreate(_DesktopHomeSection section) {
-    return section == _DesktopHomeSection::recent || sectionGenre(section).has_value();
+bool desktopHomeSectionCanCreate(DesktopHomeSection section) {
+    return section == DesktopHomeSection::recent || sectionGenre(section).has_value();
 }
 
 std::optional<QList<PlumetWork>> DesktopRecentWorksMerger::onActive(const QList<PlumetWork> &works) {
@@ -210,15 +210,15 @@ QString desktopWorkMetaLine(const PlumetWork &work) {
     return parts.join(QStringLiteral("  ·  "));
 }
 
-QList<DesktopSlideMenuItem> desktopSlideMenuItems(_DesktopHomeSection section) {
+QList<DesktopSlideMenuItem> desktopSlideMenuItems(DesktopHomeSection section) {
     switch (section) {
-    case _DesktopHomeSection::archive:
+    case DesktopHomeSection::archive:
         return {{appText(QStringLiteral("desktopRestoreFromArchive")), QStringLiteral("unarchive")},
                 {appText(QStringLiteral("desktopMoveToTrash")), QStringLiteral("trash")}};
-    case _DesktopHomeSection::trash:
+    case DesktopHomeSection::trash:
         return {{appText(QStringLiteral("desktopRestoreWork")), QStringLiteral("restore")},
                 {appText(QStringLiteral("desktopDeletePermanently")), QStringLiteral("deleteForever")}};
-    case _DesktopHomeSection::modelEssays:
+    case DesktopHomeSection::modelEssays:
         return {{appText(QStringLiteral("desktopOpenExample")), QStringLiteral("open")}};
     default:
         return {{appText(QStringLiteral("desktopOpenWork")), QStringLiteral("open")},
@@ -231,9 +231,9 @@ QList<DesktopSlideMenuItem> desktopSlideMenuItems(_DesktopHomeSection section) {
 
 // A cover card drawn with the carousel's transform: scaled, turned about the vertical axis
 // in perspective and faded by its distance from the centre page; flat with reduced motion.
-class _DesktopSlideCard : public QAbstractButton {
+class DesktopSlideCard : public QAbstractButton {
 public:
-    _DesktopSlideCard(QWidget *parent, bool reducedMotion) : QAbstractButton(parent), _flat(reducedMotion) {
+    DesktopSlideCard(QWidget *parent, bool reducedMotion) : QAbstractButton(parent), _flat(reducedMotion) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -314,13 +314,13 @@ private:
     QString _createLabel;
 };
 
-class _RecentWorkSlide : public QWidget {
+class RecentWorkSlide : public QWidget {
 public:
-    _RecentWorkSlide(QWidget *parent, const DesktopBookshelfHomeInputs &inputs, PlumetWork work,
-                     _DesktopHomeSection section, bool english)
+    RecentWorkSlide(QWidget *parent, const DesktopBookshelfHomeInputs &inputs, PlumetWork work,
+                    DesktopHomeSection section, bool english)
         : QWidget(parent), work(std::move(work)), _section(section), _english(english) {
         setObjectName(QStringLiteral("desktop-work-slide-") + this->work.id);
-        card = new _DesktopSlideCard(this, inputs.reducedMotion);
+        card = new DesktopSlideCard(this, inputs.reducedMotion);
         card->setObjectName(QStringLiteral("desktop-work-cover-") + this->work.id);
         LibraryWorkCoverInputs coverInputs;
         coverInputs.genre = plumetGenreFromStorage(this->work.primaryGenre);
@@ -378,9 +378,9 @@ public:
 
         QString buttonText;
         switch (_section) {
-        case _DesktopHomeSection::archive: buttonText = appText(QStringLiteral("desktopRestoreFromArchive")); break;
-        case _DesktopHomeSection::trash: buttonText = appText(QStringLiteral("desktopRestoreWork")); break;
-        case _DesktopHomeSection::modelEssays: buttonText = appText(QStringLiteral("desktopOpenExample")); break;
+        case DesktopHomeSection::archive: buttonText = appText(QStringLiteral("desktopRestoreFromArchive")); break;
+        case DesktopHomeSection::trash: buttonText = appText(QStringLiteral("desktopRestoreWork")); break;
+        case DesktopHomeSection::modelEssays: buttonText = appText(QStringLiteral("desktopOpenExample")); break;
         default: buttonText = appText(QStringLiteral("desktopContinueWriting")); break;
         }
         button->setText(buttonText);
@@ -388,7 +388,7 @@ public:
     }
 
     // The section whose actions the slide offers: a sample work always offers its own.
-    _DesktopHomeSection actionSection() const { return work.isModelEssay ? _DesktopHomeSection::modelEssays : _section; }
+    DesktopHomeSection actionSection() const { return work.isModelEssay ? DesktopHomeSection::modelEssays : _section; }
 
     void setSelected(bool selected, const QString &accessibleName) {
         isSelected = selected;
@@ -413,7 +413,7 @@ public:
     void showActions() { actions->setVisible(hovered || menuOpen); }
 
     PlumetWork work;
-    _DesktopSlideCard *card = nullptr;
+    DesktopSlideCard *card = nullptr;
     QToolButton *actions = nullptr;
     QWidget *info = nullptr;
     QLabel *title = nullptr;
@@ -437,15 +437,15 @@ protected:
     }
 
 private:
-    _DesktopHomeSection _section;
+    DesktopHomeSection _section;
     bool _english;
 };
 
-class _CreateWorkSlide : public QWidget {
+class CreateWorkSlide : public QWidget {
 public:
-    _CreateWorkSlide(QWidget *parent, bool reducedMotion) : QWidget(parent) {
+    CreateWorkSlide(QWidget *parent, bool reducedMotion) : QWidget(parent) {
         setObjectName(QStringLiteral("desktop-create-work-slide"));
-        card = new _DesktopSlideCard(this, reducedMotion);
+        card = new DesktopSlideCard(this, reducedMotion);
         card->setObjectName(QStringLiteral("desktop-create-work-book"));
         const QString label = appText(QStringLiteral("desktopNewWork"));
         card->setCreateCard(label);
@@ -459,14 +459,14 @@ public:
         card->setGeometry((slideWidth - cardWidth) / 2, 0, cardWidth, cardHeight);
         caption->setGeometry(0, cardHeight + 17, slideWidth, caption->sizeHint().height());
     }
-    _DesktopSlideCard *card = nullptr;
+    DesktopSlideCard *card = nullptr;
     QLabel *caption = nullptr;
 };
 
 // The carousel area: takes the keys, the wheel and drags, and lays the slides out.
-class _DesktopBookshelfCarousel : public QWidget {
+class DesktopBookshelfCarousel : public QWidget {
 public:
-    explicit _DesktopBookshelfCarousel(DesktopBookshelfHome *home) : QWidget(home), _home(home) {
+    explicit DesktopBookshelfCarousel(DesktopBookshelfHome *home) : QWidget(home), _home(home) {
         setObjectName(QStringLiteral("desktop-bookshelf-swiper"));
         connectRetranslate(this, [this] { setAccessibleName(appText(QString(MessageKeys::desktopBookshelfLabel))); });
         setFocusPolicy(Qt::StrongFocus);
@@ -576,7 +576,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     statsRow->addWidget(_statsStrip);
     column->addLayout(statsRow);
 
-    _carousel = new _DesktopBookshelfCarousel(this);
+    _carousel = new DesktopBookshelfCarousel(this);
     _carousel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _emptyLabel = new QLabel(_carousel);
     _emptyLabel->setObjectName(QStringLiteral("desktop-bookshelf-empty"));
@@ -611,7 +611,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     bar->setContentsMargins(8, 2, 8, 2);
     bar->setSpacing(4);
     bar->addStretch(1);
-    for (const _DesktopHomeSection section : desktopHomeSections()) {
+    for (const DesktopHomeSection section : desktopHomeSections()) {
         const QString label = desktopHomeSectionLabel(section);
         auto *button = new QPushButton(label, _sectionBar);
         button->setObjectName(QStringLiteral("desktop-section-") + desktopHomeSectionName(section));
@@ -666,14 +666,14 @@ QList<QWidget *> DesktopBookshelfHome::slides() const { return _slides; }
 
 QAbstractButton *DesktopBookshelfHome::slideCard(int index) const {
     if (index < 0 || index >= _slides.size()) return nullptr;
-    if (auto *slide = dynamic_cast<_RecentWorkSlide *>(_slides.at(index))) return slide->card;
-    if (auto *slide = dynamic_cast<_CreateWorkSlide *>(_slides.at(index))) return slide->card;
+    if (auto *slide = dynamic_cast<RecentWorkSlide *>(_slides.at(index))) return slide->card;
+    if (auto *slide = dynamic_cast<CreateWorkSlide *>(_slides.at(index))) return slide->card;
     return nullptr;
 }
 
 QWidget *DesktopBookshelfHome::carousel() const { return _carousel; }
 
-QPushButton *DesktopBookshelfHome::sectionButton(_DesktopHomeSection section) const {
+QPushButton *DesktopBookshelfHome::sectionButton(DesktopHomeSection section) const {
     const qsizetype index = desktopHomeSections().indexOf(section);
     return index >= 0 ? _sectionButtons.value(index) : nullptr;
 }
@@ -695,7 +695,7 @@ void DesktopBookshelfHome::_subscribe() {
         if (self && self->_streamRevision == revision) self->_onFailure();
     };
     StoryWorkspaceRepository &repository = *_inputs.repository;
-    if (_section == _DesktopHomeSection::recent) {
+    if (_section == DesktopHomeSection::recent) {
         auto merger = std::make_shared<DesktopRecentWorksMerger>();
         auto active = repository.watchActiveWorks();
         auto samples = repository.watchModelEssayWorks();
@@ -713,9 +713,9 @@ void DesktopBookshelfHome::_subscribe() {
         std::unique_ptr<StoryListWatch<PlumetWork>> watch;
         if (const std::optional<PlumetGenre> genre = sectionGenre(_section)) {
             watch = repository.watchWorksByGenre(*genre);
-        } else if (_section == _DesktopHomeSection::modelEssays) {
+        } else if (_section == DesktopHomeSection::modelEssays) {
             watch = repository.watchModelEssayWorks();
-        } else if (_section == _DesktopHomeSection::archive) {
+        } else if (_section == DesktopHomeSection::archive) {
             watch = repository.watchArchivedWorks();
         } else {
             watch = repository.watchTrashWorks();
@@ -728,7 +728,7 @@ void DesktopBookshelfHome::_subscribe() {
     _rebuildSlides();
 }
 
-void DesktopBookshelfHome::_changeSection(_DesktopHomeSection section) {
+void DesktopBookshelfHome::_changeSection(DesktopHomeSection section) {
     if (section == _section) return;
     _section = section;
     _selection = {};
@@ -799,11 +799,11 @@ void DesktopBookshelfHome::_rebuildSlides() {
 QWidget *DesktopBookshelfHome::_buildSlide(int index) {
     const int works = _works ? static_cast<int>(_works->size()) : 0;
     if (index >= works) {
-        auto *slide = new _CreateWorkSlide(_carousel, _inputs.reducedMotion);
+        auto *slide = new CreateWorkSlide(_carousel, _inputs.reducedMotion);
         connect(slide->card, &QAbstractButton::clicked, this, &DesktopBookshelfHome::_createWork);
         return slide;
     }
-    auto *slide = new _RecentWorkSlide(_carousel, _inputs, _works->at(index), _section, _english);
+    auto *slide = new RecentWorkSlide(_carousel, _inputs, _works->at(index), _section, _english);
     const PlumetWork work = slide->work;
     connect(slide->card, &QAbstractButton::clicked, this, [this, work] {
         const int page = static_cast<int>(_works ? _works->indexOf(work) : -1);
@@ -814,17 +814,17 @@ QWidget *DesktopBookshelfHome::_buildSlide(int index) {
             _goToPage(page);
         }
     });
-    const _DesktopHomeSection actionSection = slide->actionSection();
+    const DesktopHomeSection actionSection = slide->actionSection();
     connect(slide->button, &QPushButton::clicked, this, [this, work, actionSection] {
-        if (actionSection == _DesktopHomeSection::archive) {
+        if (actionSection == DesktopHomeSection::archive) {
             detachTask(_performWorkAction(work, QStringLiteral("unarchive")), QStringLiteral("desktop"));
-        } else if (actionSection == _DesktopHomeSection::trash) {
+        } else if (actionSection == DesktopHomeSection::trash) {
             detachTask(_performWorkAction(work, QStringLiteral("restore")), QStringLiteral("desktop"));
         } else if (_inputs.openWork) {
             _inputs.openWork(work);
         }
     });
-    const QPointer<_RecentWorkSlide> slidePointer(slide);
+    const QPointer<RecentWorkSlide> slidePointer(slide);
     connect(slide->actions, &QToolButton::clicked, this, [this, slidePointer, work, actionSection] {
         if (!slidePointer) return;
         auto *menu = new QMenu(slidePointer);
@@ -886,10 +886,10 @@ void DesktopBookshelfHome::_layoutSlides() {
         const int x = qRound(w / 2.0 + d * pageWidth - slideWidth / 2.0);
         slide->setGeometry(x, top, slideWidth, pageHeight);
         slide->setVisible(near);
-        if (auto *work = dynamic_cast<_RecentWorkSlide *>(slide)) {
+        if (auto *work = dynamic_cast<RecentWorkSlide *>(slide)) {
             work->place(_cardHeight, slideWidth, desktopUpdatedLabel(work->work.updatedAt, now));
             work->card->setDistance(d);
-        } else if (auto *create = dynamic_cast<_CreateWorkSlide *>(slide)) {
+        } else if (auto *create = dynamic_cast<CreateWorkSlide *>(slide)) {
             create->place(_cardHeight, slideWidth);
             create->card->setDistance(d);
         }
@@ -925,7 +925,7 @@ void DesktopBookshelfHome::_pageChanged(int page) {
     _selection.index = page;
     _selection.workId = page >= 0 && page < works ? std::optional<QString>(_works->at(page).id) : std::nullopt;
     for (int i = 0; i < _slides.size(); ++i) {
-        if (auto *slide = dynamic_cast<_RecentWorkSlide *>(_slides.at(i))) {
+        if (auto *slide = dynamic_cast<RecentWorkSlide *>(_slides.at(i))) {
             slide->setSelected(i == page, _slideName(slide->work, i == page));
         }
     }
@@ -1037,7 +1037,7 @@ QCoro::Task<> DesktopBookshelfHome::_performWorkAction(PlumetWork work, QString 
 void DesktopBookshelfHome::_createWork() {
     if (const std::optional<PlumetGenre> genre = sectionGenre(_section)) {
         if (_inputs.newWorkInGenre) _inputs.newWorkInGenre(*genre);
-    } else if (_section == _DesktopHomeSection::recent && _inputs.newWork) {
+    } else if (_section == DesktopHomeSection::recent && _inputs.newWork) {
         _inputs.newWork();
     }
 }

@@ -35,15 +35,15 @@ class CheckinRepository;
 class UserSessionController;
 class StoryWorkspaceRepository;
 
-enum class _DesktopHomeSection { recent, longNovel, mediumShort, ebook, article, modelEssays, archive, trash };
+enum class DesktopHomeSection { recent, longNovel, mediumShort, ebook, article, modelEssays, archive, trash };
 
 // The sections in the order of the section bar.
-const QList<_DesktopHomeSection> &desktopHomeSections();
+const QList<DesktopHomeSection> &desktopHomeSections();
 // The value's name ("recent", "longNovel", ...), used in element keys.
-QString desktopHomeSectionName(_DesktopHomeSection section);
-QString desktopHomeSectionLabel(_DesktopHomeSection section);
+QString desktopHomeSectionName(DesktopHomeSection section);
+QString desktopHomeSectionLabel(DesktopHomeSection section);
 // The first five sections end with the create slide.
-bool desktopHomeSectionCanCreate(_DesktopHomeSection section);
+bool desktopHomeSectionCanCreate(DesktopHomeSection section);
 
 // The Recent list of one listener: the own active works once their list has arrived, else
 // the first sample work once the sample list has arrived. Each arrival answers what to emit.
@@ -99,7 +99,7 @@ struct DesktopSlideMenuItem {
     QString id;
     bool operator==(const DesktopSlideMenuItem &) const = default;
 };
-QList<DesktopSlideMenuItem> desktopSlideMenuItems(_DesktopHomeSection section);
+QList<DesktopSlideMenuItem> desktopSlideMenuItems(DesktopHomeSection section);
 
 // What the workspace shell gives the home.
 struct DesktopBookshelfHomeInputs {
@@ -123,10 +123,10 @@ struct DesktopBookshelfHomeInputs {
     QString quotesPath; // the shipped file when empty
 };
 
-class _DesktopSlideCard;
-class _RecentWorkSlide;
-class _CreateWorkSlide;
-class _DesktopBookshelfCarousel;
+class DesktopSlideCard;
+class RecentWorkSlide;
+class CreateWorkSlide;
+class DesktopBookshelfCarousel;
 
 // The start screen of the desktop window: the quotation of the day, the writing statistics,
 // a carousel of covers of one section of the shelf, and the section bar.
@@ -141,8 +141,8 @@ public:
     // "INKVALE_REDUCED_MOTION" set to anything but "0" or empty.
     static bool reducedMotionFromEnvironment();
 
-    _DesktopHomeSection section() const { return _section; }
-    void _changeSection(_DesktopHomeSection section);
+    DesktopHomeSection section() const { return _section; }
+    void _changeSection(DesktopHomeSection section);
     // The listed works, newest first; none until the section's first list.
     const std::optional<QList<PlumetWork>> &works() const { return _works; }
     int count() const;
@@ -157,7 +157,7 @@ public:
     QWidget *carousel() const;
     QLabel *positionLabel() const { return _positionLabel; }
     QLabel *emptyLabel() const { return _emptyLabel; }
-    QPushButton *sectionButton(_DesktopHomeSection section) const;
+    QPushButton *sectionButton(DesktopHomeSection section) const;
     DesktopDailyQuoteStrip *quoteStrip() const { return _quotes; }
     LibraryHomeStatsSection *statsStrip() const { return _statsStrip; }
 
@@ -182,7 +182,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    friend class _DesktopBookshelfCarousel;
+    friend class DesktopBookshelfCarousel;
     void _subscribe();
     void _onList(const QList<PlumetWork> &works);
     void _onFailure();
@@ -204,7 +204,7 @@ private:
 
     DesktopBookshelfHomeInputs _inputs;
     bool _english = false;
-    _DesktopHomeSection _section = _DesktopHomeSection::recent;
+    DesktopHomeSection _section = DesktopHomeSection::recent;
     quint64 _streamRevision = 0;
     std::shared_ptr<QObject> _subscription; // owns the current section's watches
     std::optional<QList<PlumetWork>> _works;
@@ -216,7 +216,7 @@ private:
 
     DesktopDailyQuoteStrip *_quotes = nullptr;
     LibraryHomeStatsSection *_statsStrip = nullptr;
-    _DesktopBookshelfCarousel *_carousel = nullptr;
+    DesktopBookshelfCarousel *_carousel = nullptr;
     QLabel *_emptyLabel = nullptr;
     QWidget *_positionRow = nullptr;
     QLabel *_positionLabel = nullptr;

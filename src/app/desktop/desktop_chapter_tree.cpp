@@ -59,8 +59,8 @@ std::optional<QString> firstRhythmGraphId(const QList<StoryGraph> &graphs) {
 
 // Reads the work row (a failure fails the load), then the rhythm graph with its bundle and
 // blocks (a failure there gives a load marked failed).
-QCoro::Task<_DesktopOutlineData> loadDesktopOutline(std::shared_ptr<StoryRepository> story, QString workId) {
-    _DesktopOutlineData data;
+QCoro::Task<DesktopOutlineData> loadDesktopOutline(std::shared_ptr<StoryRepository> story, QString workId) {
+    DesktopOutlineData data;
     data.work = co_await story->getWorkOrThrow(workId);
     try {
         const QList<StoryGraph> graphs = co_await story->listGraphs(workId);
@@ -285,14 +285,14 @@ DesktopChapterTree::~DesktopChapterTree() {
 // ---------------------------------------------------------------- loads and watches
 
 void DesktopChapterTree::_startOutlineLoad() {
-    auto load = std::make_shared<_DesktopOutlineLoad>();
+    auto load = std::make_shared<DesktopOutlineLoad>();
     load->id = static_cast<quint64>(++_loadCount);
     _outline = load;
     _syncReadOnly(load);
     detachTask(_runOutlineLoad(load, _config.workId), QStringLiteral("desktop"));
 }
 
-QCoro::Task<> DesktopChapterTree::_runOutlineLoad(std::shared_ptr<_DesktopOutlineLoad> load, QString workId) {
+QCoro::Task<> DesktopChapterTree::_runOutlineLoad(std::shared_ptr<DesktopOutlineLoad> load, QString workId) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
     if (repository) {
         try {
@@ -307,10 +307,10 @@ QCoro::Task<> DesktopChapterTree::_runOutlineLoad(std::shared_ptr<_DesktopOutlin
     emit load->finished();
 }
 
-void DesktopChapterTree::_syncReadOnly(const std::shared_ptr<_DesktopOutlineLoad> &load) {
-    const std::weak_ptr<_DesktopOutlineLoad> weak = load;
-    connect(load.get(), &_DesktopOutlineLoad::finished, this, [this, weak] {
-        const std::shared_ptr<_DesktopOutlineLoad> finished = weak.lock();
+void DesktopChapterTree::_syncReadOnly(const std::shared_ptr<DesktopOutlineLoad> &load) {
+    const std::weak_ptr<DesktopOutlineLoad> weak = load;
+    connect(load.get(), &DesktopOutlineLoad::finished, this, [this, weak] {
+        const std::shared_ptr<DesktopOutlineLoad> finished = weak.lock();
         // A load replaced meanwhile is dropped.
         if (!finished || finished != _outline) return;
         if (!finished->data) {
@@ -350,7 +350,7 @@ void DesktopChapterTree::_cancelGraphWatchers() {
     _graphWatches.reset();
 }
 
-void DesktopChapterTree::_watchGraphChanges(const _DesktopOutlineData &data) {
+void DesktopChapterTree::_watchGraphChanges(const DesktopOutlineData &data) {
     _cancelGraphWatchers();
     if (data.loadFailed || !_config.repository) return;
     const std::shared_ptr<StoryRepository> story = _config.repository->sharedStoryRepository();
@@ -497,10 +497,10 @@ void DesktopChapterTree::_showMessage(const QString &text) { AppSnackBar::show(t
 QCoro::Task<> DesktopChapterTree::_createChapter() {
     const QPointer<DesktopChapterTree> self(this);
     const QString workId = _config.workId;
-    const std::shared_ptr<_DesktopOutlineLoad> load = _outline;
+    const std::shared_ptr<DesktopOutlineLoad> load = _outline;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
     if (!load || !repository) co_return;
-    if (!load->done) co_await qCoro(load.get(), &_DesktopOutlineLoad::finished);
+    if (!load->done) co_await qCoro(load.get(), &DesktopOutlineLoad::finished);
     const auto sameWork = [&] { return self && self->_config.workId == workId; };
     if (!load->data) {
         if (sameWork()) {

@@ -46,12 +46,12 @@ struct DesktopChapterTreeConfig {
 };
 
 // One outline load: its result once it finished.
-class _DesktopOutlineLoad : public QObject {
+class DesktopOutlineLoad : public QObject {
     Q_OBJECT
 public:
     quint64 id = 0;
     bool done = false;
-    std::optional<_DesktopOutlineData> data; // none when the work row could not be read
+    std::optional<DesktopOutlineData> data; // none when the work row could not be read
     QString error;
 
 signals:
@@ -134,9 +134,9 @@ signals:
 private:
     void _startOutlineLoad();
     void _watchChapters();
-    QCoro::Task<> _runOutlineLoad(std::shared_ptr<_DesktopOutlineLoad> load, QString workId);
-    void _syncReadOnly(const std::shared_ptr<_DesktopOutlineLoad> &load);
-    void _watchGraphChanges(const _DesktopOutlineData &data);
+    QCoro::Task<> _runOutlineLoad(std::shared_ptr<DesktopOutlineLoad> load, QString workId);
+    void _syncReadOnly(const std::shared_ptr<DesktopOutlineLoad> &load);
+    void _watchGraphChanges(const DesktopOutlineData &data);
     void _cancelGraphWatchers();
     void _scheduleOutlineRefresh();
     void _resetForWork();
@@ -165,8 +165,8 @@ private:
     std::shared_ptr<AppClipboardService> _clipboard;
     bool _english = false;
 
-    std::shared_ptr<_DesktopOutlineLoad> _outline;  // the current load
-    std::optional<_DesktopOutlineData> _shownData; // the last data shown, kept through reloads
+    std::shared_ptr<DesktopOutlineLoad> _outline;  // the current load
+    std::optional<DesktopOutlineData> _shownData; // the last data shown, kept through reloads
     bool _outlineLoadError = false;
     int _loadCount = 0;
     std::shared_ptr<QObject> _chaptersWatch;

@@ -126,7 +126,7 @@ QList<DesktopTreeNode> buildDesktopChapterListNodes(const QList<PlumetChapter> &
 }
 
 QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapter> &chapters,
-                                  const _DesktopOutlineData &data) {
+                                  const DesktopOutlineData &data) {
     const ChapterNumbering numbering = treeNumbering(chapters);
     const QList<PlumetChapter> sorted = chaptersBySortOrder(chapters);
     const QList<PlumetChapter> bodies = chaptersOfKind(sorted, PlumetChapterKind::chapter);

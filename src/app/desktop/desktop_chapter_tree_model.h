@@ -45,7 +45,7 @@ enum class DesktopChapterTreeView { chapters, outline };
 QString enumText(DesktopChapterTreeView view);
 
 // One load of a work's outline, as the chapter tree panel reads it.
-struct _DesktopOutlineData {
+struct DesktopOutlineData {
     StoryWork work;
     std::optional<QString> rhythmGraphId; // the work's first "rhythm_tree" graph
     std::optional<StoryGraphBundle> bundle;
@@ -69,7 +69,7 @@ QList<DesktopTreeNode> buildDesktopChapterListNodes(const QList<PlumetChapter> &
 // Without a usable outline: prefaces, one "Chapters" group and appendices. `chapters` come
 // in sort order.
 QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapter> &chapters,
-                                  const _DesktopOutlineData &data);
+                                  const DesktopOutlineData &data);
 
 // The visible rows, in pre-order: children of a collapsed node are hidden unless
 // `expandAll` is set.

@@ -65,7 +65,7 @@ QCoro::Task<> showDesktopCoverSettingsDialog(QWidget *context) {
     // The shell gives the one title and close; the page shows no bar of its own here.
     auto *page = new CoverSettingsPage;
     page->setShowsAppBar(false);
-    column->addWidget(new _DesktopPanelShell(
+    column->addWidget(new DesktopPanelShell(
         QStringLiteral("desktop-cover-settings-page"), appText(QStringLiteral("coverRouteSettingsTitle")),
         [guarded = QPointer<DesktopModalLayer>(layer)] {
             if (guarded) guarded->reject();

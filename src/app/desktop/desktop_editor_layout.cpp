@@ -14,7 +14,7 @@ namespace inkvale {
 
 // ---------------------------------------------------------------- resize grip
 
-_DesktopEditorResizeHandle::_DesktopEditorResizeHandle(QWidget *parent) : QWidget(parent) {
+DesktopEditorResizeHandle::DesktopEditorResizeHandle(QWidget *parent) : QWidget(parent) {
     setCursor(Qt::SplitHCursor);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
@@ -26,7 +26,7 @@ _DesktopEditorResizeHandle::_DesktopEditorResizeHandle(QWidget *parent) : QWidge
     });
 }
 
-void _DesktopEditorResizeHandle::_setHovered(bool hovered) {
+void DesktopEditorResizeHandle::_setHovered(bool hovered) {
     if (_hovered == hovered) return;
     _hovered = hovered;
     _fade->stop();
@@ -35,17 +35,17 @@ void _DesktopEditorResizeHandle::_setHovered(bool hovered) {
     _fade->start();
 }
 
-void _DesktopEditorResizeHandle::enterEvent(QEnterEvent *event) {
+void DesktopEditorResizeHandle::enterEvent(QEnterEvent *event) {
     QWidget::enterEvent(event);
     _setHovered(true);
 }
 
-void _DesktopEditorResizeHandle::leaveEvent(QEvent *event) {
+void DesktopEditorResizeHandle::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
     if (!_dragging) _setHovered(false);
 }
 
-void _DesktopEditorResizeHandle::mousePressEvent(QMouseEvent *event) {
+void DesktopEditorResizeHandle::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     _dragging = true;
     _setHovered(true);
@@ -54,7 +54,7 @@ void _DesktopEditorResizeHandle::mousePressEvent(QMouseEvent *event) {
     update();
 }
 
-void _DesktopEditorResizeHandle::mouseMoveEvent(QMouseEvent *event) {
+void DesktopEditorResizeHandle::mouseMoveEvent(QMouseEvent *event) {
     if (!_dragging) return;
     const double x = event->globalPosition().x();
     const double movement = x - _lastX;
@@ -62,12 +62,12 @@ void _DesktopEditorResizeHandle::mouseMoveEvent(QMouseEvent *event) {
     if (movement != 0 && onDrag) onDrag(movement);
 }
 
-void _DesktopEditorResizeHandle::mouseReleaseEvent(QMouseEvent *event) {
+void DesktopEditorResizeHandle::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !_dragging) return;
     _endDrag();
 }
 
-void _DesktopEditorResizeHandle::mouseDoubleClickEvent(QMouseEvent *event) {
+void DesktopEditorResizeHandle::mouseDoubleClickEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && onDoubleTap) {
         onDoubleTap();
         return;
@@ -76,12 +76,12 @@ void _DesktopEditorResizeHandle::mouseDoubleClickEvent(QMouseEvent *event) {
 }
 
 // A grip hidden mid-drag (immersion, the chapter closed) cancels the drag.
-void _DesktopEditorResizeHandle::hideEvent(QHideEvent *event) {
+void DesktopEditorResizeHandle::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     if (_dragging) _endDrag();
 }
 
-void _DesktopEditorResizeHandle::_endDrag() {
+void DesktopEditorResizeHandle::_endDrag() {
     _dragging = false;
     _hovered = false;
     _fade->stop();
@@ -90,7 +90,7 @@ void _DesktopEditorResizeHandle::_endDrag() {
     if (onDragEnd) onDragEnd();
 }
 
-void _DesktopEditorResizeHandle::paintEvent(QPaintEvent *) {
+void DesktopEditorResizeHandle::paintEvent(QPaintEvent *) {
     const double opacity = _dragging ? 1.0 : _opacity;
     if (opacity <= 0) return;
     QPainter painter(this);
@@ -102,7 +102,7 @@ void _DesktopEditorResizeHandle::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- rail handle
 
-_DesktopRailHandle::_DesktopRailHandle(_DesktopRailSide side, QWidget *parent) : QWidget(parent), _side(side) {
+DesktopRailHandle::DesktopRailHandle(DesktopRailSide side, QWidget *parent) : QWidget(parent), _side(side) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -111,16 +111,16 @@ _DesktopRailHandle::_DesktopRailHandle(_DesktopRailSide side, QWidget *parent) :
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { update(); });
 }
 
-void _DesktopRailHandle::setExpanded(bool expanded) {
+void DesktopRailHandle::setExpanded(bool expanded) {
     if (_expanded == expanded) return;
     _expanded = expanded;
     _retranslate();
     update();
 }
 
-void _DesktopRailHandle::_retranslate() {
+void DesktopRailHandle::_retranslate() {
     QString tip;
-    if (_side == _DesktopRailSide::left) {
+    if (_side == DesktopRailSide::left) {
         tip = _expanded ? appText(QStringLiteral("desktopHideChapterNavigation"))
                         : appText(QStringLiteral("desktopShowChapterNavigation"));
     } else {
@@ -131,7 +131,7 @@ void _DesktopRailHandle::_retranslate() {
     setAccessibleName(tip);
 }
 
-void _DesktopRailHandle::mousePressEvent(QMouseEvent *event) {
+void DesktopRailHandle::mousePressEvent(QMouseEvent *event) {
     // Taken, so the release comes here rather than to the canvas below.
     if (event->button() == Qt::LeftButton) {
         event->accept();
@@ -140,7 +140,7 @@ void _DesktopRailHandle::mousePressEvent(QMouseEvent *event) {
     QWidget::mousePressEvent(event);
 }
 
-void _DesktopRailHandle::mouseReleaseEvent(QMouseEvent *event) {
+void DesktopRailHandle::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
         onTap();
         return;
@@ -148,12 +148,12 @@ void _DesktopRailHandle::mouseReleaseEvent(QMouseEvent *event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-void _DesktopRailHandle::paintEvent(QPaintEvent *) {
+void DesktopRailHandle::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     const QColor fill = scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
-    const bool left = _side == _DesktopRailSide::left;
+    const bool left = _side == DesktopRailSide::left;
     // The strip sits against the element; the tab's far corners are rounded.
     const QRectF strip = left ? QRectF(0, 0, stripWidth, handleHeight) : QRectF(tabWidth, 0, stripWidth, handleHeight);
     const QRectF tab = left ? QRectF(stripWidth, 0, tabWidth, handleHeight) : QRectF(0, 0, tabWidth, handleHeight);

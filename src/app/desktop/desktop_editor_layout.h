@@ -11,10 +11,10 @@ namespace inkvale {
 // A vertical grip that resizes something beside it: a drag starting anywhere in its box
 // reports each horizontal movement, and a line through its middle fades in while the pointer
 // is over it (1 wide at alpha 0.34) and thickens while dragging (2 wide at alpha 0.72).
-class _DesktopEditorResizeHandle : public QWidget {
+class DesktopEditorResizeHandle : public QWidget {
     Q_OBJECT
 public:
-    explicit _DesktopEditorResizeHandle(QWidget *parent = nullptr);
+    explicit DesktopEditorResizeHandle(QWidget *parent = nullptr);
 
     std::function<void(double movement)> onDrag;
     std::function<void()> onDragEnd;
@@ -47,21 +47,21 @@ private:
     QVariantAnimation *_fade = nullptr;
 };
 
-enum class _DesktopRailSide { left, right };
+enum class DesktopRailSide { left, right };
 
 // The tab at the inner edge of the chapter column (left) or the tool rail (right) that hides
 // or shows it: a 14 x 56 tab with a chevron pointing the way the element would move, and a
 // 2 x 56 strip on the element's side.
-class _DesktopRailHandle : public QWidget {
+class DesktopRailHandle : public QWidget {
     Q_OBJECT
 public:
     static constexpr int tabWidth = 14;
     static constexpr int stripWidth = 2;
     static constexpr int handleHeight = 56;
 
-    explicit _DesktopRailHandle(_DesktopRailSide side, QWidget *parent = nullptr);
+    explicit DesktopRailHandle(DesktopRailSide side, QWidget *parent = nullptr);
 
-    _DesktopRailSide side() const { return _side; }
+    DesktopRailSide side() const { return _side; }
     bool expanded() const { return _expanded; }
     void setExpanded(bool expanded);
     std::function<void()> onTap;
@@ -76,7 +76,7 @@ protected:
 private:
     void _retranslate();
 
-    _DesktopRailSide _side;
+    DesktopRailSide _side;
     bool _expanded = true;
 };
 

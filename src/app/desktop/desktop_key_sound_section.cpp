@@ -38,7 +38,7 @@ QString keySoundChipStyle() {
 }
 } // namespace
 
-QString _DesktopKeySoundSection::styleLabel(EditorKeySoundStyle style) {
+QString DesktopKeySoundSection::styleLabel(EditorKeySoundStyle style) {
     switch (style) {
     case EditorKeySoundStyle::typewriter:
         return appText(QStringLiteral("desktopKeySoundTypewriter"));
@@ -54,7 +54,7 @@ QString _DesktopKeySoundSection::styleLabel(EditorKeySoundStyle style) {
     return {};
 }
 
-_DesktopKeySoundSection::_DesktopKeySoundSection(std::shared_ptr<AppSettingsNotifier> settings, QWidget *parent)
+DesktopKeySoundSection::DesktopKeySoundSection(std::shared_ptr<AppSettingsNotifier> settings, QWidget *parent)
     : QWidget(parent), _settings(std::move(settings)) {
     setObjectName(QStringLiteral("desktop-key-sound-section"));
     const auto text = [](const char *key) { return appText(QString::fromLatin1(key)); };
@@ -69,8 +69,8 @@ _DesktopKeySoundSection::_DesktopKeySoundSection(std::shared_ptr<AppSettingsNoti
     heading->setFont(headingFont);
     column->addWidget(heading);
 
-    _switch = new _DesktopSwitchRow(QStringLiteral("keyboard"), text("desktopKeySoundTyping"),
-                                    text("desktopKeySoundTypingHint"), this);
+    _switch = new DesktopSwitchRow(QStringLiteral("keyboard"), text("desktopKeySoundTyping"),
+                                   text("desktopKeySoundTypingHint"), this);
     _switch->setObjectName(QStringLiteral("desktop-editor-key-sound"));
     connect(_switch, &QAbstractButton::toggled, this, [this](bool on) {
         if (_settings) detachTask(_settings->updateEditorKeySoundEnabled(on), keySoundSource);
@@ -128,7 +128,7 @@ _DesktopKeySoundSection::_DesktopKeySoundSection(std::shared_ptr<AppSettingsNoti
     _sync();
 }
 
-void _DesktopKeySoundSection::_sync() {
+void DesktopKeySoundSection::_sync() {
     const AppSettingsState value = _settings ? _settings->value() : AppSettingsState();
     _switch->showValue(value.editorKeySoundEnabled);
     _details->setVisible(value.editorKeySoundEnabled);

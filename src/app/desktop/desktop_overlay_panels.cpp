@@ -92,9 +92,9 @@ QWidget *DesktopEmbeddedPages::foreshadowingBoard(std::shared_ptr<StoryRepositor
 
 // ---------------------------------------------------------------- chapter analysis
 
-_DesktopChapterAnalysisPanel::_DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository,
-                                                           QString workId, QString chapterId, QWidget *parent,
-                                                           std::shared_ptr<AiPanelLauncher> aiPanelLauncher)
+DesktopChapterAnalysisPanel::DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository,
+                                                         QString workId, QString chapterId, QWidget *parent,
+                                                         std::shared_ptr<AiPanelLauncher> aiPanelLauncher)
     : QWidget(parent), _repository(std::move(storyRepository)), _aiPanelLauncher(std::move(aiPanelLauncher)),
       _workId(std::move(workId)),
       _chapterId(std::move(chapterId)) {
@@ -102,20 +102,20 @@ _DesktopChapterAnalysisPanel::_DesktopChapterAnalysisPanel(std::shared_ptr<Story
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     if (_chapterId.isEmpty()) {
-        _show(new _DesktopPanelPlaceholder(appText(QStringLiteral("desktopOpenAChapterToAnalyseIt"))));
+        _show(new DesktopPanelPlaceholder(appText(QStringLiteral("desktopOpenAChapterToAnalyseIt"))));
         return;
     }
     detachTask(_load(), overlayPanelSource);
 }
 
-void _DesktopChapterAnalysisPanel::setInputs(const QString &workId, const QString &chapterId) {
+void DesktopChapterAnalysisPanel::setInputs(const QString &workId, const QString &chapterId) {
     if (workId == _workId && chapterId == _chapterId) return;
     _workId = workId;
     _chapterId = chapterId;
     detachTask(_load(), overlayPanelSource);
 }
 
-void _DesktopChapterAnalysisPanel::_show(QWidget *content) {
+void DesktopChapterAnalysisPanel::_show(QWidget *content) {
     if (_content) _content->deleteLater();
     _content = content;
     content->setParent(this);
@@ -123,9 +123,9 @@ void _DesktopChapterAnalysisPanel::_show(QWidget *content) {
     content->show();
 }
 
-QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
+QCoro::Task<> DesktopChapterAnalysisPanel::_load() {
     const int generation = ++_generation;
-    const QPointer<_DesktopChapterAnalysisPanel> self(this);
+    const QPointer<DesktopChapterAnalysisPanel> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
     const QString chapterId = _chapterId;
     const QString workId = _workId;
@@ -150,7 +150,7 @@ QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
     if (!self || self->_generation != generation) co_return;
     _loading = false;
     if (!chapter) {
-        _show(new _DesktopPanelPlaceholder(appText(QStringLiteral("desktopChapterNotFound"))));
+        _show(new DesktopPanelPlaceholder(appText(QStringLiteral("desktopChapterNotFound"))));
         co_return;
     }
     ChapterDetailSheetOptions options;
@@ -176,9 +176,9 @@ QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
 
 // ---------------------------------------------------------------- book analysis
 
-_DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorkspaceRepository> workspaceRepository,
-                                                     QString workId, Flow flow, QWidget *parent,
-                                                     std::weak_ptr<UserSessionController> session)
+DesktopBookAnalysisPanel::DesktopBookAnalysisPanel(std::shared_ptr<StoryWorkspaceRepository> workspaceRepository,
+                                                   QString workId, Flow flow, QWidget *parent,
+                                                   std::weak_ptr<UserSessionController> session)
     : QWidget(parent), _repository(std::move(workspaceRepository)), _workId(std::move(workId)), _flow(std::move(flow)) {
     setObjectName(QStringLiteral("desktop-book-analysis-panel"));
     if (!_flow) {
@@ -229,7 +229,7 @@ _DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorksp
     column->addWidget(_run, 0, Qt::AlignLeft);
     if (_repository) {
         connect(_repository->storyRepository().liveAnalysisRuns().notifier(), &AnalysisLiveRunsNotifier::changed, this,
-                &_DesktopBookAnalysisPanel::_followRegistry);
+                &DesktopBookAnalysisPanel::_followRegistry);
     }
     _followRegistry();
     column->addStretch(1);
@@ -238,7 +238,7 @@ _DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorksp
     outer->addWidget(scroll);
 }
 
-void _DesktopBookAnalysisPanel::_followRegistry() {
+void DesktopBookAnalysisPanel::_followRegistry() {
     const bool busy =
         _repository && analysis_live_holds::isWorkBusy(_repository->storyRepository().liveAnalysisRuns(), _workId);
     // A focused button that is disabled hands the keyboard to the next control of the window, and
@@ -248,7 +248,7 @@ void _DesktopBookAnalysisPanel::_followRegistry() {
     if (!busy && hasFocus()) _run->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<> _DesktopBookAnalysisPanel::_start() {
+QCoro::Task<> DesktopBookAnalysisPanel::_start() {
     _followRegistry();
     if (!_run->isEnabled()) co_return;
     const Flow flow = _flow;

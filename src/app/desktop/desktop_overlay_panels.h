@@ -64,11 +64,11 @@ struct DesktopEmbeddedPages {
 };
 
 // The open chapter's detail sheet, read afresh after every change it reports.
-class _DesktopChapterAnalysisPanel : public QWidget {
+class DesktopChapterAnalysisPanel : public QWidget {
     Q_OBJECT
 public:
-    _DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository, QString workId, QString chapterId,
-                                 QWidget *parent = nullptr, std::shared_ptr<AiPanelLauncher> aiPanelLauncher = nullptr);
+    DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository, QString workId, QString chapterId,
+                                QWidget *parent = nullptr, std::shared_ptr<AiPanelLauncher> aiPanelLauncher = nullptr);
 
     // Another work or chapter loads again.
     void setInputs(const QString &workId, const QString &chapterId);
@@ -89,16 +89,16 @@ private:
 
 // The start of a whole-book analysis. The button follows the live-run registry: it stays
 // disabled while a flow of the work is open or a run of it is driven, from whatever window.
-class _DesktopBookAnalysisPanel : public QWidget {
+class DesktopBookAnalysisPanel : public QWidget {
     Q_OBJECT
 public:
     using Flow = std::function<QCoro::Task<>(QWidget *context, std::shared_ptr<StoryWorkspaceRepository>, QString workId)>;
 
     // The flow is the library's whole-book analysis when none is given.
     // The library's flow reads the token of `session`'s user.
-    _DesktopBookAnalysisPanel(std::shared_ptr<StoryWorkspaceRepository> workspaceRepository, QString workId,
-                              Flow flow = {}, QWidget *parent = nullptr,
-                              std::weak_ptr<UserSessionController> session = {});
+    DesktopBookAnalysisPanel(std::shared_ptr<StoryWorkspaceRepository> workspaceRepository, QString workId,
+                             Flow flow = {}, QWidget *parent = nullptr,
+                             std::weak_ptr<UserSessionController> session = {});
 
     QPushButton *runButton() const { return _run; }
 

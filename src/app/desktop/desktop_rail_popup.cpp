@@ -22,7 +22,7 @@ namespace inkvale {
 
 // ---------------------------------------------------------------- header
 
-_RailPopupHeader::_RailPopupHeader(QString title, std::function<void()> onClose, QWidget *parent)
+RailPopupHeader::RailPopupHeader(QString title, std::function<void()> onClose, QWidget *parent)
     : QWidget(parent), _title(std::move(title)) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 10, 10, 10);
@@ -53,12 +53,12 @@ _RailPopupHeader::_RailPopupHeader(QString title, std::function<void()> onClose,
     _elide();
 }
 
-void _RailPopupHeader::resizeEvent(QResizeEvent *event) {
+void RailPopupHeader::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _elide();
 }
 
-void _RailPopupHeader::_elide() {
+void RailPopupHeader::_elide() {
     _label->setText(_label->fontMetrics().elidedText(_title, Qt::ElideRight, qMax(0, _label->width())));
     _label->setAccessibleName(_title);
 }
@@ -79,7 +79,7 @@ DesktopRailPopup::DesktopRailPopup(QWidget *window, const QString &title) : QWid
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const QPointer<DesktopRailPopup> self(this);
-    column->addWidget(new _RailPopupHeader(title, [self] {
+    column->addWidget(new RailPopupHeader(title, [self] {
         if (self) self->dismiss();
     }, _surface));
     auto *divider = new QWidget(_surface);

@@ -16,10 +16,10 @@ class QPushButton;
 namespace inkvale {
 
 // The rail popup's title row: the title on one line, cut with an ellipsis, and a close button.
-class _RailPopupHeader : public QWidget {
+class RailPopupHeader : public QWidget {
     Q_OBJECT
 public:
-    _RailPopupHeader(QString title, std::function<void()> onClose, QWidget *parent = nullptr);
+    RailPopupHeader(QString title, std::function<void()> onClose, QWidget *parent = nullptr);
     QPushButton *closeButton() const { return _close; }
 
 protected:

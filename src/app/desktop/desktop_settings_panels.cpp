@@ -58,8 +58,8 @@ QPushButton *panelOutlinedButton(const QString &icon, const QString &text, const
 
 // ---------------------------------------------------------------- shell
 
-_DesktopPanelShell::_DesktopPanelShell(const QString &key, QString title, std::function<void()> onClose, QWidget *child,
-                                       QWidget *parent)
+DesktopPanelShell::DesktopPanelShell(const QString &key, QString title, std::function<void()> onClose, QWidget *child,
+                                     QWidget *parent)
     : QWidget(parent), _title(std::move(title)), _child(child) {
     setObjectName(key);
     setFocusPolicy(Qt::StrongFocus);
@@ -117,23 +117,23 @@ _DesktopPanelShell::_DesktopPanelShell(const QString &key, QString title, std::f
     _elide();
 }
 
-void _DesktopPanelShell::setTitle(const QString &title) {
+void DesktopPanelShell::setTitle(const QString &title) {
     _title = title;
     setAccessibleName(_title);
     _elide();
 }
 
-void _DesktopPanelShell::resizeEvent(QResizeEvent *event) {
+void DesktopPanelShell::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _elide();
 }
 
-void _DesktopPanelShell::_elide() {
+void DesktopPanelShell::_elide() {
     _titleLabel->setText(_titleLabel->fontMetrics().elidedText(_title, Qt::ElideRight, qMax(0, _titleLabel->width())));
     _titleLabel->setAccessibleName(_title);
 }
 
-void _DesktopPanelShell::paintEvent(QPaintEvent *) {
+void DesktopPanelShell::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(panelShadow, panelShadow, -panelShadow, -panelShadow);
@@ -152,7 +152,7 @@ void _DesktopPanelShell::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- placeholder
 
-_DesktopPanelPlaceholder::_DesktopPanelPlaceholder(const QString &message, QWidget *parent) : QWidget(parent) {
+DesktopPanelPlaceholder::DesktopPanelPlaceholder(const QString &message, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("desktop-panel-placeholder"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -165,11 +165,11 @@ _DesktopPanelPlaceholder::_DesktopPanelPlaceholder(const QString &message, QWidg
     column->addWidget(_label, 1);
 }
 
-QString _DesktopPanelPlaceholder::message() const { return _label->text(); }
+QString DesktopPanelPlaceholder::message() const { return _label->text(); }
 
 // ---------------------------------------------------------------- switch row
 
-_DesktopSwitchRow::_DesktopSwitchRow(QString icon, QString title, QString subtitle, QWidget *parent)
+DesktopSwitchRow::DesktopSwitchRow(QString icon, QString title, QString subtitle, QWidget *parent)
     : QAbstractButton(parent), _icon(std::move(icon)), _title(std::move(title)), _subtitle(std::move(subtitle)) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -180,14 +180,14 @@ _DesktopSwitchRow::_DesktopSwitchRow(QString icon, QString title, QString subtit
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { update(); });
 }
 
-void _DesktopSwitchRow::showValue(bool on) {
+void DesktopSwitchRow::showValue(bool on) {
     const QSignalBlocker blocker(this);
     setChecked(on);
 }
 
-QSize _DesktopSwitchRow::sizeHint() const { return {280, 52}; }
+QSize DesktopSwitchRow::sizeHint() const { return {280, 52}; }
 
-void _DesktopSwitchRow::paintEvent(QPaintEvent *) {
+void DesktopSwitchRow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppColorScheme &scheme = panelScheme();
@@ -226,10 +226,10 @@ void _DesktopSwitchRow::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- editor settings
 
-_DesktopWorkSettingsPanel::_DesktopWorkSettingsPanel(std::function<void()> onClose,
-                                                     QPointer<DesktopWritingModeController> writingModes,
-                                                     std::function<void()> onSaveLayoutAsDefault,
-                                                     std::shared_ptr<AppSettingsNotifier> settings, QWidget *parent)
+DesktopWorkSettingsPanel::DesktopWorkSettingsPanel(std::function<void()> onClose,
+                                                   QPointer<DesktopWritingModeController> writingModes,
+                                                   std::function<void()> onSaveLayoutAsDefault,
+                                                   std::shared_ptr<AppSettingsNotifier> settings, QWidget *parent)
     : QWidget(parent), _modes(std::move(writingModes)) {
     setObjectName(QStringLiteral("desktop-work-settings-panel"));
     auto *outer = new QVBoxLayout(this);
@@ -262,7 +262,7 @@ _DesktopWorkSettingsPanel::_DesktopWorkSettingsPanel(std::function<void()> onClo
     const QPointer<DesktopWritingModeController> modes = _modes;
     const auto row = [&](const QString &key, const QString &icon, const QString &title, const QString &subtitle,
                          std::function<void(bool)> setter) {
-        auto *item = new _DesktopSwitchRow(icon, title, subtitle, body);
+        auto *item = new DesktopSwitchRow(icon, title, subtitle, body);
         item->setObjectName(key);
         connect(item, &QAbstractButton::toggled, this, [setter = std::move(setter)](bool on) { setter(on); });
         column->addWidget(item);
@@ -308,7 +308,7 @@ _DesktopWorkSettingsPanel::_DesktopWorkSettingsPanel(std::function<void()> onClo
     column->addWidget(divider);
     column->addSpacing(12);
 
-    column->addWidget(new _DesktopKeySoundSection(std::move(settings), body));
+    column->addWidget(new DesktopKeySoundSection(std::move(settings), body));
     column->addStretch(1);
     scroll->setWidget(body);
     // The card shows through; a scroll area would paint its content in the window colour.
@@ -319,7 +319,7 @@ _DesktopWorkSettingsPanel::_DesktopWorkSettingsPanel(std::function<void()> onClo
     _sync();
 }
 
-void _DesktopWorkSettingsPanel::_sync() {
+void DesktopWorkSettingsPanel::_sync() {
     if (!_modes) return;
     _focus->showValue(_modes->focusMode());
     _typewriter->showValue(_modes->typewriterMode());
@@ -328,9 +328,9 @@ void _DesktopWorkSettingsPanel::_sync() {
 
 // ---------------------------------------------------------------- bookmarks and notes
 
-_DesktopGeneralSettingsPanel::_DesktopGeneralSettingsPanel(bool hasChapter,
-                                                           std::function<QWidget *(QWidget *)> buildChapterInfoPanel,
-                                                           QWidget *parent)
+DesktopGeneralSettingsPanel::DesktopGeneralSettingsPanel(bool hasChapter,
+                                                         std::function<QWidget *(QWidget *)> buildChapterInfoPanel,
+                                                         QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("desktop-general-settings-panel"));
     auto *column = new QVBoxLayout(this);

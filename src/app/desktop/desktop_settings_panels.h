@@ -17,11 +17,11 @@ class DesktopWritingModeController;
 
 // The card that frames every overlay panel: a header with the title and a close button, a
 // divider, and the panel's content filling the rest.
-class _DesktopPanelShell : public QWidget {
+class DesktopPanelShell : public QWidget {
     Q_OBJECT
 public:
-    _DesktopPanelShell(const QString &key, QString title, std::function<void()> onClose, QWidget *child,
-                       QWidget *parent = nullptr);
+    DesktopPanelShell(const QString &key, QString title, std::function<void()> onClose, QWidget *child,
+                      QWidget *parent = nullptr);
 
     QWidget *child() const { return _child; }
     QPushButton *closeButton() const { return _close; }
@@ -41,10 +41,10 @@ private:
 };
 
 // A message centred in a panel, in the small secondary style.
-class _DesktopPanelPlaceholder : public QWidget {
+class DesktopPanelPlaceholder : public QWidget {
     Q_OBJECT
 public:
-    explicit _DesktopPanelPlaceholder(const QString &message, QWidget *parent = nullptr);
+    explicit DesktopPanelPlaceholder(const QString &message, QWidget *parent = nullptr);
     QString message() const;
 
 private:
@@ -52,10 +52,10 @@ private:
 };
 
 // A dense row with an icon, a title, a subtitle and a switch; checked is the switch's value.
-class _DesktopSwitchRow : public QAbstractButton {
+class DesktopSwitchRow : public QAbstractButton {
     Q_OBJECT
 public:
-    _DesktopSwitchRow(QString icon, QString title, QString subtitle, QWidget *parent = nullptr);
+    DesktopSwitchRow(QString icon, QString title, QString subtitle, QWidget *parent = nullptr);
     // Shows the value without reporting it.
     void showValue(bool on);
     QSize sizeHint() const override;
@@ -71,28 +71,28 @@ private:
 
 // The editor settings panel: the default-layout button, the three writing-view switches, the
 // immersion button and the key sounds.
-class _DesktopWorkSettingsPanel : public QWidget {
+class DesktopWorkSettingsPanel : public QWidget {
     Q_OBJECT
 public:
-    _DesktopWorkSettingsPanel(std::function<void()> onClose, QPointer<DesktopWritingModeController> writingModes,
-                              std::function<void()> onSaveLayoutAsDefault,
-                              std::shared_ptr<AppSettingsNotifier> settings, QWidget *parent = nullptr);
+    DesktopWorkSettingsPanel(std::function<void()> onClose, QPointer<DesktopWritingModeController> writingModes,
+                             std::function<void()> onSaveLayoutAsDefault,
+                             std::shared_ptr<AppSettingsNotifier> settings, QWidget *parent = nullptr);
 
 private:
     void _sync();
 
     QPointer<DesktopWritingModeController> _modes;
-    _DesktopSwitchRow *_focus = nullptr;
-    _DesktopSwitchRow *_typewriter = nullptr;
-    _DesktopSwitchRow *_autoImmersive = nullptr;
+    DesktopSwitchRow *_focus = nullptr;
+    DesktopSwitchRow *_typewriter = nullptr;
+    DesktopSwitchRow *_autoImmersive = nullptr;
 };
 
 // The bookmarks and notes panel: the open chapter's info panel, or a hint without a chapter.
-class _DesktopGeneralSettingsPanel : public QWidget {
+class DesktopGeneralSettingsPanel : public QWidget {
     Q_OBJECT
 public:
-    _DesktopGeneralSettingsPanel(bool hasChapter, std::function<QWidget *(QWidget *)> buildChapterInfoPanel,
-                                 QWidget *parent = nullptr);
+    DesktopGeneralSettingsPanel(bool hasChapter, std::function<QWidget *(QWidget *)> buildChapterInfoPanel,
+                                QWidget *parent = nullptr);
 };
 
 } // namespace inkvale

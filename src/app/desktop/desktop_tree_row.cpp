@@ -235,8 +235,8 @@ void DesktopTreeRow::paintEvent(QPaintEvent *) {
     }
 }
 
-_ChapterTitleDialog::_ChapterTitleDialog(DesktopChapterTitleDialogInputs inputs,
-                                         std::function<void(std::optional<QString>)> done, QWidget *parent)
+DesktopChapterTitleSheet::DesktopChapterTitleSheet(DesktopChapterTitleDialogInputs inputs,
+                                                   std::function<void(std::optional<QString>)> done, QWidget *parent)
     : QWidget(parent), _done(std::move(done)) {
     setObjectName(QStringLiteral("desktop-chapter-title-dialog"));
     auto *column = new QVBoxLayout(this);
@@ -273,18 +273,18 @@ _ChapterTitleDialog::_ChapterTitleDialog(DesktopChapterTitleDialogInputs inputs,
     row->addWidget(cancel);
     row->addWidget(confirm);
     column->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, &_ChapterTitleDialog::_cancel);
-    connect(confirm, &QPushButton::clicked, this, &_ChapterTitleDialog::_submit);
-    connect(_field, &QLineEdit::returnPressed, this, &_ChapterTitleDialog::_submit);
+    connect(cancel, &QPushButton::clicked, this, &DesktopChapterTitleSheet::_cancel);
+    connect(confirm, &QPushButton::clicked, this, &DesktopChapterTitleSheet::_submit);
+    connect(_field, &QLineEdit::returnPressed, this, &DesktopChapterTitleSheet::_submit);
 }
 
-void _ChapterTitleDialog::_submit() {
+void DesktopChapterTitleSheet::_submit() {
     const QString title = TextRules::trim(_field->text());
     if (title.isEmpty()) return;
     if (_done) _done(title);
 }
 
-void _ChapterTitleDialog::_cancel() {
+void DesktopChapterTitleSheet::_cancel() {
     if (_done) _done(std::nullopt);
 }
 
@@ -297,7 +297,7 @@ QCoro::Task<std::optional<QString>> desktopChapterTitleDialog(QWidget *context, 
     config.contentKey = QStringLiteral("desktop-chapter-title-sheet");
     AppSheet::Builder builder = [inputs](AppSheetFrame &frame) {
         const QPointer<AppSheetFrame> owner(&frame);
-        auto *content = new _ChapterTitleDialog(inputs, [owner](std::optional<QString> title) {
+        auto *content = new DesktopChapterTitleSheet(inputs, [owner](std::optional<QString> title) {
             if (!owner) return;
             if (title) {
                 owner->pop(*title);

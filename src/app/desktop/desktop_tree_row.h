@@ -95,11 +95,11 @@ struct DesktopChapterTitleDialogInputs {
 
 // The content of the chapter title dialog: one field and two buttons. A blank confirm keeps
 // it open; otherwise it ends with the trimmed title.
-class _ChapterTitleDialog : public QWidget {
+class DesktopChapterTitleSheet : public QWidget {
     Q_OBJECT
 public:
-    _ChapterTitleDialog(DesktopChapterTitleDialogInputs inputs, std::function<void(std::optional<QString>)> done,
-                        QWidget *parent = nullptr);
+    DesktopChapterTitleSheet(DesktopChapterTitleDialogInputs inputs, std::function<void(std::optional<QString>)> done,
+                             QWidget *parent = nullptr);
 
     QLineEdit *field() const { return _field; }
     void _submit();

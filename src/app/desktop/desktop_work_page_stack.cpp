@@ -46,21 +46,21 @@ void DesktopWorkPageStack::setPages(const QList<QWidget *> &next) {
     }
 }
 
-_RouteObserverForwarder::_RouteObserverForwarder(AppRouteObserver *observer, QObject *parent)
+RouteObserverForwarder::RouteObserverForwarder(AppRouteObserver *observer, QObject *parent)
     : QObject(parent), _observer(observer) {}
 
-void _RouteObserverForwarder::observe(DesktopWorkPageStack *stack) {
-    connect(stack, &DesktopWorkPageStack::pushed, this, &_RouteObserverForwarder::didPush);
-    connect(stack, &DesktopWorkPageStack::popped, this, &_RouteObserverForwarder::didPop);
+void RouteObserverForwarder::observe(DesktopWorkPageStack *stack) {
+    connect(stack, &DesktopWorkPageStack::pushed, this, &RouteObserverForwarder::didPush);
+    connect(stack, &DesktopWorkPageStack::popped, this, &RouteObserverForwarder::didPop);
 }
 
-void _RouteObserverForwarder::didPush(QWidget *page, QWidget *below) {
+void RouteObserverForwarder::didPush(QWidget *page, QWidget *below) {
     if (!_observer) return;
     emit _observer->didPush(page, below);
     if (below) emit _observer->covered(below);
 }
 
-void _RouteObserverForwarder::didPop(QWidget *page, QWidget *below) {
+void RouteObserverForwarder::didPop(QWidget *page, QWidget *below) {
     if (!_observer) return;
     emit _observer->didPop(page, below);
     if (below) emit _observer->uncovered(below);

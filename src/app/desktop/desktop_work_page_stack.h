@@ -37,10 +37,10 @@ private:
 // Tells the application's route observer of the pushes and pops of a work's page stack,
 // as the router does for its own stacks, so route-aware pages inside a work learn when they
 // are covered and uncovered. Other changes are not forwarded.
-class _RouteObserverForwarder : public QObject {
+class RouteObserverForwarder : public QObject {
     Q_OBJECT
 public:
-    explicit _RouteObserverForwarder(AppRouteObserver *observer, QObject *parent = nullptr);
+    explicit RouteObserverForwarder(AppRouteObserver *observer, QObject *parent = nullptr);
 
     void observe(DesktopWorkPageStack *stack);
     void didPush(QWidget *page, QWidget *below);

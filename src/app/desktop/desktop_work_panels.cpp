@@ -8,45 +8,45 @@ namespace inkvale {
 
 namespace {
 struct DesktopWorkPanelRow {
-    _DesktopWorkPanel panel;
+    DesktopWorkPanel panel;
     const char *name;
-    _DesktopWorkPanelInfo info;
+    DesktopWorkPanelInfo info;
 };
 
 const std::array<DesktopWorkPanelRow, 10> &desktopWorkPanelRows() {
     static const std::array<DesktopWorkPanelRow, 10> rows{{
-        {_DesktopWorkPanel::chapterAnalysis, "chapterAnalysis",
+        {DesktopWorkPanel::chapterAnalysis, "chapterAnalysis",
          {QStringLiteral("desktopWorkPanelChapterAnalysis"), QStringLiteral("insights"), false}},
-        {_DesktopWorkPanel::bookAnalysis, "bookAnalysis",
+        {DesktopWorkPanel::bookAnalysis, "bookAnalysis",
          {QStringLiteral("desktopWorkPanelBookAnalysis"), QStringLiteral("queryStats"), false}},
-        {_DesktopWorkPanel::aiWorkbench, "aiWorkbench",
+        {DesktopWorkPanel::aiWorkbench, "aiWorkbench",
          {QStringLiteral("desktopWorkPanelAiWorkbench"), QStringLiteral("autoAwesome"), false}},
-        {_DesktopWorkPanel::characters, "characters",
+        {DesktopWorkPanel::characters, "characters",
          {QStringLiteral("desktopWorkPanelCharacters"), QStringLiteral("people"), false}},
-        {_DesktopWorkPanel::relations, "relations",
+        {DesktopWorkPanel::relations, "relations",
          {QStringLiteral("desktopWorkPanelRelations"), QStringLiteral("hub"), true}},
-        {_DesktopWorkPanel::outline, "outline",
+        {DesktopWorkPanel::outline, "outline",
          {QStringLiteral("desktopWorkPanelOutline"), QStringLiteral("accountTree"), true}},
-        {_DesktopWorkPanel::world, "world",
+        {DesktopWorkPanel::world, "world",
          {QStringLiteral("desktopWorkPanelWorld"), QStringLiteral("globe"), true}},
-        {_DesktopWorkPanel::foreshadowing, "foreshadowing",
+        {DesktopWorkPanel::foreshadowing, "foreshadowing",
          {QStringLiteral("desktopWorkPanelForeshadowing"), QStringLiteral("flag"), false}},
-        {_DesktopWorkPanel::editorSettings, "editorSettings",
+        {DesktopWorkPanel::editorSettings, "editorSettings",
          {QStringLiteral("desktopWorkPanelEditorSettings"), QStringLiteral("tune"), false}},
-        {_DesktopWorkPanel::generalSettings, "generalSettings",
+        {DesktopWorkPanel::generalSettings, "generalSettings",
          {QStringLiteral("desktopWorkPanelGeneralSettings"), QStringLiteral("bookmarks"), false}},
     }};
     return rows;
 }
 } // namespace
 
-const _DesktopWorkPanelInfo &_DesktopWorkPanelInfo::of(_DesktopWorkPanel panel) {
+const DesktopWorkPanelInfo &DesktopWorkPanelInfo::of(DesktopWorkPanel panel) {
     return desktopWorkPanelRows()[static_cast<size_t>(panel)].info;
 }
 
-QString _DesktopWorkPanelInfo::label() const { return appText(labelKey); }
+QString DesktopWorkPanelInfo::label() const { return appText(labelKey); }
 
-QString desktopWorkPanelKey(_DesktopWorkPanel panel) {
+QString desktopWorkPanelKey(DesktopWorkPanel panel) {
     return QStringLiteral("desktop-work-panel-") +
            QLatin1String(desktopWorkPanelRows()[static_cast<size_t>(panel)].name);
 }

@@ -7,7 +7,7 @@
 namespace inkvale {
 
 // The frame's overlay panels, in rail order.
-enum class _DesktopWorkPanel {
+enum class DesktopWorkPanel {
     chapterAnalysis,
     bookAnalysis,
     aiWorkbench,
@@ -20,18 +20,18 @@ enum class _DesktopWorkPanel {
     generalSettings,
 };
 
-struct _DesktopWorkPanelInfo {
+struct DesktopWorkPanelInfo {
     // The catalogue key of its name.
     QString labelKey;
     QString icon; // a rail glyph name
     bool wide = false;
 
-    static const _DesktopWorkPanelInfo &of(_DesktopWorkPanel panel);
+    static const DesktopWorkPanelInfo &of(DesktopWorkPanel panel);
     // The label in the current language.
     QString label() const;
 };
 
 // "desktop-work-panel-" and the panel's name.
-QString desktopWorkPanelKey(_DesktopWorkPanel panel);
+QString desktopWorkPanelKey(DesktopWorkPanel panel);
 
 } // namespace inkvale

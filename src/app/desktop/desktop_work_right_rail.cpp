@@ -15,7 +15,7 @@ namespace inkvale {
 
 // ---------------------------------------------------------------- button
 
-_RailButton::_RailButton(QString tooltip, QString icon, QWidget *parent) : QAbstractButton(parent), _icon(std::move(icon)) {
+DesktopRailButton::DesktopRailButton(QString tooltip, QString icon, QWidget *parent) : QAbstractButton(parent), _icon(std::move(icon)) {
     setFixedSize(side, side);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -24,18 +24,18 @@ _RailButton::_RailButton(QString tooltip, QString icon, QWidget *parent) : QAbst
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { update(); });
 }
 
-void _RailButton::setTooltip(const QString &tooltip) {
+void DesktopRailButton::setTooltip(const QString &tooltip) {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
 }
 
-void _RailButton::setSelected(bool selected) {
+void DesktopRailButton::setSelected(bool selected) {
     if (_selected == selected) return;
     _selected = selected;
     update();
 }
 
-bool _RailButton::event(QEvent *event) {
+bool DesktopRailButton::event(QEvent *event) {
     // Seen here before the disabled check of QWidget::event and before the press is handled.
     if (event->type() == QEvent::MouseButtonPress && onPointerDown) {
         onPointerDown(static_cast<QMouseEvent *>(event)->globalPosition());
@@ -43,7 +43,7 @@ bool _RailButton::event(QEvent *event) {
     return QAbstractButton::event(event);
 }
 
-void _RailButton::paintEvent(QPaintEvent *) {
+void DesktopRailButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
@@ -80,7 +80,7 @@ QWidget *railDivider(QWidget *parent) {
 }
 } // namespace
 
-_DesktopWorkRightRail::_DesktopWorkRightRail(QWidget *parent) : QWidget(parent) {
+DesktopWorkRightRail::DesktopWorkRightRail(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("desktop-work-right-rail"));
     setFixedWidth(52);
     auto *column = new QVBoxLayout(this);
@@ -100,9 +100,9 @@ _DesktopWorkRightRail::_DesktopWorkRightRail(QWidget *parent) : QWidget(parent) 
         row->addWidget(railDivider(this));
         column->addLayout(row);
     };
-    const auto panelButton = [&](_DesktopWorkPanel panel) {
-        const _DesktopWorkPanelInfo &info = _DesktopWorkPanelInfo::of(panel);
-        auto *button = new _RailButton(info.label(), info.icon, this);
+    const auto panelButton = [&](DesktopWorkPanel panel) {
+        const DesktopWorkPanelInfo &info = DesktopWorkPanelInfo::of(panel);
+        auto *button = new DesktopRailButton(info.label(), info.icon, this);
         button->setObjectName(QStringLiteral("desktop-rail-") + desktopWorkPanelKey(panel).mid(19));
         connect(button, &QAbstractButton::clicked, this, [this, panel] {
             if (onSelectPanel) onSelectPanel(panel);
@@ -110,16 +110,16 @@ _DesktopWorkRightRail::_DesktopWorkRightRail(QWidget *parent) : QWidget(parent) 
         _panelButtons.insert(panel, button);
         add(button);
     };
-    for (const auto panel : {_DesktopWorkPanel::chapterAnalysis, _DesktopWorkPanel::bookAnalysis,
-                             _DesktopWorkPanel::aiWorkbench}) {
+    for (const auto panel : {DesktopWorkPanel::chapterAnalysis, DesktopWorkPanel::bookAnalysis,
+                             DesktopWorkPanel::aiWorkbench}) {
         panelButton(panel);
     }
     addDivider();
-    for (const auto panel : {_DesktopWorkPanel::characters, _DesktopWorkPanel::relations, _DesktopWorkPanel::outline,
-                             _DesktopWorkPanel::world, _DesktopWorkPanel::foreshadowing}) {
+    for (const auto panel : {DesktopWorkPanel::characters, DesktopWorkPanel::relations, DesktopWorkPanel::outline,
+                             DesktopWorkPanel::world, DesktopWorkPanel::foreshadowing}) {
         panelButton(panel);
     }
-    _cover = new _RailButton(QString(), QStringLiteral("book"), this);
+    _cover = new DesktopRailButton(QString(), QStringLiteral("book"), this);
     _cover->setObjectName(QStringLiteral("desktop-cover-source-picker"));
     _cover->onPointerDown = [this](QPointF position) {
         if (onCoverPointerDown) onCoverPointerDown(position);
@@ -130,9 +130,9 @@ _DesktopWorkRightRail::_DesktopWorkRightRail(QWidget *parent) : QWidget(parent) 
     add(_cover);
     column->addStretch(1);
     addDivider();
-    panelButton(_DesktopWorkPanel::editorSettings);
-    panelButton(_DesktopWorkPanel::generalSettings);
-    _more = new _RailButton(QString(), QStringLiteral("moreHoriz"), this);
+    panelButton(DesktopWorkPanel::editorSettings);
+    panelButton(DesktopWorkPanel::generalSettings);
+    _more = new DesktopRailButton(QString(), QStringLiteral("moreHoriz"), this);
     _more->setObjectName(QStringLiteral("desktop-rail-more-actions"));
     _more->onPointerDown = [this](QPointF position) {
         if (onMorePointerDown) onMorePointerDown(position);
@@ -147,31 +147,31 @@ _DesktopWorkRightRail::_DesktopWorkRightRail(QWidget *parent) : QWidget(parent) 
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _refresh(); });
 }
 
-void _DesktopWorkRightRail::setActivePanel(std::optional<_DesktopWorkPanel> panel) {
+void DesktopWorkRightRail::setActivePanel(std::optional<DesktopWorkPanel> panel) {
     _activePanel = panel;
     _refresh();
 }
 
-void _DesktopWorkRightRail::setHasChapter(bool hasChapter) {
+void DesktopWorkRightRail::setHasChapter(bool hasChapter) {
     _hasChapter = hasChapter;
     _refresh();
 }
 
-void _DesktopWorkRightRail::setUnavailablePanels(const QList<_DesktopWorkPanel> &panels) {
+void DesktopWorkRightRail::setUnavailablePanels(const QList<DesktopWorkPanel> &panels) {
     _unavailable = panels;
     _refresh();
 }
 
-void _DesktopWorkRightRail::setCoverAvailable(bool available) {
+void DesktopWorkRightRail::setCoverAvailable(bool available) {
     _coverAvailable = available;
     _refresh();
 }
 
-void _DesktopWorkRightRail::_refresh() {
+void DesktopWorkRightRail::_refresh() {
     for (auto it = _panelButtons.cbegin(); it != _panelButtons.cend(); ++it) {
-        it.value()->setTooltip(_DesktopWorkPanelInfo::of(it.key()).label());
+        it.value()->setTooltip(DesktopWorkPanelInfo::of(it.key()).label());
         it.value()->setSelected(_activePanel == it.key());
-        const bool needsChapter = it.key() == _DesktopWorkPanel::chapterAnalysis && !_hasChapter;
+        const bool needsChapter = it.key() == DesktopWorkPanel::chapterAnalysis && !_hasChapter;
         it.value()->setDisabled(needsChapter || _unavailable.contains(it.key()));
     }
     const std::optional<AppLocalizations> l10n = AppLocalizations::of(this);
@@ -185,7 +185,7 @@ void _DesktopWorkRightRail::_refresh() {
     update();
 }
 
-void _DesktopWorkRightRail::paintEvent(QPaintEvent *) {
+void DesktopWorkRightRail::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     painter.fillRect(rect(), scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface);

@@ -14,14 +14,14 @@ namespace inkvale {
 
 // An icon button of the tool rail: 36 x 36, icon 19, corners of radius 9. A pointer-down is
 // reported with its global position before any press is recognised, also while disabled.
-class _RailButton : public QAbstractButton {
+class DesktopRailButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int side = 36;
     static constexpr int iconSide = 19;
     static constexpr double radius = 9;
 
-    _RailButton(QString tooltip, QString icon, QWidget *parent = nullptr);
+    DesktopRailButton(QString tooltip, QString icon, QWidget *parent = nullptr);
 
     void setTooltip(const QString &tooltip);
     bool selected() const { return _selected; }
@@ -42,26 +42,26 @@ private:
 
 // The frame's tool rail, 52 wide: the panel buttons, the cover button and the open chapter's
 // more-actions button.
-class _DesktopWorkRightRail : public QWidget {
+class DesktopWorkRightRail : public QWidget {
     Q_OBJECT
 public:
-    explicit _DesktopWorkRightRail(QWidget *parent = nullptr);
+    explicit DesktopWorkRightRail(QWidget *parent = nullptr);
 
-    std::function<void(_DesktopWorkPanel)> onSelectPanel;
+    std::function<void(DesktopWorkPanel)> onSelectPanel;
     std::function<void()> onCoverPressed;
     std::function<void(QPointF)> onCoverPointerDown;
     std::function<void()> onMoreActions;
     std::function<void(QPointF)> onMorePointerDown;
 
-    void setActivePanel(std::optional<_DesktopWorkPanel> panel);
+    void setActivePanel(std::optional<DesktopWorkPanel> panel);
     void setHasChapter(bool hasChapter);
     // Panels whose content is not available yet: their buttons stay disabled.
-    void setUnavailablePanels(const QList<_DesktopWorkPanel> &panels);
+    void setUnavailablePanels(const QList<DesktopWorkPanel> &panels);
     void setCoverAvailable(bool available);
 
-    _RailButton *buttonFor(_DesktopWorkPanel panel) const { return _panelButtons.value(panel); }
-    _RailButton *coverButton() const { return _cover; }
-    _RailButton *moreActionsButton() const { return _more; }
+    DesktopRailButton *buttonFor(DesktopWorkPanel panel) const { return _panelButtons.value(panel); }
+    DesktopRailButton *coverButton() const { return _cover; }
+    DesktopRailButton *moreActionsButton() const { return _more; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,12 +69,12 @@ protected:
 private:
     void _refresh();
 
-    QHash<_DesktopWorkPanel, _RailButton *> _panelButtons;
-    _RailButton *_cover = nullptr;
-    _RailButton *_more = nullptr;
-    std::optional<_DesktopWorkPanel> _activePanel;
+    QHash<DesktopWorkPanel, DesktopRailButton *> _panelButtons;
+    DesktopRailButton *_cover = nullptr;
+    DesktopRailButton *_more = nullptr;
+    std::optional<DesktopWorkPanel> _activePanel;
     bool _hasChapter = false;
-    QList<_DesktopWorkPanel> _unavailable;
+    QList<DesktopWorkPanel> _unavailable;
     bool _coverAvailable = true;
 };
 

@@ -74,9 +74,9 @@ QRect frameRect(const QRectF &rect) {
 
 // Stands in for the page stack while the work is shown without a chapter and the stack has no
 // page of its own to show.
-class _DesktopWorkEmptyLanding : public QWidget {
+class DesktopWorkEmptyLanding : public QWidget {
 public:
-    explicit _DesktopWorkEmptyLanding(QWidget *parent) : QWidget(parent) {
+    explicit DesktopWorkEmptyLanding(QWidget *parent) : QWidget(parent) {
         setObjectName(QStringLiteral("desktop-work-empty-landing"));
         setFocusPolicy(Qt::NoFocus);
         setAutoFillBackground(true);
@@ -124,9 +124,9 @@ private:
 };
 
 // A tap on the faint barrier closes the open panel.
-class _DesktopPanelBarrier : public QWidget {
+class DesktopPanelBarrier : public QWidget {
 public:
-    explicit _DesktopPanelBarrier(QWidget *parent) : QWidget(parent) {
+    explicit DesktopPanelBarrier(QWidget *parent) : QWidget(parent) {
         setObjectName(QStringLiteral("desktop-work-panel-barrier"));
         setFocusPolicy(Qt::NoFocus);
     }
@@ -150,8 +150,8 @@ QCoro::Task<std::optional<bool>> hostCoverPanelThrough(QPointer<DesktopWorkWorks
     co_return co_await frame->_hostCoverPanel(std::move(content), std::move(key), std::move(title));
 }
 
-bool isGraphPanel(_DesktopWorkPanel panel) {
-    return panel == _DesktopWorkPanel::relations || panel == _DesktopWorkPanel::outline || panel == _DesktopWorkPanel::world;
+bool isGraphPanel(DesktopWorkPanel panel) {
+    return panel == DesktopWorkPanel::relations || panel == DesktopWorkPanel::outline || panel == DesktopWorkPanel::world;
 }
 } // namespace
 
@@ -178,7 +178,7 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
         connect(pages, &QStackedWidget::widgetRemoved, this, [this] { _rebuild(); });
     }
 
-    _landing = new _DesktopWorkEmptyLanding(_stack);
+    _landing = new DesktopWorkEmptyLanding(_stack);
 
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
     DesktopChapterColumnInputs columnInputs;
@@ -195,7 +195,7 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     if (!_column) _column = new DesktopChapterTreeColumn(columnInputs);
     _column->setParent(_stack);
 
-    _outlineGrip = new _DesktopEditorResizeHandle(_stack);
+    _outlineGrip = new DesktopEditorResizeHandle(_stack);
     _outlineGrip->setObjectName(QStringLiteral("desktop-outline-resize-handle"));
     _outlineGrip->onDrag = [this](double movement) {
         ++_layoutRevision;
@@ -209,21 +209,21 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
         _rebuild();
     };
 
-    _rail = new _DesktopWorkRightRail(_stack);
-    _rail->onSelectPanel = [this](_DesktopWorkPanel panel) { detachTask(_openPanel(panel), frameTaskSource); };
+    _rail = new DesktopWorkRightRail(_stack);
+    _rail->onSelectPanel = [this](DesktopWorkPanel panel) { detachTask(_openPanel(panel), frameTaskSource); };
     _rail->onMoreActions = [this] { _openMoreActions(); };
     _rail->onMorePointerDown = [this](QPointF position) { _moreActionsAnchor = position; };
     _rail->onCoverPointerDown = [this](QPointF position) { _coverMenuAnchor = position; };
     _rail->onCoverPressed = [this] { detachTask(_showCoverSourceMenu(_coverMenuAnchor), frameTaskSource); };
 
-    _outlineHandle = new _DesktopRailHandle(_DesktopRailSide::left, _stack);
+    _outlineHandle = new DesktopRailHandle(DesktopRailSide::left, _stack);
     _outlineHandle->setObjectName(QStringLiteral("desktop-outline-handle"));
     _outlineHandle->onTap = [this] {
         _outlineVisible = !_outlineVisible;
         _rebuild();
         _persistLayout();
     };
-    _railHandle = new _DesktopRailHandle(_DesktopRailSide::right, _stack);
+    _railHandle = new DesktopRailHandle(DesktopRailSide::right, _stack);
     _railHandle->setObjectName(QStringLiteral("desktop-rail-handle"));
     _railHandle->onTap = [this] {
         _railVisible = !_railVisible;
@@ -232,7 +232,7 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     };
 
     const auto editorGrip = [this](bool fromLeft) {
-        auto *grip = new _DesktopEditorResizeHandle(_stack);
+        auto *grip = new DesktopEditorResizeHandle(_stack);
         grip->setObjectName(fromLeft ? QStringLiteral("desktop-editor-resize-left")
                                      : QStringLiteral("desktop-editor-resize-right"));
         grip->onDrag = [this, fromLeft](double movement) {
@@ -247,12 +247,12 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     _leftEditorGrip = editorGrip(true);
     _rightEditorGrip = editorGrip(false);
 
-    auto *barrier = new _DesktopPanelBarrier(_stack);
+    auto *barrier = new DesktopPanelBarrier(_stack);
     barrier->onTap = [this] { _closePanel(); };
     _barrier = barrier;
     _panelColumn = new QWidget(_stack);
     _panelColumn->setObjectName(QStringLiteral("desktop-work-panel-column"));
-    _panelGrip = new _DesktopEditorResizeHandle(_panelColumn);
+    _panelGrip = new DesktopEditorResizeHandle(_panelColumn);
     _panelGrip->setObjectName(QStringLiteral("desktop-inspector-resize-handle"));
     _panelGrip->onDrag = [this](double movement) {
         ++_layoutRevision;
@@ -294,7 +294,7 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
 
 DesktopWorkWorkspaceFrame::~DesktopWorkWorkspaceFrame() {
     // A cover panel still hosted answers its caller with none, once the frame is gone.
-    if (const std::shared_ptr<_DesktopCoverPanelCompleter> completer = std::exchange(_coverPanelCompleter, nullptr)) {
+    if (const std::shared_ptr<DesktopCoverPanelCompleter> completer = std::exchange(_coverPanelCompleter, nullptr)) {
         QMetaObject::invokeMethod(
             completer.get(), [completer] { completer->complete(std::nullopt); }, Qt::QueuedConnection);
     }
@@ -347,7 +347,7 @@ DesktopFrameGeometry DesktopWorkWorkspaceFrame::geometryNow() const {
     input.inspectorWidth = _inspectorWidth;
     input.editorWidth = _editorWidth;
     input.chapterOpen = !_chapterId.isEmpty();
-    input.widePanel = _activePanel && _DesktopWorkPanelInfo::of(*_activePanel).wide;
+    input.widePanel = _activePanel && DesktopWorkPanelInfo::of(*_activePanel).wide;
     return DesktopFrameGeometry::compute(input);
 }
 
@@ -457,9 +457,9 @@ void DesktopWorkWorkspaceFrame::_rebuild() {
     _rail->setVisible(_railVisible && !immersive);
 
     // The handles' tabs sit centred on their full-height boxes; only the tab takes the pointer.
-    const auto placeHandle = [&](_DesktopRailHandle *handle, const QRectF &box, bool expanded) {
+    const auto placeHandle = [&](DesktopRailHandle *handle, const QRectF &box, bool expanded) {
         handle->setExpanded(expanded);
-        handle->move(qRound(box.x()), qRound(box.y() + (box.height() - _DesktopRailHandle::handleHeight) / 2));
+        handle->move(qRound(box.x()), qRound(box.y() + (box.height() - DesktopRailHandle::handleHeight) / 2));
         handle->setVisible(!immersive);
         handle->raise();
     };
@@ -675,7 +675,7 @@ void DesktopWorkWorkspaceFrame::_openMoreActions() {
 
 // ---------------------------------------------------------------- panels
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_openPanel(_DesktopWorkPanel panel) {
+QCoro::Task<> DesktopWorkWorkspaceFrame::_openPanel(DesktopWorkPanel panel) {
     if (_activePanel == panel) {
         _closePanel();
         co_return;
@@ -747,7 +747,7 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_saveLayoutAsDefault() {
 // ---------------------------------------------------------------- panel contents
 
 QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
-    const _DesktopWorkPanel panel = *_activePanel;
+    const DesktopWorkPanel panel = *_activePanel;
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
     const auto close = [self] {
         if (self) self->_closePanel();
@@ -755,42 +755,42 @@ QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
     const std::shared_ptr<StoryRepository> story =
         _config.workspaceRepository ? _config.workspaceRepository->sharedStoryRepository() : nullptr;
     const auto shell = [&](QWidget *child) {
-        auto *made = new _DesktopPanelShell(desktopWorkPanelKey(panel), _DesktopWorkPanelInfo::of(panel).label(), close,
-                                            child, _panelColumn);
-        connectRetranslate(made, [made, panel] { made->setTitle(_DesktopWorkPanelInfo::of(panel).label()); });
+        auto *made = new DesktopPanelShell(desktopWorkPanelKey(panel), DesktopWorkPanelInfo::of(panel).label(), close,
+                                           child, _panelColumn);
+        connectRetranslate(made, [made, panel] { made->setTitle(DesktopWorkPanelInfo::of(panel).label()); });
         return made;
     };
     switch (panel) {
-    case _DesktopWorkPanel::chapterAnalysis:
-        return shell(new _DesktopChapterAnalysisPanel(story, _config.workId, _chapterId, nullptr, _config.aiPanelLauncher));
-    case _DesktopWorkPanel::bookAnalysis:
-        return shell(new _DesktopBookAnalysisPanel(_config.workspaceRepository, _config.workId, {}, nullptr, _config.session));
-    case _DesktopWorkPanel::aiWorkbench:
+    case DesktopWorkPanel::chapterAnalysis:
+        return shell(new DesktopChapterAnalysisPanel(story, _config.workId, _chapterId, nullptr, _config.aiPanelLauncher));
+    case DesktopWorkPanel::bookAnalysis:
+        return shell(new DesktopBookAnalysisPanel(_config.workspaceRepository, _config.workId, {}, nullptr, _config.session));
+    case DesktopWorkPanel::aiWorkbench:
         return shell(DesktopEmbeddedPages::aiWorkbench(_config.workspaceRepository, _config.workId, nullptr));
-    case _DesktopWorkPanel::characters:
+    case DesktopWorkPanel::characters:
         return shell(DesktopEmbeddedPages::characterLibrary(_config.workspaceRepository, _config.workId,
                                                             _config.characterAvatars, nullptr));
-    case _DesktopWorkPanel::relations:
+    case DesktopWorkPanel::relations:
         return _buildGraphPanel(appText(QStringLiteral("desktopNoRelationshipGraphYet")),
                                 QStringLiteral("bond"), panel);
-    case _DesktopWorkPanel::outline:
+    case DesktopWorkPanel::outline:
         return _buildGraphPanel(appText(QStringLiteral("desktopNoStoryOutlineYet")),
                                 QStringLiteral("rhythm_tree"), panel);
-    case _DesktopWorkPanel::world:
+    case DesktopWorkPanel::world:
         return _buildGraphPanel(appText(QStringLiteral("desktopNoWorldBuildingGraphYet")),
                                 QStringLiteral("world"), panel);
-    case _DesktopWorkPanel::foreshadowing:
+    case DesktopWorkPanel::foreshadowing:
         return shell(DesktopEmbeddedPages::foreshadowingBoard(story, _config.workId, nullptr));
-    case _DesktopWorkPanel::editorSettings:
-        return shell(new _DesktopWorkSettingsPanel(
+    case DesktopWorkPanel::editorSettings:
+        return shell(new DesktopWorkSettingsPanel(
             close, _config.writingModes,
             [self] {
                 if (self) detachTask(self->_saveLayoutAsDefault(), frameTaskSource);
             },
             _config.settings));
-    case _DesktopWorkPanel::generalSettings: {
+    case DesktopWorkPanel::generalSettings: {
         const QPointer<DesktopWritingModeController> modes = _config.writingModes;
-        return shell(new _DesktopGeneralSettingsPanel(!_chapterId.isEmpty(), [modes](QWidget *parent) -> QWidget * {
+        return shell(new DesktopGeneralSettingsPanel(!_chapterId.isEmpty(), [modes](QWidget *parent) -> QWidget * {
             return modes ? modes->buildChapterInfoPanel(parent) : nullptr;
         }));
     }
@@ -799,9 +799,9 @@ QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
 }
 
 QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, const QString &kind,
-                                                     _DesktopWorkPanel panel) {
+                                                     DesktopWorkPanel panel) {
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
-    const QString title = _DesktopWorkPanelInfo::of(panel).label();
+    const QString title = DesktopWorkPanelInfo::of(panel).label();
     const auto close = [self] {
         if (self) self->_closePanel();
     };
@@ -810,7 +810,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->addStretch(1);
-        column->addWidget(new _DesktopPanelPlaceholder(message, body));
+        column->addWidget(new DesktopPanelPlaceholder(message, body));
         if (offerCreate) {
             auto *create = new QPushButton(appText(QStringLiteral("desktopCreateThisGraph")), body);
             create->setObjectName(QStringLiteral("desktop-graph-create"));
@@ -824,7 +824,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
             column->addWidget(create, 0, Qt::AlignHCenter);
         }
         column->addStretch(1);
-        return new _DesktopPanelShell(desktopWorkPanelKey(panel), title, close, body, _panelColumn);
+        return new DesktopPanelShell(desktopWorkPanelKey(panel), title, close, body, _panelColumn);
     };
     if (!_config.graphViewRegistry) {
         return placeholder(appText(QStringLiteral("desktopGraphViewUnavailable")),
@@ -852,7 +852,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
         if (self) detachTask(self->_openChapter(chapterId), frameTaskSource);
     };
     hooks.onAnalyzeBook = [self] {
-        if (self) detachTask(self->_openPanel(_DesktopWorkPanel::bookAnalysis), frameTaskSource);
+        if (self) detachTask(self->_openPanel(DesktopWorkPanel::bookAnalysis), frameTaskSource);
     };
     if (_config.workspaceRepository) {
         // The store reads the same database the repository holds, and keeps it alive while it reads.
@@ -1032,18 +1032,18 @@ QCoro::Task<std::optional<bool>> DesktopWorkWorkspaceFrame::_hostCoverPanel(Desk
                                                                            QString panelKey, QString title) {
     // A busy panel (an AI cover still drawing or being fetched again) is not replaced: its
     // pictures may already be paid for. It says why itself.
-    if (auto *open = qobject_cast<_DesktopPanelShell *>(_coverPanel.data()); open && !coverCloseGuard(open->child())) {
+    if (auto *open = qobject_cast<DesktopPanelShell *>(_coverPanel.data()); open && !coverCloseGuard(open->child())) {
         co_return std::nullopt;
     }
     _closeCoverPanel(std::nullopt);
     if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == window()) {
         _focusBeforeCoverPanel = focused;
     }
-    const auto completer = std::make_shared<_DesktopCoverPanelCompleter>();
+    const auto completer = std::make_shared<DesktopCoverPanelCompleter>();
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
-    const std::weak_ptr<_DesktopCoverPanelCompleter> weak = completer;
+    const std::weak_ptr<DesktopCoverPanelCompleter> weak = completer;
     const DesktopCoverPanelComplete complete = [self, weak](std::optional<bool> result) {
-        const std::shared_ptr<_DesktopCoverPanelCompleter> target = weak.lock();
+        const std::shared_ptr<DesktopCoverPanelCompleter> target = weak.lock();
         if (!target || target->done) return;
         if (self && self->_coverPanelCompleter == target) {
             self->_closeCoverPanel(result);
@@ -1056,18 +1056,18 @@ QCoro::Task<std::optional<bool>> DesktopWorkWorkspaceFrame::_hostCoverPanel(Desk
     _coverPanelCompleter = completer;
     QWidget *content = child ? child(complete) : nullptr;
     const QPointer<QWidget> guarded(content);
-    _coverPanel = new _DesktopPanelShell(_coverPanelKey, _coverPanelTitle, [self, guarded] {
+    _coverPanel = new DesktopPanelShell(_coverPanelKey, _coverPanelTitle, [self, guarded] {
         // Busy content (an AI cover still drawing) may refuse, and says why.
         if (self && coverCloseGuard(guarded)) self->_closeCoverPanel(false);
     }, content, _stack);
     _rebuild();
-    if (!completer->done) co_await qCoro(completer.get(), &_DesktopCoverPanelCompleter::completed);
+    if (!completer->done) co_await qCoro(completer.get(), &DesktopCoverPanelCompleter::completed);
     co_return completer->result;
 }
 
 void DesktopWorkWorkspaceFrame::_closeCoverPanel(std::optional<bool> result) {
     if (!_coverPanel && !_coverPanelCompleter) return;
-    const std::shared_ptr<_DesktopCoverPanelCompleter> completer = std::exchange(_coverPanelCompleter, nullptr);
+    const std::shared_ptr<DesktopCoverPanelCompleter> completer = std::exchange(_coverPanelCompleter, nullptr);
     if (_coverPanel) {
         const QWidget *focused = QApplication::focusWidget();
         const bool hadKeyboard = !focused || _coverPanel->isAncestorOf(focused);

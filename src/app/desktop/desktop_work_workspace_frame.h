@@ -32,9 +32,9 @@ class DesktopWritingModeController;
 class CharacterAvatarRepository;
 class StoryGraphViewRegistry;
 class StoryWorkspaceRepository;
-class _DesktopEditorResizeHandle;
-class _DesktopRailHandle;
-class _DesktopWorkRightRail;
+class DesktopEditorResizeHandle;
+class DesktopRailHandle;
+class DesktopWorkRightRail;
 class UserSessionController;
 
 // What the shell hands one work's frame; fixed for the frame's life.
@@ -54,7 +54,7 @@ struct DesktopWorkWorkspaceFrameConfig {
     // The left column's content; the chapter tree when absent.
     DesktopChapterColumnBuilder chapterColumnBuilder;
     // An open panel's content; the frame's own panels when absent.
-    std::function<QWidget *(_DesktopWorkPanel, QWidget *parent)> panelBuilder;
+    std::function<QWidget *(DesktopWorkPanel, QWidget *parent)> panelBuilder;
     // Avatars of the characters panel's forms.
     std::shared_ptr<CharacterAvatarRepository> characterAvatars;
     // The settings the editor settings panel changes (the key sounds).
@@ -74,7 +74,7 @@ struct DesktopWorkWorkspaceFrameConfig {
 };
 
 // Completes a hosted cover panel's wait once.
-class _DesktopCoverPanelCompleter : public QObject {
+class DesktopCoverPanelCompleter : public QObject {
     Q_OBJECT
 public:
     bool done = false;
@@ -122,12 +122,12 @@ public:
     int layoutRevision() const { return _layoutRevision; }
     int workRevision() const { return _workRevision; }
     bool flushing() const { return _flushing; }
-    std::optional<_DesktopWorkPanel> activePanel() const { return _activePanel; }
+    std::optional<DesktopWorkPanel> activePanel() const { return _activePanel; }
     DesktopFrameGeometry geometryNow() const;
     DesktopWorkLayoutPreferences layout() const;
 
     DesktopChapterColumn *chapterColumn() const { return _column; }
-    _DesktopWorkRightRail *rail() const { return _rail; }
+    DesktopWorkRightRail *rail() const { return _rail; }
     QWidget *canvas() const { return _canvas; }
     // The page stack has a page to show (a work page, a chapter, ...).
     bool showsPage() const;
@@ -139,13 +139,13 @@ public:
     // The rail's more-actions button.
     void _openMoreActions();
 
-    QCoro::Task<> _openPanel(_DesktopWorkPanel panel);
+    QCoro::Task<> _openPanel(DesktopWorkPanel panel);
     void _closePanel() { _dismissPanel(true); }
     void _dismissPanel(bool restoreFocus);
 
     // The open panel's content, built for the panel column.
     QWidget *_buildActivePanel();
-    QWidget *_buildGraphPanel(const QString &emptyText, const QString &kind, _DesktopWorkPanel panel);
+    QWidget *_buildGraphPanel(const QString &emptyText, const QString &kind, DesktopWorkPanel panel);
     // The id of the first graph of each kind, listed once and kept until a graph is created.
     QCoro::Task<QHash<QString, QString>> _ensureGraphIds();
     QCoro::Task<> _createGraph(QString kind, QString title);
@@ -206,7 +206,7 @@ private:
     double _editorWidth = 760;
     bool _outlineVisible = true;
     bool _railVisible = true;
-    std::optional<_DesktopWorkPanel> _activePanel;
+    std::optional<DesktopWorkPanel> _activePanel;
     QPointer<QWidget> _focusBeforePanel;
     std::optional<QPointF> _moreActionsAnchor;
     std::optional<QPointF> _coverMenuAnchor;
@@ -221,15 +221,15 @@ private:
     QPointer<QStackedWidget> _pages;
     QWidget *_landing = nullptr;
     DesktopChapterColumn *_column = nullptr;
-    _DesktopEditorResizeHandle *_outlineGrip = nullptr;
-    _DesktopWorkRightRail *_rail = nullptr;
-    _DesktopRailHandle *_outlineHandle = nullptr;
-    _DesktopRailHandle *_railHandle = nullptr;
-    _DesktopEditorResizeHandle *_leftEditorGrip = nullptr;
-    _DesktopEditorResizeHandle *_rightEditorGrip = nullptr;
+    DesktopEditorResizeHandle *_outlineGrip = nullptr;
+    DesktopWorkRightRail *_rail = nullptr;
+    DesktopRailHandle *_outlineHandle = nullptr;
+    DesktopRailHandle *_railHandle = nullptr;
+    DesktopEditorResizeHandle *_leftEditorGrip = nullptr;
+    DesktopEditorResizeHandle *_rightEditorGrip = nullptr;
     QWidget *_barrier = nullptr;
     QWidget *_panelColumn = nullptr;
-    _DesktopEditorResizeHandle *_panelGrip = nullptr;
+    DesktopEditorResizeHandle *_panelGrip = nullptr;
     QPointer<QWidget> _panelContent;
 
     std::optional<QHash<QString, QString>> _graphIds;
@@ -243,7 +243,7 @@ private:
     QPointer<QWidget> _coverPanel;
     // Where the keyboard was when the cover panel opened; it goes back there when it closes.
     QPointer<QWidget> _focusBeforeCoverPanel;
-    std::shared_ptr<_DesktopCoverPanelCompleter> _coverPanelCompleter;
+    std::shared_ptr<DesktopCoverPanelCompleter> _coverPanelCompleter;
 };
 
 } // namespace inkvale

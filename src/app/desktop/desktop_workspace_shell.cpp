@@ -109,7 +109,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     _emptyArea = new QWidget(_workspaces);
     _emptyArea->setFocusPolicy(Qt::NoFocus);
     _workspaces->addWidget(_emptyArea);
-    _forwarder = new _RouteObserverForwarder(appRouteObserver(), this);
+    _forwarder = new RouteObserverForwarder(appRouteObserver(), this);
 
     // Start-up: the tabs first, so the location of a work opens its tab at once.
     _tabs = new DesktopTabsController(this);

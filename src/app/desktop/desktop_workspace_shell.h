@@ -49,7 +49,7 @@ template <typename Record>
 class StoryListWatch;
 class StoryWorkspaceRepository;
 class UserSessionController;
-class _RouteObserverForwarder;
+class RouteObserverForwarder;
 
 // What the app shell hands the desktop workspace; every service is absent unless registered.
 struct DesktopWorkspaceShellConfig {
@@ -248,7 +248,7 @@ private:
     QHash<QString, QPointer<QWidget>> _workScopes;
     QHash<QString, QPointer<DesktopWorkPageStack>> _workStacks;
     QHash<QString, QPointer<DesktopWorkWorkspaceFrame>> _workFrames;
-    _RouteObserverForwarder *_forwarder = nullptr;
+    RouteObserverForwarder *_forwarder = nullptr;
     DesktopWindowResizeGrips *_grips = nullptr;
 
     QPointer<QWidget> _window;

@@ -15,7 +15,7 @@ namespace {
 
 const QString growthPath = QStringLiteral("/growth");
 
-class _GrowthRouteGuard final : public AppRouteGuard {
+class GrowthRouteGuard final : public AppRouteGuard {
 public:
     std::optional<QString> redirect(AppServiceRegistry &registry, const QString &location, const AppRouterState &state) override {
         if (location != growthPath) return std::nullopt;
@@ -59,6 +59,6 @@ QList<AppRouteSpec> GrowthAppModule::buildRoutes(AppServiceRegistry &) {
     return routes;
 }
 
-QList<std::shared_ptr<AppRouteGuard>> GrowthAppModule::buildRouteGuards() { return {std::make_shared<_GrowthRouteGuard>()}; }
+QList<std::shared_ptr<AppRouteGuard>> GrowthAppModule::buildRouteGuards() { return {std::make_shared<GrowthRouteGuard>()}; }
 
 } // namespace inkvale

@@ -35,9 +35,9 @@ namespace inkvale {
 
 namespace {
 
-class _UserSecurityRouteGuard final : public AppRouteGuard {
+class UserSecurityRouteGuard final : public AppRouteGuard {
 public:
-    explicit _UserSecurityRouteGuard(QStringList protectedPaths) : _protectedPaths(std::move(protectedPaths)) {}
+    explicit UserSecurityRouteGuard(QStringList protectedPaths) : _protectedPaths(std::move(protectedPaths)) {}
 
     std::optional<QString> redirect(AppServiceRegistry &registry, const QString &location,
                                     const AppRouterState &state) override {
@@ -205,7 +205,7 @@ QList<AppSettingsContribution> UserAppModule::buildSettingsContributions(AppServ
 }
 
 QList<std::shared_ptr<AppRouteGuard>> UserAppModule::buildRouteGuards() {
-    return {std::make_shared<_UserSecurityRouteGuard>(securityPaths)};
+    return {std::make_shared<UserSecurityRouteGuard>(securityPaths)};
 }
 
 } // namespace inkvale

@@ -19,7 +19,7 @@ namespace inkvale {
 
 namespace {
 
-class _WalletRouteGuard final : public AppRouteGuard {
+class WalletRouteGuard final : public AppRouteGuard {
 public:
     std::optional<QString> redirect(AppServiceRegistry &registry, const QString &location, const AppRouterState &state) override {
         const bool cash = location.startsWith(QLatin1String("/cash-wallet"));
@@ -113,6 +113,6 @@ QList<AppSettingsContribution> WalletAppModule::buildSettingsContributions(AppSe
     return {section};
 }
 
-QList<std::shared_ptr<AppRouteGuard>> WalletAppModule::buildRouteGuards() { return {std::make_shared<_WalletRouteGuard>()}; }
+QList<std::shared_ptr<AppRouteGuard>> WalletAppModule::buildRouteGuards() { return {std::make_shared<WalletRouteGuard>()}; }
 
 } // namespace inkvale

@@ -118,9 +118,9 @@ std::optional<QString> RhythmNodeAnalysisPreflightService::_computeNodeFingerpri
     return computeSummaryFingerprint(inputs, *level, effectiveSummaryTarget(inputs, summaryLevelSpecFor(*level)));
 }
 
-RhythmNodeAnalysisPreflightService::_ResolvedNode
+RhythmNodeAnalysisPreflightService::ResolvedNode
 RhythmNodeAnalysisPreflightService::_resolveNode(const RhythmHierarchy &hierarchy, const RhythmTreeOutlineNode &node) {
-    _ResolvedNode resolved;
+    ResolvedNode resolved;
     const auto block = hierarchy.blocksByNodeId.constFind(node.id());
     if (node.isPlaceholder() || block == hierarchy.blocksByNodeId.constEnd()) return resolved;
     const Json payload = WholeBookAnalysisRepository::decodeJson(block->payloadJson);
@@ -139,7 +139,7 @@ RhythmNodeAnalysisPreflightService::_resolveNode(const RhythmHierarchy &hierarch
 
 RhythmNodeAnalysisNodeState RhythmNodeAnalysisPreflightService::resolveNodeState(const RhythmHierarchy &hierarchy,
                                                                                 const RhythmTreeOutlineNode &node) {
-    const _ResolvedNode resolved = _resolveNode(hierarchy, node);
+    const ResolvedNode resolved = _resolveNode(hierarchy, node);
     return {resolved.status, resolved.isManual};
 }
 
@@ -335,7 +335,7 @@ QCoro::Task<RhythmNodeAnalysisPreflight> RhythmNodeAnalysisPreflightService::bui
                                     node.blockId.value_or(QString()), level, node.title);
     }
     const StoryBlock block = hierarchy.blocksByNodeId.value(node.id());
-    const _ResolvedNode resolved = _resolveNode(hierarchy, node);
+    const ResolvedNode resolved = _resolveNode(hierarchy, node);
 
     RhythmNodeAnalysisPreflight preflight;
     preflight.workId = workId;

@@ -25,7 +25,7 @@ class WholeBookAnalysisRepository;
 // derived summary still matches its current inputs.
 class RhythmNodeAnalysisPreflightService {
 public:
-    struct _ResolvedNode {
+    struct ResolvedNode {
         RhythmNodeDetailStatus status = RhythmNodeDetailStatus::blocked;
         QString summaryOrigin;
         QString storedFingerprint;
@@ -43,7 +43,7 @@ public:
     static RhythmNodeAnalysisNodeState resolveNodeState(const RhythmHierarchy &hierarchy,
                                                         const RhythmTreeOutlineNode &node);
 
-    static _ResolvedNode _resolveNode(const RhythmHierarchy &hierarchy, const RhythmTreeOutlineNode &node);
+    static ResolvedNode _resolveNode(const RhythmHierarchy &hierarchy, const RhythmTreeOutlineNode &node);
     // The summary inputs of the node as the node runner builds them; nothing for a node
     // without a ladder level, a beat without chapters or a child without block.
     static std::optional<QString> _computeNodeFingerprint(const RhythmHierarchy &hierarchy,

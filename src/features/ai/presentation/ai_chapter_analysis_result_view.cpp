@@ -22,7 +22,7 @@ namespace inkvale {
 
 namespace {
 
-using Row = _AnalysisRow;
+using Row = ChapterAnalysisRow;
 
 // The text of a value: texts trimmed, null empty, anything else its JSON form.
 QString analysisValueText(const Json &value) {
@@ -343,10 +343,10 @@ std::optional<Json> AiChapterAnalysisResultView::_parse(const QString &text) {
     return std::nullopt;
 }
 
-QList<_AnalysisSection> AiChapterAnalysisResultView::_sectionsOf(const Json &analysis) {
-    QList<_AnalysisSection> sections;
+QList<ChapterAnalysisSection> AiChapterAnalysisResultView::_sectionsOf(const Json &analysis) {
+    QList<ChapterAnalysisSection> sections;
     const auto add = [&](const QString &key, QList<Row> rows) {
-        if (!rows.isEmpty()) sections << _AnalysisSection{key, std::move(rows)};
+        if (!rows.isEmpty()) sections << ChapterAnalysisSection{key, std::move(rows)};
     };
     add(MessageKeys::aiAnalysisSectionChapter, chapterRows(analysisMap(analysis, "chapter")));
     for (const AnalysisCollection &collection : analysisCollections()) {
@@ -381,7 +381,7 @@ AiChapterAnalysisResultView::AiChapterAnalysisResultView(QString resultText, QWi
         return;
     }
     _sections = _sectionsOf(*_parsed);
-    for (const _AnalysisSection &section : _sections) {
+    for (const ChapterAnalysisSection &section : _sections) {
         auto *box = new QWidget(this);
         box->setObjectName(QStringLiteral("aiAnalysisSection-") + section.key);
         auto *column = new QVBoxLayout(box);

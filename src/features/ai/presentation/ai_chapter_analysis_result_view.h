@@ -18,7 +18,7 @@ class AiStreamingText;
 
 // One line of a section: a labelled text, a labelled list, a labelled chip row or an item
 // card (title line and body).
-struct _AnalysisRow {
+struct ChapterAnalysisRow {
     enum class Kind { labeledText, labeledList, chipRow, itemCard, line };
     Kind kind = Kind::line;
     // The message key of a labelled row.
@@ -27,15 +27,15 @@ struct _AnalysisRow {
     QString body;
     QStringList entries;
 
-    bool operator==(const _AnalysisRow &) const = default;
+    bool operator==(const ChapterAnalysisRow &) const = default;
 };
 
 // A section's heading key and its rows; sections without rows are never built.
-struct _AnalysisSection {
+struct ChapterAnalysisSection {
     QString key;
-    QList<_AnalysisRow> rows;
+    QList<ChapterAnalysisRow> rows;
 
-    bool operator==(const _AnalysisSection &) const = default;
+    bool operator==(const ChapterAnalysisSection &) const = default;
 };
 
 // A chapter analysis as the AI returned it, read as sections: the chapter's own analysis, one
@@ -52,10 +52,10 @@ public:
     // past the parser's limit.
     static std::optional<Json> _parse(const QString &text);
     // The sections of a parsed analysis, in display order, those without rows left out.
-    static QList<_AnalysisSection> _sectionsOf(const Json &analysis);
+    static QList<ChapterAnalysisSection> _sectionsOf(const Json &analysis);
 
     const std::optional<Json> &parsed() const { return _parsed; }
-    const QList<_AnalysisSection> &sections() const { return _sections; }
+    const QList<ChapterAnalysisSection> &sections() const { return _sections; }
     // Absent when the text did not parse.
     QPushButton *rawJsonToggle() const { return _toggle; }
     bool rawJsonShown() const { return _rawShown; }
@@ -68,7 +68,7 @@ private:
 
     QString _text;
     std::optional<Json> _parsed;
-    QList<_AnalysisSection> _sections;
+    QList<ChapterAnalysisSection> _sections;
     QVBoxLayout *_column = nullptr;
     QPushButton *_toggle = nullptr;
     AiStreamingText *_raw = nullptr;

@@ -22,14 +22,14 @@ namespace {
 const QStringList automaticSources = {QStringLiteral("nearbyText"), QStringLiteral("selectedText"),
                                       QStringLiteral("styleSample"), QStringLiteral("userInput")};
 
-std::optional<ContextBlockConfig> sourceOf(const AiAssistContextRecipe &recipe, _SourceGroup group, const QString &key) {
-    return findContextSource(group == _SourceGroup::graph ? recipe.graphSources : recipe.contentSources, key);
+std::optional<ContextBlockConfig> sourceOf(const AiAssistContextRecipe &recipe, AiSourceGroup group, const QString &key) {
+    return findContextSource(group == AiSourceGroup::graph ? recipe.graphSources : recipe.contentSources, key);
 }
 
 // One row of a chapter card: every row shows, a missing source as the placeholder.
 struct ChapterRow {
     const char *key;
-    _SourceGroup group;
+    AiSourceGroup group;
     bool countable;
     qint64 maximum;
     bool singleItem;
@@ -40,7 +40,7 @@ QList<QWidget *> chapterRows(const QString &actionKey, const AiAssistContextReci
                              const AiSourceUpdater &onChanged, const QList<ChapterRow> &rows) {
     QList<QWidget *> widgets;
     for (const ChapterRow &row : rows) {
-        _SourceRowSpec spec;
+        AiSourceRowSpec spec;
         spec.actionKey = actionKey;
         spec.group = row.group;
         spec.sourceKey = QString::fromLatin1(row.key);
@@ -51,7 +51,7 @@ QList<QWidget *> chapterRows(const QString &actionKey, const AiAssistContextReci
         spec.singleItem = row.singleItem;
         if (row.hint) spec.hint = aiSettingsText(row.hint);
         spec.onChanged = onChanged;
-        widgets << _SourceRow(spec);
+        widgets << sourceRow(spec);
     }
     return widgets;
 }
@@ -65,14 +65,14 @@ QString _sourceLabel(const QString &sourceKey) {
 
 ContextBlockConfig _placeholderSourceConfig() { return ContextBlockConfig{false, 5, false}; }
 
-QString _sourceRowHint(const _SourceRowSpec &spec) {
+QString _sourceRowHint(const AiSourceRowSpec &spec) {
     if (spec.hint) return *spec.hint;
     if (spec.countable || !spec.config.enabled) return {};
     if (spec.singleItem) return aiSettingsText("aiPromptSingleItemHint");
     return appText(QStringLiteral("aiPromptAutoSelectHint"), {{QStringLiteral("count"), QString::number(spec.config.count)}});
 }
 
-QWidget *_SourceRow(const _SourceRowSpec &spec) {
+QWidget *sourceRow(const AiSourceRowSpec &spec) {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("ai-source-row-") + spec.sourceKey);
     auto *layout = new QHBoxLayout(row);
@@ -95,7 +95,7 @@ QWidget *_SourceRow(const _SourceRowSpec &spec) {
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(_SourceGroupLabel(label));
+    texts->addWidget(sourceGroupLabel(label));
     const QString hint = _sourceRowHint(spec);
     if (!hint.isEmpty()) {
         QLabel *hintLabel = aiSettingsSmallText(hint);
@@ -104,7 +104,7 @@ QWidget *_SourceRow(const _SourceRowSpec &spec) {
     }
     layout->addLayout(texts, 1);
     if (spec.config.enabled && spec.countable) {
-        layout->addWidget(new _CountStepper(
+        layout->addWidget(new AiCountStepper(
                               spec.config.count, [emitChange](qint64 count) { emitChange(std::nullopt, count); }, 1,
                               spec.maximumCount, 1, spec.unit, label, QStringLiteral("ai-source-count-") + spec.sourceKey, row),
                           0, Qt::AlignTop);
@@ -112,7 +112,7 @@ QWidget *_SourceRow(const _SourceRowSpec &spec) {
     return row;
 }
 
-QWidget *_FixedSourceChips(const QStringList &labels) {
+QWidget *fixedSourceChips(const QStringList &labels) {
     const SharedPanelColors colors = aiSettingsPanelColors();
     auto *row = new QWidget;
     auto *layout = new SharedWrapLayout(6, 6, row);
@@ -136,18 +136,18 @@ QWidget *_FixedSourceChips(const QStringList &labels) {
     return row;
 }
 
-QWidget *_EditorSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe, AiSourceUpdater onChanged) {
+QWidget *editorSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe, AiSourceUpdater onChanged) {
     QList<QWidget *> children;
     QStringList chips = {_sourceLabel(QStringLiteral("currentChapter"))};
     for (const QString &key : automaticSources) {
         if (findContextSource(recipe.contentSources, key)) chips << _sourceLabel(key);
     }
-    children << _SourceGroupLabel(aiSettingsText("aiPromptEditorAutoSourcesTitle")) << _FixedSourceChips(chips)
+    children << sourceGroupLabel(aiSettingsText("aiPromptEditorAutoSourcesTitle")) << fixedSourceChips(chips)
              << aiSettingsSmallText(aiSettingsText("aiPromptAutoSourcesHint"));
 
-    const auto row = [&](_SourceGroup group, const QString &key, const ContextBlockConfig &config, bool countable,
+    const auto row = [&](AiSourceGroup group, const QString &key, const ContextBlockConfig &config, bool countable,
                          qint64 maximum, bool singleItem, const char *hint, std::optional<QString> label = std::nullopt) {
-        _SourceRowSpec spec;
+        AiSourceRowSpec spec;
         spec.actionKey = actionKey;
         spec.group = group;
         spec.sourceKey = key;
@@ -159,38 +159,38 @@ QWidget *_EditorSourcesCard(const QString &actionKey, const AiAssistContextRecip
         if (hint) spec.hint = aiSettingsText(hint);
         spec.label = std::move(label);
         spec.onChanged = onChanged;
-        return _SourceRow(spec);
+        return sourceRow(spec);
     };
 
     if (const auto workInfo = findContextSource(recipe.contentSources, QStringLiteral("workInfo"))) {
-        children << _SourceGroupLabel(aiSettingsText("aiPromptEditorBaseSourcesTitle"))
-                 << row(_SourceGroup::content, QStringLiteral("workInfo"), *workInfo, false, 0, true, nullptr);
+        children << sourceGroupLabel(aiSettingsText("aiPromptEditorBaseSourcesTitle"))
+                 << row(AiSourceGroup::content, QStringLiteral("workInfo"), *workInfo, false, 0, true, nullptr);
     }
     std::optional<QString> summaryKey;
     if (findContextSource(recipe.contentSources, QStringLiteral("chapterSummaries"))) summaryKey = QStringLiteral("chapterSummaries");
     else if (findContextSource(recipe.contentSources, QStringLiteral("chapterSummary"))) summaryKey = QStringLiteral("chapterSummary");
     const auto fulltext = findContextSource(recipe.contentSources, QStringLiteral("chapterFulltext"));
     if (summaryKey || fulltext) {
-        children << _SourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
+        children << sourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
         if (summaryKey) {
-            children << row(_SourceGroup::content, *summaryKey, *findContextSource(recipe.contentSources, *summaryKey), true,
+            children << row(AiSourceGroup::content, *summaryKey, *findContextSource(recipe.contentSources, *summaryKey), true,
                             5, false, "aiPromptChapterSummariesHint", _sourceLabel(QStringLiteral("chapterSummaries")));
         }
         if (fulltext) {
-            children << row(_SourceGroup::content, QStringLiteral("chapterFulltext"), *fulltext, true, 3, false,
+            children << row(AiSourceGroup::content, QStringLiteral("chapterFulltext"), *fulltext, true, 3, false,
                             "aiPromptChapterFulltextHint");
         }
     }
     const auto prompt = findContextSource(recipe.graphSources, QStringLiteral("chapterPrompt"));
     const auto norms = findContextSource(recipe.graphSources, QStringLiteral("writingNorms"));
     if (prompt || norms) {
-        children << _SourceGroupLabel(aiSettingsText("aiPromptEditorConstraintSourcesTitle"));
+        children << sourceGroupLabel(aiSettingsText("aiPromptEditorConstraintSourcesTitle"));
         if (prompt) {
-            children << row(_SourceGroup::graph, QStringLiteral("chapterPrompt"), *prompt, false, 0, true,
+            children << row(AiSourceGroup::graph, QStringLiteral("chapterPrompt"), *prompt, false, 0, true,
                             "aiPromptChapterPromptHint");
         }
         if (norms) {
-            children << row(_SourceGroup::graph, QStringLiteral("writingNorms"), *norms, false, 0, true,
+            children << row(AiSourceGroup::graph, QStringLiteral("writingNorms"), *norms, false, 0, true,
                             "aiPromptWritingNormsHint");
         }
     }
@@ -198,86 +198,86 @@ QWidget *_EditorSourcesCard(const QString &actionKey, const AiAssistContextRecip
     for (const char *key : {"character", "rhythm", "worldRule", "bondEvent"}) {
         const QString sourceKey = QString::fromLatin1(key);
         if (const auto config = findContextSource(recipe.graphSources, sourceKey)) {
-            graphRows << row(_SourceGroup::graph, sourceKey, *config, false, 0, false,
+            graphRows << row(AiSourceGroup::graph, sourceKey, *config, false, 0, false,
                              sourceKey == QLatin1String("rhythm") ? "aiPromptRhythmChainHint" : nullptr);
         }
     }
     if (!graphRows.isEmpty()) {
-        children << _SourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"))
+        children << sourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"))
                  << graphRows;
     }
-    return _SettingsCard(aiSettingsText("aiPromptEditorSourcesTitle"), aiSettingsColumn(children), QStringLiteral("ai-prompt-editor-sources-card"));
+    return settingsCard(aiSettingsText("aiPromptEditorSourcesTitle"), aiSettingsColumn(children), QStringLiteral("ai-prompt-editor-sources-card"));
 }
 
-QWidget *_ChapterAnalysisSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
-                                     AiSourceUpdater onChanged) {
+QWidget *chapterAnalysisSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
+                                    AiSourceUpdater onChanged) {
     QList<QWidget *> children;
     children << aiSettingsSmallText(aiSettingsText("aiPromptFixedLayerHint"), false)
-             << _FixedSourceChips({_sourceLabel(QStringLiteral("workInfo")), _sourceLabel(QStringLiteral("currentChapter")),
+             << fixedSourceChips({_sourceLabel(QStringLiteral("workInfo")), _sourceLabel(QStringLiteral("currentChapter")),
                                    _sourceLabel(QStringLiteral("currentChapterFulltext")),
                                    _sourceLabel(QStringLiteral("outlineTargets")),
                                    _sourceLabel(QStringLiteral("unresolvedForeshadowing"))})
              << aiSettingsSmallText(aiSettingsText("aiPromptOptionalLayerHint"), false)
-             << _SourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
+             << sourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
     children << chapterRows(actionKey, recipe, onChanged,
-                            {{"chapterSummaries", _SourceGroup::content, true, 10, false, "aiPromptChapterSummariesHint"},
-                             {"chapterFulltext", _SourceGroup::content, true, 3, false, "aiPromptChapterFulltextHint"},
-                             {"rhythm", _SourceGroup::graph, false, 0, false, "aiPromptRhythmChainHint"},
-                             {"rhythmNeighbors", _SourceGroup::graph, false, 0, true, "aiPromptRhythmNeighborsHint"}});
-    children << _SourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"));
+                            {{"chapterSummaries", AiSourceGroup::content, true, 10, false, "aiPromptChapterSummariesHint"},
+                             {"chapterFulltext", AiSourceGroup::content, true, 3, false, "aiPromptChapterFulltextHint"},
+                             {"rhythm", AiSourceGroup::graph, false, 0, false, "aiPromptRhythmChainHint"},
+                             {"rhythmNeighbors", AiSourceGroup::graph, false, 0, true, "aiPromptRhythmNeighborsHint"}});
+    children << sourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"));
     children << chapterRows(actionKey, recipe, onChanged,
-                            {{"character", _SourceGroup::graph, false, 0, false, nullptr},
-                             {"worldRule", _SourceGroup::graph, false, 0, false, nullptr},
-                             {"bondEvent", _SourceGroup::graph, false, 0, false, nullptr},
-                             {"faction", _SourceGroup::graph, false, 0, false, nullptr},
-                             {"powerStage", _SourceGroup::graph, false, 0, false, nullptr}});
-    return _SettingsCard(aiSettingsText("aiPromptChapterAnalysisSourcesTitle"), aiSettingsColumn(children),
-                         QStringLiteral("ai-chapter-analysis-context-card"));
+                            {{"character", AiSourceGroup::graph, false, 0, false, nullptr},
+                             {"worldRule", AiSourceGroup::graph, false, 0, false, nullptr},
+                             {"bondEvent", AiSourceGroup::graph, false, 0, false, nullptr},
+                             {"faction", AiSourceGroup::graph, false, 0, false, nullptr},
+                             {"powerStage", AiSourceGroup::graph, false, 0, false, nullptr}});
+    return settingsCard(aiSettingsText("aiPromptChapterAnalysisSourcesTitle"), aiSettingsColumn(children),
+                        QStringLiteral("ai-chapter-analysis-context-card"));
 }
 
-QWidget *_ChapterProseSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
-                                  AiSourceUpdater onChanged) {
+QWidget *chapterProseSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
+                                 AiSourceUpdater onChanged) {
     QList<QWidget *> children;
     children << aiSettingsSmallText(aiSettingsText("aiPromptFixedLayerHint"), false)
-             << _FixedSourceChips({_sourceLabel(QStringLiteral("workInfo")), _sourceLabel(QStringLiteral("currentChapter"))})
-             << _SourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
+             << fixedSourceChips({_sourceLabel(QStringLiteral("workInfo")), _sourceLabel(QStringLiteral("currentChapter"))})
+             << sourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
     children << chapterRows(actionKey, recipe, onChanged,
-                            {{"chapterSummaries", _SourceGroup::content, true, 5, false, "aiPromptChapterSummariesHint"},
-                             {"rhythm", _SourceGroup::graph, false, 0, false, "aiPromptRhythmChainHint"},
-                             {"rhythmNeighbors", _SourceGroup::graph, false, 0, true, "aiPromptRhythmNeighborsHint"}});
-    children << _SourceGroupLabel(aiSettingsText("aiPromptLinkSourcesTitle"));
+                            {{"chapterSummaries", AiSourceGroup::content, true, 5, false, "aiPromptChapterSummariesHint"},
+                             {"rhythm", AiSourceGroup::graph, false, 0, false, "aiPromptRhythmChainHint"},
+                             {"rhythmNeighbors", AiSourceGroup::graph, false, 0, true, "aiPromptRhythmNeighborsHint"}});
+    children << sourceGroupLabel(aiSettingsText("aiPromptLinkSourcesTitle"));
     children << chapterRows(actionKey, recipe, onChanged,
-                            {{"prevChapterTail", _SourceGroup::content, false, 0, true, "aiPromptPrevChapterTailHint"},
-                             {"nextChapterSummary", _SourceGroup::content, false, 0, true, "aiPromptNextChapterSummaryHint"},
-                             {"chapterPrompt", _SourceGroup::graph, false, 0, true, "aiPromptChapterPromptHint"}});
-    children << _SourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"));
+                            {{"prevChapterTail", AiSourceGroup::content, false, 0, true, "aiPromptPrevChapterTailHint"},
+                             {"nextChapterSummary", AiSourceGroup::content, false, 0, true, "aiPromptNextChapterSummaryHint"},
+                             {"chapterPrompt", AiSourceGroup::graph, false, 0, true, "aiPromptChapterPromptHint"}});
+    children << sourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"));
     children << chapterRows(actionKey, recipe, onChanged,
-                            {{"character", _SourceGroup::graph, false, 0, false, nullptr},
-                             {"bondEvent", _SourceGroup::graph, false, 0, false, nullptr},
-                             {"faction", _SourceGroup::graph, false, 0, false, nullptr},
-                             {"powerStage", _SourceGroup::graph, false, 0, false, nullptr},
-                             {"worldRule", _SourceGroup::graph, false, 0, false, nullptr}});
-    children << _SourceGroupLabel(aiSettingsText("aiPromptWritingNormsTitle"));
+                            {{"character", AiSourceGroup::graph, false, 0, false, nullptr},
+                             {"bondEvent", AiSourceGroup::graph, false, 0, false, nullptr},
+                             {"faction", AiSourceGroup::graph, false, 0, false, nullptr},
+                             {"powerStage", AiSourceGroup::graph, false, 0, false, nullptr},
+                             {"worldRule", AiSourceGroup::graph, false, 0, false, nullptr}});
+    children << sourceGroupLabel(aiSettingsText("aiPromptWritingNormsTitle"));
     children << chapterRows(actionKey, recipe, onChanged,
-                            {{"writingNorms", _SourceGroup::graph, false, 0, true, "aiPromptWritingNormsHint"}});
+                            {{"writingNorms", AiSourceGroup::graph, false, 0, true, "aiPromptWritingNormsHint"}});
     children << aiSettingsSmallText(aiSettingsText("aiPromptChapterProseProfileNote"));
-    return _SettingsCard(aiSettingsText("aiPromptChapterProseSourcesTitle"), aiSettingsColumn(children),
-                         QStringLiteral("ai-chapter-prose-context-card"));
+    return settingsCard(aiSettingsText("aiPromptChapterProseSourcesTitle"), aiSettingsColumn(children),
+                        QStringLiteral("ai-chapter-prose-context-card"));
 }
 
 qint64 _estimatedTokens(const AiSelectionContextWindow &window) {
     return static_cast<qint64>(std::floor((window.beforeChars + window.afterChars) * 0.7 + 0.5));
 }
 
-QWidget *_SelectionWindowCard(const QString &actionKey, const AiSelectionContextWindow &window,
-                              AiSelectionWindowUpdater onChanged) {
+QWidget *selectionWindowCard(const QString &actionKey, const AiSelectionContextWindow &window,
+                             AiSelectionWindowUpdater onChanged) {
     const char *lineKey = actionKey == QLatin1String("nextHint")          ? "aiPromptSelectionWindowNextHint"
                           : actionKey == QLatin1String("continueWriting") ? "aiPromptSelectionWindowContinueHint"
                                                                            : "aiPromptSelectionWindowRewriteHint";
     const auto report = [actionKey, onChanged](AiSelectionContextWindow next) {
         if (onChanged) onChanged(actionKey, next);
     };
-    QWidget *before = _PreferenceStepperRow(
+    QWidget *before = preferenceStepperRow(
         aiSettingsText("aiPromptSelectionContextBefore"), window.beforeChars, 0, AiSelectionContextWindow::maxChars, 200, {},
         [window, report](qint64 value) {
             AiSelectionContextWindow next = window;
@@ -285,7 +285,7 @@ QWidget *_SelectionWindowCard(const QString &actionKey, const AiSelectionContext
             report(next);
         },
         QStringLiteral("ai-selection-before"));
-    QWidget *after = _PreferenceStepperRow(
+    QWidget *after = preferenceStepperRow(
         aiSettingsText("aiPromptSelectionContextAfter"), window.afterChars, 0, AiSelectionContextWindow::maxChars, 200, {},
         [window, report](qint64 value) {
             AiSelectionContextWindow next = window;
@@ -298,13 +298,13 @@ QWidget *_SelectionWindowCard(const QString &actionKey, const AiSelectionContext
                                                     {QStringLiteral("after"), QString::number(window.afterChars)},
                                                     {QStringLiteral("tokens"), QString::number(_estimatedTokens(window))}}));
     estimate->setObjectName(QStringLiteral("ai-selection-estimate"));
-    return _SettingsCard(aiSettingsText("aiPromptSelectionContextTitle"),
-                         aiSettingsColumn({aiSettingsSmallText(aiSettingsText("aiPromptSelectionWindowHint"), false),
+    return settingsCard(aiSettingsText("aiPromptSelectionContextTitle"),
+                        aiSettingsColumn({aiSettingsSmallText(aiSettingsText("aiPromptSelectionWindowHint"), false),
                                  aiSettingsSmallText(aiSettingsText(lineKey)), before, after, estimate}),
                          QStringLiteral("ai-selection-window-card"));
 }
 
-QWidget *_RecipeBudgetCard(const AiAssistContextRecipe &recipe) {
+QWidget *recipeBudgetCard(const AiAssistContextRecipe &recipe) {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -318,7 +318,7 @@ QWidget *_RecipeBudgetCard(const AiAssistContextRecipe &recipe) {
          {QStringLiteral("trim"), aiSettingsText(recipe.smartTrim ? "aiPromptTrimEnabled" : "aiPromptTrimDisabled")}}));
     summary->setObjectName(QStringLiteral("ai-recipe-budget-text"));
     layout->addWidget(summary, 1);
-    QWidget *card = _AiSettingsInsetCard(row);
+    QWidget *card = aiSettingsInsetCard(row);
     card->setObjectName(QStringLiteral("ai-recipe-budget-card"));
     return card;
 }

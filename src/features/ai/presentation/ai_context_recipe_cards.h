@@ -12,10 +12,10 @@
 namespace inkvale {
 
 // The recipe map a source belongs to.
-enum class _SourceGroup { content, graph };
+enum class AiSourceGroup { content, graph };
 
 // Puts one source setting of one action's recipe into the page's working copy.
-using AiSourceUpdater = std::function<void(const QString &actionKey, _SourceGroup group, const QString &sourceKey,
+using AiSourceUpdater = std::function<void(const QString &actionKey, AiSourceGroup group, const QString &sourceKey,
                                            const ContextBlockConfig &config)>;
 using AiSelectionWindowUpdater = std::function<void(const QString &actionKey, const AiSelectionContextWindow &window)>;
 
@@ -25,9 +25,9 @@ QString _sourceLabel(const QString &sourceKey);
 // What a chapter card shows for a source that the recipe lacks.
 ContextBlockConfig _placeholderSourceConfig();
 
-struct _SourceRowSpec {
+struct AiSourceRowSpec {
     QString actionKey;
-    _SourceGroup group = _SourceGroup::content;
+    AiSourceGroup group = AiSourceGroup::content;
     QString sourceKey;
     ContextBlockConfig config;
     bool countable = false;
@@ -41,29 +41,29 @@ struct _SourceRowSpec {
 
 // The hint line of a row: the given hint whether on or off; else nothing for a countable or
 // an off row; else the single-item or the automatic-selection hint.
-QString _sourceRowHint(const _SourceRowSpec &spec);
+QString _sourceRowHint(const AiSourceRowSpec &spec);
 
 // A switch, the label and the hint line, and for an enabled countable row a count stepper
 // from 1 to the row's maximum. Named "ai-source-row-<key>"; its switch "ai-source-switch-<key>",
 // its stepper "ai-source-count-<key>". smartFilter is carried along, never edited.
-QWidget *_SourceRow(const _SourceRowSpec &spec);
+QWidget *sourceRow(const AiSourceRowSpec &spec);
 
 // Lock chips of the sources that the page offers no switch for.
-QWidget *_FixedSourceChips(const QStringList &labels);
+QWidget *fixedSourceChips(const QStringList &labels);
 
 // The sources of the five editor actions; only those the recipe has.
-QWidget *_EditorSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe, AiSourceUpdater onChanged);
-QWidget *_ChapterAnalysisSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
-                                     AiSourceUpdater onChanged);
-QWidget *_ChapterProseSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
-                                  AiSourceUpdater onChanged);
+QWidget *editorSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe, AiSourceUpdater onChanged);
+QWidget *chapterAnalysisSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
+                                    AiSourceUpdater onChanged);
+QWidget *chapterProseSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
+                                 AiSourceUpdater onChanged);
 
 // (before + after) x 0.7, halves going up.
 qint64 _estimatedTokens(const AiSelectionContextWindow &window);
-QWidget *_SelectionWindowCard(const QString &actionKey, const AiSelectionContextWindow &window,
-                              AiSelectionWindowUpdater onChanged);
+QWidget *selectionWindowCard(const QString &actionKey, const AiSelectionContextWindow &window,
+                             AiSelectionWindowUpdater onChanged);
 
 // The token budget and smart trim, read-only.
-QWidget *_RecipeBudgetCard(const AiAssistContextRecipe &recipe);
+QWidget *recipeBudgetCard(const AiAssistContextRecipe &recipe);
 
 } // namespace inkvale

@@ -24,13 +24,13 @@ QWidget *indented(QWidget *child) {
 
 } // namespace
 
-QWidget *_FixedSourceRow(const QString &label, const QString &hint) {
+QWidget *fixedSourceRow(const QString &label, const QString &hint) {
     auto *row = new QWidget;
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *top = new QHBoxLayout;
-    top->addWidget(_SourceGroupLabel(label), 1);
+    top->addWidget(sourceGroupLabel(label), 1);
     auto *badge = new QLabel(aiSettingsText("aiTitleFixedBadge"), row);
     badge->setFont(sharedTextFont(SharedTextRole::labelSmall, 600));
     QPalette palette = badge->palette();
@@ -60,7 +60,7 @@ QString _spoilerHint(const QString &level) {
     return QStringLiteral("aiPromptSpoilerHintMedium");
 }
 
-QWidget *_TitleContextCard(const ChapterTitleGenerationPreferences &preferences, AiTitlePreferencesChanged onChanged) {
+QWidget *titleContextCard(const ChapterTitleGenerationPreferences &preferences, AiTitlePreferencesChanged onChanged) {
     const auto report = [onChanged](const ChapterTitleGenerationPreferences &next) {
         if (onChanged) onChanged(next);
     };
@@ -77,9 +77,9 @@ QWidget *_TitleContextCard(const ChapterTitleGenerationPreferences &preferences,
                                        }};
     }
     QList<QWidget *> children = {
-        _FixedSourceRow(aiSettingsText("aiPromptSourceOriginalTitle")),
-        _FixedSourceRow(aiSettingsText("aiPromptSourceChapterSummary")),
-        _SourceGroupLabel(aiSettingsText("aiTitleBodyStrategyLabel")),
+        fixedSourceRow(aiSettingsText("aiPromptSourceOriginalTitle")),
+        fixedSourceRow(aiSettingsText("aiPromptSourceChapterSummary")),
+        sourceGroupLabel(aiSettingsText("aiTitleBodyStrategyLabel")),
         aiSettingsSegments(strategies, QStringLiteral("ai-title-strategy-segments")),
         aiSettingsSmallText(appText(_strategyHint(preferences.bodyStrategy))),
         aiSettingsDivider(),
@@ -88,7 +88,7 @@ QWidget *_TitleContextCard(const ChapterTitleGenerationPreferences &preferences,
                             QStringLiteral("ai-title-include-previous")),
     };
     if (preferences.includePreviousTitles) {
-        children << indented(_PreferenceStepperRow(
+        children << indented(preferenceStepperRow(
             aiSettingsText("aiTitlePreviousTitleCount"), preferences.previousTitleCount, 1, 5, 1, aiSettingsText("aiPromptUnitChapters"),
             [preferences, report](qint64 count) { report(preferences.copyWith({.previousTitleCount = count})); },
             QStringLiteral("ai-title-previous-count")));
@@ -97,12 +97,12 @@ QWidget *_TitleContextCard(const ChapterTitleGenerationPreferences &preferences,
                                     preferences.includeThemeSummary,
                                     [preferences, report](bool on) { report(preferences.copyWith({.includeThemeSummary = on})); },
                                     QStringLiteral("ai-title-include-theme"));
-    return _SettingsCard(aiSettingsText("aiTitleContextTitle"), aiSettingsColumn(children), QStringLiteral("ai-title-context-card"));
+    return settingsCard(aiSettingsText("aiTitleContextTitle"), aiSettingsColumn(children), QStringLiteral("ai-title-context-card"));
 }
 
-QWidget *_TitlePreferencesCard(const ChapterTitleGenerationPreferences &preferences,
-                               std::function<void(qint64 min, qint64 max)> onLength,
-                               std::function<void(bool)> onKeepKeywords, std::function<void(const QString &)> onSpoiler) {
+QWidget *titlePreferencesCard(const ChapterTitleGenerationPreferences &preferences,
+                              std::function<void(qint64 min, qint64 max)> onLength,
+                              std::function<void(bool)> onKeepKeywords, std::function<void(const QString &)> onSpoiler) {
     QList<AiSettingsChoice> levels;
     for (const auto &[level, key] : QList<std::pair<QString, const char *>>{{QStringLiteral("low"), "aiPromptSpoilerLow"},
                                                                              {QStringLiteral("medium"), "aiPromptSpoilerMedium"},
@@ -132,11 +132,11 @@ QWidget *_TitlePreferencesCard(const ChapterTitleGenerationPreferences &preferen
         if (onLength) onLength(low, high);
     });
     QList<QWidget *> children = {
-        _SourceGroupLabel(aiSettingsText("aiPromptSpoilerLevelLabel")),
+        sourceGroupLabel(aiSettingsText("aiPromptSpoilerLevelLabel")),
         aiSettingsSegments(levels, QStringLiteral("ai-title-spoiler-segments")),
         spoilerHint,
         aiSettingsDivider(),
-        _SourceGroupLabel(aiSettingsText("aiPromptTitleLengthLabel")),
+        sourceGroupLabel(aiSettingsText("aiPromptTitleLengthLabel")),
         slider,
         lengthHint,
         aiSettingsDivider(),
@@ -146,10 +146,10 @@ QWidget *_TitlePreferencesCard(const ChapterTitleGenerationPreferences &preferen
                             },
                             QStringLiteral("ai-title-keep-keywords")),
     };
-    return _SettingsCard(aiSettingsText("aiPromptOutputPreferencesTitle"), aiSettingsColumn(children), QStringLiteral("ai-title-prefs-card"));
+    return settingsCard(aiSettingsText("aiPromptOutputPreferencesTitle"), aiSettingsColumn(children), QStringLiteral("ai-title-prefs-card"));
 }
 
-QWidget *_CoverContextCard() {
+QWidget *coverContextCard() {
     const QList<std::pair<const char *, const char *>> rows = {
         {"aiPromptCoverSourceTitle", "aiPromptCoverSourceTitleHint"},
         {"aiPromptCoverSourceSummary", "aiPromptCoverSourceSummaryHint"},
@@ -162,12 +162,12 @@ QWidget *_CoverContextCard() {
     QList<QWidget *> children;
     for (const auto &[label, hint] : rows) {
         // Cover generation asks for at least 50 characters of story.
-        children << _FixedSourceRow(aiSettingsText(label), appText(QString::fromLatin1(hint), {{QStringLiteral("min"), QStringLiteral("50")}}));
+        children << fixedSourceRow(aiSettingsText(label), appText(QString::fromLatin1(hint), {{QStringLiteral("min"), QStringLiteral("50")}}));
     }
-    return _SettingsCard(aiSettingsText("aiPromptCoverContextTitle"), aiSettingsColumn(children), QStringLiteral("ai-cover-context-card"));
+    return settingsCard(aiSettingsText("aiPromptCoverContextTitle"), aiSettingsColumn(children), QStringLiteral("ai-cover-context-card"));
 }
 
-QWidget *_CoverParametersCard() {
+QWidget *coverParametersCard() {
     const QList<std::pair<const char *, const char *>> rows = {
         {"aiPromptCoverParamCount", "aiPromptCoverParamCountValue"},
         {"aiPromptCoverParamDrawAuthor", "aiPromptCoverParamDrawAuthorValue"},
@@ -179,7 +179,7 @@ QWidget *_CoverParametersCard() {
         auto *row = new QWidget;
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(_SourceGroupLabel(aiSettingsText(label)), 1);
+        layout->addWidget(sourceGroupLabel(aiSettingsText(label)), 1);
         QLabel *valueLabel = aiSettingsSmallText(appText(QString::fromLatin1(value), {{QStringLiteral("min"), QStringLiteral("1")},
                                                                                       {QStringLiteral("max"), QStringLiteral("3")},
                                                                                       {QStringLiteral("default"), QStringLiteral("1")}}));
@@ -187,16 +187,16 @@ QWidget *_CoverParametersCard() {
         layout->addWidget(valueLabel);
         children << row;
     }
-    return _SettingsCard(aiSettingsText("aiPromptCoverParamsTitle"), aiSettingsColumn(children), QStringLiteral("ai-cover-params-card"));
+    return settingsCard(aiSettingsText("aiPromptCoverParamsTitle"), aiSettingsColumn(children), QStringLiteral("ai-cover-params-card"));
 }
 
-QWidget *_WholeBookAnalysisInfoTab() {
+QWidget *wholeBookAnalysisInfoTab() {
     QList<QWidget *> cards;
     for (const auto &[title, body] : QList<std::pair<const char *, const char *>>{
              {"i18nWholeBookProcessTitle", "i18nWholeBookProcessBody"},
              {"i18nWholeBookCostTitle", "i18nWholeBookCostBody"},
              {"i18nWholeBookReviewTitle", "i18nWholeBookReviewBody"}}) {
-        cards << _SettingsCard(aiSettingsText(title), aiSettingsSmallText(aiSettingsText(body), false));
+        cards << settingsCard(aiSettingsText(title), aiSettingsSmallText(aiSettingsText(body), false));
     }
     QWidget *tab = aiSettingsColumn(cards, 12);
     tab->setObjectName(QStringLiteral("ai-whole-book-analysis-tab"));

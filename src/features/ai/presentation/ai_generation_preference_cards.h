@@ -12,7 +12,7 @@ namespace inkvale {
 using AiTitlePreferencesChanged = std::function<void(const ChapterTitleGenerationPreferences &)>;
 
 // One input of a generation, marked as fixed, with no switch.
-QWidget *_FixedSourceRow(const QString &label, const QString &hint = {});
+QWidget *fixedSourceRow(const QString &label, const QString &hint = {});
 
 // The hint key of a body strategy.
 QString _strategyHint(ChapterTitleBodyStrategy strategy);
@@ -21,15 +21,15 @@ QString _spoilerHint(const QString &level);
 
 // Body strategy, previous titles and their count, theme summary; every control reports the
 // whole new record.
-QWidget *_TitleContextCard(const ChapterTitleGenerationPreferences &preferences, AiTitlePreferencesChanged onChanged);
+QWidget *titleContextCard(const ChapterTitleGenerationPreferences &preferences, AiTitlePreferencesChanged onChanged);
 
 // Spoiler level, title length pair and keep-keywords.
-QWidget *_TitlePreferencesCard(const ChapterTitleGenerationPreferences &preferences,
-                               std::function<void(qint64 min, qint64 max)> onLength,
-                               std::function<void(bool)> onKeepKeywords, std::function<void(const QString &)> onSpoiler);
+QWidget *titlePreferencesCard(const ChapterTitleGenerationPreferences &preferences,
+                              std::function<void(qint64 min, qint64 max)> onLength,
+                              std::function<void(bool)> onKeepKeywords, std::function<void(const QString &)> onSpoiler);
 
-QWidget *_CoverContextCard();
-QWidget *_CoverParametersCard();
-QWidget *_WholeBookAnalysisInfoTab();
+QWidget *coverContextCard();
+QWidget *coverParametersCard();
+QWidget *wholeBookAnalysisInfoTab();
 
 } // namespace inkvale

@@ -79,7 +79,7 @@ QString shownStream(const QString &streamed) {
 }
 
 // A spinner with "analyzing", what has arrived, and the raw text behind a closed section.
-QWidget *_AnalysisGeneratingView(const QString &received) {
+QWidget *analysisGeneratingView(const QString &received) {
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("aiAnalysisGeneratingView"));
     auto *column = new QVBoxLayout(view);
@@ -445,7 +445,7 @@ QWidget *AiPanelBody::_buildSections() {
     }
     if (phase == AiSessionPhase::ready && spec && spec->sourceMode == AiWritingSourceMode::rewriteRange &&
         _controller->inputTargets().size() >= 2) {
-        add(_WritingScopeControl(_controller, _options.onInputScopeChanged), QStringLiteral("aiPanelScope"));
+        add(writingScopeControl(_controller, _options.onInputScopeChanged), QStringLiteral("aiPanelScope"));
     }
     std::optional<QString> selected = _controller->selectedTarget() ? std::optional<QString>(_controller->selectedTarget()->text)
                                                                     : _controller->selectedText();
@@ -464,18 +464,18 @@ QWidget *AiPanelBody::_buildSections() {
             QStringLiteral("aiPanelSelectedText"));
     }
     if (phase == AiSessionPhase::ready && spec && spec->lengthKind == AiWritingLengthKind::ratio) {
-        add(_WritingRatioControl(_controller, spec->lengthPresets, spec->ratioAsPercent), QStringLiteral("aiPanelRatio"));
+        add(writingRatioControl(_controller, spec->lengthPresets, spec->ratioAsPercent), QStringLiteral("aiPanelRatio"));
     }
     if (phase == AiSessionPhase::ready && spec && spec->lengthKind == AiWritingLengthKind::approximateChars) {
-        add(_WritingApproximateCharsControl(_controller, spec->lengthPresets), QStringLiteral("aiPanelApproximateLength"));
+        add(writingApproximateCharsControl(_controller, spec->lengthPresets), QStringLiteral("aiPanelApproximateLength"));
     }
     if (phase == AiSessionPhase::ready && spec && spec->sourceMode == AiWritingSourceMode::caret) {
-        add(_WritingCaretNotice(), QStringLiteral("aiPanelCaretNotice"));
+        add(writingCaretNotice(), QStringLiteral("aiPanelCaretNotice"));
     }
     if (phase == AiSessionPhase::ready && (snapshot.contextManifest || !snapshot.blocks.isEmpty())) {
         if (_isWriting()) {
             auto *preview = new AiContextPreview(snapshot.blocks, snapshot.contextManifest, true);
-            add(_WritingAdvancedContext(AiContextPreview::summaryFor(snapshot.blocks, snapshot.contextManifest), preview),
+            add(writingAdvancedContext(AiContextPreview::summaryFor(snapshot.blocks, snapshot.contextManifest), preview),
                 QStringLiteral("aiPanelContext"));
         } else {
             add(new AiContextPreview(snapshot.blocks, snapshot.contextManifest, false), QStringLiteral("aiPanelContext"));
@@ -496,7 +496,7 @@ QWidget *AiPanelBody::_buildSections() {
         add(_hintBlock(), QStringLiteral("aiPanelHint"));
     }
     if ((phase == AiSessionPhase::reviewing || phase == AiSessionPhase::applied) && spec && spec->offersRetryPresets) {
-        add(_WritingRetryPresets(
+        add(writingRetryPresets(
                 spec->retryPresetIds,
                 [self](QString label) {
                     if (self) detachTask(self->retry(label), panelTaskSource);
@@ -524,12 +524,12 @@ QWidget *AiPanelBody::_hintBlock() {
     if (spec && spec->offersFocus) {
         if (spec->singleFocus) {
             const QPointer<AiPanelSessionController> controller(_controller);
-            column->addWidget(_WritingSingleFocusControl(_function, spec->singleFocusIds,
-                                                         _controller->selectedWritingSingleFocus(), [controller](QString id) {
+            column->addWidget(writingSingleFocusControl(_function, spec->singleFocusIds,
+                                                        _controller->selectedWritingSingleFocus(), [controller](QString id) {
                                                              if (controller) controller->setWritingSingleFocus(id);
                                                          }));
         } else {
-            column->addWidget(_WritingFocusControl(_focuses, [self](_WritingFocus focus, bool on) {
+            column->addWidget(writingFocusControl(_focuses, [self](AiWritingFocus focus, bool on) {
                 if (self) self->toggleFocus(focus, on);
             }));
         }
@@ -561,7 +561,7 @@ QWidget *AiPanelBody::_outputBox() {
             _live = live;
             column->addWidget(live);
         } else {
-            column->addWidget(_AnalysisGeneratingView(snapshot.streamingText));
+            column->addWidget(analysisGeneratingView(snapshot.streamingText));
         }
     } else {
         QLabel *disclosure = panelLabel(appText(MessageKeys::aiGeneratedDisclosure), inner, "bodySmall");
@@ -731,7 +731,7 @@ QWidget *AiPanelBody::_buildFooter() {
 
 QString AiPanelBody::startInstruction() const {
     QStringList labels;
-    for (const _WritingFocus focus : _focuses) labels << writingFocusLabel(focus);
+    for (const AiWritingFocus focus : _focuses) labels << writingFocusLabel(focus);
     const QString joined = labels.join(QStringLiteral("、"));
     QString hint = _hint->toPlainText();
     if (!joined.isEmpty()) {
@@ -740,7 +740,7 @@ QString AiPanelBody::startInstruction() const {
     return TextRules::trim(hint);
 }
 
-void AiPanelBody::toggleFocus(_WritingFocus focus, bool selected) {
+void AiPanelBody::toggleFocus(AiWritingFocus focus, bool selected) {
     _focuses.removeAll(focus);
     if (selected) _focuses.append(focus);
     _rebuild();

@@ -80,7 +80,7 @@ public:
 
     AiPanelSessionController *controller() const { return _controller; }
     QPlainTextEdit *hintField() const { return _hint; }
-    const QList<_WritingFocus> &selectedFocuses() const { return _focuses; }
+    const QList<AiWritingFocus> &selectedFocuses() const { return _focuses; }
     // The sections shown now, by object name, in order; the footer's buttons' names.
     QStringList sectionNames() const;
     QStringList footerNames() const;
@@ -94,7 +94,7 @@ public:
     QCoro::Task<> accept();
     QCoro::Task<> retry(std::optional<QString> authorRetryInstruction = std::nullopt);
     QCoro::Task<> retryCustom();
-    void toggleFocus(_WritingFocus focus, bool selected);
+    void toggleFocus(AiWritingFocus focus, bool selected);
     // Closes the sheet without a result.
     void dismiss();
     // Closes the panel and opens the sign-in page over the screen it was opened from.
@@ -124,7 +124,7 @@ private:
     AiPanelSessionController *_controller = nullptr;
     std::shared_ptr<AiPanelOutlineSnackBars> _outlineMessages;
     std::unique_ptr<AiPanelOutlineRefresher> _refresher;
-    QList<_WritingFocus> _focuses;
+    QList<AiWritingFocus> _focuses;
     QPlainTextEdit *_hint = nullptr;
     QScrollArea *_scroll = nullptr;
     QWidget *_sections = nullptr;

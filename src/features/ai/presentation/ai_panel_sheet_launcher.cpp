@@ -3,7 +3,7 @@
 #include "app/modular/app_service_registry.h"
 #include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
-#include "features/ai/presentation/chapter_analysis_review_dialog.h"
+#include "features/ai/presentation/chapter_analysis_review_sheet.h"
 
 namespace inkvale {
 

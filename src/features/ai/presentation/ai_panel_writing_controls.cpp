@@ -93,13 +93,13 @@ int controlsIndexOf(const QList<double> &sorted, double value) {
 
 } // namespace
 
-QString writingFocusLabel(_WritingFocus focus) {
+QString writingFocusLabel(AiWritingFocus focus) {
     switch (focus) {
-    case _WritingFocus::detail: return appText(MessageKeys::aiExpandFocusDetail);
-    case _WritingFocus::action: return appText(MessageKeys::aiExpandFocusAction);
-    case _WritingFocus::psychology: return appText(MessageKeys::aiExpandFocusPsychology);
-    case _WritingFocus::dialogue: return appText(MessageKeys::aiExpandFocusDialogue);
-    case _WritingFocus::atmosphere: return appText(MessageKeys::aiExpandFocusAtmosphere);
+    case AiWritingFocus::detail: return appText(MessageKeys::aiExpandFocusDetail);
+    case AiWritingFocus::action: return appText(MessageKeys::aiExpandFocusAction);
+    case AiWritingFocus::psychology: return appText(MessageKeys::aiExpandFocusPsychology);
+    case AiWritingFocus::dialogue: return appText(MessageKeys::aiExpandFocusDialogue);
+    case AiWritingFocus::atmosphere: return appText(MessageKeys::aiExpandFocusAtmosphere);
     }
     return {};
 }
@@ -202,8 +202,8 @@ QWidget *aiPanelCollapsibleCard(const QString &title, const QString &trailing, Q
     return box;
 }
 
-QWidget *_WritingScopeControl(AiPanelSessionController *controller,
-                              std::function<void(AiPanelInputScope)> onScopeChanged) {
+QWidget *writingScopeControl(AiPanelSessionController *controller,
+                             std::function<void(AiPanelInputScope)> onScopeChanged) {
     QList<AiSettingsChoice> choices;
     const std::optional<AiPanelInputTarget> selected = controller->selectedTarget();
     const QPointer<AiPanelSessionController> guarded(controller);
@@ -225,15 +225,15 @@ QWidget *_WritingScopeControl(AiPanelSessionController *controller,
     return box;
 }
 
-QWidget *_WritingFocusControl(const QList<_WritingFocus> &selected, std::function<void(_WritingFocus, bool)> onToggle) {
+QWidget *writingFocusControl(const QList<AiWritingFocus> &selected, std::function<void(AiWritingFocus, bool)> onToggle) {
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("aiWritingFocusControl"));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controlsLabel(appText(MessageKeys::aiExpandFocusTitle), column, "bodySmall"));
     QList<AiSettingsChoice> choices;
-    for (const _WritingFocus focus : {_WritingFocus::detail, _WritingFocus::action, _WritingFocus::psychology,
-                                      _WritingFocus::dialogue, _WritingFocus::atmosphere}) {
+    for (const AiWritingFocus focus : {AiWritingFocus::detail, AiWritingFocus::action, AiWritingFocus::psychology,
+                                      AiWritingFocus::dialogue, AiWritingFocus::atmosphere}) {
         const bool on = selected.contains(focus);
         AiSettingsChoice choice;
         choice.label = writingFocusLabel(focus);
@@ -246,8 +246,8 @@ QWidget *_WritingFocusControl(const QList<_WritingFocus> &selected, std::functio
     return column;
 }
 
-QWidget *_WritingSingleFocusControl(AiFunctionType function, const QStringList &ids,
-                                    const std::optional<QString> &selectedId, std::function<void(QString)> onSelect) {
+QWidget *writingSingleFocusControl(AiFunctionType function, const QStringList &ids,
+                                   const std::optional<QString> &selectedId, std::function<void(QString)> onSelect) {
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("aiWritingSingleFocusControl"));
     auto *layout = new QVBoxLayout(column);
@@ -268,7 +268,7 @@ QWidget *_WritingSingleFocusControl(AiFunctionType function, const QStringList &
     return column;
 }
 
-QWidget *_WritingRatioControl(AiPanelSessionController *controller, const QList<double> &presets, bool ratioAsPercent) {
+QWidget *writingRatioControl(AiPanelSessionController *controller, const QList<double> &presets, bool ratioAsPercent) {
     const std::optional<AiExpandRequest> request = controller->writingRatioRequest();
     if (!request) return nullptr;
     const qint64 hardMax = controller->writingRatioHardMaxChars();
@@ -316,7 +316,7 @@ QWidget *_WritingRatioControl(AiPanelSessionController *controller, const QList<
     return box;
 }
 
-QWidget *_WritingApproximateCharsControl(AiPanelSessionController *controller, const QList<double> &presets) {
+QWidget *writingApproximateCharsControl(AiPanelSessionController *controller, const QList<double> &presets) {
     if (presets.isEmpty()) return nullptr;
     QList<double> sorted = presets;
     std::sort(sorted.begin(), sorted.end());
@@ -344,8 +344,8 @@ QWidget *_WritingApproximateCharsControl(AiPanelSessionController *controller, c
     return box;
 }
 
-QWidget *_WritingRetryPresets(const QStringList &ids, std::function<void(QString)> onPreset,
-                              std::function<void()> onCustom) {
+QWidget *writingRetryPresets(const QStringList &ids, std::function<void(QString)> onPreset,
+                             std::function<void()> onCustom) {
     QList<AiSettingsChoice> choices;
     for (const QString &id : ids) {
         const QString label = writingRetryLabel(id);
@@ -363,12 +363,12 @@ QWidget *_WritingRetryPresets(const QStringList &ids, std::function<void(QString
     return aiSettingsChips(choices, QStringLiteral("aiWritingRetryPresets"));
 }
 
-QWidget *_WritingAdvancedContext(const QString &summary, QWidget *preview) {
+QWidget *writingAdvancedContext(const QString &summary, QWidget *preview) {
     return aiPanelCollapsibleCard(appText(MessageKeys::aiExpandAdvancedContext), summary, preview,
                                   QStringLiteral("aiWritingAdvancedContext"), QStringLiteral("document"));
 }
 
-QWidget *_WritingCaretNotice() {
+QWidget *writingCaretNotice() {
     SharedRoundedBox *box = controlsCard(QStringLiteral("aiWritingCaretNotice"));
     box->layout()->addWidget(controlsLabel(appText(MessageKeys::aiWritingCaretNotice), box, "bodySmall"));
     return box;

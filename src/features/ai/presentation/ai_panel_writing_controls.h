@@ -17,9 +17,9 @@ namespace inkvale {
 class AiPanelSessionController;
 
 // The expand focuses, in the order the chips show them.
-enum class _WritingFocus { detail, action, psychology, dialogue, atmosphere };
+enum class AiWritingFocus { detail, action, psychology, dialogue, atmosphere };
 
-QString writingFocusLabel(_WritingFocus focus);
+QString writingFocusLabel(AiWritingFocus focus);
 QString writingScopeLabel(AiPanelInputScope scope);
 // The chip texts of an id: its message, or the id itself where none is named.
 QString writingSingleFocusLabel(const QString &id);
@@ -37,19 +37,19 @@ QWidget *aiPanelCollapsibleCard(const QString &title, const QString &trailing, Q
 
 // Chips of the input targets; choosing one (the selected too) tells the controller, then
 // `onScopeChanged`.
-QWidget *_WritingScopeControl(AiPanelSessionController *controller,
-                              std::function<void(AiPanelInputScope)> onScopeChanged);
-QWidget *_WritingFocusControl(const QList<_WritingFocus> &selected, std::function<void(_WritingFocus, bool)> onToggle);
-QWidget *_WritingSingleFocusControl(AiFunctionType function, const QStringList &ids,
-                                    const std::optional<QString> &selectedId, std::function<void(QString)> onSelect);
+QWidget *writingScopeControl(AiPanelSessionController *controller,
+                             std::function<void(AiPanelInputScope)> onScopeChanged);
+QWidget *writingFocusControl(const QList<AiWritingFocus> &selected, std::function<void(AiWritingFocus, bool)> onToggle);
+QWidget *writingSingleFocusControl(AiFunctionType function, const QStringList &ids,
+                                   const std::optional<QString> &selectedId, std::function<void(QString)> onSelect);
 // Nothing without a ratio request. With one kept preset a single chip stands in for the
 // slider, so the one length that fits can be chosen.
-QWidget *_WritingRatioControl(AiPanelSessionController *controller, const QList<double> &presets, bool ratioAsPercent);
-QWidget *_WritingApproximateCharsControl(AiPanelSessionController *controller, const QList<double> &presets);
+QWidget *writingRatioControl(AiPanelSessionController *controller, const QList<double> &presets, bool ratioAsPercent);
+QWidget *writingApproximateCharsControl(AiPanelSessionController *controller, const QList<double> &presets);
 // A preset chip reports its shown (translated) label.
-QWidget *_WritingRetryPresets(const QStringList &ids, std::function<void(QString)> onPreset,
-                              std::function<void()> onCustom);
-QWidget *_WritingAdvancedContext(const QString &summary, QWidget *preview);
-QWidget *_WritingCaretNotice();
+QWidget *writingRetryPresets(const QStringList &ids, std::function<void(QString)> onPreset,
+                             std::function<void()> onCustom);
+QWidget *writingAdvancedContext(const QString &summary, QWidget *preview);
+QWidget *writingCaretNotice();
 
 } // namespace inkvale

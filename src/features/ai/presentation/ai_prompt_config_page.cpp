@@ -42,12 +42,12 @@ const QStringList editorActions = {QStringLiteral("continueWriting"), QStringLit
                                    QStringLiteral("condense"), QStringLiteral("polish")};
 
 // Settings card titled with the action's label: its description and, when given, its help.
-QWidget *_ActionOverviewCard(const _ActionTabSpec &action) {
+QWidget *actionOverviewCard(const AiActionTabSpec &action) {
     QList<QWidget *> children = {aiSettingsSmallText(action.description, false)};
     if (action.helpText && !action.helpText->trimmed().isEmpty()) {
         children << aiSettingsSmallText(action.helpText->trimmed());
     }
-    return _SettingsCard(action.label, aiSettingsColumn(children, 8), QStringLiteral("ai-action-overview-card"));
+    return settingsCard(action.label, aiSettingsColumn(children, 8), QStringLiteral("ai-action-overview-card"));
 }
 
 QString languageCode() {
@@ -60,8 +60,8 @@ QString languageCode() {
 
 // ---------------------------------------------------------------- group view
 
-_SettingsGroupView::_SettingsGroupView(_ActionGroupSpec spec, int initialActionIndex, TabBuilder buildTab,
-                                       std::function<QWidget *()> buildService, QWidget *parent)
+AiSettingsGroupView::AiSettingsGroupView(AiActionGroupSpec spec, int initialActionIndex, TabBuilder buildTab,
+                                         std::function<QWidget *()> buildService, QWidget *parent)
     : QWidget(parent), _spec(std::move(spec)),
       _selectedActionIndex(AiPromptConfigPage::_clampActionIndex(initialActionIndex, int(_spec.actions.size()))),
       _buildTab(std::move(buildTab)), _buildService(std::move(buildService)) {
@@ -75,14 +75,14 @@ _SettingsGroupView::_SettingsGroupView(_ActionGroupSpec spec, int initialActionI
     _layout->addWidget(_scroll, 1);
 }
 
-void _SettingsGroupView::selectAction(int index) {
+void AiSettingsGroupView::selectAction(int index) {
     const int clamped = AiPromptConfigPage::_clampActionIndex(index, int(_spec.actions.size()));
     if (clamped == _selectedActionIndex) return;
     _selectedActionIndex = clamped;
     refresh(true);
 }
 
-void _SettingsGroupView::refresh(bool crossFade) {
+void AiSettingsGroupView::refresh(bool crossFade) {
     // The segmented control, for groups with several actions.
     if (_segments) {
         _segments->hide();
@@ -91,9 +91,9 @@ void _SettingsGroupView::refresh(bool crossFade) {
     }
     if (!_spec.isService && _spec.actions.size() > 1) {
         QList<AiSettingsChoice> choices;
-        const QPointer<_SettingsGroupView> self(this);
+        const QPointer<AiSettingsGroupView> self(this);
         for (int i = 0; i < _spec.actions.size(); ++i) {
-            const _ActionTabSpec &action = _spec.actions.at(i);
+            const AiActionTabSpec &action = _spec.actions.at(i);
             choices << AiSettingsChoice{action.label, QStringLiteral("ai-prompt-config-action-tab-") + action.actionKey,
                                         i == _selectedActionIndex, [self, i] {
                                             // Rebuilding inside the button's own signal would delete it mid-click.
@@ -120,15 +120,15 @@ void _SettingsGroupView::refresh(bool crossFade) {
     QWidget *content = nullptr;
     if (_spec.isService) {
         QList<QWidget *> children;
-        if (!_spec.summary.isEmpty()) children << _GroupSummaryCard(_spec.summary);
+        if (!_spec.summary.isEmpty()) children << groupSummaryCard(_spec.summary);
         if (_buildService) children << _buildService();
         content = aiSettingsColumn(children);
     } else if (_spec.actions.size() == 1) {
         content = _buildTab(_spec.actions.first(), {});
     } else if (!_spec.actions.isEmpty()) {
-        const _ActionTabSpec &action = _spec.actions.at(_selectedActionIndex);
+        const AiActionTabSpec &action = _spec.actions.at(_selectedActionIndex);
         if (action.actionKey == QLatin1String("wholeBookOverview")) {
-            content = _WholeBookAnalysisInfoTab();
+            content = wholeBookAnalysisInfoTab();
             auto *holder = aiSettingsColumn({content});
             holder->setObjectName(action.actionKey);
             content = holder;
@@ -207,9 +207,9 @@ AiPromptConfigPage::AiPromptConfigPage(std::shared_ptr<AiPromptConfigStore> stor
 
 AiPromptConfigPage::~AiPromptConfigPage() = default;
 
-QList<_ActionGroupSpec> AiPromptConfigPage::_buildSettingGroups() {
+QList<AiActionGroupSpec> AiPromptConfigPage::_buildSettingGroups() {
     const auto action = [](const char *key, const char *label, const char *description, const char *help) {
-        _ActionTabSpec spec{QString::fromLatin1(key), aiSettingsText(label), aiSettingsText(description), std::nullopt};
+        AiActionTabSpec spec{QString::fromLatin1(key), aiSettingsText(label), aiSettingsText(description), std::nullopt};
         if (help) spec.helpText = aiSettingsText(help);
         return spec;
     };
@@ -264,12 +264,12 @@ QString AiPromptConfigPage::resultReviewSubtitle(const QString &hint, const QStr
 }
 
 AiAssistRecipeMap AiPromptConfigPage::withSource(const AiAssistRecipeMap &recipes, const QString &actionKey,
-                                                 _SourceGroup group, const QString &sourceKey,
+                                                 AiSourceGroup group, const QString &sourceKey,
                                                  const ContextBlockConfig &config) {
     const AiAssistContextRecipe recipe = recipes.find(actionKey).value_or(AiAssistContextRecipe::defaultsFor(actionKey));
     ContextSourceMap content = recipe.contentSources;
     ContextSourceMap graph = recipe.graphSources;
-    ContextSourceMap &target = group == _SourceGroup::graph ? graph : content;
+    ContextSourceMap &target = group == AiSourceGroup::graph ? graph : content;
     const auto existing = std::find_if(target.begin(), target.end(), [&](const auto &entry) { return entry.first == sourceKey; });
     if (existing != target.end()) existing->second = config;
     else target.append({sourceKey, config});
@@ -290,15 +290,15 @@ AiAssistContextRecipe AiPromptConfigPage::_recipeFor(const QString &actionKey) c
     return _state.recipes.find(actionKey).value_or(AiAssistContextRecipe::defaultsFor(actionKey));
 }
 
-void AiPromptConfigPage::_updateSource(const QString &actionKey, _SourceGroup group, const QString &sourceKey,
+void AiPromptConfigPage::_updateSource(const QString &actionKey, AiSourceGroup group, const QString &sourceKey,
                                        const ContextBlockConfig &config) {
-    _AiPromptConfigWorkingCopy next = _state;
+    AiPromptConfigWorkingCopy next = _state;
     next.recipes = withSource(_state.recipes, actionKey, group, sourceKey, config);
     _setState(std::move(next));
 }
 
 void AiPromptConfigPage::_updateSelectionWindow(const QString &actionKey, const AiSelectionContextWindow &window) {
-    _AiPromptConfigWorkingCopy next = _state;
+    AiPromptConfigWorkingCopy next = _state;
     next.recipes = withSelectionWindow(_state.recipes, actionKey, window);
     _setState(std::move(next));
 }
@@ -318,7 +318,7 @@ QCoro::Task<> AiPromptConfigPage::_loadAll() {
     const quint64 generation = ++_generation;
     const std::shared_ptr<AiPromptConfigStore> store = _store;
     const auto current = [self, generation] { return self && self->_generation == generation; };
-    _AiPromptConfigWorkingCopy loaded;
+    AiPromptConfigWorkingCopy loaded;
     const AiAssistRecipesRead recipes = co_await store->loadAssistRecipesWithReport();
     if (!current()) co_return;
     loaded.recipes = recipes.recipes;
@@ -343,7 +343,7 @@ QCoro::Task<> AiPromptConfigPage::_loadAll() {
     }
 }
 
-void AiPromptConfigPage::_setState(_AiPromptConfigWorkingCopy state) {
+void AiPromptConfigPage::_setState(AiPromptConfigWorkingCopy state) {
     _state = std::move(state);
     // A drag (the title length handles) keeps its widgets until the button is let go.
     if (QGuiApplication::mouseButtons() != Qt::NoButton) {
@@ -363,8 +363,8 @@ QString AiPromptConfigPage::_unreadableText() const {
         actions = aiSettingsText("aiPromptAllActions");
     } else {
         QHash<QString, QString> labels;
-        for (const _ActionGroupSpec &group : _buildSettingGroups()) {
-            for (const _ActionTabSpec &action : group.actions) labels.insert(action.actionKey, action.label);
+        for (const AiActionGroupSpec &group : _buildSettingGroups()) {
+            for (const AiActionTabSpec &action : group.actions) labels.insert(action.actionKey, action.label);
         }
         QStringList names;
         for (const QString &id : _state.fellBackActionIds) names << labels.value(id, id);
@@ -389,7 +389,7 @@ void AiPromptConfigPage::_buildLoading() {
 
 void AiPromptConfigPage::_buildReady() {
     QList<int> selections;
-    for (_SettingsGroupView *view : std::as_const(_groupViews)) selections << view->selectedActionIndex();
+    for (AiSettingsGroupView *view : std::as_const(_groupViews)) selections << view->selectedActionIndex();
     const bool firstBuild = _groupViews.isEmpty();
     if (_body) {
         // Out of the tree at once, so nothing finds the old frame any more.
@@ -434,7 +434,7 @@ void AiPromptConfigPage::_buildReady() {
     layout->addWidget(bar);
 
     // Group tabs.
-    const QList<_ActionGroupSpec> groups = _buildSettingGroups();
+    const QList<AiActionGroupSpec> groups = _buildSettingGroups();
     auto *tabs = new QWidget;
     tabs->setObjectName(QStringLiteral("ai-prompt-config-top-level-tab-bar"));
     // Wraps rather than scrolls: every group stays in sight in a narrow panel.
@@ -472,9 +472,9 @@ void AiPromptConfigPage::_buildReady() {
     const QPointer<AiPromptConfigPage> self(this);
     for (int i = 0; i < groups.size(); ++i) {
         const int initial = _initialActionIndexByGroup.value(i, 0);
-        auto *view = new _SettingsGroupView(
+        auto *view = new AiSettingsGroupView(
             groups.at(i), initial,
-            [self](const _ActionTabSpec &action, const QString &summary) -> QWidget * {
+            [self](const AiActionTabSpec &action, const QString &summary) -> QWidget * {
                 return self ? self->_buildActionTab(action, summary) : new QWidget;
             },
             [self]() -> QWidget * { return self ? self->_serviceSection() : new QWidget; }, _stack);
@@ -517,22 +517,22 @@ QWidget *AiPromptConfigPage::_unreadableBanner() {
     return banner;
 }
 
-QWidget *AiPromptConfigPage::_buildActionTab(const _ActionTabSpec &action, const QString &summary) {
+QWidget *AiPromptConfigPage::_buildActionTab(const AiActionTabSpec &action, const QString &summary) {
     const QString &key = action.actionKey;
     QList<QWidget *> children;
-    if (!summary.isEmpty()) children << _GroupSummaryCard(summary);
-    children << _ActionOverviewCard(action);
+    if (!summary.isEmpty()) children << groupSummaryCard(summary);
+    children << actionOverviewCard(action);
     if (editorActions.contains(key)) {
         children << _editorLeadSection(key);
         const QPointer<AiPromptConfigPage> self(this);
-        children << _EditorSourcesCard(key, _recipeFor(key), [self](const QString &actionKey, _SourceGroup group,
+        children << editorSourcesCard(key, _recipeFor(key), [self](const QString &actionKey, AiSourceGroup group,
                                                                    const QString &sourceKey, const ContextBlockConfig &config) {
             if (self) self->_updateSource(actionKey, group, sourceKey, config);
         });
     }
     children << _outputPreferencesSection(key);
     if (key != QLatin1String("generateChapterTitle") && key != QLatin1String("generateCover")) {
-        children << _RecipeBudgetCard(_recipeFor(key));
+        children << recipeBudgetCard(_recipeFor(key));
     }
     QWidget *tab = aiSettingsColumn(children);
     tab->setObjectName(key);
@@ -541,9 +541,9 @@ QWidget *AiPromptConfigPage::_buildActionTab(const _ActionTabSpec &action, const
 
 QWidget *AiPromptConfigPage::_serviceSection() {
     const QPointer<AiPromptConfigPage> self(this);
-    const auto change = [self](const std::function<void(_AiPromptConfigWorkingCopy &)> &edit) {
+    const auto change = [self](const std::function<void(AiPromptConfigWorkingCopy &)> &edit) {
         if (!self) return;
-        _AiPromptConfigWorkingCopy next = self->_state;
+        AiPromptConfigWorkingCopy next = self->_state;
         edit(next);
         self->_setState(std::move(next));
     };
@@ -564,27 +564,27 @@ QWidget *AiPromptConfigPage::_serviceSection() {
                              },
                              QStringLiteral("ai-quality-tier-switch"))},
         16);
-    return _SettingsCard(aiSettingsText("aiPromptServiceTitle"), rows, QStringLiteral("ai-prompt-service-card"));
+    return settingsCard(aiSettingsText("aiPromptServiceTitle"), rows, QStringLiteral("ai-prompt-service-card"));
 }
 
 QWidget *AiPromptConfigPage::_editorLeadSection(const QString &actionKey) {
     if (!editorActions.contains(actionKey)) return nullptr;
     const QPointer<AiPromptConfigPage> self(this);
-    return _SelectionWindowCard(actionKey, _recipeFor(actionKey).effectiveSelectionWindow(),
-                                [self](const QString &key, const AiSelectionContextWindow &window) {
+    return selectionWindowCard(actionKey, _recipeFor(actionKey).effectiveSelectionWindow(),
+                               [self](const QString &key, const AiSelectionContextWindow &window) {
                                     if (self) self->_updateSelectionWindow(key, window);
                                 });
 }
 
 QWidget *AiPromptConfigPage::_outputPreferencesSection(const QString &actionKey) {
     const QPointer<AiPromptConfigPage> self(this);
-    const AiSourceUpdater updater = [self](const QString &key, _SourceGroup group, const QString &sourceKey,
+    const AiSourceUpdater updater = [self](const QString &key, AiSourceGroup group, const QString &sourceKey,
                                            const ContextBlockConfig &config) {
         if (self) self->_updateSource(key, group, sourceKey, config);
     };
     const auto replaceTitle = [self](const ChapterTitleGenerationPreferences &next) {
         if (!self) return;
-        _AiPromptConfigWorkingCopy state = self->_state;
+        AiPromptConfigWorkingCopy state = self->_state;
         state.titlePreferences = next;
         self->_setState(std::move(state));
     };
@@ -592,21 +592,21 @@ QWidget *AiPromptConfigPage::_outputPreferencesSection(const QString &actionKey)
         return AiWritingPreferencesCard::build(
             _state.writingPreferences, actionKey,
             [](const QString &title, QWidget *content) {
-                return _SettingsCard(title, content, QStringLiteral("ai-writing-defaults-card"));
+                return settingsCard(title, content, QStringLiteral("ai-writing-defaults-card"));
             },
             [self](const AiWritingPreferences &next) {
                 if (!self) return;
-                _AiPromptConfigWorkingCopy state = self->_state;
+                AiPromptConfigWorkingCopy state = self->_state;
                 state.writingPreferences = next;
                 self->_setState(std::move(state));
             });
     }
-    if (actionKey == QLatin1String("analyzeChapter")) return _ChapterAnalysisSourcesCard(actionKey, _recipeFor(actionKey), updater);
-    if (actionKey == QLatin1String("writeChapter")) return _ChapterProseSourcesCard(actionKey, _recipeFor(actionKey), updater);
+    if (actionKey == QLatin1String("analyzeChapter")) return chapterAnalysisSourcesCard(actionKey, _recipeFor(actionKey), updater);
+    if (actionKey == QLatin1String("writeChapter")) return chapterProseSourcesCard(actionKey, _recipeFor(actionKey), updater);
     if (actionKey == QLatin1String("generateChapterTitle")) {
         const ChapterTitleGenerationPreferences current = _state.titlePreferences;
-        return aiSettingsColumn({_TitleContextCard(current, replaceTitle),
-                       _TitlePreferencesCard(
+        return aiSettingsColumn({titleContextCard(current, replaceTitle),
+                       titlePreferencesCard(
                            current,
                            [self, replaceTitle](qint64 min, qint64 max) {
                                if (self) replaceTitle(self->_state.titlePreferences.copyWith({.minLength = min, .maxLength = max}));
@@ -618,7 +618,7 @@ QWidget *AiPromptConfigPage::_outputPreferencesSection(const QString &actionKey)
                                if (self) replaceTitle(self->_state.titlePreferences.copyWith({.spoilerLevel = level}));
                            })});
     }
-    if (actionKey == QLatin1String("generateCover")) return aiSettingsColumn({_CoverContextCard(), _CoverParametersCard()});
+    if (actionKey == QLatin1String("generateCover")) return aiSettingsColumn({coverContextCard(), coverParametersCard()});
     return nullptr;
 }
 
@@ -670,7 +670,7 @@ QCoro::Task<> AiPromptConfigPage::_saveAll() {
             co_return;
         }
     }
-    const _AiPromptConfigWorkingCopy saved = self->_state;
+    const AiPromptConfigWorkingCopy saved = self->_state;
     AiPromptSettings settings;
     settings.aiEnabled = saved.aiEnabled;
     settings.qualityTier = saved.qualityTier;
@@ -694,7 +694,7 @@ QCoro::Task<> AiPromptConfigPage::_saveAll() {
     }
     if (self->_hasUnreadableRecipes()) {
         // What could not be read is replaced now.
-        _AiPromptConfigWorkingCopy next = self->_state;
+        AiPromptConfigWorkingCopy next = self->_state;
         next.fellBackActionIds.clear();
         next.storedRecipesUnreadable = false;
         self->_setState(std::move(next));

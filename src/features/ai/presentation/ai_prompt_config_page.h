@@ -26,23 +26,23 @@ class QVBoxLayout;
 
 namespace inkvale {
 
-struct _ActionTabSpec {
+struct AiActionTabSpec {
     QString actionKey;
     QString label;
     QString description;
     std::optional<QString> helpText;
 };
 
-struct _ActionGroupSpec {
+struct AiActionGroupSpec {
     QString title;
     // Empty for the groups with a single action.
     QString summary;
-    QList<_ActionTabSpec> actions;
+    QList<AiActionTabSpec> actions;
     bool isService = false;
 };
 
 // The page's working copy of the AI settings.
-struct _AiPromptConfigWorkingCopy {
+struct AiPromptConfigWorkingCopy {
     AiAssistRecipeMap recipes;
     ChapterTitleGenerationPreferences titlePreferences;
     bool aiEnabled = true;
@@ -54,10 +54,10 @@ struct _AiPromptConfigWorkingCopy {
     QStringList fellBackActionIds;
     bool storedRecipesUnreadable = false;
 
-    bool operator==(const _AiPromptConfigWorkingCopy &) const = default;
+    bool operator==(const AiPromptConfigWorkingCopy &) const = default;
 };
 
-class _SettingsGroupView;
+class AiSettingsGroupView;
 
 // The AI settings: the service switches, the story material each AI action reads, the
 // writing defaults and the chapter title preferences. It edits a working copy loaded when it
@@ -71,21 +71,21 @@ public:
                        QHash<int, int> initialActionIndexByGroup = {}, QWidget *parent = nullptr);
     ~AiPromptConfigPage() override;
 
-    static QList<_ActionGroupSpec> _buildSettingGroups();
+    static QList<AiActionGroupSpec> _buildSettingGroups();
     // 0 without actions, else the index limited to the actions.
     static int _clampActionIndex(int index, int actionCount);
     // The result-review subtitle: the hint and the language's sentence on whole-book analysis.
     static QString resultReviewSubtitle(const QString &hint, const QString &languageCode);
     // The recipe map with one source setting of one action's recipe replaced (appended to the
     // end of its map when the recipe lacks it); the action's built-in recipe when the map has none.
-    static AiAssistRecipeMap withSource(const AiAssistRecipeMap &recipes, const QString &actionKey, _SourceGroup group,
+    static AiAssistRecipeMap withSource(const AiAssistRecipeMap &recipes, const QString &actionKey, AiSourceGroup group,
                                         const QString &sourceKey, const ContextBlockConfig &config);
     static AiAssistRecipeMap withSelectionWindow(const AiAssistRecipeMap &recipes, const QString &actionKey,
                                                  const AiSelectionContextWindow &window);
 
     bool isLoading() const { return _loading; }
     bool isBusy() const { return _busy; }
-    const _AiPromptConfigWorkingCopy &workingCopy() const { return _state; }
+    const AiPromptConfigWorkingCopy &workingCopy() const { return _state; }
     int currentGroupIndex() const;
     void selectGroup(int index);
 
@@ -93,18 +93,18 @@ public:
     QCoro::Task<> _resetRecipes();
 
     AiAssistContextRecipe _recipeFor(const QString &actionKey) const;
-    void _updateSource(const QString &actionKey, _SourceGroup group, const QString &sourceKey,
+    void _updateSource(const QString &actionKey, AiSourceGroup group, const QString &sourceKey,
                        const ContextBlockConfig &config);
     void _updateSelectionWindow(const QString &actionKey, const AiSelectionContextWindow &window);
 
 private:
     QCoro::Task<> _loadAll();
-    void _setState(_AiPromptConfigWorkingCopy state);
+    void _setState(AiPromptConfigWorkingCopy state);
     void _setBusy(bool busy);
     void _buildLoading();
     void _buildReady();
     void _refreshContent();
-    QWidget *_buildActionTab(const _ActionTabSpec &action, const QString &summary);
+    QWidget *_buildActionTab(const AiActionTabSpec &action, const QString &summary);
     QWidget *_serviceSection();
     QWidget *_editorLeadSection(const QString &actionKey);
     QWidget *_outputPreferencesSection(const QString &actionKey);
@@ -116,7 +116,7 @@ private:
     std::shared_ptr<AiPromptConfigStore> _store;
     int _initialGroupIndex;
     QHash<int, int> _initialActionIndexByGroup;
-    _AiPromptConfigWorkingCopy _state;
+    AiPromptConfigWorkingCopy _state;
     bool _loading = true;
     bool _busy = false;
     // Counts loads and resets, so an older one that ends late leaves the newer one's state.
@@ -126,7 +126,7 @@ private:
     QVBoxLayout *_layout = nullptr;
     QPointer<QWidget> _body;
     QList<QAbstractButton *> _groupTabs;
-    QList<_SettingsGroupView *> _groupViews;
+    QList<AiSettingsGroupView *> _groupViews;
     QStackedWidget *_stack = nullptr;
     QPushButton *_saveButton = nullptr;
     QPushButton *_resetButton = nullptr;
@@ -134,22 +134,22 @@ private:
 
 // One group tab: the service card, one action's tab, or a segmented control of actions over
 // the chosen action's content (cross-faded when the action changes).
-class _SettingsGroupView : public QWidget {
+class AiSettingsGroupView : public QWidget {
     Q_OBJECT
 public:
-    using TabBuilder = std::function<QWidget *(const _ActionTabSpec &action, const QString &summary)>;
+    using TabBuilder = std::function<QWidget *(const AiActionTabSpec &action, const QString &summary)>;
 
-    _SettingsGroupView(_ActionGroupSpec spec, int initialActionIndex, TabBuilder buildTab,
-                       std::function<QWidget *()> buildService, QWidget *parent = nullptr);
+    AiSettingsGroupView(AiActionGroupSpec spec, int initialActionIndex, TabBuilder buildTab,
+                        std::function<QWidget *()> buildService, QWidget *parent = nullptr);
 
     int selectedActionIndex() const { return _selectedActionIndex; }
     void selectAction(int index);
     // Builds the content again from the page's working copy, keeping the scroll position.
     void refresh(bool crossFade = false);
-    const _ActionGroupSpec &spec() const { return _spec; }
+    const AiActionGroupSpec &spec() const { return _spec; }
 
 private:
-    _ActionGroupSpec _spec;
+    AiActionGroupSpec _spec;
     int _selectedActionIndex;
     TabBuilder _buildTab;
     std::function<QWidget *()> _buildService;

@@ -38,13 +38,13 @@ QWidget *aiSettingsColumn(const QList<QWidget *> &children, int spacing) {
     return body;
 }
 
-QWidget *_SettingsCard(const QString &title, QWidget *child, const QString &objectName) {
+QWidget *settingsCard(const QString &title, QWidget *child, const QString &objectName) {
     auto *card = new SharedPanelSectionCard(aiSettingsPanelColors(), title, child, nullptr, true);
     if (!objectName.isEmpty()) card->setObjectName(objectName);
     return card;
 }
 
-QWidget *_AiSettingsInsetCard(QWidget *child) {
+QWidget *aiSettingsInsetCard(QWidget *child) {
     const SharedPanelColors colors = aiSettingsPanelColors();
     auto *box = new SharedRoundedBox;
     box->setLook(AppColors::atAlpha(colors.accent, 0.06), colors.outline, 12);
@@ -66,7 +66,7 @@ QLabel *aiSettingsSmallText(const QString &text, bool muted) {
     return label;
 }
 
-QLabel *_SourceGroupLabel(const QString &text) {
+QLabel *sourceGroupLabel(const QString &text) {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -87,7 +87,7 @@ QWidget *aiSettingsDivider() {
     return line;
 }
 
-QWidget *_GroupSummaryCard(const QString &summary) {
+QWidget *groupSummaryCard(const QString &summary) {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -96,13 +96,13 @@ QWidget *_GroupSummaryCard(const QString &summary) {
     icon->setPixmap(sharedLineIcon(QStringLiteral("help"), aiSettingsPanelColors().accent, 18).pixmap(18, 18));
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(aiSettingsSmallText(summary), 1);
-    QWidget *card = _AiSettingsInsetCard(row);
+    QWidget *card = aiSettingsInsetCard(row);
     card->setObjectName(QStringLiteral("ai-group-summary-card"));
     return card;
 }
 
-_CountStepper::_CountStepper(qint64 value, std::function<void(qint64)> onChanged, qint64 min, qint64 max, qint64 step,
-                             const QString &unit, const QString &label, const QString &objectName, QWidget *parent)
+AiCountStepper::AiCountStepper(qint64 value, std::function<void(qint64)> onChanged, qint64 min, qint64 max, qint64 step,
+                               const QString &unit, const QString &label, const QString &objectName, QWidget *parent)
     : QWidget(parent) {
     setObjectName(objectName);
     const SharedPanelColors colors = aiSettingsPanelColors();
@@ -145,13 +145,13 @@ _CountStepper::_CountStepper(qint64 value, std::function<void(qint64)> onChanged
     row->addWidget(_increase);
 }
 
-QWidget *_PreferenceStepperRow(const QString &label, qint64 value, qint64 min, qint64 max, qint64 step,
-                               const QString &unit, std::function<void(qint64)> onChanged, const QString &objectName) {
+QWidget *preferenceStepperRow(const QString &label, qint64 value, qint64 min, qint64 max, qint64 step,
+                              const QString &unit, std::function<void(qint64)> onChanged, const QString &objectName) {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_SourceGroupLabel(label), 1);
-    layout->addWidget(new _CountStepper(value, std::move(onChanged), min, max, step, unit, label, objectName, row));
+    layout->addWidget(sourceGroupLabel(label), 1);
+    layout->addWidget(new AiCountStepper(value, std::move(onChanged), min, max, step, unit, label, objectName, row));
     return row;
 }
 
@@ -163,7 +163,7 @@ QWidget *aiSettingsSwitchRow(const QString &title, const QString &subtitle, bool
     layout->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(_SourceGroupLabel(title));
+    texts->addWidget(sourceGroupLabel(title));
     if (!subtitle.isEmpty()) texts->addWidget(aiSettingsSmallText(subtitle));
     layout->addLayout(texts, 1);
     auto *toggle = new SharedPanelSwitch(row);

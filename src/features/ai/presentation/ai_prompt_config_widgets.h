@@ -26,29 +26,29 @@ QString aiSettingsText(const char *key);
 QWidget *aiSettingsColumn(const QList<QWidget *> &children, int spacing = 10);
 
 // A titled card of the AI settings page.
-QWidget *_SettingsCard(const QString &title, QWidget *child, const QString &objectName = {});
+QWidget *settingsCard(const QString &title, QWidget *child, const QString &objectName = {});
 
 // An outlined, filled box with soft corners around one row.
-QWidget *_AiSettingsInsetCard(QWidget *child);
+QWidget *aiSettingsInsetCard(QWidget *child);
 
 // The summary of an action group: an information icon and the text in small muted type.
-QWidget *_GroupSummaryCard(const QString &summary);
+QWidget *groupSummaryCard(const QString &summary);
 
 // Small muted text, wrapped.
 QLabel *aiSettingsSmallText(const QString &text, bool muted = true);
 // A bold heading inside a card.
-QLabel *_SourceGroupLabel(const QString &text);
+QLabel *sourceGroupLabel(const QString &text);
 QWidget *aiSettingsDivider();
 
 // A minus button, the value and its unit, and a plus button. It holds no value of its own:
 // the owner stores what it reports and builds it again. The buttons are named
 // `<objectName>-decrease` and `<objectName>-increase` and announced as the row's label
 // with "decrease" and "increase".
-class _CountStepper : public QWidget {
+class AiCountStepper : public QWidget {
     Q_OBJECT
 public:
-    _CountStepper(qint64 value, std::function<void(qint64)> onChanged, qint64 min, qint64 max, qint64 step,
-                  const QString &unit, const QString &label, const QString &objectName, QWidget *parent = nullptr);
+    AiCountStepper(qint64 value, std::function<void(qint64)> onChanged, qint64 min, qint64 max, qint64 step,
+                   const QString &unit, const QString &label, const QString &objectName, QWidget *parent = nullptr);
 
     QToolButton *decreaseButton() const { return _decrease; }
     QToolButton *increaseButton() const { return _increase; }
@@ -61,8 +61,8 @@ private:
 };
 
 // The label in bold filling the row, then a stepper with the same values.
-QWidget *_PreferenceStepperRow(const QString &label, qint64 value, qint64 min, qint64 max, qint64 step,
-                               const QString &unit, std::function<void(qint64)> onChanged, const QString &objectName);
+QWidget *preferenceStepperRow(const QString &label, qint64 value, qint64 min, qint64 max, qint64 step,
+                              const QString &unit, std::function<void(qint64)> onChanged, const QString &objectName);
 
 // A bold title with an optional small subtitle and a switch at the end; the switch is named
 // `objectName` and announced by the title.

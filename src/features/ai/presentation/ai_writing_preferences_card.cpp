@@ -21,16 +21,16 @@ QWidget *_choiceRow(const QString &title, QWidget *chips) {
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto *heading = _SourceGroupLabel(title);
+    auto *heading = sourceGroupLabel(title);
     heading->setFont(sharedTextFont(SharedTextRole::bodyMedium, 600));
     layout->addWidget(heading);
     layout->addWidget(chips);
     return row;
 }
 
-QWidget *_NumberChoices(const QString &title, const QList<double> &numbers, double selected,
-                        std::function<void(double)> onSelected, const QString &suffix,
-                        std::function<QString(double)> label, const QString &field) {
+QWidget *numberChoices(const QString &title, const QList<double> &numbers, double selected,
+                       std::function<void(double)> onSelected, const QString &suffix,
+                       std::function<QString(double)> label, const QString &field) {
     QList<AiSettingsChoice> choices;
     for (double number : numbers) {
         const QString text = label ? label(number) : numberKey(number) + suffix;
@@ -43,9 +43,9 @@ QWidget *_NumberChoices(const QString &title, const QList<double> &numbers, doub
     return _choiceRow(title, aiSettingsChips(choices));
 }
 
-QWidget *_StringChoices(const QString &title, const QStringList &ids, const QString &selected,
-                        std::function<QString(const QString &)> label, std::function<void(const QString &)> onSelected,
-                        const QString &field) {
+QWidget *stringChoices(const QString &title, const QStringList &ids, const QString &selected,
+                       std::function<QString(const QString &)> label, std::function<void(const QString &)> onSelected,
+                       const QString &field) {
     QList<AiSettingsChoice> choices;
     for (const QString &id : ids) {
         choices << AiSettingsChoice{label(id), QStringLiteral("ai-writing-chip-") + field + QLatin1Char('-') + id, id == selected,
@@ -84,25 +84,25 @@ QWidget *AiWritingPreferencesCard::build(const AiWritingPreferences &preferences
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     if (actionId == QLatin1String("expand")) {
-        layout->addWidget(_NumberChoices(
+        layout->addWidget(numberChoices(
             aiSettingsText("aiWritingDefaultExpandRatio"), {1.2, 1.5, 2, 2.5, 3}, preferences.expandRatio,
             [preferences, report](double value) { report(preferences.copyWith({.expandRatio = value})); }, {},
             &AiWritingPreferencesCard::expandLabel, QStringLiteral("expand")));
     } else if (actionId == QLatin1String("condense")) {
-        layout->addWidget(_NumberChoices(
+        layout->addWidget(numberChoices(
             aiSettingsText("aiWritingDefaultCondenseRatio"), {0.8, 0.6, 0.4, 0.2}, preferences.condenseRatio,
             [preferences, report](double value) { report(preferences.copyWith({.condenseRatio = value})); }, {},
             [](double value) { return QString::number(std::lround(value * 100)) + QLatin1Char('%'); },
             QStringLiteral("condense")));
     } else if (actionId == QLatin1String("polish")) {
-        layout->addWidget(_StringChoices(
+        layout->addWidget(stringChoices(
             aiSettingsText("aiWritingDefaultPolishMode"),
             {QStringLiteral("natural"), QStringLiteral("concise"), QStringLiteral("vivid"), QStringLiteral("emotional")},
             preferences.polishMode, &AiWritingPreferencesCard::polishLabel,
             [preferences, report](const QString &id) { report(preferences.copyWith({.polishMode = id})); },
             QStringLiteral("polish")));
     } else if (actionId == QLatin1String("continueWriting")) {
-        layout->addWidget(_NumberChoices(
+        layout->addWidget(numberChoices(
             aiSettingsText("aiWritingDefaultContinueChars"), {300, 500, 800}, double(preferences.continueChars),
             [preferences, report](double value) {
                 report(preferences.copyWith({.continueChars = static_cast<qint64>(std::llround(value))}));
@@ -114,7 +114,7 @@ QWidget *AiWritingPreferencesCard::build(const AiWritingPreferences &preferences
                                {{QStringLiteral("count"), QString::number(std::llround(value))}});
             },
             QStringLiteral("continueChars")));
-        layout->addWidget(_StringChoices(
+        layout->addWidget(stringChoices(
             aiSettingsText("aiWritingDefaultContinueFocus"),
             {QStringLiteral("auto"), QStringLiteral("plot"), QStringLiteral("dialogue"), QStringLiteral("atmosphere")},
             preferences.continueFocus, &AiWritingPreferencesCard::focusLabel,

@@ -47,9 +47,9 @@ QString elementText(const Json &value) {
     return json::dump(value);
 }
 
-_AnalysisSuggestionPreview chapterMetaPreview(const Json &payload, const std::optional<QString> &currentSummary,
-                                              const _DialogStrings &s) {
-    _AnalysisSuggestionPreview preview;
+AnalysisSuggestionPreview chapterMetaPreview(const Json &payload, const std::optional<QString> &currentSummary,
+                                             const ChapterAnalysisReviewStrings &s) {
+    AnalysisSuggestionPreview preview;
     preview.heading = s.text(MessageKeys::aiAnalysisReviewChapterSummaryPatch);
     preview.tags = {s.text(MessageKeys::aiAnalysisReviewTagChapter)};
     preview.currentSummary = currentSummary.value_or(QString());
@@ -63,9 +63,9 @@ _AnalysisSuggestionPreview chapterMetaPreview(const Json &payload, const std::op
     return preview;
 }
 
-_AnalysisSuggestionPreview blockPreview(const QString &mode, const Json &payload, const std::optional<StoryBlock> &block,
-                                        const _DialogStrings &s) {
-    _AnalysisSuggestionPreview preview;
+AnalysisSuggestionPreview blockPreview(const QString &mode, const Json &payload, const std::optional<StoryBlock> &block,
+                                       const ChapterAnalysisReviewStrings &s) {
+    AnalysisSuggestionPreview preview;
     const QString kind = present(payload, "blockKind") ? field(payload, "blockKind") : QStringLiteral("block");
     const QString kindLabel = s.blockKindLabel(kind);
     preview.heading = s.blockTitle(kindLabel, field(payload, "title"));
@@ -84,21 +84,21 @@ _AnalysisSuggestionPreview blockPreview(const QString &mode, const Json &payload
         if (entry.key() == "sourceType") continue;
         const QString value = _displayValue(entry.value());
         if (value.isEmpty()) continue;
-        preview.details << _PreviewDetail{s.detailLabel(json::toQString(entry.key())), value};
+        preview.details << SuggestionPreviewDetail{s.detailLabel(json::toQString(entry.key())), value};
     }
     const Json evidence = nested(payload, "evidence");
     if (!evidence.empty())
-        preview.details << _PreviewDetail{s.text(MessageKeys::aiAnalysisReviewSourceEvidence),
+        preview.details << SuggestionPreviewDetail{s.text(MessageKeys::aiAnalysisReviewSourceEvidence),
                                           field(evidence, "excerptSummary")};
     return preview;
 }
 
-_AnalysisSuggestionPreview relationshipPreview(const Json &payload, const _DialogStrings &s) {
+AnalysisSuggestionPreview relationshipPreview(const Json &payload, const ChapterAnalysisReviewStrings &s) {
     const Json candidate = nested(payload, "bondEventCandidate");
     const Json evidence = nested(payload, "evidence");
     const QString primary = payloadFirst(payload, candidate, "primaryCharacterName");
     const QString secondary = payloadFirst(payload, candidate, "secondaryCharacterName");
-    _AnalysisSuggestionPreview preview;
+    AnalysisSuggestionPreview preview;
     const QString title = field(payload, "title").trimmed();
     preview.heading = !TextRules::isBlank(title)
                           ? title
@@ -124,8 +124,8 @@ _AnalysisSuggestionPreview relationshipPreview(const Json &payload, const _Dialo
     return preview;
 }
 
-_AnalysisSuggestionPreview rhythmPreview(const Json &payload, const _DialogStrings &s) {
-    _AnalysisSuggestionPreview preview;
+AnalysisSuggestionPreview rhythmPreview(const Json &payload, const ChapterAnalysisReviewStrings &s) {
+    AnalysisSuggestionPreview preview;
     preview.heading = s.text(MessageKeys::aiAnalysisReviewRhythmAssessment);
     preview.tags = {s.text(MessageKeys::aiAnalysisReviewReviewNote)};
     preview.details = {
@@ -135,8 +135,8 @@ _AnalysisSuggestionPreview rhythmPreview(const Json &payload, const _DialogStrin
     return preview;
 }
 
-_AnalysisSuggestionPreview reviewNotePreview(const Json &payload, const _DialogStrings &s) {
-    _AnalysisSuggestionPreview preview;
+AnalysisSuggestionPreview reviewNotePreview(const Json &payload, const ChapterAnalysisReviewStrings &s) {
+    AnalysisSuggestionPreview preview;
     preview.heading = s.reviewNoteTitle(field(payload, "candidateType"));
     preview.tags = {s.text(MessageKeys::aiAnalysisReviewReviewCandidate)};
     preview.proposedSummary = field(payload, "summary");
@@ -147,17 +147,17 @@ _AnalysisSuggestionPreview reviewNotePreview(const Json &payload, const _DialogS
 
 // A faction or a level of the power system, as the world entry it would add: its name and its
 // text, with what places it.
-_AnalysisSuggestionPreview worldEntryPreview(const QString &mode, const Json &payload, const _DialogStrings &s) {
+AnalysisSuggestionPreview worldEntryPreview(const QString &mode, const Json &payload, const ChapterAnalysisReviewStrings &s) {
     const bool faction = mode == QLatin1String("faction_create");
     const QString kindLabel = s.text(faction ? "aiAnalysisReviewFaction" : "aiAnalysisReviewPowerStage");
-    _AnalysisSuggestionPreview preview;
+    AnalysisSuggestionPreview preview;
     preview.heading = s.blockTitle(kindLabel, field(payload, "title"));
     preview.tags = {s.text("aiAnalysisReviewCreate"), kindLabel};
     preview.proposedTitle = field(payload, "title");
     preview.proposedSummary = field(payload, "summary");
     const auto detail = [&](const char *labelKey, const char *key) {
         const QString value = _displayValue(member(payload, key));
-        if (!value.isEmpty()) preview.details << _PreviewDetail{s.text(labelKey), value};
+        if (!value.isEmpty()) preview.details << SuggestionPreviewDetail{s.text(labelKey), value};
     };
     if (faction) {
         detail("aiAnalysisReviewRegion", "regionName");
@@ -169,13 +169,13 @@ _AnalysisSuggestionPreview worldEntryPreview(const QString &mode, const Json &pa
     }
     const Json evidence = nested(payload, "evidence");
     if (!evidence.empty()) {
-        preview.details << _PreviewDetail{s.text("aiAnalysisReviewSourceEvidence"), field(evidence, "excerptSummary")};
+        preview.details << SuggestionPreviewDetail{s.text("aiAnalysisReviewSourceEvidence"), field(evidence, "excerptSummary")};
     }
     return preview;
 }
 
-_AnalysisSuggestionPreview otherPreview(const QString &mode, const Json &payload, const _DialogStrings &s) {
-    _AnalysisSuggestionPreview preview;
+AnalysisSuggestionPreview otherPreview(const QString &mode, const Json &payload, const ChapterAnalysisReviewStrings &s) {
+    AnalysisSuggestionPreview preview;
     preview.heading = s.text(MessageKeys::aiAnalysisReviewAnalysisResult);
     // A mode this version does not know is tagged generically, never by its stored id.
     preview.tags = {s.text(mode == QLatin1String("analysis") ? MessageKeys::aiAnalysisReviewRawAnalysis
@@ -186,24 +186,24 @@ _AnalysisSuggestionPreview otherPreview(const QString &mode, const Json &payload
 
 } // namespace
 
-_DialogStrings _DialogStrings::of(const QWidget *) { return {}; }
+ChapterAnalysisReviewStrings ChapterAnalysisReviewStrings::of(const QWidget *) { return {}; }
 
-QString _DialogStrings::text(const char *key) const { return appText(QString::fromLatin1(key)); }
+QString ChapterAnalysisReviewStrings::text(const char *key) const { return appText(QString::fromLatin1(key)); }
 
-QString _DialogStrings::text(QLatin1StringView key) const { return appText(key); }
+QString ChapterAnalysisReviewStrings::text(QLatin1StringView key) const { return appText(key); }
 
-QString _DialogStrings::dialogTitle(qint64 count) const {
+QString ChapterAnalysisReviewStrings::dialogTitle(qint64 count) const {
     return appText(MessageKeys::aiAnalysisReviewDialogTitle, {{QStringLiteral("count"), QString::number(count)}});
 }
 
-QString _DialogStrings::statusLabel(const QString &status) const {
+QString ChapterAnalysisReviewStrings::statusLabel(const QString &status) const {
     if (status == QLatin1String("accepted")) return text(MessageKeys::aiAnalysisReviewStatusAccepted);
     if (status == QLatin1String("applied")) return text(MessageKeys::aiAnalysisReviewStatusApplied);
     if (status == QLatin1String("rejected")) return text(MessageKeys::aiAnalysisReviewStatusRejected);
     return text(MessageKeys::aiAnalysisReviewStatusProposed);
 }
 
-QString _DialogStrings::reviewNoteTitle(const QString &candidateType) const {
+QString ChapterAnalysisReviewStrings::reviewNoteTitle(const QString &candidateType) const {
     static const QHash<QString, QLatin1StringView> types{
         {QStringLiteral("world_place_or_faction"), MessageKeys::aiAnalysisReviewCandidateWorldPlaceOrFaction},
         {QStringLiteral("world_conflict"), MessageKeys::aiAnalysisReviewCandidateWorldConflict},
@@ -218,13 +218,13 @@ QString _DialogStrings::reviewNoteTitle(const QString &candidateType) const {
     return appText(MessageKeys::aiAnalysisReviewCandidateTitle, {{QStringLiteral("type"), text(*found)}});
 }
 
-QString _DialogStrings::blockTitle(const QString &kindLabel, const QString &title) const {
+QString ChapterAnalysisReviewStrings::blockTitle(const QString &kindLabel, const QString &title) const {
     const QString shown = TextRules::isBlank(title) ? text(MessageKeys::aiAnalysisReviewEmpty) : title.trimmed();
     return appText(MessageKeys::aiAnalysisReviewBlockTitle,
                    {{QStringLiteral("kind"), kindLabel}, {QStringLiteral("title"), shown}});
 }
 
-QString _DialogStrings::blockKindLabel(const QString &blockKind) const {
+QString ChapterAnalysisReviewStrings::blockKindLabel(const QString &blockKind) const {
     if (blockKind == QLatin1String("character")) return text(MessageKeys::aiAnalysisReviewKindCharacter);
     if (blockKind == QLatin1String("world_rule")) return text(MessageKeys::aiAnalysisReviewKindWorldRule);
     if (blockKind == QLatin1String("event")) return text(MessageKeys::aiAnalysisReviewKindEvent);
@@ -232,7 +232,7 @@ QString _DialogStrings::blockKindLabel(const QString &blockKind) const {
     return text(MessageKeys::aiAnalysisReviewKindOther);
 }
 
-QString _DialogStrings::detailLabel(const QString &key) const {
+QString ChapterAnalysisReviewStrings::detailLabel(const QString &key) const {
     static const QHash<QString, QLatin1StringView> labels{
         {QStringLiteral("roleTier"), MessageKeys::aiAnalysisReviewLabelRoleTier},
         {QStringLiteral("aliases"), MessageKeys::aiAnalysisReviewLabelAliases},
@@ -256,7 +256,7 @@ QString _DialogStrings::detailLabel(const QString &key) const {
     return found == labels.constEnd() ? key : text(*found);
 }
 
-QString _DialogStrings::eventTypeLabel(const QString &eventType) const {
+QString ChapterAnalysisReviewStrings::eventTypeLabel(const QString &eventType) const {
     static const QHash<QString, QLatin1StringView> labels{
         {QStringLiteral("conflict"), MessageKeys::aiAnalysisReviewLabelConflict},
         {QStringLiteral("cooperation"), MessageKeys::aiAnalysisReviewLabelCooperation},
@@ -272,15 +272,15 @@ QString _DialogStrings::eventTypeLabel(const QString &eventType) const {
     return found == labels.constEnd() ? eventType : text(*found);
 }
 
-QString _DialogStrings::actionError(const QString &error) const {
+QString ChapterAnalysisReviewStrings::actionError(const QString &error) const {
     return appText(MessageKeys::aiAnalysisReviewActionError, {{QStringLiteral("error"), error}});
 }
 
-bool _AnalysisSuggestionPreview::hasTitleComparison() const {
+bool AnalysisSuggestionPreview::hasTitleComparison() const {
     return !TextRules::isBlank(currentTitle) || !TextRules::isBlank(proposedTitle);
 }
 
-bool _AnalysisSuggestionPreview::hasSummaryComparison() const {
+bool AnalysisSuggestionPreview::hasSummaryComparison() const {
     return !TextRules::isBlank(currentSummary) || !TextRules::isBlank(proposedSummary);
 }
 
@@ -311,8 +311,8 @@ bool _isReadOnlyAnalysis(const StorySuggestion &suggestion) {
     return AiStorySuggestionModes::isReadOnlyAnalysis(mode);
 }
 
-QCoro::Task<_AnalysisSuggestionPreview> _buildPreview(std::shared_ptr<StoryRepository> repository,
-                                                      StorySuggestion suggestion, _DialogStrings strings) {
+QCoro::Task<AnalysisSuggestionPreview> _buildPreview(std::shared_ptr<StoryRepository> repository,
+                                                     StorySuggestion suggestion, ChapterAnalysisReviewStrings strings) {
     const Json payload = _decodePayload(suggestion.payloadJson);
     const QString mode = field(payload, "mode");
     if (mode == QLatin1String("chapter_meta")) {

@@ -17,8 +17,8 @@ struct StorySuggestion;
 
 // Every fixed text of the chapter analysis review, read from the catalogue in the interface's
 // language. The payload values it labels are the model's and stay as they are.
-struct _DialogStrings {
-    static _DialogStrings of(const QWidget *context);
+struct ChapterAnalysisReviewStrings {
+    static ChapterAnalysisReviewStrings of(const QWidget *context);
 
     // The catalogue's text of a message key, in the interface language.
     QString text(const char *key) const;
@@ -35,27 +35,27 @@ struct _DialogStrings {
     QString actionError(const QString &error) const;
 };
 
-struct _PreviewDetail {
+struct SuggestionPreviewDetail {
     QString label;
     QString value;
 
-    bool operator==(const _PreviewDetail &) const = default;
+    bool operator==(const SuggestionPreviewDetail &) const = default;
 };
 
 // What one suggestion would change, next to what the story holds now.
-struct _AnalysisSuggestionPreview {
+struct AnalysisSuggestionPreview {
     QString heading;
     QStringList tags;
     QString currentTitle;
     QString proposedTitle;
     QString currentSummary;
     QString proposedSummary;
-    QList<_PreviewDetail> details;
+    QList<SuggestionPreviewDetail> details;
 
     bool hasTitleComparison() const;
     bool hasSummaryComparison() const;
 
-    bool operator==(const _AnalysisSuggestionPreview &) const = default;
+    bool operator==(const AnalysisSuggestionPreview &) const = default;
 };
 
 // The payload object (empty for JSON that is no object); throws on text that is not JSON.
@@ -70,7 +70,7 @@ bool _isReadOnlyAnalysis(const StorySuggestion &suggestion);
 // Builds the preview by the payload's mode, reading the chapter or block it compares with.
 // Fails when the payload is not JSON, a text field holds another kind of value, or the
 // chapter of a chapter patch is missing.
-QCoro::Task<_AnalysisSuggestionPreview> _buildPreview(std::shared_ptr<StoryRepository> repository,
-                                                      StorySuggestion suggestion, _DialogStrings strings);
+QCoro::Task<AnalysisSuggestionPreview> _buildPreview(std::shared_ptr<StoryRepository> repository,
+                                                     StorySuggestion suggestion, ChapterAnalysisReviewStrings strings);
 
 } // namespace inkvale

@@ -23,9 +23,9 @@ QString statusIconAsset(const QString &name) {
 
 } // namespace
 
-_ChapterAnalysisStatusStrings _ChapterAnalysisStatusStrings::of(const QWidget *) { return {}; }
+ChapterAnalysisStatusStrings ChapterAnalysisStatusStrings::of(const QWidget *) { return {}; }
 
-QString _ChapterAnalysisStatusStrings::label(ChapterAnalysisState state) const {
+QString ChapterAnalysisStatusStrings::label(ChapterAnalysisState state) const {
     switch (state) {
     case ChapterAnalysisState::unanalyzed: return appText(MessageKeys::aiChapterStatusUnanalyzed);
     case ChapterAnalysisState::analyzed: return appText(MessageKeys::aiChapterStatusAnalyzed);
@@ -36,7 +36,7 @@ QString _ChapterAnalysisStatusStrings::label(ChapterAnalysisState state) const {
     return {};
 }
 
-QString _ChapterAnalysisStatusStrings::detail(const ChapterAnalysisStatusSnapshot &snapshot) const {
+QString ChapterAnalysisStatusStrings::detail(const ChapterAnalysisStatusSnapshot &snapshot) const {
     switch (snapshot.state) {
     case ChapterAnalysisState::unanalyzed: return appText(MessageKeys::aiChapterStatusUnanalyzedDetail);
     case ChapterAnalysisState::analyzed: return appText(MessageKeys::aiChapterStatusAnalyzedDetail);
@@ -50,7 +50,7 @@ QString _ChapterAnalysisStatusStrings::detail(const ChapterAnalysisStatusSnapsho
     return {};
 }
 
-QString _ChapterAnalysisStatusStrings::hint(ChapterAnalysisState state) const {
+QString ChapterAnalysisStatusStrings::hint(ChapterAnalysisState state) const {
     switch (state) {
     case ChapterAnalysisState::unanalyzed: return appText(MessageKeys::aiChapterStatusUnanalyzedHint);
     case ChapterAnalysisState::analyzed: return {};
@@ -61,7 +61,7 @@ QString _ChapterAnalysisStatusStrings::hint(ChapterAnalysisState state) const {
     return {};
 }
 
-_BadgeStyle ChapterAnalysisStatusBadge::_styleFor(ChapterAnalysisState state, const AppColorScheme &scheme) {
+AnalysisBadgeStyle ChapterAnalysisStatusBadge::_styleFor(ChapterAnalysisState state, const AppColorScheme &scheme) {
     switch (state) {
     case ChapterAnalysisState::unanalyzed:
         return {orBase(scheme.surfaceContainerHighest, scheme.surface), scheme.outlineVariant, scheme.onSurfaceVariant,
@@ -86,7 +86,7 @@ _BadgeStyle ChapterAnalysisStatusBadge::_styleFor(ChapterAnalysisState state, co
 ChapterAnalysisStatusBadge::ChapterAnalysisStatusBadge(ChapterAnalysisStatusSnapshot snapshot, QWidget *parent)
     : QWidget(parent), _snapshot(std::move(snapshot)) {
     setObjectName(QStringLiteral("chapter-analysis-status-") + _snapshot.chapterId);
-    const _ChapterAnalysisStatusStrings strings = _ChapterAnalysisStatusStrings::of(this);
+    const ChapterAnalysisStatusStrings strings = ChapterAnalysisStatusStrings::of(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(4);
@@ -135,7 +135,7 @@ ChapterAnalysisStatusHint::ChapterAnalysisStatusHint(ChapterAnalysisStatusSnapsh
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setProperty("appText", QStringLiteral("bodySmall"));
-    setText(_ChapterAnalysisStatusStrings::of(this).hint(snapshot.state));
+    setText(ChapterAnalysisStatusStrings::of(this).hint(snapshot.state));
     _empty = text().isEmpty();
     if (_empty) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);

@@ -11,8 +11,8 @@
 namespace inkvale {
 
 // The texts of the status views, in Chinese or English.
-struct _ChapterAnalysisStatusStrings {
-    static _ChapterAnalysisStatusStrings of(const QWidget *context);
+struct ChapterAnalysisStatusStrings {
+    static ChapterAnalysisStatusStrings of(const QWidget *context);
 
     QString label(ChapterAnalysisState state) const;
     // The tooltip, with the chapter's word count where the state names it.
@@ -22,13 +22,13 @@ struct _ChapterAnalysisStatusStrings {
 };
 
 // The colours of a badge and the SVG asset of its icon.
-struct _BadgeStyle {
+struct AnalysisBadgeStyle {
     QColor background;
     QColor border;
     QColor foreground;
     QString icon;
 
-    bool operator==(const _BadgeStyle &) const = default;
+    bool operator==(const AnalysisBadgeStyle &) const = default;
 };
 
 // A pill with an icon and a one-word state telling whether a chapter's analysis still matches
@@ -41,12 +41,12 @@ public:
 
     // A container role the scheme leaves unset takes its base role, and the colour on a
     // container the colour on that base.
-    static _BadgeStyle _styleFor(ChapterAnalysisState state, const AppColorScheme &scheme);
+    static AnalysisBadgeStyle _styleFor(ChapterAnalysisState state, const AppColorScheme &scheme);
 
     const ChapterAnalysisStatusSnapshot &snapshot() const { return _snapshot; }
     QLabel *labelWidget() const { return _label; }
     QLabel *iconWidget() const { return _icon; }
-    const _BadgeStyle &style() const { return _style; }
+    const AnalysisBadgeStyle &style() const { return _style; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,7 +55,7 @@ private:
     void _applyTheme();
 
     ChapterAnalysisStatusSnapshot _snapshot;
-    _BadgeStyle _style;
+    AnalysisBadgeStyle _style;
     QLabel *_icon = nullptr;
     QLabel *_label = nullptr;
 };

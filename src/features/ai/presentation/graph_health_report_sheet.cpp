@@ -91,11 +91,11 @@ QLabel *healthIconLabel(GraphHealthSeverity severity, int size, QWidget *parent)
 
 // ---------------------------------------------------------------- texts and colours
 
-_GraphHealthSheetStrings _GraphHealthSheetStrings::of(const QWidget *) { return {}; }
+GraphHealthSheetStrings GraphHealthSheetStrings::of(const QWidget *) { return {}; }
 
-QString _GraphHealthSheetStrings::title() const { return appText(MessageKeys::aiGraphHealthTitle); }
+QString GraphHealthSheetStrings::title() const { return appText(MessageKeys::aiGraphHealthTitle); }
 
-QString _GraphHealthSheetStrings::severityWord(GraphHealthSeverity severity) const {
+QString GraphHealthSheetStrings::severityWord(GraphHealthSeverity severity) const {
     switch (severity) {
     case GraphHealthSeverity::critical: return appText(MessageKeys::aiGraphHealthSeverityCritical);
     case GraphHealthSeverity::warning: return appText(MessageKeys::aiGraphHealthSeverityWarning);
@@ -104,21 +104,21 @@ QString _GraphHealthSheetStrings::severityWord(GraphHealthSeverity severity) con
     return appText(MessageKeys::aiGraphHealthSeverityInfo);
 }
 
-QString _GraphHealthSheetStrings::overallSummary(qint64 score, GraphHealthSeverity severity) const {
+QString GraphHealthSheetStrings::overallSummary(qint64 score, GraphHealthSeverity severity) const {
     return appText(MessageKeys::aiGraphHealthOverallSummary, {{QStringLiteral("score"), QString::number(score)},
                                                               {QStringLiteral("severity"), severityWord(severity)}});
 }
 
-QString _GraphHealthSheetStrings::sectionBadge(qint64 score, GraphHealthSeverity severity) const {
+QString GraphHealthSheetStrings::sectionBadge(qint64 score, GraphHealthSeverity severity) const {
     return appText(MessageKeys::aiGraphHealthSectionBadge, {{QStringLiteral("score"), QString::number(score)},
                                                             {QStringLiteral("severity"), severityWord(severity)}});
 }
 
-QString _GraphHealthSheetStrings::readOnlyNote() const { return appText(MessageKeys::aiGraphHealthReadOnlyNote); }
+QString GraphHealthSheetStrings::readOnlyNote() const { return appText(MessageKeys::aiGraphHealthReadOnlyNote); }
 
-QString _GraphHealthSheetStrings::noIssues() const { return appText(MessageKeys::aiGraphHealthNoIssues); }
+QString GraphHealthSheetStrings::noIssues() const { return appText(MessageKeys::aiGraphHealthNoIssues); }
 
-QString _GraphHealthSheetStrings::suggestion(const QString &text) const {
+QString GraphHealthSheetStrings::suggestion(const QString &text) const {
     return appText(MessageKeys::aiGraphHealthSuggestion, {{QStringLiteral("text"), text}});
 }
 
@@ -134,7 +134,7 @@ QColor _severityColor(GraphHealthSeverity severity) {
 
 // ---------------------------------------------------------------- badge, tile, card
 
-_GraphHealthBadge::_GraphHealthBadge(const QString &text, const QColor &color, QWidget *parent)
+GraphHealthBadge::GraphHealthBadge(const QString &text, const QColor &color, QWidget *parent)
     : QLabel(text, parent), _color(color) {
     setTextFormat(Qt::PlainText);
     setContentsMargins(10, 4, 10, 4);
@@ -143,7 +143,7 @@ _GraphHealthBadge::_GraphHealthBadge(const QString &text, const QColor &color, Q
     setAccessibleName(text);
 }
 
-void _GraphHealthBadge::paintEvent(QPaintEvent *event) {
+void GraphHealthBadge::paintEvent(QPaintEvent *event) {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -154,8 +154,8 @@ void _GraphHealthBadge::paintEvent(QPaintEvent *event) {
     QLabel::paintEvent(event);
 }
 
-_GraphHealthFindingTile::_GraphHealthFindingTile(const GraphHealthFinding &finding,
-                                                 const _GraphHealthSheetStrings &strings, QWidget *parent)
+GraphHealthFindingTile::GraphHealthFindingTile(const GraphHealthFinding &finding,
+                                               const GraphHealthSheetStrings &strings, QWidget *parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("graph-health-finding"));
     const QColor color = _severityColor(finding.severity);
@@ -182,8 +182,8 @@ _GraphHealthFindingTile::_GraphHealthFindingTile(const GraphHealthFinding &findi
     column->addWidget(suggestion);
 }
 
-_GraphHealthSectionCard::_GraphHealthSectionCard(const GraphHealthSectionReport &section,
-                                                 const _GraphHealthSheetStrings &strings, QWidget *parent)
+GraphHealthSectionCard::GraphHealthSectionCard(const GraphHealthSectionReport &section,
+                                               const GraphHealthSheetStrings &strings, QWidget *parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("graph-health-section"));
     const AppColorScheme scheme = healthScheme();
@@ -206,7 +206,7 @@ _GraphHealthSectionCard::_GraphHealthSectionCard(const GraphHealthSectionReport 
     healthTextColor(summary, scheme.onSurfaceVariant);
     heading->addWidget(summary);
     top->addLayout(heading, 1);
-    _badge = new _GraphHealthBadge(badgeText, _severityColor(severity), this);
+    _badge = new GraphHealthBadge(badgeText, _severityColor(severity), this);
     _badge->setObjectName(QStringLiteral("graph-health-section-badge"));
     top->addWidget(_badge, 0, Qt::AlignTop);
     column->addLayout(top);
@@ -217,7 +217,7 @@ _GraphHealthSectionCard::_GraphHealthSectionCard(const GraphHealthSectionReport 
         column->addWidget(none);
         return;
     }
-    for (const GraphHealthFinding &finding : section.findings) column->addWidget(new _GraphHealthFindingTile(finding, strings, this));
+    for (const GraphHealthFinding &finding : section.findings) column->addWidget(new GraphHealthFindingTile(finding, strings, this));
 }
 
 // ---------------------------------------------------------------- content and sheet
@@ -228,7 +228,7 @@ GraphHealthReportContent::GraphHealthReportContent(GraphHealthReport report, QWi
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const _GraphHealthSheetStrings strings = _GraphHealthSheetStrings::of(this);
+    const GraphHealthSheetStrings strings = GraphHealthSheetStrings::of(this);
     const AppColorScheme scheme = healthScheme();
     const GraphHealthSeverity severity = _report.severity();
     const QColor color = _severityColor(severity);
@@ -287,7 +287,7 @@ GraphHealthReportContent::GraphHealthReportContent(GraphHealthReport report, QWi
     column->addWidget(panel);
 
     for (const GraphHealthSectionReport &section : _report.sections) {
-        auto *card = new _GraphHealthSectionCard(section, strings, body);
+        auto *card = new GraphHealthSectionCard(section, strings, body);
         _cards << card;
         column->addWidget(card);
     }

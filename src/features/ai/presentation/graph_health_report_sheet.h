@@ -14,8 +14,8 @@ class QWidget;
 namespace inkvale {
 
 // The fixed texts of the health report, in Chinese or English.
-struct _GraphHealthSheetStrings {
-    static _GraphHealthSheetStrings of(const QWidget *context);
+struct GraphHealthSheetStrings {
+    static GraphHealthSheetStrings of(const QWidget *context);
 
     QString title() const;
     QString severityWord(GraphHealthSeverity severity) const;
@@ -30,10 +30,10 @@ struct _GraphHealthSheetStrings {
 QColor _severityColor(GraphHealthSeverity severity);
 
 // A label on a rounded pill tinted with its text colour.
-class _GraphHealthBadge : public QLabel {
+class GraphHealthBadge : public QLabel {
     Q_OBJECT
 public:
-    _GraphHealthBadge(const QString &text, const QColor &color, QWidget *parent = nullptr);
+    GraphHealthBadge(const QString &text, const QColor &color, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,22 +42,22 @@ private:
     QColor _color;
 };
 
-class _GraphHealthFindingTile : public QFrame {
+class GraphHealthFindingTile : public QFrame {
     Q_OBJECT
 public:
-    _GraphHealthFindingTile(const GraphHealthFinding &finding, const _GraphHealthSheetStrings &strings,
-                            QWidget *parent = nullptr);
+    GraphHealthFindingTile(const GraphHealthFinding &finding, const GraphHealthSheetStrings &strings,
+                           QWidget *parent = nullptr);
 };
 
-class _GraphHealthSectionCard : public QFrame {
+class GraphHealthSectionCard : public QFrame {
     Q_OBJECT
 public:
-    _GraphHealthSectionCard(const GraphHealthSectionReport &section, const _GraphHealthSheetStrings &strings,
-                            QWidget *parent = nullptr);
-    _GraphHealthBadge *badge() const { return _badge; }
+    GraphHealthSectionCard(const GraphHealthSectionReport &section, const GraphHealthSheetStrings &strings,
+                           QWidget *parent = nullptr);
+    GraphHealthBadge *badge() const { return _badge; }
 
 private:
-    _GraphHealthBadge *_badge = nullptr;
+    GraphHealthBadge *_badge = nullptr;
 };
 
 // The read-only body of a health report: header, score panel and one card per section. It
@@ -70,13 +70,13 @@ public:
     const GraphHealthReport &report() const { return _report; }
     QLabel *scoreLabel() const { return _score; }
     QLabel *summaryLabel() const { return _summary; }
-    QList<_GraphHealthSectionCard *> sectionCards() const { return _cards; }
+    QList<GraphHealthSectionCard *> sectionCards() const { return _cards; }
 
 private:
     GraphHealthReport _report;
     QLabel *_score = nullptr;
     QLabel *_summary = nullptr;
-    QList<_GraphHealthSectionCard *> _cards;
+    QList<GraphHealthSectionCard *> _cards;
 };
 
 // Opens the report as a sheet; completes when it closes.

@@ -318,7 +318,7 @@ QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> contex
     RhythmNodeAnalysisPreflightService preflights(repository, runs, std::make_shared<RhythmHierarchyReader>(repository));
     RhythmNodeAnalysisPreflight preflight = co_await preflights.build(nodeId, workId, false);
     if (!context) co_return nothing;
-    const std::optional<_PreflightDecision> decision = co_await _showRhythmNodePreflightSheet(context, preflight);
+    const std::optional<NodeSummaryPreflightDecision> decision = co_await _showRhythmNodePreflightSheet(context, preflight);
     if (!decision || !context) co_return nothing;
     if (decision->allowManualOverwrite) {
         preflight = co_await preflights.build(nodeId, workId, true);
@@ -386,15 +386,15 @@ QString _formatCost(double cost) {
     return aiFlowTwoDecimals(cost);
 }
 
-QCoro::Task<std::optional<_PreflightDecision>> _showRhythmNodePreflightSheet(QWidget *context,
-                                                                             RhythmNodeAnalysisPreflight preflight) {
+QCoro::Task<std::optional<NodeSummaryPreflightDecision>> _showRhythmNodePreflightSheet(QWidget *context,
+                                                                                       RhythmNodeAnalysisPreflight preflight) {
     const QString title = aiFlowMessage(MessageKeys::aiRhythmSummaryPreflightTitle, {{"title", preflight.title}});
     AppSheetConfig config = aiFlowSheetConfig(context, title, QStringLiteral("rhythm-summary-preflight"));
     auto builder = [preflight](AppSheetFrame &frame) { return buildSummaryPreflightContent(frame, preflight); };
     const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
     if (!answer) co_return std::nullopt;
     const QVariantMap map = answer->toMap();
-    _PreflightDecision decision;
+    NodeSummaryPreflightDecision decision;
     decision.completeDescendants = map.value(QStringLiteral("complete")).toBool();
     decision.allowManualOverwrite = map.value(QStringLiteral("overwrite")).toBool();
     co_return decision;

@@ -33,13 +33,13 @@ QCoro::Task<RhythmNodeSummaryFlowResult> showRhythmNodeSummaryFlow(QWidget *cont
                                                                    QString workId, RhythmTreeOutlineNode node);
 
 // The author's choice on the preview sheet.
-struct _PreflightDecision {
+struct NodeSummaryPreflightDecision {
     bool completeDescendants = false;
     bool allowManualOverwrite = false;
 };
 
-QCoro::Task<std::optional<_PreflightDecision>> _showRhythmNodePreflightSheet(QWidget *context,
-                                                                             RhythmNodeAnalysisPreflight preflight);
+QCoro::Task<std::optional<NodeSummaryPreflightDecision>> _showRhythmNodePreflightSheet(QWidget *context,
+                                                                                       RhythmNodeAnalysisPreflight preflight);
 // 0 reads "0"; any other cost two decimals.
 QString _formatCost(double cost);
 

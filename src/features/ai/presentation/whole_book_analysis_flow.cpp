@@ -64,7 +64,7 @@ QCoro::Task<SummaryLadderOutcome> climbLadder(std::shared_ptr<WholeBookSummaryLa
 }
 
 // The runner names its own steps in Chinese; chapter failures carry the chapter's title.
-QString wholeBookFailureLabel(const WholeBookAnalysisFailure &failure, const _WholeBookStrings &s) {
+QString wholeBookFailureLabel(const WholeBookAnalysisFailure &failure, const WholeBookStrings &s) {
     if (failure.kind == WholeBookAnalysisFailureKind::chapter) return failure.label;
     return aiRunNoticeText(failure.label);
 }
@@ -140,7 +140,7 @@ QWidget *wholeBookScrolled(QWidget *content, const QString &objectName) {
 // ---- Unfinished run
 
 // "resume", "fresh", or nothing when the sheet was closed without an answer.
-QCoro::Task<std::optional<QString>> showUnfinishedRunSheet(QWidget *context, _WholeBookStrings s) {
+QCoro::Task<std::optional<QString>> showUnfinishedRunSheet(QWidget *context, WholeBookStrings s) {
     AiFlowDialog dialog;
     dialog.title = aiFlowMessage(MessageKeys::aiWholeBookUnfinishedRun);
     dialog.contentKey = QStringLiteral("whole-book-unfinished-run-sheet");
@@ -162,7 +162,7 @@ QCoro::Task<std::optional<QString>> showUnfinishedRunSheet(QWidget *context, _Wh
 // ---- Preview
 
 QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAnalysisPreflight &preflight,
-                               const _WholeBookStrings &s) {
+                               const WholeBookStrings &s) {
     auto *content = new QWidget;
     auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -263,7 +263,7 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
 
 QCoro::Task<bool> showPreflightSheet(QWidget *context, WholeBookAnalysisPreflight preflight) {
     // The preview takes its language from its own context.
-    const _WholeBookStrings s = _WholeBookStrings::of();
+    const WholeBookStrings s = WholeBookStrings::of();
     AppSheetConfig config = aiFlowSheetConfig(context, QString(), QStringLiteral("whole-book-preflight-sheet"), false);
     auto builder = [preflight, s](AppSheetFrame &frame) { return buildWholeBookPreflightContent(frame, preflight, s); };
     const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
@@ -274,7 +274,7 @@ QCoro::Task<bool> showPreflightSheet(QWidget *context, WholeBookAnalysisPrefligh
 
 class WholeBookProgressBody : public QWidget {
 public:
-    explicit WholeBookProgressBody(_WholeBookStrings strings) : _s(strings) {
+    explicit WholeBookProgressBody(WholeBookStrings strings) : _s(strings) {
         setObjectName(QStringLiteral("whole-book-progress-body"));
         setMinimumWidth(380);
         auto *column = new QVBoxLayout(this);
@@ -330,7 +330,7 @@ public:
     }
 
 private:
-    _WholeBookStrings _s;
+    WholeBookStrings _s;
     QLabel *_empty = nullptr;
     QProgressBar *_bar = nullptr;
     QLabel *_count = nullptr;
@@ -342,7 +342,7 @@ private:
 
 // ---- Result
 
-QString resultTitle(WholeBookAnalysisRunStatus status, const _WholeBookStrings &s) {
+QString resultTitle(WholeBookAnalysisRunStatus status, const WholeBookStrings &s) {
     switch (status) {
     case WholeBookAnalysisRunStatus::paused: return aiFlowMessage(MessageKeys::aiWholeBookBookAnalysisPaused);
     case WholeBookAnalysisRunStatus::cancelled: return aiFlowMessage(MessageKeys::aiWholeBookBookAnalysisCancelled);
@@ -351,7 +351,7 @@ QString resultTitle(WholeBookAnalysisRunStatus status, const _WholeBookStrings &
     }
 }
 
-QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const _WholeBookStrings &s) {
+QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const WholeBookStrings &s) {
     const WholeBookAnalysisMetrics &m = result.metrics;
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -411,7 +411,7 @@ QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const _WholeB
 }
 
 QCoro::Task<ResultAnswer> showResultSheet(QPointer<QWidget> context, WholeBookAnalysisRunResult result,
-                                          std::shared_ptr<BookAnalysisAutoAdopter> adopter, _WholeBookStrings s) {
+                                          std::shared_ptr<BookAnalysisAutoAdopter> adopter, WholeBookStrings s) {
     AppSheetConfig config = aiFlowSheetConfig(context, QString(), QStringLiteral("whole-book-result-sheet"), false, false);
     auto builder = [context, result, adopter, s](AppSheetFrame &frame) -> QWidget * {
         auto *content = new QWidget;
@@ -479,7 +479,7 @@ using RunCall = std::function<QCoro::Task<WholeBookAnalysisRunResult>(WholeBookA
 
 QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnalysisAutoAdopter> adopter,
                                           std::shared_ptr<WholeBookAnalysisRepository> runs, QPointer<QWidget> context,
-                                          std::shared_ptr<WholeBookAnalysisRunner> runner, _WholeBookStrings s) {
+                                          std::shared_ptr<WholeBookAnalysisRunner> runner, WholeBookStrings s) {
     auto finished = std::make_shared<bool>(false);
     WholeBookAnalysisProgress seed;
     seed.message = aiFlowMessage(MessageKeys::aiWholeBookPreparingAnalysis);
@@ -559,7 +559,7 @@ struct FlowServices {
 };
 
 QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> context, QString workId,
-                                   _WholeBookStrings s) {
+                                   WholeBookStrings s) {
     WholeBookAnalysisPreflightService preflights(services.story, services.runs);
     const std::optional<AiAnalysisRun> stored = co_await services.runs->latestResumableRun(workId);
     if (stored && context) {
@@ -605,7 +605,7 @@ QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> con
 
 QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccess access, QPointer<QWidget> context,
                                   std::shared_ptr<StoryRepository> story, QString workId,
-                                  QPointer<AiBillingSettlementNotifier> notifier, _WholeBookStrings s) {
+                                  QPointer<AiBillingSettlementNotifier> notifier, WholeBookStrings s) {
     FlowServices services;
     services.story = story;
     // Runs are timed on the clock the story's own writes use.
@@ -643,7 +643,7 @@ QCoro::Task<> showWholeBookAnalysisFlow(AiAccess access, QWidget *contextWidget,
     const QPointer<QWidget> context(contextWidget);
     if (!context || !repository) co_return;
     const std::shared_ptr<StoryRepository> story = repository->sharedStoryRepository();
-    const _WholeBookStrings s = _WholeBookStrings::of();
+    const WholeBookStrings s = WholeBookStrings::of();
     AnalysisLiveRuns &live = story->liveAnalysisRuns();
     if (analysis_live_holds::isWorkBusy(live, workId)) {
         aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookWorkBusy));

@@ -34,9 +34,9 @@ QString _formatDuration(std::chrono::microseconds duration);
 QString _quotaRange();
 
 // The flow's formatted texts, read from the catalogue in the interface's language.
-class _WholeBookStrings {
+class WholeBookStrings {
 public:
-    static _WholeBookStrings of() { return {}; }
+    static WholeBookStrings of() { return {}; }
 
     QString duration(std::chrono::microseconds value) const { return _formatDuration(value); }
     QString costValue(double cost) const;

@@ -39,11 +39,11 @@ QString _quotaRange() {
                           {"lore", range(&ChapterAnalysisQuota::worldFacts)}});
 }
 
-QString _WholeBookStrings::costValue(double cost) const {
+QString WholeBookStrings::costValue(double cost) const {
     return aiFlowMessage(MessageKeys::aiWholeBookCostValue, {{"cost", aiFlowTwoDecimals(cost)}});
 }
 
-QString _WholeBookStrings::summaryLadderScopeValue(qint64 beats, bool hasBook, qint64 stages, qint64 uncovered) const {
+QString WholeBookStrings::summaryLadderScopeValue(qint64 beats, bool hasBook, qint64 stages, qint64 uncovered) const {
     QStringList parts;
     parts << aiFlowMessage(MessageKeys::aiWholeBookScopeBeats, {{"count", beats}});
     parts << aiFlowMessage(MessageKeys::aiWholeBookScopeStages, {{"count", stages}});
@@ -56,17 +56,17 @@ QString _WholeBookStrings::summaryLadderScopeValue(qint64 beats, bool hasBook, q
     return parts.join(QStringLiteral(" · "));
 }
 
-QString _WholeBookStrings::progressCounts(qint64 completed, qint64 facts, qint64 failed, qint64 skipped) const {
+QString WholeBookStrings::progressCounts(qint64 completed, qint64 facts, qint64 failed, qint64 skipped) const {
     return aiFlowMessage(facts == 1 ? MessageKeys::aiWholeBookProgressCountsOne
                                     : MessageKeys::aiWholeBookProgressCounts,
                          {{"completed", completed}, {"skipped", skipped}, {"failed", failed}, {"facts", facts}});
 }
 
-QString _WholeBookStrings::chapterWithIndex(qint64 number) const {
+QString WholeBookStrings::chapterWithIndex(qint64 number) const {
     return aiFlowMessage(MessageKeys::aiWholeBookChapterIndex, {{"number", number}}) + QLatin1Char(' ');
 }
 
-QStringList _WholeBookStrings::resultSummary(const WholeBookAnalysisMetrics &m) const {
+QStringList WholeBookStrings::resultSummary(const WholeBookAnalysisMetrics &m) const {
     const auto withUpdated = [](qint64 total, qint64 updated) {
         if (updated < 1) return QString::number(total);
         return aiFlowMessage(MessageKeys::aiWholeBookUpdatedCount, {{"count", total}, {"updated", updated}});
@@ -82,32 +82,32 @@ QStringList _WholeBookStrings::resultSummary(const WholeBookAnalysisMetrics &m) 
                                                             {"world", world}})};
 }
 
-QString _WholeBookStrings::summaryLadderLine(qint64 beats, qint64 blocked, qint64 book, qint64 skipped,
-                                             qint64 stages) const {
+QString WholeBookStrings::summaryLadderLine(qint64 beats, qint64 blocked, qint64 book, qint64 skipped,
+                                            qint64 stages) const {
     return aiFlowMessage(
         MessageKeys::aiWholeBookLadderLine,
         {{"beats", beats}, {"stages", stages}, {"book", book}, {"skipped", skipped}, {"blocked", blocked}});
 }
 
-QString _WholeBookStrings::structureFactsLine(qint64 factions, qint64 powerStages) const {
+QString WholeBookStrings::structureFactsLine(qint64 factions, qint64 powerStages) const {
     return aiFlowMessage(MessageKeys::aiWholeBookStructureFacts, {{"factions", factions}, {"stages", powerStages}});
 }
 
-QString _WholeBookStrings::foreshadowingFactsLine(qint64 count) const {
+QString WholeBookStrings::foreshadowingFactsLine(qint64 count) const {
     return aiFlowMessage(MessageKeys::aiWholeBookForeshadowingFacts, {{"count", count}});
 }
 
-QString _WholeBookStrings::factsFailedLine(qint64 count) const {
+QString WholeBookStrings::factsFailedLine(qint64 count) const {
     return aiFlowMessage(count == 1 ? MessageKeys::aiWholeBookFactsFailedOne : MessageKeys::aiWholeBookFactsFailed,
                          {{"count", count}});
 }
 
-QString _WholeBookStrings::needsReviewLine(qint64 count) const {
+QString WholeBookStrings::needsReviewLine(qint64 count) const {
     return aiFlowMessage(count == 1 ? MessageKeys::aiWholeBookNeedsReviewOne : MessageKeys::aiWholeBookNeedsReview,
                          {{"count", count}});
 }
 
-QString _WholeBookStrings::failuresByKindLine(qint64 chapter, qint64 fact, qint64 segmentation, qint64 summary) const {
+QString WholeBookStrings::failuresByKindLine(qint64 chapter, qint64 fact, qint64 segmentation, qint64 summary) const {
     if (segmentation < 1) {
         return aiFlowMessage(MessageKeys::aiWholeBookFailuresByKind,
                              {{"chapters", chapter}, {"facts", fact}, {"summaries", summary}});
@@ -116,13 +116,13 @@ QString _WholeBookStrings::failuresByKindLine(qint64 chapter, qint64 fact, qint6
                          {{"chapters", chapter}, {"facts", fact}, {"summaries", summary}, {"structure", segmentation}});
 }
 
-QString _WholeBookStrings::failuresOverflow(qint64 total) const {
+QString WholeBookStrings::failuresOverflow(qint64 total) const {
     return aiFlowMessage(MessageKeys::aiWholeBookFailuresOverflow, {{"count", total}});
 }
 
 // The runner and the preflight write their messages in Chinese.
-QString _WholeBookStrings::progressMessage(const QString &message) const { return aiRunNoticeText(message); }
+QString WholeBookStrings::progressMessage(const QString &message) const { return aiRunNoticeText(message); }
 
-QString _WholeBookStrings::warning(const QString &message) const { return aiRunNoticeText(message); }
+QString WholeBookStrings::warning(const QString &message) const { return aiRunNoticeText(message); }
 
 } // namespace inkvale

@@ -61,14 +61,14 @@ PortableWorkBackupRepository::PortableWorkBackupRepository(std::shared_ptr<Story
 
 PortableWorkBackupRepository::~PortableWorkBackupRepository() = default;
 
-std::shared_ptr<_PortableWorkMutex> PortableWorkBackupRepository::_mutexFor(const QString &workId) {
-    std::shared_ptr<_PortableWorkMutex> &mutex = _mutexes[workId];
-    if (!mutex) mutex = std::make_shared<_PortableWorkMutex>();
+std::shared_ptr<PortableWorkMutex> PortableWorkBackupRepository::_mutexFor(const QString &workId) {
+    std::shared_ptr<PortableWorkMutex> &mutex = _mutexes[workId];
+    if (!mutex) mutex = std::make_shared<PortableWorkMutex>();
     return mutex;
 }
 
 QCoro::Task<PortableWorkBackupArchive> PortableWorkBackupRepository::createBackup(QString workId) {
-    const std::shared_ptr<_PortableWorkMutex> mutex = _mutexFor(workId);
+    const std::shared_ptr<PortableWorkMutex> mutex = _mutexFor(workId);
     const std::function<QCoro::Task<PortableWorkBackupArchive>()> action = [this, workId] {
         return _createBackupUnlocked(workId);
     };
@@ -81,7 +81,7 @@ QCoro::Task<PortableWorkBackupArchive> PortableWorkBackupRepository::_createBack
 
 QCoro::Task<> PortableWorkBackupRepository::restoreBackup(PortableWorkBackupArchive archive, StillCurrent stillCurrent,
                                                           QString workId) {
-    const std::shared_ptr<_PortableWorkMutex> mutex = _mutexFor(workId);
+    const std::shared_ptr<PortableWorkMutex> mutex = _mutexFor(workId);
     const std::function<QCoro::Task<>()> action = [this, archive, stillCurrent, workId] {
         return _restoreUnlocked(archive, stillCurrent, workId);
     };
@@ -90,7 +90,7 @@ QCoro::Task<> PortableWorkBackupRepository::restoreBackup(PortableWorkBackupArch
 
 QCoro::Task<> PortableWorkBackupRepository::_replaceWorkRows(StillCurrent stillCurrent,
                                                              QHash<QString, ChapterDocumentRef> stagedDocuments,
-                                                             std::optional<_RestoredCover> restoredCover, Json payload,
+                                                             std::optional<RestoredCover> restoredCover, Json payload,
                                                              QString workId, QStringList replacedAssets) {
     namespace rows = portable_work_payload;
     const auto workRecord = payload.find("work");

@@ -25,7 +25,7 @@ class StoryRepository;
 
 // A cover written for a restore: the payload's cover record, its new id and the files the
 // cover storage wrote.
-struct _RestoredCover {
+struct RestoredCover {
     Json record;
     QString coverId;
     CoverStorageBundle bundle;
@@ -33,7 +33,7 @@ struct _RestoredCover {
 
 // One operation at a time on one work, in the order they were asked for; a failing one
 // lets the next run. Operations on different works never wait for each other.
-class _PortableWorkMutex {
+class PortableWorkMutex {
 public:
     // Waits for the operations asked for before, then runs the action; its failure is
     // passed on after the next one was let through.
@@ -96,7 +96,7 @@ public:
     // a work id or chapter id that cannot name a file; "portable_backup_work_mismatch" for
     // a work record of another id.
     QCoro::Task<> _replaceWorkRows(StillCurrent stillCurrent, QHash<QString, ChapterDocumentRef> stagedDocuments,
-                                   std::optional<_RestoredCover> restoredCover, Json payload, QString workId,
+                                   std::optional<RestoredCover> restoredCover, Json payload, QString workId,
                                    QStringList replacedAssets = {});
 
     // The design document with every JSON text equal to `sourcePath` replaced by `newPath`
@@ -105,7 +105,7 @@ public:
     static QString _replaceBackgroundReference(const QString &designJson, const QString &sourcePath,
                                                const QString &newPath);
 
-    std::shared_ptr<_PortableWorkMutex> _mutexFor(const QString &workId);
+    std::shared_ptr<PortableWorkMutex> _mutexFor(const QString &workId);
 
 private:
     enum class CaptureMode {
@@ -131,14 +131,14 @@ private:
     QCoro::Task<> _writeChapterObjects(const PortableWorkBackupArchive &archive, const Json &payload,
                                        const QList<std::pair<QString, QString>> &assets, QString workId,
                                        Staging &staging);
-    QCoro::Task<std::optional<_RestoredCover>> _stageCover(const PortableWorkBackupArchive &archive,
-                                                           const Json &payload, QString workId, Staging &staging);
+    QCoro::Task<std::optional<RestoredCover>> _stageCover(const PortableWorkBackupArchive &archive,
+                                                          const Json &payload, QString workId, Staging &staging);
     QCoro::Task<> _rollBack(const Json &payload, QString workId, bool workExisted, const Staging &staging);
 
     std::shared_ptr<StoryRepository> _storyRepository;
     std::shared_ptr<CoverStorage> _coverStorage;
     std::function<QString()> _uuidGenerator;
-    QHash<QString, std::shared_ptr<_PortableWorkMutex>> _mutexes;
+    QHash<QString, std::shared_ptr<PortableWorkMutex>> _mutexes;
 };
 
 } // namespace inkvale

@@ -140,7 +140,7 @@ QCoro::Task<> PortableWorkBackupRepository::_restoreUnlocked(PortableWorkBackupA
             const QString id = portable_payload::requiredText(record, "id");
             record["contentHash"] = portableJsonText(staging.contentHashes.value(id));
         }
-        const std::optional<_RestoredCover> cover = co_await _stageCover(archive, payload, workId, staging);
+        const std::optional<RestoredCover> cover = co_await _stageCover(archive, payload, workId, staging);
         if (stillCurrent) stillCurrent();
         // The images of the replaced bodies go once nothing names them.
         QStringList replacedAssets;
@@ -240,7 +240,7 @@ QCoro::Task<> PortableWorkBackupRepository::_writeChapterObjects(const PortableW
     }
 }
 
-QCoro::Task<std::optional<_RestoredCover>>
+QCoro::Task<std::optional<RestoredCover>>
 PortableWorkBackupRepository::_stageCover(const PortableWorkBackupArchive &archive, const Json &payload,
                                           QString workId, Staging &staging) {
     const auto found = payload.find("cover");
@@ -266,7 +266,7 @@ PortableWorkBackupRepository::_stageCover(const PortableWorkBackupArchive &archi
         const QByteArray thumbnail = archive.read(QStringLiteral("cover/thumbnail.png"));
         const CoverStorageBundle bundle = co_await _coverStorage->saveCoverBundle(workId, coverId, design, image, thumbnail);
         staging.coverId = coverId;
-        co_return _RestoredCover{record, coverId, bundle};
+        co_return RestoredCover{record, coverId, bundle};
     } catch (...) {
         failure = std::current_exception();
     }

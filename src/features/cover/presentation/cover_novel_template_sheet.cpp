@@ -40,7 +40,7 @@ QString templatePreviewKey(qint64 revision, const QString &id, QSize size, doubl
 
 // ---- card ----
 
-_NovelTemplateCard::_NovelTemplateCard(_NovelTemplateSheet *sheet, int index, QWidget *parent)
+NovelTemplateCard::NovelTemplateCard(NovelTemplateSheet *sheet, int index, QWidget *parent)
     : QAbstractButton(parent), _sheet(sheet), _index(index) {
     const CoverLegacyCatalogItem &item = sheet->shownItems().at(index);
     const QString title = coverTemplateTitle(item.name);
@@ -52,9 +52,9 @@ _NovelTemplateCard::_NovelTemplateCard(_NovelTemplateSheet *sheet, int index, QW
     connect(this, &QAbstractButton::clicked, this, [this] { _sheet->_tap(_index); });
 }
 
-QRect _NovelTemplateCard::previewRect() const { return QRect(0, 0, width(), std::max(0, height() - templateTitleHeight - 6)); }
+QRect NovelTemplateCard::previewRect() const { return QRect(0, 0, width(), std::max(0, height() - templateTitleHeight - 6)); }
 
-void _NovelTemplateCard::paintEvent(QPaintEvent *) {
+void NovelTemplateCard::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     const AppTheme &theme = ThemeService::instance()->theme();
@@ -86,13 +86,13 @@ void _NovelTemplateCard::paintEvent(QPaintEvent *) {
 
 // ---- sheet ----
 
-QString _NovelTemplateSheet::_templateKindOf(const CoverLegacyCatalogItem &item) {
+QString NovelTemplateSheet::_templateKindOf(const CoverLegacyCatalogItem &item) {
     const Json &kind = item.data.is_object() && item.data.contains("templateKind") ? item.data["templateKind"] : Json();
     return kind == Json("image") ? QStringLiteral("image") : QStringLiteral("vector");
 }
 
-_NovelTemplateSheet::_NovelTemplateSheet(CoverLegacyCatalog catalog, CoverDesignerController *controller,
-                                         std::function<void()> onDone, QWidget *parent)
+NovelTemplateSheet::NovelTemplateSheet(CoverLegacyCatalog catalog, CoverDesignerController *controller,
+                                       std::function<void()> onDone, QWidget *parent)
     : QWidget(parent), _catalog(std::move(catalog)), _controller(controller), _onDone(std::move(onDone)),
       _imageLoads(new CoverPageImageLoads(this)) {
     setObjectName(QStringLiteral("cover-novel-template-sheet"));
@@ -129,30 +129,30 @@ _NovelTemplateSheet::_NovelTemplateSheet(CoverLegacyCatalog catalog, CoverDesign
     if (_controller) {
         // The previews follow the cover; the cache keys on the revision.
         connect(_controller, &CoverDesignerController::changed, this, [this] {
-            for (_NovelTemplateCard *card : std::as_const(_cards)) card->update();
+            for (NovelTemplateCard *card : std::as_const(_cards)) card->update();
         });
     }
     connect(_imageLoads, &CoverPageImageLoads::arrived, this, [this] {
         // A picture came: previews drawn without it are drawn again.
         _previews.clear();
-        for (_NovelTemplateCard *card : std::as_const(_cards)) card->update();
+        for (NovelTemplateCard *card : std::as_const(_cards)) card->update();
     });
     _showState();
 }
 
-_NovelTemplateSheet::~_NovelTemplateSheet() = default;
+NovelTemplateSheet::~NovelTemplateSheet() = default;
 
-void _NovelTemplateSheet::showEvent(QShowEvent *event) {
+void NovelTemplateSheet::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!_started) {
         _started = true;
         ++_loads;
-        detachTask(_load(QPointer<_NovelTemplateSheet>(this), _catalog), QStringLiteral("cover"));
+        detachTask(_load(QPointer<NovelTemplateSheet>(this), _catalog), QStringLiteral("cover"));
     }
     _layoutCards();
 }
 
-QCoro::Task<> _NovelTemplateSheet::_load(QPointer<_NovelTemplateSheet> self, CoverLegacyCatalog catalog) {
+QCoro::Task<> NovelTemplateSheet::_load(QPointer<NovelTemplateSheet> self, CoverLegacyCatalog catalog) {
     QList<CoverLegacyCatalogItem> items;
     QString error;
     try {
@@ -174,7 +174,7 @@ QCoro::Task<> _NovelTemplateSheet::_load(QPointer<_NovelTemplateSheet> self, Cov
     self->setSelectedKind(self->_selectedKind);
 }
 
-void _NovelTemplateSheet::setSelectedKind(const QString &kind) {
+void NovelTemplateSheet::setSelectedKind(const QString &kind) {
     _selectedKind = kind;
     _kindChoice->setSelected(kind);
     _shown.clear();
@@ -188,18 +188,18 @@ void _NovelTemplateSheet::setSelectedKind(const QString &kind) {
     _layoutCards();
 }
 
-void _NovelTemplateSheet::_showState() {
+void NovelTemplateSheet::_showState() {
     _spinner->setVisible(_state == LoadState::loading);
     _error->setVisible(_state == LoadState::failed);
     _scroll->setVisible(_state == LoadState::loaded);
 }
 
-QSize _NovelTemplateSheet::_cellSize() const {
+QSize NovelTemplateSheet::_cellSize() const {
     const int width = std::max(1, (_scroll->viewport()->width() - spacing * (columns - 1)) / columns);
     return {width, int(std::lround(width / cellAspect))};
 }
 
-void _NovelTemplateSheet::_layoutCards() {
+void NovelTemplateSheet::_layoutCards() {
     if (_state != LoadState::loaded) return;
     const QSize cell = _cellSize();
     const int rows = int((_shown.size() + columns - 1) / columns);
@@ -212,12 +212,12 @@ void _NovelTemplateSheet::_layoutCards() {
         const QRect box(int(index % columns) * (cell.width() + spacing), row * (cell.height() + spacing), cell.width(),
                         cell.height());
         if (box.bottom() < top || box.top() > bottom) {
-            if (_NovelTemplateCard *built = _cards.value(index)) built->setGeometry(box);
+            if (NovelTemplateCard *built = _cards.value(index)) built->setGeometry(box);
             continue;
         }
-        _NovelTemplateCard *card = _cards.value(index);
+        NovelTemplateCard *card = _cards.value(index);
         if (!card) {
-            card = new _NovelTemplateCard(this, index, _canvas);
+            card = new NovelTemplateCard(this, index, _canvas);
             _cards.insert(index, card);
         }
         card->setGeometry(box);
@@ -225,22 +225,22 @@ void _NovelTemplateSheet::_layoutCards() {
     }
 }
 
-bool _NovelTemplateSheet::eventFilter(QObject *watched, QEvent *event) {
+bool NovelTemplateSheet::eventFilter(QObject *watched, QEvent *event) {
     if (watched == _scroll->viewport() && event->type() == QEvent::Resize) _layoutCards();
     return QWidget::eventFilter(watched, event);
 }
 
-QList<_NovelTemplateCard *> _NovelTemplateSheet::builtCards() const {
-    QList<_NovelTemplateCard *> cards;
+QList<NovelTemplateCard *> NovelTemplateSheet::builtCards() const {
+    QList<NovelTemplateCard *> cards;
     for (int index = 0; index < _shown.size(); ++index) {
-        if (_NovelTemplateCard *card = _cards.value(index)) cards.append(card);
+        if (NovelTemplateCard *card = _cards.value(index)) cards.append(card);
     }
     return cards;
 }
 
-_NovelTemplateCard *_NovelTemplateSheet::card(int index) const { return _cards.value(index); }
+NovelTemplateCard *NovelTemplateSheet::card(int index) const { return _cards.value(index); }
 
-QImage _NovelTemplateSheet::previewImage(int index, QSize size, double pixelRatio) {
+QImage NovelTemplateSheet::previewImage(int index, QSize size, double pixelRatio) {
     if (!_controller || index < 0 || index >= _shown.size() || size.isEmpty()) return {};
     const CoverLegacyCatalogItem &item = _shown.at(index);
     if (!item.data.is_object()) return {};
@@ -272,7 +272,7 @@ QImage _NovelTemplateSheet::previewImage(int index, QSize size, double pixelRati
     return image;
 }
 
-void _NovelTemplateSheet::_tap(int index) {
+void NovelTemplateSheet::_tap(int index) {
     if (index < 0 || index >= _shown.size()) return;
     const CoverLegacyCatalogItem item = _shown.at(index);
     if (_controller && item.data.is_object()) {

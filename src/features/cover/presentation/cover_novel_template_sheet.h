@@ -22,13 +22,13 @@ namespace inkvale {
 class CoverDesignerController;
 class CoverPageImageLoads;
 class CoverSegmentedChoice;
-class _NovelTemplateSheet;
+class NovelTemplateSheet;
 
 // One template: the author's cover laid out after it, and its title.
-class _NovelTemplateCard : public QAbstractButton {
+class NovelTemplateCard : public QAbstractButton {
     Q_OBJECT
 public:
-    _NovelTemplateCard(_NovelTemplateSheet *sheet, int index, QWidget *parent = nullptr);
+    NovelTemplateCard(NovelTemplateSheet *sheet, int index, QWidget *parent = nullptr);
     int index() const { return _index; }
     // The preview area inside the card.
     QRect previewRect() const;
@@ -38,19 +38,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    _NovelTemplateSheet *_sheet;
+    NovelTemplateSheet *_sheet;
     int _index;
 };
 
 // Restyles the cover after one of the catalogue's novel templates: one kind at a time, as a
 // two-column grid of previews of the author's own cover. A tap applies the template as one
 // undo step and hands over to onDone.
-class _NovelTemplateSheet : public QWidget {
+class NovelTemplateSheet : public QWidget {
     Q_OBJECT
 public:
-    _NovelTemplateSheet(CoverLegacyCatalog catalog, CoverDesignerController *controller, std::function<void()> onDone,
-                        QWidget *parent = nullptr);
-    ~_NovelTemplateSheet() override;
+    NovelTemplateSheet(CoverLegacyCatalog catalog, CoverDesignerController *controller, std::function<void()> onDone,
+                       QWidget *parent = nullptr);
+    ~NovelTemplateSheet() override;
 
     static constexpr double cellAspect = 0.58;
     static constexpr int columns = 2;
@@ -70,8 +70,8 @@ public:
     // The items of the selected kind, in catalogue order.
     const QList<CoverLegacyCatalogItem> &shownItems() const { return _shown; }
     // The cards built so far (only those that came into view).
-    QList<_NovelTemplateCard *> builtCards() const;
-    _NovelTemplateCard *card(int index) const;
+    QList<NovelTemplateCard *> builtCards() const;
+    NovelTemplateCard *card(int index) const;
 
     // The preview of one shown item at a size, from the cache while the draft is unchanged.
     QImage previewImage(int index, QSize size, double pixelRatio);
@@ -83,7 +83,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static QCoro::Task<> _load(QPointer<_NovelTemplateSheet> self, CoverLegacyCatalog catalog);
+    static QCoro::Task<> _load(QPointer<NovelTemplateSheet> self, CoverLegacyCatalog catalog);
     void _showState();
     void _layoutCards();
     QSize _cellSize() const;
@@ -97,7 +97,7 @@ private:
     QString _selectedKind = QStringLiteral("image");
     QList<CoverLegacyCatalogItem> _items;
     QList<CoverLegacyCatalogItem> _shown;
-    QHash<int, _NovelTemplateCard *> _cards;
+    QHash<int, NovelTemplateCard *> _cards;
     QHash<QString, QImage> _previews;
     int _rendered = 0;
     CoverPageImageLoads *_imageLoads;

@@ -9,7 +9,7 @@
 namespace inkvale {
 
 QWidget *buildCoverQuickTemplateContent(CoverDesignerController &controller, std::function<void()> onDone) {
-    auto *sheet = new _NovelTemplateSheet(CoverLegacyCatalog(), &controller, std::move(onDone));
+    auto *sheet = new NovelTemplateSheet(CoverLegacyCatalog(), &controller, std::move(onDone));
     sheet->setMinimumHeight(560);
     sheet->setMaximumHeight(560);
     return sheet;

@@ -115,22 +115,22 @@ void CoverShapeLayer::paint(QPainter &painter, const QRectF &box) const {
         painter.drawEllipse(box);
         break;
     case Kind::star:
-        _StarPainter(painter, box, color);
+        starPainter(painter, box, color);
         break;
     case Kind::regularPolygon:
-        _PolygonPainter(painter, box, color);
+        polygonPainter(painter, box, color);
         break;
     case Kind::arc:
-        _ArcPainter(painter, box, color, lineWidth);
+        arcPainter(painter, box, color, lineWidth);
         break;
     case Kind::wedge:
-        _WedgePainter(painter, box, color);
+        wedgePainter(painter, box, color);
         break;
     }
     painter.restore();
 }
 
-void _StarPainter(QPainter &painter, const QRectF &box, const QColor &color) {
+void starPainter(QPainter &painter, const QRectF &box, const QColor &color) {
     const QPointF c = box.center();
     const double rho = coverRho(box);
     QPainterPath path;
@@ -143,7 +143,7 @@ void _StarPainter(QPainter &painter, const QRectF &box, const QColor &color) {
     painter.fillPath(path, color);
 }
 
-void _PolygonPainter(QPainter &painter, const QRectF &box, const QColor &color, int sides) {
+void polygonPainter(QPainter &painter, const QRectF &box, const QColor &color, int sides) {
     const QPointF c = box.center();
     const double rho = coverRho(box);
     QPainterPath path;
@@ -155,7 +155,7 @@ void _PolygonPainter(QPainter &painter, const QRectF &box, const QColor &color, 
     painter.fillPath(path, color);
 }
 
-void _ArcPainter(QPainter &painter, const QRectF &box, const QColor &color, double lineWidth) {
+void arcPainter(QPainter &painter, const QRectF &box, const QColor &color, double lineWidth) {
     const double rho = coverRho(box);
     const double width = std::clamp(lineWidth, 0.0, rho);
     if (width <= 0) return;
@@ -170,7 +170,7 @@ void _ArcPainter(QPainter &painter, const QRectF &box, const QColor &color, doub
     painter.strokePath(path, pen);
 }
 
-void _WedgePainter(QPainter &painter, const QRectF &box, const QColor &color) {
+void wedgePainter(QPainter &painter, const QRectF &box, const QColor &color) {
     const double rho = coverRho(box);
     const QPointF c = box.center();
     const QRectF circle(c.x() - rho, c.y() - rho, 2 * rho, 2 * rho);

@@ -36,9 +36,9 @@ struct CoverShapeLayer {
 };
 
 // The painters of the shapes that are not boxes, each in a square box.
-void _StarPainter(QPainter &painter, const QRectF &box, const QColor &color);
-void _PolygonPainter(QPainter &painter, const QRectF &box, const QColor &color, int sides = 6);
-void _ArcPainter(QPainter &painter, const QRectF &box, const QColor &color, double lineWidth);
-void _WedgePainter(QPainter &painter, const QRectF &box, const QColor &color);
+void starPainter(QPainter &painter, const QRectF &box, const QColor &color);
+void polygonPainter(QPainter &painter, const QRectF &box, const QColor &color, int sides = 6);
+void arcPainter(QPainter &painter, const QRectF &box, const QColor &color, double lineWidth);
+void wedgePainter(QPainter &painter, const QRectF &box, const QColor &color);
 
 } // namespace inkvale

@@ -39,7 +39,7 @@ QWidget *buildCoverPropertyMenu(CoverPropertyMenuKind kind, CoverDesignerControl
 
 QWidget *buildCoverLayerToolbar(CoverDesignerController &controller, CoverWorkPageMenuContext &context,
                                 QWidget *parent) {
-    return new _CoverBottomToolbar(controller, context.sheetContext, parent);
+    return new CoverBottomToolbar(controller, context.sheetContext, parent);
 }
 
 } // namespace inkvale

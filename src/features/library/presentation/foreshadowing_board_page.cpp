@@ -123,29 +123,29 @@ QString boardAuditText(const ForeshadowingAuditItem &item) {
     return QString();
 }
 
-QString boardFilterName(_BoardFilter filter) {
+QString boardFilterName(ForeshadowingBoardFilter filter) {
     switch (filter) {
-    case _BoardFilter::unresolved:
+    case ForeshadowingBoardFilter::unresolved:
         return QStringLiteral("unresolved");
-    case _BoardFilter::paidOff:
+    case ForeshadowingBoardFilter::paidOff:
         return QStringLiteral("paidOff");
-    case _BoardFilter::abandoned:
+    case ForeshadowingBoardFilter::abandoned:
         return QStringLiteral("abandoned");
-    case _BoardFilter::all:
+    case ForeshadowingBoardFilter::all:
         break;
     }
     return QStringLiteral("all");
 }
 
-QString boardFilterLabel(_BoardFilter filter) {
+QString boardFilterLabel(ForeshadowingBoardFilter filter) {
     switch (filter) {
-    case _BoardFilter::unresolved:
+    case ForeshadowingBoardFilter::unresolved:
         return boardText(MessageKeys::foreshadowingUnresolved);
-    case _BoardFilter::paidOff:
+    case ForeshadowingBoardFilter::paidOff:
         return boardText(MessageKeys::foreshadowingPaidOff);
-    case _BoardFilter::abandoned:
+    case ForeshadowingBoardFilter::abandoned:
         return boardText(MessageKeys::foreshadowingAbandoned);
-    case _BoardFilter::all:
+    case ForeshadowingBoardFilter::all:
         break;
     }
     return boardText(MessageKeys::foreshadowingFilterAll);
@@ -263,21 +263,21 @@ QCoro::Task<> ForeshadowingBoardPage::_refresh() {
     emit loadFinished();
 }
 
-void ForeshadowingBoardPage::_setFilter(_BoardFilter filter) {
+void ForeshadowingBoardPage::_setFilter(ForeshadowingBoardFilter filter) {
     if (_filter == filter) return;
     _filter = filter;
     _rebuild();
 }
 
-bool ForeshadowingBoardPage::_matchesFilter(_BoardFilter filter, const ForeshadowingEntry &entry) {
+bool ForeshadowingBoardPage::_matchesFilter(ForeshadowingBoardFilter filter, const ForeshadowingEntry &entry) {
     switch (filter) {
-    case _BoardFilter::unresolved:
+    case ForeshadowingBoardFilter::unresolved:
         return entry.status == ForeshadowingStatus::planted;
-    case _BoardFilter::paidOff:
+    case ForeshadowingBoardFilter::paidOff:
         return entry.status == ForeshadowingStatus::paidOff;
-    case _BoardFilter::abandoned:
+    case ForeshadowingBoardFilter::abandoned:
         return entry.status == ForeshadowingStatus::abandoned;
-    case _BoardFilter::all:
+    case ForeshadowingBoardFilter::all:
         break;
     }
     return true;
@@ -423,7 +423,7 @@ QWidget *ForeshadowingBoardPage::_buildFilter(const QList<ForeshadowingEntry> &e
     row->setSpacing(0);
     auto *group = new QButtonGroup(strip);
     group->setExclusive(true);
-    for (const _BoardFilter filter : {_BoardFilter::all, _BoardFilter::unresolved, _BoardFilter::paidOff, _BoardFilter::abandoned}) {
+    for (const ForeshadowingBoardFilter filter : {ForeshadowingBoardFilter::all, ForeshadowingBoardFilter::unresolved, ForeshadowingBoardFilter::paidOff, ForeshadowingBoardFilter::abandoned}) {
         qsizetype count = 0;
         for (const ForeshadowingEntry &entry : entries) count += _matchesFilter(filter, entry) ? 1 : 0;
         auto *button = sharedAppButton(boardFilterLabel(filter) + QLatin1Char(' ') + QString::number(count),

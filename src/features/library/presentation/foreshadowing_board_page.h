@@ -23,7 +23,7 @@ class AppPreferences;
 class ReaderLocalStateRepository;
 class StoryRepository;
 
-enum class _BoardFilter { all, unresolved, paidOff, abandoned };
+enum class ForeshadowingBoardFilter { all, unresolved, paidOff, abandoned };
 
 // Pushes the board of the work ("library-foreshadowing") and ends when it closes.
 QCoro::Task<> showForeshadowingBoardPage(QWidget *context, QString workId);
@@ -48,19 +48,19 @@ public:
     LoadState loadState() const { return _state; }
     // The last finished load's data.
     const std::optional<ForeshadowingBoardData> &data() const { return _data; }
-    _BoardFilter filter() const { return _filter; }
+    ForeshadowingBoardFilter filter() const { return _filter; }
     QToolButton *refreshButton() const { return _refreshButton; }
 
     // Loads anew at once (the progress shows until it ends); a newer load's result wins.
     QCoro::Task<> _refresh();
-    void _setFilter(_BoardFilter filter);
+    void _setFilter(ForeshadowingBoardFilter filter);
     void _dismissGuide();
     QCoro::Task<> _markPaidOff(ForeshadowingEntry entry);
     QCoro::Task<> _abandon(ForeshadowingEntry entry);
     QCoro::Task<> _reopen(ForeshadowingEntry entry);
     // "Chapter 3 Title · located" for the anchor; empty without one.
     static QString _anchorLabel(const ForeshadowingBoardData &data, const std::optional<ForeshadowingAnchor> &anchor);
-    static bool _matchesFilter(_BoardFilter filter, const ForeshadowingEntry &entry);
+    static bool _matchesFilter(ForeshadowingBoardFilter filter, const ForeshadowingEntry &entry);
 
 signals:
     // A load finished, whether it loaded or failed.
@@ -87,7 +87,7 @@ private:
     bool _embedded;
     bool _started = false;
     bool _guideDismissed = false;
-    _BoardFilter _filter = _BoardFilter::all;
+    ForeshadowingBoardFilter _filter = ForeshadowingBoardFilter::all;
     LoadState _state = LoadState::loading;
     QString _failure;
     quint64 _generation = 0;

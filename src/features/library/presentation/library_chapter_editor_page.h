@@ -183,17 +183,17 @@ public:
         std::optional<QString> hintText = std::nullopt, bool allowDelete = false);
     // A tap on annotated text: a foreshadowing mark shows its body; others open the composer.
     QCoro::Task<> _openReaderAnnotationEditorFromText(QString annotationId);
-    QCoro::Task<std::optional<_AnnotationEditResult>> _showSharedAnnotationComposer(ReaderAnnotationSnapshot annotation);
-    QCoro::Task<> _applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation, _AnnotationEditResult result);
+    QCoro::Task<std::optional<AnnotationEditResult>> _showSharedAnnotationComposer(ReaderAnnotationSnapshot annotation);
+    QCoro::Task<> _applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation, AnnotationEditResult result);
     static ReaderAnnotationSnapshot _copyReaderAnnotationWithEditResult(const ReaderAnnotationSnapshot &annotation,
-                                                                        const _AnnotationEditResult &result,
+                                                                        const AnnotationEditResult &result,
                                                                         qint64 nowMs);
     static QString _readerAnnotationTypeLabel(ReaderAnnotationType type);
     // Adds the chapter's own bookmark, or removes it; other bookmarks of the chapter stay.
     QCoro::Task<> _toggleChapterBookmark();
     // The drawer; `docked` is the embedded form. The chapter tools build it docked on the
     // bookmarks tab without contents.
-    _ReaderEditorDrawerPanel *_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab, QWidget *parent);
+    ReaderEditorDrawerPanel *_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab, QWidget *parent);
     QCoro::Task<> _revealSearchResultFromDrawer(ReaderEditorSearchResult result);
     // Selection menus.
     QCoro::Task<> _createReaderAnnotationFromSelection(ReaderAnnotationType type,

@@ -195,23 +195,23 @@ QCoro::Task<> LibraryChapterEditorPage::_openReaderAnnotationEditorFromText(QStr
         _showEditorSnackBar(annotation.body, 2000);
         co_return;
     }
-    const std::optional<_AnnotationEditResult> result = co_await _showSharedAnnotationComposer(annotation);
+    const std::optional<AnnotationEditResult> result = co_await _showSharedAnnotationComposer(annotation);
     if (!result || !page) co_return;
     co_await page->_applyReaderAnnotationEditResult(annotation, *result);
 }
 
-QCoro::Task<std::optional<_AnnotationEditResult>>
+QCoro::Task<std::optional<AnnotationEditResult>>
 LibraryChapterEditorPage::_showSharedAnnotationComposer(ReaderAnnotationSnapshot annotation) {
     const QString shown = annotation.selectedText.isEmpty() ? annotation.chapterTitle : annotation.selectedText;
     const std::optional<ReaderAnnotationComposerResult> result = co_await _showReaderAnnotationComposerForEditorSelection(
         shown, annotation.type, annotation.body, std::nullopt, true);
     if (!result) co_return std::nullopt;
-    co_return _AnnotationEditResult{result->remove ? _AnnotationEditAction::remove : _AnnotationEditAction::save,
+    co_return AnnotationEditResult{result->remove ? AnnotationEditAction::remove : AnnotationEditAction::save,
                                     result->type, result->body};
 }
 
 ReaderAnnotationSnapshot LibraryChapterEditorPage::_copyReaderAnnotationWithEditResult(
-    const ReaderAnnotationSnapshot &annotation, const _AnnotationEditResult &result, qint64 nowMs) {
+    const ReaderAnnotationSnapshot &annotation, const AnnotationEditResult &result, qint64 nowMs) {
     ReaderAnnotationSnapshot edited = annotation;
     edited.body = result.body;
     edited.type = result.type;
@@ -223,11 +223,11 @@ ReaderAnnotationSnapshot LibraryChapterEditorPage::_copyReaderAnnotationWithEdit
 }
 
 QCoro::Task<> LibraryChapterEditorPage::_applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation,
-                                                                         _AnnotationEditResult result) {
+                                                                         AnnotationEditResult result) {
     const QPointer<LibraryChapterEditorPage> page(this);
     std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
     if (!repository) co_return;
-    if (result.action == _AnnotationEditAction::remove) {
+    if (result.action == AnnotationEditAction::remove) {
         co_await repository->removeAnnotation(annotation.id, annotation.workId);
     } else {
         const ReaderAnnotationSnapshot edited = _copyReaderAnnotationWithEditResult(annotation, result, _clock->nowMs());
@@ -271,13 +271,13 @@ QCoro::Task<> LibraryChapterEditorPage::_toggleChapterBookmark() {
 
 // ---- The drawer
 
-_ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab,
-                                                                             QWidget *parent) {
+ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab,
+                                                                            QWidget *parent) {
     const QPointer<LibraryChapterEditorPage> page(this);
-    _ReaderEditorDrawerPanel::Inputs inputs;
+    ReaderEditorDrawerPanel::Inputs inputs;
     inputs.repository = _arguments.repository;
     inputs.readerStateRepository = _arguments.readerStateRepository;
-    inputs.colors = _ReaderEditorDrawerColors::fromPalette(editorPalette());
+    inputs.colors = ReaderEditorDrawerColors::fromPalette(editorPalette());
     inputs.workId = _arguments.workId;
     inputs.chapterId = _arguments.chapterId;
     inputs.autoChapterNumbering = _setup && _setup->autoChapterNumbering();
@@ -293,7 +293,7 @@ _ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(boo
     // The docked panel stays where it is; there is no slide-in drawer on the desktop page.
     inputs.closeDrawerIfNeeded = [] {};
     inputs.applyAnnotationEdit = [page](ReaderAnnotationSnapshot annotation,
-                                        _AnnotationEditResult result) -> QCoro::Task<> {
+                                        AnnotationEditResult result) -> QCoro::Task<> {
         if (!page) co_return;
         co_await page->_applyReaderAnnotationEditResult(annotation, result);
     };
@@ -325,7 +325,7 @@ _ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(boo
                                      {QStringLiteral("editorSearchOffset"), QString::number(result.offset)}});
     };
     inputs.openChapter = [goChapter](QString chapterId) { goChapter(chapterId, {}); };
-    auto *drawer = new _ReaderEditorDrawerPanel(std::move(inputs), parent);
+    auto *drawer = new ReaderEditorDrawerPanel(std::move(inputs), parent);
     drawer->setObjectName(QStringLiteral("reader-editor-drawer-%1-%2")
                               .arg(docked ? QStringLiteral("true") : QStringLiteral("false"))
                               .arg(tab));

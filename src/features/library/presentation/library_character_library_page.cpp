@@ -145,10 +145,10 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
     bottomRow->setContentsMargins(16, 8, 16, 12);
     _batch = bottomButton(QStringLiteral("character-library-batch-add"), QStringLiteral("people"), bottom);
     connect(_batch, &QPushButton::clicked, this,
-            [this] { detachTask(_handleCreateAction(_CharacterLibraryCreateAction::batch), librarySource); });
+            [this] { detachTask(_handleCreateAction(CharacterLibraryCreateAction::batch), librarySource); });
     _single = bottomButton(QStringLiteral("character-library-single-add"), QStringLiteral("add"), bottom);
     connect(_single, &QPushButton::clicked, this,
-            [this] { detachTask(_handleCreateAction(_CharacterLibraryCreateAction::single), librarySource); });
+            [this] { detachTask(_handleCreateAction(CharacterLibraryCreateAction::single), librarySource); });
     bottomRow->addWidget(_batch, 1);
     bottomRow->addWidget(_single, 1);
     outer->addWidget(bottom);
@@ -259,21 +259,21 @@ QCoro::Task<> LibraryCharacterLibraryPage::_handleRefresh() {
 
 void LibraryCharacterLibraryPage::_restoreViewMode() {
     const std::optional<QString> stored = _preferences->getString(viewModeKey);
-    _viewMode = stored == QStringLiteral("list") ? _CharacterLibraryViewMode::list : _CharacterLibraryViewMode::grid;
+    _viewMode = stored == QStringLiteral("list") ? CharacterLibraryViewMode::list : CharacterLibraryViewMode::grid;
     _refreshToggle();
 }
 
 void LibraryCharacterLibraryPage::_toggleViewMode() {
-    _viewMode = _viewMode == _CharacterLibraryViewMode::grid ? _CharacterLibraryViewMode::list
-                                                             : _CharacterLibraryViewMode::grid;
+    _viewMode = _viewMode == CharacterLibraryViewMode::grid ? CharacterLibraryViewMode::list
+                                                             : CharacterLibraryViewMode::grid;
     _refreshToggle();
     _rebuildBody();
     _persistViewMode(_viewMode);
 }
 
-void LibraryCharacterLibraryPage::_persistViewMode(_CharacterLibraryViewMode mode) {
+void LibraryCharacterLibraryPage::_persistViewMode(CharacterLibraryViewMode mode) {
     _preferences->setValue(viewModeKey,
-                           mode == _CharacterLibraryViewMode::list ? QStringLiteral("list") : QStringLiteral("grid"));
+                           mode == CharacterLibraryViewMode::list ? QStringLiteral("list") : QStringLiteral("grid"));
 }
 
 void LibraryCharacterLibraryPage::_restoreNotice() {
@@ -290,7 +290,7 @@ void LibraryCharacterLibraryPage::_refreshToggle() {
     if (!_viewToggle) return;
     const StoryCharacterLibraryStrings strings = StoryCharacterLibraryStrings::of(this);
     // The icon and tooltip name what a press switches to.
-    const bool grid = _viewMode == _CharacterLibraryViewMode::grid;
+    const bool grid = _viewMode == CharacterLibraryViewMode::grid;
     _viewToggle->setToolTip(grid ? strings.showListTooltip() : strings.showGridTooltip());
     _viewToggle->setAccessibleName(_viewToggle->toolTip());
     const qreal ratio = devicePixelRatioF();
@@ -402,7 +402,7 @@ QWidget *LibraryCharacterLibraryPage::_buildSections(const QMap<StoryCharacterRo
         _sectionTitles << title;
         auto *badge = new LibraryWorkBadge(StoryCharacterLibraryStrings::sectionCount(title, int(profiles.size())));
         QWidget *child = nullptr;
-        if (_viewMode == _CharacterLibraryViewMode::grid) {
+        if (_viewMode == CharacterLibraryViewMode::grid) {
             child = new CharacterGridList(profiles, preview, edit, remove, 56, 84, 8);
         } else {
             child = _buildList(profiles);
@@ -500,20 +500,20 @@ LibraryCharacterLibraryPage::_showEmbeddedEditor(std::function<LibraryCharacterP
     co_return result->toBool();
 }
 
-QCoro::Task<> LibraryCharacterLibraryPage::_handleCreateAction(_CharacterLibraryCreateAction action) {
+QCoro::Task<> LibraryCharacterLibraryPage::_handleCreateAction(CharacterLibraryCreateAction action) {
     const QPointer<LibraryCharacterLibraryPage> self(this);
     std::optional<bool> result;
     if (_embedded) {
         LibraryCharacterPageInputs inputs{_workspace, _workId, _avatars, true};
         std::function<LibraryCharacterPageFrame *()> build;
-        if (action == _CharacterLibraryCreateAction::single) {
+        if (action == CharacterLibraryCreateAction::single) {
             build = [inputs] { return new LibraryCharacterCreatePage(inputs); };
         } else {
             build = [inputs] { return new LibraryCharacterBatchCreatePage(inputs); };
         }
         result = co_await _showEmbeddedEditor(build);
     } else {
-        const QString route = action == _CharacterLibraryCreateAction::single
+        const QString route = action == CharacterLibraryCreateAction::single
                                   ? QStringLiteral("library-character-create")
                                   : QStringLiteral("library-character-batch-create");
         const QHash<QString, QString> parameters{{QStringLiteral("workId"), _workId}};

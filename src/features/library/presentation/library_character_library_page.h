@@ -29,8 +29,8 @@ class CharacterAvatarRepository;
 class LibraryCharacterPageFrame;
 class StoryWorkspaceRepository;
 
-enum class _CharacterLibraryViewMode { grid, list };
-enum class _CharacterLibraryCreateAction { single, batch };
+enum class CharacterLibraryViewMode { grid, list };
+enum class CharacterLibraryCreateAction { single, batch };
 
 // The characters of one work by tier, as a grid of tiles or a list of rows, with adding,
 // editing, previewing and deleting. Embedded in the desktop work frame it has no app bar and
@@ -58,7 +58,7 @@ public:
 
     bool isEmbedded() const { return _embedded; }
     LoadState loadState() const { return _state; }
-    _CharacterLibraryViewMode viewMode() const { return _viewMode; }
+    CharacterLibraryViewMode viewMode() const { return _viewMode; }
     bool showsNotice() const { return _showNotice; }
     // The section titles shown, in order.
     QStringList sectionTitles() const { return _sectionTitles; }
@@ -73,7 +73,7 @@ public:
     QCoro::Task<> _handleRefresh();
     void _toggleViewMode();
     void _dismissNotice();
-    QCoro::Task<> _handleCreateAction(_CharacterLibraryCreateAction action);
+    QCoro::Task<> _handleCreateAction(CharacterLibraryCreateAction action);
     QCoro::Task<> _openEditPage(StoryCharacterProfile profile);
     QCoro::Task<> _openPreviewSheet(StoryCharacterProfile profile);
     QCoro::Task<> _handleDeleteCharacter(StoryCharacterProfile profile);
@@ -95,7 +95,7 @@ private:
     QCoro::Task<std::optional<bool>> _showEmbeddedEditor(std::function<LibraryCharacterPageFrame *()> build);
     QCoro::Task<std::optional<bool>> _pushForResult(QString route, QHash<QString, QString> parameters);
     void _restoreViewMode();
-    void _persistViewMode(_CharacterLibraryViewMode mode);
+    void _persistViewMode(CharacterLibraryViewMode mode);
     void _restoreNotice();
     void _rebuildBody();
     QWidget *_buildSections(const QMap<StoryCharacterRoleTier, QList<StoryCharacterProfile>> &groups);
@@ -111,7 +111,7 @@ private:
     std::shared_ptr<CharacterAvatarRepository> _avatars;
     std::shared_ptr<AppPreferences> _preferences;
 
-    _CharacterLibraryViewMode _viewMode = _CharacterLibraryViewMode::grid;
+    CharacterLibraryViewMode _viewMode = CharacterLibraryViewMode::grid;
     bool _showNotice = false;
     bool _started = false;
     quint64 _loadGeneration = 0;

@@ -161,10 +161,10 @@ void LibraryEventsPage::_show(QWidget *content, Shown shown) {
     _column->addWidget(content, 1);
 }
 
-QCoro::Task<_EventFeed> LibraryEventsPage::_load(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId) {
+QCoro::Task<LibraryEventFeed> LibraryEventsPage::_load(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId) {
     if (!repository) throw StateError(QStringLiteral("no repository"));
     StoryRepository &stories = repository->storyRepository();
-    _EventFeed feed;
+    LibraryEventFeed feed;
     feed.events = co_await stories.listEventBlocks(workId);
     const QList<StoryChapter> chapters = co_await stories.listChapters(workId);
     for (const StoryChapter &chapter : chapters) feed.chapterTitles.insert(chapter.id, chapter.title);
@@ -175,7 +175,7 @@ QCoro::Task<> LibraryEventsPage::_run() {
     const QPointer<LibraryEventsPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
     const QString workId = _workId;
-    _EventFeed feed;
+    LibraryEventFeed feed;
     QString failure;
     try {
         feed = co_await _load(repository, workId);
@@ -236,7 +236,7 @@ QWidget *LibraryEventsPage::_emptyState() {
     return box;
 }
 
-QWidget *LibraryEventsPage::_list(const _EventFeed &feed) {
+QWidget *LibraryEventsPage::_list(const LibraryEventFeed &feed) {
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("library-events-list"));
     scroll->setFrameShape(QFrame::NoFrame);

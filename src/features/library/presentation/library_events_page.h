@@ -21,7 +21,7 @@ namespace inkvale {
 class StoryWorkspaceRepository;
 
 // The event blocks of a work, in display order, and the titles of its chapters by id.
-struct _EventFeed {
+struct LibraryEventFeed {
     QList<StoryBlock> events;
     QHash<QString, QString> chapterTitles;
 };
@@ -61,11 +61,11 @@ signals:
     void settled();
 
 private:
-    static QCoro::Task<_EventFeed> _load(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId);
+    static QCoro::Task<LibraryEventFeed> _load(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId);
     QCoro::Task<> _run();
     void _show(QWidget *content, Shown shown);
     QWidget *_emptyState();
-    QWidget *_list(const _EventFeed &feed);
+    QWidget *_list(const LibraryEventFeed &feed);
 
     std::shared_ptr<StoryWorkspaceRepository> _repository;
     QString _workId;

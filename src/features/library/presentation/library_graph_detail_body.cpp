@@ -236,7 +236,7 @@ void LibraryGraphDetailBody::_rebuild() {
         _params.registry ? _params.registry->contributionFor(kind) : nullptr;
     if (!kindBody && !(view && view->layout)) {
         if (_shown != Shown::placeholder) {
-            _showContent(Shown::placeholder, new _GraphDetailPlaceholder(findStoryDesignGraphDescriptor(kind), kind));
+            _showContent(Shown::placeholder, new GraphDetailPlaceholder(findStoryDesignGraphDescriptor(kind), kind));
         }
         return;
     }

@@ -334,7 +334,7 @@ void LibraryGraphPage::_rebuildChrome() {
                                                 .contains(_graphKind);
     const bool showToolbar = _kindLoaded && !_isReadOnly && generic;
     if (showToolbar && !_bottomToolbar) {
-        _bottomToolbar = new _GraphBottomToolbar([self]() -> LibraryGraphDetailBody * {
+        _bottomToolbar = new GraphBottomToolbar([self]() -> LibraryGraphDetailBody * {
             return self ? self->_body : nullptr;
         }, this);
         _column->addWidget(_bottomToolbar);

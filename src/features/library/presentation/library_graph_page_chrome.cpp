@@ -35,8 +35,8 @@ QColor descriptorColor(const StoryDesignGraphDescriptor *descriptor) {
 
 } // namespace
 
-_GraphDetailPlaceholder::_GraphDetailPlaceholder(const StoryDesignGraphDescriptor *descriptor, const QString &kind,
-                                                 QWidget *parent)
+GraphDetailPlaceholder::GraphDetailPlaceholder(const StoryDesignGraphDescriptor *descriptor, const QString &kind,
+                                               QWidget *parent)
     : QWidget(parent), _title(descriptor ? descriptorTitle(*descriptor) : kind) {
     setObjectName(QStringLiteral("graph-body-placeholder"));
     auto *outer = new QVBoxLayout(this);
@@ -73,7 +73,7 @@ _GraphDetailPlaceholder::_GraphDetailPlaceholder(const StoryDesignGraphDescripto
     outer->addStretch(1);
 }
 
-_GraphCanvasShell::_GraphCanvasShell(QWidget *child, QWidget *parent) : QFrame(parent) {
+GraphCanvasShell::GraphCanvasShell(QWidget *child, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("graph-canvas-shell"));
     setFrameShape(QFrame::StyledPanel);
     auto *column = new QVBoxLayout(this);
@@ -81,7 +81,7 @@ _GraphCanvasShell::_GraphCanvasShell(QWidget *child, QWidget *parent) : QFrame(p
     column->addWidget(child);
 }
 
-_GraphBottomToolbar::_GraphBottomToolbar(std::function<LibraryGraphDetailBody *()> body, QWidget *parent)
+GraphBottomToolbar::GraphBottomToolbar(std::function<LibraryGraphDetailBody *()> body, QWidget *parent)
     : QWidget(parent), _add(new QPushButton(appText(QStringLiteral("designGraphAddNode")), this)),
       _edit(new QPushButton(appText(QStringLiteral("designGraphActionEditNode")), this)) {
     setObjectName(QStringLiteral("graph-bottom-toolbar"));

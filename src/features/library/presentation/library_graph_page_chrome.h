@@ -15,11 +15,11 @@ class LibraryGraphDetailBody;
 struct StoryDesignGraphDescriptor;
 
 // What a graph kind without a canvas shows: its icon and title and a line saying so.
-class _GraphDetailPlaceholder : public QWidget {
+class GraphDetailPlaceholder : public QWidget {
     Q_OBJECT
 public:
-    _GraphDetailPlaceholder(const StoryDesignGraphDescriptor *descriptor, const QString &kind,
-                            QWidget *parent = nullptr);
+    GraphDetailPlaceholder(const StoryDesignGraphDescriptor *descriptor, const QString &kind,
+                           QWidget *parent = nullptr);
 
     QString title() const { return _title; }
 
@@ -28,17 +28,17 @@ private:
 };
 
 // The outlined, rounded frame around the canvas of graphs without a full-page view.
-class _GraphCanvasShell : public QFrame {
+class GraphCanvasShell : public QFrame {
     Q_OBJECT
 public:
-    explicit _GraphCanvasShell(QWidget *child, QWidget *parent = nullptr);
+    explicit GraphCanvasShell(QWidget *child, QWidget *parent = nullptr);
 };
 
 // Add and edit along the bottom of generic graphs; each asks the body when pressed.
-class _GraphBottomToolbar : public QWidget {
+class GraphBottomToolbar : public QWidget {
     Q_OBJECT
 public:
-    explicit _GraphBottomToolbar(std::function<LibraryGraphDetailBody *()> body, QWidget *parent = nullptr);
+    explicit GraphBottomToolbar(std::function<LibraryGraphDetailBody *()> body, QWidget *parent = nullptr);
 
     QPushButton *addChip() const { return _add; }
     QPushButton *editChip() const { return _edit; }

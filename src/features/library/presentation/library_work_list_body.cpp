@@ -163,29 +163,29 @@ LibraryWorkListBody::LibraryWorkListBody(LibraryWorkListBodyConfig config, QWidg
 
 LibraryWorkListBody::~LibraryWorkListBody() = default;
 
-_WorkListActions LibraryWorkListBody::_actionSetFor(LibraryWorkListMode mode) {
+WorkListActions LibraryWorkListBody::_actionSetFor(LibraryWorkListMode mode) {
     switch (mode) {
     case LibraryWorkListMode::active:
-        return _WorkListActions::active;
+        return WorkListActions::active;
     case LibraryWorkListMode::archive:
-        return _WorkListActions::archive;
+        return WorkListActions::archive;
     case LibraryWorkListMode::trash:
-        return _WorkListActions::trash;
+        return WorkListActions::trash;
     case LibraryWorkListMode::staticList:
-        return _WorkListActions::none;
+        return WorkListActions::none;
     }
-    return _WorkListActions::none;
+    return WorkListActions::none;
 }
 
-QList<LibraryWorkAction> LibraryWorkListBody::_entriesFor(_WorkListActions actions) {
+QList<LibraryWorkAction> LibraryWorkListBody::_entriesFor(WorkListActions actions) {
     switch (actions) {
-    case _WorkListActions::none:
+    case WorkListActions::none:
         return {};
-    case _WorkListActions::active:
+    case WorkListActions::active:
         return {LibraryWorkAction::archive, LibraryWorkAction::moveToTrash};
-    case _WorkListActions::archive:
+    case WorkListActions::archive:
         return {LibraryWorkAction::restore, LibraryWorkAction::moveToTrash};
-    case _WorkListActions::trash:
+    case WorkListActions::trash:
         return {LibraryWorkAction::restore, LibraryWorkAction::deletePermanently};
     }
     return {};
@@ -270,7 +270,7 @@ void LibraryWorkListBody::_rebuild() {
                 const auto texts = self ? AppLocalizations::of(self) : std::nullopt;
                 return texts ? chapterCountText(*texts, card.chapterCount, chinese) : QString::number(card.chapterCount);
             };
-            if (_actions != _WorkListActions::none) {
+            if (_actions != WorkListActions::none) {
                 config.bottomRightBadgeBuilder = [this](const WorkCardData &card) { return _workActions(card, true); };
             }
         } else {
@@ -333,7 +333,7 @@ QWidget *LibraryWorkListBody::_metaTags(const WorkCardData &card) {
 }
 
 QWidget *LibraryWorkListBody::_workActions(const WorkCardData &card, bool overCover) {
-    if (_actions == _WorkListActions::none) {
+    if (_actions == WorkListActions::none) {
         // Nothing at the row's end, not even the chevron of an openable row.
         auto *nothing = new QWidget;
         nothing->setFixedSize(0, 0);
@@ -397,7 +397,7 @@ QCoro::Task<> LibraryWorkListBody::_runAction(LibraryWorkAction action, QString 
     const QPointer<LibraryWorkListBody> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
     const std::shared_ptr<LibraryOpenWorkCloser> closer = _config.closer;
-    const _WorkListActions actions = _actions;
+    const WorkListActions actions = _actions;
     const auto l10n = AppLocalizations::of(this);
     const QString label = l10n ? libraryWorkActionLabel(*l10n, action) : libraryWorkActionKey(action);
     if (action == LibraryWorkAction::deletePermanently) {
@@ -431,7 +431,7 @@ QCoro::Task<> LibraryWorkListBody::_runAction(LibraryWorkAction action, QString 
             co_await repository->archiveWork(workId);
             break;
         case LibraryWorkAction::restore:
-            if (actions == _WorkListActions::archive) {
+            if (actions == WorkListActions::archive) {
                 co_await repository->unarchiveWork(workId);
             } else {
                 co_await repository->restoreWork(workId);

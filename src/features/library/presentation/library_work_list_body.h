@@ -31,7 +31,7 @@ class StoryWorkspaceRepository;
 
 enum class LibraryWorkListMode { active, archive, trash, staticList };
 // The menu entries a list offers on each work.
-enum class _WorkListActions { none, active, archive, trash };
+enum class WorkListActions { none, active, archive, trash };
 // One entry of a work's menu.
 enum class LibraryWorkAction { archive, restore, moveToTrash, deletePermanently };
 
@@ -62,7 +62,7 @@ public:
     ~LibraryWorkListBody() override;
 
     LibraryWorkListMode mode() const { return _config.mode; }
-    _WorkListActions actionSet() const { return _actions; }
+    WorkListActions actionSet() const { return _actions; }
     // The grid flag in use; the static list never shows a grid.
     bool isGrid() const { return _grid; }
     void setGrid(bool grid);
@@ -77,8 +77,8 @@ public:
     // The menu button of a work whose row or cell is built; none for the action set none.
     QToolButton *actionsButton(const QString &workId) const;
     // The entries of a list's menu, in order.
-    static QList<LibraryWorkAction> _entriesFor(_WorkListActions actions);
-    static _WorkListActions _actionSetFor(LibraryWorkListMode mode);
+    static QList<LibraryWorkAction> _entriesFor(WorkListActions actions);
+    static WorkListActions _actionSetFor(LibraryWorkListMode mode);
     // Thumbnail reads the covers shown now have made since they were built.
     int thumbnailReads() const;
 
@@ -102,7 +102,7 @@ private:
     QString _emptyText() const;
 
     LibraryWorkListBodyConfig _config;
-    _WorkListActions _actions;
+    WorkListActions _actions;
     bool _grid = false;
     std::unique_ptr<StoryListWatch<PlumetWork>> _watch;
     std::optional<QList<PlumetWork>> _works;

@@ -37,7 +37,7 @@ namespace inkvale {
 
 namespace {
 
-const QString drawerTaskSource = QStringLiteral("_ReaderEditorDrawerPanel");
+const QString drawerTaskSource = QStringLiteral("ReaderEditorDrawerPanel");
 // Chapters read and scanned at the same time during a search.
 constexpr int drawerSearchWindow = 8;
 
@@ -55,7 +55,7 @@ QLabel *drawerPill(const QString &text, const QColor &color, QWidget *parent) {
 }
 
 // The preview with the first occurrence of the query set in semi-bold on an accent tint.
-QString drawerPreviewHtml(const QString &preview, const QString &query, const _ReaderEditorDrawerColors &colors) {
+QString drawerPreviewHtml(const QString &preview, const QString &query, const ReaderEditorDrawerColors &colors) {
     const qsizetype at = query.isEmpty() ? -1 : preview.indexOf(query, 0, Qt::CaseInsensitive);
     if (at < 0) return preview.toHtmlEscaped();
     return preview.left(at).toHtmlEscaped() +
@@ -68,9 +68,9 @@ QString drawerPreviewHtml(const QString &preview, const QString &query, const _R
 } // namespace
 
 // A tap surface around a search result.
-class _ReaderEditorDrawerCard : public QWidget {
+class ReaderEditorDrawerCard : public QWidget {
 public:
-    explicit _ReaderEditorDrawerCard(std::function<void()> onTap) : _onTap(std::move(onTap)) {
+    explicit ReaderEditorDrawerCard(std::function<void()> onTap) : _onTap(std::move(onTap)) {
         setFocusPolicy(Qt::StrongFocus);
     }
     void tap() {
@@ -94,7 +94,7 @@ private:
     std::function<void()> _onTap;
 };
 
-_ReaderEditorDrawerColors _ReaderEditorDrawerColors::fromPalette(const ReaderEditorPalette &palette) {
+ReaderEditorDrawerColors ReaderEditorDrawerColors::fromPalette(const ReaderEditorPalette &palette) {
     return {palette.surfaceColor,     drawerAlpha(palette.dividerColor, 0.32), palette.textColor,
             palette.mutedTextColor,   palette.accentColor,                     drawerAlpha(palette.dividerColor, 0.58)};
 }
@@ -150,7 +150,7 @@ QCoro::Task<ReaderEditorSearchOutcome> runReaderEditorSearch(std::shared_ptr<Sto
     co_return outcome;
 }
 
-_ReaderEditorDrawerPanel::_ReaderEditorDrawerPanel(Inputs inputs, QWidget *parent)
+ReaderEditorDrawerPanel::ReaderEditorDrawerPanel(Inputs inputs, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs)) {
     if (!_inputs.clock) _inputs.clock = AppClock::system();
     setObjectName(QStringLiteral("reader-editor-drawer"));
@@ -186,36 +186,36 @@ _ReaderEditorDrawerPanel::_ReaderEditorDrawerPanel(Inputs inputs, QWidget *paren
     column->addWidget(_scaffold);
     connect(_scaffold->tabBar(), &QTabBar::currentChanged, this, [this](int index) { _onTabShown(index); });
     // The annotations load when the drawer is created; the other lists when their tab shows.
-    detachTask(_loadAnnotations(QPointer<_ReaderEditorDrawerPanel>(this)), drawerTaskSource);
+    detachTask(_loadAnnotations(QPointer<ReaderEditorDrawerPanel>(this)), drawerTaskSource);
 }
 
-_ReaderEditorDrawerPanel::~_ReaderEditorDrawerPanel() = default;
+ReaderEditorDrawerPanel::~ReaderEditorDrawerPanel() = default;
 
-int _ReaderEditorDrawerPanel::_frameIndexFor(int initialTab, bool showTocTab) {
+int ReaderEditorDrawerPanel::_frameIndexFor(int initialTab, bool showTocTab) {
     const int index = showTocTab ? initialTab : std::max(0, initialTab - 1);
     return std::clamp(index, 0, showTocTab ? 3 : 2);
 }
 
-_ReaderEditorDrawerPanel::Tab _ReaderEditorDrawerPanel::currentTab() const {
+ReaderEditorDrawerPanel::Tab ReaderEditorDrawerPanel::currentTab() const {
     const int index = _scaffold->currentIndex();
     return index >= 0 && index < _tabOrder.size() ? _tabOrder.at(index) : bookmarks;
 }
 
-void _ReaderEditorDrawerPanel::showTab(Tab tab) {
+void ReaderEditorDrawerPanel::showTab(Tab tab) {
     const qsizetype index = _tabOrder.indexOf(tab);
     if (index >= 0) _scaffold->setCurrentIndex(int(index));
 }
 
-QString _ReaderEditorDrawerPanel::_languageCode() const {
+QString ReaderEditorDrawerPanel::_languageCode() const {
     LocalizationRuntime *runtime = LocalizationRuntime::current();
     return runtime ? runtime->currentLocale() : QStringLiteral("zh");
 }
 
-QString _ReaderEditorDrawerPanel::_formatTime(qint64 createdAtMs) {
+QString ReaderEditorDrawerPanel::_formatTime(qint64 createdAtMs) {
     return QDateTime::fromMSecsSinceEpoch(createdAtMs).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString _ReaderEditorDrawerPanel::_readerEditorAnnotationTypeShortLabel(ReaderAnnotationType type) {
+QString ReaderEditorDrawerPanel::_readerEditorAnnotationTypeShortLabel(ReaderAnnotationType type) {
     switch (type) {
     case ReaderAnnotationType::note:
         return appText(QStringLiteral("writerAnnotationTypeShortNote"));
@@ -229,14 +229,14 @@ QString _ReaderEditorDrawerPanel::_readerEditorAnnotationTypeShortLabel(ReaderAn
     return QString();
 }
 
-void _ReaderEditorDrawerPanel::showEvent(QShowEvent *event) {
+void ReaderEditorDrawerPanel::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     _onTabShown(_scaffold->currentIndex());
 }
 
-void _ReaderEditorDrawerPanel::_onTabShown(int frameIndex) {
+void ReaderEditorDrawerPanel::_onTabShown(int frameIndex) {
     if (frameIndex < 0 || frameIndex >= _tabOrder.size()) return;
-    const QPointer<_ReaderEditorDrawerPanel> self(this);
+    const QPointer<ReaderEditorDrawerPanel> self(this);
     switch (_tabOrder.at(frameIndex)) {
     case toc:
         detachTask(_loadChapters(self), drawerTaskSource);
@@ -257,14 +257,14 @@ void _ReaderEditorDrawerPanel::_onTabShown(int frameIndex) {
     }
 }
 
-void _ReaderEditorDrawerPanel::reloadLists() {
-    const QPointer<_ReaderEditorDrawerPanel> self(this);
+void ReaderEditorDrawerPanel::reloadLists() {
+    const QPointer<ReaderEditorDrawerPanel> self(this);
     if (_inputs.showTocTab) detachTask(_loadChapters(self), drawerTaskSource);
     detachTask(_loadBookmarks(self), drawerTaskSource);
     detachTask(_loadAnnotations(self), drawerTaskSource);
 }
 
-void _ReaderEditorDrawerPanel::_clearRows(QVBoxLayout *rows) {
+void ReaderEditorDrawerPanel::_clearRows(QVBoxLayout *rows) {
     while (QLayoutItem *item = rows->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             // Hidden at once: a list drawn before the deletion runs never shows the old rows.
@@ -275,7 +275,7 @@ void _ReaderEditorDrawerPanel::_clearRows(QVBoxLayout *rows) {
     }
 }
 
-QWidget *_ReaderEditorDrawerPanel::_buildListTab(QVBoxLayout *&rows, QScrollArea *&area) {
+QWidget *ReaderEditorDrawerPanel::_buildListTab(QVBoxLayout *&rows, QScrollArea *&area) {
     area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -294,13 +294,13 @@ QWidget *_ReaderEditorDrawerPanel::_buildListTab(QVBoxLayout *&rows, QScrollArea
     return area;
 }
 
-QWidget *_ReaderEditorDrawerPanel::_buildTocTab() {
+QWidget *ReaderEditorDrawerPanel::_buildTocTab() {
     QWidget *tab = _buildListTab(_tocRows, _tocArea);
     tab->setObjectName(QStringLiteral("reader-editor-drawer-toc"));
     return tab;
 }
 
-QWidget *_ReaderEditorDrawerPanel::_trailingIcon(bool here, QWidget *parent) const {
+QWidget *ReaderEditorDrawerPanel::_trailingIcon(bool here, QWidget *parent) const {
     auto *icon = new QLabel(parent);
     icon->setPixmap(sharedLineIcon(here ? QStringLiteral("focus") : QStringLiteral("chevronRight"),
                                    here ? _inputs.colors.accent : _inputs.colors.secondaryText, 18)
@@ -311,7 +311,7 @@ QWidget *_ReaderEditorDrawerPanel::_trailingIcon(bool here, QWidget *parent) con
 
 // ---- Contents
 
-QCoro::Task<> _ReaderEditorDrawerPanel::_loadChapters(QPointer<_ReaderEditorDrawerPanel> self) {
+QCoro::Task<> ReaderEditorDrawerPanel::_loadChapters(QPointer<ReaderEditorDrawerPanel> self) {
     if (!self || !self->_inputs.repository) co_return;
     std::shared_ptr<StoryWorkspaceRepository> repository = self->_inputs.repository;
     const QString workId = self->_inputs.workId;
@@ -327,13 +327,13 @@ QCoro::Task<> _ReaderEditorDrawerPanel::_loadChapters(QPointer<_ReaderEditorDraw
     self->_renderToc();
 }
 
-QString _ReaderEditorDrawerPanel::_displayTitle(int index) const {
+QString ReaderEditorDrawerPanel::_displayTitle(int index) const {
     const PlumetChapter &chapter = _chapters.at(index);
     return formatChapterTitle(_inputs.autoChapterNumbering, _chapterNumbers.value(index),
                               chapter.kind, _languageCode(), _inputs.chapterNumberStyle, chapter.title);
 }
 
-void _ReaderEditorDrawerPanel::_renderToc() {
+void ReaderEditorDrawerPanel::_renderToc() {
     if (!_tocRows) return;
     _clearRows(_tocRows);
     const SharedDrawerColors colors = _inputs.colors.shared();
@@ -355,7 +355,7 @@ void _ReaderEditorDrawerPanel::_renderToc() {
             check->setPixmap(sharedLineIcon(QStringLiteral("check"), _inputs.colors.accent, 18).pixmap(18, 18));
             options.trailing = check;
         }
-        const QPointer<_ReaderEditorDrawerPanel> self(this);
+        const QPointer<ReaderEditorDrawerPanel> self(this);
         const QString id = chapter.id;
         options.onTap = [self, id] {
             if (!self) return;
@@ -369,7 +369,7 @@ void _ReaderEditorDrawerPanel::_renderToc() {
     _alignCurrentChapter();
 }
 
-void _ReaderEditorDrawerPanel::_alignCurrentChapter() {
+void ReaderEditorDrawerPanel::_alignCurrentChapter() {
     qsizetype index = -1;
     for (qsizetype i = 0; i < _chapters.size(); ++i) {
         if (_chapters.at(i).id == _inputs.chapterId) index = i;
@@ -388,7 +388,7 @@ void _ReaderEditorDrawerPanel::_alignCurrentChapter() {
     });
 }
 
-QList<QWidget *> _ReaderEditorDrawerPanel::tocRows() const {
+QList<QWidget *> ReaderEditorDrawerPanel::tocRows() const {
     QList<QWidget *> rows;
     if (!_tocRows) return rows;
     for (int i = 0; i < _tocRows->count(); ++i) {
@@ -399,7 +399,7 @@ QList<QWidget *> _ReaderEditorDrawerPanel::tocRows() const {
 
 // ---- Bookmarks
 
-QCoro::Task<> _ReaderEditorDrawerPanel::_loadBookmarks(QPointer<_ReaderEditorDrawerPanel> self) {
+QCoro::Task<> ReaderEditorDrawerPanel::_loadBookmarks(QPointer<ReaderEditorDrawerPanel> self) {
     if (!self || !self->_inputs.readerStateRepository) co_return;
     std::shared_ptr<ReaderLocalStateRepository> repository = self->_inputs.readerStateRepository;
     const QString workId = self->_inputs.workId;
@@ -417,7 +417,7 @@ QCoro::Task<> _ReaderEditorDrawerPanel::_loadBookmarks(QPointer<_ReaderEditorDra
     self->_renderBookmarks();
 }
 
-void _ReaderEditorDrawerPanel::_renderBookmarks() {
+void ReaderEditorDrawerPanel::_renderBookmarks() {
     _clearRows(_bookmarkRows);
     const SharedDrawerColors colors = _inputs.colors.shared();
     if (_bookmarks.isEmpty()) {
@@ -434,7 +434,7 @@ void _ReaderEditorDrawerPanel::_renderBookmarks() {
         options.meta = _formatTime(bookmark.createdAt);
         options.selected = here;
         options.trailing = _trailingIcon(here, nullptr);
-        const QPointer<_ReaderEditorDrawerPanel> self(this);
+        const QPointer<ReaderEditorDrawerPanel> self(this);
         options.onTap = [self, bookmark] {
             if (self) self->_openBookmark(bookmark);
         };
@@ -445,7 +445,7 @@ void _ReaderEditorDrawerPanel::_renderBookmarks() {
     }
 }
 
-QList<QWidget *> _ReaderEditorDrawerPanel::bookmarkRows() const {
+QList<QWidget *> ReaderEditorDrawerPanel::bookmarkRows() const {
     QList<QWidget *> rows;
     for (int i = 0; i < _bookmarkRows->count(); ++i) {
         if (auto *tile = qobject_cast<SharedDrawerRecordTile *>(_bookmarkRows->itemAt(i)->widget())) rows << tile;
@@ -453,7 +453,7 @@ QList<QWidget *> _ReaderEditorDrawerPanel::bookmarkRows() const {
     return rows;
 }
 
-void _ReaderEditorDrawerPanel::_openBookmark(const ReaderBookmarkSnapshot &bookmark) {
+void ReaderEditorDrawerPanel::_openBookmark(const ReaderBookmarkSnapshot &bookmark) {
     if (bookmark.chapterId == _inputs.chapterId) {
         if (_inputs.closeDrawerIfNeeded) _inputs.closeDrawerIfNeeded();
         if (_inputs.revealBookmark) _inputs.revealBookmark(bookmark);
@@ -464,7 +464,7 @@ void _ReaderEditorDrawerPanel::_openBookmark(const ReaderBookmarkSnapshot &bookm
 
 // ---- Annotations
 
-QCoro::Task<> _ReaderEditorDrawerPanel::_loadAnnotations(QPointer<_ReaderEditorDrawerPanel> self) {
+QCoro::Task<> ReaderEditorDrawerPanel::_loadAnnotations(QPointer<ReaderEditorDrawerPanel> self) {
     if (!self || !self->_inputs.readerStateRepository) co_return;
     std::shared_ptr<ReaderLocalStateRepository> repository = self->_inputs.readerStateRepository;
     const QString workId = self->_inputs.workId;
@@ -485,11 +485,11 @@ QCoro::Task<> _ReaderEditorDrawerPanel::_loadAnnotations(QPointer<_ReaderEditorD
     self->_renderAnnotations();
 }
 
-QCoro::Task<> _ReaderEditorDrawerPanel::_refreshAnnotations() {
-    co_await _loadAnnotations(QPointer<_ReaderEditorDrawerPanel>(this));
+QCoro::Task<> ReaderEditorDrawerPanel::_refreshAnnotations() {
+    co_await _loadAnnotations(QPointer<ReaderEditorDrawerPanel>(this));
 }
 
-void _ReaderEditorDrawerPanel::_renderAnnotations() {
+void ReaderEditorDrawerPanel::_renderAnnotations() {
     _clearRows(_annotationRows);
     const SharedDrawerColors colors = _inputs.colors.shared();
     if (_annotationsLoading && _annotations.isEmpty()) {
@@ -522,7 +522,7 @@ void _ReaderEditorDrawerPanel::_renderAnnotations() {
                                        here ? colors.accent : colors.mutedText, 18));
         button->setObjectName(here ? QStringLiteral("drawer-locate-here") : QStringLiteral("drawer-open-elsewhere"));
         options.trailing = button;
-        const QPointer<_ReaderEditorDrawerPanel> self(this);
+        const QPointer<ReaderEditorDrawerPanel> self(this);
         options.onTap = [self, annotation] {
             if (self) self->_revealAnnotation(annotation);
         };
@@ -539,7 +539,7 @@ void _ReaderEditorDrawerPanel::_renderAnnotations() {
     }
 }
 
-QList<QWidget *> _ReaderEditorDrawerPanel::annotationRows() const {
+QList<QWidget *> ReaderEditorDrawerPanel::annotationRows() const {
     QList<QWidget *> rows;
     for (int i = 0; i < _annotationRows->count(); ++i) {
         if (auto *tile = qobject_cast<SharedDrawerRecordTile *>(_annotationRows->itemAt(i)->widget())) rows << tile;
@@ -547,7 +547,7 @@ QList<QWidget *> _ReaderEditorDrawerPanel::annotationRows() const {
     return rows;
 }
 
-void _ReaderEditorDrawerPanel::_revealAnnotation(const ReaderAnnotationSnapshot &annotation) {
+void ReaderEditorDrawerPanel::_revealAnnotation(const ReaderAnnotationSnapshot &annotation) {
     if (annotation.chapterId == _inputs.chapterId) {
         if (_inputs.closeDrawerIfNeeded) _inputs.closeDrawerIfNeeded();
         if (_inputs.revealAnnotation) _inputs.revealAnnotation(annotation);
@@ -556,8 +556,8 @@ void _ReaderEditorDrawerPanel::_revealAnnotation(const ReaderAnnotationSnapshot 
     if (_inputs.openAnnotationElsewhere) _inputs.openAnnotationElsewhere(annotation);
 }
 
-QCoro::Task<> _ReaderEditorDrawerPanel::_openAnnotationEditor(ReaderAnnotationSnapshot annotation) {
-    const QPointer<_ReaderEditorDrawerPanel> self(this);
+QCoro::Task<> ReaderEditorDrawerPanel::_openAnnotationEditor(ReaderAnnotationSnapshot annotation) {
+    const QPointer<ReaderEditorDrawerPanel> self(this);
     ReaderAnnotationComposerSheet::Input input;
     input.selectedText = annotation.selectedText.isEmpty() ? annotation.chapterTitle : annotation.selectedText;
     input.initialBody = annotation.body;
@@ -565,10 +565,10 @@ QCoro::Task<> _ReaderEditorDrawerPanel::_openAnnotationEditor(ReaderAnnotationSn
     input.allowDelete = true;
     const std::optional<ReaderAnnotationComposerResult> result = co_await ReaderAnnotationComposerSheet::show(this, input);
     if (!self || !result) co_return;
-    const _AnnotationEditResult edit{result->remove ? _AnnotationEditAction::remove : _AnnotationEditAction::save,
+    const AnnotationEditResult edit{result->remove ? AnnotationEditAction::remove : AnnotationEditAction::save,
                                      result->type, result->body};
     if (self->_inputs.applyAnnotationEdit) {
-        std::function<QCoro::Task<>(ReaderAnnotationSnapshot, _AnnotationEditResult)> apply =
+        std::function<QCoro::Task<>(ReaderAnnotationSnapshot, AnnotationEditResult)> apply =
             self->_inputs.applyAnnotationEdit;
         co_await apply(annotation, edit);
     }
@@ -578,7 +578,7 @@ QCoro::Task<> _ReaderEditorDrawerPanel::_openAnnotationEditor(ReaderAnnotationSn
 
 // ---- Search
 
-QWidget *_ReaderEditorDrawerPanel::_buildSearchTab() {
+QWidget *ReaderEditorDrawerPanel::_buildSearchTab() {
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("reader-editor-drawer-search"));
     auto *column = new QVBoxLayout(tab);
@@ -627,7 +627,7 @@ QWidget *_ReaderEditorDrawerPanel::_buildSearchTab() {
     return tab;
 }
 
-void _ReaderEditorDrawerPanel::_handleQueryChanged(const QString &text) {
+void ReaderEditorDrawerPanel::_handleQueryChanged(const QString &text) {
     const QString trimmed = TextRules::trim(text);
     _debounce.reset();
     ++_generation;
@@ -636,7 +636,7 @@ void _ReaderEditorDrawerPanel::_handleQueryChanged(const QString &text) {
         _searching = true;
         _searchError.reset();
         const int generation = _generation;
-        const QPointer<_ReaderEditorDrawerPanel> self(this);
+        const QPointer<ReaderEditorDrawerPanel> self(this);
         _debounce = _inputs.clock->schedule(searchDebounceMs, [self, trimmed, generation] {
             if (self) detachTask(_runSearch(self, trimmed, generation), drawerTaskSource);
         });
@@ -649,8 +649,8 @@ void _ReaderEditorDrawerPanel::_handleQueryChanged(const QString &text) {
     _renderSearch();
 }
 
-QCoro::Task<> _ReaderEditorDrawerPanel::_runSearch(QPointer<_ReaderEditorDrawerPanel> self, QString query,
-                                                   int generation) {
+QCoro::Task<> ReaderEditorDrawerPanel::_runSearch(QPointer<ReaderEditorDrawerPanel> self, QString query,
+                                                  int generation) {
     if (!self || !self->_inputs.repository) co_return;
     ++self->_searchRuns;
     std::shared_ptr<StoryWorkspaceRepository> repository = self->_inputs.repository;
@@ -680,7 +680,7 @@ QCoro::Task<> _ReaderEditorDrawerPanel::_runSearch(QPointer<_ReaderEditorDrawerP
     self->_renderSearch();
 }
 
-void _ReaderEditorDrawerPanel::_renderSearch() {
+void ReaderEditorDrawerPanel::_renderSearch() {
     if (!_searchRows) return;
     _clearRows(_searchRows);
     const SharedDrawerColors colors = _inputs.colors.shared();
@@ -740,7 +740,7 @@ void _ReaderEditorDrawerPanel::_renderSearch() {
     }
     for (const ReaderEditorSearchResult &result : _outcome.results) {
         const bool here = result.chapterId == _inputs.chapterId;
-        auto *card = new _ReaderEditorDrawerCard([self = QPointer<_ReaderEditorDrawerPanel>(this), result] {
+        auto *card = new ReaderEditorDrawerCard([self = QPointer<ReaderEditorDrawerPanel>(this), result] {
             if (self) self->_openSearchResult(result);
         });
         card->setObjectName(QStringLiteral("drawer-search-result"));
@@ -794,7 +794,7 @@ void _ReaderEditorDrawerPanel::_renderSearch() {
     }
 }
 
-void _ReaderEditorDrawerPanel::_openSearchResult(const ReaderEditorSearchResult &result) {
+void ReaderEditorDrawerPanel::_openSearchResult(const ReaderEditorSearchResult &result) {
     if (result.chapterId == _inputs.chapterId) {
         if (_inputs.closeDrawerIfNeeded) _inputs.closeDrawerIfNeeded();
         if (_inputs.revealSearchResult) _inputs.revealSearchResult(result);

@@ -28,18 +28,18 @@ class ReaderLocalStateRepository;
 class SharedDrawerTabScaffold;
 class StoryWorkspaceRepository;
 
-enum class _AnnotationEditAction { save, remove };
+enum class AnnotationEditAction { save, remove };
 
 // What editing an annotation from the text or the drawer comes to.
-struct _AnnotationEditResult {
-    _AnnotationEditAction action = _AnnotationEditAction::save;
+struct AnnotationEditResult {
+    AnnotationEditAction action = AnnotationEditAction::save;
     ReaderAnnotationType type = ReaderAnnotationType::note;
     QString body;
 
-    bool operator==(const _AnnotationEditResult &) const = default;
+    bool operator==(const AnnotationEditResult &) const = default;
 };
 
-struct _ReaderEditorDrawerColors {
+struct ReaderEditorDrawerColors {
     QColor background;
     QColor fieldFill;
     QColor text;
@@ -47,7 +47,7 @@ struct _ReaderEditorDrawerColors {
     QColor accent;
     QColor divider;
 
-    static _ReaderEditorDrawerColors fromPalette(const ReaderEditorPalette &palette);
+    static ReaderEditorDrawerColors fromPalette(const ReaderEditorPalette &palette);
     SharedDrawerColors shared() const { return {text, secondaryText, accent}; }
 };
 
@@ -64,7 +64,7 @@ QCoro::Task<ReaderEditorSearchOutcome> runReaderEditorSearch(std::shared_ptr<Sto
 
 // The chapter editor's navigation panel: contents, bookmarks, annotations and search of the
 // whole work. Items of the open chapter are revealed in the editor, others open their chapter.
-class _ReaderEditorDrawerPanel : public QWidget {
+class ReaderEditorDrawerPanel : public QWidget {
     Q_OBJECT
 public:
     enum Tab { toc = 0, bookmarks = 1, annotations = 2, search = 3 };
@@ -74,7 +74,7 @@ public:
     struct Inputs {
         std::shared_ptr<StoryWorkspaceRepository> repository;
         std::shared_ptr<ReaderLocalStateRepository> readerStateRepository;
-        _ReaderEditorDrawerColors colors;
+        ReaderEditorDrawerColors colors;
         QString workId;
         QString chapterId;
         bool autoChapterNumbering = false;
@@ -86,7 +86,7 @@ public:
         bool showTocTab = true;
         std::shared_ptr<AppClock> clock;
         std::function<void()> closeDrawerIfNeeded;
-        std::function<QCoro::Task<>(ReaderAnnotationSnapshot, _AnnotationEditResult)> applyAnnotationEdit;
+        std::function<QCoro::Task<>(ReaderAnnotationSnapshot, AnnotationEditResult)> applyAnnotationEdit;
         std::function<void(ReaderAnnotationSnapshot)> revealAnnotation;
         std::function<void(ReaderAnnotationSnapshot)> openAnnotationElsewhere;
         std::function<void(ReaderBookmarkSnapshot)> revealBookmark;
@@ -96,8 +96,8 @@ public:
         std::function<void(QString)> openChapter;
     };
 
-    explicit _ReaderEditorDrawerPanel(Inputs inputs, QWidget *parent = nullptr);
-    ~_ReaderEditorDrawerPanel() override;
+    explicit ReaderEditorDrawerPanel(Inputs inputs, QWidget *parent = nullptr);
+    ~ReaderEditorDrawerPanel() override;
 
     // The tab index in the frame's numbering for a four-tab index.
     static int _frameIndexFor(int initialTab, bool showTocTab);
@@ -148,10 +148,10 @@ private:
     QWidget *_buildListTab(QVBoxLayout *&rows, QScrollArea *&area);
     QWidget *_buildSearchTab();
     void _onTabShown(int frameIndex);
-    static QCoro::Task<> _loadChapters(QPointer<_ReaderEditorDrawerPanel> self);
-    static QCoro::Task<> _loadBookmarks(QPointer<_ReaderEditorDrawerPanel> self);
-    static QCoro::Task<> _loadAnnotations(QPointer<_ReaderEditorDrawerPanel> self);
-    static QCoro::Task<> _runSearch(QPointer<_ReaderEditorDrawerPanel> self, QString query, int generation);
+    static QCoro::Task<> _loadChapters(QPointer<ReaderEditorDrawerPanel> self);
+    static QCoro::Task<> _loadBookmarks(QPointer<ReaderEditorDrawerPanel> self);
+    static QCoro::Task<> _loadAnnotations(QPointer<ReaderEditorDrawerPanel> self);
+    static QCoro::Task<> _runSearch(QPointer<ReaderEditorDrawerPanel> self, QString query, int generation);
     void _renderToc();
     void _renderBookmarks();
     void _renderAnnotations();

@@ -91,24 +91,24 @@ QList<StoryChapter> plannerInRangeChapters(const QList<StoryChapter> &chapters, 
     return result;
 }
 
-QList<_PlannerChapterSlot> plannerBuildSlots(const QList<StoryChapter> &chapters, qint64 start, qint64 end) {
-    QList<_PlannerChapterSlot> slotList;
+QList<PlannerChapterSlot> plannerBuildSlots(const QList<StoryChapter> &chapters, qint64 start, qint64 end) {
+    QList<PlannerChapterSlot> slotList;
     if (end < start) return slotList;
     QHash<qint64, StoryChapter> byNumber;
     for (const StoryChapter &chapter : chapters) byNumber.insert(plannerChapterNumber(chapter), chapter);
     for (qint64 number = start; number <= end; ++number) {
         const auto found = byNumber.constFind(number);
-        slotList << _PlannerChapterSlot{number, found == byNumber.constEnd() ? std::nullopt
+        slotList << PlannerChapterSlot{number, found == byNumber.constEnd() ? std::nullopt
                                                                               : std::optional<StoryChapter>(*found)};
     }
     return slotList;
 }
 
-QString _RhythmDrawerAiStrings::shortChapterWarning(qint64 count) {
+QString RhythmDrawerAiStrings::shortChapterWarning(qint64 count) {
     return drawerText("shortChapterWarning", {{QStringLiteral("count"), numberText(count)}});
 }
 
-QList<_PlannerChapterSlot> RhythmTreeChapterPlannerDrawer::_buildSlots() const {
+QList<PlannerChapterSlot> RhythmTreeChapterPlannerDrawer::_buildSlots() const {
     return plannerBuildSlots(_chapters, _params.selection.startChapter, _params.selection.endChapter);
 }
 
@@ -187,9 +187,9 @@ RhythmTreeChapterPlannerDrawer::RhythmTreeChapterPlannerDrawer(RhythmTreeChapter
     });
     connect(_expand, &QPushButton::clicked, this, [self] {
         if (!self) return;
-        const QList<_PlannerChapterSlot> slotList = self->_buildSlots();
+        const QList<PlannerChapterSlot> slotList = self->_buildSlots();
         qint64 missing = 0;
-        for (const _PlannerChapterSlot &slot : slotList) missing += slot.chapter ? 0 : 1;
+        for (const PlannerChapterSlot &slot : slotList) missing += slot.chapter ? 0 : 1;
         qint64 outlined = 0;
         for (const StoryChapter &chapter : self->_inRangeChapters()) outlined += TextRules::isBlank(chapter.summary) ? 0 : 1;
         self->_start(self->_openChapterExpansion(missing, outlined, slotList.size()));
@@ -244,9 +244,9 @@ void RhythmTreeChapterPlannerDrawer::_rebuildHeader() {
     _expand->setEnabled(!_loading && !_busy && !_loadFailed);
     _expand->setVisible(!_params.readOnly);
 
-    const QList<_PlannerChapterSlot> slotList = _buildSlots();
+    const QList<PlannerChapterSlot> slotList = _buildSlots();
     qint64 missing = 0;
-    for (const _PlannerChapterSlot &slot : slotList) missing += slot.chapter ? 0 : 1;
+    for (const PlannerChapterSlot &slot : slotList) missing += slot.chapter ? 0 : 1;
     qint64 outlined = 0;
     for (const StoryChapter &chapter : _inRangeChapters()) outlined += TextRules::isBlank(chapter.summary) ? 0 : 1;
     QLayout *flow = _chips->layout();
@@ -288,7 +288,7 @@ void RhythmTreeChapterPlannerDrawer::_rebuildList() {
         progress->setMaximumHeight(4);
         _listColumn->addWidget(progress);
     } else {
-        for (const _PlannerChapterSlot &slot : _buildSlots()) {
+        for (const PlannerChapterSlot &slot : _buildSlots()) {
             QWidget *made = _makeCard(slot);
             _cards.insert(slot.number, made);
             _listColumn->addWidget(made);
@@ -298,7 +298,7 @@ void RhythmTreeChapterPlannerDrawer::_rebuildList() {
     emit rebuilt();
 }
 
-QWidget *RhythmTreeChapterPlannerDrawer::_makeCard(const _PlannerChapterSlot &slot) {
+QWidget *RhythmTreeChapterPlannerDrawer::_makeCard(const PlannerChapterSlot &slot) {
     auto *card = new QFrame(_list);
     card->setObjectName(QStringLiteral("rhythm-planner-slot-") + numberText(slot.number));
     card->setFrameShape(QFrame::StyledPanel);

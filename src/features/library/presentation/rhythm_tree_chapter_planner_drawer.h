@@ -2,7 +2,7 @@
 
 #include "data/database/story_chapters_table.h"
 #include "features/library/presentation/library_graph_detail_body.h"
-#include "features/library/presentation/rhythm_tree_chapter_planner_dialogs.h"
+#include "features/library/presentation/rhythm_tree_chapter_planner_sheets.h"
 #include "features/story/domain/chapter_analysis_status.h"
 #include "features/story/domain/summary_ai_prompt.h"
 #include "shared/presentation/shared_view_work.h"
@@ -29,11 +29,11 @@ namespace inkvale {
 class StoryRepository;
 
 // One chapter number of a beat's range and the chapter holding it, if any.
-struct _PlannerChapterSlot {
+struct PlannerChapterSlot {
     qint64 number = 0;
     std::optional<StoryChapter> chapter;
 
-    bool operator==(const _PlannerChapterSlot &) const = default;
+    bool operator==(const PlannerChapterSlot &) const = default;
 };
 
 // A chapter's number is its place in the work's whole list (prefaces and appendices count).
@@ -41,9 +41,9 @@ qint64 plannerChapterNumber(const StoryChapter &chapter);
 // The chapters whose number lies in [start, end], in list order.
 QList<StoryChapter> plannerInRangeChapters(const QList<StoryChapter> &chapters, qint64 start, qint64 end);
 // One slot per number from start to end; a later chapter of the same number wins.
-QList<_PlannerChapterSlot> plannerBuildSlots(const QList<StoryChapter> &chapters, qint64 start, qint64 end);
+QList<PlannerChapterSlot> plannerBuildSlots(const QList<StoryChapter> &chapters, qint64 start, qint64 end);
 
-struct _RhythmDrawerAiStrings {
+struct RhythmDrawerAiStrings {
     static QString shortChapterWarning(qint64 count);
 };
 
@@ -55,7 +55,7 @@ struct RhythmTreeChapterPlannerDialogs {
     std::function<QCoro::Task<std::optional<QList<RhythmChapterOutlineCandidate>>>(
         QWidget *context, QList<RhythmChapterOutlineCandidate> candidates)>
         reviewOutlines = showChapterOutlineReviewDialog;
-    std::function<QCoro::Task<std::optional<_ChapterEditResult>>(QWidget *context, qint64 number, QString title,
+    std::function<QCoro::Task<std::optional<ChapterEditResult>>(QWidget *context, qint64 number, QString title,
                                                                   QString summary)>
         editChapter = showChapterEditDialog;
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString candidate)> proseCandidate =
@@ -104,7 +104,7 @@ public:
     int listReads() const { return _listReads; }
     int statusReads() const { return _statusReads; }
 
-    QList<_PlannerChapterSlot> _buildSlots() const;
+    QList<PlannerChapterSlot> _buildSlots() const;
     QList<StoryChapter> _inRangeChapters() const;
 
     QToolButton *refreshButton() const { return _refresh; }
@@ -135,7 +135,7 @@ private:
     void _setBusy(bool busy);
     void _rebuildHeader();
     void _rebuildList();
-    QWidget *_makeCard(const _PlannerChapterSlot &slot);
+    QWidget *_makeCard(const PlannerChapterSlot &slot);
     void _start(QCoro::Task<> task);
     bool _sameNode(const QString &nodeId) const { return _params.selection.nodeId == nodeId; }
 

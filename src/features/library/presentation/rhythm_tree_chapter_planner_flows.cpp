@@ -138,7 +138,7 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
     if (!_params.generateText || !_aiEnabled || _loading || _busy || _params.readOnly) co_return;
     const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
     QList<StoryChapter> targets;
-    for (const _PlannerChapterSlot &slot : _buildSlots()) {
+    for (const PlannerChapterSlot &slot : _buildSlots()) {
         if (targets.size() == 3) break;
         if (slot.chapter && TextRules::isBlank(slot.chapter->summary)) targets << *slot.chapter;
     }
@@ -345,7 +345,7 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_analyzeChapter(StoryChapter chapt
         actions << PlannerDialogAction{QStringLiteral("no"), flowText("backToPlanning"), {}, false}
                 << PlannerDialogAction{QStringLiteral("yes"), flowText("aiContinue"), {}, true};
         const QString title = flowText("aiAnalyzeTitle");
-        const QString body = _RhythmDrawerAiStrings::shortChapterWarning(chapter.wordCount);
+        const QString body = RhythmDrawerAiStrings::shortChapterWarning(chapter.wordCount);
         const QString key = QStringLiteral("rhythm-analyze-short");
         const auto choose = _params.dialogs.choose;
         const std::optional<QString> answer = co_await choose(this, title, body, actions, key);
@@ -363,7 +363,7 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_editChapter(StoryChapter chapter)
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const auto edit = _params.dialogs.editChapter;
     const qint64 number = plannerChapterNumber(chapter);
-    const std::optional<_ChapterEditResult> result = co_await edit(this, number, chapter.title, chapter.summary);
+    const std::optional<ChapterEditResult> result = co_await edit(this, number, chapter.title, chapter.summary);
     if (!self || !result || self->_busy) co_return;
     self->_setBusy(true);
     try {

@@ -95,7 +95,7 @@ QToolButton *messageBarButton(const QString &name, QWidget *parent) {
 
 } // namespace
 
-_UnreadTabLabel::_UnreadTabLabel(const QString &name, QWidget *parent) : QWidget(parent) {
+UnreadTabLabel::UnreadTabLabel(const QString &name, QWidget *parent) : QWidget(parent) {
     setObjectName(name);
     // Clicks belong to the tab under it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -115,7 +115,7 @@ _UnreadTabLabel::_UnreadTabLabel(const QString &name, QWidget *parent) : QWidget
     row->addWidget(_dot, 0, Qt::AlignVCenter);
 }
 
-void _UnreadTabLabel::set(const QString &text, bool unread, const QColor &ink) {
+void UnreadTabLabel::set(const QString &text, bool unread, const QColor &ink) {
     _text->setText(text);
     _text->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(ink)));
     _dot->setVisible(unread);
@@ -123,7 +123,7 @@ void _UnreadTabLabel::set(const QString &text, bool unread, const QColor &ink) {
     adjustSize();
 }
 
-bool _UnreadTabLabel::hasDot() const { return !_dot->isHidden(); }
+bool UnreadTabLabel::hasDot() const { return !_dot->isHidden(); }
 
 MessageCenterPage::MessageCenterPage(MessageScreenServices services, std::shared_ptr<UserSessionNotifier> session,
                                      QWidget *parent)
@@ -215,7 +215,7 @@ void MessageCenterPage::_buildTabs() {
                   QString());
     _tabs->addTab(new MessagePrivateTab(_tabsUserId, _services, _refreshSeed), QString());
     for (int index = 0; index < messageTabCount; ++index) {
-        auto *label = new _UnreadTabLabel(QLatin1String(messageTabLabelName(index)));
+        auto *label = new UnreadTabLabel(QLatin1String(messageTabLabelName(index)));
         _tabs->tabBar()->setTabButton(index, QTabBar::LeftSide, label);
         _labels << label;
     }

@@ -19,10 +19,10 @@ namespace inkvale {
 class UserSessionNotifier;
 
 // A tab's label with the unread dot after its text while the tab's count is above 0.
-class _UnreadTabLabel : public QWidget {
+class UnreadTabLabel : public QWidget {
     Q_OBJECT
 public:
-    _UnreadTabLabel(const QString &name, QWidget *parent = nullptr);
+    UnreadTabLabel(const QString &name, QWidget *parent = nullptr);
     void set(const QString &text, bool unread, const QColor &ink);
     bool hasDot() const;
 
@@ -78,7 +78,7 @@ private:
     QStackedWidget *_stack = nullptr;
     QPointer<QTabWidget> _tabs;
     QPointer<QWidget> _prompt;
-    QList<_UnreadTabLabel *> _labels;
+    QList<UnreadTabLabel *> _labels;
 };
 
 } // namespace inkvale

@@ -52,11 +52,11 @@ constexpr int composerMaxLines = 5;
 // A bubble is a button to a screen reader: pressing it opens its actions.
 class ConversationBubbleAccessible : public QAccessibleWidget {
 public:
-    explicit ConversationBubbleAccessible(_ConversationBubble *bubble) : QAccessibleWidget(bubble, QAccessible::Button) {}
+    explicit ConversationBubbleAccessible(ConversationBubble *bubble) : QAccessibleWidget(bubble, QAccessible::Button) {}
     QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
     void doAction(const QString &actionName) override {
         if (actionName == pressAction() || actionName == showMenuAction()) {
-            static_cast<_ConversationBubble *>(widget())->openActions();
+            static_cast<ConversationBubble *>(widget())->openActions();
             return;
         }
         QAccessibleWidget::doAction(actionName);
@@ -64,8 +64,8 @@ public:
 };
 
 QAccessibleInterface *conversationBubbleAccessibleFactory(const QString &className, QObject *object) {
-    if (className != QLatin1String("inkvale::_ConversationBubble") || !object || !object->isWidgetType()) return nullptr;
-    return new ConversationBubbleAccessible(static_cast<_ConversationBubble *>(object));
+    if (className != QLatin1String("inkvale::ConversationBubble") || !object || !object->isWidgetType()) return nullptr;
+    return new ConversationBubbleAccessible(static_cast<ConversationBubble *>(object));
 }
 
 // The avatar's fallback: the first character of the shown name in bold on the secondary
@@ -134,7 +134,7 @@ QString socialFailureText(const std::exception_ptr &failure, const QString &fall
 
 // ---- composer
 
-_ConversationComposer::_ConversationComposer(QWidget *parent) : QPlainTextEdit(parent) {
+ConversationComposer::ConversationComposer(QWidget *parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("message-conversation-composer"));
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -145,30 +145,30 @@ _ConversationComposer::_ConversationComposer(QWidget *parent) : QPlainTextEdit(p
     _fitHeight();
 }
 
-int _ConversationComposer::visibleLines() const {
+int ConversationComposer::visibleLines() const {
     // The plain-text layout measures its height in lines, wrapped lines included.
     const int lines = int(std::ceil(document()->documentLayout()->documentSize().height()));
     return std::clamp(lines, composerMinLines, composerMaxLines);
 }
 
-QSize _ConversationComposer::sizeHint() const {
+QSize ConversationComposer::sizeHint() const {
     const int frame = 2 * frameWidth() + int(2 * document()->documentMargin()) + contentsMargins().top() + contentsMargins().bottom();
     return {QPlainTextEdit::sizeHint().width(), visibleLines() * fontMetrics().lineSpacing() + frame};
 }
 
-QSize _ConversationComposer::minimumSizeHint() const { return {80, sizeHint().height()}; }
+QSize ConversationComposer::minimumSizeHint() const { return {80, sizeHint().height()}; }
 
-void _ConversationComposer::_fitHeight() {
+void ConversationComposer::_fitHeight() {
     const int height = sizeHint().height();
     if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }
 
-void _ConversationComposer::resizeEvent(QResizeEvent *event) {
+void ConversationComposer::resizeEvent(QResizeEvent *event) {
     QPlainTextEdit::resizeEvent(event);
     _fitHeight();
 }
 
-void _ConversationComposer::keyPressEvent(QKeyEvent *event) {
+void ConversationComposer::keyPressEvent(QKeyEvent *event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
         event->accept();
@@ -186,9 +186,9 @@ void _ConversationComposer::keyPressEvent(QKeyEvent *event) {
 
 // ---- bubble
 
-_ConversationBubble::_ConversationBubble(MessageItem message, bool isSelf, std::optional<QString> peerName,
-                                         std::optional<QString> peerAvatarUrl,
-                                         std::function<void(const MessageItem &)> onLongPress, QWidget *parent)
+ConversationBubble::ConversationBubble(MessageItem message, bool isSelf, std::optional<QString> peerName,
+                                       std::optional<QString> peerAvatarUrl,
+                                       std::function<void(const MessageItem &)> onLongPress, QWidget *parent)
     : QWidget(parent), _message(std::move(message)), _isSelf(isSelf), _onLongPress(std::move(onLongPress)) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(conversationBubbleAccessibleFactory);
@@ -270,11 +270,11 @@ _ConversationBubble::_ConversationBubble(MessageItem message, bool isSelf, std::
     });
 }
 
-void _ConversationBubble::openActions() {
+void ConversationBubble::openActions() {
     if (_onLongPress) _onLongPress(_message);
 }
 
-void _ConversationBubble::mousePressEvent(QMouseEvent *event) {
+void ConversationBubble::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && _box->geometry().contains(event->position().toPoint())) {
         _pressed = true;
         _hold.start();
@@ -284,13 +284,13 @@ void _ConversationBubble::mousePressEvent(QMouseEvent *event) {
     QWidget::mousePressEvent(event);
 }
 
-void _ConversationBubble::mouseReleaseEvent(QMouseEvent *event) {
+void ConversationBubble::mouseReleaseEvent(QMouseEvent *event) {
     _pressed = false;
     _hold.stop();
     QWidget::mouseReleaseEvent(event);
 }
 
-void _ConversationBubble::keyPressEvent(QKeyEvent *event) {
+void ConversationBubble::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -307,18 +307,18 @@ void _ConversationBubble::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void _ConversationBubble::contextMenuEvent(QContextMenuEvent *event) {
+void ConversationBubble::contextMenuEvent(QContextMenuEvent *event) {
     openActions();
     event->accept();
 }
 
-void _ConversationBubble::focusInEvent(QFocusEvent *event) {
+void ConversationBubble::focusInEvent(QFocusEvent *event) {
     static_cast<ConversationBubbleBox *>(_box)->focused = true;
     _box->update();
     QWidget::focusInEvent(event);
 }
 
-void _ConversationBubble::focusOutEvent(QFocusEvent *event) {
+void ConversationBubble::focusOutEvent(QFocusEvent *event) {
     static_cast<ConversationBubbleBox *>(_box)->focused = false;
     _box->update();
     QWidget::focusOutEvent(event);
@@ -398,7 +398,7 @@ MessagePrivateConversationPage::MessagePrivateConversationPage(MessageScreenServ
     composerRow->setSpacing(12);
     auto *field = new QVBoxLayout;
     field->setSpacing(4);
-    _composer = new _ConversationComposer(composerBox);
+    _composer = new ConversationComposer(composerBox);
     _limiter = new SharedInputLimiter(_composer, composerMaxCharacters);
     field->addWidget(_composer);
     _composerErrorLabel = new QLabel(composerBox);
@@ -422,7 +422,7 @@ MessagePrivateConversationPage::MessagePrivateConversationPage(MessageScreenServ
         _composerError.reset();
         _render();
     });
-    connect(_composer, &_ConversationComposer::sendRequested, this, [this] { detachTask(_sendMessage(), QStringLiteral("message")); });
+    connect(_composer, &ConversationComposer::sendRequested, this, [this] { detachTask(_sendMessage(), QStringLiteral("message")); });
     connect(_send, &QPushButton::clicked, this, [this] { detachTask(_sendMessage(), QStringLiteral("message")); });
 
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
@@ -459,8 +459,8 @@ QString MessagePrivateConversationPage::_resolveTitle() const {
 
 QString MessagePrivateConversationPage::titleText() const { return _title->text(); }
 
-QList<_ConversationBubble *> MessagePrivateConversationPage::bubbles() const {
-    return _scroll->widget() ? _scroll->widget()->findChildren<_ConversationBubble *>() : QList<_ConversationBubble *>{};
+QList<ConversationBubble *> MessagePrivateConversationPage::bubbles() const {
+    return _scroll->widget() ? _scroll->widget()->findChildren<ConversationBubble *>() : QList<ConversationBubble *>{};
 }
 
 QCoro::Task<> MessagePrivateConversationPage::_loadConversation() {
@@ -739,7 +739,7 @@ void MessagePrivateConversationPage::_renderBubbles() {
         const QPointer<MessagePrivateConversationPage> self(this);
         for (const MessageItem &message : _messages) {
             const bool isSelf = !userId.isEmpty() && TextRules::trim(message.fromId) == userId;
-            auto *bubble = new _ConversationBubble(message, isSelf, _peerName, _peerAvatarUrl, [self](const MessageItem &item) {
+            auto *bubble = new ConversationBubble(message, isSelf, _peerName, _peerAvatarUrl, [self](const MessageItem &item) {
                 if (self) self->_showBubbleActions(item);
             });
             bubble->setProperty("messageId", message.id);

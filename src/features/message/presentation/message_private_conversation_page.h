@@ -23,10 +23,10 @@ class UserSessionNotifier;
 
 // The conversation's text field: 1 to 5 visible lines; Enter sends and Shift+Enter starts a
 // new line. An Enter that ends an input method's composition reaches the method, not here.
-class _ConversationComposer : public QPlainTextEdit {
+class ConversationComposer : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit _ConversationComposer(QWidget *parent = nullptr);
+    explicit ConversationComposer(QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,14 +46,14 @@ private:
 // One message: the author's own at the end of the line on the primary container, the peer's at
 // the start with a small avatar and the sender's name above. A press held half a second, a right
 // click, the Menu key or Enter opens its actions.
-class _ConversationBubble : public QWidget {
+class ConversationBubble : public QWidget {
     Q_OBJECT
 public:
     static constexpr int maxBubbleWidth = 320;
 
-    _ConversationBubble(MessageItem message, bool isSelf, std::optional<QString> peerName,
-                        std::optional<QString> peerAvatarUrl, std::function<void(const MessageItem &)> onLongPress,
-                        QWidget *parent = nullptr);
+    ConversationBubble(MessageItem message, bool isSelf, std::optional<QString> peerName,
+                       std::optional<QString> peerAvatarUrl, std::function<void(const MessageItem &)> onLongPress,
+                       QWidget *parent = nullptr);
 
     const MessageItem &message() const { return _message; }
     bool isSelf() const { return _isSelf; }
@@ -102,9 +102,9 @@ public:
     bool readSettled() const { return _readSettled; }
     std::optional<QString> loadError() const { return _loadError; }
     std::optional<QString> composerError() const { return _composerError; }
-    _ConversationComposer *composer() const { return _composer; }
+    ConversationComposer *composer() const { return _composer; }
     QPushButton *sendButton() const { return _send; }
-    QList<_ConversationBubble *> bubbles() const;
+    QList<ConversationBubble *> bubbles() const;
     QString titleText() const;
 
     QCoro::Task<> _loadConversation();
@@ -152,7 +152,7 @@ private:
     QWidget *_progress = nullptr;
     QWidget *_conversation = nullptr;
     QScrollArea *_scroll = nullptr;
-    _ConversationComposer *_composer = nullptr;
+    ConversationComposer *_composer = nullptr;
     SharedInputLimiter *_limiter = nullptr;
     QLabel *_composerErrorLabel = nullptr;
     QPushButton *_send = nullptr;

@@ -211,7 +211,7 @@ QCoro::Task<StoryGraphNode> ModelEssayDesignGraphs::_createBlockAndNode(QString 
 
 QCoro::Task<> ModelEssayDesignGraphs::_createRhythmTree(const ModelEssayAnalysisSeed &seed, QString workId) {
     StoryRepository &repository = *_storyRepository;
-    const _ModelEssayAnalysisLabels &labels = _ModelEssayAnalysisLabels::forWorkId(workId);
+    const ModelEssayAnalysisLabels &labels = ModelEssayAnalysisLabels::forWorkId(workId);
     const qint64 chapterCount = seed.chapterOutlines.size();
     const StoryWork work = co_await repository.getWorkOrThrow(workId);
 
@@ -256,7 +256,7 @@ QCoro::Task<> ModelEssayDesignGraphs::_createRhythmTree(const ModelEssayAnalysis
 }
 
 QCoro::Task<QString> ModelEssayDesignGraphs::_createWorldGraph(const ModelEssayAnalysisSeed &seed, QString workId) {
-    const _ModelEssayAnalysisLabels &labels = _ModelEssayAnalysisLabels::forWorkId(workId);
+    const ModelEssayAnalysisLabels &labels = ModelEssayAnalysisLabels::forWorkId(workId);
     StoryGraphDraft graphDraft;
     graphDraft.workId = workId;
     graphDraft.kind = QStringLiteral("world");
@@ -374,7 +374,7 @@ QCoro::Task<> ModelEssayDesignGraphs::_addRegionsAndFactions(const ModelEssayAna
 
 QCoro::Task<> ModelEssayDesignGraphs::_createGrowthGraph(const ModelEssayAnalysisSeed &seed, QString workId) {
     StoryRepository &repository = *_storyRepository;
-    const _ModelEssayAnalysisLabels &labels = _ModelEssayAnalysisLabels::forWorkId(workId);
+    const ModelEssayAnalysisLabels &labels = ModelEssayAnalysisLabels::forWorkId(workId);
     std::optional<StoryGraph> rhythm;
     const QList<StoryGraph> present = co_await repository.listGraphs(workId);
     for (const StoryGraph &graph : present) {

@@ -56,23 +56,23 @@ void report(const ModelEssayImportProgressCallback &onProgress, QLatin1StringVie
 
 QHash<QString, QString> essayTitleArgs(const QString &title) { return {{QStringLiteral("title"), title}}; }
 
-const _ModelEssayBundledEntry *entryOfAsset(const QString &assetPath) {
-    for (const _ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
+const ModelEssayBundledEntry *entryOfAsset(const QString &assetPath) {
+    for (const ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
         if (entry.assetPath == assetPath) return &entry;
     }
     return nullptr;
 }
 
 bool isKnownWorkId(const QString &workId) {
-    for (const _ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
+    for (const ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
         if (entry.workId == workId) return true;
     }
     return false;
 }
 
-const _ModelEssayBundledEntry &preferredEntry(const Parts &parts) {
+const ModelEssayBundledEntry &preferredEntry(const Parts &parts) {
     const QString locale = parts.platformLocale.value_or(QLocale::system().name());
-    const QList<_ModelEssayBundledEntry> &entries = ModelEssayImporter::bundledEntries();
+    const QList<ModelEssayBundledEntry> &entries = ModelEssayImporter::bundledEntries();
     return ModelEssayImporter::isChineseLocale(locale) ? entries[0] : entries[1];
 }
 
@@ -115,7 +115,7 @@ QCoro::Task<bool> deleteWorkTree(Parts parts, QString workId) {
 // The other language's sample work, by its id only. False when it could not be closed.
 QCoro::Task<bool> removeOtherLanguage(Parts parts) {
     const QString preferred = preferredEntry(parts).workId;
-    for (const _ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
+    for (const ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
         if (entry.workId == preferred) continue;
         const QList<StoryWork> rows = co_await selectWorks(
             parts, QStringLiteral("\"source_type\" = ? AND \"id\" = ?"), sqlArgs(sampleSourceType, entry.workId));
@@ -197,7 +197,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
     const QString workId = manifest.workId;
     // The id becomes a folder name; a shipped manifest must carry its own id.
     validatePathSegment(workId, QStringLiteral("work id"));
-    if (const _ModelEssayBundledEntry *entry = entryOfAsset(assetPath); entry && entry->workId != workId) {
+    if (const ModelEssayBundledEntry *entry = entryOfAsset(assetPath); entry && entry->workId != workId) {
         throw AppException(QStringLiteral("model_essay_manifest_invalid"),
                            QStringLiteral("Sample-work manifest %1 names the work id %2").arg(assetPath, workId));
     }
@@ -238,7 +238,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
 
     report(onProgress, MessageKeys::libraryModelEssayImportTidying, 0.2);
     QStringList otherIds;
-    for (const _ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
+    for (const ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
         if (entry.workId != workId) otherIds.append(entry.workId);
     }
     for (const QString &otherId : otherIds) {
@@ -315,7 +315,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
 // The run of one asset, joined by any other run of the same work.
 QCoro::Task<std::optional<ModelEssayImportResult>> gatedImport(Parts parts, QString assetPath,
                                                                ModelEssayImportProgressCallback onProgress) {
-    const _ModelEssayBundledEntry *entry = entryOfAsset(assetPath);
+    const ModelEssayBundledEntry *entry = entryOfAsset(assetPath);
     const QString key = entry ? entry->workId : QStringLiteral("asset:") + assetPath;
     const std::shared_ptr<ModelEssayImportGate> gate = parts.gate;
     const ModelEssayImportGate::Body body = [parts, assetPath](ModelEssayImportProgressCallback fanOut) {
@@ -342,7 +342,7 @@ QCoro::Task<> runEnsure(Parts parts) {
 
 QCoro::Task<QList<StoryWork>> runList(Parts parts) {
     co_await gatedRemoval(parts);
-    const _ModelEssayBundledEntry &preferred = preferredEntry(parts);
+    const ModelEssayBundledEntry &preferred = preferredEntry(parts);
     const auto preferredRows = [parts, preferred]() {
         return selectWorks(parts, QStringLiteral("\"source_type\" = ? AND (\"id\" = ? OR \"title\" = ?)"),
                            sqlArgs(sampleSourceType, preferred.workId, preferred.title));
@@ -383,8 +383,8 @@ ModelEssayImporter::ModelEssayImporter(std::shared_ptr<AppDatabase> database, st
     _parts.platformLocale = std::move(options.platformLocale);
 }
 
-const QList<_ModelEssayBundledEntry> &ModelEssayImporter::bundledEntries() {
-    static const QList<_ModelEssayBundledEntry> entries{
+const QList<ModelEssayBundledEntry> &ModelEssayImporter::bundledEntries() {
+    static const QList<ModelEssayBundledEntry> entries{
         {QStringLiteral("assets/model_essays/shushan.json"), modelEssayChineseWorkId, QStringLiteral("云阶问剑")},
         {QStringLiteral("assets/model_essays/shushan_en.json"), modelEssayEnglishWorkId,
          QStringLiteral("The Cloud Stair Sword")},
@@ -415,7 +415,7 @@ bool ModelEssayImporter::isChineseLocale(const QString &localeName) {
     return language.startsWith(QLatin1String("zh"));
 }
 
-const _ModelEssayBundledEntry &ModelEssayImporter::_preferred() const { return preferredEntry(_parts); }
+const ModelEssayBundledEntry &ModelEssayImporter::_preferred() const { return preferredEntry(_parts); }
 
 QString ModelEssayImporter::preferredBundledAssetPath() const { return _preferred().assetPath; }
 

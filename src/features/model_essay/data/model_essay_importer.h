@@ -21,7 +21,7 @@ class StoryRepository;
 class StoryWorkspaceRepository;
 
 // One shipped sample work: where its manifest lies, its work id and its title.
-struct _ModelEssayBundledEntry {
+struct ModelEssayBundledEntry {
     QString assetPath;
     QString workId;
     QString title;
@@ -53,7 +53,7 @@ public:
                        const ModelEssayManifestNormalizer &normalizer = ModelEssayManifestNormalizer::instance(),
                        Options options = {});
 
-    static const QList<_ModelEssayBundledEntry> &bundledEntries();
+    static const QList<ModelEssayBundledEntry> &bundledEntries();
     // Whether a page build installs the sample work: always in the application; in the test
     // harness only once a test asks for it, so tests of other pages see only their own works.
     static bool installsAtStart();
@@ -89,7 +89,7 @@ public:
     };
 
 private:
-    const _ModelEssayBundledEntry &_preferred() const;
+    const ModelEssayBundledEntry &_preferred() const;
 
     Parts _parts;
 };

@@ -17,8 +17,8 @@ const ModelEssayAnalysisSeed *ModelEssayAnalysisSeed::forWorkId(const QString &w
     return nullptr;
 }
 
-const _ModelEssayAnalysisLabels &_ModelEssayAnalysisLabels::forWorkId(const QString &workId) {
-    static const _ModelEssayAnalysisLabels chineseLabels{
+const ModelEssayAnalysisLabels &ModelEssayAnalysisLabels::forWorkId(const QString &workId) {
+    static const ModelEssayAnalysisLabels chineseLabels{
         QStringLiteral("节奏树"),
         QStringLiteral("外门弟子沈砚秋在一个雨夜卷入旧案，从守门人走到问剑者，也看清了宗门的来路。"),
         QStringLiteral("世界观"),
@@ -27,7 +27,7 @@ const _ModelEssayAnalysisLabels &_ModelEssayAnalysisLabels::forWorkId(const QStr
         QStringLiteral("成长线"),
         QStringLiteral("时间轴"),
     };
-    static const _ModelEssayAnalysisLabels englishLabels{
+    static const ModelEssayAnalysisLabels englishLabels{
         QStringLiteral("Rhythm Tree"),
         QStringLiteral("On a night of rain a gatekeeping disciple is drawn into an old wrong and climbs from guard to "
                        "challenger, learning what her sect was built on."),
@@ -42,7 +42,7 @@ const _ModelEssayAnalysisLabels &_ModelEssayAnalysisLabels::forWorkId(const QStr
 
 QString modelEssaySeedSignature(const ModelEssayAnalysisSeed *seed, const QString &workId) {
     if (!seed) return QStringLiteral("none");
-    const _ModelEssayAnalysisLabels &labels = _ModelEssayAnalysisLabels::forWorkId(workId);
+    const ModelEssayAnalysisLabels &labels = ModelEssayAnalysisLabels::forWorkId(workId);
     const QString bar = QStringLiteral("|");
     const QString colon = QStringLiteral(":");
     QString text = QStringLiteral("labels=") + labels.rhythmTitle + bar + labels.worldTitle + bar + labels.powerTitle +

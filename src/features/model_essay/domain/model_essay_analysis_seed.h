@@ -84,7 +84,7 @@ struct ModelEssayAnalysisSeed {
     static const ModelEssayAnalysisSeed *forWorkId(const QString &workId);
 };
 
-struct _ModelEssayAnalysisLabels {
+struct ModelEssayAnalysisLabels {
     QString rhythmTitle;
     QString rhythmSummary;
     QString worldTitle;
@@ -94,7 +94,7 @@ struct _ModelEssayAnalysisLabels {
     QString timelineTitle;
 
     // English for the English sample, Chinese for every other work id.
-    static const _ModelEssayAnalysisLabels &forWorkId(const QString &workId);
+    static const ModelEssayAnalysisLabels &forWorkId(const QString &workId);
 };
 
 // The two shipped sample works.

@@ -53,7 +53,7 @@ bool isWhitespace(QChar c) { return TextRules::isWhitespace(c.unicode()); }
 
 // ---- Resolver
 
-_CharacterCanonicalResolver::_CharacterCanonicalResolver(const QList<ModelEssayCharacter> &characters, bool canonicalOnly) {
+ModelEssayCharacterResolver::ModelEssayCharacterResolver(const QList<ModelEssayCharacter> &characters, bool canonicalOnly) {
     for (const ModelEssayCharacter &character : characters) {
         const QString name = TextRules::trim(character.name);
         if (name.isEmpty()) continue;
@@ -79,23 +79,23 @@ _CharacterCanonicalResolver::_CharacterCanonicalResolver(const QList<ModelEssayC
             const QString key = term + QStringLiteral("::") + name;
             if (seen.contains(key)) continue;
             seen.insert(key);
-            _candidates << _CharacterCandidate{term, name};
+            _candidates << ModelEssayCharacterCandidate{term, name};
         }
     }
     std::stable_sort(_candidates.begin(), _candidates.end(),
-                     [](const _CharacterCandidate &a, const _CharacterCandidate &b) { return a.term.size() > b.term.size(); });
+                     [](const ModelEssayCharacterCandidate &a, const ModelEssayCharacterCandidate &b) { return a.term.size() > b.term.size(); });
 }
 
-std::optional<QString> _CharacterCanonicalResolver::resolve(const QString &text) const {
+std::optional<QString> ModelEssayCharacterResolver::resolve(const QString &text) const {
     const auto found = _canonicalByName.constFind(TextRules::trim(text));
     if (found == _canonicalByName.constEnd()) return std::nullopt;
     return *found;
 }
 
-bool _CharacterCanonicalResolver::isEmbeddedInLongerCandidate(const QString &line, qsizetype end, const QString &term,
+bool ModelEssayCharacterResolver::isEmbeddedInLongerCandidate(const QString &line, qsizetype end, const QString &term,
                                                               qsizetype start) const {
     const QStringView text(line);
-    for (const _CharacterCandidate &candidate : _candidates) {
+    for (const ModelEssayCharacterCandidate &candidate : _candidates) {
         const qsizetype length = candidate.term.size();
         // Longest first: the rest are no longer than the term.
         if (length <= term.size()) break;
@@ -167,7 +167,7 @@ QString ModelEssaySemanticScanner::_speakerRule(const QString &line) const {
 
 QString ModelEssaySemanticScanner::_roleMentionRule(const QString &input) const {
     QString line = input;
-    for (const _CharacterCandidate &candidate : _resolver.candidates()) {
+    for (const ModelEssayCharacterCandidate &candidate : _resolver.candidates()) {
         const QString &term = candidate.term;
         QString out;
         qsizetype copied = 0;

@@ -36,25 +36,25 @@ struct ModelEssaySemanticScanResult {
     QHash<QString, CharacterMentionAggregate> characterMentions;
 };
 
-struct _CharacterCandidate {
+struct ModelEssayCharacterCandidate {
     QString term;
     QString canonicalName;
 };
 
 // Names and aliases to the character's name, and the terms the running text is searched for,
 // longest first.
-class _CharacterCanonicalResolver {
+class ModelEssayCharacterResolver {
 public:
-    _CharacterCanonicalResolver(const QList<ModelEssayCharacter> &characters, bool canonicalOnly);
+    ModelEssayCharacterResolver(const QList<ModelEssayCharacter> &characters, bool canonicalOnly);
 
     std::optional<QString> resolve(const QString &text) const;
     // Whether [start, end) of the term lies inside an occurrence of a strictly longer term.
     bool isEmbeddedInLongerCandidate(const QString &line, qsizetype end, const QString &term, qsizetype start) const;
 
-    const QList<_CharacterCandidate> &candidates() const { return _candidates; }
+    const QList<ModelEssayCharacterCandidate> &candidates() const { return _candidates; }
 
 private:
-    QList<_CharacterCandidate> _candidates;
+    QList<ModelEssayCharacterCandidate> _candidates;
     QHash<QString, QString> _canonicalByName;
 };
 
@@ -76,7 +76,7 @@ private:
     QString _roleMentionRule(const QString &line) const;
     void _countMentions(const QString &line, int chapter, ModelEssaySemanticScanResult &result) const;
 
-    _CharacterCanonicalResolver _resolver;
+    ModelEssayCharacterResolver _resolver;
 };
 
 } // namespace inkvale

@@ -143,7 +143,7 @@ QCoro::Task<> NotificationDevTestPage::_loadSnapshot(quint64 generation) {
     const QPointer<NotificationDevTestPage> self(this);
     const std::shared_ptr<LocalNotificationService> notifications = _notifications;
     const std::shared_ptr<NotificationRepository> repository = _repository;
-    _NotificationDebugSnapshot snapshot;
+    NotificationDebugSnapshot snapshot;
     std::exception_ptr failure;
     try {
         snapshot.permission = co_await notifications->loadPermissionStatus();

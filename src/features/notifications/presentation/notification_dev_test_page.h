@@ -24,7 +24,7 @@ class SharedProgressRing;
 
 // What the test page shows: the permission and the back end's push configuration, or why the
 // latter could not be read.
-struct _NotificationDebugSnapshot {
+struct NotificationDebugSnapshot {
     NotificationPermissionStatus permission = NotificationPermissionStatus::unsupported;
     std::optional<NotificationBackendStatus> backendStatus;
     // Set exactly when there is no backend status.
@@ -68,7 +68,7 @@ private:
     std::shared_ptr<NotificationRepository> _repository;
     std::shared_ptr<AppToastService> _toasts;
     LoadState _loadState = LoadState::loading;
-    _NotificationDebugSnapshot _snapshot;
+    NotificationDebugSnapshot _snapshot;
     QString _loadError;
     quint64 _generation = 0;
     bool _busy = false;

@@ -38,8 +38,8 @@ CacheFileRead readCacheFile(const QString &path) {
         throw FileSystemException(QStringLiteral("open"), *readable, file.errorString());
     }
     // Read one byte past the cap, so a file that grew after a size check is still caught.
-    QByteArray bytes = file.read(_IoPublicationPackageCacheStore::maxFileBytes + 1);
-    if (bytes.size() > _IoPublicationPackageCacheStore::maxFileBytes) return {std::nullopt, true};
+    QByteArray bytes = file.read(IoPublicationPackageCacheStore::maxFileBytes + 1);
+    if (bytes.size() > IoPublicationPackageCacheStore::maxFileBytes) return {std::nullopt, true};
     if (file.error() != QFileDevice::NoError) {
         throw FileSystemException(QStringLiteral("read"), *readable, file.errorString());
     }
@@ -76,15 +76,15 @@ bool PublicationPackageCacheStore::isValidKey(const QString &key) {
     return pattern.match(key).hasMatch();
 }
 
-QString _IoPublicationPackageCacheStore::folderPath() {
+QString IoPublicationPackageCacheStore::folderPath() {
     return AppPaths::cacheDirectory() + QStringLiteral("/online_publications");
 }
 
-QString _IoPublicationPackageCacheStore::filePath(const QString &key) {
+QString IoPublicationPackageCacheStore::filePath(const QString &key) {
     return folderPath() + QLatin1Char('/') + key + QStringLiteral(".json.gz");
 }
 
-QCoro::Task<std::optional<QByteArray>> _IoPublicationPackageCacheStore::read(QString key) {
+QCoro::Task<std::optional<QByteArray>> IoPublicationPackageCacheStore::read(QString key) {
     requireValidKey(key);
     const QString path = filePath(key);
     const auto work = [path] { return readCacheFile(path); };
@@ -95,14 +95,14 @@ QCoro::Task<std::optional<QByteArray>> _IoPublicationPackageCacheStore::read(QSt
     co_return std::move(result.bytes);
 }
 
-QCoro::Task<> _IoPublicationPackageCacheStore::write(QString key, QByteArray bytes) {
+QCoro::Task<> IoPublicationPackageCacheStore::write(QString key, QByteArray bytes) {
     requireValidKey(key);
     const QString path = filePath(key);
     const auto work = [path, bytes = std::move(bytes)] { AtomicFile::replace(path, bytes); };
     co_await runFileTask(work);
 }
 
-QCoro::Task<bool> _IoPublicationPackageCacheStore::remove(QString key) {
+QCoro::Task<bool> IoPublicationPackageCacheStore::remove(QString key) {
     requireValidKey(key);
     const QString path = filePath(key);
     const auto work = [path] {
@@ -114,14 +114,14 @@ QCoro::Task<bool> _IoPublicationPackageCacheStore::remove(QString key) {
     co_return co_await runFileTask(work);
 }
 
-QCoro::Task<int> _IoPublicationPackageCacheStore::clear() {
+QCoro::Task<int> IoPublicationPackageCacheStore::clear() {
     const QString folder = folderPath();
     const auto work = [folder] { return clearCacheFolder(folder); };
     co_return co_await runFileTask(work);
 }
 
 std::shared_ptr<PublicationPackageCacheStore> createPlatformPublicationPackageCacheStore() {
-    return std::make_shared<_IoPublicationPackageCacheStore>();
+    return std::make_shared<IoPublicationPackageCacheStore>();
 }
 
 } // namespace inkvale

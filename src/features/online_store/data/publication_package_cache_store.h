@@ -31,7 +31,7 @@ public:
 
 // One file "<key>.json.gz" per key in the folder "online_publications" of the application's
 // cache folder. Holds no state: every instance works on the same folder.
-class _IoPublicationPackageCacheStore final : public PublicationPackageCacheStore {
+class IoPublicationPackageCacheStore final : public PublicationPackageCacheStore {
 public:
     // Packages are at most 16 MiB; a larger file is damaged or foreign and reads as none.
     static constexpr qint64 maxFileBytes = qint64(64) * 1024 * 1024;

@@ -10,9 +10,9 @@ QString readerSearchSnippet(const QString &text, qint64 start, qint64 end) {
     return QStringLiteral("...") + text.mid(from, to - from) + QStringLiteral("...");
 }
 
-QList<_SearchResult> readerSearchBook(const QList<ReaderSearchChapter> &chapters, const QString &query,
-                                      const std::function<bool()> &cancelled) {
-    QList<_SearchResult> results;
+QList<ReaderSearchResult> readerSearchBook(const QList<ReaderSearchChapter> &chapters, const QString &query,
+                                           const std::function<bool()> &cancelled) {
+    QList<ReaderSearchResult> results;
     if (query.isEmpty()) return results;
     for (qsizetype i = 0; i < chapters.size(); ++i) {
         if (cancelled && cancelled()) return results;
@@ -24,7 +24,7 @@ QList<_SearchResult> readerSearchBook(const QList<ReaderSearchChapter> &chapters
             const qsizetype start = chapter.text.indexOf(query, from, Qt::CaseSensitive);
             if (start < 0) break;
             const qsizetype end = start + query.size();
-            _SearchResult result;
+            ReaderSearchResult result;
             result.chapterIndex = int(i);
             result.snippet = readerSearchSnippet(chapter.text, start, end);
             result.locator = _buildReaderTextLocator(chapter.id, start, end, query, chapter.text);

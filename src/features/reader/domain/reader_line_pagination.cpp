@@ -132,16 +132,16 @@ ReaderChapterPagination ReaderLinePaginationEngine::layout(const ReaderPaginatio
     return pagination;
 }
 
-QList<_ReaderMeasuredPage> _readerMeasuredPages(const ReaderChapterPagination &pagination) {
-    if (pagination.pages.isEmpty()) return {_ReaderMeasuredPage{}};
-    QList<_ReaderMeasuredPage> pages;
+QList<ReaderMeasuredPage> _readerMeasuredPages(const ReaderChapterPagination &pagination) {
+    if (pagination.pages.isEmpty()) return {ReaderMeasuredPage{}};
+    QList<ReaderMeasuredPage> pages;
     pages.reserve(pagination.pages.size());
     for (const ReaderPageSlice &slice : pagination.pages) {
-        _ReaderMeasuredPage page;
+        ReaderMeasuredPage page;
         page.sourceStart = slice.sourceStart;
         page.sourceEnd = slice.sourceEnd;
         for (const ReaderLineFragment &line : pagination.linesForPage(slice)) {
-            page.lines << _ReaderLineEntry{line.paragraphIndex, line.text, line.sourceStart, line.sourceEnd,
+            page.lines << ReaderLineEntry{line.paragraphIndex, line.text, line.sourceStart, line.sourceEnd,
                                            line.startsParagraph};
         }
         pages << page;
@@ -149,10 +149,10 @@ QList<_ReaderMeasuredPage> _readerMeasuredPages(const ReaderChapterPagination &p
     return pages;
 }
 
-int _findReaderPageIndexForSourceOffset(const QList<_ReaderMeasuredPage> &pages, qint64 offset) {
+int _findReaderPageIndexForSourceOffset(const QList<ReaderMeasuredPage> &pages, qint64 offset) {
     if (pages.isEmpty()) return 0;
     for (int i = 0; i < pages.size(); ++i) {
-        const _ReaderMeasuredPage &page = pages.at(i);
+        const ReaderMeasuredPage &page = pages.at(i);
         if (page.sourceStart > offset || page.sourceEnd > offset) return i;
     }
     return int(pages.size()) - 1;

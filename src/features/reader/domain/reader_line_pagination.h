@@ -99,31 +99,31 @@ public:
 QString _buildIndentText(int count);
 
 // A line as a page draws it.
-struct _ReaderLineEntry {
+struct ReaderLineEntry {
     int paragraphIndex = 0;
     QString text;
     qint64 sourceStart = 0;
     qint64 sourceEnd = 0;
     bool startsParagraph = false;
 
-    bool operator==(const _ReaderLineEntry &) const = default;
+    bool operator==(const ReaderLineEntry &) const = default;
 };
 
 // A page of the paged view.
-struct _ReaderMeasuredPage {
+struct ReaderMeasuredPage {
     qint64 sourceStart = 0;
     qint64 sourceEnd = 0;
-    QList<_ReaderLineEntry> lines;
+    QList<ReaderLineEntry> lines;
 
-    bool operator==(const _ReaderMeasuredPage &) const = default;
+    bool operator==(const ReaderMeasuredPage &) const = default;
 };
 
 // The pages of a pagination; a single empty page 0-0 when no paragraph had any text.
-QList<_ReaderMeasuredPage> _readerMeasuredPages(const ReaderChapterPagination &pagination);
+QList<ReaderMeasuredPage> _readerMeasuredPages(const ReaderChapterPagination &pagination);
 
 // The logical page showing an offset: the first page whose source start or end lies beyond
 // it (so the blank between two paragraphs belongs to the later page), the last page for its
 // own end and for offsets past every page, 0 without pages.
-int _findReaderPageIndexForSourceOffset(const QList<_ReaderMeasuredPage> &pages, qint64 offset);
+int _findReaderPageIndexForSourceOffset(const QList<ReaderMeasuredPage> &pages, qint64 offset);
 
 } // namespace inkvale

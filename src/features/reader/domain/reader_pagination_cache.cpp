@@ -4,18 +4,18 @@
 
 namespace inkvale {
 
-std::optional<QList<_ReaderMeasuredPage>> ReaderPaginationCache::take(const _ReaderPaginationCacheKey &key) {
+std::optional<QList<ReaderMeasuredPage>> ReaderPaginationCache::take(const ReaderPaginationCacheKey &key) {
     for (qsizetype i = 0; i < _entries.size(); ++i) {
         if (_entries.at(i).first != key) continue;
         auto entry = _entries.takeAt(i);
-        QList<_ReaderMeasuredPage> pages = entry.second;
+        QList<ReaderMeasuredPage> pages = entry.second;
         _entries << std::move(entry);
         return pages;
     }
     return std::nullopt;
 }
 
-void ReaderPaginationCache::put(const _ReaderPaginationCacheKey &key, QList<_ReaderMeasuredPage> pages) {
+void ReaderPaginationCache::put(const ReaderPaginationCacheKey &key, QList<ReaderMeasuredPage> pages) {
     for (qsizetype i = 0; i < _entries.size(); ++i) {
         if (_entries.at(i).first == key) {
             _entries.removeAt(i);
@@ -26,7 +26,7 @@ void ReaderPaginationCache::put(const _ReaderPaginationCacheKey &key, QList<_Rea
     while (_entries.size() > capacity) _entries.removeFirst();
 }
 
-bool ReaderPaginationCache::contains(const _ReaderPaginationCacheKey &key) const {
+bool ReaderPaginationCache::contains(const ReaderPaginationCacheKey &key) const {
     for (const auto &entry : _entries) {
         if (entry.first == key) return true;
     }

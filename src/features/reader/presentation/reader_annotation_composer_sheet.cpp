@@ -52,11 +52,11 @@ namespace {
 QString _readerTypeLabel(ReaderAnnotationType type) {
     switch (type) {
     case ReaderAnnotationType::thought:
-        return _ReaderSelectionToolbar::ideaLabel();
+        return ReaderSelectionToolbar::ideaLabel();
     case ReaderAnnotationType::underline:
-        return _ReaderSelectionToolbar::foreshadowLabel();
+        return ReaderSelectionToolbar::foreshadowLabel();
     default:
-        return _ReaderSelectionToolbar::noteLabel();
+        return ReaderSelectionToolbar::noteLabel();
     }
 }
 
@@ -68,7 +68,7 @@ ReaderAnnotationComposerSheet::ReaderAnnotationComposerSheet(Input input,
     : QWidget(parent), _onDone(std::move(onDone)), _type(input.initialType) {
     setObjectName(QStringLiteral("reader-annotation-composer"));
     SharedSchemeColors colors = SharedSchemeColors::current();
-    if (const std::optional<_ReaderColors> &reader = input.readerColors) {
+    if (const std::optional<ReaderColors> &reader = input.readerColors) {
         // The page's colours in place of the application's.
         colors.onSurface = reader->text;
         colors.outlineVariant = reader->divider;

@@ -41,7 +41,7 @@ public:
         std::optional<QString> hintText;
         bool allowDelete = false;
         // The reader's own variant: its page colours and its fixed type labels.
-        std::optional<_ReaderColors> readerColors;
+        std::optional<ReaderColors> readerColors;
     };
 
     ReaderAnnotationComposerSheet(Input input, std::function<void(ReaderAnnotationComposerResult)> onDone,
@@ -84,6 +84,6 @@ private:
 };
 
 // The reader page's variant: same rules and result.
-using _ReaderAnnotationDraft = ReaderAnnotationComposerResult;
+using ReaderAnnotationDraft = ReaderAnnotationComposerResult;
 
 } // namespace inkvale

@@ -56,7 +56,7 @@ double ReaderTextureRandom::fraction() {
 
 int ReaderTextureRandom::below(int n) { return n <= 0 ? 0 : std::min(n - 1, int(fraction() * n)); }
 
-int _ReaderTexturePainter::ordinal(ReaderBackgroundTexture texture) {
+int ReaderTexturePainter::ordinal(ReaderBackgroundTexture texture) {
     switch (texture) {
     case ReaderBackgroundTexture::none: return 0;
     case ReaderBackgroundTexture::paper: return 1;
@@ -68,7 +68,7 @@ int _ReaderTexturePainter::ordinal(ReaderBackgroundTexture texture) {
     return 0;
 }
 
-QImage _ReaderTexturePainter::paint(ReaderBackgroundTexture texture, QSize size) {
+QImage ReaderTexturePainter::paint(ReaderBackgroundTexture texture, QSize size) {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (texture == ReaderBackgroundTexture::none || size.isEmpty()) return image;
@@ -109,7 +109,7 @@ QImage _ReaderTexturePainter::paint(ReaderBackgroundTexture texture, QSize size)
     return image;
 }
 
-QImage _ReaderTexturePainter::cached(ReaderBackgroundTexture texture, QSize size, double opacity) {
+QImage ReaderTexturePainter::cached(ReaderBackgroundTexture texture, QSize size, double opacity) {
     const Key key{texture, size, opacity};
     if (_key != key) {
         _key = key;
@@ -119,7 +119,7 @@ QImage _ReaderTexturePainter::cached(ReaderBackgroundTexture texture, QSize size
     return _image;
 }
 
-_ReaderBackgroundLayer::_ReaderBackgroundLayer(QWidget *parent)
+ReaderBackgroundLayer::ReaderBackgroundLayer(QWidget *parent)
     : QWidget(parent), _picture(new CoverResolvedImage(this)), _dim(new ReaderDimLayer(this)) {
     setObjectName(QStringLiteral("reader-background-layer"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -130,20 +130,20 @@ _ReaderBackgroundLayer::_ReaderBackgroundLayer(QWidget *parent)
     _apply();
 }
 
-double _ReaderBackgroundLayer::dimmingFor(double pageBrightness) {
+double ReaderBackgroundLayer::dimmingFor(double pageBrightness) {
     if (!std::isfinite(pageBrightness)) return 0;
     return std::clamp(1 - pageBrightness, 0.0, 0.65);
 }
 
-double _ReaderBackgroundLayer::dimming() const { return dimmingFor(_inputs.pageBrightness); }
+double ReaderBackgroundLayer::dimming() const { return dimmingFor(_inputs.pageBrightness); }
 
-void _ReaderBackgroundLayer::setInputs(const Inputs &inputs) {
+void ReaderBackgroundLayer::setInputs(const Inputs &inputs) {
     if (inputs == _inputs) return;
     _inputs = inputs;
     _apply();
 }
 
-void _ReaderBackgroundLayer::_apply() {
+void ReaderBackgroundLayer::_apply() {
     QString path;
     double opacity = 0;
     if (SharedAppearanceCatalog::isFollowAppBackgroundPath(_inputs.imagePath)) {
@@ -171,7 +171,7 @@ void _ReaderBackgroundLayer::_apply() {
     update();
 }
 
-void _ReaderBackgroundLayer::paintEvent(QPaintEvent *) {
+void ReaderBackgroundLayer::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), _inputs.backgroundColor);
     if (_inputs.texture != ReaderBackgroundTexture::none) {
@@ -179,7 +179,7 @@ void _ReaderBackgroundLayer::paintEvent(QPaintEvent *) {
     }
 }
 
-void _ReaderBackgroundLayer::resizeEvent(QResizeEvent *event) {
+void ReaderBackgroundLayer::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _picture->setGeometry(rect());
     _dim->setGeometry(rect());

@@ -33,7 +33,7 @@ private:
 // The background textures as the reader paints them, seeded by their ordinal (paper 1,
 // parchment 2, linen 3, sand 4, concrete 5): the same texture and size always give the same
 // picture. Kept per texture, size and opacity; the opacity only asks for a new paint.
-class _ReaderTexturePainter {
+class ReaderTexturePainter {
 public:
     static QImage paint(ReaderBackgroundTexture texture, QSize size);
     static int ordinal(ReaderBackgroundTexture texture);
@@ -56,7 +56,7 @@ private:
 // What lies under the reader's text, bottom first: the page colour, the texture, the
 // background picture (the application theme's for the follow-app marker) and black dimming
 // at clamp(1 - brightness, 0, 0.65). Takes no pointer input.
-class _ReaderBackgroundLayer : public QWidget {
+class ReaderBackgroundLayer : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
@@ -69,7 +69,7 @@ public:
         bool operator==(const Inputs &) const = default;
     };
 
-    explicit _ReaderBackgroundLayer(QWidget *parent = nullptr);
+    explicit ReaderBackgroundLayer(QWidget *parent = nullptr);
 
     void setInputs(const Inputs &inputs);
     const Inputs &inputs() const { return _inputs; }
@@ -91,7 +91,7 @@ private:
     Inputs _inputs;
     QString _picturePath;
     double _pictureOpacity = 0;
-    _ReaderTexturePainter _texture;
+    ReaderTexturePainter _texture;
     CoverResolvedImage *_picture;
     QWidget *_dim;
 };

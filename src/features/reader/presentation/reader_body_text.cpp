@@ -52,8 +52,8 @@ QList<ReaderLayoutLine> ReaderTextLayoutParagraphLayouter::layoutParagraph(const
     return lines;
 }
 
-QList<_ReaderMeasuredPage> _paginateChapter(const _ReaderColors &, const QStringList &paragraphs,
-                                            const ReaderStyleState &style, QSizeF size) {
+QList<ReaderMeasuredPage> _paginateChapter(const ReaderColors &, const QStringList &paragraphs,
+                                           const ReaderStyleState &style, QSizeF size) {
     const ReaderStyleState layoutStyle = readerLayoutStyle(style);
     const ReaderPageGeometry geometry = readerPageGeometry(layoutStyle, size);
     ReaderPaginationInput input;

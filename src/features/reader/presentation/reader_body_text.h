@@ -31,7 +31,7 @@ private:
 
 // The measured pages of a chapter for a content view of `size`; never empty. Pure: runs on
 // any thread.
-QList<_ReaderMeasuredPage> _paginateChapter(const _ReaderColors &colors, const QStringList &paragraphs,
-                                            const ReaderStyleState &style, QSizeF size);
+QList<ReaderMeasuredPage> _paginateChapter(const ReaderColors &colors, const QStringList &paragraphs,
+                                           const ReaderStyleState &style, QSizeF size);
 
 } // namespace inkvale

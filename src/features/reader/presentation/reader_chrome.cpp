@@ -32,16 +32,16 @@ QString backText() { return appText(QStringLiteral("readerBack")); }
 
 } // namespace
 
-_ReaderChrome::_ReaderChrome(QWidget *host, std::shared_ptr<AppClock> clock)
+ReaderChrome::ReaderChrome(QWidget *host, std::shared_ptr<AppClock> clock)
     : QObject(host), _host(host), _clock(clock ? std::move(clock) : AppClock::system()) {
     _build();
     host->installEventFilter(this);
     connectRetranslate(_top, [this] { _retranslate(); });
 }
 
-_ReaderChrome::~_ReaderChrome() = default;
+ReaderChrome::~ReaderChrome() = default;
 
-QToolButton *_ReaderChrome::_iconButton(QWidget *parent, const QString &objectName, const QString &icon) {
+QToolButton *ReaderChrome::_iconButton(QWidget *parent, const QString &objectName, const QString &icon) {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
@@ -52,7 +52,7 @@ QToolButton *_ReaderChrome::_iconButton(QWidget *parent, const QString &objectNa
     return button;
 }
 
-void _ReaderChrome::_build() {
+void ReaderChrome::_build() {
     _top = new QWidget(_host);
     _top->setObjectName(QStringLiteral("reader-top-bar"));
     auto *row = new QHBoxLayout(_top);
@@ -76,13 +76,13 @@ void _ReaderChrome::_build() {
     const struct {
         const char *name;
         const char *icon;
-        std::function<void()> _ReaderChromeInputs::*action;
+        std::function<void()> ReaderChromeInputs::*action;
     } group[] = {
-        {"reader-chrome-author", "personOutline", &_ReaderChromeInputs::openAuthor},
-        {"reader-chrome-comments", "chatBubble", &_ReaderChromeInputs::openComments},
+        {"reader-chrome-author", "personOutline", &ReaderChromeInputs::openAuthor},
+        {"reader-chrome-comments", "chatBubble", &ReaderChromeInputs::openComments},
         {"reader-chrome-community", "moreHoriz", nullptr},
-        {"reader-chrome-bookmark", "bookmarks", &_ReaderChromeInputs::toggleBookmark},
-        {"reader-chrome-settings", "settings", &_ReaderChromeInputs::openSettings},
+        {"reader-chrome-bookmark", "bookmarks", &ReaderChromeInputs::toggleBookmark},
+        {"reader-chrome-settings", "settings", &ReaderChromeInputs::openSettings},
     };
     for (const auto &item : group) {
         QToolButton *button = _iconButton(_top, QString::fromLatin1(item.name), QString::fromLatin1(item.icon));
@@ -104,12 +104,12 @@ void _ReaderChrome::_build() {
     const struct {
         const char *name;
         const char *icon;
-        std::function<void()> _ReaderChromeInputs::*action;
+        std::function<void()> ReaderChromeInputs::*action;
     } actions[] = {
-        {"reader-open-toc", "notes", &_ReaderChromeInputs::openContents},
-        {"reader-open-brightness", "wallpaper", &_ReaderChromeInputs::openBrightness},
-        {"reader-open-controls", "tune", &_ReaderChromeInputs::openReadingControls},
-        {"reader-open-typeset", "textFields", &_ReaderChromeInputs::openTypeset},
+        {"reader-open-toc", "notes", &ReaderChromeInputs::openContents},
+        {"reader-open-brightness", "wallpaper", &ReaderChromeInputs::openBrightness},
+        {"reader-open-controls", "tune", &ReaderChromeInputs::openReadingControls},
+        {"reader-open-typeset", "textFields", &ReaderChromeInputs::openTypeset},
     };
     for (const auto &item : actions) {
         QToolButton *button = _iconButton(_bottom, QString::fromLatin1(item.name), QString::fromLatin1(item.icon));
@@ -128,8 +128,8 @@ void _ReaderChrome::_build() {
     _place();
 }
 
-void _ReaderChrome::_retranslate() {
-    const _ReaderColors &c = _inputs.colors;
+void ReaderChrome::_retranslate() {
+    const ReaderColors &c = _inputs.colors;
     const auto tooltip = [this](const QString &name, const QString &text) {
         if (QToolButton *button = _buttons.value(name)) {
             button->setToolTip(text);
@@ -173,15 +173,15 @@ void _ReaderChrome::_retranslate() {
     }
 }
 
-QList<_ReaderCommunityMenuAction> _ReaderChrome::communityItems(const _ReaderChromeInputs &inputs) {
-    QList<_ReaderCommunityMenuAction> items;
-    if (inputs.openCommunity) items << _ReaderCommunityMenuAction::community;
-    if (inputs.toggleFavorite) items << _ReaderCommunityMenuAction::favorite;
-    if (inputs.toggleFollow) items << _ReaderCommunityMenuAction::follow;
+QList<ReaderCommunityMenuAction> ReaderChrome::communityItems(const ReaderChromeInputs &inputs) {
+    QList<ReaderCommunityMenuAction> items;
+    if (inputs.openCommunity) items << ReaderCommunityMenuAction::community;
+    if (inputs.toggleFavorite) items << ReaderCommunityMenuAction::favorite;
+    if (inputs.toggleFollow) items << ReaderCommunityMenuAction::follow;
     return items;
 }
 
-void _ReaderChrome::_openCommunityMenu() {
+void ReaderChrome::_openCommunityMenu() {
     if (_communityMenu) _communityMenu->close();
     auto *menu = new QMenu(_top);
     menu->setObjectName(QStringLiteral("reader-community-menu"));
@@ -189,19 +189,19 @@ void _ReaderChrome::_openCommunityMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; }")
                             .arg(_inputs.colors.surface.name(), _inputs.colors.text.name()));
-    for (const _ReaderCommunityMenuAction item : communityItems(_inputs)) {
+    for (const ReaderCommunityMenuAction item : communityItems(_inputs)) {
         switch (item) {
-        case _ReaderCommunityMenuAction::community:
+        case ReaderCommunityMenuAction::community:
             menu->addAction(ReaderCopy::openCommunity(), this, [this] {
                 if (_inputs.openCommunity) _inputs.openCommunity();
             });
             break;
-        case _ReaderCommunityMenuAction::favorite:
+        case ReaderCommunityMenuAction::favorite:
             menu->addAction(_inputs.collected ? ReaderCopy::removeFavorite() : ReaderCopy::addFavorite(), this, [this] {
                 if (_inputs.toggleFavorite) _inputs.toggleFavorite();
             });
             break;
-        case _ReaderCommunityMenuAction::follow:
+        case ReaderCommunityMenuAction::follow:
             menu->addAction(_inputs.authorFollowed ? ReaderCopy::unfollowAuthor() : ReaderCopy::followAuthor(), this, [this] {
                 if (_inputs.toggleFollow) _inputs.toggleFollow();
             });
@@ -213,7 +213,7 @@ void _ReaderChrome::_openCommunityMenu() {
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
-void _ReaderChrome::setInputs(_ReaderChromeInputs inputs) {
+void ReaderChrome::setInputs(ReaderChromeInputs inputs) {
     const bool visibilityChanged = inputs.visible != _inputs.visible;
     _inputs = std::move(inputs);
     _buttons.value(QStringLiteral("reader-chrome-author"))->setVisible(bool(_inputs.openAuthor));
@@ -243,7 +243,7 @@ void _ReaderChrome::setInputs(_ReaderChromeInputs inputs) {
     _place();
 }
 
-void _ReaderChrome::_tick() {
+void ReaderChrome::_tick() {
     _timer.reset();
     const double t = std::clamp(double(_clock->monotonicMs() - _startMs) / animationMs, 0.0, 1.0);
     _progress = _from + (_target - _from) * QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
@@ -251,7 +251,7 @@ void _ReaderChrome::_tick() {
     if (t < 1) _timer = _clock->schedule(frameMs, [this] { _tick(); });
 }
 
-void _ReaderChrome::_place() {
+void ReaderChrome::_place() {
     if (!_host) return;
     const int width = std::max(0, _host->width() - 2 * barMargin);
     const int topY = int(std::lround(_inputs.topInset + barMargin - (1 - _progress) * 1.2 * barHeight));
@@ -269,9 +269,9 @@ void _ReaderChrome::_place() {
     }
 }
 
-QToolButton *_ReaderChrome::button(const QString &objectName) const { return _buttons.value(objectName); }
+QToolButton *ReaderChrome::button(const QString &objectName) const { return _buttons.value(objectName); }
 
-bool _ReaderChrome::eventFilter(QObject *watched, QEvent *event) {
+bool ReaderChrome::eventFilter(QObject *watched, QEvent *event) {
     if (watched == _host && event->type() == QEvent::Resize) {
         _place();
         _retranslate();
@@ -281,16 +281,16 @@ bool _ReaderChrome::eventFilter(QObject *watched, QEvent *event) {
 
 // ---------------------------------------------------------------- tap overlay
 
-_ReaderTapOverlay::_ReaderTapOverlay(QWidget *area, Commands commands, std::shared_ptr<AppClock> clock)
+ReaderTapOverlay::ReaderTapOverlay(QWidget *area, Commands commands, std::shared_ptr<AppClock> clock)
     : QObject(area), _area(area), _commands(std::move(commands)), _clock(clock ? std::move(clock) : AppClock::system()) {
     qApp->installEventFilter(this);
 }
 
-_ReaderTapOverlay::~_ReaderTapOverlay() {
+ReaderTapOverlay::~ReaderTapOverlay() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-_ReaderTapOverlay::Zone _ReaderTapOverlay::zoneOf(QPointF position, QSizeF size) {
+ReaderTapOverlay::Zone ReaderTapOverlay::zoneOf(QPointF position, QSizeF size) {
     if (!(size.width() > 0) || !(size.height() > 0)) return Zone::centre;
     const double w = size.width();
     const double left = (w - 0.3 * w) / 2;
@@ -299,7 +299,7 @@ _ReaderTapOverlay::Zone _ReaderTapOverlay::zoneOf(QPointF position, QSizeF size)
     return position.x() < w / 2 ? Zone::left : Zone::right;
 }
 
-void _ReaderTapOverlay::press(QPointF position) {
+void ReaderTapOverlay::press(QPointF position) {
     if (_commands.ignore && _commands.ignore()) {
         _pending = false;
         return;
@@ -309,7 +309,7 @@ void _ReaderTapOverlay::press(QPointF position) {
     _pressMs = _clock->monotonicMs();
 }
 
-void _ReaderTapOverlay::release(QPointF position) {
+void ReaderTapOverlay::release(QPointF position) {
     const bool pending = _pending;
     _pending = false;
     if (_commands.ignore && _commands.ignore()) return;
@@ -323,7 +323,7 @@ void _ReaderTapOverlay::release(QPointF position) {
     if (command) command();
 }
 
-bool _ReaderTapOverlay::eventFilter(QObject *watched, QEvent *event) {
+bool ReaderTapOverlay::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && _area) {
         auto *widget = qobject_cast<QWidget *>(watched);

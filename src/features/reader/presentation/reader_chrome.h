@@ -21,18 +21,18 @@ namespace inkvale {
 class AppClock;
 class AppTimerHandle;
 
-enum class _ReaderCommunityMenuAction { community, favorite, follow };
+enum class ReaderCommunityMenuAction { community, favorite, follow };
 
 // What the reader page hands its bars. An absent action hides the optional buttons (author,
 // community items) and leaves the fixed ones present but disabled.
-struct _ReaderChromeInputs {
+struct ReaderChromeInputs {
     bool visible = false;
     double topInset = 0;
     QString bookTitle;
     QString chapterTitle;
     bool commentsEnabled = false;
     bool bookmarked = false;
-    _ReaderColors colors;
+    ReaderColors colors;
     bool collected = false;
     bool authorFollowed = false;
 
@@ -53,17 +53,17 @@ struct _ReaderChromeInputs {
 // The reader's floating top and bottom bars over the page: they slide out by 1.2 of their
 // height and fade over 220 ms (ease out), and take no input while hidden. The bars are
 // children of the host; this object places them.
-class _ReaderChrome : public QObject {
+class ReaderChrome : public QObject {
     Q_OBJECT
 public:
     static constexpr int animationMs = 220;
     static constexpr int frameMs = 16;
 
-    _ReaderChrome(QWidget *host, std::shared_ptr<AppClock> clock);
-    ~_ReaderChrome() override;
+    ReaderChrome(QWidget *host, std::shared_ptr<AppClock> clock);
+    ~ReaderChrome() override;
 
-    void setInputs(_ReaderChromeInputs inputs);
-    const _ReaderChromeInputs &inputs() const { return _inputs; }
+    void setInputs(ReaderChromeInputs inputs);
+    const ReaderChromeInputs &inputs() const { return _inputs; }
 
     QWidget *topBar() const { return _top; }
     QWidget *bottomBar() const { return _bottom; }
@@ -71,7 +71,7 @@ public:
     double progress() const { return _progress; }
     QToolButton *button(const QString &objectName) const;
     // The community menu's items in order, for the inputs in force.
-    static QList<_ReaderCommunityMenuAction> communityItems(const _ReaderChromeInputs &inputs);
+    static QList<ReaderCommunityMenuAction> communityItems(const ReaderChromeInputs &inputs);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,7 +86,7 @@ private:
 
     QPointer<QWidget> _host;
     std::shared_ptr<AppClock> _clock;
-    _ReaderChromeInputs _inputs;
+    ReaderChromeInputs _inputs;
     QWidget *_top = nullptr;
     QWidget *_bottom = nullptr;
     QLabel *_bookTitle = nullptr;
@@ -103,7 +103,7 @@ private:
 // Watches presses and releases on the page and turns short taps into commands: the middle
 // 30 % of the width (edges included) is the centre, the rest left or right of the middle.
 // A tap lasts under 300 ms and moves under 18 pixels. It never takes an event.
-class _ReaderTapOverlay : public QObject {
+class ReaderTapOverlay : public QObject {
     Q_OBJECT
 public:
     enum class Zone { centre, left, right };
@@ -114,8 +114,8 @@ public:
         std::function<bool()> ignore;
     };
 
-    _ReaderTapOverlay(QWidget *area, Commands commands, std::shared_ptr<AppClock> clock);
-    ~_ReaderTapOverlay() override;
+    ReaderTapOverlay(QWidget *area, Commands commands, std::shared_ptr<AppClock> clock);
+    ~ReaderTapOverlay() override;
 
     // Where a release lands on an area of this size.
     static Zone zoneOf(QPointF position, QSizeF size);

@@ -12,16 +12,16 @@ AppColorScheme schemeOrApplication(const std::optional<AppColorScheme> &scheme) 
 
 } // namespace
 
-_ReaderColors _ReaderColors::fromPreset(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme) {
+ReaderColors ReaderColors::fromPreset(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme) {
     return _fromPalette(ReaderThemePalette::fromPreset(preset, schemeOrApplication(scheme)));
 }
 
-_ReaderColors _ReaderColors::fromReaderTheme(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme) {
+ReaderColors ReaderColors::fromReaderTheme(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme) {
     return _fromPalette(ReaderThemePalette::fromReaderTheme(preset, schemeOrApplication(scheme)));
 }
 
-_ReaderColors _ReaderColors::_fromPalette(const ReaderThemePalette &palette) {
-    _ReaderColors colors;
+ReaderColors ReaderColors::_fromPalette(const ReaderThemePalette &palette) {
+    ReaderColors colors;
     static_cast<ReaderThemePalette &>(colors) = palette;
     return colors;
 }

@@ -11,16 +11,16 @@ namespace inkvale {
 
 // The reader's six colours of a theme: page background, page surface (bars, menus, drawer),
 // body text, secondary text, accent and divider.
-struct _ReaderColors : ReaderThemePalette {
+struct ReaderColors : ReaderThemePalette {
     // The preset's fixed palette; followApp takes the scheme (the application's when none
     // is given). The page, chrome, header, footer and annotation sheet use this set.
-    static _ReaderColors fromPreset(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme = std::nullopt);
+    static ReaderColors fromPreset(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme = std::nullopt);
     // Blended onto the application's surface and raised for contrast: the drawer's set.
-    static _ReaderColors fromReaderTheme(ReaderThemePreset preset,
-                                         const std::optional<AppColorScheme> &scheme = std::nullopt);
-    static _ReaderColors _fromPalette(const ReaderThemePalette &palette);
+    static ReaderColors fromReaderTheme(ReaderThemePreset preset,
+                                        const std::optional<AppColorScheme> &scheme = std::nullopt);
+    static ReaderColors _fromPalette(const ReaderThemePalette &palette);
 
-    bool operator==(const _ReaderColors &) const = default;
+    bool operator==(const ReaderColors &) const = default;
 };
 
 } // namespace inkvale

@@ -19,15 +19,15 @@ namespace {
 
 // A request overtaken before its turn in the pool is skipped: a slider drag asks for a
 // pagination per position and only the last one shows.
-QCoro::Task<> paginateOffThread(QPointer<ReaderContentView> self, std::function<void(QList<_ReaderMeasuredPage>)> done,
-                                _ReaderColors colors, QStringList paragraphs, ReaderStyleState style, QSizeF size,
+QCoro::Task<> paginateOffThread(QPointer<ReaderContentView> self, std::function<void(QList<ReaderMeasuredPage>)> done,
+                                ReaderColors colors, QStringList paragraphs, ReaderStyleState style, QSizeF size,
                                 std::shared_ptr<std::atomic<quint64>> latest, quint64 generation) {
-    const auto work = [colors, paragraphs, style, size, latest, generation]() -> std::optional<QList<_ReaderMeasuredPage>> {
+    const auto work = [colors, paragraphs, style, size, latest, generation]() -> std::optional<QList<ReaderMeasuredPage>> {
         if (latest->load() != generation) return std::nullopt;
         return _paginateChapter(colors, paragraphs, style, size);
     };
-    QFuture<std::optional<QList<_ReaderMeasuredPage>>> future = QtConcurrent::run(work);
-    std::optional<QList<_ReaderMeasuredPage>> pages = co_await future;
+    QFuture<std::optional<QList<ReaderMeasuredPage>>> future = QtConcurrent::run(work);
+    std::optional<QList<ReaderMeasuredPage>> pages = co_await future;
     if (self && pages) done(std::move(*pages));
 }
 
@@ -131,8 +131,8 @@ void ReaderContentView::_rebuild() {
     _resolvePagination();
 }
 
-_ReaderPaginationCacheKey ReaderContentView::_paginationKey() const {
-    _ReaderPaginationCacheKey key;
+ReaderPaginationCacheKey ReaderContentView::_paginationKey() const {
+    ReaderPaginationCacheKey key;
     key.chapterId = _config.chapter.id;
     key.contentHash = const_cast<ReaderPaginationCache &>(_cache).contentHash(_config.chapter.id, _config.chapter.content);
     key.maxWidth = width();
@@ -144,8 +144,8 @@ _ReaderPaginationCacheKey ReaderContentView::_paginationKey() const {
 
 void ReaderContentView::_resolvePagination() {
     if (!_paged) return;
-    const _ReaderPaginationCacheKey key = _paginationKey();
-    if (std::optional<QList<_ReaderMeasuredPage>> hit = _cache.take(key)) {
+    const ReaderPaginationCacheKey key = _paginationKey();
+    if (std::optional<QList<ReaderMeasuredPage>> hit = _cache.take(key)) {
         _pendingKey.reset();
         ++_paginationGeneration;
         _latestPagination->store(_paginationGeneration);
@@ -159,7 +159,7 @@ void ReaderContentView::_resolvePagination() {
     // The background shows until the pages arrive.
     _paged->hide();
     QPointer<ReaderContentView> self(this);
-    const std::function<void(QList<_ReaderMeasuredPage>)> done = [self, key, generation](QList<_ReaderMeasuredPage> pages) {
+    const std::function<void(QList<ReaderMeasuredPage>)> done = [self, key, generation](QList<ReaderMeasuredPage> pages) {
         self->_cache.put(key, pages);
         // Only the latest request shows.
         if (generation != self->_paginationGeneration) return;
@@ -171,7 +171,7 @@ void ReaderContentView::_resolvePagination() {
                QStringLiteral("Reader"));
 }
 
-void ReaderContentView::_showPages(QList<_ReaderMeasuredPage> pages) {
+void ReaderContentView::_showPages(QList<ReaderMeasuredPage> pages) {
     if (!_paged) return;
     // New pages of the same reading (another size, say) open where the reader was.
     if (!_paged->pages().isEmpty() && pages != _paged->pages() && _lastAnchor &&

@@ -36,7 +36,7 @@ public:
     // True while a pagination is being computed.
     bool isPaginating() const { return _pendingKey.has_value(); }
     // The key of the current pagination request.
-    _ReaderPaginationCacheKey _paginationKey() const;
+    ReaderPaginationCacheKey _paginationKey() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -48,7 +48,7 @@ protected:
 private:
     void _rebuild();
     void _resolvePagination();
-    void _showPages(QList<_ReaderMeasuredPage> pages);
+    void _showPages(QList<ReaderMeasuredPage> pages);
     void _clearChild();
     ReaderContentViewConfig _childConfig();
 
@@ -58,7 +58,7 @@ private:
     QPointer<ReaderPagedChapterView> _paged;
     QPointer<ReaderDocumentView> _document;
     ReaderPaginationCache _cache;
-    std::optional<_ReaderPaginationCacheKey> _pendingKey;
+    std::optional<ReaderPaginationCacheKey> _pendingKey;
     quint64 _paginationGeneration = 0;
     // The same number for the pool's workers.
     std::shared_ptr<std::atomic<quint64>> _latestPagination = std::make_shared<std::atomic<quint64>>(0);

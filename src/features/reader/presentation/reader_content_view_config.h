@@ -21,7 +21,7 @@ namespace inkvale {
 
 class AppClock;
 
-enum class _ReaderTapPageCommand { previous, next };
+enum class ReaderTapPageCommand { previous, next };
 
 using ReaderPageChangedHandler = std::function<void(int pageIndex, int pageCount, qint64 anchorSourceOffset)>;
 // Reads a local picture of the book's work (authoring books only); none when it may not be
@@ -41,7 +41,7 @@ struct ReaderContentViewConfig {
     bool isAuthoring = false;
     bool supportsCommentPanel = false;
     std::optional<ReaderTextLocator> searchHighlightLocator;
-    _ReaderColors colors;
+    ReaderColors colors;
     // The controller's state object: a new object for every style change, which is what
     // makes a fresh view.
     std::shared_ptr<const ReaderStyleState> style;
@@ -50,7 +50,7 @@ struct ReaderContentViewConfig {
     int chapterNavigationSerial = 0;
     bool hasPreviousChapter = false;
     bool hasNextChapter = false;
-    _ReaderTapPageCommand tapPageCommand = _ReaderTapPageCommand::next;
+    ReaderTapPageCommand tapPageCommand = ReaderTapPageCommand::next;
     int tapPageSerial = 0;
     int pageJumpTarget = 0;
     int pageJumpSerial = 0;

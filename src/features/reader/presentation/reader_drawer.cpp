@@ -111,8 +111,8 @@ QListWidgetItem *headingItem(const QString &text, const QColor &color) {
 
 // ---------------------------------------------------------------- contents
 
-QString _ReaderTocSheet::_formatDrawerChapterTitle(int index, const QString &title,
-                                                   const std::optional<QString> &displayTitle, bool isSpecial) {
+QString ReaderTocSheet::_formatDrawerChapterTitle(int index, const QString &title,
+                                                  const std::optional<QString> &displayTitle, bool isSpecial) {
     const QString display = TextRules::trim(displayTitle.value_or(QString()));
     if (!display.isEmpty()) return display;
     const QString plain = TextRules::trim(title);
@@ -121,12 +121,12 @@ QString _ReaderTocSheet::_formatDrawerChapterTitle(int index, const QString &tit
                    {{QStringLiteral("number"), QString::number(index + 1)}, {QStringLiteral("title"), plain}});
 }
 
-int _ReaderTocSheet::_alignedOffset(int current, int viewportHeight, int maximum) {
+int ReaderTocSheet::_alignedOffset(int current, int viewportHeight, int maximum) {
     const int offset = current * rowHeight - std::max(0, (viewportHeight - rowHeight) / 2);
     return std::clamp(offset, 0, std::max(0, maximum));
 }
 
-_ReaderTocSheet::_ReaderTocSheet(const _ReaderDrawerInputs &inputs, QWidget *parent) : QWidget(parent), _inputs(inputs) {
+ReaderTocSheet::ReaderTocSheet(const ReaderDrawerInputs &inputs, QWidget *parent) : QWidget(parent), _inputs(inputs) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     _list = new QListWidget(this);
@@ -145,13 +145,13 @@ _ReaderTocSheet::_ReaderTocSheet(const _ReaderDrawerInputs &inputs, QWidget *par
     _fill();
 }
 
-void _ReaderTocSheet::setInputs(const _ReaderDrawerInputs &inputs) {
+void ReaderTocSheet::setInputs(const ReaderDrawerInputs &inputs) {
     _inputs = inputs;
     _fill();
 }
 
-void _ReaderTocSheet::_fill() {
-    const _ReaderColors &c = _inputs.colors;
+void ReaderTocSheet::_fill() {
+    const ReaderColors &c = _inputs.colors;
     _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; padding-left: 12px; }"
                                         "QListWidget::item:selected, QListWidget::item:hover { background: %2; }")
                              .arg(drawerCss(c.text), drawerCss(AppColors::atAlpha(c.accent, 0.10))));
@@ -174,7 +174,7 @@ void _ReaderTocSheet::_fill() {
     _scheduleAlignCurrentChapter();
 }
 
-void _ReaderTocSheet::_scheduleAlignCurrentChapter() {
+void ReaderTocSheet::_scheduleAlignCurrentChapter() {
     const std::pair<int, int> pair{_inputs.currentChapter, int(_inputs.book.chapters.size())};
     if (_alignedPair == pair) return;
     _alignedPair = pair;
@@ -190,7 +190,7 @@ void _ReaderTocSheet::_scheduleAlignCurrentChapter() {
 
 // ---------------------------------------------------------------- bookmarks
 
-_ReaderBookmarksSheet::_ReaderBookmarksSheet(const _ReaderDrawerInputs &inputs, QWidget *parent)
+ReaderBookmarksSheet::ReaderBookmarksSheet(const ReaderDrawerInputs &inputs, QWidget *parent)
     : QWidget(parent), _inputs(inputs) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -199,15 +199,15 @@ _ReaderBookmarksSheet::_ReaderBookmarksSheet(const _ReaderDrawerInputs &inputs, 
     _fill();
 }
 
-void _ReaderBookmarksSheet::setInputs(const _ReaderDrawerInputs &inputs) {
+void ReaderBookmarksSheet::setInputs(const ReaderDrawerInputs &inputs) {
     _inputs = inputs;
     _fill();
 }
 
-void _ReaderBookmarksSheet::_fill() {
+void ReaderBookmarksSheet::_fill() {
     clearColumn(_rows);
     auto *column = static_cast<QVBoxLayout *>(_rows->layout());
-    const SharedDrawerColors colors = _ReaderPanelColorMapping::drawerPanel(_inputs.colors);
+    const SharedDrawerColors colors = ReaderPanelColorMapping::drawerPanel(_inputs.colors);
     if (_inputs.bookmarks.isEmpty()) {
         auto *heading = new QLabel(ReaderCopy::bookmarks(), _rows);
         heading->setObjectName(QStringLiteral("reader-bookmarks-heading"));
@@ -227,7 +227,7 @@ void _ReaderBookmarksSheet::_fill() {
         remove->setToolTip(ReaderCopy::removeBookmark());
         remove->setAccessibleName(ReaderCopy::removeBookmark());
         remove->setAutoRaise(true);
-        const _ReaderDrawerActions actions = _inputs.actions;
+        const ReaderDrawerActions actions = _inputs.actions;
         connect(remove, &QToolButton::clicked, remove, [actions, bookmark] {
             if (actions.bookmarkRemoved) actions.bookmarkRemoved(bookmark);
         });
@@ -255,7 +255,7 @@ void _ReaderBookmarksSheet::_fill() {
 
 // ---------------------------------------------------------------- annotations
 
-QString _DrawerAnnotationsTab::badgeLetter(ReaderAnnotationType type) {
+QString ReaderDrawerAnnotationsTab::badgeLetter(ReaderAnnotationType type) {
     switch (type) {
     case ReaderAnnotationType::note:
         return appText(QStringLiteral("readerAnnotationBadgeNote"));
@@ -269,7 +269,7 @@ QString _DrawerAnnotationsTab::badgeLetter(ReaderAnnotationType type) {
     return QString();
 }
 
-_DrawerAnnotationsTab::_DrawerAnnotationsTab(const _ReaderDrawerInputs &inputs, QWidget *parent)
+ReaderDrawerAnnotationsTab::ReaderDrawerAnnotationsTab(const ReaderDrawerInputs &inputs, QWidget *parent)
     : QWidget(parent), _inputs(inputs) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -278,15 +278,15 @@ _DrawerAnnotationsTab::_DrawerAnnotationsTab(const _ReaderDrawerInputs &inputs, 
     _fill();
 }
 
-void _DrawerAnnotationsTab::setInputs(const _ReaderDrawerInputs &inputs) {
+void ReaderDrawerAnnotationsTab::setInputs(const ReaderDrawerInputs &inputs) {
     _inputs = inputs;
     _fill();
 }
 
-void _DrawerAnnotationsTab::_fill() {
+void ReaderDrawerAnnotationsTab::_fill() {
     clearColumn(_rows);
     auto *column = static_cast<QVBoxLayout *>(_rows->layout());
-    const SharedDrawerColors colors = _ReaderPanelColorMapping::drawerPanel(_inputs.colors);
+    const SharedDrawerColors colors = ReaderPanelColorMapping::drawerPanel(_inputs.colors);
     if (_inputs.annotations.isEmpty()) {
         auto *empty = new SharedDrawerEmpty(colors, ReaderCopy::emptyAnnotations(), _rows);
         empty->setObjectName(QStringLiteral("reader-annotations-empty"));
@@ -307,7 +307,7 @@ void _DrawerAnnotationsTab::_fill() {
                                                     readerAnnotationColor(annotation.type, annotation.highlightColor));
         std::function<void()> tap;
         if (available) {
-            const _ReaderDrawerActions actions = _inputs.actions;
+            const ReaderDrawerActions actions = _inputs.actions;
             tap = [actions, annotation] {
                 if (actions.annotationChosen) actions.annotationChosen(annotation);
             };
@@ -324,21 +324,21 @@ void _DrawerAnnotationsTab::_fill() {
 
 // ---------------------------------------------------------------- search
 
-QStringList &_DrawerSearchTab::sharedHistory() {
+QStringList &ReaderDrawerSearchTab::sharedHistory() {
     static QStringList history;
     return history;
 }
 
-QString _DrawerSearchTab::_formatDuration(qint64 seconds) {
+QString ReaderDrawerSearchTab::_formatDuration(qint64 seconds) {
     const qint64 hours = seconds / 3600;
     const qint64 minutes = (seconds % 3600) / 60;
     if (hours < 1) return ReaderCopy::formatMinutes(int(minutes));
     return ReaderCopy::formatHours(int(hours), int(minutes));
 }
 
-_DrawerSearchTab::_DrawerSearchTab(const _ReaderDrawerInputs &inputs, QWidget *parent)
+ReaderDrawerSearchTab::ReaderDrawerSearchTab(const ReaderDrawerInputs &inputs, QWidget *parent)
     : QWidget(parent), _inputs(inputs) {
-    const _ReaderColors &c = _inputs.colors;
+    const ReaderColors &c = _inputs.colors;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(8);
@@ -403,11 +403,11 @@ _DrawerSearchTab::_DrawerSearchTab(const _ReaderDrawerInputs &inputs, QWidget *p
     if (_inputs.onSearchShown) _inputs.onSearchShown();
 }
 
-_DrawerSearchTab::~_DrawerSearchTab() { ++*_generation; }
+ReaderDrawerSearchTab::~ReaderDrawerSearchTab() { ++*_generation; }
 
-void _DrawerSearchTab::setInputs(const _ReaderDrawerInputs &inputs) { _inputs = inputs; }
+void ReaderDrawerSearchTab::setInputs(const ReaderDrawerInputs &inputs) { _inputs = inputs; }
 
-void _DrawerSearchTab::showEvent(QShowEvent *event) {
+void ReaderDrawerSearchTab::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     const QPointer<QLineEdit> field(_field);
     QTimer::singleShot(0, this, [field] {
@@ -415,9 +415,9 @@ void _DrawerSearchTab::showEvent(QShowEvent *event) {
     });
 }
 
-QString _DrawerSearchTab::_lastQueryKey() const { return lastQueryKeyPrefix + QLatin1Char(':') + _inputs.book.workId; }
+QString ReaderDrawerSearchTab::_lastQueryKey() const { return lastQueryKeyPrefix + QLatin1Char(':') + _inputs.book.workId; }
 
-void _DrawerSearchTab::_loadSearchHistory() {
+void ReaderDrawerSearchTab::_loadSearchHistory() {
     const std::shared_ptr<AppPreferences> preferences = _inputs.preferences;
     if (!preferences) return;
     QString last;
@@ -456,11 +456,11 @@ void _DrawerSearchTab::_loadSearchHistory() {
     }
 }
 
-void _DrawerSearchTab::_loadStats() {
+void ReaderDrawerSearchTab::_loadStats() {
     const std::shared_ptr<ReadingStatProvider> stats = _inputs.readingStats;
     if (!stats) return;
-    const QPointer<_DrawerSearchTab> self(this);
-    detachTask([](QPointer<_DrawerSearchTab> self, std::shared_ptr<ReadingStatProvider> stats) -> QCoro::Task<> {
+    const QPointer<ReaderDrawerSearchTab> self(this);
+    detachTask([](QPointer<ReaderDrawerSearchTab> self, std::shared_ptr<ReadingStatProvider> stats) -> QCoro::Task<> {
         const qint64 total = co_await stats->loadTotalSeconds();
         if (!self) co_return;
         self->_totalSeconds = total;
@@ -468,7 +468,7 @@ void _DrawerSearchTab::_loadStats() {
     }(self, stats), drawerTaskSource);
 }
 
-void _DrawerSearchTab::_persistSearchHistory() {
+void ReaderDrawerSearchTab::_persistSearchHistory() {
     const std::shared_ptr<AppPreferences> preferences = _inputs.preferences;
     if (!preferences) return;
     // The whole list as it is now; the store runs after this event, unawaited.
@@ -481,7 +481,7 @@ void _DrawerSearchTab::_persistSearchHistory() {
     });
 }
 
-void _DrawerSearchTab::_persistLastSearchQuery(const QString &query) {
+void ReaderDrawerSearchTab::_persistLastSearchQuery(const QString &query) {
     const std::shared_ptr<AppPreferences> preferences = _inputs.preferences;
     if (!preferences) return;
     const QString key = _lastQueryKey();
@@ -493,7 +493,7 @@ void _DrawerSearchTab::_persistLastSearchQuery(const QString &query) {
     });
 }
 
-void _DrawerSearchTab::_clearLastSearchQuery() {
+void ReaderDrawerSearchTab::_clearLastSearchQuery() {
     const std::shared_ptr<AppPreferences> preferences = _inputs.preferences;
     if (!preferences) return;
     const QString key = _lastQueryKey();
@@ -505,7 +505,7 @@ void _DrawerSearchTab::_clearLastSearchQuery() {
     });
 }
 
-void _DrawerSearchTab::_search(const QString &text) {
+void ReaderDrawerSearchTab::_search(const QString &text) {
     const QString q = TextRules::trim(text);
     if (q.isEmpty()) {
         ++*_generation;
@@ -525,23 +525,23 @@ void _DrawerSearchTab::_search(const QString &text) {
     _startScan();
 }
 
-void _DrawerSearchTab::textsChanged() {
+void ReaderDrawerSearchTab::textsChanged() {
     if (!_query.isEmpty()) _startScan();
 }
 
-void _DrawerSearchTab::_startScan() {
+void ReaderDrawerSearchTab::_startScan() {
     const quint64 generation = ++*_generation;
     const QList<ReaderSearchChapter> chapters = _inputs.searchChapters ? _inputs.searchChapters() : QList<ReaderSearchChapter>{};
     const QString query = _query;
     const std::shared_ptr<std::atomic<quint64>> current = _generation;
     ++_running;
-    const QPointer<_DrawerSearchTab> self(this);
-    detachTask([](QPointer<_DrawerSearchTab> self, QList<ReaderSearchChapter> chapters, QString query,
+    const QPointer<ReaderDrawerSearchTab> self(this);
+    detachTask([](QPointer<ReaderDrawerSearchTab> self, QList<ReaderSearchChapter> chapters, QString query,
                   std::shared_ptr<std::atomic<quint64>> current, quint64 generation) -> QCoro::Task<> {
-        QFuture<QList<_SearchResult>> scan = QtConcurrent::run([chapters, query, current, generation] {
+        QFuture<QList<ReaderSearchResult>> scan = QtConcurrent::run([chapters, query, current, generation] {
             return readerSearchBook(chapters, query, [current, generation] { return current->load() != generation; });
         });
-        QList<_SearchResult> found = co_await scan;
+        QList<ReaderSearchResult> found = co_await scan;
         if (!self) co_return;
         --self->_running;
         // Only the latest query shows.
@@ -552,14 +552,14 @@ void _DrawerSearchTab::_startScan() {
     }(self, chapters, query, current, generation), drawerTaskSource);
 }
 
-std::map<int, QList<_SearchResult>> _DrawerSearchTab::_groupedResults() const {
-    std::map<int, QList<_SearchResult>> groups;
-    for (const _SearchResult &result : _results) groups[result.chapterIndex] << result;
+std::map<int, QList<ReaderSearchResult>> ReaderDrawerSearchTab::_groupedResults() const {
+    std::map<int, QList<ReaderSearchResult>> groups;
+    for (const ReaderSearchResult &result : _results) groups[result.chapterIndex] << result;
     return groups;
 }
 
-void _DrawerSearchTab::_show() {
-    const _ReaderColors &c = _inputs.colors;
+void ReaderDrawerSearchTab::_show() {
+    const ReaderColors &c = _inputs.colors;
     _stats->setVisible(_query.isEmpty());
     _stats->setText(ReaderCopy::totalReading() + QLatin1Char(' ') + _formatDuration(_totalSeconds));
     if (_query.isEmpty()) {
@@ -585,7 +585,7 @@ void _DrawerSearchTab::_show() {
     for (const auto &[chapter, group] : _groupedResults()) {
         const QString title = chapter < _inputs.book.chapters.size() ? _inputs.book.chapters.at(chapter).title : QString();
         _resultList->addItem(headingItem(title + QStringLiteral(" (") + QString::number(group.size()) + QLatin1Char(')'), c.accent));
-        for (const _SearchResult &result : group) {
+        for (const ReaderSearchResult &result : group) {
             auto *item = new QListWidgetItem(result.snippet);
             item->setData(Qt::UserRole, resultIndex++);
             item->setToolTip(result.snippet);
@@ -601,7 +601,7 @@ void _DrawerSearchTab::_show() {
 
 // ---------------------------------------------------------------- frame
 
-_ReaderDrawer::_ReaderDrawer(QWidget *host) : QWidget(host), _host(host) {
+ReaderDrawer::ReaderDrawer(QWidget *host) : QWidget(host), _host(host) {
     setObjectName(QStringLiteral("reader-drawer"));
     setProperty("readerOverlay", true);
     _panel = new QWidget(this);
@@ -613,9 +613,9 @@ _ReaderDrawer::_ReaderDrawer(QWidget *host) : QWidget(host), _host(host) {
     hide();
 }
 
-int _ReaderDrawer::panelWidth(int hostWidth) { return std::min(int(std::lround(0.8 * hostWidth)), 420); }
+int ReaderDrawer::panelWidth(int hostWidth) { return std::min(int(std::lround(0.8 * hostWidth)), 420); }
 
-void _ReaderDrawer::setInputs(_ReaderDrawerInputs inputs) {
+void ReaderDrawer::setInputs(ReaderDrawerInputs inputs) {
     _inputs = std::move(inputs);
     _readerSurfaceTheme(_panel, _inputs.colors);
     const int requested = std::clamp(_inputs.requestedTab, 0, 3);
@@ -629,13 +629,13 @@ void _ReaderDrawer::setInputs(_ReaderDrawerInputs inputs) {
     if (_search) _search->setInputs(_inputs);
 }
 
-void _ReaderDrawer::_buildTabs() {
+void ReaderDrawer::_buildTabs() {
     const int requested = std::clamp(_inputs.requestedTab, 0, 3);
     _builtTab = requested;
     if (_tabs) _tabs->deleteLater();
-    _toc = new _ReaderTocSheet(_inputs);
-    _bookmarks = new _ReaderBookmarksSheet(_inputs);
-    _annotations = new _DrawerAnnotationsTab(_inputs);
+    _toc = new ReaderTocSheet(_inputs);
+    _bookmarks = new ReaderBookmarksSheet(_inputs);
+    _annotations = new ReaderDrawerAnnotationsTab(_inputs);
     // The search tab comes into being when it is first shown.
     auto *searchHolder = new QWidget;
     auto *holderColumn = new QVBoxLayout(searchHolder);
@@ -647,12 +647,12 @@ void _ReaderDrawer::_buildTabs() {
         {ReaderCopy::annotations(), _annotations},
         {ReaderCopy::search(), searchHolder},
     };
-    _tabs = new SharedDrawerTabScaffold(requested, _ReaderPanelColorMapping::drawerPanel(_inputs.colors), specs, 0, true, _panel);
+    _tabs = new SharedDrawerTabScaffold(requested, ReaderPanelColorMapping::drawerPanel(_inputs.colors), specs, 0, true, _panel);
     _panel->layout()->addWidget(_tabs);
     const QPointer<QWidget> holder(searchHolder);
     const auto ensureSearch = [this, holder](int index) {
         if (index != 3 || _search || !holder) return;
-        _search = new _DrawerSearchTab(_inputs, holder);
+        _search = new ReaderDrawerSearchTab(_inputs, holder);
         holder->layout()->addWidget(_search);
         _search->show();
     };
@@ -660,11 +660,11 @@ void _ReaderDrawer::_buildTabs() {
     ensureSearch(requested);
 }
 
-void _ReaderDrawer::textsChanged() {
+void ReaderDrawer::textsChanged() {
     if (_search) _search->textsChanged();
 }
 
-void _ReaderDrawer::open() {
+void ReaderDrawer::open() {
     _focusBefore = QApplication::focusWidget();
     _focusBeforePath = keyboardPathOf(_focusBefore);
     _place();
@@ -673,28 +673,28 @@ void _ReaderDrawer::open() {
     if (_tabs) _tabs->setFocus(Qt::OtherFocusReason);
 }
 
-void _ReaderDrawer::close() {
+void ReaderDrawer::close() {
     hide();
     giveKeyboardBack(window(), _focusBefore, _focusBeforePath);
 }
 
-void _ReaderDrawer::_place() {
+void ReaderDrawer::_place() {
     if (!_host) return;
     setGeometry(_host->rect());
     _panel->setGeometry(0, 0, panelWidth(_host->width()), _host->height());
 }
 
-bool _ReaderDrawer::eventFilter(QObject *watched, QEvent *event) {
+bool ReaderDrawer::eventFilter(QObject *watched, QEvent *event) {
     if (watched == _host && event->type() == QEvent::Resize) _place();
     return QWidget::eventFilter(watched, event);
 }
 
-void _ReaderDrawer::mousePressEvent(QMouseEvent *event) {
+void ReaderDrawer::mousePressEvent(QMouseEvent *event) {
     // A press on the scrim closes the drawer; there is no edge swipe to open it.
     if (!_panel->geometry().contains(event->position().toPoint())) close();
 }
 
-void _ReaderDrawer::keyPressEvent(QKeyEvent *event) {
+void ReaderDrawer::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
@@ -702,7 +702,7 @@ void _ReaderDrawer::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void _ReaderDrawer::paintEvent(QPaintEvent *) {
+void ReaderDrawer::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 90));
 }

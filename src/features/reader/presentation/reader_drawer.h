@@ -26,23 +26,23 @@ class AppPreferences;
 class ReadingStatProvider;
 class SharedDrawerTabScaffold;
 
-struct _ReaderDrawerActions {
+struct ReaderDrawerActions {
     std::function<void(int)> chapterChosen;
-    std::function<void(const _SearchResult &)> searchResultChosen;
+    std::function<void(const ReaderSearchResult &)> searchResultChosen;
     std::function<void(const ReaderBookmarkSnapshot &)> bookmarkChosen;
     std::function<void(const ReaderBookmarkSnapshot &)> bookmarkRemoved;
     std::function<void(const ReaderAnnotationSnapshot &)> annotationChosen;
 };
 
-struct _ReaderDrawerInputs {
+struct ReaderDrawerInputs {
     ReaderBookSnapshot book;
     QList<ReaderBookmarkSnapshot> bookmarks;
     QList<ReaderAnnotationSnapshot> annotations;
     int currentChapter = 0;
     // 0 contents, 1 bookmarks, 2 annotations, 3 search.
     int requestedTab = 0;
-    _ReaderColors colors;
-    _ReaderDrawerActions actions;
+    ReaderColors colors;
+    ReaderDrawerActions actions;
     // The reading text of every chapter known now (empty for one not read yet).
     std::function<QList<ReaderSearchChapter>()> searchChapters;
     // Called when the search tab comes into being: the page reads the texts still missing.
@@ -53,13 +53,13 @@ struct _ReaderDrawerInputs {
 
 // The contents: one row per chapter, the current one in the accent with a check; the current
 // row is centred once per (chapter, count).
-class _ReaderTocSheet : public QWidget {
+class ReaderTocSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int rowHeight = 56;
 
-    _ReaderTocSheet(const _ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
-    void setInputs(const _ReaderDrawerInputs &inputs);
+    ReaderTocSheet(const ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
+    void setInputs(const ReaderDrawerInputs &inputs);
     QListWidget *list() const { return _list; }
 
     static QString _formatDrawerChapterTitle(int index, const QString &title, const std::optional<QString> &displayTitle,
@@ -71,30 +71,30 @@ private:
     void _fill();
     void _scheduleAlignCurrentChapter();
 
-    _ReaderDrawerInputs _inputs;
+    ReaderDrawerInputs _inputs;
     QListWidget *_list;
     std::optional<std::pair<int, int>> _alignedPair;
 };
 
 // The bookmarks, or a heading and the empty text.
-class _ReaderBookmarksSheet : public QWidget {
+class ReaderBookmarksSheet : public QWidget {
     Q_OBJECT
 public:
-    _ReaderBookmarksSheet(const _ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
-    void setInputs(const _ReaderDrawerInputs &inputs);
+    ReaderBookmarksSheet(const ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
+    void setInputs(const ReaderDrawerInputs &inputs);
 
 private:
     void _fill();
 
-    _ReaderDrawerInputs _inputs;
+    ReaderDrawerInputs _inputs;
     QWidget *_rows;
 };
 
-class _DrawerAnnotationsTab : public QWidget {
+class ReaderDrawerAnnotationsTab : public QWidget {
     Q_OBJECT
 public:
-    _DrawerAnnotationsTab(const _ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
-    void setInputs(const _ReaderDrawerInputs &inputs);
+    ReaderDrawerAnnotationsTab(const ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
+    void setInputs(const ReaderDrawerInputs &inputs);
 
     // One letter per type, in the interface language.
     static QString badgeLetter(ReaderAnnotationType type);
@@ -102,29 +102,29 @@ public:
 private:
     void _fill();
 
-    _ReaderDrawerInputs _inputs;
+    ReaderDrawerInputs _inputs;
     QWidget *_rows;
 };
 
 // The search over every chapter: scans run off the UI thread and only the latest shows; the
 // history (10, newest first) is shared by every book; each book keeps its last query.
-class _DrawerSearchTab : public QWidget {
+class ReaderDrawerSearchTab : public QWidget {
     Q_OBJECT
 public:
     static inline const QString historyKey = QStringLiteral("reader_search_history_v1");
     static inline const QString lastQueryKeyPrefix = QStringLiteral("reader_search_last_query_v1");
     static constexpr int historyCap = 10;
 
-    _DrawerSearchTab(const _ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
-    ~_DrawerSearchTab() override;
-    void setInputs(const _ReaderDrawerInputs &inputs);
+    ReaderDrawerSearchTab(const ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
+    ~ReaderDrawerSearchTab() override;
+    void setInputs(const ReaderDrawerInputs &inputs);
 
     void _search(const QString &text);
     // More chapter texts arrived: the query in force runs again.
     void textsChanged();
     static QString _formatDuration(qint64 seconds);
     // The results by chapter index, ascending; each group in the order found.
-    std::map<int, QList<_SearchResult>> _groupedResults() const;
+    std::map<int, QList<ReaderSearchResult>> _groupedResults() const;
     static QStringList &sharedHistory();
 
     QLineEdit *field() const { return _field; }
@@ -133,7 +133,7 @@ public:
     QListWidget *historyList() const { return _historyList; }
     QLabel *notFoundLabel() const { return _notFound; }
     const QString &query() const { return _query; }
-    const QList<_SearchResult> &results() const { return _results; }
+    const QList<ReaderSearchResult> &results() const { return _results; }
     // No scan is running.
     bool isIdle() const { return _running == 0; }
 
@@ -153,9 +153,9 @@ private:
     void _startScan();
     void _show();
 
-    _ReaderDrawerInputs _inputs;
+    ReaderDrawerInputs _inputs;
     QString _query;
-    QList<_SearchResult> _results;
+    QList<ReaderSearchResult> _results;
     qint64 _totalSeconds = 0;
     std::shared_ptr<std::atomic<quint64>> _generation = std::make_shared<std::atomic<quint64>>(0);
     int _running = 0;
@@ -170,20 +170,20 @@ private:
 
 // The navigation panel over the page's left edge: min(0.8 × width, 420) wide over a scrim
 // that closes it; four tabs, built anew when another tab is requested.
-class _ReaderDrawer : public QWidget {
+class ReaderDrawer : public QWidget {
     Q_OBJECT
 public:
-    explicit _ReaderDrawer(QWidget *host);
+    explicit ReaderDrawer(QWidget *host);
 
-    void setInputs(_ReaderDrawerInputs inputs);
-    const _ReaderDrawerInputs &inputs() const { return _inputs; }
+    void setInputs(ReaderDrawerInputs inputs);
+    const ReaderDrawerInputs &inputs() const { return _inputs; }
     void open();
     void close();
     bool isOpen() const { return isVisible(); }
     QWidget *panel() const { return _panel; }
     SharedDrawerTabScaffold *tabs() const { return _tabs; }
-    _ReaderTocSheet *toc() const { return _toc; }
-    _DrawerSearchTab *searchTab() const { return _search; }
+    ReaderTocSheet *toc() const { return _toc; }
+    ReaderDrawerSearchTab *searchTab() const { return _search; }
     void textsChanged();
 
     static int panelWidth(int hostWidth);
@@ -202,14 +202,14 @@ private:
     QPointer<QWidget> _focusBefore;
     // Where the keyboard falls back to when the widget that had it is gone by the time the drawer closes.
     QList<QPointer<QWidget>> _focusBeforePath;
-    _ReaderDrawerInputs _inputs;
+    ReaderDrawerInputs _inputs;
     std::optional<int> _builtTab;
     QWidget *_panel;
     SharedDrawerTabScaffold *_tabs = nullptr;
-    _ReaderTocSheet *_toc = nullptr;
-    _ReaderBookmarksSheet *_bookmarks = nullptr;
-    _DrawerAnnotationsTab *_annotations = nullptr;
-    QPointer<_DrawerSearchTab> _search;
+    ReaderTocSheet *_toc = nullptr;
+    ReaderBookmarksSheet *_bookmarks = nullptr;
+    ReaderDrawerAnnotationsTab *_annotations = nullptr;
+    QPointer<ReaderDrawerSearchTab> _search;
 };
 
 } // namespace inkvale

@@ -89,7 +89,7 @@ ReaderPage::ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWi
     // The application's recorder, else one over a new statistics store.
     _readingStatProvider = _services.readingStats ? _services.readingStats : readingStatProvider();
 
-    _background = new _ReaderBackgroundLayer(this);
+    _background = new ReaderBackgroundLayer(this);
     _content = new ReaderContentView(this);
     _content->hide();
     setFocusProxy(_content);
@@ -103,15 +103,15 @@ ReaderPage::ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWi
     _progress->setRange(0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedSize(120, 4);
-    _chrome = new _ReaderChrome(this, _services.clock);
+    _chrome = new ReaderChrome(this, _services.clock);
     QPointer<ReaderPage> self(this);
-    _ReaderTapOverlay::Commands commands;
+    ReaderTapOverlay::Commands commands;
     commands.centre = [self] { if (self) self->_toggleChrome(); };
     commands.left = [self] { if (self) self->_handleLeftTap(); };
     commands.right = [self] { if (self) self->_handleRightTap(); };
     commands.ignore = [self] { return !self || self->_shouldIgnoreReaderTapOverlay(); };
-    _tapOverlay = new _ReaderTapOverlay(_content, commands, _services.clock);
-    _drawer = new _ReaderDrawer(this);
+    _tapOverlay = new ReaderTapOverlay(_content, commands, _services.clock);
+    _drawer = new ReaderDrawer(this);
 
     // A slider drag changes the style many times a frame: the page is built once for them.
     connect(_styleController, &ReaderStyleController::changed, this, [this] {
@@ -275,10 +275,10 @@ QString ReaderPage::_readerDisplayChapterTitle(const ReaderChapterSnapshot &chap
     return display.isEmpty() ? chapter.title : display;
 }
 
-_ReaderColors ReaderPage::_colors() const { return _ReaderColors::fromPreset(_styleController->state().themePreset); }
+ReaderColors ReaderPage::_colors() const { return ReaderColors::fromPreset(_styleController->state().themePreset); }
 
-_ReaderColors ReaderPage::_surfaceColors() const {
-    return _ReaderColors::fromReaderTheme(_styleController->state().themePreset);
+ReaderColors ReaderPage::_surfaceColors() const {
+    return ReaderColors::fromReaderTheme(_styleController->state().themePreset);
 }
 
 qint64 ReaderPage::_currentSourceOffset() const {
@@ -370,13 +370,13 @@ void ReaderPage::_onPageChanged(int pageIndex, int pageCount, qint64 anchor) {
 }
 
 void ReaderPage::_handleRightTap() {
-    _tapPageCommand = _ReaderTapPageCommand::next;
+    _tapPageCommand = ReaderTapPageCommand::next;
     ++_tapPageSerial;
     _rebuild();
 }
 
 void ReaderPage::_handleLeftTap() {
-    _tapPageCommand = _ReaderTapPageCommand::previous;
+    _tapPageCommand = ReaderTapPageCommand::previous;
     ++_tapPageSerial;
     _rebuild();
 }
@@ -511,7 +511,7 @@ bool ReaderPage::isShowingProgress() const { return !_progress->isHidden(); }
 void ReaderPage::_rebuild() {
     if (!_background) return;
     const ReaderStyleState &style = _styleController->state();
-    const _ReaderColors colors = _colors();
+    const ReaderColors colors = _colors();
     _background->setInputs({style.backgroundTexture, style.backgroundImagePath, style.backgroundOpacity,
                             style.pageBrightness, colors.background});
     _status->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
@@ -632,7 +632,7 @@ void ReaderPage::_rebuild() {
 }
 
 void ReaderPage::_applyChrome() {
-    _ReaderChromeInputs inputs;
+    ReaderChromeInputs inputs;
     inputs.visible = _chromeVisible && _loaded;
     inputs.topInset = _stableTopInset;
     inputs.colors = _colors();
@@ -955,7 +955,7 @@ QCoro::Task<> ReaderPage::_handleSelection(ReaderSelectionAction action, ReaderC
         input.initialType = actionType;
         input.allowDelete = false;
         input.readerColors = _colors();
-        const std::optional<_ReaderAnnotationDraft> draft = co_await ReaderAnnotationComposerSheet::showInReader(this, input);
+        const std::optional<ReaderAnnotationDraft> draft = co_await ReaderAnnotationComposerSheet::showInReader(this, input);
         if (!self || !draft) co_return;
         annotation.id = idStem + QStringLiteral("::n::") + QString::number(t);
         annotation.type = draft->type;
@@ -982,7 +982,7 @@ QCoro::Task<> ReaderPage::_openAnnotationEditor(ReaderAnnotationSnapshot annotat
     input.allowDelete = true;
     input.readerColors = _colors();
     QPointer<ReaderPage> self(this);
-    const std::optional<_ReaderAnnotationDraft> draft = co_await ReaderAnnotationComposerSheet::showInReader(this, input);
+    const std::optional<ReaderAnnotationDraft> draft = co_await ReaderAnnotationComposerSheet::showInReader(this, input);
     if (!self || !draft) co_return;
     if (draft->remove) {
         co_await state->removeAnnotation(annotation.id, workId);
@@ -1149,8 +1149,8 @@ QCoro::Task<> ReaderPage::_loadSearchTexts(QPointer<ReaderPage> self, quint64 ge
     self->_drawer->textsChanged();
 }
 
-_ReaderDrawerInputs ReaderPage::_buildReaderDrawer() {
-    _ReaderDrawerInputs inputs;
+ReaderDrawerInputs ReaderPage::_buildReaderDrawer() {
+    ReaderDrawerInputs inputs;
     inputs.book = *_book;
     inputs.bookmarks = _bookmarks;
     inputs.annotations = _annotations;
@@ -1177,7 +1177,7 @@ _ReaderDrawerInputs ReaderPage::_buildReaderDrawer() {
         self->_drawer->close();
         self->_goToChapter(index);
     };
-    inputs.actions.searchResultChosen = [self](const _SearchResult &result) {
+    inputs.actions.searchResultChosen = [self](const ReaderSearchResult &result) {
         if (!self) return;
         self->_drawer->close();
         self->_goToChapter(result.chapterIndex, result.locator.startOffset, result.locator, true);
@@ -1214,7 +1214,7 @@ QCoro::Task<> ReaderPage::_showSettings() {
     const std::function<void()> onChanged = [self] {
         if (self) self->_onSettingsChanged();
     };
-    co_await _ReaderSettingsSheet::show(this, _styleController, _surfaceColors(), onChanged);
+    co_await ReaderSettingsSheet::show(this, _styleController, _surfaceColors(), onChanged);
 }
 
 void ReaderPage::_onSettingsChanged() {

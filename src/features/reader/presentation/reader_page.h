@@ -42,14 +42,14 @@ class ReaderStyleController;
 class ReadingSessionClock;
 class ReadingStatProvider;
 class StoryWorkspaceRepository;
-class _ReaderBackgroundLayer;
-class _ReaderChrome;
-class _ReaderDrawer;
-struct _ReaderDrawerInputs;
-struct _SearchResult;
+class ReaderBackgroundLayer;
+class ReaderChrome;
+class ReaderDrawer;
+struct ReaderDrawerInputs;
+struct ReaderSearchResult;
 struct ReaderSearchChapter;
 struct ReaderSelectionAction;
-class _ReaderTapOverlay;
+class ReaderTapOverlay;
 
 struct ReaderPageInputs {
     std::shared_ptr<ReaderContentSource> contentSource;
@@ -119,8 +119,8 @@ public:
     std::optional<QString> loadError() const { return _loadError; }
     ReaderStyleController *styleController() const { return _styleController; }
     ReaderContentView *contentView() const { return _content; }
-    _ReaderChrome *chrome() const { return _chrome; }
-    _ReaderTapOverlay *tapOverlay() const { return _tapOverlay; }
+    ReaderChrome *chrome() const { return _chrome; }
+    ReaderTapOverlay *tapOverlay() const { return _tapOverlay; }
     // The centred text of a load failure, an empty book or an unavailable chapter.
     QString statusText() const;
     bool isShowingProgress() const;
@@ -137,8 +137,8 @@ public:
     bool _shouldIgnoreReaderTapOverlay() const;
     void _jumpToCurrentChapterProgress(double fraction);
     QCoro::Task<bool> _handleReaderExitRequest();
-    _ReaderColors _colors() const;
-    _ReaderColors _surfaceColors() const;
+    ReaderColors _colors() const;
+    ReaderColors _surfaceColors() const;
     ReaderResolvedChapterContent _resolveChapterContent(const ReaderChapterSnapshot &chapter);
     static QString _readerDisplayChapterTitle(const ReaderChapterSnapshot &chapter);
 
@@ -164,8 +164,8 @@ public:
 
     // The drawer and the settings sheet.
     void _openDrawer(int tab);
-    _ReaderDrawerInputs _buildReaderDrawer();
-    _ReaderDrawer *drawer() const { return _drawer; }
+    ReaderDrawerInputs _buildReaderDrawer();
+    ReaderDrawer *drawer() const { return _drawer; }
     QCoro::Task<> _showSettings();
     // The bottom bar's sheets: typeface and sizes, brightness and background, position.
     QCoro::Task<> _showTypesetSheet();
@@ -264,7 +264,7 @@ private:
     int _chapterNavigationSerial = 0;
     int _pageJumpTarget = 0;
     int _pageJumpSerial = 0;
-    _ReaderTapPageCommand _tapPageCommand = _ReaderTapPageCommand::next;
+    ReaderTapPageCommand _tapPageCommand = ReaderTapPageCommand::next;
     int _tapPageSerial = 0;
     std::optional<qint64> _tapOverlaySuppressedUntilMs;
     QHash<QString, ReaderResolvedChapterContent> _resolvedChapterCache;
@@ -284,11 +284,11 @@ private:
     std::unique_ptr<ReadingSessionClock> _readingSessionClock;
     std::shared_ptr<ReadingStatProvider> _readingStatProvider;
 
-    _ReaderBackgroundLayer *_background = nullptr;
+    ReaderBackgroundLayer *_background = nullptr;
     ReaderContentView *_content = nullptr;
-    _ReaderChrome *_chrome = nullptr;
-    _ReaderTapOverlay *_tapOverlay = nullptr;
-    _ReaderDrawer *_drawer = nullptr;
+    ReaderChrome *_chrome = nullptr;
+    ReaderTapOverlay *_tapOverlay = nullptr;
+    ReaderDrawer *_drawer = nullptr;
     int _drawerTab = 0;
     // Source texts of chapters read for the search only, by chapter id.
     QHash<QString, QString> _searchSourceTexts;

@@ -19,16 +19,16 @@ QFont decorationFont(double pixelSize) {
 
 } // namespace
 
-int _ReaderBatteryGlyph::drawnLevel() const { return std::clamp(level.value_or(100), 0, 100); }
+int ReaderBatteryGlyph::drawnLevel() const { return std::clamp(level.value_or(100), 0, 100); }
 
-QColor _ReaderBatteryGlyph::fillColor() const { return !charging && drawnLevel() <= 15 ? lowColor : color; }
+QColor ReaderBatteryGlyph::fillColor() const { return !charging && drawnLevel() <= 15 ? lowColor : color; }
 
-double _ReaderBatteryGlyph::fillFraction() const {
+double ReaderBatteryGlyph::fillFraction() const {
     const int drawn = drawnLevel();
     return drawn == 0 ? 0.06 : drawn / 100.0;
 }
 
-void _ReaderBatteryGlyph::paint(QPainter &painter, const QRectF &box) const {
+void ReaderBatteryGlyph::paint(QPainter &painter, const QRectF &box) const {
     if (size <= 0) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -49,11 +49,11 @@ void _ReaderBatteryGlyph::paint(QPainter &painter, const QRectF &box) const {
     painter.restore();
 }
 
-void _ReaderPageHeader::paint(QPainter &painter, const QRectF &band) const {
+void ReaderPageHeader::paint(QPainter &painter, const QRectF &band) const {
     painter.save();
     const QFont font = decorationFont(fontSize);
     painter.setFont(font);
-    const _ReaderBatteryGlyph glyph{batteryLevel, charging, colors.secondaryText, fontSize + 2.5};
+    const ReaderBatteryGlyph glyph{batteryLevel, charging, colors.secondaryText, fontSize + 2.5};
     const double gap = 8;
     const QRectF titleBox(band.left(), band.top(), std::max(0.0, band.width() - glyph.width() - gap), band.height());
     painter.setPen(colors.secondaryText);
@@ -63,11 +63,11 @@ void _ReaderPageHeader::paint(QPainter &painter, const QRectF &band) const {
     painter.restore();
 }
 
-QString _ReaderPageFooter::pageLabel(int pageIndex, int pageCount) {
+QString ReaderPageFooter::pageLabel(int pageIndex, int pageCount) {
     return QString::number(pageIndex + 1) + QStringLiteral(" / ") + QString::number(pageCount);
 }
 
-void _ReaderPageFooter::paint(QPainter &painter, const QRectF &band) const {
+void ReaderPageFooter::paint(QPainter &painter, const QRectF &band) const {
     painter.save();
     painter.setFont(decorationFont(fontSize));
     painter.setPen(colors.secondaryText);

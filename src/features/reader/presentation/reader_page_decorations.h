@@ -15,7 +15,7 @@ namespace inkvale {
 // The battery drawn in a page header: an outline with its terminal on the right and a fill
 // bar. An absent level counts as full; a level of 15 or less while not charging fills in
 // red; level 0 still shows a sliver of 6 %.
-struct _ReaderBatteryGlyph {
+struct ReaderBatteryGlyph {
     static inline const QColor lowColor = QColor(0xC6, 0x5A, 0x4B);
 
     std::optional<int> level;
@@ -33,9 +33,9 @@ struct _ReaderBatteryGlyph {
 };
 
 // The running header of a page: the chapter title (elided) and the battery.
-struct _ReaderPageHeader {
+struct ReaderPageHeader {
     QString title;
-    _ReaderColors colors;
+    ReaderColors colors;
     std::optional<int> batteryLevel;
     bool charging = false;
     double fontSize = 13;
@@ -45,10 +45,10 @@ struct _ReaderPageHeader {
 
 // The running footer of a page: the time of day ("HH:mm", read when painted) on the left,
 // "page / count" on the right.
-struct _ReaderPageFooter {
+struct ReaderPageFooter {
     int pageIndex = 0;
     int pageCount = 0;
-    _ReaderColors colors;
+    ReaderColors colors;
     double fontSize = 11;
     QString time;
 

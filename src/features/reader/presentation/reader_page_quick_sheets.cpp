@@ -24,7 +24,7 @@ namespace {
 
 const QString quickPageSource = QStringLiteral("ReaderQuickSheets");
 
-AppSheetConfig quickSheetConfig(const QString &key, bool dragHandle, const _ReaderColors &colors) {
+AppSheetConfig quickSheetConfig(const QString &key, bool dragHandle, const ReaderColors &colors) {
     AppSheetConfig config;
     config.title = QString();
     config.maxWidth = 640;
@@ -40,9 +40,9 @@ AppSheetConfig quickSheetConfig(const QString &key, bool dragHandle, const _Read
 
 // Passes the picks through and remembers whether a file was chosen, so a refused file can be
 // told apart from a cancelled pick.
-class _RecordingFilePicker final : public AppFilePicker {
+class RecordingFilePicker final : public AppFilePicker {
 public:
-    explicit _RecordingFilePicker(std::shared_ptr<AppFilePicker> inner) : _inner(std::move(inner)) {}
+    explicit RecordingFilePicker(std::shared_ptr<AppFilePicker> inner) : _inner(std::move(inner)) {}
 
     bool chose = false;
 
@@ -95,7 +95,7 @@ QCoro::Task<> ReaderPage::_showTypesetSheet() {
         change(*self->_styleController);
         self->_onQuickStyleChanged();
     };
-    _ReaderQuickTypesetSheet::Callbacks callbacks;
+    ReaderQuickTypesetSheet::Callbacks callbacks;
     callbacks.fontSize = [apply](double value) { apply([value](ReaderStyleController &c) { c.updateFontSize(value); }); };
     callbacks.lineHeight = [apply](double value) {
         apply([value](ReaderStyleController &c) { c.updateLineHeight(value); });
@@ -112,8 +112,8 @@ QCoro::Task<> ReaderPage::_showTypesetSheet() {
     const AppSheet::Builder builder = [controller, fonts, callbacks](AppSheetFrame &) -> QWidget * {
         if (!controller) return new QWidget;
         const ReaderStyleState style = controller->state();
-        auto *sheet = new _ReaderQuickTypesetSheet(_ReaderColors::fromReaderTheme(style.themePreset), style, callbacks,
-                                                   fonts);
+        auto *sheet = new ReaderQuickTypesetSheet(ReaderColors::fromReaderTheme(style.themePreset), style, callbacks,
+                                                  fonts);
         QObject::connect(controller, &ReaderStyleController::changed, sheet,
                          [sheet, controller] { sheet->setStyle(controller->state()); });
         return sheet;
@@ -130,7 +130,7 @@ QCoro::Task<> ReaderPage::_showBrightnessSheet() {
         change(*self->_styleController);
         self->_onQuickStyleChanged();
     };
-    _ReaderBrightnessSheet::Callbacks callbacks;
+    ReaderBrightnessSheet::Callbacks callbacks;
     callbacks.theme = [apply](ReaderThemePreset preset) { apply([preset](ReaderStyleController &c) { c.updateTheme(preset); }); };
     callbacks.brightness = [self, apply](double value) {
         apply([value](ReaderStyleController &c) { c.updatePageBrightness(value); });
@@ -146,7 +146,7 @@ QCoro::Task<> ReaderPage::_showBrightnessSheet() {
     callbacks.pickCustomImage = [self, applyPath] { return quickPickAndApply(self, applyPath); };
     const AppSheet::Builder builder = [controller, callbacks](AppSheetFrame &) -> QWidget * {
         if (!controller) return new QWidget;
-        auto *sheet = new _ReaderBrightnessSheet(controller->state(), callbacks);
+        auto *sheet = new ReaderBrightnessSheet(controller->state(), callbacks);
         QObject::connect(controller, &ReaderStyleController::changed, sheet,
                          [sheet, controller] { sheet->setStyle(controller->state()); });
         return sheet;
@@ -157,7 +157,7 @@ QCoro::Task<> ReaderPage::_showBrightnessSheet() {
 
 QCoro::Task<std::optional<QString>> ReaderPage::_pickReaderBackgroundImage(QPointer<ReaderPage> self) {
     if (!self || !self->_services.filePicker) co_return std::nullopt;
-    const auto picker = std::make_shared<_RecordingFilePicker>(self->_services.filePicker);
+    const auto picker = std::make_shared<RecordingFilePicker>(self->_services.filePicker);
     const std::shared_ptr<AppClock> clock = self->_services.clock;
     std::optional<QString> path;
     try {
@@ -183,7 +183,7 @@ QCoro::Task<> ReaderPage::_showReadingControls() {
     const double progress = _currentChapterProgress();
     const ReaderProgressMode mode = _styleController->state().progressMode;
     const int pageCount = _pageCount;
-    const _ReaderColors colors = _surfaceColors();
+    const ReaderColors colors = _surfaceColors();
     const AppSheet::Builder builder = [self, colors, progress, mode, pageCount, chapterIndex,
                                        chapterCount](AppSheetFrame &frame) -> QWidget * {
         QPointer<AppSheetFrame> guardedFrame(&frame);
@@ -202,7 +202,7 @@ QCoro::Task<> ReaderPage::_showReadingControls() {
         const auto jump = [self](double fraction) {
             if (self) self->_jumpToCurrentChapterProgress(fraction);
         };
-        return new _ReaderReadingControlsSheet(colors, progress, mode, pageCount, jump, previous, next);
+        return new ReaderReadingControlsSheet(colors, progress, mode, pageCount, jump, previous, next);
     };
     co_await AppSheet::show(this, quickSheetConfig(QStringLiteral("reader-reading-controls"), true, colors), builder);
 }

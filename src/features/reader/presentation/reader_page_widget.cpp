@@ -23,13 +23,13 @@ namespace inkvale {
 
 namespace {
 
-QTextCharFormat baseFormat(const _ReaderColors &colors) {
+QTextCharFormat baseFormat(const ReaderColors &colors) {
     QTextCharFormat format;
     format.setForeground(colors.text);
     return format;
 }
 
-int drawnIndent(const _ReaderLineEntry &entry, const ReaderStyleState &style) {
+int drawnIndent(const ReaderLineEntry &entry, const ReaderStyleState &style) {
     if (!entry.startsParagraph || !style.textIndentEnabled || style.textIndent <= 0) return 0;
     return int(std::lround(style.textIndent));
 }
@@ -51,7 +51,7 @@ ReaderPageWidget::~ReaderPageWidget() {
     if (_toolbar) _toolbar->deleteLater();
 }
 
-_ReaderSelectionToolbar *ReaderPageWidget::toolbar() const { return _toolbar.data(); }
+ReaderSelectionToolbar *ReaderPageWidget::toolbar() const { return _toolbar.data(); }
 
 QMenu *ReaderPageWidget::standardMenu() const { return _standardMenu.data(); }
 
@@ -73,7 +73,7 @@ void ReaderPageWidget::_build() {
     const double glyphs = ascent + descent;
     const double baselineOffset = (glyphs > 0 ? (boxHeight - glyphs) * ascent / glyphs : 0) + ascent;
     const double spacing = style.resolveParagraphSpacingPixels();
-    const QList<_ReaderLineEntry> &entries = _content.page.lines;
+    const QList<ReaderLineEntry> &entries = _content.page.lines;
 
     double topPad = geometry.topPad;
     if (!entries.isEmpty() && !entries.first().startsParagraph) topPad = std::max(0.0, topPad - std::min(6.0, 0.4 * topPad));
@@ -82,8 +82,8 @@ void ReaderPageWidget::_build() {
     const double width = geometry.contentWidth;
     const QTextCharFormat base = baseFormat(_content.colors);
     for (int i = 0; i < entries.size(); ++i) {
-        const _ReaderLineEntry &entry = entries.at(i);
-        _Line line;
+        const ReaderLineEntry &entry = entries.at(i);
+        PageLine line;
         line.entry = entry;
         line.indent = drawnIndent(entry, style);
         const QString text = _buildIndentText(int(line.indent)) + entry.text;
@@ -135,7 +135,7 @@ QRectF ReaderPageWidget::lineBox(int line) const {
 
 QPointF ReaderPageWidget::characterPoint(int lineIndex, qsizetype position) const {
     if (lineIndex < 0 || lineIndex >= int(_lines.size())) return {};
-    const _Line &line = _lines.at(size_t(lineIndex));
+    const PageLine &line = _lines.at(size_t(lineIndex));
     const QTextLine textLine = line.layout->lineAt(0);
     const double x = textLine.isValid() ? textLine.cursorToX(int(position + line.indent)) : 0;
     return {line.x + x * line.scale, line.box.center().y()};
@@ -143,7 +143,7 @@ QPointF ReaderPageWidget::characterPoint(int lineIndex, qsizetype position) cons
 
 std::optional<std::pair<int, qsizetype>> ReaderPageWidget::_hit(QPointF point, bool onTextOnly) const {
     for (int i = 0; i < int(_lines.size()); ++i) {
-        const _Line &line = _lines.at(size_t(i));
+        const PageLine &line = _lines.at(size_t(i));
         if (point.y() < line.box.top() || point.y() >= line.box.bottom()) continue;
         const QTextLine textLine = line.layout->lineAt(0);
         if (!textLine.isValid()) return std::nullopt;
@@ -167,14 +167,14 @@ void ReaderPageWidget::paintEvent(QPaintEvent *) {
     const QRectF column(style.marginLeft, 0, std::max(0.0, width() - style.marginLeft - style.marginRight), height());
 
     if (style.showHeader) {
-        const _ReaderPageHeader header{_content.displayTitle, _content.colors,
+        const ReaderPageHeader header{_content.displayTitle, _content.colors,
                                        _content.battery ? std::optional<int>(_content.battery->level) : std::nullopt,
                                        _content.battery && _content.battery->isCharging.value_or(false),
                                        style.headerFontSize};
         header.paint(painter, QRectF(column.left(), 0, column.width(), geometry.headerBand));
     }
     if (style.showFooter) {
-        const _ReaderPageFooter footer{_content.pageIndex, _content.pageCount, _content.colors, style.footerFontSize,
+        const ReaderPageFooter footer{_content.pageIndex, _content.pageCount, _content.colors, style.footerFontSize,
                                        _handlers.clock->nowLocal().time().toString(QStringLiteral("HH:mm"))};
         footer.paint(painter, QRectF(column.left(), height() - geometry.footerBand, column.width(), geometry.footerBand));
     }
@@ -192,7 +192,7 @@ void ReaderPageWidget::paintEvent(QPaintEvent *) {
     selectionColor.setAlphaF(0.3f);
     painter.setPen(_content.colors.text);
     for (int i = 0; i < int(_lines.size()); ++i) {
-        const _Line &line = _lines.at(size_t(i));
+        const PageLine &line = _lines.at(size_t(i));
         const QTextLine textLine = line.layout->lineAt(0);
         if (!textLine.isValid()) continue;
         painter.save();
@@ -259,7 +259,7 @@ void ReaderPageWidget::mousePressEvent(QMouseEvent *event) {
 void ReaderPageWidget::mouseMoveEvent(QMouseEvent *event) {
     if (_pressLine && (event->buttons() & Qt::LeftButton)) {
         // A selection stays within the line it started in.
-        const _Line &line = _lines.at(size_t(*_pressLine));
+        const PageLine &line = _lines.at(size_t(*_pressLine));
         const QTextLine textLine = line.layout->lineAt(0);
         const int cursor = textLine.xToCursor((event->position().x() - line.x) / line.scale);
         _selection->end = std::clamp<qsizetype>(cursor - line.indent, 0, line.entry.text.size());
@@ -329,7 +329,7 @@ void ReaderPageWidget::_openMenu(QPoint at, bool) {
 
 std::optional<ReaderSelectionAction> ReaderPageWidget::_selectionCommand(const QString &action) const {
     if (!_selection || _selection->start == _selection->end) return std::nullopt;
-    const _Line &line = _lines.at(size_t(_selection->line));
+    const PageLine &line = _lines.at(size_t(_selection->line));
     const qsizetype length = line.entry.text.size();
     const qsizetype s = std::clamp<qsizetype>(std::min(_selection->start, _selection->end), 0, length);
     const qsizetype e = std::clamp<qsizetype>(std::max(_selection->start, _selection->end), 0, length);
@@ -349,7 +349,7 @@ void ReaderPageWidget::_showToolbar() {
     _hideMenus();
     const auto command = _selectionCommand(QString());
     if (!command) return;
-    const _Line &line = _lines.at(size_t(_selection->line));
+    const PageLine &line = _lines.at(size_t(_selection->line));
     const QPointF start = characterPoint(_selection->line, command->selectionStart);
     const QPoint anchor(int(start.x()), int(line.box.top()));
     QPointer<ReaderPageWidget> self(this);
@@ -358,7 +358,7 @@ void ReaderPageWidget::_showToolbar() {
         const auto current = self->_selectionCommand(action);
         if (current && self->_handlers.onSelectionAction) self->_handlers.onSelectionAction(*current);
     };
-    _ReaderSelectionToolbar::Actions actions;
+    ReaderSelectionToolbar::Actions actions;
     actions.copy = [self] {
         if (self) self->_copySelection();
     };
@@ -370,7 +370,7 @@ void ReaderPageWidget::_showToolbar() {
     };
     if (_content.supportsCommentPanel) actions.openComments = [run] { run(QStringLiteral("comment")); };
     actions.annotationsEnabled = _content.isAuthoring;
-    _toolbar = new _ReaderSelectionToolbar(this, anchor, actions);
+    _toolbar = new ReaderSelectionToolbar(this, anchor, actions);
     _toolbar->show();
 }
 
@@ -381,7 +381,7 @@ void ReaderPageWidget::_hideMenus() {
 
 void ReaderPageWidget::_copySelection() {
     if (!_selection || _selection->start == _selection->end) return;
-    const _Line &line = _lines.at(size_t(_selection->line));
+    const PageLine &line = _lines.at(size_t(_selection->line));
     const qsizetype s = std::min(_selection->start, _selection->end);
     const QString text = line.entry.text.mid(s, std::abs(_selection->end - _selection->start));
     if (_handlers.copyText) {

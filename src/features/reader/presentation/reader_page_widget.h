@@ -22,7 +22,7 @@ class QMenu;
 namespace inkvale {
 
 class AppClock;
-class _ReaderSelectionToolbar;
+class ReaderSelectionToolbar;
 
 // What a selection command hands the reader page: offsets within the line's text.
 struct ReaderSelectionAction {
@@ -45,10 +45,10 @@ using ReaderAnnotationTapHandler = std::function<void(const ReaderAnnotationSnap
 // Everything one page shows.
 struct ReaderPageContent {
     QString displayTitle;
-    _ReaderMeasuredPage page;
+    ReaderMeasuredPage page;
     int pageIndex = 0;
     int pageCount = 1;
-    _ReaderColors colors;
+    ReaderColors colors;
     // Bounded for layout (readerLayoutStyle).
     ReaderStyleState style;
     std::optional<ReaderBatterySnapshot> battery;
@@ -94,7 +94,7 @@ public:
         bool operator==(const Selection &) const = default;
     };
     std::optional<Selection> selection() const;
-    _ReaderSelectionToolbar *toolbar() const;
+    ReaderSelectionToolbar *toolbar() const;
     QMenu *standardMenu() const;
 
     // The keys of the selection (Shift with the arrows, Return, copy, Escape), from this page
@@ -117,8 +117,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct _Line {
-        _ReaderLineEntry entry;
+    struct PageLine {
+        ReaderLineEntry entry;
         qsizetype indent = 0;
         std::unique_ptr<QTextLayout> layout;
         ReaderParagraphSpans spans;
@@ -143,13 +143,13 @@ private:
 
     ReaderPageContent _content;
     ReaderPageHandlers _handlers;
-    std::vector<_Line> _lines;
+    std::vector<PageLine> _lines;
     std::optional<Selection> _selection;
     // The line a press started a selection in.
     std::optional<int> _pressLine;
     QPointF _pressPoint;
     bool _moved = false;
-    QPointer<_ReaderSelectionToolbar> _toolbar;
+    QPointer<ReaderSelectionToolbar> _toolbar;
     QPointer<QMenu> _standardMenu;
 };
 

@@ -37,9 +37,9 @@ public:
     }
     void doAction(const QString &actionName) override {
         if (_pager && actionName == nextPageAction()) {
-            _pager->_handleTapPageCommand(_ReaderTapPageCommand::next);
+            _pager->_handleTapPageCommand(ReaderTapPageCommand::next);
         } else if (_pager && actionName == previousPageAction()) {
-            _pager->_handleTapPageCommand(_ReaderTapPageCommand::previous);
+            _pager->_handleTapPageCommand(ReaderTapPageCommand::previous);
         } else {
             QAccessibleWidget::doAction(actionName);
         }
@@ -84,7 +84,7 @@ int ReaderPagedChapterView::_resolveInitialPageIndex() const {
     return _findReaderPageIndexForSourceOffset(_pages, *_initialSourceOffset);
 }
 
-void ReaderPagedChapterView::configure(const ReaderContentViewConfig &config, QList<_ReaderMeasuredPage> pages,
+void ReaderPagedChapterView::configure(const ReaderContentViewConfig &config, QList<ReaderMeasuredPage> pages,
                                        std::optional<qint64> initialSourceOffset) {
     const ReaderContentViewConfig old = _config;
     const bool first = !_configured;
@@ -168,9 +168,9 @@ void ReaderPagedChapterView::_handlePageChanged(int raw) {
     }
 }
 
-void ReaderPagedChapterView::_handleTapPageCommand(_ReaderTapPageCommand command) {
+void ReaderPagedChapterView::_handleTapPageCommand(ReaderTapPageCommand command) {
     const int current = currentRawPage();
-    _animateToRawPage(command == _ReaderTapPageCommand::next ? current + 1 : current - 1);
+    _animateToRawPage(command == ReaderTapPageCommand::next ? current + 1 : current - 1);
 }
 
 void ReaderPagedChapterView::_jumpToLogicalPage(int index) {

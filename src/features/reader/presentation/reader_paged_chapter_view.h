@@ -28,7 +28,7 @@ public:
     ~ReaderPagedChapterView() override;
 
     // `initialSourceOffset` is where the pages open (the content view's choice).
-    void configure(const ReaderContentViewConfig &config, QList<_ReaderMeasuredPage> pages,
+    void configure(const ReaderContentViewConfig &config, QList<ReaderMeasuredPage> pages,
                    std::optional<qint64> initialSourceOffset);
 
     int leading() const { return _leading; }
@@ -40,14 +40,14 @@ public:
     bool isAnimating() const { return _animating; }
     // The built page of a logical index, building it when needed; none for a guard.
     ReaderPageWidget *pageWidget(int logicalIndex);
-    const QList<_ReaderMeasuredPage> &pages() const { return _pages; }
+    const QList<ReaderMeasuredPage> &pages() const { return _pages; }
     // The selection keys and the menu key, for the page shown; false when they are not its.
     // The content view holding the keyboard hands them here too.
     bool handleSelectionKey(QKeyEvent *event);
     bool openMenuFromKeyboard();
 
     int _resolveInitialPageIndex() const;
-    void _handleTapPageCommand(_ReaderTapPageCommand command);
+    void _handleTapPageCommand(ReaderTapPageCommand command);
     void _jumpToLogicalPage(int index);
     void _animateToRawPage(int raw);
 
@@ -75,7 +75,7 @@ private:
     void _updateAccessibleName();
 
     ReaderContentViewConfig _config;
-    QList<_ReaderMeasuredPage> _pages;
+    QList<ReaderMeasuredPage> _pages;
     std::optional<qint64> _initialSourceOffset;
     bool _configured = false;
     int _leading = 0;

@@ -56,7 +56,7 @@ QCoro::Task<std::optional<QString>> quickRunPick(std::function<QCoro::Task<std::
 
 // ---------------------------------------------------------------- typesetting
 
-SharedFontSwiperOption _ReaderQuickFontOption::swiperOption() const {
+SharedFontSwiperOption ReaderQuickFontOption::swiperOption() const {
     return SharedFontSwiperOption{id, displayName, family, isSystem, previewImage, previewImageZh, previewImageEn};
 }
 
@@ -68,7 +68,7 @@ int _readerQuickFontRank(const QString &code) {
     return 100;
 }
 
-QList<_ReaderQuickFontOption> _readerQuickFontOptions(const QList<CoverFontItem> &fonts) {
+QList<ReaderQuickFontOption> _readerQuickFontOptions(const QList<CoverFontItem> &fonts) {
     QList<CoverFontItem> kept;
     for (const CoverFontItem &font : fonts) {
         if (font.isSystem || _supportsNativeFont(font.assetPath)) kept << font;
@@ -79,9 +79,9 @@ QList<_ReaderQuickFontOption> _readerQuickFontOptions(const QList<CoverFontItem>
         if (rankA != rankB) return rankA < rankB;
         return a.name < b.name;
     });
-    QList<_ReaderQuickFontOption> options;
+    QList<ReaderQuickFontOption> options;
     for (const CoverFontItem &font : kept) {
-        _ReaderQuickFontOption option;
+        ReaderQuickFontOption option;
         option.id = font.id;
         option.displayName = _readerEditorFontDisplayLabel(font);
         option.family = font.family.isEmpty() ? font.id : font.family;
@@ -95,17 +95,17 @@ QList<_ReaderQuickFontOption> _readerQuickFontOptions(const QList<CoverFontItem>
     return options;
 }
 
-_ReaderQuickTypesetSheet::_ReaderQuickTypesetSheet(const _ReaderColors &colors, const ReaderStyleState &style,
-                                                   Callbacks callbacks, std::shared_ptr<CoverFontService> fonts,
-                                                   QWidget *parent)
+ReaderQuickTypesetSheet::ReaderQuickTypesetSheet(const ReaderColors &colors, const ReaderStyleState &style,
+                                                 Callbacks callbacks, std::shared_ptr<CoverFontService> fonts,
+                                                 QWidget *parent)
     : QWidget(parent), _colors(colors), _style(style), _callbacks(std::move(callbacks)),
       _fonts(fonts ? std::move(fonts) : CoverFontService::shared()), _draftFontSize(style.fontSize),
       _draftLineHeight(style.lineHeight), _draftParagraphSpacing(style.paragraphSpacing) {
     setObjectName(QStringLiteral("reader-quick-typeset-sheet"));
     _readerSurfaceTheme(this, colors);
-    const SharedPanelColors panel = _ReaderPanelColorMapping::panel(colors);
+    const SharedPanelColors panel = ReaderPanelColorMapping::panel(colors);
     _selectedFontId = _selectedQuickFontId();
-    QPointer<_ReaderQuickTypesetSheet> self(this);
+    QPointer<ReaderQuickTypesetSheet> self(this);
 
     auto *heading = new SharedPanelSectionTitle(ReaderCopy::fontFamily(), panel);
     auto *stripArea = new QWidget;
@@ -145,16 +145,16 @@ _ReaderQuickTypesetSheet::_ReaderQuickTypesetSheet(const _ReaderColors &colors, 
     detachTask(_loadFontOptions(self), quickSheetSource);
 }
 
-void _ReaderQuickTypesetSheet::setStyle(const ReaderStyleState &style) {
+void ReaderQuickTypesetSheet::setStyle(const ReaderStyleState &style) {
     const bool familyChanged = style.customFontFamily != _style.customFontFamily;
     _style = style;
     if (familyChanged) _rebuildStrip();
 }
 
-QCoro::Task<> _ReaderQuickTypesetSheet::_loadFontOptions(QPointer<_ReaderQuickTypesetSheet> self) {
+QCoro::Task<> ReaderQuickTypesetSheet::_loadFontOptions(QPointer<ReaderQuickTypesetSheet> self) {
     if (!self) co_return;
     const std::shared_ptr<CoverFontService> fonts = self->_fonts;
-    QList<_ReaderQuickFontOption> options;
+    QList<ReaderQuickFontOption> options;
     try {
         co_await fonts->initialize();
         if (self) options = _readerQuickFontOptions(fonts->fonts());
@@ -168,44 +168,44 @@ QCoro::Task<> _ReaderQuickTypesetSheet::_loadFontOptions(QPointer<_ReaderQuickTy
     self->_rebuildStrip();
 }
 
-QCoro::Task<QList<_ReaderQuickFontOption>> _ReaderQuickTypesetSheet::fontOptions() {
-    QPointer<_ReaderQuickTypesetSheet> self(this);
-    while (self && !self->_optionsLoaded) co_await qCoro(self.data(), &_ReaderQuickTypesetSheet::stripRebuilt);
-    co_return self ? self->_options : QList<_ReaderQuickFontOption>{};
+QCoro::Task<QList<ReaderQuickFontOption>> ReaderQuickTypesetSheet::fontOptions() {
+    QPointer<ReaderQuickTypesetSheet> self(this);
+    while (self && !self->_optionsLoaded) co_await qCoro(self.data(), &ReaderQuickTypesetSheet::stripRebuilt);
+    co_return self ? self->_options : QList<ReaderQuickFontOption>{};
 }
 
-QString _ReaderQuickTypesetSheet::_selectedQuickFontId() const {
+QString ReaderQuickTypesetSheet::_selectedQuickFontId() const {
     const QString family = TextRules::trim(_style.customFontFamily.value_or(QString()));
     if (family.isEmpty()) return quickSystemFontId;
     if (const std::optional<CoverFontItem> font = _fonts->getFontByCode(family)) return font->id;
     return family;
 }
 
-QString _ReaderQuickTypesetSheet::_resolveSelectedFontIdForOptions() const {
-    for (const _ReaderQuickFontOption &option : _options) {
+QString ReaderQuickTypesetSheet::_resolveSelectedFontIdForOptions() const {
+    for (const ReaderQuickFontOption &option : _options) {
         if (option.id == _selectedFontId) return option.id;
     }
     const QString family = TextRules::trim(_style.customFontFamily.value_or(QString()));
     if (family.isEmpty()) return quickSystemFontId;
-    for (const _ReaderQuickFontOption &option : _options) {
+    for (const ReaderQuickFontOption &option : _options) {
         if (option.family == family || option.id == family) return option.id;
     }
     return _selectedQuickFontId();
 }
 
-void _ReaderQuickTypesetSheet::_rebuildStrip() {
+void ReaderQuickTypesetSheet::_rebuildStrip() {
     if (_strip) {
         _stripHost->removeWidget(_strip);
         _strip->deleteLater();
         _strip = nullptr;
     }
     QList<SharedFontSwiperOption> cards;
-    for (const _ReaderQuickFontOption &option : _options) cards << option.swiperOption();
-    QPointer<_ReaderQuickTypesetSheet> self(this);
+    for (const ReaderQuickFontOption &option : _options) cards << option.swiperOption();
+    QPointer<ReaderQuickTypesetSheet> self(this);
     _strip = new SharedFontSwiper(cards, _resolveSelectedFontIdForOptions(), _loadingFontId,
-                                  _ReaderPanelColorMapping::panel(_colors), [self](const SharedFontSwiperOption &card) {
+                                  ReaderPanelColorMapping::panel(_colors), [self](const SharedFontSwiperOption &card) {
                                       if (!self) return;
-                                      for (const _ReaderQuickFontOption &option : self->_options) {
+                                      for (const ReaderQuickFontOption &option : self->_options) {
                                           if (option.id != card.id) continue;
                                           detachTask(self->_selectQuickFont(option), quickSheetSource);
                                           return;
@@ -215,8 +215,8 @@ void _ReaderQuickTypesetSheet::_rebuildStrip() {
     emit stripRebuilt();
 }
 
-QCoro::Task<> _ReaderQuickTypesetSheet::_selectQuickFont(_ReaderQuickFontOption option) {
-    QPointer<_ReaderQuickTypesetSheet> self(this);
+QCoro::Task<> ReaderQuickTypesetSheet::_selectQuickFont(ReaderQuickFontOption option) {
+    QPointer<ReaderQuickTypesetSheet> self(this);
     if (option.preset) {
         _selectedFontId = option.id;
         _loadingFontId.reset();
@@ -245,7 +245,7 @@ QCoro::Task<> _ReaderQuickTypesetSheet::_selectQuickFont(_ReaderQuickFontOption 
     if (self) self->_rebuildStrip();
 }
 
-void _ReaderQuickTypesetSheet::_adjustFontSize(int step) {
+void ReaderQuickTypesetSheet::_adjustFontSize(int step) {
     const double size = std::clamp(_draftFontSize + step, minFontSize, maxFontSize);
     _draftFontSize = size;
     _stepper->setValueText(quickSizeText(size));
@@ -280,18 +280,18 @@ QString _readerSharedBackgroundLabel(const SharedAppearanceBackgroundOption &opt
     return found == labels.constEnd() ? ReaderCopy::backgroundPanel() : (*found)();
 }
 
-double _ReaderBrightnessSheet::_normalizeBrightness(double value) {
+double ReaderBrightnessSheet::_normalizeBrightness(double value) {
     return std::isfinite(value) ? std::clamp(value, minBrightness, 1.0) : 1.0;
 }
 
-_ReaderBrightnessSheet::_ReaderBrightnessSheet(const ReaderStyleState &style, Callbacks callbacks, QWidget *parent)
+ReaderBrightnessSheet::ReaderBrightnessSheet(const ReaderStyleState &style, Callbacks callbacks, QWidget *parent)
     : QWidget(parent), _style(style), _callbacks(std::move(callbacks)),
       _draftBrightness(_normalizeBrightness(style.pageBrightness)), _draftThemePreset(style.themePreset) {
     setObjectName(QStringLiteral("reader-brightness-sheet"));
-    const SharedPanelColors panel = _ReaderPanelColorMapping::panel(sheetColors());
-    QPointer<_ReaderBrightnessSheet> self(this);
+    const SharedPanelColors panel = ReaderPanelColorMapping::panel(sheetColors());
+    QPointer<ReaderBrightnessSheet> self(this);
     // The section's title names it; the slider carries the name for a screen reader.
-    _brightness = new _SettingSlider(
+    _brightness = new ReaderSettingSlider(
         QString(), quickPercentText(_draftBrightness), _draftBrightness, minBrightness, 1.0, 900,
         [self](double value) {
             if (self) self->_moveBrightness(value);
@@ -300,7 +300,7 @@ _ReaderBrightnessSheet::_ReaderBrightnessSheet(const ReaderStyleState &style, Ca
     _brightness->slider()->setAccessibleName(ReaderCopy::brightness());
     connect(_brightness->slider(), &QSlider::sliderReleased, this, [this] { _endBrightnessDrag(); });
     auto *card = new SharedPanelSliderCard(panel, _brightness);
-    _brightnessCard = new _ReaderSectionCard(panel, ReaderCopy::brightness(), card);
+    _brightnessCard = new ReaderSectionCard(panel, ReaderCopy::brightness(), card);
     _brightnessCard->setObjectName(QStringLiteral("reader-brightness-section"));
 
     SharedAppearanceSheetConfig config = _appearanceConfig();
@@ -312,14 +312,14 @@ _ReaderBrightnessSheet::_ReaderBrightnessSheet(const ReaderStyleState &style, Ca
     _restyle();
 }
 
-_ReaderColors _ReaderBrightnessSheet::sheetColors() const { return _ReaderColors::fromReaderTheme(_draftThemePreset); }
+ReaderColors ReaderBrightnessSheet::sheetColors() const { return ReaderColors::fromReaderTheme(_draftThemePreset); }
 
-SharedAppearanceSheetConfig _ReaderBrightnessSheet::_appearanceConfig() const {
-    QPointer<_ReaderBrightnessSheet> self(const_cast<_ReaderBrightnessSheet *>(this));
+SharedAppearanceSheetConfig ReaderBrightnessSheet::_appearanceConfig() const {
+    QPointer<ReaderBrightnessSheet> self(const_cast<ReaderBrightnessSheet *>(this));
     SharedAppearanceSheetConfig config;
     config.scene = SharedAppearanceScene::reader;
     config.showTitle = false;
-    config.panelColors = _ReaderPanelColorMapping::panel(sheetColors());
+    config.panelColors = ReaderPanelColorMapping::panel(sheetColors());
     config.themeSectionTitle = ReaderCopy::theme();
     config.backgroundSectionTitle = ReaderCopy::backgroundPanel();
     config.opacityLabel = ReaderCopy::backgroundOpacity();
@@ -348,9 +348,9 @@ SharedAppearanceSheetConfig _ReaderBrightnessSheet::_appearanceConfig() const {
     return config;
 }
 
-void _ReaderBrightnessSheet::_restyle() {
-    const _ReaderColors colors = sheetColors();
-    const SharedPanelColors panel = _ReaderPanelColorMapping::panel(colors);
+void ReaderBrightnessSheet::_restyle() {
+    const ReaderColors colors = sheetColors();
+    const SharedPanelColors panel = ReaderPanelColorMapping::panel(colors);
     _readerSurfaceTheme(this, colors);
     if (auto *section = qobject_cast<SharedPanelSectionCard *>(_brightnessCard)) section->setColors(panel);
     for (SharedPanelSliderCard *card : _brightnessCard->findChildren<SharedPanelSliderCard *>()) card->setColors(panel);
@@ -366,7 +366,7 @@ void _ReaderBrightnessSheet::_restyle() {
     update();
 }
 
-void _ReaderBrightnessSheet::setStyle(const ReaderStyleState &style) {
+void ReaderBrightnessSheet::setStyle(const ReaderStyleState &style) {
     const bool themeChanged = style.themePreset != _style.themePreset;
     const bool brightnessChanged = style.pageBrightness != _style.pageBrightness;
     _style = style;
@@ -380,7 +380,7 @@ void _ReaderBrightnessSheet::setStyle(const ReaderStyleState &style) {
     }
 }
 
-void _ReaderBrightnessSheet::_moveBrightness(double value) {
+void ReaderBrightnessSheet::_moveBrightness(double value) {
     // Keyboard steps move without a press: they count as a whole drag.
     _dragging = _brightness->slider()->isSliderDown();
     _draftBrightness = _normalizeBrightness(value);
@@ -388,7 +388,7 @@ void _ReaderBrightnessSheet::_moveBrightness(double value) {
     if (_callbacks.brightness) _callbacks.brightness(_draftBrightness);
 }
 
-void _ReaderBrightnessSheet::_endBrightnessDrag() {
+void ReaderBrightnessSheet::_endBrightnessDrag() {
     _dragging = false;
     _draftBrightness = _normalizeBrightness(_brightness->thumbValue());
     _brightness->valueLabel()->setText(quickPercentText(_draftBrightness));
@@ -416,16 +416,16 @@ QString _buildDraftProgressLabel(double progress, ReaderProgressMode mode, int p
     return quickPercentText(clamped);
 }
 
-_ReaderReadingControlsSheet::_ReaderReadingControlsSheet(const _ReaderColors &colors, double progress,
-                                                         ReaderProgressMode mode, int pageCount,
-                                                         std::function<void(double)> onDragEnd,
-                                                         std::function<void()> previousChapter,
-                                                         std::function<void()> nextChapter, QWidget *parent)
+ReaderReadingControlsSheet::ReaderReadingControlsSheet(const ReaderColors &colors, double progress,
+                                                       ReaderProgressMode mode, int pageCount,
+                                                       std::function<void(double)> onDragEnd,
+                                                       std::function<void()> previousChapter,
+                                                       std::function<void()> nextChapter, QWidget *parent)
     : QWidget(parent), _mode(mode), _pageCount(pageCount),
       _draftProgress(std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0), _onDragEnd(std::move(onDragEnd)) {
     setObjectName(QStringLiteral("reader-reading-controls-sheet"));
     _readerSurfaceTheme(this, colors);
-    const SharedPanelColors panel = _ReaderPanelColorMapping::panel(colors);
+    const SharedPanelColors panel = ReaderPanelColorMapping::panel(colors);
 
     _label = new QLabel(_buildDraftProgressLabel(_draftProgress, _mode, _pageCount));
     _label->setObjectName(QStringLiteral("reader-progress-label"));

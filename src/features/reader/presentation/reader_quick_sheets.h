@@ -27,10 +27,10 @@ class SharedFontSwiper;
 struct SharedFontSwiperOption;
 class SharedPanelCompactSegmentPicker;
 class SharedPanelQuickStepper;
-class _SettingSlider;
+class ReaderSettingSlider;
 
 // One font of the reader's font strip.
-struct _ReaderQuickFontOption {
+struct ReaderQuickFontOption {
     QString id;
     QString displayName;
     QString family;
@@ -42,18 +42,18 @@ struct _ReaderQuickFontOption {
     std::optional<ReaderFontFamilyPreset> preset;
 
     SharedFontSwiperOption swiperOption() const;
-    bool operator==(const _ReaderQuickFontOption &) const = default;
+    bool operator==(const ReaderQuickFontOption &) const = default;
 };
 
 // The system font, "openkai", the catalogue's handwriting font, then the rest (100).
 int _readerQuickFontRank(const QString &code);
 // The strip's fonts: the system font and font files the platform loads directly, by rank and
 // then by catalogue label.
-QList<_ReaderQuickFontOption> _readerQuickFontOptions(const QList<CoverFontItem> &fonts);
+QList<ReaderQuickFontOption> _readerQuickFontOptions(const QList<CoverFontItem> &fonts);
 
 // Typeface, font size (13 to 32), line height and paragraph spacing. The sheet keeps its own
 // copies of the numbers; each change goes to its callback at once.
-class _ReaderQuickTypesetSheet : public QWidget {
+class ReaderQuickTypesetSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr double minFontSize = 13;
@@ -67,15 +67,15 @@ public:
         std::function<void(std::optional<QString>)> customFontFamily;
     };
 
-    _ReaderQuickTypesetSheet(const _ReaderColors &colors, const ReaderStyleState &style, Callbacks callbacks,
-                             std::shared_ptr<CoverFontService> fonts, QWidget *parent = nullptr);
+    ReaderQuickTypesetSheet(const ReaderColors &colors, const ReaderStyleState &style, Callbacks callbacks,
+                            std::shared_ptr<CoverFontService> fonts, QWidget *parent = nullptr);
 
     // The page's newer style: the selection follows its custom family.
     void setStyle(const ReaderStyleState &style);
 
     // Resolves once the options are loaded (empty when the catalogue could not be read).
-    QCoro::Task<QList<_ReaderQuickFontOption>> fontOptions();
-    const QList<_ReaderQuickFontOption> &loadedFontOptions() const { return _options; }
+    QCoro::Task<QList<ReaderQuickFontOption>> fontOptions();
+    const QList<ReaderQuickFontOption> &loadedFontOptions() const { return _options; }
     const QString &selectedFontId() const { return _selectedFontId; }
     const std::optional<QString> &loadingFontId() const { return _loadingFontId; }
     double draftFontSize() const { return _draftFontSize; }
@@ -85,7 +85,7 @@ public:
     SharedPanelCompactSegmentPicker *lineHeightPicker() const { return _lineHeight; }
     SharedPanelCompactSegmentPicker *paragraphSpacingPicker() const { return _paragraphSpacing; }
 
-    QCoro::Task<> _selectQuickFont(_ReaderQuickFontOption option);
+    QCoro::Task<> _selectQuickFont(ReaderQuickFontOption option);
     void _adjustFontSize(int step);
     QString _selectedQuickFontId() const;
     QString _resolveSelectedFontIdForOptions() const;
@@ -95,14 +95,14 @@ signals:
     void stripRebuilt();
 
 private:
-    static QCoro::Task<> _loadFontOptions(QPointer<_ReaderQuickTypesetSheet> self);
+    static QCoro::Task<> _loadFontOptions(QPointer<ReaderQuickTypesetSheet> self);
     void _rebuildStrip();
 
-    _ReaderColors _colors;
+    ReaderColors _colors;
     ReaderStyleState _style;
     Callbacks _callbacks;
     std::shared_ptr<CoverFontService> _fonts;
-    QList<_ReaderQuickFontOption> _options;
+    QList<ReaderQuickFontOption> _options;
     bool _optionsLoaded = false;
     double _draftFontSize;
     double _draftLineHeight;
@@ -124,7 +124,7 @@ QString _readerSharedBackgroundLabel(const SharedAppearanceBackgroundOption &opt
 
 // Page brightness (0.1 to 1) above the shared appearance sheet in its reader scene: theme,
 // background and its opacity. The sheet draws itself in the theme chosen last.
-class _ReaderBrightnessSheet : public QWidget {
+class ReaderBrightnessSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr double minBrightness = 0.1;
@@ -138,7 +138,7 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> pickCustomImage;
     };
 
-    _ReaderBrightnessSheet(const ReaderStyleState &style, Callbacks callbacks, QWidget *parent = nullptr);
+    ReaderBrightnessSheet(const ReaderStyleState &style, Callbacks callbacks, QWidget *parent = nullptr);
 
     // The page's newer style: theme always, brightness unless a drag is on.
     void setStyle(const ReaderStyleState &style);
@@ -146,9 +146,9 @@ public:
     double draftBrightness() const { return _draftBrightness; }
     ReaderThemePreset draftThemePreset() const { return _draftThemePreset; }
     bool isDragging() const { return _dragging; }
-    _SettingSlider *brightnessSlider() const { return _brightness; }
+    ReaderSettingSlider *brightnessSlider() const { return _brightness; }
     SharedAppearanceSheet *appearance() const { return _appearance; }
-    _ReaderColors sheetColors() const;
+    ReaderColors sheetColors() const;
 
     static double _normalizeBrightness(double value);
 
@@ -164,7 +164,7 @@ private:
     ReaderThemePreset _draftThemePreset;
     bool _dragging = false;
     bool _appearanceUpdateQueued = false;
-    _SettingSlider *_brightness = nullptr;
+    ReaderSettingSlider *_brightness = nullptr;
     QWidget *_brightnessCard = nullptr;
     SharedAppearanceSheet *_appearance = nullptr;
 };
@@ -174,14 +174,14 @@ QString _buildDraftProgressLabel(double progress, ReaderProgressMode mode, int p
 
 // The position in the chapter and the neighbouring chapters. The slider moves only the label;
 // the end of a drag reports the position.
-class _ReaderReadingControlsSheet : public QWidget {
+class ReaderReadingControlsSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int sliderSteps = 1000;
 
-    _ReaderReadingControlsSheet(const _ReaderColors &colors, double progress, ReaderProgressMode mode, int pageCount,
-                                std::function<void(double)> onDragEnd, std::function<void()> previousChapter,
-                                std::function<void()> nextChapter, QWidget *parent = nullptr);
+    ReaderReadingControlsSheet(const ReaderColors &colors, double progress, ReaderProgressMode mode, int pageCount,
+                               std::function<void(double)> onDragEnd, std::function<void()> previousChapter,
+                               std::function<void()> nextChapter, QWidget *parent = nullptr);
 
     double draftProgress() const { return _draftProgress; }
     QLabel *progressLabel() const { return _label; }

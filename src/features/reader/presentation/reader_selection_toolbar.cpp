@@ -18,12 +18,12 @@
 
 namespace inkvale {
 
-QString _ReaderSelectionToolbar::noteLabel() { return appText(QStringLiteral("readerAnnotationLabelNote")); }
-QString _ReaderSelectionToolbar::foreshadowLabel() { return appText(QStringLiteral("readerAnnotationLabelForeshadow")); }
-QString _ReaderSelectionToolbar::ideaLabel() { return appText(QStringLiteral("readerAnnotationLabelIdea")); }
-QString _ReaderSelectionToolbar::highlightLabel() { return appText(QStringLiteral("readerAnnotationLabelHighlight")); }
+QString ReaderSelectionToolbar::noteLabel() { return appText(QStringLiteral("readerAnnotationLabelNote")); }
+QString ReaderSelectionToolbar::foreshadowLabel() { return appText(QStringLiteral("readerAnnotationLabelForeshadow")); }
+QString ReaderSelectionToolbar::ideaLabel() { return appText(QStringLiteral("readerAnnotationLabelIdea")); }
+QString ReaderSelectionToolbar::highlightLabel() { return appText(QStringLiteral("readerAnnotationLabelHighlight")); }
 
-_ReaderSelectionToolbar::_ReaderSelectionToolbar(QWidget *host, QPoint anchor, Actions actions) : QFrame(host) {
+ReaderSelectionToolbar::ReaderSelectionToolbar(QWidget *host, QPoint anchor, Actions actions) : QFrame(host) {
     setObjectName(QStringLiteral("reader-selection-toolbar"));
     setAttribute(Qt::WA_DeleteOnClose);
     const AppTheme &theme = ThemeService::instance()->theme();
@@ -84,8 +84,8 @@ _ReaderSelectionToolbar::_ReaderSelectionToolbar(QWidget *host, QPoint anchor, A
     raise();
 }
 
-QToolButton *_ReaderSelectionToolbar::_addButton(const QString &objectName, const QString &icon, const QString &label,
-                                                 std::function<void()> action, bool hidesFirst) {
+QToolButton *ReaderSelectionToolbar::_addButton(const QString &objectName, const QString &icon, const QString &label,
+                                                std::function<void()> action, bool hidesFirst) {
     auto *button = new QToolButton;
     button->setObjectName(objectName);
     button->setText(label);
@@ -95,7 +95,7 @@ QToolButton *_ReaderSelectionToolbar::_addButton(const QString &objectName, cons
     const QColor color = ThemeService::instance()->theme().scheme.onSurface;
     button->setIcon(sharedLineIcon(icon, color, 20));
     button->setIconSize(QSize(20, 20));
-    QPointer<_ReaderSelectionToolbar> self(this);
+    QPointer<ReaderSelectionToolbar> self(this);
     connect(button, &QToolButton::clicked, this, [self, action, hidesFirst] {
         if (!self) return;
         if (hidesFirst) self->close();
@@ -105,11 +105,11 @@ QToolButton *_ReaderSelectionToolbar::_addButton(const QString &objectName, cons
     return button;
 }
 
-QToolButton *_ReaderSelectionToolbar::button(const QString &objectName) const {
+QToolButton *ReaderSelectionToolbar::button(const QString &objectName) const {
     return findChild<QToolButton *>(objectName);
 }
 
-QPoint _ReaderSelectionToolbar::placement(QSize size, QPoint anchor, QRect page, int topInset) {
+QPoint ReaderSelectionToolbar::placement(QSize size, QPoint anchor, QRect page, int topInset) {
     const int w = page.width();
     int x;
     const int relative = anchor.x() - page.left();
@@ -125,7 +125,7 @@ QPoint _ReaderSelectionToolbar::placement(QSize size, QPoint anchor, QRect page,
     return {x, y};
 }
 
-void _ReaderSelectionToolbar::hideEvent(QHideEvent *event) {
+void ReaderSelectionToolbar::hideEvent(QHideEvent *event) {
     QFrame::hideEvent(event);
     emit closed();
 }

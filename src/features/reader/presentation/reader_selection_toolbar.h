@@ -18,7 +18,7 @@ namespace inkvale {
 // The reader's own menu for a selected passage: copy, comments (when offered) and, in books
 // the author is writing, note, foreshadow, idea and highlight. A raised card just above the
 // selection inside the page; its row scrolls sideways when the page is narrower.
-class _ReaderSelectionToolbar : public QFrame {
+class ReaderSelectionToolbar : public QFrame {
     Q_OBJECT
 public:
     struct Actions {
@@ -32,7 +32,7 @@ public:
 
     // `host` is the widget the toolbar sits on (the page); `anchor` the selection's start
     // in host coordinates, at the top of its line.
-    _ReaderSelectionToolbar(QWidget *host, QPoint anchor, Actions actions);
+    ReaderSelectionToolbar(QWidget *host, QPoint anchor, Actions actions);
 
     // Where a toolbar of `size` goes for an anchor on a page of `page` (host coordinates):
     // above the anchor but never above `topInset`; aligned left when the anchor is in the

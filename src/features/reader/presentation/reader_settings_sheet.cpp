@@ -52,15 +52,15 @@ QCheckBox *switchRow(const QString &label, bool value, const std::function<void(
 
 } // namespace
 
-SharedPanelColors _ReaderPanelColorMapping::panel(const _ReaderColors &colors) {
+SharedPanelColors ReaderPanelColorMapping::panel(const ReaderColors &colors) {
     return SharedPanelColors{colors.surface, colors.text, colors.secondaryText, colors.accent, colors.divider};
 }
 
-SharedDrawerColors _ReaderPanelColorMapping::drawerPanel(const _ReaderColors &colors) {
+SharedDrawerColors ReaderPanelColorMapping::drawerPanel(const ReaderColors &colors) {
     return SharedDrawerColors{colors.text, colors.secondaryText, colors.accent};
 }
 
-void _readerSurfaceTheme(QWidget *content, const _ReaderColors &colors) {
+void _readerSurfaceTheme(QWidget *content, const ReaderColors &colors) {
     QPalette palette = content->palette();
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(role, colors.text);
@@ -92,9 +92,9 @@ void _readerSurfaceTheme(QWidget *content, const _ReaderColors &colors) {
 
 // ---------------------------------------------------------------- slider
 
-_SettingSlider::_SettingSlider(const QString &label, const QString &valueText, double value, double minimum,
-                               double maximum, int divisions, std::function<void(double)> onChanged,
-                               const SharedPanelColors &colors, QWidget *parent)
+ReaderSettingSlider::ReaderSettingSlider(const QString &label, const QString &valueText, double value, double minimum,
+                                         double maximum, int divisions, std::function<void(double)> onChanged,
+                                         const SharedPanelColors &colors, QWidget *parent)
     : QWidget(parent), _minimum(minimum), _maximum(maximum), _divisions(std::max(1, divisions)),
       _onChanged(std::move(onChanged)) {
     auto *column = new QVBoxLayout(this);
@@ -124,7 +124,7 @@ _SettingSlider::_SettingSlider(const QString &label, const QString &valueText, d
     });
 }
 
-void _SettingSlider::setValue(double value, const QString &valueText) {
+void ReaderSettingSlider::setValue(double value, const QString &valueText) {
     _syncing = true;
     const double clamped = std::isfinite(value) ? std::clamp(value, _minimum, _maximum) : _minimum;
     _slider->setValue(int(std::lround((clamped - _minimum) / (_maximum - _minimum) * _divisions)));
@@ -134,14 +134,14 @@ void _SettingSlider::setValue(double value, const QString &valueText) {
     _slider->setToolTip(valueText);
 }
 
-double _SettingSlider::thumbValue() const { return _minimum + (_maximum - _minimum) * _slider->value() / _divisions; }
+double ReaderSettingSlider::thumbValue() const { return _minimum + (_maximum - _minimum) * _slider->value() / _divisions; }
 
-QString _SettingSlider::wholeText(double value) { return QString::number(std::llround(value)); }
+QString ReaderSettingSlider::wholeText(double value) { return QString::number(std::llround(value)); }
 
-QString _SettingSlider::twoDecimalsText(double value) { return QString::number(value, 'f', 2); }
+QString ReaderSettingSlider::twoDecimalsText(double value) { return QString::number(value, 'f', 2); }
 
-_ReaderSectionCard::_ReaderSectionCard(const SharedPanelColors &colors, const QString &title, QWidget *content,
-                                       QWidget *parent)
+ReaderSectionCard::ReaderSectionCard(const SharedPanelColors &colors, const QString &title, QWidget *content,
+                                     QWidget *parent)
     : SharedPanelSectionCard(colors, title, content, nullptr, true, parent) {}
 
 // ---------------------------------------------------------------- typesetting settings
@@ -156,31 +156,31 @@ struct SliderSpec {
     double maximum;
     int divisions;
     bool decimals;
-    std::function<void(double)> _ReaderTypesetSettings::Callbacks::*callback;
+    std::function<void(double)> ReaderTypesetSettings::Callbacks::*callback;
 };
 
 const SliderSpec spacingSliders[] = {
     {"marginTop", &ReaderCopy::marginTop, &ReaderStyleState::marginTop, 20, 160, 10, false,
-     &_ReaderTypesetSettings::Callbacks::marginTop},
+     &ReaderTypesetSettings::Callbacks::marginTop},
     {"marginBottom", &ReaderCopy::marginBottom, &ReaderStyleState::marginBottom, 20, 200, 12, false,
-     &_ReaderTypesetSettings::Callbacks::marginBottom},
+     &ReaderTypesetSettings::Callbacks::marginBottom},
     {"marginLeft", &ReaderCopy::marginLeft, &ReaderStyleState::marginLeft, 16, 48, 16, false,
-     &_ReaderTypesetSettings::Callbacks::marginLeft},
+     &ReaderTypesetSettings::Callbacks::marginLeft},
     {"marginRight", &ReaderCopy::marginRight, &ReaderStyleState::marginRight, 16, 48, 16, false,
-     &_ReaderTypesetSettings::Callbacks::marginRight},
+     &ReaderTypesetSettings::Callbacks::marginRight},
 };
 
 const SliderSpec detailSliders[] = {
     {"fontWeight", &ReaderCopy::fontWeight, &ReaderStyleState::fontWeight, 300, 700, 4, false,
-     &_ReaderTypesetSettings::Callbacks::fontWeight},
+     &ReaderTypesetSettings::Callbacks::fontWeight},
     {"letterSpacing", &ReaderCopy::letterSpacing, &ReaderStyleState::letterSpacing, -0.5, 2, 10, true,
-     &_ReaderTypesetSettings::Callbacks::letterSpacing},
+     &ReaderTypesetSettings::Callbacks::letterSpacing},
     {"wordSpacing", &ReaderCopy::wordSpacing, &ReaderStyleState::wordSpacing, 0, 4, 8, true,
-     &_ReaderTypesetSettings::Callbacks::wordSpacing},
+     &ReaderTypesetSettings::Callbacks::wordSpacing},
 };
 
 QString sliderText(const SliderSpec &spec, double value) {
-    return spec.decimals ? _SettingSlider::twoDecimalsText(value) : _SettingSlider::wholeText(value);
+    return spec.decimals ? ReaderSettingSlider::twoDecimalsText(value) : ReaderSettingSlider::wholeText(value);
 }
 
 const SliderSpec *findSpec(const QString &field) {
@@ -198,11 +198,11 @@ const ReaderTextAlign alignOrder[] = {ReaderTextAlign::left, ReaderTextAlign::ce
 
 } // namespace
 
-_ReaderTypesetSettings::_ReaderTypesetSettings(const _ReaderColors &colors, const ReaderStyleState &style,
-                                               Callbacks callbacks, QWidget *parent)
+ReaderTypesetSettings::ReaderTypesetSettings(const ReaderColors &colors, const ReaderStyleState &style,
+                                             Callbacks callbacks, QWidget *parent)
     : QWidget(parent), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("reader-settings-typeset"));
-    const SharedPanelColors panel = _ReaderPanelColorMapping::panel(colors);
+    const SharedPanelColors panel = ReaderPanelColorMapping::panel(colors);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -216,7 +216,7 @@ _ReaderTypesetSettings::_ReaderTypesetSettings(const _ReaderColors &colors, cons
     _header = switchRow(ReaderCopy::pageHeader(), style.showHeader, _callbacks.showHeader, reading, readingColumn);
     readingColumn->addWidget(thinDivider(colors.divider, reading));
     _footer = switchRow(ReaderCopy::pageFooter(), style.showFooter, _callbacks.showFooter, reading, readingColumn);
-    column->addWidget(new _ReaderSectionCard(panel, ReaderCopy::readingPanel(), reading, this));
+    column->addWidget(new ReaderSectionCard(panel, ReaderCopy::readingPanel(), reading, this));
 
     const auto sliderColumn = [&](const auto &specs, QWidget *holder) {
         auto *layout = new QVBoxLayout(holder);
@@ -225,8 +225,8 @@ _ReaderTypesetSettings::_ReaderTypesetSettings(const _ReaderColors &colors, cons
         for (const SliderSpec &spec : specs) {
             const double value = style.*spec.value;
             std::function<void(double)> callback = _callbacks.*spec.callback;
-            auto *slider = new _SettingSlider(spec.label(), sliderText(spec, value), value, spec.minimum, spec.maximum,
-                                              spec.divisions, callback, panel, holder);
+            auto *slider = new ReaderSettingSlider(spec.label(), sliderText(spec, value), value, spec.minimum, spec.maximum,
+                                                   spec.divisions, callback, panel, holder);
             slider->setObjectName(QStringLiteral("reader-setting-") + QLatin1String(spec.field));
             _sliders.insert(QLatin1String(spec.field), slider);
             layout->addWidget(slider);
@@ -235,7 +235,7 @@ _ReaderTypesetSettings::_ReaderTypesetSettings(const _ReaderColors &colors, cons
     };
     auto *spacing = new QWidget(this);
     sliderColumn(spacingSliders, spacing);
-    column->addWidget(new _ReaderSectionCard(panel, ReaderCopy::pageSpacingSection(), spacing, this));
+    column->addWidget(new ReaderSectionCard(panel, ReaderCopy::pageSpacingSection(), spacing, this));
 
     auto *details = new QWidget(this);
     QVBoxLayout *detailColumn = sliderColumn(detailSliders, details);
@@ -269,11 +269,11 @@ _ReaderTypesetSettings::_ReaderTypesetSettings(const _ReaderColors &colors, cons
         });
     }
     detailColumn->addWidget(segments);
-    column->addWidget(new _ReaderSectionCard(panel, ReaderCopy::detailSection(), details, this));
+    column->addWidget(new ReaderSectionCard(panel, ReaderCopy::detailSection(), details, this));
     sync(style);
 }
 
-void _ReaderTypesetSettings::sync(const ReaderStyleState &style) {
+void ReaderTypesetSettings::sync(const ReaderStyleState &style) {
     for (QCheckBox *toggle : {_immersive, _header, _footer}) toggle->blockSignals(true);
     _immersive->setChecked(style.immersive);
     _header->setChecked(style.showHeader);
@@ -289,9 +289,9 @@ void _ReaderTypesetSettings::sync(const ReaderStyleState &style) {
     }
 }
 
-_SettingSlider *_ReaderTypesetSettings::slider(const QString &field) const { return _sliders.value(field); }
+ReaderSettingSlider *ReaderTypesetSettings::slider(const QString &field) const { return _sliders.value(field); }
 
-QAbstractButton *_ReaderTypesetSettings::alignSegment(ReaderTextAlign align) const {
+QAbstractButton *ReaderTypesetSettings::alignSegment(ReaderTextAlign align) const {
     for (int i = 0; i < 4; ++i) {
         if (alignOrder[i] == align) return _align->button(i);
     }
@@ -300,8 +300,8 @@ QAbstractButton *_ReaderTypesetSettings::alignSegment(ReaderTextAlign align) con
 
 // ---------------------------------------------------------------- sheet
 
-_ReaderSettingsSheet::_ReaderSettingsSheet(ReaderStyleController *controller, const _ReaderColors &colors,
-                                           std::function<void()> onChanged, QWidget *parent)
+ReaderSettingsSheet::ReaderSettingsSheet(ReaderStyleController *controller, const ReaderColors &colors,
+                                         std::function<void()> onChanged, QWidget *parent)
     : QWidget(parent), _controller(controller), _onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("reader-settings-sheet"));
     _readerSurfaceTheme(this, colors);
@@ -321,7 +321,7 @@ _ReaderSettingsSheet::_ReaderSettingsSheet(ReaderStyleController *controller, co
             });
         };
     };
-    _ReaderTypesetSettings::Callbacks callbacks;
+    ReaderTypesetSettings::Callbacks callbacks;
     callbacks.immersive = call(&ReaderStyleController::updateImmersive);
     callbacks.showHeader = call(&ReaderStyleController::updateShowHeader);
     callbacks.showFooter = call(&ReaderStyleController::updateShowFooter);
@@ -333,21 +333,21 @@ _ReaderSettingsSheet::_ReaderSettingsSheet(ReaderStyleController *controller, co
     callbacks.letterSpacing = call(&ReaderStyleController::updateLetterSpacing);
     callbacks.wordSpacing = call(&ReaderStyleController::updateWordSpacing);
     callbacks.textAlign = call(&ReaderStyleController::updateTextAlign);
-    _typeset = new _ReaderTypesetSettings(colors, controller->state(), std::move(callbacks), body);
+    _typeset = new ReaderTypesetSettings(colors, controller->state(), std::move(callbacks), body);
     column->addWidget(_typeset);
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll);
 }
 
-void _ReaderSettingsSheet::_update(const std::function<void()> &change) {
+void ReaderSettingsSheet::_update(const std::function<void()> &change) {
     change();
     if (_controller) _typeset->sync(_controller->state());
     if (_onChanged) _onChanged();
 }
 
-QCoro::Task<> _ReaderSettingsSheet::show(QWidget *context, ReaderStyleController *controller,
-                                         const _ReaderColors &colors, std::function<void()> onChanged) {
+QCoro::Task<> ReaderSettingsSheet::show(QWidget *context, ReaderStyleController *controller,
+                                        const ReaderColors &colors, std::function<void()> onChanged) {
     AppSheetConfig config;
     config.title = QString();
     config.maxWidth = 640;
@@ -363,7 +363,7 @@ QCoro::Task<> _ReaderSettingsSheet::show(QWidget *context, ReaderStyleController
     // Held in a local: a temporary converted inside the awaited call is destroyed twice.
     const AppSheet::Builder builder = [guarded, colors, onChanged](AppSheetFrame &) -> QWidget * {
         if (!guarded) return new QWidget;
-        return new _ReaderSettingsSheet(guarded, colors, onChanged);
+        return new ReaderSettingsSheet(guarded, colors, onChanged);
     };
     co_await AppSheet::show(context, config, builder);
 }

@@ -23,27 +23,27 @@ namespace inkvale {
 class ReaderStyleController;
 
 // The reader's colour sets as the UI kit's panel and drawer colours.
-struct _ReaderPanelColorMapping {
-    static SharedPanelColors panel(const _ReaderColors &colors);
-    static SharedDrawerColors drawerPanel(const _ReaderColors &colors);
+struct ReaderPanelColorMapping {
+    static SharedPanelColors panel(const ReaderColors &colors);
+    static SharedDrawerColors drawerPanel(const ReaderColors &colors);
 };
 
 // Recolours a reader sheet's content in the reader's colours, not the application's: texts in
 // the body colour, surfaces in the page surface, the accent as primary, muted texts and icons
 // secondary, dividers and outlines in the divider colour, fields tinted with an accent border
 // while focused, tabs in the accent.
-void _readerSurfaceTheme(QWidget *content, const _ReaderColors &colors);
+void _readerSurfaceTheme(QWidget *content, const ReaderColors &colors);
 
 // A label with a value chip, and a slider below that snaps to (maximum − minimum) / divisions
 // and reports every position it passes. A value outside the range puts the thumb at the
 // nearest end while the chip shows the value as it is; nothing is reported until the slider
 // itself moves.
-class _SettingSlider : public QWidget {
+class ReaderSettingSlider : public QWidget {
     Q_OBJECT
 public:
-    _SettingSlider(const QString &label, const QString &valueText, double value, double minimum, double maximum,
-                   int divisions, std::function<void(double)> onChanged, const SharedPanelColors &colors,
-                   QWidget *parent = nullptr);
+    ReaderSettingSlider(const QString &label, const QString &valueText, double value, double minimum, double maximum,
+                        int divisions, std::function<void(double)> onChanged, const SharedPanelColors &colors,
+                        QWidget *parent = nullptr);
 
     // Shows another value without reporting it.
     void setValue(double value, const QString &valueText);
@@ -66,16 +66,16 @@ private:
 };
 
 // A panel section card that always shows its title.
-class _ReaderSectionCard : public SharedPanelSectionCard {
+class ReaderSectionCard : public SharedPanelSectionCard {
     Q_OBJECT
 public:
-    _ReaderSectionCard(const SharedPanelColors &colors, const QString &title, QWidget *content,
-                       QWidget *parent = nullptr);
+    ReaderSectionCard(const SharedPanelColors &colors, const QString &title, QWidget *content,
+                      QWidget *parent = nullptr);
 };
 
 // The typesetting settings: reading switches, page spacing and details. Every control calls
 // its callback as it moves; `sync` shows another style without calling back.
-class _ReaderTypesetSettings : public QWidget {
+class ReaderTypesetSettings : public QWidget {
     Q_OBJECT
 public:
     struct Callbacks {
@@ -92,8 +92,8 @@ public:
         std::function<void(ReaderTextAlign)> textAlign;
     };
 
-    _ReaderTypesetSettings(const _ReaderColors &colors, const ReaderStyleState &style, Callbacks callbacks,
-                           QWidget *parent = nullptr);
+    ReaderTypesetSettings(const ReaderColors &colors, const ReaderStyleState &style, Callbacks callbacks,
+                          QWidget *parent = nullptr);
 
     void sync(const ReaderStyleState &style);
 
@@ -101,7 +101,7 @@ public:
     QCheckBox *footerSwitch() const { return _footer; }
     // By field name: "marginTop", "marginBottom", "marginLeft", "marginRight", "fontWeight",
     // "letterSpacing", "wordSpacing".
-    _SettingSlider *slider(const QString &field) const;
+    ReaderSettingSlider *slider(const QString &field) const;
     QAbstractButton *alignSegment(ReaderTextAlign align) const;
 
 private:
@@ -109,23 +109,23 @@ private:
     QCheckBox *_immersive;
     QCheckBox *_header;
     QCheckBox *_footer;
-    QHash<QString, _SettingSlider *> _sliders;
+    QHash<QString, ReaderSettingSlider *> _sliders;
     QButtonGroup *_align;
 };
 
 // The full reader settings sheet over the page's style controller: each change goes to the
 // controller and then to `onChanged`.
-class _ReaderSettingsSheet : public QWidget {
+class ReaderSettingsSheet : public QWidget {
     Q_OBJECT
 public:
-    _ReaderSettingsSheet(ReaderStyleController *controller, const _ReaderColors &colors, std::function<void()> onChanged,
-                         QWidget *parent = nullptr);
+    ReaderSettingsSheet(ReaderStyleController *controller, const ReaderColors &colors, std::function<void()> onChanged,
+                        QWidget *parent = nullptr);
 
-    _ReaderTypesetSettings *typeset() const { return _typeset; }
+    ReaderTypesetSettings *typeset() const { return _typeset; }
 
     // Opens the sheet (empty title, 640 wide, handle, no header, dismissible, draggable, at most
     // half the screen high); completes when it closes.
-    static QCoro::Task<> show(QWidget *context, ReaderStyleController *controller, const _ReaderColors &colors,
+    static QCoro::Task<> show(QWidget *context, ReaderStyleController *controller, const ReaderColors &colors,
                               std::function<void()> onChanged);
 
 private:
@@ -133,7 +133,7 @@ private:
 
     QPointer<ReaderStyleController> _controller;
     std::function<void()> _onChanged;
-    _ReaderTypesetSettings *_typeset;
+    ReaderTypesetSettings *_typeset;
 };
 
 } // namespace inkvale

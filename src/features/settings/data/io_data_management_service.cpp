@@ -178,10 +178,10 @@ bool dmManifestHas(const Json &manifest, const char *key, Check isOfType) {
     return true;
 }
 
-class _IoDataManagementService final : public DataManagementService {
+class IoDataManagementService final : public DataManagementService {
 public:
-    _IoDataManagementService(std::shared_ptr<AppDatabase> database, AppPackageInfo packageInfo,
-                             std::shared_ptr<AppSecureStore> secureStore, DataManagementOptions options)
+    IoDataManagementService(std::shared_ptr<AppDatabase> database, AppPackageInfo packageInfo,
+                            std::shared_ptr<AppSecureStore> secureStore, DataManagementOptions options)
         : _database(std::move(database)),
           _packageInfo(std::move(packageInfo)),
           _secureStore(std::move(secureStore)),
@@ -357,7 +357,7 @@ public:
 private:
     // One operation at a time; the flag goes with the operation however it ends.
     struct Busy {
-        explicit Busy(_IoDataManagementService *service) : _service(service) {
+        explicit Busy(IoDataManagementService *service) : _service(service) {
             if (_service->_busy) {
                 _service = nullptr;
                 throw AppException(QStringLiteral("data_management_busy"), QStringLiteral("Another data operation is running."));
@@ -369,7 +369,7 @@ private:
         }
         Busy(const Busy &) = delete;
         Busy &operator=(const Busy &) = delete;
-        _IoDataManagementService *_service;
+        IoDataManagementService *_service;
     };
 
     static QString _workspaceRoot() { return QDir(AppPaths::applicationSupportDirectory()).filePath(worksWorkspaceFolderName); }
@@ -474,8 +474,8 @@ std::shared_ptr<DataManagementService> createPlatformDataManagementService(std::
                                                                            AppPackageInfo packageInfo,
                                                                            std::shared_ptr<AppSecureStore> secureStore,
                                                                            DataManagementOptions options) {
-    return std::make_shared<_IoDataManagementService>(std::move(database), std::move(packageInfo), std::move(secureStore),
-                                                      std::move(options));
+    return std::make_shared<IoDataManagementService>(std::move(database), std::move(packageInfo), std::move(secureStore),
+                                                     std::move(options));
 }
 
 } // namespace inkvale

@@ -200,16 +200,16 @@ void AppSettingsAboutPage::_push(const QString &routeName) {
 
 QWidget *AppSettingsAboutPage::_linkTile(const QString &symbol, const QString &titleKey, const QString &subtitle,
                                          const QString &link) {
-    auto *tile = new _AboutActionTile(symbol, aboutText(titleKey), subtitle, _AboutActionTile::openInNewMark(),
-                                      [this, link] { detachTask(_openSupportLink(link)); });
+    auto *tile = new AboutActionTile(symbol, aboutText(titleKey), subtitle, AboutActionTile::openInNewMark(),
+                                     [this, link] { detachTask(_openSupportLink(link)); });
     tile->setObjectName(QStringLiteral("settings-about-link-") + titleKey);
     return tile;
 }
 
 QWidget *AppSettingsAboutPage::_pageTile(const QString &symbol, const QString &titleKey, const QString &subtitleKey,
                                          const QString &routeName) {
-    auto *tile = new _AboutActionTile(symbol, aboutText(titleKey), subtitleKey.isEmpty() ? QString() : aboutText(subtitleKey),
-                                      _AboutActionTile::chevronMark(), [this, routeName] { _push(routeName); });
+    auto *tile = new AboutActionTile(symbol, aboutText(titleKey), subtitleKey.isEmpty() ? QString() : aboutText(subtitleKey),
+                                     AboutActionTile::chevronMark(), [this, routeName] { _push(routeName); });
     tile->setObjectName(QStringLiteral("settings-about-page-") + routeName);
     return tile;
 }
@@ -218,8 +218,8 @@ QWidget *AppSettingsAboutPage::_applicationTile() {
     auto *version = new QLabel(QStringLiteral("v") + _services.packageInfo.version);
     version->setTextFormat(Qt::PlainText);
     version->setFont(sharedTextFont(SharedTextRole::labelMedium));
-    auto *tile = new _AboutActionTile(QStringLiteral("apps"), aboutText(QStringLiteral("appTitle")),
-                                      aboutText(QStringLiteral("settingsAboutDescription")), version, {});
+    auto *tile = new AboutActionTile(QStringLiteral("apps"), aboutText(QStringLiteral("appTitle")),
+                                     aboutText(QStringLiteral("settingsAboutDescription")), version, {});
     tile->setObjectName(QStringLiteral("settings-about-application"));
     return tile;
 }
@@ -230,7 +230,7 @@ QList<QWidget *> AppSettingsAboutPage::_buildSections() {
         QLabel *description = aboutPlainLabel(aboutText(descriptionKey));
         description->setObjectName(QStringLiteral("settings-about-description"));
         children.prepend(description);
-        auto *info = new _InfoSectionCard(aboutText(titleKey), children);
+        auto *info = new AboutInfoSectionCard(aboutText(titleKey), children);
         info->setObjectName(QStringLiteral("settings-about-card"));
         return info;
     };
@@ -270,8 +270,8 @@ QList<QWidget *> AppSettingsAboutPage::_buildSections() {
                                 aboutText(QStringLiteral("settingsCreativeToolScriptDescription")),
                                 _creativeToolScriptUrl(language))})};
     case SettingsAboutPageKind::contact: {
-        auto *response = new _AboutActionTile(QStringLiteral("clock"), aboutText(QStringLiteral("settingsContactResponseTime")),
-                                              aboutText(QStringLiteral("settingsContactResponseTimeDescription")), nullptr, {});
+        auto *response = new AboutActionTile(QStringLiteral("clock"), aboutText(QStringLiteral("settingsContactResponseTime")),
+                                             aboutText(QStringLiteral("settingsContactResponseTimeDescription")), nullptr, {});
         response->setObjectName(QStringLiteral("settings-about-response-time"));
         return {card(QStringLiteral("settingsContactUs"), QStringLiteral("settingsContactPageDescription"),
                      {_linkTile(QStringLiteral("mail"), QStringLiteral("settingsContactEmail"), SettingsProductLinks::supportEmail,
@@ -293,7 +293,7 @@ QList<QWidget *> AppSettingsAboutPage::_buildSections() {
         QList<QWidget *> tiles = {_applicationTile()};
         if (_services.updateService) {
             if (!_updateTile) {
-                _updateTile = new _AboutUpdateTile({_services.packageInfo, _services.updateService, _services.toastService,
+                _updateTile = new AboutUpdateTile({_services.packageInfo, _services.updateService, _services.toastService,
                                                     _services.urlLauncher, _services.updateNotifier});
             }
             tiles << _updateTile.data();
@@ -307,7 +307,7 @@ QList<QWidget *> AppSettingsAboutPage::_buildSections() {
     }
     case SettingsAboutPageKind::feedback:
         if (!_feedbackSection) {
-            auto *center = new _FeedbackCenterSection({_services.packageInfo, _services.deviceInfoService, _services.filePicker,
+            auto *center = new FeedbackCenterSection({_services.packageInfo, _services.deviceInfoService, _services.filePicker,
                                                        _services.toastService, _services.uploadRepository,
                                                        _services.feedbackService, _services.sessionController});
             _feedbackCenterKey = center;

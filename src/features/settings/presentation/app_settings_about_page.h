@@ -29,8 +29,8 @@ class SettingsChangelogSection;
 class SettingsFeedbackService;
 class SettingsUpdateService;
 class UserSessionController;
-class _AboutUpdateTile;
-class _FeedbackCenterSection;
+class AboutUpdateTile;
+class FeedbackCenterSection;
 
 enum class SettingsAboutPageKind { help, share, feedbackReward, creativeTools, feedback, contact, terms, changelog, aboutUs };
 
@@ -96,10 +96,10 @@ private:
     QList<QPointer<QWidget>> _sections;
     // Sections with state of their own outlive a redraw.
     QPointer<SettingsChangelogSection> _changelog;
-    QPointer<_AboutUpdateTile> _updateTile;
+    QPointer<AboutUpdateTile> _updateTile;
     QPointer<QWidget> _feedbackSection;
     // The feedback center the add button reaches, while it exists.
-    QPointer<_FeedbackCenterSection> _feedbackCenterKey;
+    QPointer<FeedbackCenterSection> _feedbackCenterKey;
     QPushButton *_addFeedback = nullptr;
 };
 

@@ -27,16 +27,16 @@ QString aboutSizeText(double value, const char *unit) {
 
 } // namespace
 
-_InfoSectionCard::_InfoSectionCard(const QString &title, const QList<QWidget *> &children, QWidget *parent)
+AboutInfoSectionCard::AboutInfoSectionCard(const QString &title, const QList<QWidget *> &children, QWidget *parent)
     : SharedFeatureSectionCard(title, nullptr, children, parent) {}
 
-_AboutActionTile::_AboutActionTile(const QString &symbol, const QString &title, const QString &subtitle,
-                                   QWidget *trailing, std::function<void()> action, QWidget *parent)
+AboutActionTile::AboutActionTile(const QString &symbol, const QString &title, const QString &subtitle,
+                                 QWidget *trailing, std::function<void()> action, QWidget *parent)
     : SharedFeatureActionTile(aboutIcon(symbol, true), title, subtitle, trailing, std::move(action), parent) {}
 
-QLabel *_AboutActionTile::openInNewMark() { return aboutIcon(QStringLiteral("openInNew"), false); }
+QLabel *AboutActionTile::openInNewMark() { return aboutIcon(QStringLiteral("openInNew"), false); }
 
-QLabel *_AboutActionTile::chevronMark() { return aboutIcon(QStringLiteral("chevronRight"), false); }
+QLabel *AboutActionTile::chevronMark() { return aboutIcon(QStringLiteral("chevronRight"), false); }
 
 QColor settingsErrorColor() {
     const QColor error = ThemeService::instance() ? ThemeService::instance()->theme().scheme.error : QColor();

@@ -13,20 +13,20 @@ namespace inkvale {
 
 // The info card of the about pages: a titled panel card in the settings pages' colours, its
 // children in a column 12 apart.
-class _InfoSectionCard : public SharedFeatureSectionCard {
+class AboutInfoSectionCard : public SharedFeatureSectionCard {
     Q_OBJECT
 public:
-    _InfoSectionCard(const QString &title, const QList<QWidget *> &children, QWidget *parent = nullptr);
+    AboutInfoSectionCard(const QString &title, const QList<QWidget *> &children, QWidget *parent = nullptr);
 };
 
 // An entry of the about pages: a bordered card with a symbol, the title, a muted subtitle
 // when it is not blank and a trailing element. Only a tile with an action reacts to taps
 // and the keyboard.
-class _AboutActionTile : public SharedFeatureActionTile {
+class AboutActionTile : public SharedFeatureActionTile {
     Q_OBJECT
 public:
-    _AboutActionTile(const QString &symbol, const QString &title, const QString &subtitle, QWidget *trailing,
-                     std::function<void()> action, QWidget *parent = nullptr);
+    AboutActionTile(const QString &symbol, const QString &title, const QString &subtitle, QWidget *trailing,
+                    std::function<void()> action, QWidget *parent = nullptr);
 
     // The trailing marks: a link leaves the application, a chevron opens another about page.
     static QLabel *openInNewMark();

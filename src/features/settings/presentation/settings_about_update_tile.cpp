@@ -26,7 +26,7 @@ QString updateTileText(const char *key) { return appText(QString::fromLatin1(key
 QStackedWidget *updateTileTrailing() {
     auto *stack = new QStackedWidget;
     stack->setFixedSize(24, 24);
-    stack->addWidget(_AboutActionTile::chevronMark());
+    stack->addWidget(AboutActionTile::chevronMark());
     auto *ring = new SharedProgressRing(18, SharedSchemeColors::current().primary);
     ring->setStrokeWidth(2);
     ring->setObjectName(QStringLiteral("settings-about-update-progress"));
@@ -40,10 +40,10 @@ QStackedWidget *updateTileTrailing() {
 
 } // namespace
 
-_AboutUpdateTile::_AboutUpdateTile(Services services, QWidget *parent)
-    : _AboutActionTile(QStringLiteral("systemUpdate"), updateTileText("settingsCheckUpdate"),
-                       updateTileText("settingsCheckUpdateDescription"), nullptr,
-                       [this] { detachTask(_handleCheckUpdate()); }, parent),
+AboutUpdateTile::AboutUpdateTile(Services services, QWidget *parent)
+    : AboutActionTile(QStringLiteral("systemUpdate"), updateTileText("settingsCheckUpdate"),
+                      updateTileText("settingsCheckUpdateDescription"), nullptr,
+                      [this] { detachTask(_handleCheckUpdate()); }, parent),
       _services(std::move(services)) {
     setObjectName(QStringLiteral("settings-about-update-tile"));
     _trailing = updateTileTrailing();
@@ -53,7 +53,7 @@ _AboutUpdateTile::_AboutUpdateTile(Services services, QWidget *parent)
     connectRetranslate(this, [this] { _refresh(); });
 }
 
-QString _AboutUpdateTile::subtitleText() const {
+QString AboutUpdateTile::subtitleText() const {
     if (_checking) return updateTileText("settingsCheckingUpdate");
     if (_services.notifier) {
         const AppUpdateState state = _services.notifier->state();
@@ -64,7 +64,7 @@ QString _AboutUpdateTile::subtitleText() const {
     return updateTileText("settingsCheckUpdateDescription");
 }
 
-void _AboutUpdateTile::_refresh() {
+void AboutUpdateTile::_refresh() {
     const QString title = updateTileText("settingsCheckUpdate");
     titleLabel()->setText(title);
     if (subtitleLabel()) subtitleLabel()->setText(subtitleText());
@@ -73,19 +73,19 @@ void _AboutUpdateTile::_refresh() {
     _trailing->setCurrentIndex(_checking ? 1 : 0);
 }
 
-void _AboutUpdateTile::showEvent(QShowEvent *event) {
-    _AboutActionTile::showEvent(event);
+void AboutUpdateTile::showEvent(QShowEvent *event) {
+    AboutActionTile::showEvent(event);
     if (_markedSeen) return;
     _markedSeen = true;
     // After the first frame, and only while the tile is still there.
-    QTimer::singleShot(0, this, [self = QPointer<_AboutUpdateTile>(this)] {
+    QTimer::singleShot(0, this, [self = QPointer<AboutUpdateTile>(this)] {
         if (self && self->isVisible() && self->_services.notifier) detachTask(self->_services.notifier->markSeen());
     });
 }
 
-QCoro::Task<> _AboutUpdateTile::_handleCheckUpdate() {
+QCoro::Task<> AboutUpdateTile::_handleCheckUpdate() {
     if (_checking || !_services.updateService) co_return;
-    QPointer<_AboutUpdateTile> self(this);
+    QPointer<AboutUpdateTile> self(this);
     _checking = true;
     _refresh();
     const Services services = _services;

@@ -18,7 +18,7 @@ class SettingsUpdateService;
 
 // The about-us page's "Check for updates": what the update state knows, a manual check with
 // its toast or prompt, and, once shown, the found version marked as seen (the dot ends).
-class _AboutUpdateTile : public _AboutActionTile {
+class AboutUpdateTile : public AboutActionTile {
     Q_OBJECT
 public:
     struct Services {
@@ -29,7 +29,7 @@ public:
         std::shared_ptr<AppUpdateNotifier> notifier;
     };
 
-    explicit _AboutUpdateTile(Services services, QWidget *parent = nullptr);
+    explicit AboutUpdateTile(Services services, QWidget *parent = nullptr);
 
     bool isChecking() const { return _checking; }
     QString subtitleText() const;

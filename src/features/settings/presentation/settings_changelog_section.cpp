@@ -50,20 +50,20 @@ QLabel *changelogLabel(const QString &text, QWidget *parent, std::optional<QColo
 
 // ---------------------------------------------------------------- the note's body
 
-int _ReleaseNoteDocument::resourceRequests() { return releaseNoteResourceRequests; }
+int ReleaseNoteDocument::resourceRequests() { return releaseNoteResourceRequests; }
 
-QVariant _ReleaseNoteDocument::loadResource(int, const QUrl &) {
+QVariant ReleaseNoteDocument::loadResource(int, const QUrl &) {
     ++releaseNoteResourceRequests;
     return {};
 }
 
-bool _ReleaseNotesBody::hasListLine(const QString &markdown) {
+bool ReleaseNotesBody::hasListLine(const QString &markdown) {
     static const QRegularExpression listLine(QStringLiteral("^[ \\t]*[-*+][ \\t]"),
                                              QRegularExpression::MultilineOption);
     return listLine.match(markdown).hasMatch();
 }
 
-QString _ReleaseNotesBody::_prepareMarkdown(const QString &markdown) {
+QString ReleaseNotesBody::_prepareMarkdown(const QString &markdown) {
     if (hasListLine(markdown)) return markdown;
     QStringList lines = markdown.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
@@ -73,7 +73,7 @@ QString _ReleaseNotesBody::_prepareMarkdown(const QString &markdown) {
     return lines.join(QLatin1Char('\n'));
 }
 
-_ReleaseNotesBody::_ReleaseNotesBody(const QString &markdown, QWidget *parent) : QTextEdit(parent), _markdown(markdown) {
+ReleaseNotesBody::ReleaseNotesBody(const QString &markdown, QWidget *parent) : QTextEdit(parent), _markdown(markdown) {
     setObjectName(QStringLiteral("settings-changelog-markdown"));
     setReadOnly(true);
     setTextInteractionFlags(Qt::NoTextInteraction);
@@ -91,10 +91,10 @@ _ReleaseNotesBody::_ReleaseNotesBody(const QString &markdown, QWidget *parent) :
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _applyStyle(); });
 }
 
-void _ReleaseNotesBody::_applyStyle() {
+void ReleaseNotesBody::_applyStyle() {
     // Read and styled in a document that nothing lays out yet: laying out a picture would read
     // it from wherever it points, so pictures from the server are left out first.
-    auto *doc = new _ReleaseNoteDocument(this);
+    auto *doc = new ReleaseNoteDocument(this);
     doc->setDocumentMargin(0);
     doc->setMarkdown(_prepareMarkdown(_markdown),
                      QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
@@ -159,7 +159,7 @@ void _ReleaseNotesBody::_applyStyle() {
     updateGeometry();
 }
 
-int _ReleaseNotesBody::heightForWidth(int width) const {
+int ReleaseNotesBody::heightForWidth(int width) const {
     QTextDocument *doc = document();
     const qreal before = doc->textWidth();
     doc->setTextWidth(std::max(1, width));
@@ -168,14 +168,14 @@ int _ReleaseNotesBody::heightForWidth(int width) const {
     return height;
 }
 
-QSize _ReleaseNotesBody::sizeHint() const {
+QSize ReleaseNotesBody::sizeHint() const {
     const int width = this->width() > 1 ? this->width() : 320;
     return {width, heightForWidth(width)};
 }
 
-QSize _ReleaseNotesBody::minimumSizeHint() const { return {0, heightForWidth(std::max(1, width()))}; }
+QSize ReleaseNotesBody::minimumSizeHint() const { return {0, heightForWidth(std::max(1, width()))}; }
 
-void _ReleaseNotesBody::resizeEvent(QResizeEvent *event) {
+void ReleaseNotesBody::resizeEvent(QResizeEvent *event) {
     QTextEdit::resizeEvent(event);
     const int height = heightForWidth(viewport()->width());
     if (height != this->height()) {
@@ -378,7 +378,7 @@ QWidget *SettingsChangelogSection::_buildNotesBlock(const QString &title, const 
         head->addWidget(metaLine, 0, Qt::AlignTop);
     }
     column->addLayout(head);
-    column->addWidget(new _ReleaseNotesBody(note.changelog, block));
+    column->addWidget(new ReleaseNotesBody(note.changelog, block));
     // Every block has 12 pixels of space below.
     auto *holder = new QWidget;
     auto *outer = new QVBoxLayout(holder);

@@ -20,7 +20,7 @@ namespace inkvale {
 
 // A release note's document: it never loads a resource (no file, no network image) and
 // counts what was asked of it.
-class _ReleaseNoteDocument : public QTextDocument {
+class ReleaseNoteDocument : public QTextDocument {
     Q_OBJECT
 public:
     using QTextDocument::QTextDocument;
@@ -33,10 +33,10 @@ protected:
 // A note's Markdown body: raw HTML is not parsed, images are dropped, links are coloured but
 // inert, and the text is not selectable. Without a list line, single line breaks stay line
 // breaks.
-class _ReleaseNotesBody : public QTextEdit {
+class ReleaseNotesBody : public QTextEdit {
     Q_OBJECT
 public:
-    explicit _ReleaseNotesBody(const QString &markdown, QWidget *parent = nullptr);
+    explicit ReleaseNotesBody(const QString &markdown, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -91,7 +91,7 @@ QString SettingsFeedbackInputs::deviceText() const {
     return profile.platformName + QStringLiteral(" / ") + profile.deviceName;
 }
 
-_FeedbackStatusLabel _FeedbackStatusLabel::of(const QString &status, bool dark) {
+FeedbackStatusLabel FeedbackStatusLabel::of(const QString &status, bool dark) {
     if (status == QLatin1String("resolved")) {
         return {feedbackText("settingsFeedbackStatusResolved"), dark ? QColor(0x81, 0xC7, 0x84) : QColor(0x2E, 0x7D, 0x32)};
     }
@@ -103,7 +103,7 @@ _FeedbackStatusLabel _FeedbackStatusLabel::of(const QString &status, bool dark) 
 
 // ---------------------------------------------------------------- account card
 
-_AccountAndDataScopeCard::_AccountAndDataScopeCard(SettingsFeedbackInputs inputs, QWidget *parent)
+AccountAndDataScopeCard::AccountAndDataScopeCard(SettingsFeedbackInputs inputs, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("settings-feedback-account-card"));
     _layout = new QVBoxLayout(this);
@@ -114,14 +114,14 @@ _AccountAndDataScopeCard::_AccountAndDataScopeCard(SettingsFeedbackInputs inputs
     connectRetranslate(this, [this] { _rebuild(); });
 }
 
-void _AccountAndDataScopeCard::_rebuild() {
+void AccountAndDataScopeCard::_rebuild() {
     if (_card) {
         _layout->removeWidget(_card);
         delete _card.data();
     }
     const bool signedIn = _inputs.isSignedIn();
     const auto tile = [](const char *icon, const QString &title, const QString &subtitle) {
-        return new _AboutActionTile(QString::fromLatin1(icon), title, subtitle, nullptr, {});
+        return new AboutActionTile(QString::fromLatin1(icon), title, subtitle, nullptr, {});
     };
     QList<QWidget *> children = {
         feedbackLabel(feedbackText("settingsAccountBoundaryPageDescription")),
@@ -135,7 +135,7 @@ void _AccountAndDataScopeCard::_rebuild() {
         tile("devices", feedbackText("settingsReportIssueDeviceLabel"), _inputs.deviceText()),
         tile("apps", feedbackText("settingsAboutCurrentVersion"), _inputs.versionText()),
     };
-    _card = new _InfoSectionCard(feedbackText("settingsAccountBoundaryTitle"), children);
+    _card = new AboutInfoSectionCard(feedbackText("settingsAccountBoundaryTitle"), children);
     _layout->addWidget(_card);
 }
 
@@ -144,10 +144,10 @@ void _AccountAndDataScopeCard::_rebuild() {
 namespace {
 
 // A screenshot may be a 25 MiB picture: decoded on the file pool, never on the window thread.
-QCoro::Task<> feedbackDecodeThumbnail(QByteArray bytes, _FeedbackScreenshotPreviewCard::Thumbnail thumbnail,
+QCoro::Task<> feedbackDecodeThumbnail(QByteArray bytes, FeedbackScreenshotPreviewCard::Thumbnail thumbnail,
                                       std::function<void(const QImage &)> show) {
     const auto decode = [bytes] {
-        return SettingsFeedbackImagePreprocessor::thumbnail(bytes, _FeedbackScreenshotPreviewCard::thumbnailSide);
+        return SettingsFeedbackImagePreprocessor::thumbnail(bytes, FeedbackScreenshotPreviewCard::thumbnailSide);
     };
     const QImage image = co_await runFileTask(decode);
     *thumbnail = image;
@@ -156,9 +156,9 @@ QCoro::Task<> feedbackDecodeThumbnail(QByteArray bytes, _FeedbackScreenshotPrevi
 
 } // namespace
 
-_FeedbackScreenshotPreviewCard::_FeedbackScreenshotPreviewCard(const PickedFile &file, Thumbnail thumbnail,
-                                                               const QString &removeTooltip, std::function<void()> onRemove,
-                                                               QWidget *parent)
+FeedbackScreenshotPreviewCard::FeedbackScreenshotPreviewCard(const PickedFile &file, Thumbnail thumbnail,
+                                                             const QString &removeTooltip, std::function<void()> onRemove,
+                                                             QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settings-feedback-screenshot"));
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
@@ -174,7 +174,7 @@ _FeedbackScreenshotPreviewCard::_FeedbackScreenshotPreviewCard(const PickedFile 
     } else if (thumbnail && thumbnail->has_value()) {
         _showThumbnail(**thumbnail);
     } else if (thumbnail) {
-        const QPointer<_FeedbackScreenshotPreviewCard> self(this);
+        const QPointer<FeedbackScreenshotPreviewCard> self(this);
         const auto show = [self](const QImage &image) {
             if (self) self->_showThumbnail(image);
         };
@@ -206,7 +206,7 @@ _FeedbackScreenshotPreviewCard::_FeedbackScreenshotPreviewCard(const PickedFile 
     row->addWidget(_remove, 0, Qt::AlignTop);
 }
 
-void _FeedbackScreenshotPreviewCard::_showThumbnail(const QImage &image) {
+void FeedbackScreenshotPreviewCard::_showThumbnail(const QImage &image) {
     if (!image.isNull()) {
         _thumbnail->setPixmap(QPixmap::fromImage(image));
         return;
@@ -215,7 +215,7 @@ void _FeedbackScreenshotPreviewCard::_showThumbnail(const QImage &image) {
     sharedBindLineIcon(label, QStringLiteral("hideImage"), [label] { return SharedSchemeColors::of(label).onSurfaceVariant; }, 32);
 }
 
-void _FeedbackScreenshotPreviewCard::paintEvent(QPaintEvent *) {
+void FeedbackScreenshotPreviewCard::paintEvent(QPaintEvent *) {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -226,7 +226,7 @@ void _FeedbackScreenshotPreviewCard::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- composer
 
-_FeedbackComposerCard::_FeedbackComposerCard(SettingsFeedbackInputs inputs, QPointer<QWidget> routeContext, QWidget *parent)
+FeedbackComposerCard::FeedbackComposerCard(SettingsFeedbackInputs inputs, QPointer<QWidget> routeContext, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs)), _routeContext(std::move(routeContext)) {
     setObjectName(QStringLiteral("settings-feedback-composer"));
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
@@ -315,28 +315,28 @@ _FeedbackComposerCard::_FeedbackComposerCard(SettingsFeedbackInputs inputs, QPoi
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new _InfoSectionCard(feedbackText("settingsReportIssue"), {content}));
+    layout->addWidget(new AboutInfoSectionCard(feedbackText("settingsReportIssue"), {content}));
     _refreshScreenshots();
 }
 
-void _FeedbackComposerCard::_setTitleError(std::optional<QString> error) {
+void FeedbackComposerCard::_setTitleError(std::optional<QString> error) {
     _titleError->setText(error.value_or(QString()));
     _titleError->setVisible(error.has_value());
 }
 
-void _FeedbackComposerCard::_setDetailsError(std::optional<QString> error) {
+void FeedbackComposerCard::_setDetailsError(std::optional<QString> error) {
     _detailsError->setText(error.value_or(QString()));
     _detailsError->setVisible(error.has_value());
 }
 
-void _FeedbackComposerCard::_refreshEnabled() {
+void FeedbackComposerCard::_refreshEnabled() {
     _addScreenshot->setEnabled(!_submitting);
     _send->setEnabled(!_submitting);
     _titleInput->setReadOnly(_submitting);
     _detailsInput->setReadOnly(_submitting);
 }
 
-void _FeedbackComposerCard::_refreshScreenshots() {
+void FeedbackComposerCard::_refreshScreenshots() {
     while (QLayoutItem *item = _previews->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -355,15 +355,15 @@ void _FeedbackComposerCard::_refreshScreenshots() {
                 _refreshScreenshots();
             };
         }
-        _previews->addWidget(new _FeedbackScreenshotPreviewCard(_screenshots.at(i), _thumbnails.at(i), tooltip, remove));
+        _previews->addWidget(new FeedbackScreenshotPreviewCard(_screenshots.at(i), _thumbnails.at(i), tooltip, remove));
     }
     _screenshotCount->setText(feedbackText("settingsReportIssueScreenshotCount", {{QStringLiteral("count"), QString::number(_screenshots.size())}}));
     _refreshEnabled();
 }
 
-QCoro::Task<> _FeedbackComposerCard::_pickScreenshots() {
+QCoro::Task<> FeedbackComposerCard::_pickScreenshots() {
     if (!_inputs.filePicker || _submitting) co_return;
-    QPointer<_FeedbackComposerCard> self(this);
+    QPointer<FeedbackComposerCard> self(this);
     QList<PickedFile> kept = co_await pickFeedbackScreenshots(_inputs.filePicker);
     if (!self) co_return;
     kept.removeIf([](const PickedFile &file) { return TextRules::isBlank(file.name); });
@@ -382,7 +382,7 @@ QCoro::Task<> _FeedbackComposerCard::_pickScreenshots() {
     self->_refreshScreenshots();
 }
 
-QString _FeedbackComposerCard::_composeFeedbackBody(const QString &title, const QString &details) const {
+QString FeedbackComposerCard::_composeFeedbackBody(const QString &title, const QString &details) const {
     QStringList names;
     for (const PickedFile &file : _screenshots) names << file.name;
     const auto labelled = [](const char *key, const QString &value) { return feedbackText(key) + QStringLiteral(": ") + value; };
@@ -401,7 +401,7 @@ QString _FeedbackComposerCard::_composeFeedbackBody(const QString &title, const 
         .join(QLatin1Char('\n'));
 }
 
-QCoro::Task<> _FeedbackComposerCard::_submitFeedback() {
+QCoro::Task<> FeedbackComposerCard::_submitFeedback() {
     if (_submitting) co_return;
     if (!_inputs.isSignedIn()) {
         QWidget *context = _routeContext.data();
@@ -427,7 +427,7 @@ QCoro::Task<> _FeedbackComposerCard::_submitFeedback() {
         _setDetailsError(feedbackText("settingsReportIssueContentTooLong"));
         co_return;
     }
-    QPointer<_FeedbackComposerCard> self(this);
+    QPointer<FeedbackComposerCard> self(this);
     _submitting = true;
     _setTitleError(std::nullopt);
     _setDetailsError(std::nullopt);
@@ -438,12 +438,12 @@ QCoro::Task<> _FeedbackComposerCard::_submitFeedback() {
     self->_refreshScreenshots();
 }
 
-QCoro::Task<> _FeedbackComposerCard::_submitToBackend(QString content, QString title) {
+QCoro::Task<> FeedbackComposerCard::_submitToBackend(QString content, QString title) {
     if (!_inputs.feedbackService) {
         _showBackendUnavailable();
         co_return;
     }
-    QPointer<_FeedbackComposerCard> self(this);
+    QPointer<FeedbackComposerCard> self(this);
     const SettingsFeedbackInputs inputs = _inputs;
     // The upload reads a copy: the list on screen cannot change under it.
     const QList<PickedFile> screenshots = _screenshots;
@@ -491,7 +491,7 @@ QCoro::Task<> _FeedbackComposerCard::_submitToBackend(QString content, QString t
     }
 }
 
-void _FeedbackComposerCard::_resetForm() {
+void FeedbackComposerCard::_resetForm() {
     _titleInput->clear();
     _detailsInput->clear();
     _setTitleError(std::nullopt);
@@ -501,14 +501,14 @@ void _FeedbackComposerCard::_resetForm() {
     _refreshScreenshots();
 }
 
-void _FeedbackComposerCard::_showBackendUnavailable() {
+void FeedbackComposerCard::_showBackendUnavailable() {
     if (_inputs.toast) {
         _inputs.toast->showError(feedbackText("settingsReportIssueBackendUnavailableTitle"),
                                  feedbackText("settingsReportIssueBackendUnavailableDescription"));
     }
 }
 
-void _FeedbackComposerCard::_showFeedbackSubmitFailed() {
+void FeedbackComposerCard::_showFeedbackSubmitFailed() {
     if (_inputs.toast) {
         _inputs.toast->showError(feedbackText("settingsReportIssueSubmitFailedTitle"),
                                  feedbackText("settingsReportIssueSubmitFailedDescription"));
@@ -517,7 +517,7 @@ void _FeedbackComposerCard::_showFeedbackSubmitFailed() {
 
 // ---------------------------------------------------------------- center
 
-_FeedbackCenterSection::_FeedbackCenterSection(SettingsFeedbackInputs inputs, QWidget *parent)
+FeedbackCenterSection::FeedbackCenterSection(SettingsFeedbackInputs inputs, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("settings-feedback-center"));
     auto *layout = new QVBoxLayout(this);
@@ -539,35 +539,35 @@ _FeedbackCenterSection::_FeedbackCenterSection(SettingsFeedbackInputs inputs, QW
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _rebuildList(); });
 }
 
-void _FeedbackCenterSection::_retranslate() {
+void FeedbackCenterSection::_retranslate() {
     _tabs->setTabText(0, feedbackText("settingsFeedbackTabAll"));
     _tabs->setTabText(1, feedbackText("settingsFeedbackTabMine"));
     _tabs->setAccessibleName(feedbackText("settingsReportIssue"));
     _rebuildList();
 }
 
-bool _FeedbackCenterSection::_showsMine() const { return _tabs->currentIndex() == 1; }
+bool FeedbackCenterSection::_showsMine() const { return _tabs->currentIndex() == 1; }
 
-void _FeedbackCenterSection::_selectTab(int index) {
+void FeedbackCenterSection::_selectTab(int index) {
     if (index == 1) _myTickets();
     _rebuildList();
 }
 
-std::shared_ptr<_FeedbackCenterSection::TicketLoad> _FeedbackCenterSection::_myTickets() {
+std::shared_ptr<FeedbackCenterSection::TicketLoad> FeedbackCenterSection::_myTickets() {
     if (!_mine) _mine = _loadTickets(true);
     return _mine;
 }
 
-std::shared_ptr<_FeedbackCenterSection::TicketLoad> _FeedbackCenterSection::_loadTickets(bool mine) {
+std::shared_ptr<FeedbackCenterSection::TicketLoad> FeedbackCenterSection::_loadTickets(bool mine) {
     auto load = std::make_shared<TicketLoad>();
     const std::shared_ptr<SettingsFeedbackService> service = _inputs.feedbackService;
     if (!service) {
         load->done = true;
         return load;
     }
-    QPointer<_FeedbackCenterSection> self(this);
+    QPointer<FeedbackCenterSection> self(this);
     detachTask([](std::shared_ptr<SettingsFeedbackService> service, bool mine, std::shared_ptr<TicketLoad> load,
-                  QPointer<_FeedbackCenterSection> self) -> QCoro::Task<> {
+                  QPointer<FeedbackCenterSection> self) -> QCoro::Task<> {
         try {
             if (mine) {
                 load->tickets = co_await service->fetchMine();
@@ -584,7 +584,7 @@ std::shared_ptr<_FeedbackCenterSection::TicketLoad> _FeedbackCenterSection::_loa
     return load;
 }
 
-QString _FeedbackCenterSection::_errorText(const std::exception_ptr &error) const {
+QString FeedbackCenterSection::_errorText(const std::exception_ptr &error) const {
     try {
         std::rethrow_exception(error);
     } catch (const SettingsFeedbackException &failure) {
@@ -594,7 +594,7 @@ QString _FeedbackCenterSection::_errorText(const std::exception_ptr &error) cons
     return feedbackText("settingsFeedbackListFailed");
 }
 
-QWidget *_FeedbackCenterSection::_buildNotice(const QString &text) {
+QWidget *FeedbackCenterSection::_buildNotice(const QString &text) {
     QLabel *label = feedbackLabel(text, nullptr, SharedSchemeColors::of(this).onSurfaceVariant);
     label->setObjectName(QStringLiteral("settings-feedback-notice"));
     label->setAlignment(Qt::AlignCenter);
@@ -602,9 +602,9 @@ QWidget *_FeedbackCenterSection::_buildNotice(const QString &text) {
     return label;
 }
 
-QWidget *_FeedbackCenterSection::_buildTicket(const SettingsFeedbackTicket &ticket) {
+QWidget *FeedbackCenterSection::_buildTicket(const SettingsFeedbackTicket &ticket) {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
-    const _FeedbackStatusLabel status = _FeedbackStatusLabel::of(ticket.status, colors.dark);
+    const FeedbackStatusLabel status = FeedbackStatusLabel::of(ticket.status, colors.dark);
     auto *meta = new QWidget;
     auto *row = new QHBoxLayout(meta);
     row->setContentsMargins(0, 0, 0, 0);
@@ -636,12 +636,12 @@ QWidget *_FeedbackCenterSection::_buildTicket(const SettingsFeedbackTicket &tick
         column->addWidget(feedbackLabel(*ticket.reply, box));
         children << box;
     }
-    auto *card = new _InfoSectionCard(ticket.title, children);
+    auto *card = new AboutInfoSectionCard(ticket.title, children);
     card->setObjectName(QStringLiteral("settings-feedback-ticket"));
     return card;
 }
 
-void _FeedbackCenterSection::_rebuildList() {
+void FeedbackCenterSection::_rebuildList() {
     if (_list) {
         _listLayout->removeWidget(_list);
         _list->hide();
@@ -671,8 +671,8 @@ void _FeedbackCenterSection::_rebuildList() {
     _listLayout->addWidget(list);
 }
 
-QCoro::Task<> _FeedbackCenterSection::_openComposer() {
-    QPointer<_FeedbackCenterSection> self(this);
+QCoro::Task<> FeedbackCenterSection::_openComposer() {
+    QPointer<FeedbackCenterSection> self(this);
     const SettingsFeedbackInputs inputs = _inputs;
     AppSheetConfig config;
     config.title = feedbackText("settingsReportIssue");
@@ -688,14 +688,14 @@ QCoro::Task<> _FeedbackCenterSection::_openComposer() {
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(16, 0, 16, 16);
         column->setSpacing(16);
-        auto *composer = new _FeedbackComposerCard(inputs, routeContext);
+        auto *composer = new FeedbackComposerCard(inputs, routeContext);
         column->addWidget(composer);
-        column->addWidget(new _AccountAndDataScopeCard(inputs));
+        column->addWidget(new AccountAndDataScopeCard(inputs));
         column->addStretch(1);
         scroll->setWidget(body);
         body->setAutoFillBackground(false);
         const QPointer<AppSheetFrame> owner(&frame);
-        QObject::connect(composer, &_FeedbackComposerCard::signInRequested, scroll, [owner] {
+        QObject::connect(composer, &FeedbackComposerCard::signInRequested, scroll, [owner] {
             if (owner) owner->pop();
         });
         return scroll;

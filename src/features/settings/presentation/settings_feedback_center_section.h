@@ -51,10 +51,10 @@ struct SettingsFeedbackInputs {
 };
 
 // Which account a report goes under and what stays on this computer.
-class _AccountAndDataScopeCard : public QWidget {
+class AccountAndDataScopeCard : public QWidget {
     Q_OBJECT
 public:
-    explicit _AccountAndDataScopeCard(SettingsFeedbackInputs inputs, QWidget *parent = nullptr);
+    explicit AccountAndDataScopeCard(SettingsFeedbackInputs inputs, QWidget *parent = nullptr);
 
 private:
     void _rebuild();
@@ -64,7 +64,7 @@ private:
 };
 
 // One attached screenshot: its thumbnail, name, path and size, and a remove button.
-class _FeedbackScreenshotPreviewCard : public QWidget {
+class FeedbackScreenshotPreviewCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int thumbnailSide = 84;
@@ -73,8 +73,8 @@ public:
 
     // Shows `thumbnail` once it is decoded: decoding runs on the file pool, and fills it for
     // the next card of the same file.
-    _FeedbackScreenshotPreviewCard(const PickedFile &file, Thumbnail thumbnail, const QString &removeTooltip,
-                                   std::function<void()> onRemove, QWidget *parent = nullptr);
+    FeedbackScreenshotPreviewCard(const PickedFile &file, Thumbnail thumbnail, const QString &removeTooltip,
+                                  std::function<void()> onRemove, QWidget *parent = nullptr);
     QPushButton *removeButton() const { return _remove; }
 
 protected:
@@ -89,13 +89,13 @@ private:
 
 // The issue composer: title, details, up to three screenshots and the send button; a report
 // is filed as a "Bug" ticket with the device and account lines.
-class _FeedbackComposerCard : public QWidget {
+class FeedbackComposerCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int maxScreenshots = 3;
 
     // `routeContext` is a widget inside the page's router (the sheet is not), for sign-in.
-    _FeedbackComposerCard(SettingsFeedbackInputs inputs, QPointer<QWidget> routeContext, QWidget *parent = nullptr);
+    FeedbackComposerCard(SettingsFeedbackInputs inputs, QPointer<QWidget> routeContext, QWidget *parent = nullptr);
 
     const QList<PickedFile> &screenshots() const { return _screenshots; }
     bool isSubmitting() const { return _submitting; }
@@ -126,7 +126,7 @@ private:
     SettingsFeedbackImagePreprocessor _preprocessor{800};
     QList<PickedFile> _screenshots;
     // One per screenshot, in the same order.
-    QList<_FeedbackScreenshotPreviewCard::Thumbnail> _thumbnails;
+    QList<FeedbackScreenshotPreviewCard::Thumbnail> _thumbnails;
     bool _submitting = false;
 
     QLineEdit *_titleInput = nullptr;
@@ -142,10 +142,10 @@ private:
 // The feedback page's section: the resolved tickets of everyone and the author's own, in two
 // tabs, each ticket with its status, time, text and the team's reply. The composer opens in a
 // sheet; closing it reloads the author's tickets.
-class _FeedbackCenterSection : public QWidget {
+class FeedbackCenterSection : public QWidget {
     Q_OBJECT
 public:
-    explicit _FeedbackCenterSection(SettingsFeedbackInputs inputs, QWidget *parent = nullptr);
+    explicit FeedbackCenterSection(SettingsFeedbackInputs inputs, QWidget *parent = nullptr);
 
     QTabBar *tabBar() const { return _tabs; }
     QCoro::Task<> _openComposer();
@@ -177,10 +177,10 @@ private:
 
 // The status chip of a ticket: "resolved" green, "closed" blue-grey, anything else orange
 // "open", on its own colour at 14 %.
-struct _FeedbackStatusLabel {
+struct FeedbackStatusLabel {
     QString text;
     QColor color;
-    static _FeedbackStatusLabel of(const QString &status, bool dark);
+    static FeedbackStatusLabel of(const QString &status, bool dark);
 };
 
 } // namespace inkvale

@@ -21,7 +21,7 @@ namespace inkvale {
 
 namespace {
 
-using Record = RhythmTreeMutationService::_RhythmRecord;
+using Record = RhythmTreeMutationService::RhythmRecord;
 
 const QString bookKind = QStringLiteral("rhythm_book");
 const QString majorKind = QStringLiteral("rhythm_major");

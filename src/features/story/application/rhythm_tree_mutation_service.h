@@ -51,7 +51,7 @@ public:
     // getters read (the block's, or the graph node's own for a reference book). Getters
     // truncate numbers, give the default when a key is missing or null, and fail on a value
     // of the wrong JSON type.
-    struct _RhythmRecord {
+    struct RhythmRecord {
         StoryGraphNode node;
         StoryBlock block;
         Json payload = Json::object();
@@ -122,18 +122,18 @@ public:
     // Fails when the node row is missing.
     QCoro::Task<StoryGraphNode> _getNode(DatabaseExecutor &executor, QString nodeId);
     // The record of one node; a node without block id gets the reference book block.
-    QCoro::Task<_RhythmRecord> _getRecord(DatabaseExecutor &executor, QString nodeId);
+    QCoro::Task<RhythmRecord> _getRecord(DatabaseExecutor &executor, QString nodeId);
     // The graph's records in node order; block-less nodes only when they are books, nodes
     // whose block is gone are skipped.
-    QCoro::Task<QList<_RhythmRecord>> _listRecords(DatabaseExecutor &executor, QString graphId);
+    QCoro::Task<QList<RhythmRecord>> _listRecords(DatabaseExecutor &executor, QString graphId);
     // The stages (beats) under the parent block by order; equal orders keep their listing
     // order, except that `addedNodeId`, a node just created, comes first among them.
-    static QList<_RhythmRecord> _majorChildren(const QString &parentBlockId, const QList<_RhythmRecord> &records,
-                                               const std::optional<QString> &addedNodeId = std::nullopt);
-    static QList<_RhythmRecord> _minorChildren(const QString &parentBlockId, const QList<_RhythmRecord> &records,
-                                               const std::optional<QString> &addedNodeId = std::nullopt);
+    static QList<RhythmRecord> _majorChildren(const QString &parentBlockId, const QList<RhythmRecord> &records,
+                                              const std::optional<QString> &addedNodeId = std::nullopt);
+    static QList<RhythmRecord> _minorChildren(const QString &parentBlockId, const QList<RhythmRecord> &records,
+                                              const std::optional<QString> &addedNodeId = std::nullopt);
     // The range of the record's parent; fails when the parent is not among the records.
-    static RhythmTreeChapterRange _parentRange(const _RhythmRecord &record, const QList<_RhythmRecord> &records);
+    static RhythmTreeChapterRange _parentRange(const RhythmRecord &record, const QList<RhythmRecord> &records);
     // A copy with the range, its chapter count and the planned words.
     static Json _copyPayload(const Json &payload, const RhythmTreeChapterRange &range, qint64 wordsPerChapter);
     static QList<RhythmTreeChapterRange> _allocateRanges(qint64 firstChapter, qint64 chapterTotal,
@@ -143,14 +143,14 @@ public:
     // Writes one record with this order and payload (and title and summary when given): the
     // block row and its graph node, or, for a book without block, the work row and the node.
     // A blank work title is refused before anything is written.
-    QCoro::Task<> _writeRecord(DatabaseExecutor &executor, _RhythmRecord record, qint64 order, Json payload,
+    QCoro::Task<> _writeRecord(DatabaseExecutor &executor, RhythmRecord record, qint64 order, Json payload,
                                std::optional<QString> title = std::nullopt,
                                std::optional<QString> summary = std::nullopt);
     // Adds a child of the record (a stage under the book, a beat under a stage) after its
     // last child, or a sibling right after it, then re-fits; the new node row. The first
     // form re-reads the record in its own transaction.
-    QCoro::Task<StoryGraphNode> _createNode(bool asChild, _RhythmRecord record);
-    QCoro::Task<StoryGraphNode> _createNode(DatabaseExecutor &executor, bool asChild, _RhythmRecord record);
+    QCoro::Task<StoryGraphNode> _createNode(bool asChild, RhythmRecord record);
+    QCoro::Task<StoryGraphNode> _createNode(DatabaseExecutor &executor, bool asChild, RhythmRecord record);
     // Re-fits the beats of one stage over the stage's range by their chapter counts.
     QCoro::Task<> _rebalanceMinors(DatabaseExecutor &executor, QString graphId, QString parentBlockId,
                                    std::optional<QString> addedNodeId = std::nullopt);
@@ -163,10 +163,10 @@ public:
 private:
     // _rebalanceMinors over a listing made in this transaction, which it keeps current: a
     // whole-tree re-fit lists the tree once instead of once per stage.
-    QCoro::Task<> _refitMinors(DatabaseExecutor &executor, QList<_RhythmRecord> &records, QString parentBlockId,
+    QCoro::Task<> _refitMinors(DatabaseExecutor &executor, QList<RhythmRecord> &records, QString parentBlockId,
                                std::optional<QString> addedNodeId);
     // _writeRecord, then the listing's copy of the record as it now stands.
-    QCoro::Task<> _writeListed(DatabaseExecutor &executor, QList<_RhythmRecord> &records, _RhythmRecord record,
+    QCoro::Task<> _writeListed(DatabaseExecutor &executor, QList<RhythmRecord> &records, RhythmRecord record,
                                qint64 order, Json payload);
 
     std::shared_ptr<StoryRepository> _repository;

@@ -19,25 +19,25 @@ const QString entryMinorKind = QStringLiteral("rhythm_minor");
 } // namespace
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createSiblingNode(QString nodeId) {
-    const _RhythmRecord record = co_await _getRecord(_repository->database(), nodeId);
+    const RhythmRecord record = co_await _getRecord(_repository->database(), nodeId);
     if (record.block.kind == entryBookKind) throw RhythmTreeRefusal(RhythmTreeRefusal::bookTakesNoSibling);
     co_return co_await _createNode(false, record);
 }
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createChildNode(QString nodeId) {
-    const _RhythmRecord record = co_await _getRecord(_repository->database(), nodeId);
+    const RhythmRecord record = co_await _getRecord(_repository->database(), nodeId);
     if (record.block.kind == entryMinorKind) throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     co_return co_await _createNode(true, record);
 }
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createSiblingNode(DatabaseExecutor &executor, QString nodeId) {
-    const _RhythmRecord record = co_await _getRecord(executor, nodeId);
+    const RhythmRecord record = co_await _getRecord(executor, nodeId);
     if (record.block.kind == entryBookKind) throw RhythmTreeRefusal(RhythmTreeRefusal::bookTakesNoSibling);
     co_return co_await _createNode(executor, false, record);
 }
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createChildNode(DatabaseExecutor &executor, QString nodeId) {
-    const _RhythmRecord record = co_await _getRecord(executor, nodeId);
+    const RhythmRecord record = co_await _getRecord(executor, nodeId);
     if (record.block.kind == entryMinorKind) throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     co_return co_await _createNode(executor, true, record);
 }
@@ -66,22 +66,22 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::addNode(QString graphId, 
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::moveSiblingToIndex(QString nodeId, qint64 index) {
     AppDatabase &db = _repository->database();
-    const _RhythmRecord record = co_await _getRecord(db, nodeId);
+    const RhythmRecord record = co_await _getRecord(db, nodeId);
     if (record.block.kind == entryBookKind) throw RhythmTreeRefusal(RhythmTreeRefusal::bookUnmovable);
-    const QList<_RhythmRecord> records = co_await _listRecords(db, record.node.graphId);
+    const QList<RhythmRecord> records = co_await _listRecords(db, record.node.graphId);
     const std::optional<QString> parentBlockId = record.parentBlockId();
     if (!parentBlockId) throw RhythmTreeRefusal(RhythmTreeRefusal::parentMissing);
-    QList<_RhythmRecord> siblings = record.block.kind == entryMajorKind ? _majorChildren(*parentBlockId, records)
+    QList<RhythmRecord> siblings = record.block.kind == entryMajorKind ? _majorChildren(*parentBlockId, records)
                                                                    : _minorChildren(*parentBlockId, records);
     const auto found = std::find_if(siblings.cbegin(), siblings.cend(),
-                                    [&nodeId](const _RhythmRecord &sibling) { return sibling.node.id == nodeId; });
+                                    [&nodeId](const RhythmRecord &sibling) { return sibling.node.id == nodeId; });
     if (found == siblings.cend()) throw RhythmTreeRefusal(RhythmTreeRefusal::nodeMissing);
     const qsizetype current = found - siblings.cbegin();
     const qsizetype target = qsizetype(std::clamp<qint64>(index, 0, siblings.size() - 1));
     if (target != current) {
         siblings.move(current, target);
         QStringList blockIds;
-        for (const _RhythmRecord &sibling : std::as_const(siblings)) blockIds << sibling.block.id;
+        for (const RhythmRecord &sibling : std::as_const(siblings)) blockIds << sibling.block.id;
         co_await _repository->reorderRhythmSiblings(record.node.graphId, blockIds, *parentBlockId);
     }
     co_return co_await _getNode(db, nodeId);

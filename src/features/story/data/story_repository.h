@@ -496,12 +496,12 @@ public:
     // ---- Rhythm-tree seeding, sibling moves and hand-set beat ranges
     // (story_repository_rhythm_seed.cpp, story_repository_rhythm_reorder.cpp)
     // The settled planning values of a seed.
-    struct _RhythmTreePlan {
+    struct RhythmTreePlan {
         qint64 plannedWordCount = 0;
         qint64 plannedWordsPerChapter = 0;
         qint64 plannedChapterCount = 0;
 
-        bool operator==(const _RhythmTreePlan &) const = default;
+        bool operator==(const RhythmTreePlan &) const = default;
     };
     // A new outline from a built-in template (the default one for an unknown id), sized to
     // the work's plan, all in one transaction with the plan written into the work row. Every
@@ -870,17 +870,17 @@ private:
 
     // ---- Rhythm-tree seeding, sibling moves and hand-set beat ranges: internals
     QCoro::Task<> _createRhythmBookNode(DatabaseExecutor &executor, StoryGraph graph, StoryWork work,
-                                        _RhythmTreePlan plan);
+                                        RhythmTreePlan plan);
     static qint64 _minimumTemplateLeafCount(const RhythmTreeTemplate &rhythmTemplate);
     // The plan of a new outline. `lastWrittenChapter` is the number of the work's last body
     // chapter (0 when there is none): an outline always covers what is written, and a work
     // written without a plan of words or chapters gets an outline of its written chapters,
     // not of the 250 an empty plan would give.
-    static _RhythmTreePlan _resolveRhythmTreePlan(qint64 minimumChapterCount, std::optional<qint64> requestedChapterCount,
-                                                  const StoryWork &work, qint64 lastWrittenChapter = 0);
+    static RhythmTreePlan _resolveRhythmTreePlan(qint64 minimumChapterCount, std::optional<qint64> requestedChapterCount,
+                                                 const StoryWork &work, qint64 lastWrittenChapter = 0);
     // The number (sort order + 1) of the work's last body chapter; 0 without one.
     QCoro::Task<qint64> _lastBodyChapterNumber(DatabaseExecutor &executor, QString workId);
-    QCoro::Task<> _writeWorkPlanningValues(DatabaseExecutor &executor, _RhythmTreePlan plan, QString workId);
+    QCoro::Task<> _writeWorkPlanningValues(DatabaseExecutor &executor, RhythmTreePlan plan, QString workId);
     // The beats under the parent by order.
     static QList<StoryBlock> _minorBlocksOf(const RhythmTreeBlocks &tree, const QString &parentBlockId);
     // Sets the block's payload "order" (revision + 1); a missing block is skipped.

@@ -58,11 +58,11 @@ qint64 StoryRepository::_minimumTemplateLeafCount(const RhythmTreeTemplate &rhyt
     return rhythmTemplateMinimumChapters(rhythmTemplate);
 }
 
-StoryRepository::_RhythmTreePlan StoryRepository::_resolveRhythmTreePlan(qint64 minimumChapterCount,
-                                                                         std::optional<qint64> requestedChapterCount,
-                                                                         const StoryWork &work,
-                                                                         qint64 lastWrittenChapter) {
-    _RhythmTreePlan plan;
+StoryRepository::RhythmTreePlan StoryRepository::_resolveRhythmTreePlan(qint64 minimumChapterCount,
+                                                                        std::optional<qint64> requestedChapterCount,
+                                                                        const StoryWork &work,
+                                                                        qint64 lastWrittenChapter) {
+    RhythmTreePlan plan;
     plan.plannedWordCount = seedPositive(work.plannedWordCount).value_or(seedDefaultWordCount);
     plan.plannedWordsPerChapter = seedPositive(work.plannedWordsPerChapter).value_or(seedDefaultWordsPerChapter);
     const qint64 derived = (plan.plannedWordCount + plan.plannedWordsPerChapter - 1) / plan.plannedWordsPerChapter;
@@ -86,7 +86,7 @@ QCoro::Task<qint64> StoryRepository::_lastBodyChapterNumber(DatabaseExecutor &ex
     co_return last;
 }
 
-QCoro::Task<> StoryRepository::_writeWorkPlanningValues(DatabaseExecutor &executor, _RhythmTreePlan plan,
+QCoro::Task<> StoryRepository::_writeWorkPlanningValues(DatabaseExecutor &executor, RhythmTreePlan plan,
                                                         QString workId) {
     const StoryWork work = co_await _workOrThrow(executor, workId);
     StoryWorksCompanion change;
@@ -104,7 +104,7 @@ QCoro::Task<StoryGraph> StoryRepository::createRhythmGraphSeed(QString templateI
     const StoryWork work = co_await getWorkOrThrow(workId);
     const RhythmTreeTemplate &chosen = findRhythmTreeTemplateOrDefault(templateId);
     const qint64 written = co_await _lastBodyChapterNumber(*_database, workId);
-    const _RhythmTreePlan plan =
+    const RhythmTreePlan plan =
         _resolveRhythmTreePlan(_minimumTemplateLeafCount(chosen), plannedChapterCount, work, written);
     const qint64 total = plan.plannedChapterCount;
     const qint64 perChapter = plan.plannedWordsPerChapter;
@@ -216,7 +216,7 @@ QCoro::Task<StoryGraph> StoryRepository::createRhythmGraphSeed(QString templateI
 }
 
 QCoro::Task<> StoryRepository::_createRhythmBookNode(DatabaseExecutor &executor, StoryGraph graph, StoryWork work,
-                                                     _RhythmTreePlan plan) {
+                                                     RhythmTreePlan plan) {
     StoryBlockDraft bookDraft;
     bookDraft.workId = work.id;
     bookDraft.kind = QStringLiteral("rhythm_book");
@@ -240,7 +240,7 @@ QCoro::Task<> StoryRepository::_createRhythmBookNode(DatabaseExecutor &executor,
 QCoro::Task<StoryGraph> StoryRepository::createEmptyRhythmGraph(QString workId) {
     const StoryWork work = co_await getWorkOrThrow(workId);
     const qint64 written = co_await _lastBodyChapterNumber(*_database, workId);
-    const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work, written);
+    const RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work, written);
     const StoryTransactionBody<StoryGraph> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraph> {
         co_await _writeWorkPlanningValues(tx, plan, workId);
         StoryGraphDraft graphDraft;
@@ -279,7 +279,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::ensureRhythmBookNode(DatabaseExecut
         if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
     }
     const StoryWork work = co_await getWorkOrThrow(tx, graph.workId);
-    const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work, co_await _lastBodyChapterNumber(tx, work.id));
+    const RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work, co_await _lastBodyChapterNumber(tx, work.id));
     co_await _writeWorkPlanningValues(tx, plan, work.id);
     co_await _createRhythmBookNode(tx, graph, work, plan);
     const QList<StoryGraphNode> written = co_await _database->storyGraphNodes().listByGraph(tx, graphId);

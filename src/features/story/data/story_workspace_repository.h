@@ -62,10 +62,10 @@ struct WorkCoverSave {
 };
 
 // The work under which writing statistics are recorded.
-struct _WritingStatScope {
+struct WritingStatScope {
     QString workId;
 
-    bool operator==(const _WritingStatScope &) const = default;
+    bool operator==(const WritingStatScope &) const = default;
 };
 
 // The works-library facade that screens and flows reach works and chapters through. It
@@ -217,8 +217,8 @@ public:
     QCoro::Task<QString> loadOutlineBookSummary(QString workId);
     // Whether writing statistics are kept for the work: it exists and is no sample or seed work.
     QCoro::Task<bool> _shouldRecordWritingStatsForWork(QString workId);
-    QCoro::Task<std::optional<_WritingStatScope>> _resolveWritingStatScope(QString chapterId,
-                                                                           std::optional<QString> workId);
+    QCoro::Task<std::optional<WritingStatScope>> _resolveWritingStatScope(QString chapterId,
+                                                                          std::optional<QString> workId);
 
     // ---- History snapshots
     // Keeps the Markdown as a snapshot of the chapter unless it equals the newest one, then
@@ -266,7 +266,7 @@ signals:
 
 private:
     // Which works a permanent deletion may take, checked inside its transaction.
-    struct _DeletionGuard {
+    struct DeletionGuard {
         bool requireTrash = false;
         std::optional<qint64> cutoffMs;
     };
@@ -280,7 +280,7 @@ private:
     static PlumetChapter _mapChapter(const StoryChapter &row);
     static ChapterSnapshotVersion _mapSnapshot(const StoryContentSnapshot &row);
     // True when the work was deleted.
-    QCoro::Task<bool> _permanentlyDeleteWork(QString workId, _DeletionGuard guard);
+    QCoro::Task<bool> _permanentlyDeleteWork(QString workId, DeletionGuard guard);
     QCoro::Task<std::optional<QString>> _readSnapshotMarkdown(StoryContentSnapshot row);
     QCoro::Task<> _deleteSnapshotFiles(QList<StoryContentSnapshot> rows);
     QCoro::Task<std::optional<QByteArray>> _readCoverAsset(QString workId, CoverAssetKind kind);

@@ -180,7 +180,7 @@ QCoro::Task<bool> StoryWorkspaceRepository::_shouldRecordWritingStatsForWork(QSt
     co_return row->sourceType != StoryWorkSourceTypes::modelEssay && row->sourceType != StoryWorkSourceTypes::seed;
 }
 
-QCoro::Task<std::optional<_WritingStatScope>> StoryWorkspaceRepository::_resolveWritingStatScope(
+QCoro::Task<std::optional<WritingStatScope>> StoryWorkspaceRepository::_resolveWritingStatScope(
     QString chapterId, std::optional<QString> workId) {
     QString resolved = workId ? TextRules::trim(*workId) : QString();
     if (resolved.isEmpty()) {
@@ -189,7 +189,7 @@ QCoro::Task<std::optional<_WritingStatScope>> StoryWorkspaceRepository::_resolve
     }
     if (resolved.isEmpty()) co_return std::nullopt;
     if (!co_await _shouldRecordWritingStatsForWork(resolved)) co_return std::nullopt;
-    co_return _WritingStatScope{resolved};
+    co_return WritingStatScope{resolved};
 }
 
 QCoro::Task<> StoryWorkspaceRepository::saveChapterMarkdownDocument(QString chapterId, QString markdown,
@@ -200,7 +200,7 @@ QCoro::Task<> StoryWorkspaceRepository::saveChapterMarkdownDocument(QString chap
     if (!TextRules::isBlank(plainText)) plainTextForWordCount = plainText;
     co_await _storyRepository->saveChapterMarkdown(chapterId, markdown, plainTextForWordCount);
 
-    const std::optional<_WritingStatScope> scope = co_await _resolveWritingStatScope(chapterId, workId);
+    const std::optional<WritingStatScope> scope = co_await _resolveWritingStatScope(chapterId, workId);
     const qint64 previous = before ? before->wordCount : 0;
     if (!wordCount || *wordCount <= previous || !scope) co_return;
     // The body is saved; a statistics entry that cannot be written is logged, not reported as

@@ -303,11 +303,11 @@ QCoro::Task<> StoryWorkspaceRepository::restoreWork(QString workId) {
 }
 
 QCoro::Task<> StoryWorkspaceRepository::permanentlyDeleteWork(QString workId) {
-    const _DeletionGuard anyStatus;
+    const DeletionGuard anyStatus;
     co_await _permanentlyDeleteWork(workId, anyStatus);
 }
 
-QCoro::Task<bool> StoryWorkspaceRepository::_permanentlyDeleteWork(QString workId, _DeletionGuard guard) {
+QCoro::Task<bool> StoryWorkspaceRepository::_permanentlyDeleteWork(QString workId, DeletionGuard guard) {
     bool deleted = false;
     std::optional<StoryWorkCover> cover;
     const std::function<QCoro::Task<>(DatabaseTransaction &)> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
@@ -388,7 +388,7 @@ QCoro::Task<> StoryWorkspaceRepository::pruneExpiredTrashWorks() {
     const SqlArgs args{SqlValue(StoryWorkStatuses::trash), SqlValue(cutoff)};
     const QString oldestFirst = QStringLiteral("\"updated_at\" ASC, \"rowid\" ASC");
     const QList<StoryWork> expired = co_await _database->storyWorks().selectWhere(*_database, where, args, oldestFirst);
-    _DeletionGuard guard;
+    DeletionGuard guard;
     guard.requireTrash = true;
     guard.cutoffMs = cutoff;
     for (const StoryWork &work : expired) {
@@ -438,7 +438,7 @@ QCoro::Task<> StoryWorkspaceRepository::clearTrash() {
     const QString where = QStringLiteral("\"status\" = ?");
     const QString oldestFirst = QStringLiteral("\"updated_at\" ASC, \"rowid\" ASC");
     const QList<StoryWork> trashed = co_await _database->storyWorks().selectWhere(*_database, where, args, oldestFirst);
-    _DeletionGuard guard;
+    DeletionGuard guard;
     // A work restored while the trash is being cleared stays.
     guard.requireTrash = true;
     for (const StoryWork &work : trashed) co_await _permanentlyDeleteWork(work.id, guard);

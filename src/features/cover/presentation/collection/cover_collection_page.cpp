@@ -140,28 +140,28 @@ QString coverCollectionTitle(CoverCollectionKind kind) { return appText(collecti
 
 // ---- tile ----
 
-_CollectionTile::_CollectionTile(const CoverLegacyCatalogItem &item, QWidget *parent)
+CollectionTile::CollectionTile(const CoverLegacyCatalogItem &item, QWidget *parent)
     : QAbstractButton(parent), _name(item.displayName(coverFontsPreferEnglish())) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setCollectionAccessibleText(this, _name);
     if (item.previewAssetPath && !item.previewAssetPath->isEmpty()) {
-        detachTask(_loadPicture(QPointer<_CollectionTile>(this), *item.previewAssetPath), QStringLiteral("platform"));
+        detachTask(_loadPicture(QPointer<CollectionTile>(this), *item.previewAssetPath), QStringLiteral("platform"));
     }
 }
 
-QCoro::Task<> _CollectionTile::_loadPicture(QPointer<_CollectionTile> self, QString path) {
+QCoro::Task<> CollectionTile::_loadPicture(QPointer<CollectionTile> self, QString path) {
     const QImage picture = co_await resolveCoverImage(path);
     if (!self) co_return;
     self->_picture = picture;
     self->update();
 }
 
-int _CollectionTile::heightForWidth(int width) const { return int(std::lround(width / collectionTileAspect)); }
+int CollectionTile::heightForWidth(int width) const { return int(std::lround(width / collectionTileAspect)); }
 
-QSize _CollectionTile::sizeHint() const { return {160, heightForWidth(160)}; }
+QSize CollectionTile::sizeHint() const { return {160, heightForWidth(160)}; }
 
-void _CollectionTile::paintEvent(QPaintEvent *) {
+void CollectionTile::paintEvent(QPaintEvent *) {
     const SharedSchemeColors scheme = SharedSchemeColors::of(this);
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -223,7 +223,7 @@ void _CollectionTile::paintEvent(QPaintEvent *) {
 
 // ---- preview panel ----
 
-_CollectionPreviewPanel::_CollectionPreviewPanel(QWidget *parent) : QWidget(parent) {
+CollectionPreviewPanel::CollectionPreviewPanel(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("cover-collection-preview-panel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -246,9 +246,9 @@ _CollectionPreviewPanel::_CollectionPreviewPanel(QWidget *parent) : QWidget(pare
     column->addLayout(centred, 1);
 }
 
-void _CollectionPreviewPanel::setTitle(const QString &title) { _title->setText(title); }
+void CollectionPreviewPanel::setTitle(const QString &title) { _title->setText(title); }
 
-void _CollectionPreviewPanel::paintEvent(QPaintEvent *) {
+void CollectionPreviewPanel::paintEvent(QPaintEvent *) {
     const SharedSchemeColors scheme = SharedSchemeColors::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -550,13 +550,13 @@ void CoverCollectionPage::_buildReady() {
     _itemColumn->addStretch(1);
     row->addWidget(scroll, 4);
 
-    _previewPanel = new _CollectionPreviewPanel(body);
+    _previewPanel = new CollectionPreviewPanel(body);
     if (_draft) _previewPanel->preview()->setDraft(*_draft);
     row->addWidget(_previewPanel, 3);
     outer->addWidget(body, 1);
 
     const CoverCollectionKind kind = _kind;
-    _CollectionPreviewPanel *panel = _previewPanel;
+    CollectionPreviewPanel *panel = _previewPanel;
     connectRetranslate(title, [title, doneButton, panel, kind] {
         const QString text = coverCollectionTitle(kind);
         title->setText(text);
@@ -581,7 +581,7 @@ void CoverCollectionPage::_showItems(const QList<CoverLegacyCatalogItem> &items)
     QList<QWidget *> tiles;
     const QString kindName = coverCollectionKindName(_kind);
     for (const CoverLegacyCatalogItem &item : items) {
-        auto *tile = new _CollectionTile(item);
+        auto *tile = new CollectionTile(item);
         tile->setObjectName(QStringLiteral("cover-collection-") + kindName + QLatin1Char('-') + item.id);
         connect(tile, &QAbstractButton::clicked, this,
                 [this, item] { detachTask(_applyCatalogItem(item), QStringLiteral("platform")); });

@@ -33,10 +33,10 @@ QString coverCollectionKindName(CoverCollectionKind kind);
 QString coverCollectionTitle(CoverCollectionKind kind);
 
 // One catalogue item as a tile: its preview picture (or its name) above its name.
-class _CollectionTile : public QAbstractButton {
+class CollectionTile : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit _CollectionTile(const CoverLegacyCatalogItem &item, QWidget *parent = nullptr);
+    explicit CollectionTile(const CoverLegacyCatalogItem &item, QWidget *parent = nullptr);
 
     bool hasPicture() const { return !_picture.isNull(); }
     bool hasHeightForWidth() const override { return true; }
@@ -47,17 +47,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static QCoro::Task<> _loadPicture(QPointer<_CollectionTile> self, QString path);
+    static QCoro::Task<> _loadPicture(QPointer<CollectionTile> self, QString path);
 
     QString _name;
     QImage _picture;
 };
 
 // The sample of the draft next to the items: the title above the cover.
-class _CollectionPreviewPanel : public QWidget {
+class CollectionPreviewPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit _CollectionPreviewPanel(QWidget *parent = nullptr);
+    explicit CollectionPreviewPanel(QWidget *parent = nullptr);
 
     CoverStaticPreview *preview() const { return _preview; }
     void setTitle(const QString &title);
@@ -138,7 +138,7 @@ private:
     QWidget *_content = nullptr;
     QVBoxLayout *_itemColumn = nullptr;
     QWidget *_itemGrid = nullptr;
-    _CollectionPreviewPanel *_previewPanel = nullptr;
+    CollectionPreviewPanel *_previewPanel = nullptr;
     QList<QPointer<QAbstractButton>> _choices;
 };
 

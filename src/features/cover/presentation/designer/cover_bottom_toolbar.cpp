@@ -54,8 +54,8 @@ QPushButton *toolbarContextEntry(const QString &icon, const QString &label, cons
 
 } // namespace
 
-const QList<_ShapeDef> &coverToolbarShapes() {
-    static const QList<_ShapeDef> shapes = {
+const QList<CoverShapeDef> &coverToolbarShapes() {
+    static const QList<CoverShapeDef> shapes = {
         {QStringLiteral("icon"), QStringLiteral("coverShapeIcon"), QStringLiteral("star")},
         {QStringLiteral("circle"), QStringLiteral("coverShapeCircle"), QStringLiteral("shapeCircle")},
         {QStringLiteral("rect"), QStringLiteral("coverShapeRect"), QStringLiteral("shapeRect")},
@@ -70,10 +70,10 @@ const QList<_ShapeDef> &coverToolbarShapes() {
     return shapes;
 }
 
-// ---- _ToolbarButton ----
+// ---- CoverToolbarButton ----
 
-_ToolbarButton::_ToolbarButton(const QString &icon, const QString &label, bool selected, std::function<void()> onTap,
-                               std::function<void()> onLongPress, QWidget *parent)
+CoverToolbarButton::CoverToolbarButton(const QString &icon, const QString &label, bool selected, std::function<void()> onTap,
+                                       std::function<void()> onLongPress, QWidget *parent)
     : QToolButton(parent), _onTap(std::move(onTap)), _onLongPress(std::move(onLongPress)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -97,7 +97,7 @@ _ToolbarButton::_ToolbarButton(const QString &icon, const QString &label, bool s
     setLayer(icon, label, selected);
 }
 
-void _ToolbarButton::setLayer(const QString &icon, const QString &label, bool selected) {
+void CoverToolbarButton::setLayer(const QString &icon, const QString &label, bool selected) {
     _iconName = icon;
     _label = label;
     _selected = selected;
@@ -112,7 +112,7 @@ void _ToolbarButton::setLayer(const QString &icon, const QString &label, bool se
 }
 
 // A screen reader toggles a checkable button rather than clicking it: that is a tap too.
-void _ToolbarButton::checkStateSet() {
+void CoverToolbarButton::checkStateSet() {
     QToolButton::checkStateSet();
     if (_showingState) return;
     if (_onTap) _onTap();
@@ -121,14 +121,14 @@ void _ToolbarButton::checkStateSet() {
     _showingState = false;
 }
 
-QSize _ToolbarButton::sizeHint() const {
+QSize CoverToolbarButton::sizeHint() const {
     QFont small = font();
     small.setPointSizeF(9.5);
     const int textWidth = QFontMetrics(small).horizontalAdvance(_label) + 16;
     return {std::clamp(textWidth, 54, 140), 48};
 }
 
-void _ToolbarButton::paintEvent(QPaintEvent *) {
+void CoverToolbarButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -154,18 +154,18 @@ void _ToolbarButton::paintEvent(QPaintEvent *) {
                      QFontMetrics(small).elidedText(_label, Qt::ElideRight, line.width()));
 }
 
-void _ToolbarButton::mousePressEvent(QMouseEvent *event) {
+void CoverToolbarButton::mousePressEvent(QMouseEvent *event) {
     _longPressed = false;
     if (event->button() == Qt::LeftButton && _onLongPress) _holdTimer.start();
     QToolButton::mousePressEvent(event);
 }
 
-void _ToolbarButton::mouseReleaseEvent(QMouseEvent *event) {
+void CoverToolbarButton::mouseReleaseEvent(QMouseEvent *event) {
     _holdTimer.stop();
     QToolButton::mouseReleaseEvent(event);
 }
 
-void _ToolbarButton::contextMenuEvent(QContextMenuEvent *event) {
+void CoverToolbarButton::contextMenuEvent(QContextMenuEvent *event) {
     if (!_onLongPress) {
         QToolButton::contextMenuEvent(event);
         return;
@@ -174,17 +174,17 @@ void _ToolbarButton::contextMenuEvent(QContextMenuEvent *event) {
     _longPress();
 }
 
-void _ToolbarButton::_longPress() {
+void CoverToolbarButton::_longPress() {
     _holdTimer.stop();
     // The release after a held press is not a tap.
     _longPressed = isDown();
     if (_onLongPress) _onLongPress();
 }
 
-// ---- _AddItemTile ----
+// ---- CoverAddItemTile ----
 
-_AddItemTile::_AddItemTile(const QString &icon, const QString &label, std::function<void()> onPressed, int iconSize,
-                           int labelPoints, QWidget *parent)
+CoverAddItemTile::CoverAddItemTile(const QString &icon, const QString &label, std::function<void()> onPressed, int iconSize,
+                                   int labelPoints, QWidget *parent)
     : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setText(label);
@@ -203,9 +203,9 @@ _AddItemTile::_AddItemTile(const QString &icon, const QString &label, std::funct
     });
 }
 
-// ---- _CoverBottomToolbar ----
+// ---- CoverBottomToolbar ----
 
-_CoverBottomToolbar::_CoverBottomToolbar(CoverDesignerController &controller, QWidget *sheetContext, QWidget *parent)
+CoverBottomToolbar::CoverBottomToolbar(CoverDesignerController &controller, QWidget *sheetContext, QWidget *parent)
     : QWidget(parent), _controller(&controller), _sheetContext(sheetContext) {
     setObjectName(QStringLiteral("cover-bottom-toolbar"));
     setFixedHeight(64);
@@ -216,26 +216,26 @@ _CoverBottomToolbar::_CoverBottomToolbar(CoverDesignerController &controller, QW
     _strip = strip.strip;
     _row = strip.row;
     row->addWidget(strip.scroller, 1);
-    _add = new _ToolbarButton(QStringLiteral("add"), coverMenuText("coverActionAdd"), false,
-                              [this] { _showBgItemSheetForToolbar(); }, {}, this);
+    _add = new CoverToolbarButton(QStringLiteral("add"), coverMenuText("coverActionAdd"), false,
+                                  [this] { _showBgItemSheetForToolbar(); }, {}, this);
     _add->setObjectName(QStringLiteral("cover-toolbar-add"));
     _add->setCheckable(false);
     row->addWidget(_add);
     connect(&controller, &CoverDesignerController::changed, this, [this] { _rebuild(); });
     connectRetranslate(this, [this] {
-        static_cast<_ToolbarButton *>(_add)->setLayer(QStringLiteral("add"), coverMenuText("coverActionAdd"), false);
+        static_cast<CoverToolbarButton *>(_add)->setLayer(QStringLiteral("add"), coverMenuText("coverActionAdd"), false);
         _add->setCheckable(false);
         _rebuild();
     });
 }
 
-QWidget *_CoverBottomToolbar::_context() { return _sheetContext ? _sheetContext.data() : this; }
+QWidget *CoverBottomToolbar::_context() { return _sheetContext ? _sheetContext.data() : this; }
 
-QString _CoverBottomToolbar::_menuForLayer(const CoverDesignerController &controller, const CoverDesignerLayerEntry &entry) {
+QString CoverBottomToolbar::_menuForLayer(const CoverDesignerController &controller, const CoverDesignerLayerEntry &entry) {
     return controller._layerIdToMenu(entry.id).value_or(entry.id);
 }
 
-QString _CoverBottomToolbar::_iconForLayer(const CoverDesignerLayerEntry &entry) {
+QString CoverBottomToolbar::_iconForLayer(const CoverDesignerLayerEntry &entry) {
     if (entry.id == QLatin1String("background")) return QStringLiteral("wallpaper");
     if (entry.id == QLatin1String("title")) return QStringLiteral("textFields");
     if (entry.id == QLatin1String("author")) return QStringLiteral("personOutline");
@@ -251,19 +251,19 @@ QString _CoverBottomToolbar::_iconForLayer(const CoverDesignerLayerEntry &entry)
     }
 }
 
-_ToolbarButton *_CoverBottomToolbar::button(const QString &layerId) const {
+CoverToolbarButton *CoverBottomToolbar::button(const QString &layerId) const {
     const qsizetype at = _ids.indexOf(layerId);
     return at < 0 ? nullptr : _buttons.value(at);
 }
 
-void _CoverBottomToolbar::_rebuild() {
+void CoverBottomToolbar::_rebuild() {
     if (!_controller) return;
     const QList<CoverDesignerLayerEntry> &entries = _controller->toolbarLayers();
     QStringList ids;
     for (const CoverDesignerLayerEntry &entry : entries) ids << entry.id;
     if (ids != _ids) {
         // A button may be the sender of the tap being handled: it goes once that is done.
-        for (_ToolbarButton *old : std::as_const(_buttons)) {
+        for (CoverToolbarButton *old : std::as_const(_buttons)) {
             _row->removeWidget(old);
             old->hide();
             old->deleteLater();
@@ -272,7 +272,7 @@ void _CoverBottomToolbar::_rebuild() {
         _ids = ids;
         for (int i = 0; i < ids.size(); ++i) {
             const QString id = ids[i];
-            auto *button = new _ToolbarButton(
+            auto *button = new CoverToolbarButton(
                 QString(), QString(), false,
                 [this, id] {
                     if (!_controller) return;
@@ -281,7 +281,7 @@ void _CoverBottomToolbar::_rebuild() {
                     }
                 },
                 [this, id] {
-                    if (_ToolbarButton *pressed = this->button(id)) _showLayerContextMenu(id, pressed->label());
+                    if (CoverToolbarButton *pressed = this->button(id)) _showLayerContextMenu(id, pressed->label());
                 },
                 _strip);
             button->setObjectName(QStringLiteral("cover-toolbar-") + id);
@@ -300,7 +300,7 @@ void _CoverBottomToolbar::_rebuild() {
     }
 }
 
-void _CoverBottomToolbar::_showBgItemSheetForToolbar() {
+void CoverBottomToolbar::_showBgItemSheetForToolbar() {
     const QPointer<CoverDesignerController> guarded(_controller);
     if (!guarded) return;
     coverOpenMenuSheet(_context(), coverMenuSheetConfig(coverMenuText("coverActionAdd")), [guarded](AppSheetFrame &frame) -> QWidget * {
@@ -320,12 +320,12 @@ void _CoverBottomToolbar::_showBgItemSheetForToolbar() {
                 coverCloseMenuSheet(sheet);
             };
         };
-        auto *addText = new _AddItemTile(QStringLiteral("textFields"), coverMenuText("coverAddText"),
-                                         act(&CoverDesignerController::addText), 28, 11, content);
+        auto *addText = new CoverAddItemTile(QStringLiteral("textFields"), coverMenuText("coverAddText"),
+                                             act(&CoverDesignerController::addText), 28, 11, content);
         addText->setObjectName(QStringLiteral("cover-add-text"));
         addText->setFixedSize(72, 72);
-        auto *addImage = new _AddItemTile(QStringLiteral("image"), coverMenuText("coverAddImage"),
-                                          act(&CoverDesignerController::addImage), 28, 11, content);
+        auto *addImage = new CoverAddItemTile(QStringLiteral("image"), coverMenuText("coverAddImage"),
+                                              act(&CoverDesignerController::addImage), 28, 11, content);
         addImage->setObjectName(QStringLiteral("cover-add-image"));
         addImage->setFixedSize(72, 72);
         basics->addWidget(addText);
@@ -338,10 +338,10 @@ void _CoverBottomToolbar::_showBgItemSheetForToolbar() {
         column->addWidget(toolbarSheetHeading(coverMenuText("coverAddBgElement"), content));
         auto *grid = new QGridLayout;
         grid->setSpacing(8);
-        const QList<_ShapeDef> &shapes = coverToolbarShapes();
+        const QList<CoverShapeDef> &shapes = coverToolbarShapes();
         for (int i = 0; i < shapes.size(); ++i) {
             const QString shape = shapes[i].shape;
-            auto *tile = new _AddItemTile(
+            auto *tile = new CoverAddItemTile(
                 shapes[i].icon, appText(shapes[i].labelKey),
                 [guarded, sheet, shape] {
                     if (guarded) guarded->addBgItem(shape);
@@ -357,7 +357,7 @@ void _CoverBottomToolbar::_showBgItemSheetForToolbar() {
     });
 }
 
-void _CoverBottomToolbar::_showLayerContextMenu(const QString &layerId, const QString &label) {
+void CoverBottomToolbar::_showLayerContextMenu(const QString &layerId, const QString &label) {
     if (!_controller) return;
     // The menu acts on the layer that was pressed, so it is selected first.
     for (const CoverDesignerLayerEntry &entry : _controller->toolbarLayers()) {
@@ -369,7 +369,7 @@ void _CoverBottomToolbar::_showLayerContextMenu(const QString &layerId, const QS
     config.showDragHandle = false;
     config.showHeader = false;
     const QPointer<CoverDesignerController> guarded(_controller);
-    const QPointer<_CoverBottomToolbar> self(this);
+    const QPointer<CoverBottomToolbar> self(this);
     coverOpenMenuSheet(_context(), config, [guarded, self, layerId, label, picture, locked](AppSheetFrame &frame) -> QWidget * {
         QPointer<AppSheetFrame> sheet(&frame);
         auto *content = new QWidget;
@@ -438,7 +438,7 @@ void _CoverBottomToolbar::_showLayerContextMenu(const QString &layerId, const QS
     });
 }
 
-void _CoverBottomToolbar::_showRenameDialog(const QString &layerId, const QString &label) {
+void CoverBottomToolbar::_showRenameDialog(const QString &layerId, const QString &label) {
     const QPointer<CoverDesignerController> guarded(_controller);
     coverOpenMenuSheet(_context(), coverMenuSheetConfig(coverMenuText("coverActionRename")),
                        [guarded, layerId, label](AppSheetFrame &frame) -> QWidget * {

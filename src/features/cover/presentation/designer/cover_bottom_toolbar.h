@@ -18,24 +18,24 @@ class CoverDesignerController;
 struct CoverDesignerLayerEntry;
 
 // One background element the add sheet offers.
-struct _ShapeDef {
+struct CoverShapeDef {
     QString shape;
     QString labelKey;
     QString icon;
 };
 
 // The ten shapes of the add sheet, in grid order.
-const QList<_ShapeDef> &coverToolbarShapes();
+const QList<CoverShapeDef> &coverToolbarShapes();
 
 // A layer button: icon above a one-line label, tinted while its menu is current. A press held
 // for half a second, a right click or the context-menu key is its long press.
-class _ToolbarButton : public QToolButton {
+class CoverToolbarButton : public QToolButton {
     Q_OBJECT
 public:
     static constexpr int longPressMs = 500;
 
-    _ToolbarButton(const QString &icon, const QString &label, bool selected, std::function<void()> onTap,
-                   std::function<void()> onLongPress = {}, QWidget *parent = nullptr);
+    CoverToolbarButton(const QString &icon, const QString &label, bool selected, std::function<void()> onTap,
+                       std::function<void()> onLongPress = {}, QWidget *parent = nullptr);
 
     void setLayer(const QString &icon, const QString &label, bool selected);
     bool isSelectedLayer() const { return _selected; }
@@ -64,27 +64,27 @@ private:
 };
 
 // A tile of the add sheet: a 72 by 72 outlined box with an icon above its label.
-class _AddItemTile : public QToolButton {
+class CoverAddItemTile : public QToolButton {
     Q_OBJECT
 public:
-    _AddItemTile(const QString &icon, const QString &label, std::function<void()> onPressed, int iconSize = 28,
-                 int labelPoints = 11, QWidget *parent = nullptr);
+    CoverAddItemTile(const QString &icon, const QString &label, std::function<void()> onPressed, int iconSize = 28,
+                     int labelPoints = 11, QWidget *parent = nullptr);
 };
 
 // The designer's layer list: one button per layer in the controller's toolbar order, then
 // the add button. It follows the controller.
-class _CoverBottomToolbar : public QWidget {
+class CoverBottomToolbar : public QWidget {
     Q_OBJECT
 public:
-    explicit _CoverBottomToolbar(CoverDesignerController &controller, QWidget *sheetContext = nullptr,
-                                 QWidget *parent = nullptr);
+    explicit CoverBottomToolbar(CoverDesignerController &controller, QWidget *sheetContext = nullptr,
+                                QWidget *parent = nullptr);
 
     static QString _menuForLayer(const CoverDesignerController &controller, const CoverDesignerLayerEntry &entry);
     static QString _iconForLayer(const CoverDesignerLayerEntry &entry);
 
     // The layer buttons in order, and one by layer id.
-    QList<_ToolbarButton *> buttons() const { return _buttons; }
-    _ToolbarButton *button(const QString &layerId) const;
+    QList<CoverToolbarButton *> buttons() const { return _buttons; }
+    CoverToolbarButton *button(const QString &layerId) const;
     QAbstractButton *addButton() const { return _add; }
 
     void _showBgItemSheetForToolbar();
@@ -99,7 +99,7 @@ private:
     QPointer<QWidget> _sheetContext;
     QWidget *_strip;
     QHBoxLayout *_row;
-    QList<_ToolbarButton *> _buttons;
+    QList<CoverToolbarButton *> _buttons;
     QStringList _ids;
     QToolButton *_add;
 };

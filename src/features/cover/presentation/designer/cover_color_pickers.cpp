@@ -95,8 +95,8 @@ bool coverIsHexColor(const QString &text) {
 
 // ---- the slider row ----
 
-_HSlider::_HSlider(const QString &label, const QString &accessibleName, const QList<QColor> &colors,
-                   std::function<void(double)> onChanged, QWidget *parent)
+CoverColorSlider::CoverColorSlider(const QString &label, const QString &accessibleName, const QList<QColor> &colors,
+                                   std::function<void(double)> onChanged, QWidget *parent)
     : QWidget(parent), _slider(new QSlider(Qt::Horizontal, this)), _readout(new QLabel(this)),
       _accessibleName(accessibleName), _onChanged(std::move(onChanged)) {
     auto *row = new QHBoxLayout(this);
@@ -128,16 +128,16 @@ _HSlider::_HSlider(const QString &label, const QString &accessibleName, const QL
     _slider->setAccessibleName(_accessibleName + QLatin1Char(' ') + readout());
 }
 
-void _HSlider::setValue(double value) {
+void CoverColorSlider::setValue(double value) {
     const QSignalBlocker quiet(_slider);
     _slider->setValue(int(std::lround(std::clamp(value, 0.0, 1.0) * steps)));
     _readout->setText(readout());
     _slider->setAccessibleName(_accessibleName + QLatin1Char(' ') + readout());
 }
 
-double _HSlider::value() const { return double(_slider->value()) / steps; }
+double CoverColorSlider::value() const { return double(_slider->value()) / steps; }
 
-QString _HSlider::readout() const { return QString::number(std::lround(value() * 100)); }
+QString CoverColorSlider::readout() const { return QString::number(std::lround(value() * 100)); }
 
 // ---- the colour picker ----
 
@@ -173,7 +173,7 @@ private:
 
 } // namespace
 
-const QStringList &_ColorPickerContent::swatches() {
+const QStringList &CoverColorPickerContent::swatches() {
     static const QStringList list = {
         QStringLiteral("#f8f1e7"), QStringLiteral("#1f1a17"), QStringLiteral("#d97f54"), QStringLiteral("#5a3f2e"),
         QStringLiteral("#4c64b8"), QStringLiteral("#2f9c7a"), QStringLiteral("#ffffff"), QStringLiteral("#202020"),
@@ -184,7 +184,7 @@ const QStringList &_ColorPickerContent::swatches() {
     return list;
 }
 
-_ColorPickerContent::_ColorPickerContent(std::function<void(const QString &)> onChosen, QWidget *parent)
+CoverColorPickerContent::CoverColorPickerContent(std::function<void(const QString &)> onChosen, QWidget *parent)
     : QWidget(parent), _onChosen(std::move(onChosen)) {
     setObjectName(QStringLiteral("cover-color-picker"));
     setFixedHeight(340);
@@ -217,13 +217,13 @@ _ColorPickerContent::_ColorPickerContent(std::function<void(const QString &)> on
 
     const QList<QColor> hues = {QColor(255, 0, 0),   QColor(255, 255, 0), QColor(0, 255, 0),
                                 QColor(0, 255, 255), QColor(0, 0, 255),   QColor(255, 0, 255)};
-    _sliders.append(new _HSlider(QStringLiteral("H"), appText(QStringLiteral("coverColorHue")), hues,
-                                 [this](double v) { _hue = v, _build(); }, this));
-    _sliders.append(new _HSlider(QStringLiteral("S"), appText(QStringLiteral("coverColorSaturation")),
-                                 {Qt::white, Qt::red}, [this](double v) { _saturation = v, _build(); }, this));
-    _sliders.append(new _HSlider(QStringLiteral("V"), appText(QStringLiteral("coverColorBrightness")),
-                                 {Qt::black, Qt::white}, [this](double v) { _value = v, _build(); }, this));
-    for (_HSlider *slider : std::as_const(_sliders)) column->addWidget(slider);
+    _sliders.append(new CoverColorSlider(QStringLiteral("H"), appText(QStringLiteral("coverColorHue")), hues,
+                                         [this](double v) { _hue = v, _build(); }, this));
+    _sliders.append(new CoverColorSlider(QStringLiteral("S"), appText(QStringLiteral("coverColorSaturation")),
+                                         {Qt::white, Qt::red}, [this](double v) { _saturation = v, _build(); }, this));
+    _sliders.append(new CoverColorSlider(QStringLiteral("V"), appText(QStringLiteral("coverColorBrightness")),
+                                         {Qt::black, Qt::white}, [this](double v) { _value = v, _build(); }, this));
+    for (CoverColorSlider *slider : std::as_const(_sliders)) column->addWidget(slider);
 
     auto *swatchRow = new QGridLayout;
     swatchRow->setSpacing(4);
@@ -257,14 +257,14 @@ _ColorPickerContent::_ColorPickerContent(std::function<void(const QString &)> on
     _build();
 }
 
-QAbstractButton *_ColorPickerContent::swatchButton(const QString &hex) const {
+QAbstractButton *CoverColorPickerContent::swatchButton(const QString &hex) const {
     for (QAbstractButton *swatch : _swatches) {
         if (swatch->accessibleName() == hex) return swatch;
     }
     return nullptr;
 }
 
-void _ColorPickerContent::_build() {
+void CoverColorPickerContent::_build() {
     const QColor current = color();
     static_cast<ColorSample *>(_sample)->setColor(current);
     _sample->setAccessibleName(coverHexOf(current));
@@ -275,7 +275,7 @@ void _ColorPickerContent::_build() {
     _sliders[2]->setValue(_value);
 }
 
-void _ColorPickerContent::_choose(const QString &text) {
+void CoverColorPickerContent::_choose(const QString &text) {
     // Only a colour the document can read goes on; anything else stays in the field with a hint.
     if (!coverIsHexColor(text)) {
         _hex->setText(text);
@@ -288,7 +288,7 @@ void _ColorPickerContent::_choose(const QString &text) {
     if (_onChosen) _onChosen(text);
 }
 
-void _ColorPickerContent::_sync() {
+void CoverColorPickerContent::_sync() {
     QString text = _hex->text();
     const qsizetype hash = text.indexOf(QLatin1Char('#'));
     if (hash >= 0) text.replace(hash, 1, QStringLiteral("0xFF"));
@@ -302,13 +302,13 @@ void _ColorPickerContent::_sync() {
 
 // ---- gradients ----
 
-void _GradientLayerPainter::paint(QPainter &painter, const QRectF &area, const GradientLayerData &layer) {
+void CoverGradientLayerPainter::paint(QPainter &painter, const QRectF &area, const GradientLayerData &layer) {
     const std::optional<CoverGradient> gradient = CoverColors::_buildGradientFromLayer(layer);
     if (!gradient) return;
     painter.fillRect(area, gradient->toQGradient(area));
 }
 
-_GradientCell::_GradientCell(GradientPreset preset, QWidget *parent) : QAbstractButton(parent), _preset(std::move(preset)) {
+CoverGradientCell::CoverGradientCell(GradientPreset preset, QWidget *parent) : QAbstractButton(parent), _preset(std::move(preset)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(48, 48);
@@ -317,7 +317,7 @@ _GradientCell::_GradientCell(GradientPreset preset, QWidget *parent) : QAbstract
     setSizePolicy(policy);
 }
 
-void _GradientCell::paintEvent(QPaintEvent *) {
+void CoverGradientCell::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
@@ -326,7 +326,7 @@ void _GradientCell::paintEvent(QPaintEvent *) {
     painter.setClipPath(clip);
     if (_preset.type == QLatin1String("composite") && _preset.gradients.size() >= 2) {
         // Stacked in list order, painted over one another normally.
-        for (const GradientLayerData &layer : _preset.gradients) _GradientLayerPainter::paint(painter, area, layer);
+        for (const GradientLayerData &layer : _preset.gradients) CoverGradientLayerPainter::paint(painter, area, layer);
     } else {
         std::optional<CoverGradient> gradient;
         if (!_preset.gradients.isEmpty()) gradient = CoverColors::_buildGradientFromLayer(_preset.gradients.first());
@@ -347,13 +347,13 @@ void _GradientCell::paintEvent(QPaintEvent *) {
     }
 }
 
-const QStringList &_GradientGrid::segments() {
+const QStringList &CoverGradientGrid::segments() {
     static const QStringList list = {QStringLiteral("linear"), QStringLiteral("radial"), QStringLiteral("composite"),
                                      QStringLiteral("solid")};
     return list;
 }
 
-const QList<QColor> &_GradientGrid::solidColors() {
+const QList<QColor> &CoverGradientGrid::solidColors() {
     static const QList<QColor> list = [] {
         const QList<QRgb> values = {
             0xFFFFFF, 0xEEEEEE, 0xCCCCCC, 0x999999, 0x555555, 0x202020, 0xFFCDD2, 0xEF9A9A, 0xE57373, 0xEF5350,
@@ -369,9 +369,9 @@ const QList<QColor> &_GradientGrid::solidColors() {
     return list;
 }
 
-_GradientGrid::_GradientGrid(std::shared_ptr<CoverLegacyCatalog> catalog,
-                             std::function<void(const GradientPreset &)> onPreset,
-                             std::function<void(const QString &)> onSolid, QWidget *parent)
+CoverGradientGrid::CoverGradientGrid(std::shared_ptr<CoverLegacyCatalog> catalog,
+                                     std::function<void(const GradientPreset &)> onPreset,
+                                     std::function<void(const QString &)> onSolid, QWidget *parent)
     : QWidget(parent), _catalog(catalog ? std::move(catalog) : std::make_shared<CoverLegacyCatalog>()),
       _onPreset(std::move(onPreset)), _onSolid(std::move(onSolid)), _segmentGroup(new QButtonGroup(this)),
       _pages(new QStackedWidget(this)) {
@@ -465,20 +465,20 @@ _GradientGrid::_GradientGrid(std::shared_ptr<CoverLegacyCatalog> catalog,
     _build();
 }
 
-void _GradientGrid::resizeEvent(QResizeEvent *event) {
+void CoverGradientGrid::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     // Square solid cells: eight to a row, 6 apart.
     const int side = std::max(24, (width() - 7 * 6) / 8);
     for (QAbstractButton *cell : std::as_const(_solidCells)) cell->setFixedHeight(side);
 }
 
-QAbstractButton *_GradientGrid::segmentButton(const QString &segment) const {
+QAbstractButton *CoverGradientGrid::segmentButton(const QString &segment) const {
     return _segmentGroup->button(int(segments().indexOf(segment)));
 }
 
-QList<_GradientCell *> _GradientGrid::cells() const { return _presetPage->findChildren<_GradientCell *>(); }
+QList<CoverGradientCell *> CoverGradientGrid::cells() const { return _presetPage->findChildren<CoverGradientCell *>(); }
 
-void _GradientGrid::selectSegment(const QString &segment) {
+void CoverGradientGrid::selectSegment(const QString &segment) {
     if (!segments().contains(segment)) return;
     _segment = segment;
     if (QAbstractButton *button = segmentButton(segment)) button->setChecked(true);
@@ -487,7 +487,7 @@ void _GradientGrid::selectSegment(const QString &segment) {
     _build();
 }
 
-QList<GradientPreset> _GradientGrid::_visiblePresets() const {
+QList<GradientPreset> CoverGradientGrid::_visiblePresets() const {
     QList<GradientPreset> shown;
     for (const GradientPreset &preset : _presets) {
         if (preset.type == _segment) shown.append(preset);
@@ -495,7 +495,7 @@ QList<GradientPreset> _GradientGrid::_visiblePresets() const {
     return shown;
 }
 
-void _GradientGrid::_build() {
+void CoverGradientGrid::_build() {
     if (_segment == QLatin1String("solid")) {
         _pages->setCurrentIndex(3);
         return;
@@ -505,7 +505,7 @@ void _GradientGrid::_build() {
         _state = LoadState::loading;
         ++_loads;
         _pages->setCurrentWidget(_loading);
-        detachTask(_load(QPointer<_GradientGrid>(this)), QStringLiteral("cover"));
+        detachTask(_load(QPointer<CoverGradientGrid>(this)), QStringLiteral("cover"));
         return;
     case LoadState::loading:
         _pages->setCurrentWidget(_loading);
@@ -522,7 +522,7 @@ void _GradientGrid::_build() {
     }
     const QList<GradientPreset> shown = _visiblePresets();
     for (int i = 0; i < shown.size(); ++i) {
-        auto *cell = new _GradientCell(shown[i], _presetPage);
+        auto *cell = new CoverGradientCell(shown[i], _presetPage);
         cell->setObjectName(QStringLiteral("cover-gradient-cell-") + shown[i].id);
         cell->setAccessibleName(
             appText(QStringLiteral("coverGradientPresetName"), {{QStringLiteral("number"), QString::number(i + 1)}}));
@@ -537,7 +537,7 @@ void _GradientGrid::_build() {
     _pages->setCurrentIndex(2);
 }
 
-QCoro::Task<> _GradientGrid::_load(QPointer<_GradientGrid> self) {
+QCoro::Task<> CoverGradientGrid::_load(QPointer<CoverGradientGrid> self) {
     const std::shared_ptr<CoverLegacyCatalog> catalog = self->_catalog;
     QList<GradientPreset> presets;
     QString failure;

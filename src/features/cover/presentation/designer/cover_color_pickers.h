@@ -35,13 +35,13 @@ bool coverIsHexColor(const QString &text);
 
 // One slider row: a bold label, a slider over 0 to 1 whose filled track has the last colour
 // of the list, and the value times 100.
-class _HSlider : public QWidget {
+class CoverColorSlider : public QWidget {
     Q_OBJECT
 public:
     static constexpr int steps = 1000;
 
-    _HSlider(const QString &label, const QString &accessibleName, const QList<QColor> &colors,
-             std::function<void(double)> onChanged, QWidget *parent = nullptr);
+    CoverColorSlider(const QString &label, const QString &accessibleName, const QList<QColor> &colors,
+                     std::function<void(double)> onChanged, QWidget *parent = nullptr);
 
     void setValue(double value);
     double value() const;
@@ -57,19 +57,19 @@ private:
 
 // Chooses one solid colour by hue, saturation and value, by its code or by a swatch, and
 // hands on the colour's text. It always starts at H 0, S 0.8, V 0.8.
-class _ColorPickerContent : public QWidget {
+class CoverColorPickerContent : public QWidget {
     Q_OBJECT
 public:
     static const QStringList &swatches();
 
-    explicit _ColorPickerContent(std::function<void(const QString &)> onChosen, QWidget *parent = nullptr);
+    explicit CoverColorPickerContent(std::function<void(const QString &)> onChosen, QWidget *parent = nullptr);
 
     QColor color() const { return coverHsvToRgb(_hue, _saturation, _value); }
     double hue() const { return _hue; }
     double saturation() const { return _saturation; }
     double value() const { return _value; }
     QLineEdit *hexField() const { return _hex; }
-    _HSlider *slider(int index) const { return _sliders.value(index); }
+    CoverColorSlider *slider(int index) const { return _sliders.value(index); }
     QLabel *errorLabel() const { return _error; }
     QAbstractButton *confirmButton() const { return _confirm; }
     QAbstractButton *swatchButton(const QString &hex) const;
@@ -89,21 +89,21 @@ private:
     QLineEdit *_hex;
     QAbstractButton *_confirm;
     QLabel *_error;
-    QList<_HSlider *> _sliders;
+    QList<CoverColorSlider *> _sliders;
     QList<QAbstractButton *> _swatches;
 };
 
 // Paints one gradient layer of a preset over a whole area; nothing when it has no gradient.
-class _GradientLayerPainter {
+class CoverGradientLayerPainter {
 public:
     static void paint(QPainter &painter, const QRectF &area, const GradientLayerData &layer);
 };
 
 // The live preview of one preset, as a button that chooses it.
-class _GradientCell : public QAbstractButton {
+class CoverGradientCell : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit _GradientCell(GradientPreset preset, QWidget *parent = nullptr);
+    explicit CoverGradientCell(GradientPreset preset, QWidget *parent = nullptr);
     const GradientPreset &preset() const { return _preset; }
     QSize sizeHint() const override { return {120, 120}; }
     bool hasHeightForWidth() const override { return true; }
@@ -119,7 +119,7 @@ private:
 // Chooses a page background: a gradient preset of the catalogue by segment, or one of 48
 // solid colours. The presets are loaded once per grid; a failed load says so, and choosing
 // a segment tries again.
-class _GradientGrid : public QWidget {
+class CoverGradientGrid : public QWidget {
     Q_OBJECT
 public:
     enum class LoadState { idle, loading, loaded, failed };
@@ -127,8 +127,8 @@ public:
     static const QStringList &segments();
     static const QList<QColor> &solidColors();
 
-    _GradientGrid(std::shared_ptr<CoverLegacyCatalog> catalog, std::function<void(const GradientPreset &)> onPreset,
-                  std::function<void(const QString &)> onSolid, QWidget *parent = nullptr);
+    CoverGradientGrid(std::shared_ptr<CoverLegacyCatalog> catalog, std::function<void(const GradientPreset &)> onPreset,
+                      std::function<void(const QString &)> onSolid, QWidget *parent = nullptr);
 
     const QString &segment() const { return _segment; }
     void selectSegment(const QString &segment);
@@ -136,7 +136,7 @@ public:
     int loadCount() const { return _loads; }
     QAbstractButton *segmentButton(const QString &segment) const;
     // The cells of the segment shown.
-    QList<_GradientCell *> cells() const;
+    QList<CoverGradientCell *> cells() const;
     QList<QAbstractButton *> solidCells() const { return _solidCells; }
     QLabel *errorLabel() const { return _error; }
 
@@ -147,7 +147,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static QCoro::Task<> _load(QPointer<_GradientGrid> self);
+    static QCoro::Task<> _load(QPointer<CoverGradientGrid> self);
     void _build();
     QList<GradientPreset> _visiblePresets() const;
 

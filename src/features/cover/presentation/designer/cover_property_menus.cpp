@@ -123,9 +123,9 @@ const Json *coverMenuLayerStyleValue(const CoverDesignerController &controller, 
     return nullptr;
 }
 
-// ---- _MenuChip ----
+// ---- CoverMenuChip ----
 
-_MenuChip::_MenuChip(const QString &icon, const QString &label, std::function<void()> onPressed, QWidget *parent)
+CoverMenuChip::CoverMenuChip(const QString &icon, const QString &label, std::function<void()> onPressed, QWidget *parent)
     : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setText(label);
@@ -143,15 +143,15 @@ _MenuChip::_MenuChip(const QString &icon, const QString &label, std::function<vo
     });
 }
 
-QSize _MenuChip::sizeHint() const {
+QSize CoverMenuChip::sizeHint() const {
     const QSize base = QToolButton::sizeHint();
     return {base.width(), std::max(base.height(), 32)};
 }
 
-// ---- _SheetSlider ----
+// ---- CoverSheetSlider ----
 
-_SheetSlider::_SheetSlider(const QString &label, double min, double max, double start, int divisions,
-                           std::function<void(double)> onChanged, int fractionDigits, QWidget *parent)
+CoverSheetSlider::CoverSheetSlider(const QString &label, double min, double max, double start, int divisions,
+                                   std::function<void(double)> onChanged, int fractionDigits, QWidget *parent)
     : QWidget(parent), _min(min), _max(max), _divisions(std::max(1, divisions)), _digits(fractionDigits), _start(start),
       _onChanged(std::move(onChanged)), _label(label) {
     auto *row = new QHBoxLayout(this);
@@ -198,33 +198,33 @@ _SheetSlider::_SheetSlider(const QString &label, double min, double max, double 
     });
 }
 
-_SheetSlider::~_SheetSlider() {
+CoverSheetSlider::~CoverSheetSlider() {
     // A sheet closed mid-drag still ends the drag's one edit.
     if (_dragging && onDragEnded) onDragEnded();
 }
 
-double _SheetSlider::_valueOfStep(int step) const {
+double CoverSheetSlider::_valueOfStep(int step) const {
     const double value = _min + (_max - _min) * step / _divisions;
     // Steps like 0.05 land on their decimal, not on 0.15000000000000002.
     const double scale = std::pow(10.0, std::max(_digits, 2) + 2);
     return std::round(value * scale) / scale;
 }
 
-int _SheetSlider::_stepOf(double value) const {
+int CoverSheetSlider::_stepOf(double value) const {
     if (!std::isfinite(value)) value = _min;
     const double clamped = std::clamp(value, std::min(_min, _max), std::max(_min, _max));
     return static_cast<int>(std::lround((clamped - _min) / (_max - _min) * _divisions));
 }
 
-void _SheetSlider::_showValue() {
+void CoverSheetSlider::_showValue() {
     _readout->setText(readout());
     // Screen readers hear the label and the value, as on the colour picker's sliders.
     _slider->setAccessibleName(_label + QLatin1Char(' ') + readout());
 }
 
-QString _SheetSlider::readout() const { return QString::number(_value, 'f', _digits); }
+QString CoverSheetSlider::readout() const { return QString::number(_value, 'f', _digits); }
 
-void _SheetSlider::setStart(double start) {
+void CoverSheetSlider::setStart(double start) {
     if (start == _start) return;
     _start = start;
     const QSignalBlocker quiet(_slider);
@@ -233,11 +233,11 @@ void _SheetSlider::setStart(double start) {
     _showValue();
 }
 
-void _SheetSlider::moveTo(double value) { _slider->setValue(_stepOf(value)); }
+void CoverSheetSlider::moveTo(double value) { _slider->setValue(_stepOf(value)); }
 
-// ---- _VisibilityButton ----
+// ---- CoverVisibilityButton ----
 
-_VisibilityButton::_VisibilityButton(QWidget *parent) : QToolButton(parent) {
+CoverVisibilityButton::CoverVisibilityButton(QWidget *parent) : QToolButton(parent) {
     setObjectName(QStringLiteral("cover-menu-visibility"));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
@@ -246,7 +246,7 @@ _VisibilityButton::_VisibilityButton(QWidget *parent) : QToolButton(parent) {
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { setHidden(_hidden); });
 }
 
-void _VisibilityButton::setHidden(bool hidden) {
+void CoverVisibilityButton::setHidden(bool hidden) {
     _hidden = hidden;
     setIcon(coverMenuIcon(hidden ? QStringLiteral("visibilityOff") : QStringLiteral("visibility"), coverMenuScheme().onSurfaceVariant, 18));
     setIconSize(QSize(18, 18));
@@ -265,7 +265,7 @@ CoverPropertyMenu::CoverPropertyMenu(CoverDesignerController &controller, CoverM
     _chips = coverMenuStrip(this, 6);
     _chips.scroller->setFixedHeight(40);
     row->addWidget(_chips.scroller, 1);
-    _visibility = new _VisibilityButton(this);
+    _visibility = new CoverVisibilityButton(this);
     row->addWidget(_visibility);
     connect(_visibility, &QToolButton::clicked, this, [this] {
         if (_controller) _toggleVisibility();
@@ -281,16 +281,16 @@ void CoverPropertyMenu::_start() {
     });
 }
 
-QList<_MenuChip *> CoverPropertyMenu::chips() const {
-    QList<_MenuChip *> found;
+QList<CoverMenuChip *> CoverPropertyMenu::chips() const {
+    QList<CoverMenuChip *> found;
     for (int i = 0; i < _chips.row->count(); ++i) {
-        if (auto *chip = qobject_cast<_MenuChip *>(_chips.row->itemAt(i)->widget())) found << chip;
+        if (auto *chip = qobject_cast<CoverMenuChip *>(_chips.row->itemAt(i)->widget())) found << chip;
     }
     return found;
 }
 
-_MenuChip *CoverPropertyMenu::chip(const QString &labelKey) const {
-    for (_MenuChip *candidate : chips()) {
+CoverMenuChip *CoverPropertyMenu::chip(const QString &labelKey) const {
+    for (CoverMenuChip *candidate : chips()) {
         if (candidate->property("labelKey").toString() == labelKey) return candidate;
     }
     return nullptr;
@@ -307,7 +307,7 @@ void CoverPropertyMenu::_refresh() {
     if (set == _shownSet) return;
     _shownSet = set;
     // Chips of the earlier set may be the sender of the click being handled.
-    for (_MenuChip *old : chips()) {
+    for (CoverMenuChip *old : chips()) {
         _chips.row->removeWidget(old);
         old->hide();
         old->deleteLater();
@@ -315,7 +315,7 @@ void CoverPropertyMenu::_refresh() {
     int at = 0;
     for (const ChipDef &def : _chipDefs()) {
         const ChipDef chipDef = def;
-        auto *chip = new _MenuChip(
+        auto *chip = new CoverMenuChip(
             def.icon, coverMenuText(def.labelKey.toLatin1().constData()),
             [this, chipDef] {
                 if (_controller) chipDef.action(CoverLayerSheets::sheetContextOf(_services, this), *_controller, _services);
@@ -332,19 +332,19 @@ void CoverPropertyMenu::_refresh() {
 QList<CoverPropertyMenu::ChipDef> CoverPropertyMenu::_textChips() {
     return {{QStringLiteral("textFields"), QStringLiteral("coverPropertyFont"),
              [](QWidget *context, CoverDesignerController &c, const CoverMenuServices &services) {
-                 _CoverTextMenuMixin::showFontSheet(context, c, services);
+                 CoverTextMenuMixin::showFontSheet(context, c, services);
              }},
             {QStringLiteral("textSize"), QStringLiteral("coverPropertyFontSize"),
              [](QWidget *context, CoverDesignerController &c, const CoverMenuServices &) {
-                 _CoverTextMenuMixin::showSizeSheet(context, c);
+                 CoverTextMenuMixin::showSizeSheet(context, c);
              }},
             {QStringLiteral("palette"), QStringLiteral("coverPropertyColor"),
              [](QWidget *context, CoverDesignerController &c, const CoverMenuServices &) {
-                 _CoverTextMenuMixin::showTextColorPicker(context, c);
+                 CoverTextMenuMixin::showTextColorPicker(context, c);
              }},
             {QStringLiteral("autoAwesome"), QStringLiteral("coverWorkEffectsAction"),
              [](QWidget *context, CoverDesignerController &c, const CoverMenuServices &) {
-                 _CoverTextMenuMixin::showTextStyleStudioSheet(context, c);
+                 CoverTextMenuMixin::showTextStyleStudioSheet(context, c);
              }}};
 }
 
@@ -368,20 +368,20 @@ ChipAction pictureChipAction(bool background) {
 
 } // namespace
 
-_BgItemMenu::_BgItemMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
+CoverBgItemMenu::CoverBgItemMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
     : CoverPropertyMenu(controller, std::move(services), parent) {
     setObjectName(QStringLiteral("cover-bg-item-menu"));
     _start();
 }
 
-QString _BgItemMenu::chipSet() const {
+QString CoverBgItemMenu::chipSet() const {
     const CoverDesignerLayerEntry *entry = _controller ? _controller->selectedLayer() : nullptr;
     if (entry && entry->layer.textItem()) return QStringLiteral("bgText");
     if (entry && entry->layer.imageItem()) return QStringLiteral("bgImage");
     return QStringLiteral("bgOther");
 }
 
-QList<CoverPropertyMenu::ChipDef> _BgItemMenu::_chipDefs() {
+QList<CoverPropertyMenu::ChipDef> CoverBgItemMenu::_chipDefs() {
     const QString set = chipSet();
     if (set == QLatin1String("bgText")) return _textChips();
     QList<ChipDef> defs;
@@ -393,13 +393,13 @@ QList<CoverPropertyMenu::ChipDef> _BgItemMenu::_chipDefs() {
     return defs;
 }
 
-_BannerMenu::_BannerMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
+CoverBannerMenu::CoverBannerMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
     : CoverPropertyMenu(controller, std::move(services), parent) {
     setObjectName(QStringLiteral("cover-banner-menu"));
     _start();
 }
 
-QList<CoverPropertyMenu::ChipDef> _BannerMenu::_chipDefs() {
+QList<CoverPropertyMenu::ChipDef> CoverBannerMenu::_chipDefs() {
     QPointer<QWidget> self(this);
     return {{QStringLiteral("image"), QStringLiteral("coverSheetGallery"), pictureChipAction(false)},
             {QStringLiteral("addPhoto"), QStringLiteral("coverPropertyCustom"),
@@ -410,13 +410,13 @@ QList<CoverPropertyMenu::ChipDef> _BannerMenu::_chipDefs() {
             {QStringLiteral("droplet"), QStringLiteral("coverSheetFilter"), filterChipAction}};
 }
 
-_BackgroundMenu::_BackgroundMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
+CoverBackgroundMenu::CoverBackgroundMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
     : CoverPropertyMenu(controller, std::move(services), parent) {
     setObjectName(QStringLiteral("cover-background-menu"));
     _start();
 }
 
-QList<CoverPropertyMenu::ChipDef> _BackgroundMenu::_chipDefs() {
+QList<CoverPropertyMenu::ChipDef> CoverBackgroundMenu::_chipDefs() {
     QPointer<QWidget> self(this);
     return {{QStringLiteral("gradient"), QStringLiteral("editorColorGroup"),
              [](QWidget *context, CoverDesignerController &c, const CoverMenuServices &services) {
@@ -429,33 +429,33 @@ QList<CoverPropertyMenu::ChipDef> _BackgroundMenu::_chipDefs() {
              }}};
 }
 
-bool _BackgroundMenu::_hidden() const { return _controller && _controller->backgroundHidden(); }
+bool CoverBackgroundMenu::_hidden() const { return _controller && _controller->backgroundHidden(); }
 
-void _BackgroundMenu::_toggleVisibility() {
+void CoverBackgroundMenu::_toggleVisibility() {
     const std::optional<QString> &selected = _controller->selectedLayerId();
     if (!selected || *selected != QLatin1String("background")) _controller->selectLayer(QStringLiteral("background"));
     _controller->toggleSelectedVisibility();
 }
 
-_TextMenu::_TextMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
+CoverTextMenu::CoverTextMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
     : CoverPropertyMenu(controller, std::move(services), parent) {
     setObjectName(QStringLiteral("cover-text-menu"));
     _start();
 }
 
-QList<CoverPropertyMenu::ChipDef> _TextMenu::_chipDefs() { return _textChips(); }
+QList<CoverPropertyMenu::ChipDef> CoverTextMenu::_chipDefs() { return _textChips(); }
 
 CoverPropertyMenu *coverPropertyMenu(CoverPropertyMenuKind kind, CoverDesignerController &controller,
                                      const CoverMenuServices &services, QWidget *parent) {
     switch (kind) {
     case CoverPropertyMenuKind::background:
-        return new _BackgroundMenu(controller, services, parent);
+        return new CoverBackgroundMenu(controller, services, parent);
     case CoverPropertyMenuKind::banner:
-        return new _BannerMenu(controller, services, parent);
+        return new CoverBannerMenu(controller, services, parent);
     case CoverPropertyMenuKind::backgroundItem:
-        return new _BgItemMenu(controller, services, parent);
+        return new CoverBgItemMenu(controller, services, parent);
     case CoverPropertyMenuKind::text:
-        return new _TextMenu(controller, services, parent);
+        return new CoverTextMenu(controller, services, parent);
     }
     return nullptr;
 }
@@ -489,7 +489,7 @@ void showFilterSheet(QWidget *context, CoverDesignerController &controller) {
                            column->setSpacing(12);
                            const auto add = [&](const char *key, double min, double max, double value, int divisions,
                                                 int digits, void (CoverDesignerController::*apply)(double)) {
-                               auto *slider = new _SheetSlider(
+                               auto *slider = new CoverSheetSlider(
                                    coverMenuText(key), min, max, value, divisions,
                                    [guarded, apply](double next) {
                                        if (guarded) (guarded.data()->*apply)(next);
@@ -517,7 +517,7 @@ void showColorSheet(QWidget *context, CoverDesignerController &controller) {
     QPointer<CoverDesignerController> guarded(&controller);
     coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverPropertyColor")), [guarded](AppSheetFrame &frame) -> QWidget * {
         QPointer<AppSheetFrame> sheet(&frame);
-        auto *picker = new _ColorPickerContent([guarded, sheet](const QString &color) {
+        auto *picker = new CoverColorPickerContent([guarded, sheet](const QString &color) {
             if (guarded) guarded->updateLayerColor(color);
             coverCloseMenuSheet(sheet);
         });
@@ -560,7 +560,7 @@ void showGradientSheet(QWidget *context, CoverDesignerController &controller, co
     coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverSheetGradient")),
                        [guarded, catalog](AppSheetFrame &frame) -> QWidget * {
                            QPointer<AppSheetFrame> sheet(&frame);
-                           auto *grid = new _GradientGrid(
+                           auto *grid = new CoverGradientGrid(
                                catalog,
                                [guarded, sheet](const GradientPreset &preset) {
                                    if (guarded) guarded->applyGradientPreset(preset);

@@ -74,22 +74,22 @@ void coverOpenMenuSheet(QWidget *context, const AppSheetConfig &config, std::fun
 const Json *coverMenuLayerStyleValue(const CoverDesignerController &controller, const char *key);
 
 // A compact outlined action chip: icon, label, action.
-class _MenuChip : public QToolButton {
+class CoverMenuChip : public QToolButton {
     Q_OBJECT
 public:
-    _MenuChip(const QString &icon, const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
+    CoverMenuChip(const QString &icon, const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 };
 
 // A labelled slider over a range in equal steps, with a readout. It keeps the value the author
 // set; a new starting value replaces it. A drag reports its start and end, so the caller can
 // make the whole drag one edit.
-class _SheetSlider : public QWidget {
+class CoverSheetSlider : public QWidget {
     Q_OBJECT
 public:
-    _SheetSlider(const QString &label, double min, double max, double start, int divisions,
-                 std::function<void(double)> onChanged, int fractionDigits = 0, QWidget *parent = nullptr);
-    ~_SheetSlider() override;
+    CoverSheetSlider(const QString &label, double min, double max, double start, int divisions,
+                     std::function<void(double)> onChanged, int fractionDigits = 0, QWidget *parent = nullptr);
+    ~CoverSheetSlider() override;
 
     std::function<void()> onDragStarted;
     std::function<void()> onDragEnded;
@@ -120,10 +120,10 @@ private:
 };
 
 // The eye button at the end of a menu row: crossed out while its layer is hidden.
-class _VisibilityButton : public QToolButton {
+class CoverVisibilityButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit _VisibilityButton(QWidget *parent = nullptr);
+    explicit CoverVisibilityButton(QWidget *parent = nullptr);
     void setHidden(bool hidden);
     bool showsHidden() const { return _hidden; }
 
@@ -138,9 +138,9 @@ class CoverPropertyMenu : public QWidget {
 public:
     CoverPropertyMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
 
-    _VisibilityButton *visibilityButton() const { return _visibility; }
-    QList<_MenuChip *> chips() const;
-    _MenuChip *chip(const QString &labelKey) const;
+    CoverVisibilityButton *visibilityButton() const { return _visibility; }
+    QList<CoverMenuChip *> chips() const;
+    CoverMenuChip *chip(const QString &labelKey) const;
     // Which set of chips shows: "background", "banner", "bgText", "bgImage", "bgOther", "text".
     virtual QString chipSet() const = 0;
 
@@ -163,36 +163,36 @@ protected:
 
 private:
     CoverMenuStrip _chips;
-    _VisibilityButton *_visibility;
+    CoverVisibilityButton *_visibility;
     QString _shownSet;
 };
 
 // A background item: texts get the text chips, images picture, colour and filter, the rest
 // colour and filter.
-class _BgItemMenu : public CoverPropertyMenu {
+class CoverBgItemMenu : public CoverPropertyMenu {
     Q_OBJECT
 public:
-    _BgItemMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
+    CoverBgItemMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
     QString chipSet() const override;
 
 protected:
     QList<ChipDef> _chipDefs() override;
 };
 
-class _BannerMenu : public CoverPropertyMenu {
+class CoverBannerMenu : public CoverPropertyMenu {
     Q_OBJECT
 public:
-    _BannerMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
+    CoverBannerMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
     QString chipSet() const override { return QStringLiteral("banner"); }
 
 protected:
     QList<ChipDef> _chipDefs() override;
 };
 
-class _BackgroundMenu : public CoverPropertyMenu {
+class CoverBackgroundMenu : public CoverPropertyMenu {
     Q_OBJECT
 public:
-    _BackgroundMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
+    CoverBackgroundMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
     QString chipSet() const override { return QStringLiteral("background"); }
 
 protected:
@@ -202,10 +202,10 @@ protected:
 };
 
 // The page's title, subtitle, author and section texts.
-class _TextMenu : public CoverPropertyMenu {
+class CoverTextMenu : public CoverPropertyMenu {
     Q_OBJECT
 public:
-    _TextMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
+    CoverTextMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent = nullptr);
     QString chipSet() const override { return QStringLiteral("text"); }
 
 protected:

@@ -62,9 +62,9 @@ QCoro::Task<> applyPickedFont(QPointer<CoverDesignerController> controller, std:
 
 } // namespace
 
-// ---- _BiuToggle ----
+// ---- CoverBiuToggle ----
 
-_BiuToggle::_BiuToggle(const QString &icon, const QString &accessibleName, std::function<void()> onPressed, QWidget *parent)
+CoverBiuToggle::CoverBiuToggle(const QString &icon, const QString &accessibleName, std::function<void()> onPressed, QWidget *parent)
     : QToolButton(parent), _icon(icon) {
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);
@@ -80,14 +80,14 @@ _BiuToggle::_BiuToggle(const QString &icon, const QString &accessibleName, std::
     });
 }
 
-void _BiuToggle::setActive(bool active) {
+void CoverBiuToggle::setActive(bool active) {
     setChecked(active);
     if (active == _active && !icon().isNull()) return;
     _active = active;
     _paintIcon();
 }
 
-void _BiuToggle::_paintIcon() {
+void CoverBiuToggle::_paintIcon() {
     const QColor color = _active ? coverMenuScheme().onPrimaryContainer : coverMenuScheme().onSurfaceVariant;
     setIcon(coverMenuIcon(_icon, color, 20));
     setIconSize(QSize(20, 20));
@@ -123,7 +123,7 @@ CoverTextSizeSheet::CoverTextSizeSheet(CoverDesignerController &controller, QWid
     for (const Row &row : rows) {
         const double start = textStyleNumber(controller, row.key).value_or(row.fallback);
         const auto apply = row.apply;
-        auto *slider = new _SheetSlider(
+        auto *slider = new CoverSheetSlider(
             coverMenuText(row.label), row.min, row.max, start, row.divisions,
             [guarded, apply](double value) {
                 if (guarded) (guarded.data()->*apply)(value);
@@ -183,7 +183,7 @@ CoverTextSizeSheet::CoverTextSizeSheet(CoverDesignerController &controller, QWid
     for (const auto &[key, icon, label, apply] : biu) {
         const char *styleKey = key;
         const auto setter = apply;
-        auto *toggle = new _BiuToggle(
+        auto *toggle = new CoverBiuToggle(
             QString::fromLatin1(icon), coverMenuText(label),
             [guarded, styleKey, setter] {
                 if (guarded) (guarded.data()->*setter)(!textStyleFlag(*guarded, styleKey));
@@ -203,7 +203,7 @@ CoverTextSizeSheet::CoverTextSizeSheet(CoverDesignerController &controller, QWid
     _follow();
 }
 
-_SheetSlider *CoverTextSizeSheet::slider(const QString &styleKey) const { return _sliders.value(styleKey); }
+CoverSheetSlider *CoverTextSizeSheet::slider(const QString &styleKey) const { return _sliders.value(styleKey); }
 
 QAbstractButton *CoverTextSizeSheet::alignButton(const QString &alignment) const {
     return _alignButtons.value(alignment);
@@ -216,7 +216,7 @@ QString CoverTextSizeSheet::shownAlignment() const {
     return {};
 }
 
-_BiuToggle *CoverTextSizeSheet::toggle(const QString &styleKey) const { return _toggles.value(styleKey); }
+CoverBiuToggle *CoverTextSizeSheet::toggle(const QString &styleKey) const { return _toggles.value(styleKey); }
 
 void CoverTextSizeSheet::_follow() {
     if (!_controller) return;
@@ -253,7 +253,7 @@ QCoro::Task<bool> coverApplyQuickFont(QPointer<CoverDesignerController> controll
 
 // ---- the four sheets ----
 
-namespace _CoverTextMenuMixin {
+namespace CoverTextMenuMixin {
 
 void showFontSheet(QWidget *context, CoverDesignerController &controller, const CoverMenuServices &services) {
     const std::shared_ptr<CoverFontService> fonts = textMenuFonts(services);
@@ -289,7 +289,7 @@ void showTextColorPicker(QWidget *context, CoverDesignerController &controller) 
     const QPointer<CoverDesignerController> guarded(&controller);
     coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverSheetTextColor")), [guarded](AppSheetFrame &frame) -> QWidget * {
         QPointer<AppSheetFrame> sheet(&frame);
-        auto *picker = new _ColorPickerContent([guarded, sheet](const QString &color) {
+        auto *picker = new CoverColorPickerContent([guarded, sheet](const QString &color) {
             if (guarded) guarded->updateTextColor(color);
             if (sheet && !sheet->isFinished()) sheet->pop();
         });
@@ -306,6 +306,6 @@ void showTextStyleStudioSheet(QWidget *context, CoverDesignerController &control
     });
 }
 
-} // namespace _CoverTextMenuMixin
+} // namespace CoverTextMenuMixin
 
 } // namespace inkvale

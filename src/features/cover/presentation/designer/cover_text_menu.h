@@ -19,11 +19,11 @@ namespace inkvale {
 class CoverDesignerController;
 
 // A compact icon toggle, filled while active.
-class _BiuToggle : public QToolButton {
+class CoverBiuToggle : public QToolButton {
     Q_OBJECT
 public:
-    _BiuToggle(const QString &icon, const QString &accessibleName, std::function<void()> onPressed,
-               QWidget *parent = nullptr);
+    CoverBiuToggle(const QString &icon, const QString &accessibleName, std::function<void()> onPressed,
+                   QWidget *parent = nullptr);
     void setActive(bool active);
     bool isActive() const { return _active; }
 
@@ -41,20 +41,20 @@ class CoverTextSizeSheet : public QWidget {
 public:
     explicit CoverTextSizeSheet(CoverDesignerController &controller, QWidget *parent = nullptr);
 
-    _SheetSlider *slider(const QString &styleKey) const;
+    CoverSheetSlider *slider(const QString &styleKey) const;
     QAbstractButton *alignButton(const QString &alignment) const;
     // The alignment shown, or empty when no segment is selected.
     QString shownAlignment() const;
-    _BiuToggle *toggle(const QString &styleKey) const;
+    CoverBiuToggle *toggle(const QString &styleKey) const;
 
 private:
     void _follow();
 
     QPointer<CoverDesignerController> _controller;
-    QHash<QString, _SheetSlider *> _sliders;
+    QHash<QString, CoverSheetSlider *> _sliders;
     QButtonGroup *_align;
     QHash<QString, QAbstractButton *> _alignButtons;
-    QHash<QString, _BiuToggle *> _toggles;
+    QHash<QString, CoverBiuToggle *> _toggles;
 };
 
 // Loads a font for every text of the page and applies it as one edit. A font that fails to
@@ -66,11 +66,11 @@ QCoro::Task<bool> coverApplyQuickFont(QPointer<CoverDesignerController> controll
 
 // The four sheets behind the text chips, shared by the text menu and the background item's
 // text branch.
-namespace _CoverTextMenuMixin {
+namespace CoverTextMenuMixin {
 void showFontSheet(QWidget *context, CoverDesignerController &controller, const CoverMenuServices &services);
 void showSizeSheet(QWidget *context, CoverDesignerController &controller);
 void showTextColorPicker(QWidget *context, CoverDesignerController &controller);
 void showTextStyleStudioSheet(QWidget *context, CoverDesignerController &controller);
-} // namespace _CoverTextMenuMixin
+} // namespace CoverTextMenuMixin
 
 } // namespace inkvale

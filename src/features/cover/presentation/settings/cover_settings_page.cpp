@@ -79,7 +79,7 @@ QLabel *coverSettingsHint(const QString &text) {
 
 // ---- preview ----
 
-_CoverPreview::_CoverPreview(double rightRatio, double leftRatio, QString spineMode, QWidget *parent)
+CoverPreview::CoverPreview(double rightRatio, double leftRatio, QString spineMode, QWidget *parent)
     : QWidget(parent), _right(rightRatio), _left(leftRatio), _mode(std::move(spineMode)), _caption(new QLabel(this)) {
     setObjectName(QStringLiteral("cover-settings-preview"));
     const AppTheme &theme = ThemeService::instance()->theme();
@@ -93,7 +93,7 @@ _CoverPreview::_CoverPreview(double rightRatio, double leftRatio, QString spineM
     setValues(rightRatio, leftRatio, _mode);
 }
 
-void _CoverPreview::setValues(double rightRatio, double leftRatio, QString spineMode) {
+void CoverPreview::setValues(double rightRatio, double leftRatio, QString spineMode) {
     _right = rightRatio;
     _left = leftRatio;
     _mode = std::move(spineMode);
@@ -101,23 +101,23 @@ void _CoverPreview::setValues(double rightRatio, double leftRatio, QString spine
     update();
 }
 
-QString _CoverPreview::_buildPreviewSummary(const QString &spineMode) {
+QString CoverPreview::_buildPreviewSummary(const QString &spineMode) {
     if (spineMode == QLatin1String("gradient")) return appText(QStringLiteral("coverSettingsSpineGradient"));
     if (spineMode == QLatin1String("perspective")) return appText(QStringLiteral("coverSettingsSpinePerspective"));
     if (spineMode == QLatin1String("solid")) return appText(QStringLiteral("coverSettingsSpineSolid"));
     return appText(QStringLiteral("coverSettingsSpineOff"));
 }
 
-QString _CoverPreview::summary() const { return _buildPreviewSummary(_mode); }
+QString CoverPreview::summary() const { return _buildPreviewSummary(_mode); }
 
-QRect _CoverPreview::sampleRect() const { return {(width() - sampleWidth) / 2, 20, sampleWidth, sampleHeight}; }
+QRect CoverPreview::sampleRect() const { return {(width() - sampleWidth) / 2, 20, sampleWidth, sampleHeight}; }
 
-void _CoverPreview::resizeEvent(QResizeEvent *event) {
+void CoverPreview::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _caption->setGeometry(0, sampleRect().bottom() + 1 + 8, width(), 18);
 }
 
-void _CoverPreview::paintEvent(QPaintEvent *) {
+void CoverPreview::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     const AppTheme &theme = ThemeService::instance()->theme();
@@ -312,7 +312,7 @@ void CoverSettingsPage::_build() {
     spineRows->addSpacing(12);
     spineRows->addWidget(coverSettingsTile(appText(QStringLiteral("coverSettingsLeftCornerRatioTitle")), _leftHint, _leftSlider));
     spineRows->addSpacing(14);
-    _preview = new _CoverPreview(_rightRatio, _leftRatio, _spineMode);
+    _preview = new CoverPreview(_rightRatio, _leftRatio, _spineMode);
     spineRows->addWidget(_preview);
     column->addWidget(new SharedPanelSectionCard(colors, appText(QStringLiteral("coverSettingsSpineSectionTitle")), spine));
     column->addStretch(1);

@@ -21,10 +21,10 @@ class CoverSegmentedChoice;
 class SharedPanelSwitch;
 
 // The sample cover of the settings page: its corners and spine effect as the author sets them.
-class _CoverPreview : public QWidget {
+class CoverPreview : public QWidget {
     Q_OBJECT
 public:
-    _CoverPreview(double rightRatio, double leftRatio, QString spineMode, QWidget *parent = nullptr);
+    CoverPreview(double rightRatio, double leftRatio, QString spineMode, QWidget *parent = nullptr);
 
     void setValues(double rightRatio, double leftRatio, QString spineMode);
     // The caption under the sample: the mode's label, "off" for any mode it does not know.
@@ -82,7 +82,7 @@ public:
     QSlider *leftSlider() const { return _leftSlider; }
     QLabel *rightHint() const { return _rightHint; }
     QLabel *leftHint() const { return _leftHint; }
-    _CoverPreview *preview() const { return _preview; }
+    CoverPreview *preview() const { return _preview; }
 
     // ---- handlers ----
     void _load();
@@ -123,7 +123,7 @@ private:
     QSlider *_leftSlider = nullptr;
     QLabel *_rightHint = nullptr;
     QLabel *_leftHint = nullptr;
-    _CoverPreview *_preview = nullptr;
+    CoverPreview *_preview = nullptr;
 };
 
 } // namespace inkvale

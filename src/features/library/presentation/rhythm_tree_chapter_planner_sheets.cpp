@@ -1,4 +1,4 @@
-#include "features/library/presentation/rhythm_tree_chapter_planner_dialogs.h"
+#include "features/library/presentation/rhythm_tree_chapter_planner_sheets.h"
 
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -137,8 +137,8 @@ QCoro::Task<std::optional<QString>> showPlannerChoiceDialog(QWidget *context, QS
 
 // ---------------------------------------------------------------- outline review
 
-_ChapterOutlineReviewDialog::_ChapterOutlineReviewDialog(QList<RhythmChapterOutlineCandidate> candidates, Done done,
-                                                         QWidget *parent)
+ChapterOutlineReviewSheet::ChapterOutlineReviewSheet(QList<RhythmChapterOutlineCandidate> candidates, Done done,
+                                                     QWidget *parent)
     : QWidget(parent), _candidates(std::move(candidates)), _done(std::move(done)) {
     setObjectName(QStringLiteral("rhythm-ai-chapter-review"));
     auto *column = new QVBoxLayout(this);
@@ -192,11 +192,11 @@ _ChapterOutlineReviewDialog::_ChapterOutlineReviewDialog(QList<RhythmChapterOutl
     connect(_cancel, &QPushButton::clicked, this, [this] {
         if (_done) _done(std::nullopt);
     });
-    connect(_apply, &QPushButton::clicked, this, &_ChapterOutlineReviewDialog::_accept);
+    connect(_apply, &QPushButton::clicked, this, &ChapterOutlineReviewSheet::_accept);
     _syncEnabled();
 }
 
-void _ChapterOutlineReviewDialog::_syncEnabled() {
+void ChapterOutlineReviewSheet::_syncEnabled() {
     bool any = false;
     for (qsizetype i = 0; i < _fields.size(); ++i) {
         _fields[i]->setEnabled(_selected[i]);
@@ -205,7 +205,7 @@ void _ChapterOutlineReviewDialog::_syncEnabled() {
     _apply->setEnabled(any);
 }
 
-void _ChapterOutlineReviewDialog::_accept() {
+void ChapterOutlineReviewSheet::_accept() {
     QList<RhythmChapterOutlineCandidate> result;
     for (qsizetype i = 0; i < _candidates.size(); ++i) {
         if (!_selected[i]) continue;
@@ -221,8 +221,8 @@ void _ChapterOutlineReviewDialog::_accept() {
 
 // ---------------------------------------------------------------- chapter edit
 
-_ChapterEditDialog::_ChapterEditDialog(qint64 number, const QString &title, const QString &summary, Done done,
-                                       QWidget *parent)
+ChapterEditSheet::ChapterEditSheet(qint64 number, const QString &title, const QString &summary, Done done,
+                                   QWidget *parent)
     : QWidget(parent), _done(std::move(done)), _title(new QLineEdit(title, this)), _titleError(new QLabel(this)),
       _summary(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("rhythm-chapter-edit-") + QString::number(number));
@@ -268,12 +268,12 @@ _ChapterEditDialog::_ChapterEditDialog(qint64 number, const QString &title, cons
     connect(_cancel, &QPushButton::clicked, this, [this] {
         if (_done) _done(std::nullopt);
     });
-    connect(_save, &QPushButton::clicked, this, &_ChapterEditDialog::_submit);
-    connect(_title, &QLineEdit::returnPressed, this, &_ChapterEditDialog::_submit);
+    connect(_save, &QPushButton::clicked, this, &ChapterEditSheet::_submit);
+    connect(_title, &QLineEdit::returnPressed, this, &ChapterEditSheet::_submit);
     setFocusProxy(_title);
 }
 
-void _ChapterEditDialog::_submit() {
+void ChapterEditSheet::_submit() {
     const QString title = TextRules::trim(_title->text());
     if (title.isEmpty()) {
         _titleError->setText(appText(QStringLiteral("rhythmTree.drawer.titleRequired")));
@@ -282,7 +282,7 @@ void _ChapterEditDialog::_submit() {
         return;
     }
     _titleError->hide();
-    if (_done) _done(_ChapterEditResult{title, TextRules::trim(_summary->toPlainText())});
+    if (_done) _done(ChapterEditResult{title, TextRules::trim(_summary->toPlainText())});
 }
 
 // ---------------------------------------------------------------- as sheets
@@ -292,36 +292,36 @@ showChapterOutlineReviewDialog(QWidget *context, QList<RhythmChapterOutlineCandi
     const auto answer = std::make_shared<std::optional<QList<RhythmChapterOutlineCandidate>>>();
     const AppSheet::Builder builder = [candidates, answer](AppSheetFrame &frame) -> QWidget * {
         AppSheetFrame *sheet = &frame;
-        const _ChapterOutlineReviewDialog::Done done = [answer, sheet](auto result) {
+        const ChapterOutlineReviewSheet::Done done = [answer, sheet](auto result) {
             *answer = result;
             if (result) sheet->pop(true);
             else sheet->reject();
         };
-        return new _ChapterOutlineReviewDialog(candidates, done);
+        return new ChapterOutlineReviewSheet(candidates, done);
     };
     const AppSheetConfig config = dialogConfig(appText(QStringLiteral("rhythmTree.drawer.aiOutlineReviewTitle")),
-                                               _ChapterOutlineReviewDialog::contentWidth,
+                                               ChapterOutlineReviewSheet::contentWidth,
                                                QStringLiteral("rhythm-ai-chapter-review-sheet"));
     co_await AppSheet::show(context, config, builder);
     co_return *answer;
 }
 
-QCoro::Task<std::optional<_ChapterEditResult>> showChapterEditDialog(QWidget *context, qint64 number, QString title,
+QCoro::Task<std::optional<ChapterEditResult>> showChapterEditDialog(QWidget *context, qint64 number, QString title,
                                                                       QString summary) {
-    const auto answer = std::make_shared<std::optional<_ChapterEditResult>>();
+    const auto answer = std::make_shared<std::optional<ChapterEditResult>>();
     const AppSheet::Builder builder = [number, title, summary, answer](AppSheetFrame &frame) -> QWidget * {
         AppSheetFrame *sheet = &frame;
-        const _ChapterEditDialog::Done done = [answer, sheet](std::optional<_ChapterEditResult> result) {
+        const ChapterEditSheet::Done done = [answer, sheet](std::optional<ChapterEditResult> result) {
             *answer = result;
             if (result) sheet->pop(true);
             else sheet->reject();
         };
-        return new _ChapterEditDialog(number, title, summary, done);
+        return new ChapterEditSheet(number, title, summary, done);
     };
     const QString dialogTitle =
         appText(QStringLiteral("rhythmTree.drawer.editDialogTitle"), {{QStringLiteral("number"), QString::number(number)}});
     const AppSheetConfig config =
-        dialogConfig(dialogTitle, _ChapterEditDialog::contentWidth, QStringLiteral("rhythm-chapter-edit-sheet"));
+        dialogConfig(dialogTitle, ChapterEditSheet::contentWidth, QStringLiteral("rhythm-chapter-edit-sheet"));
     co_await AppSheet::show(context, config, builder);
     co_return *answer;
 }

@@ -33,7 +33,7 @@ using ChapterAnalysisAppliedCallback = std::function<QCoro::Task<>(QString workI
 
 // Counts the card actions still running, so the statuses are read only after the last one
 // ended, even when the dialog closed before.
-class _ReviewActionTracker : public QObject {
+class ReviewActionTracker : public QObject {
     Q_OBJECT
 public:
     void begin() { ++_running; }
@@ -50,18 +50,18 @@ private:
 
 // One card per listed suggestion: its preview beside what the story holds and its buttons
 // by status. Each card's action runs on its own; a card is disabled only while its own runs.
-class _ChapterAnalysisReviewDialog : public QWidget {
+class ChapterAnalysisReviewSheet : public QWidget {
     Q_OBJECT
 public:
     enum class Action { accept, apply, reject };
 
-    _ChapterAnalysisReviewDialog(std::shared_ptr<StoryRepository> repository, QStringList suggestionIds,
-                                 std::shared_ptr<_ReviewActionTracker> tracker, AppSheetFrame *frame,
-                                 QWidget *parent = nullptr);
+    ChapterAnalysisReviewSheet(std::shared_ptr<StoryRepository> repository, QStringList suggestionIds,
+                               std::shared_ptr<ReviewActionTracker> tracker, AppSheetFrame *frame,
+                               QWidget *parent = nullptr);
 
     bool loading() const { return _loading; }
     const QList<StorySuggestion> &suggestions() const { return _suggestions; }
-    std::optional<_AnalysisSuggestionPreview> preview(const QString &suggestionId) const;
+    std::optional<AnalysisSuggestionPreview> preview(const QString &suggestionId) const;
     const QSet<QString> &busyIds() const { return _busy; }
     const std::optional<QString> &errorText() const { return _error; }
     QLabel *titleLabel() const { return _title; }
@@ -85,11 +85,11 @@ private:
 
     std::shared_ptr<StoryRepository> _repository;
     QStringList _ids;
-    std::shared_ptr<_ReviewActionTracker> _tracker;
+    std::shared_ptr<ReviewActionTracker> _tracker;
     QPointer<AppSheetFrame> _frame;
-    _DialogStrings _strings;
+    ChapterAnalysisReviewStrings _strings;
 
-    QHash<QString, _AnalysisSuggestionPreview> _previews;
+    QHash<QString, AnalysisSuggestionPreview> _previews;
     QList<StorySuggestion> _suggestions;
     bool _loading = true;
     QSet<QString> _busy;

@@ -1,4 +1,4 @@
-#include "features/ai/presentation/chapter_analysis_review_dialog.h"
+#include "features/ai/presentation/chapter_analysis_review_sheet.h"
 
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
@@ -76,12 +76,12 @@ QLabel *reviewChip(const QString &text, const QColor &fill, const QColor &ink, Q
     return chip;
 }
 
-QString reviewShown(const QString &value, const _DialogStrings &strings) {
+QString reviewShown(const QString &value, const ChapterAnalysisReviewStrings &strings) {
     return TextRules::isBlank(value) ? strings.text(MessageKeys::aiAnalysisReviewEmpty) : value.trimmed();
 }
 
 // One side of a comparison: its caption above the value.
-QWidget *_ValueColumn(const QString &caption, const QString &value, const _DialogStrings &strings) {
+QWidget *valueColumn(const QString &caption, const QString &value, const ChapterAnalysisReviewStrings &strings) {
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -94,8 +94,8 @@ QWidget *_ValueColumn(const QString &caption, const QString &value, const _Dialo
     return column;
 }
 
-QWidget *_ComparisonPanel(const QString &label, const QString &current, const QString &proposed,
-                          const _DialogStrings &strings, const QString &name) {
+QWidget *comparisonPanel(const QString &label, const QString &current, const QString &proposed,
+                         const ChapterAnalysisReviewStrings &strings, const QString &name) {
     auto *panel = new SharedRoundedBox;
     panel->setObjectName(name);
     panel->setLook(reviewScheme().surfaceContainerLow, reviewScheme().outlineVariant, 10);
@@ -109,13 +109,13 @@ QWidget *_ComparisonPanel(const QString &label, const QString &current, const QS
     column->addWidget(heading);
     auto *sides = new QHBoxLayout;
     sides->setSpacing(12);
-    sides->addWidget(_ValueColumn(strings.text(MessageKeys::aiAnalysisReviewSideCurrent), current, strings), 1);
-    sides->addWidget(_ValueColumn(strings.text(MessageKeys::aiAnalysisReviewSideProposed), proposed, strings), 1);
+    sides->addWidget(valueColumn(strings.text(MessageKeys::aiAnalysisReviewSideCurrent), current, strings), 1);
+    sides->addWidget(valueColumn(strings.text(MessageKeys::aiAnalysisReviewSideProposed), proposed, strings), 1);
     column->addLayout(sides);
     return panel;
 }
 
-QWidget *_DetailRow(const _PreviewDetail &detail, const _DialogStrings &strings) {
+QWidget *detailRow(const SuggestionPreviewDetail &detail, const ChapterAnalysisReviewStrings &strings) {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -141,32 +141,32 @@ QPushButton *reviewButton(const QString &text, const char *look, const QString &
     return button;
 }
 
-const char *actionName(_ChapterAnalysisReviewDialog::Action action) {
+const char *actionName(ChapterAnalysisReviewSheet::Action action) {
     switch (action) {
-    case _ChapterAnalysisReviewDialog::Action::accept: return "reviewAccept";
-    case _ChapterAnalysisReviewDialog::Action::apply: return "reviewApply";
-    case _ChapterAnalysisReviewDialog::Action::reject: return "reviewReject";
+    case ChapterAnalysisReviewSheet::Action::accept: return "reviewAccept";
+    case ChapterAnalysisReviewSheet::Action::apply: return "reviewApply";
+    case ChapterAnalysisReviewSheet::Action::reject: return "reviewReject";
     }
     return "";
 }
 
 } // namespace
 
-void _ReviewActionTracker::end() {
+void ReviewActionTracker::end() {
     if (_running > 0) --_running;
     if (_running == 0) emit idle();
 }
 
-QCoro::Task<> _ReviewActionTracker::settled() {
-    while (_running > 0) co_await qCoro(this, &_ReviewActionTracker::idle);
+QCoro::Task<> ReviewActionTracker::settled() {
+    while (_running > 0) co_await qCoro(this, &ReviewActionTracker::idle);
 }
 
-_ChapterAnalysisReviewDialog::_ChapterAnalysisReviewDialog(std::shared_ptr<StoryRepository> repository,
-                                                           QStringList suggestionIds,
-                                                           std::shared_ptr<_ReviewActionTracker> tracker,
-                                                           AppSheetFrame *frame, QWidget *parent)
+ChapterAnalysisReviewSheet::ChapterAnalysisReviewSheet(std::shared_ptr<StoryRepository> repository,
+                                                       QStringList suggestionIds,
+                                                       std::shared_ptr<ReviewActionTracker> tracker,
+                                                       AppSheetFrame *frame, QWidget *parent)
     : QWidget(parent), _repository(std::move(repository)), _ids(std::move(suggestionIds)), _tracker(std::move(tracker)),
-      _frame(frame), _strings(_DialogStrings::of(this)) {
+      _frame(frame), _strings(ChapterAnalysisReviewStrings::of(this)) {
     setObjectName(QStringLiteral("chapterAnalysisReviewDialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 16);
@@ -225,24 +225,24 @@ _ChapterAnalysisReviewDialog::_ChapterAnalysisReviewDialog(std::shared_ptr<Story
     detachTask(_loadSuggestions(), reviewTaskSource);
 }
 
-std::optional<_AnalysisSuggestionPreview> _ChapterAnalysisReviewDialog::preview(const QString &suggestionId) const {
+std::optional<AnalysisSuggestionPreview> ChapterAnalysisReviewSheet::preview(const QString &suggestionId) const {
     const auto found = _previews.constFind(suggestionId);
     if (found == _previews.constEnd()) return std::nullopt;
     return *found;
 }
 
-QPushButton *_ChapterAnalysisReviewDialog::button(const QString &suggestionId, Action action) const {
+QPushButton *ChapterAnalysisReviewSheet::button(const QString &suggestionId, Action action) const {
     QWidget *holder = card(suggestionId);
     return holder ? holder->findChild<QPushButton *>(QString::fromLatin1(actionName(action))) : nullptr;
 }
 
-QCoro::Task<> _ChapterAnalysisReviewDialog::_loadSuggestions() {
-    const QPointer<_ChapterAnalysisReviewDialog> self(this);
+QCoro::Task<> ChapterAnalysisReviewSheet::_loadSuggestions() {
+    const QPointer<ChapterAnalysisReviewSheet> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
     const QStringList ids = _ids;
-    const _DialogStrings strings = _strings;
+    const ChapterAnalysisReviewStrings strings = _strings;
     QList<StorySuggestion> rows;
-    QHash<QString, _AnalysisSuggestionPreview> previews;
+    QHash<QString, AnalysisSuggestionPreview> previews;
     std::exception_ptr failure;
     try {
         for (const QString &id : ids) {
@@ -252,7 +252,7 @@ QCoro::Task<> _ChapterAnalysisReviewDialog::_loadSuggestions() {
         }
         for (const StorySuggestion &row : rows) {
             const StorySuggestion current = row;
-            _AnalysisSuggestionPreview built = co_await _buildPreview(repository, current, strings);
+            AnalysisSuggestionPreview built = co_await _buildPreview(repository, current, strings);
             previews.insert(row.id, built);
         }
     } catch (...) {
@@ -272,7 +272,7 @@ QCoro::Task<> _ChapterAnalysisReviewDialog::_loadSuggestions() {
     self->_showLoaded();
 }
 
-void _ChapterAnalysisReviewDialog::_showLoaded() {
+void ChapterAnalysisReviewSheet::_showLoaded() {
     _title->setText(_strings.dialogTitle(_suggestions.size()));
     for (const StorySuggestion &suggestion : _suggestions) {
         QWidget *built = _buildCard(suggestion);
@@ -283,7 +283,7 @@ void _ChapterAnalysisReviewDialog::_showLoaded() {
     _stack->setCurrentIndex(1);
 }
 
-void _ChapterAnalysisReviewDialog::_orderFocusChain() {
+void ChapterAnalysisReviewSheet::_orderFocusChain() {
     QWidget *previous = _title;
     for (int i = 0; i < _list->count(); ++i) {
         QWidget *shown = _list->itemAt(i)->widget();
@@ -298,14 +298,14 @@ void _ChapterAnalysisReviewDialog::_orderFocusChain() {
     QWidget::setTabOrder(previous, _done);
 }
 
-void _ChapterAnalysisReviewDialog::_showError() {
+void ChapterAnalysisReviewSheet::_showError() {
     _errorBox->setText(_error.value_or(QString()));
     _errorBox->setVisible(_error.has_value());
 }
 
-QWidget *_ChapterAnalysisReviewDialog::_buildCard(const StorySuggestion &suggestion) {
+QWidget *ChapterAnalysisReviewSheet::_buildCard(const StorySuggestion &suggestion) {
     const AppColorScheme &scheme = reviewScheme();
-    const std::optional<_AnalysisSuggestionPreview> shown = preview(suggestion.id);
+    const std::optional<AnalysisSuggestionPreview> shown = preview(suggestion.id);
     auto *card = new SharedRoundedBox;
     card->setObjectName(QStringLiteral("review-card-") + suggestion.id);
     card->setLook(scheme.surfaceContainer.isValid() ? scheme.surfaceContainer : scheme.surface, scheme.outlineVariant, 14);
@@ -335,13 +335,13 @@ QWidget *_ChapterAnalysisReviewDialog::_buildCard(const StorySuggestion &suggest
     column->addWidget(chips);
 
     if (shown && shown->hasTitleComparison()) {
-        column->addWidget(_ComparisonPanel(_strings.text(MessageKeys::aiAnalysisReviewFieldTitle), shown->currentTitle,
-                                           shown->proposedTitle, _strings, QStringLiteral("reviewTitleComparison")));
+        column->addWidget(comparisonPanel(_strings.text(MessageKeys::aiAnalysisReviewFieldTitle), shown->currentTitle,
+                                          shown->proposedTitle, _strings, QStringLiteral("reviewTitleComparison")));
     }
     if (shown && shown->hasSummaryComparison()) {
-        column->addWidget(_ComparisonPanel(_strings.text(MessageKeys::aiAnalysisReviewFieldSummary),
-                                           shown->currentSummary, shown->proposedSummary, _strings,
-                                           QStringLiteral("reviewSummaryComparison")));
+        column->addWidget(comparisonPanel(_strings.text(MessageKeys::aiAnalysisReviewFieldSummary),
+                                          shown->currentSummary, shown->proposedSummary, _strings,
+                                          QStringLiteral("reviewSummaryComparison")));
     }
     if (shown && !shown->details.isEmpty()) {
         auto *box = new SharedRoundedBox(card);
@@ -355,7 +355,7 @@ QWidget *_ChapterAnalysisReviewDialog::_buildCard(const StorySuggestion &suggest
         bold.setBold(true);
         title->setFont(bold);
         details->addWidget(title);
-        for (const _PreviewDetail &detail : shown->details) details->addWidget(_DetailRow(detail, _strings));
+        for (const SuggestionPreviewDetail &detail : shown->details) details->addWidget(detailRow(detail, _strings));
         column->addWidget(box);
     }
 
@@ -398,7 +398,7 @@ QWidget *_ChapterAnalysisReviewDialog::_buildCard(const StorySuggestion &suggest
     return card;
 }
 
-void _ChapterAnalysisReviewDialog::_replaceCard(const QString &suggestionId) {
+void ChapterAnalysisReviewSheet::_replaceCard(const QString &suggestionId) {
     QWidget *old = _cards.value(suggestionId);
     const auto found = std::find_if(_suggestions.cbegin(), _suggestions.cend(),
                                     [&](const StorySuggestion &row) { return row.id == suggestionId; });
@@ -422,7 +422,7 @@ void _ChapterAnalysisReviewDialog::_replaceCard(const QString &suggestionId) {
     }
 }
 
-void _ChapterAnalysisReviewDialog::_setCardBusy(const QString &suggestionId, bool busy) {
+void ChapterAnalysisReviewSheet::_setCardBusy(const QString &suggestionId, bool busy) {
     QWidget *holder = card(suggestionId);
     if (!holder) return;
     QWidget *focus = QApplication::focusWidget();
@@ -439,12 +439,12 @@ void _ChapterAnalysisReviewDialog::_setCardBusy(const QString &suggestionId, boo
     }
 }
 
-QCoro::Task<> _ChapterAnalysisReviewDialog::_runAction(QString suggestionId, Action action) {
+QCoro::Task<> ChapterAnalysisReviewSheet::_runAction(QString suggestionId, Action action) {
     if (_busy.contains(suggestionId)) co_return;
-    const QPointer<_ChapterAnalysisReviewDialog> self(this);
+    const QPointer<ChapterAnalysisReviewSheet> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
-    const std::shared_ptr<_ReviewActionTracker> tracker = _tracker;
-    const _DialogStrings strings = _strings;
+    const std::shared_ptr<ReviewActionTracker> tracker = _tracker;
+    const ChapterAnalysisReviewStrings strings = _strings;
     _busy.insert(suggestionId);
     _error.reset();
     _showError();
@@ -452,7 +452,7 @@ QCoro::Task<> _ChapterAnalysisReviewDialog::_runAction(QString suggestionId, Act
     tracker->begin();
 
     std::optional<StorySuggestion> row;
-    std::optional<_AnalysisSuggestionPreview> fresh;
+    std::optional<AnalysisSuggestionPreview> fresh;
     std::exception_ptr failure;
     try {
         switch (action) {
@@ -464,7 +464,7 @@ QCoro::Task<> _ChapterAnalysisReviewDialog::_runAction(QString suggestionId, Act
         StorySuggestion reread = co_await repository->getSuggestionOrThrow(suggestionId);
         row = reread;
         const StorySuggestion current = *row;
-        _AnalysisSuggestionPreview built = co_await _buildPreview(repository, current, strings);
+        AnalysisSuggestionPreview built = co_await _buildPreview(repository, current, strings);
         fresh = built;
     } catch (...) {
         failure = std::current_exception();
@@ -502,7 +502,7 @@ QCoro::Task<> showChapterAnalysisReviewDialog(QWidget *context, ChapterAnalysisA
     }
     if (!screen) co_return;
 
-    const auto tracker = std::make_shared<_ReviewActionTracker>();
+    const auto tracker = std::make_shared<ReviewActionTracker>();
     AppSheetConfig config;
     config.title = QString();
     config.maxWidth = 720;
@@ -512,7 +512,7 @@ QCoro::Task<> showChapterAnalysisReviewDialog(QWidget *context, ChapterAnalysisA
     config.headerSpacing = 0;
     const QStringList ids = suggestionIds;
     AppSheet::Builder builder = [repository, ids, tracker](AppSheetFrame &frame) -> QWidget * {
-        return new _ChapterAnalysisReviewDialog(repository, ids, tracker, &frame);
+        return new ChapterAnalysisReviewSheet(repository, ids, tracker, &frame);
     };
     QWidget *host = screen.data();
     co_await AppSheet::show(host, config, builder);

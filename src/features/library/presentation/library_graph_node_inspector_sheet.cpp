@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_graph_node_inspector_dialog.h"
+#include "features/library/presentation/library_graph_node_inspector_sheet.h"
 
 #include "app/shell/app_sheet.h"
 #include "features/library/presentation/library_widgets.h"
@@ -28,7 +28,7 @@ QString _graphNodeSourceLabel(const QString &source) {
     return appText(QStringLiteral("designGraphInspectorSourceManual"));
 }
 
-_GraphNodeInspectorDialog::_GraphNodeInspectorDialog(const StoryGraphNode &node, AppSheetFrame *frame, QWidget *parent)
+GraphNodeInspectorSheet::GraphNodeInspectorSheet(const StoryGraphNode &node, AppSheetFrame *frame, QWidget *parent)
     : QWidget(parent), _frame(frame), _label(new QLineEdit(this)), _summary(new QPlainTextEdit(this)),
       _save(new QPushButton(appText(QStringLiteral("save")), this)) {
     setObjectName(QStringLiteral("graph-inspector"));
@@ -86,13 +86,13 @@ _GraphNodeInspectorDialog::_GraphNodeInspectorDialog(const StoryGraphNode &node,
     _save->setObjectName(QStringLiteral("graph-inspector-save"));
     _save->setAccessibleName(_save->text());
     _save->setDefault(true);
-    connect(_save, &QPushButton::clicked, this, &_GraphNodeInspectorDialog::_submit);
+    connect(_save, &QPushButton::clicked, this, &GraphNodeInspectorSheet::_submit);
     actions->addWidget(cancel);
     actions->addWidget(_save);
     column->addLayout(actions);
 }
 
-void _GraphNodeInspectorDialog::_submit() {
+void GraphNodeInspectorSheet::_submit() {
     const QString label = TextRules::trim(_label->text());
     if (label.isEmpty()) return;
     const QVariantList answer{label, TextRules::trim(_summary->toPlainText())};
@@ -106,7 +106,7 @@ QCoro::Task<std::optional<GraphNodeInspectorResult>> showGraphNodeInspectorDialo
     config.maxWidth = 520;
     config.showDragHandle = false;
     config.contentKey = QStringLiteral("graph-inspector-sheet");
-    const AppSheet::Builder builder = [node](AppSheetFrame &frame) { return new _GraphNodeInspectorDialog(node, &frame); };
+    const AppSheet::Builder builder = [node](AppSheetFrame &frame) { return new GraphNodeInspectorSheet(node, &frame); };
     const std::optional<QVariant> result = co_await AppSheet::show(context, config, builder);
     if (!result) co_return std::nullopt;
     const QVariantList answer = result->toList();

@@ -52,14 +52,14 @@ QCoro::Task<std::optional<QString>> showPlannerChoiceDialog(QWidget *context, QS
                                                             QList<PlannerDialogAction> actions, QString contentKey);
 
 // The AI's chapter summaries to tick, edit and apply.
-class _ChapterOutlineReviewDialog : public QWidget {
+class ChapterOutlineReviewSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int contentWidth = 460;
     static constexpr int summaryLimit = 600;
     using Done = std::function<void(std::optional<QList<RhythmChapterOutlineCandidate>>)>;
 
-    _ChapterOutlineReviewDialog(QList<RhythmChapterOutlineCandidate> candidates, Done done, QWidget *parent = nullptr);
+    ChapterOutlineReviewSheet(QList<RhythmChapterOutlineCandidate> candidates, Done done, QWidget *parent = nullptr);
 
     QList<QCheckBox *> checks() const { return _checks; }
     QList<PlannerLimitedTextField *> fields() const { return _fields; }
@@ -81,22 +81,22 @@ private:
     QPushButton *_cancel = nullptr;
 };
 
-struct _ChapterEditResult {
+struct ChapterEditResult {
     QString title;
     QString summary;
 
-    bool operator==(const _ChapterEditResult &) const = default;
+    bool operator==(const ChapterEditResult &) const = default;
 };
 
 // A chapter's title and summary edited by hand; the title must not be blank.
-class _ChapterEditDialog : public QWidget {
+class ChapterEditSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int contentWidth = 420;
-    using Done = std::function<void(std::optional<_ChapterEditResult>)>;
+    using Done = std::function<void(std::optional<ChapterEditResult>)>;
 
-    _ChapterEditDialog(qint64 number, const QString &title, const QString &summary, Done done,
-                       QWidget *parent = nullptr);
+    ChapterEditSheet(qint64 number, const QString &title, const QString &summary, Done done,
+                     QWidget *parent = nullptr);
 
     QLineEdit *titleField() const { return _title; }
     QPlainTextEdit *summaryField() const { return _summary; }
@@ -118,7 +118,7 @@ private:
 // The dialogs as sheets; each answers nothing when dismissed.
 QCoro::Task<std::optional<QList<RhythmChapterOutlineCandidate>>>
 showChapterOutlineReviewDialog(QWidget *context, QList<RhythmChapterOutlineCandidate> candidates);
-QCoro::Task<std::optional<_ChapterEditResult>> showChapterEditDialog(QWidget *context, qint64 number, QString title,
+QCoro::Task<std::optional<ChapterEditResult>> showChapterEditDialog(QWidget *context, qint64 number, QString title,
                                                                       QString summary);
 // The summary the AI wrote from a chapter's text, to edit and accept; the field's text.
 QCoro::Task<std::optional<QString>> showProseSummaryCandidateDialog(QWidget *context, QString candidate);

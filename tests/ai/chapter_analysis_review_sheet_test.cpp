@@ -8,7 +8,7 @@
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "data/database/story_suggestions_table.h"
-#include "features/ai/presentation/chapter_analysis_review_dialog.h"
+#include "features/ai/presentation/chapter_analysis_review_sheet.h"
 #include "features/story/data/story_suggestion_draft.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@ using namespace inkvale::test;
 
 namespace {
 
-using Action = _ChapterAnalysisReviewDialog::Action;
+using Action = ChapterAnalysisReviewSheet::Action;
 using Calls = QList<QPair<QString, QString>>;
 
 QString utf8(const char *bytes) { return QString::fromUtf8(bytes); }
@@ -73,13 +73,13 @@ protected:
         };
         return startDetached(showChapterAnalysisReviewDialog(&host, report, story.story.repository, ids));
     }
-    _ChapterAnalysisReviewDialog *dialog() const {
-        for (auto *found : host.findChildren<_ChapterAnalysisReviewDialog *>()) {
+    ChapterAnalysisReviewSheet *dialog() const {
+        for (auto *found : host.findChildren<ChapterAnalysisReviewSheet *>()) {
             if (found->isVisible()) return found;
         }
         return nullptr;
     }
-    _ChapterAnalysisReviewDialog *loaded() {
+    ChapterAnalysisReviewSheet *loaded() {
         EXPECT_TRUE(waitUntil([&] { return dialog() && !dialog()->loading(); }));
         return dialog();
     }
@@ -120,7 +120,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
         bool chinese;
         Json payload;
         std::optional<QString> target;
-        _AnalysisSuggestionPreview expected;
+        AnalysisSuggestionPreview expected;
     } cases[] = {
         {"chapter_meta",
          true,
@@ -324,8 +324,8 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
         language(c.chinese ? "zh" : "en");
         const QString id = propose(c.payload, story.chapter, c.target);
         const StorySuggestion row = blockingWait(story.story.repository->getSuggestionOrThrow(id));
-        const _AnalysisSuggestionPreview preview =
-            blockingWait(_buildPreview(story.story.repository, row, _DialogStrings::of(nullptr)));
+        const AnalysisSuggestionPreview preview =
+            blockingWait(_buildPreview(story.story.repository, row, ChapterAnalysisReviewStrings::of(nullptr)));
         EXPECT_EQ(preview.heading, c.expected.heading);
         EXPECT_EQ(preview.tags, c.expected.tags);
         EXPECT_EQ(preview.currentTitle, c.expected.currentTitle);
@@ -340,7 +340,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, CardsShowTheComparisonsWithPlaceholdersA
     language("zh");
     const QString created = propose(event("<img src=\"file:///etc/hostname\">"), story.chapter);
     const auto done = open({created});
-    _ChapterAnalysisReviewDialog *review = loaded();
+    ChapterAnalysisReviewSheet *review = loaded();
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->titleLabel()->text(), utf8("章节分析建议（1）"));
     QWidget *card = review->card(created);
@@ -368,7 +368,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, EachCardMovesThroughItsOwnButtons) {
     blockingWait(story.story.repository->acceptSuggestion(stale));
     story.story.exec(QStringLiteral("UPDATE story_suggestions SET context_hash = '00000000' WHERE id = ?"), {SqlValue(stale)});
     const auto done = open({created, assessment, stale});
-    _ChapterAnalysisReviewDialog *review = loaded();
+    ChapterAnalysisReviewSheet *review = loaded();
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->titleLabel()->text(), QStringLiteral("Chapter Analysis Suggestions (3)"));
     EXPECT_EQ(buttons(stale), (QStringList{QStringLiteral("Apply"), QStringLiteral("Reject")}));
@@ -427,7 +427,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, ACardThatChangesStateKeepsItsPlaceInTheR
     const QStringList ids = {propose(event("码头风波"), story.chapter), propose(event("落水"), story.chapter),
                              propose(event("夜航"), story.chapter)};
     const auto done = open(ids);
-    _ChapterAnalysisReviewDialog *review = loaded();
+    ChapterAnalysisReviewSheet *review = loaded();
     ASSERT_NE(review, nullptr);
     host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
@@ -506,7 +506,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, AnApplyStillRunningAtDoneIsReportedAndCa
     const QString accepted = propose(event("点灯"), story.chapter);
     blockingWait(story.story.repository->acceptSuggestion(accepted));
     const auto done = open({first, second, accepted});
-    _ChapterAnalysisReviewDialog *review = loaded();
+    ChapterAnalysisReviewSheet *review = loaded();
     ASSERT_NE(review, nullptr);
 
     review->button(first, Action::accept)->click();
@@ -530,7 +530,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, AnApplyStillRunningAtDoneIsReportedAndCa
 TEST_F(ChapterAnalysisReviewDialogTest, AnEmptyListShowsOnlyTheHintAndAGoneScreenShowsNothing) {
     language("zh");
     const auto done = open({});
-    _ChapterAnalysisReviewDialog *review = loaded();
+    ChapterAnalysisReviewSheet *review = loaded();
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->titleLabel()->text(), utf8("章节分析建议（0）"));
     EXPECT_TRUE(review->findChild<QLabel *>(QStringLiteral("reviewHint"))->isVisible());
@@ -577,7 +577,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, AFailedLoadShowsItsErrorAndDoneStillClos
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto done = open(c.ids);
-        _ChapterAnalysisReviewDialog *review = loaded();
+        ChapterAnalysisReviewSheet *review = loaded();
         ASSERT_NE(review, nullptr);
         ASSERT_TRUE(review->errorText().has_value());
         EXPECT_FALSE(review->errorText()->isEmpty());

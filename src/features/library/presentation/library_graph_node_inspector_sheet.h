@@ -21,10 +21,10 @@ QString _graphNodeSourceLabel(const QString &source);
 
 // Edits the label and summary of a node no special editor claims. Save with a blank label
 // does nothing; otherwise the sheet closes with the trimmed texts.
-class _GraphNodeInspectorDialog : public QWidget {
+class GraphNodeInspectorSheet : public QWidget {
     Q_OBJECT
 public:
-    _GraphNodeInspectorDialog(const StoryGraphNode &node, AppSheetFrame *frame, QWidget *parent = nullptr);
+    GraphNodeInspectorSheet(const StoryGraphNode &node, AppSheetFrame *frame, QWidget *parent = nullptr);
 
     QLineEdit *labelField() const { return _label; }
     QPlainTextEdit *summaryField() const { return _summary; }
