@@ -207,13 +207,14 @@ TEST(WorldSettingsOutlineTest, CountsAreSingularOnlyForOneInEnglish) {
         const char *entries;
         const char *inlineSummary;
         const char *sentence;
+        const char *organizations;
     } cases[] = {
-        {"en", 0, "0 entries", "0 categories · 0 entries", "0 categories, 0 entries."},
-        {"en", 1, "1 entry", "1 category · 1 entry", "1 category, 1 entry."},
-        {"en", 2, "2 entries", "2 categories · 2 entries", "2 categories, 2 entries."},
-        {"zh", 0, "0 条设定", "0 个分类 · 0 条设定", "共 0 个分类、0 条设定。"},
-        {"zh", 1, "1 条设定", "1 个分类 · 1 条设定", "共 1 个分类、1 条设定。"},
-        {"zh", 2, "2 条设定", "2 个分类 · 2 条设定", "共 2 个分类、2 条设定。"},
+        {"en", 0, "0 entries", "0 categories · 0 entries", "0 categories, 0 entries.", "0 organizations"},
+        {"en", 1, "1 entry", "1 category · 1 entry", "1 category, 1 entry.", "1 organization"},
+        {"en", 2, "2 entries", "2 categories · 2 entries", "2 categories, 2 entries.", "2 organizations"},
+        {"zh", 0, "0 条设定", "0 个分类 · 0 条设定", "共 0 个分类、0 条设定。", "含 0 个组织与门派"},
+        {"zh", 1, "1 条设定", "1 个分类 · 1 条设定", "共 1 个分类、1 条设定。", "含 1 个组织与门派"},
+        {"zh", 2, "2 条设定", "2 个分类 · 2 条设定", "共 2 个分类、2 条设定。", "含 2 个组织与门派"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
@@ -221,9 +222,7 @@ TEST(WorldSettingsOutlineTest, CountsAreSingularOnlyForOneInEnglish) {
         EXPECT_EQ(worldEntryCountLabel(c.count), QString::fromUtf8(c.entries));
         EXPECT_EQ(worldSummaryInline(c.count, c.count), QString::fromUtf8(c.inlineSummary));
         EXPECT_EQ(worldSummarySentence(c.count, c.count), QString::fromUtf8(c.sentence));
-        // The organization count has no singular form in any language.
-        EXPECT_TRUE(worldWorkspaceText(QStringLiteral("worldWorkspaceFactionBadge"), {{QStringLiteral("count"), QStringLiteral("1")}})
-                        .contains(QStringLiteral("1")));
+        EXPECT_EQ(worldOrganizationBadgeLabel(c.count), QString::fromUtf8(c.organizations));
     }
 }
 

@@ -121,8 +121,7 @@ TreeWorkspaceVisibleGraph WorldSettingsKind::buildVisibleGraph() {
         if (node.level == WorldNodeLevel::category) {
             countLine = worldEntryBadgeLabel(node.entryCount());
         } else if (node.level == WorldNodeLevel::entry && !node.children.isEmpty()) {
-            countLine = worldWorkspaceText(QStringLiteral("worldWorkspaceFactionBadge"),
-                                           {{QStringLiteral("count"), QString::number(node.entryCount())}});
+            countLine = worldOrganizationBadgeLabel(node.entryCount());
             accent = true;
         }
         const QString &text = node.content;

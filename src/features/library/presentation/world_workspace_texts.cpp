@@ -30,6 +30,8 @@ QString worldEntryCountLabel(qsizetype value) { return counted("worldWorkspaceEn
 
 QString worldEntryBadgeLabel(qsizetype value) { return counted("worldWorkspaceEntryBadge", value); }
 
+QString worldOrganizationBadgeLabel(qsizetype value) { return counted("worldWorkspaceFactionBadge", value); }
+
 QString worldSummaryInline(qsizetype categories, qsizetype entries) {
     return appText(QStringLiteral("worldWorkspaceSummary"),
                    {{QStringLiteral("categories"), counted("worldWorkspaceCategoryCount", categories)},

@@ -19,6 +19,8 @@ QString worldWorkspaceText(const QString &key, const QList<std::pair<QString, QS
 // Counts in the interface language, each from its table entry for one and for any other count.
 QString worldEntryCountLabel(qsizetype count);
 QString worldEntryBadgeLabel(qsizetype count);
+// The organizations of a region.
+QString worldOrganizationBadgeLabel(qsizetype count);
 QString worldSummaryInline(qsizetype categories, qsizetype entries);
 QString worldSummarySentence(qsizetype categories, qsizetype entries);
 QString worldCategoryLabel(WorldEntryCategory category);
