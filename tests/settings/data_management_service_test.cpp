@@ -97,7 +97,9 @@ TEST_F(DataManagementServiceTest, BackupWritesTheArchiveFormatAndARestoreGivesEv
     EXPECT_TRUE(works[0]["cover_uri"].is_null());
     EXPECT_EQ(json::parseBytes(entries.at(5).bytes)[0]["confidence"], 0.75);
     for (const ReadEntry &entry : entries) {
-        if (entry.name.endsWith(QStringLiteral("c1.md"))) EXPECT_EQ(entry.bytes, QStringLiteral("# 第一章\n\n雨落在灯塔上。\n").toUtf8());
+        if (entry.name.endsWith(QStringLiteral("c1.md"))) {
+            EXPECT_EQ(entry.bytes, QStringLiteral("# 第一章\n\n雨落在灯塔上。\n").toUtf8());
+        }
     }
 
     // Everything else happens meanwhile; the restore gives the archive's state back whole.
@@ -178,7 +180,9 @@ TEST_F(DataManagementServiceTest, ABadArchiveIsRefusedBeforeAnythingChanges) {
         } else {
             EXPECT_EQ(restore, QString::fromLatin1(row.restoreCode));
         }
-        if (row.message) EXPECT_EQ(message, QString::fromLatin1(row.message));
+        if (row.message) {
+            EXPECT_EQ(message, QString::fromLatin1(row.message));
+        }
         EXPECT_EQ(fixture->storyDump(), dump);
         EXPECT_EQ(fixture->workspaceTree(), tree);
         EXPECT_EQ(fixture->storyAnnouncements, 0);
@@ -282,7 +286,7 @@ TEST_F(DataManagementServiceTest, ARestoreStoppedAtAnyStepLeavesTheOldOrTheNewWo
     const QMap<QString, QString> oldTree = fixture->workspaceTree();
     writeArchive(archivePath(), validEntries());
 
-    for (const QString step : {QStringLiteral("unpacked"), QStringLiteral("committed")}) {
+    for (const QString &step : {QStringLiteral("unpacked"), QStringLiteral("committed")}) {
         SCOPED_TRACE(step.toStdString());
         DataManagementOptions options;
         options.restoreStepProbe = [step](const QString &reached) {

@@ -422,7 +422,9 @@ TEST_F(SettingsAboutPagesTest, ThePromptShowsOnlyWhatTheReleaseHas) {
         ASSERT_TRUE(waitUntil([&] { return (prompt = AppSheetFrame::topmostIn(&host)) != nullptr; }));
         auto *notes = prompt->findChild<QLabel *>(QStringLiteral("settings-update-dialog-changelog"));
         EXPECT_EQ(notes != nullptr, c.notes);
-        if (notes) EXPECT_EQ(notes->text(), c.info.changelog);
+        if (notes) {
+            EXPECT_EQ(notes->text(), c.info.changelog);
+        }
         EXPECT_EQ(prompt->findChild<QPushButton *>(QStringLiteral("settings-update-download")) != nullptr, c.download);
         // The digest is carried, never shown.
         for (QLabel *label : prompt->findChildren<QLabel *>()) EXPECT_FALSE(label->text().contains(QStringLiteral("abc")));

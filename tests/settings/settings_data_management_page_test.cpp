@@ -479,7 +479,7 @@ TEST_F(SettingsDataManagementPageTest, ATapWhileAFlowRunsDoesNothing) {
     picker->held = true;
     tap(QStringLiteral("_buildBackupWorksTile"));
     ASSERT_TRUE(waitUntil([&] { return picker->picks == 1; }));
-    for (const QString name : {QStringLiteral("_buildBackupWorksTile"), QStringLiteral("_buildRestoreWorksTile"),
+    for (const QString &name : {QStringLiteral("_buildBackupWorksTile"), QStringLiteral("_buildRestoreWorksTile"),
                                QStringLiteral("_buildClearCacheTile"), QStringLiteral("_buildClearDataTile")}) {
         EXPECT_FALSE(tile(name)->isEnabled()) << name.toStdString();
         tap(name);
