@@ -80,6 +80,10 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
             }
             EXPECT_TRUE(test::waitUntil([&] { return panel->isVisible() && row->isVisible(); }, 10000))
                 << "Back did not return to My (the panel is " << (panel->isVisible() ? "open" : "closed") << ")";
+            // Back on "My", the keyboard is on the entry the page was opened from.
+            EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == row; }, 5000))
+                << "the keyboard is on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
         }
     }
     // On "My" itself, Escape closes the panel.
@@ -89,6 +93,11 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
     ASSERT_TRUE(focused && panel->isAncestorOf(focused));
     QTest::keyClick(focused, Qt::Key_Escape);
     EXPECT_TRUE(test::waitUntil([&] { return !shownNamed(window, QStringLiteral("desktop-utility-dialog-user")); }));
+    // Closed, the panel gives the keyboard back to the window, not to nothing.
+    EXPECT_TRUE(test::waitUntil([&] {
+        QWidget *now = QApplication::focusWidget();
+        return now && now->window() == window && !panel->isAncestorOf(now);
+    }));
 }
 
 } // namespace my_panel_back_test

@@ -2,13 +2,16 @@
 
 #include "app/desktop/desktop_utility_panel.h"
 #include "app/modular/app_service_registry.h"
+#include "app/navigation/app_route_observer.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/platform_profile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScroller>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -53,12 +56,45 @@ DesktopMobileUtilityNavigator::DesktopMobileUtilityNavigator(AppRegistry modules
         label->setAlignment(Qt::AlignCenter);
         return label;
     };
+    auto *observer = new AppRouteObserver(this);
+    config.observer = observer;
     _router = new AppRouter(std::move(config), this);
     connect(_router, &AppRouter::pageAdded, this, &utilityNavigatorEnableMouseDrag);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { _rememberFocus(now); });
+    connect(observer, &AppRouteObserver::didPush, this, &DesktopMobileUtilityNavigator::_keepFocusFor);
+    connect(observer, &AppRouteObserver::didPop, this, &DesktopMobileUtilityNavigator::_giveFocusBack);
+    connect(observer, &AppRouteObserver::didRemove, this, [this](QWidget *page, QWidget *) { _focusBelow.remove(page); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_router->view());
+}
+
+void DesktopMobileUtilityNavigator::_rememberFocus(QWidget *now) {
+    if (!now || !isAncestorOf(now)) return;
+    _recentFocus.removeIf([now](const QPointer<QWidget> &seen) { return !seen || seen == now; });
+    _recentFocus.append(now);
+    while (_recentFocus.size() > 8) _recentFocus.removeFirst();
+}
+
+void DesktopMobileUtilityNavigator::_keepFocusFor(QWidget *page, QWidget *previous) {
+    if (!page || !previous) return;
+    // By now the new page may have the keyboard: the one before it in the page below counts.
+    for (auto it = _recentFocus.crbegin(); it != _recentFocus.crend(); ++it) {
+        if (*it && previous->isAncestorOf(*it)) {
+            _focusBelow.insert(page, *it);
+            return;
+        }
+    }
+}
+
+void DesktopMobileUtilityNavigator::_giveFocusBack(QWidget *page, QWidget *previous) {
+    const QPointer<QWidget> target = _focusBelow.take(page);
+    if (!target || !previous || !previous->isAncestorOf(target)) return;
+    // After the router has shown the page below again.
+    QTimer::singleShot(0, target, [target] {
+        if (target && target->isVisible() && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QString DesktopMobileUtilityNavigator::unavailableText() {

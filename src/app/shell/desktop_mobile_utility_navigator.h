@@ -2,6 +2,9 @@
 
 #include "app/modular/app_registry.h"
 
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -26,7 +29,15 @@ public:
     static QString unavailableText();
 
 private:
+    void _rememberFocus(QWidget *now);
+    void _keepFocusFor(QWidget *page, QWidget *previous);
+    void _giveFocusBack(QWidget *page, QWidget *previous);
+
     AppRouter *_router = nullptr;
+    // The last widgets that had the keyboard in this dialog, newest last: a page pushed over
+    // another remembers the one it came from, and gives the keyboard back to it when popped.
+    QList<QPointer<QWidget>> _recentFocus;
+    QHash<QWidget *, QPointer<QWidget>> _focusBelow;
 };
 
 } // namespace inkvale
