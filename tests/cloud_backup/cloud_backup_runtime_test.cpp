@@ -11,6 +11,7 @@
 #include "cloud_backup_engine_rig.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,15 @@ TEST(CloudBackupRuntimeTest, AStoryWriteMarksOnlyTheWorkWhoseRowsChanged) {
     a.session->signOut();
     auto idle = std::make_shared<CloudBackupRuntime>(a.device.database, a.coordinator, a.session, a.clock);
     idle->start();
-    const quint64 statements = a.device.database->executedStatementCount();
+    // What the sign-out itself still writes settles first: only the idle timer is measured.
+    quint64 statements = a.device.database->executedStatementCount();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QTest::qWait(100);
+        const quint64 now = a.device.database->executedStatementCount();
+        const bool settled = now == statements;
+        statements = now;
+        return settled;
+    }));
     a.clock->advance(CloudBackupRuntime::recheckIntervalMs * 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(a.device.database->executedStatementCount(), statements);
