@@ -26,6 +26,18 @@ void utilityNavigatorEnableMouseDrag(QWidget *page) {
         }
     }
 }
+// Once the router shows the page below again (a few event-loop turns at most), the widget
+// takes the keyboard; a widget that went away or stays hidden is left alone.
+void utilityNavigatorFocusWhenShown(QPointer<QWidget> target, int triesLeft) {
+    QTimer::singleShot(triesLeft == 10 ? 0 : 30, target, [target, triesLeft] {
+        if (!target || !target->isEnabled()) return;
+        if (target->isVisible()) {
+            target->setFocus(Qt::OtherFocusReason);
+        } else if (triesLeft > 0) {
+            utilityNavigatorFocusWhenShown(target, triesLeft - 1);
+        }
+    });
+}
 } // namespace
 
 DesktopMobileUtilityNavigator::DesktopMobileUtilityNavigator(AppRegistry modules,
@@ -91,10 +103,7 @@ void DesktopMobileUtilityNavigator::_keepFocusFor(QWidget *page, QWidget *previo
 void DesktopMobileUtilityNavigator::_giveFocusBack(QWidget *page, QWidget *previous) {
     const QPointer<QWidget> target = _focusBelow.take(page);
     if (!target || !previous || !previous->isAncestorOf(target)) return;
-    // After the router has shown the page below again.
-    QTimer::singleShot(0, target, [target] {
-        if (target && target->isVisible() && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
-    });
+    utilityNavigatorFocusWhenShown(target, 10);
 }
 
 QString DesktopMobileUtilityNavigator::unavailableText() {

@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace inkvale {
 
@@ -46,7 +47,10 @@ namespace {
 
 // Room round an exported drawing, and the longest side of the picture in pixels.
 constexpr qreal graphExportMargin = 24;
-constexpr qreal graphExportLongestSide = 12000;
+constexpr qreal graphExportLongestSide = 8192;
+// A large graph's whole drawing at twice its size would be hundreds of megabytes to paint and
+// encode on the window's thread: the picture keeps to this many pixels.
+constexpr qreal graphExportPixelBudget = 4.0 * 1024 * 1024;
 
 // A sheet with one title field; its text, or nothing when cancelled.
 QWidget *newNodeTitleContent(AppSheetFrame &frame) {
@@ -173,7 +177,10 @@ QImage LibraryGraphDetailBody::_captureCanvasImage() const {
         // Twice the logical size, unless that passes what a picture viewer takes in.
         qreal ratio = 2;
         const qreal longest = std::max(logical.width(), logical.height());
-        if (longest * ratio > graphExportLongestSide) ratio = std::max<qreal>(0.25, graphExportLongestSide / longest);
+        if (longest * ratio > graphExportLongestSide) ratio = graphExportLongestSide / longest;
+        const qreal area = logical.width() * logical.height();
+        if (area * ratio * ratio > graphExportPixelBudget) ratio = std::sqrt(graphExportPixelBudget / area);
+        ratio = std::max<qreal>(0.25, ratio);
         QImage image((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(paper);
