@@ -189,6 +189,19 @@ TEST_F(AccountInTheWindow, ClosingTheAccountAndAiPanelsGivesTheKeyboardBackToThe
     ASSERT_TRUE(test::waitUntil([&] { return !visibleChild(window.get(), QStringLiteral("desktop-utility-dialog-user")); }));
     EXPECT_TRUE(typeIntoFocus(QStringLiteral("Gulls")));
 
+    // Escape steps back from an entry's page to "My", a second Escape closes the panel.
+    e2e::click(waitVisible(window.get(), QStringLiteral("desktop-top-user")));
+    panel = waitVisible(window.get(), QStringLiteral("desktop-utility-dialog-user"));
+    ASSERT_TRUE(panel);
+    e2e::click(waitVisible(panel, QStringLiteral("mine-account-card")));
+    ASSERT_TRUE(waitVisible(panel, QStringLiteral("user-profile-guest-sign-in")));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel, Qt::Key_Escape);
+    QWidget *card = waitVisible(panel, QStringLiteral("mine-account-card"));
+    ASSERT_TRUE(card) << "Escape did not step back to My";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !visibleChild(window.get(), QStringLiteral("desktop-utility-dialog-user")); }));
+    EXPECT_TRUE(typeIntoFocus(QStringLiteral("Skuas")));
+
     e2e::click(waitVisible(window.get(), QStringLiteral("desktop-top-settings")));
     QWidget *settings = waitVisible(window.get(), QStringLiteral("desktop-utility-dialog-settings"));
     ASSERT_TRUE(settings);

@@ -300,6 +300,7 @@ QCoro::Task<bool> outlineFlowChooseCount(std::shared_ptr<OutlineFlowState> state
 QCoro::Task<SummaryAiPrompt> outlineFlowPrompt(std::shared_ptr<OutlineFlowState> state) {
     const StoryWork work = co_await state->repository->getWorkOrThrow(state->workId);
     const RhythmTreeOutlineNode &node = state->node;
+    // The prompt's own words for the level, not a text the author reads.
     const QString label = node.level == RhythmTreeOutlineLevel::book ? QStringLiteral("大节奏") : QStringLiteral("小节奏");
     co_return buildRhythmAiChildBatchPrompt(state->count, label, node.summary, node.title, TextRules::trim(work.summary));
 }
