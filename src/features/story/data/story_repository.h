@@ -743,6 +743,9 @@ private:
     // ---- Graphs, nodes and edges: internals
     QCoro::Task<StoryGraph> _createGraph(DatabaseExecutor &executor, StoryGraphDraft draft);
     QCoro::Task<StoryGraphNode> _createGraphNode(DatabaseExecutor &executor, StoryGraphNodeDraft draft);
+    // A block and the node that shows it in the graph: the node takes the block's kind, title and payload.
+    QCoro::Task<StoryGraphNode> _createBlockWithNode(DatabaseExecutor &executor, StoryBlockDraft block, QString graphId,
+                                                     qint64 sortOrder);
     // Removes the graph's edges of that type into the node; the number removed.
     QCoro::Task<qint64> _deleteGraphEdgesInto(DatabaseExecutor &executor, QString graphId, QString nodeId,
                                               QString edgeType);

@@ -102,6 +102,19 @@ QCoro::Task<StoryGraphNode> StoryRepository::createGraphNode(StoryGraphNodeDraft
     co_return co_await _createGraphNode(*_database, draft);
 }
 
+QCoro::Task<StoryGraphNode> StoryRepository::_createBlockWithNode(DatabaseExecutor &executor, StoryBlockDraft block,
+                                                                   QString graphId, qint64 sortOrder) {
+    const StoryBlock created = co_await _createBlock(executor, block);
+    StoryGraphNodeDraft node;
+    node.graphId = graphId;
+    node.blockId = created.id;
+    node.nodeType = block.kind;
+    node.label = block.title;
+    node.payload = block.payload;
+    node.sortOrder = sortOrder;
+    co_return co_await _createGraphNode(executor, node);
+}
+
 QCoro::Task<StoryGraphNode> StoryRepository::_createGraphNode(DatabaseExecutor &executor, StoryGraphNodeDraft draft) {
     const qint64 now = _now();
     const QString nodeId = newId();

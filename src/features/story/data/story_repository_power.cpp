@@ -27,15 +27,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::addPowerStage(QString workId, QStri
         block.payload = payload;
         block.sourceType = QStringLiteral("manual");
         block.sourceRefs = QStringList{QStringLiteral("graph:") + graphId};
-        const StoryBlock created = co_await _createBlock(tx, block);
-        StoryGraphNodeDraft draft;
-        draft.graphId = graphId;
-        draft.blockId = created.id;
-        draft.nodeType = kind;
-        draft.label = title;
-        draft.payload = payload;
-        draft.sortOrder = sortOrder;
-        co_return co_await _createGraphNode(tx, draft);
+        co_return co_await _createBlockWithNode(tx, block, graphId, sortOrder);
     };
     co_return co_await _database->transaction(body);
 }

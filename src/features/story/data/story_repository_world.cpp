@@ -143,15 +143,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::createWorldEntry(DatabaseExecutor &
     block.payload = payload;
     block.sourceType = sourceType;
     block.sourceRefs = sourceRefs;
-    const StoryBlock created = co_await _createBlock(executor, block);
-    StoryGraphNodeDraft node;
-    node.graphId = graphId;
-    node.blockId = created.id;
-    node.nodeType = storyWorldEntryType;
-    node.label = title;
-    node.payload = payload;
-    node.sortOrder = sortOrder;
-    co_return co_await _createGraphNode(executor, node);
+    co_return co_await _createBlockWithNode(executor, block, graphId, sortOrder);
 }
 
 QCoro::Task<StoryGraphNode> StoryRepository::addWorldEntry(QString workId, QString graphId, QString title,
