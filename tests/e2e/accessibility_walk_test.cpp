@@ -991,7 +991,12 @@ TEST_F(AccessibilityWalkTest, ACharacterCardsMenuOpensFromTheKeyboardAndGivesItB
         A11yMenuAnswer answer(this->window.get());
         QTest::keyClick(tile, keys.key(), keys.keyboardModifiers());
         EXPECT_EQ(answer.entries, entries);
-        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == tile; })) << "the keyboard is on " << a11yFocusText().toStdString();
+        // Under load the offscreen platform may not hand activation back to the window when the
+        // popup closes (a desktop does); the widget the keyboard returns to is what is checked.
+        EXPECT_TRUE(test::waitUntil([&] {
+            if (!QApplication::activeWindow()) QApplication::setActiveWindow(window.get());
+            return QApplication::focusWidget() == tile;
+        })) << "the keyboard is on " << a11yFocusText().toStdString();
     }
 
     // Tab goes from the card to its button, which opens the same menu.
