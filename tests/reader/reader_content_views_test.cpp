@@ -227,7 +227,8 @@ TEST_F(ReaderContentViewsTest, DocumentChaptersScrollWithTheirStylesAndPictures)
     AppAssetBundle::setShared(assets);
 
     QString markdown = QStringLiteral("# Title\n\n## Second\n\nBody with [a link](https://example.org) and `code`.\n\n> "
-                                      "quoted\n\n![A cat](resource:assets/a.png)\n\n![Local](/tmp/x.png)\n\n");
+                                      "quoted\n\n![A cat](resource:assets/a.png)\n\n![Local](/tmp/x.png)\n\n"
+                                      "![Gone](resource:assets/gone.png)\n\n");
     for (int i = 0; i < 60; ++i) markdown += QStringLiteral("Paragraph %1 of the article.\n\n").arg(i);
     ReaderContentViewConfig c = config();
     c.book.profile = ReaderProfile::document;
@@ -286,6 +287,11 @@ TEST_F(ReaderContentViewsTest, DocumentChaptersScrollWithTheirStylesAndPictures)
                   std::abs(box.blue() - c.colors.surface.blue()),
               6);
     EXPECT_TRUE(localReads.isEmpty());
+    // A bundled picture that is not there is a box as well, and the text after it shows.
+    EXPECT_FALSE(document->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("resource:assets/gone.png")))
+                     .value<QImage>()
+                     .isNull());
+    EXPECT_TRUE(document->document()->toPlainText().contains(QStringLiteral("Paragraph 59 of the article.")));
     const struct {
         const char *path;
         bool authoring;

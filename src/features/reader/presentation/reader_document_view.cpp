@@ -2,6 +2,7 @@
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_clock.h"
+#include "shared/domain/app_exception.h"
 #include "app/platform/app_tasks.h"
 #include "features/reader/domain/reader_page_geometry.h"
 #include "features/reader/presentation/reader_body_text.h"
@@ -232,7 +233,14 @@ QVariant ReaderDocumentView::loadResource(int type, const QUrl &name) {
     switch (imageSourceOf(path, _config.isAuthoring)) {
     case ImageSource::asset: {
         const QString assetPath = path.startsWith(QStringLiteral(":/")) ? path.mid(2) : path;
-        const QImage image = NetworkImageLoader::decode(AppAssetBundle::shared()->load(assetPath), NetworkImagePolicy());
+        QByteArray bytes;
+        // A picture the bundle does not hold is a fallback box, not a chapter that fails.
+        try {
+            bytes = AppAssetBundle::shared()->load(assetPath);
+        } catch (const AppException &) {
+            return fallback;
+        }
+        const QImage image = NetworkImageLoader::decode(bytes, NetworkImagePolicy());
         return image.isNull() ? fallback : image;
     }
     case ImageSource::https: {
