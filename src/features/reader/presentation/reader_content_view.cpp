@@ -67,7 +67,9 @@ void ReaderContentView::configure(ReaderContentViewConfig config) {
         if (document) {
             _document = new ReaderDocumentView(this);
             _document->setGeometry(rect());
+            setFocusProxy(_document);
             _document->show();
+            if (hadKeyboard) _document->setFocus(Qt::OtherFocusReason);
         } else {
             _paged = new ReaderPagedChapterView(this);
             _paged->setGeometry(rect());
@@ -82,7 +84,7 @@ void ReaderContentView::configure(ReaderContentViewConfig config) {
 }
 
 void ReaderContentView::keyPressEvent(QKeyEvent *event) {
-    if (_paged && _paged->handleSelectionKey(event)) {
+    if ((_paged && _paged->handleSelectionKey(event)) || (_document && _document->handleSelectionKey(event))) {
         event->accept();
         return;
     }
@@ -91,6 +93,11 @@ void ReaderContentView::keyPressEvent(QKeyEvent *event) {
 
 void ReaderContentView::contextMenuEvent(QContextMenuEvent *event) {
     if (_paged && event->reason() == QContextMenuEvent::Keyboard && _paged->openMenuFromKeyboard()) {
+        event->accept();
+        return;
+    }
+    if (_document && event->reason() == QContextMenuEvent::Keyboard) {
+        _document->openMenuFromKeyboard();
         event->accept();
         return;
     }

@@ -41,7 +41,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     // With the keyboard here (the pages not made yet when it came), the selection keys go to
-    // the paged view all the same.
+    // the paged or the document view all the same.
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 

@@ -10,6 +10,12 @@
 #include "shared/domain/text_rules.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -30,6 +36,10 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
+// What a laid-out line keeps out of its selectable text: spaces, line separators and the
+// stand-ins of pictures.
+bool isLineGap(QChar c) { return c.isSpace() || c == QChar::ObjectReplacementCharacter || c == QChar(0xFEFF); }
+
 bool isAssetPath(const QString &path) {
     return path.startsWith(QStringLiteral("assets/")) || path.startsWith(QStringLiteral(":/assets/"));
 }
@@ -41,6 +51,7 @@ ReaderDocumentView::ReaderDocumentView(QWidget *parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
@@ -86,9 +97,13 @@ void ReaderDocumentView::configure(const ReaderContentViewConfig &config, std::o
 
     const double headerBand = _style.showHeader ? _style.headerFontSize * 1.8 + 8 : 0;
     const double footerBand = _style.showFooter ? _style.footerFontSize * 1.8 + 8 : 0;
-    setViewportMargins(int(std::lround(_style.marginLeft)), int(std::lround(std::max(12.0, _style.marginTop) + headerBand)),
-                       int(std::lround(_style.marginRight)),
-                       int(std::lround(std::max(12.0, _style.marginBottom) + footerBand)));
+    const QMargins margins(int(std::lround(_style.marginLeft)), int(std::lround(std::max(12.0, _style.marginTop) + headerBand)),
+                           int(std::lround(_style.marginRight)),
+                           int(std::lround(std::max(12.0, _style.marginBottom) + footerBand)));
+    if (margins != viewportMargins()) {
+        setViewportMargins(margins);
+        _dropLines();
+    }
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     colors.setColor(QPalette::Text, _config.colors.text);
@@ -107,6 +122,7 @@ void ReaderDocumentView::configure(const ReaderContentViewConfig &config, std::o
 
     ++_generation;
     _requested.clear();
+    _dropLines();
     document()->clear();
     document()->setDefaultFont(bodyFont());
     document()->setDocumentMargin(0);
@@ -284,6 +300,8 @@ void ReaderDocumentView::_imageArrived(const QUrl &name, const QImage &image) {
     const QImage shown = image.width() > width ? image.scaledToWidth(width, Qt::SmoothTransformation) : image;
     document()->addResource(QTextDocument::ImageResource, name, shown);
     document()->markContentsDirty(0, document()->characterCount());
+    // Pictures sit in blocks of their own: the lines keep their order, only their places move.
+    _lines.reset();
 }
 
 void ReaderDocumentView::_restoreInitialAnchor() {
@@ -326,6 +344,224 @@ void ReaderDocumentView::paintEvent(QPaintEvent *event) {
         if (box.bottom() < 0 || box.top() > viewport()->height()) continue;
         painter.fillRect(QRectF(box.left(), box.top(), 3, box.height()), _config.colors.accent);
     }
+}
+
+// ---------------------------------------------------------------- selection
+
+const std::vector<ReaderDocumentView::DocumentLine> &ReaderDocumentView::_documentLines() const {
+    if (_lines) return *_lines;
+    std::vector<DocumentLine> lines;
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    // Lays the whole document out, so every block has its lines.
+    layout->blockBoundingRect(document()->lastBlock());
+    const QStringList &paragraphs = _config.paragraphs;
+    const QList<qint64> starts = _resolveReaderParagraphSourceStarts(paragraphs);
+    // The rendered text follows the paragraphs in order: each line is looked for in the
+    // paragraph the last one was found in, after it, then in the paragraphs that follow.
+    int paragraph = 0;
+    qsizetype from = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *blockLayout = block.layout();
+        if (!blockLayout) continue;
+        const QString blockText = block.text();
+        const double blockTop = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < blockLayout->lineCount(); ++i) {
+            const QTextLine textLine = blockLayout->lineAt(i);
+            const QString raw = blockText.mid(textLine.textStart(), textLine.textLength());
+            qsizetype lead = 0;
+            qsizetype tail = raw.size();
+            while (lead < tail && isLineGap(raw.at(lead))) ++lead;
+            while (tail > lead && isLineGap(raw.at(tail - 1))) --tail;
+            DocumentLine line;
+            line.position = block.position() + textLine.textStart() + int(lead);
+            line.top = blockTop + textLine.y();
+            const QString text = raw.mid(lead, tail - lead);
+            for (int p = paragraph; !text.isEmpty() && p < paragraphs.size(); ++p) {
+                const qsizetype at = paragraphs.at(p).indexOf(text, p == paragraph ? from : 0);
+                if (at < 0) continue;
+                line.text = text;
+                line.paragraphIndex = p;
+                line.sourceStart = starts.at(p) + at;
+                paragraph = p;
+                from = at + text.size();
+                break;
+            }
+            lines.push_back(std::move(line));
+        }
+    }
+    _lines = std::move(lines);
+    return *_lines;
+}
+
+void ReaderDocumentView::_dropLines() {
+    _lines.reset();
+    _selection.reset();
+    hideSelectionMenus();
+}
+
+QString ReaderDocumentView::lineText(int line) const {
+    const std::vector<DocumentLine> &lines = _documentLines();
+    return line >= 0 && line < int(lines.size()) ? lines.at(size_t(line)).text : QString();
+}
+
+QStringList ReaderDocumentView::selectionLines() const {
+    QStringList texts;
+    for (const DocumentLine &line : _documentLines()) texts << line.text;
+    return texts;
+}
+
+int ReaderDocumentView::selectionStartLine() const {
+    // The first line the reader sees.
+    const int top = verticalScrollBar()->value();
+    const std::vector<DocumentLine> &lines = _documentLines();
+    for (int i = 0; i < int(lines.size()); ++i) {
+        if (lines.at(size_t(i)).top + 1 >= top) return i;
+    }
+    return 0;
+}
+
+void ReaderDocumentView::setLineSelection(std::optional<ReaderLineSelection> selection) {
+    _selection = selection;
+    _showSelection();
+}
+
+void ReaderDocumentView::_showSelection() {
+    const std::vector<DocumentLine> &lines = _documentLines();
+    if (!_selection || _selection->line < 0 || _selection->line >= int(lines.size())) {
+        QTextCursor cursor = textCursor();
+        cursor.clearSelection();
+        setTextCursor(cursor);
+        return;
+    }
+    const DocumentLine &line = lines.at(size_t(_selection->line));
+    const qsizetype length = line.text.size();
+    QTextCursor cursor(document());
+    cursor.setPosition(line.position + int(std::clamp<qsizetype>(_selection->start, 0, length)));
+    cursor.setPosition(line.position + int(std::clamp<qsizetype>(_selection->end, 0, length)), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    // The selection scrolls into view as the keyboard moves it.
+    ensureCursorVisible();
+}
+
+std::optional<ReaderSelectionAction> ReaderDocumentView::_selectionCommand(const QString &action) const {
+    if (!_selection) return std::nullopt;
+    const std::vector<DocumentLine> &lines = _documentLines();
+    if (_selection->line < 0 || _selection->line >= int(lines.size())) return std::nullopt;
+    const DocumentLine &line = lines.at(size_t(_selection->line));
+    const std::optional<ReaderSelectedSpan> span = readerSelectedSpan(line.text, *_selection);
+    if (!span || line.paragraphIndex < 0) return std::nullopt;
+    ReaderSelectionAction command;
+    command.action = action;
+    command.paragraphIndex = line.paragraphIndex;
+    command.sourceStart = line.sourceStart;
+    command.selectedText = span->text;
+    command.selectionStart = span->start;
+    command.selectionEnd = span->end;
+    return command;
+}
+
+void ReaderDocumentView::_showToolbar() {
+    hideSelectionMenus();
+    const std::optional<ReaderSelectionAction> command = _selectionCommand(QString());
+    if (!command) return;
+    QTextCursor at(document());
+    at.setPosition(_documentLines().at(size_t(_selection->line)).position + int(command->selectionStart));
+    const QRect box = cursorRect(at);
+    const QPoint anchor = viewport()->mapTo(this, box.topLeft());
+    QPointer<ReaderDocumentView> self(this);
+    const auto run = [self](const QString &action) {
+        if (!self) return;
+        const std::optional<ReaderSelectionAction> current = self->_selectionCommand(action);
+        if (current && self->_config.onSelectionAction) self->_config.onSelectionAction(*current);
+    };
+    const auto copy = [self] {
+        if (self) self->_copySelection();
+    };
+    _toolbar = new ReaderSelectionToolbar(
+        this, anchor, readerSelectionToolbarActions(run, copy, _config.isAuthoring, _config.supportsCommentPanel));
+    _toolbar->show();
+}
+
+void ReaderDocumentView::hideSelectionMenus() {
+    if (_toolbar) _toolbar->close();
+    if (_standardMenu) _standardMenu->close();
+}
+
+void ReaderDocumentView::_copySelection() {
+    if (!_selection) return;
+    const QString line = lineText(_selection->line);
+    const qsizetype s = std::clamp<qsizetype>(std::min(_selection->start, _selection->end), 0, line.size());
+    const qsizetype e = std::clamp<qsizetype>(std::max(_selection->start, _selection->end), 0, line.size());
+    if (s == e) return;
+    if (_config.copyText) {
+        _config.copyText(line.mid(s, e - s));
+    } else {
+        QGuiApplication::clipboard()->setText(line.mid(s, e - s));
+    }
+}
+
+void ReaderDocumentView::_openMenu(QPoint at) {
+    // Books that can be neither annotated nor commented on offer no menu.
+    if (!selectionMenusOffered()) return;
+    if (_selectionCommand(QString())) {
+        _showToolbar();
+        return;
+    }
+    hideSelectionMenus();
+    _standardMenu = readerStandardSelectionMenu(this, _selection && _selection->start != _selection->end,
+                                                [this] { _copySelection(); });
+    _standardMenu->popup(viewport()->mapToGlobal(at));
+}
+
+void ReaderDocumentView::openMenuFromKeyboard() { _openMenu(cursorRect().topLeft()); }
+
+void ReaderDocumentView::keyPressEvent(QKeyEvent *event) {
+    if (handleSelectionKey(event)) {
+        event->accept();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
+}
+
+void ReaderDocumentView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        hideSelectionMenus();
+        _selection.reset();
+    }
+    QTextBrowser::mousePressEvent(event);
+}
+
+void ReaderDocumentView::mouseReleaseEvent(QMouseEvent *event) {
+    QTextBrowser::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) return;
+    // A selection stays within the line it started in, as on a page.
+    const std::vector<DocumentLine> &lines = _documentLines();
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const DocumentLine &line = lines.at(size_t(i));
+        const qsizetype length = line.text.size();
+        if (length == 0 || cursor.anchor() < line.position || cursor.anchor() > line.position + length) continue;
+        setLineSelection(ReaderLineSelection{i, cursor.anchor() - line.position,
+                                             std::clamp<qsizetype>(cursor.position() - line.position, 0, length)});
+        if (selectionMenusOffered() && _selectionCommand(QString())) _showToolbar();
+        return;
+    }
+}
+
+void ReaderDocumentView::contextMenuEvent(QContextMenuEvent *event) {
+    // The reader's menus, never the text field's own.
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openMenuFromKeyboard();
+        return;
+    }
+    _openMenu(event->pos());
+}
+
+void ReaderDocumentView::resizeEvent(QResizeEvent *event) {
+    QTextBrowser::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width()) _dropLines();
 }
 
 } // namespace inkvale

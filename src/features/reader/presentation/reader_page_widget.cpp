@@ -6,7 +6,6 @@
 #include "features/reader/presentation/reader_copy.h"
 #include "features/reader/presentation/reader_page_decorations.h"
 #include "features/reader/presentation/reader_selection_toolbar.h"
-#include "shared/domain/text_rules.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -318,30 +317,24 @@ void ReaderPageWidget::_openMenu(QPoint at, bool) {
         return;
     }
     _hideMenus();
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("reader-standard-selection-menu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *copy = menu->addAction(ReaderCopy::copySelection(), this, [this] { _copySelection(); });
-    copy->setEnabled(_selection && _selection->start != _selection->end);
+    QMenu *menu = readerStandardSelectionMenu(this, _selection && _selection->start != _selection->end,
+                                              [this] { _copySelection(); });
     _standardMenu = menu;
     menu->popup(mapToGlobal(at));
 }
 
 std::optional<ReaderSelectionAction> ReaderPageWidget::_selectionCommand(const QString &action) const {
-    if (!_selection || _selection->start == _selection->end) return std::nullopt;
+    if (!_selection) return std::nullopt;
     const PageLine &line = _lines.at(size_t(_selection->line));
-    const qsizetype length = line.entry.text.size();
-    const qsizetype s = std::clamp<qsizetype>(std::min(_selection->start, _selection->end), 0, length);
-    const qsizetype e = std::clamp<qsizetype>(std::max(_selection->start, _selection->end), 0, length);
-    const QString selected = line.entry.text.mid(s, e - s);
-    if (TextRules::isBlank(selected)) return std::nullopt;
+    const std::optional<ReaderSelectedSpan> span = readerSelectedSpan(line.entry.text, *_selection);
+    if (!span) return std::nullopt;
     ReaderSelectionAction command;
     command.action = action;
     command.paragraphIndex = line.entry.paragraphIndex;
     command.sourceStart = line.entry.sourceStart;
-    command.selectedText = selected;
-    command.selectionStart = s;
-    command.selectionEnd = e;
+    command.selectedText = span->text;
+    command.selectionStart = span->start;
+    command.selectionEnd = span->end;
     return command;
 }
 
@@ -358,18 +351,11 @@ void ReaderPageWidget::_showToolbar() {
         const auto current = self->_selectionCommand(action);
         if (current && self->_handlers.onSelectionAction) self->_handlers.onSelectionAction(*current);
     };
-    ReaderSelectionToolbar::Actions actions;
-    actions.copy = [self] {
+    const auto copy = [self] {
         if (self) self->_copySelection();
     };
-    actions.highlight = [run] { run(QStringLiteral("highlight")); };
-    actions.annotate = [run](ReaderAnnotationType type) {
-        run(type == ReaderAnnotationType::thought     ? QStringLiteral("thought")
-            : type == ReaderAnnotationType::underline ? QStringLiteral("foreshadow")
-                                                      : QStringLiteral("annotate"));
-    };
-    if (_content.supportsCommentPanel) actions.openComments = [run] { run(QStringLiteral("comment")); };
-    actions.annotationsEnabled = _content.isAuthoring;
+    const ReaderSelectionToolbar::Actions actions =
+        readerSelectionToolbarActions(run, copy, _content.isAuthoring, _content.supportsCommentPanel);
     _toolbar = new ReaderSelectionToolbar(this, anchor, actions);
     _toolbar->show();
 }
@@ -391,69 +377,19 @@ void ReaderPageWidget::_copySelection() {
     }
 }
 
-bool ReaderPageWidget::_selectByKey(int key) {
-    const auto length = [this](int line) { return _lines.at(size_t(line)).entry.text.size(); };
-    // The next line in that direction with text to select, from `from` on.
-    const auto textLine = [&](int from, int step) -> std::optional<int> {
-        for (int line = from; line >= 0 && line < int(_lines.size()); line += step) {
-            if (!TextRules::isBlank(_lines.at(size_t(line)).entry.text)) return line;
-        }
-        return std::nullopt;
-    };
-    switch (key) {
-    case Qt::Key_Down:
-    case Qt::Key_Up: {
-        const int step = key == Qt::Key_Down ? 1 : -1;
-        const std::optional<int> line = _selection ? textLine(_selection->line + step, step) : textLine(0, 1);
-        if (!line) return bool(_selection);
-        _selection = Selection{*line, 0, length(*line)};
-        break;
-    }
-    case Qt::Key_Right:
-    case Qt::Key_Left:
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-        if (!_selection) {
-            const std::optional<int> line = textLine(0, 1);
-            if (!line) return false;
-            _selection = Selection{*line, 0, 0};
-        }
-        const qsizetype end = key == Qt::Key_Right ? _selection->end + 1
-                              : key == Qt::Key_Left ? _selection->end - 1
-                              : key == Qt::Key_Home ? 0
-                                                    : length(_selection->line);
-        _selection->end = std::clamp<qsizetype>(end, 0, length(_selection->line));
-        break;
-    }
-    default: return false;
-    }
-    _hideMenus();
-    update();
-    return true;
+QStringList ReaderPageWidget::selectionLines() const {
+    QStringList lines;
+    lines.reserve(qsizetype(_lines.size()));
+    for (const PageLine &line : _lines) lines << line.entry.text;
+    return lines;
 }
 
-bool ReaderPageWidget::handleSelectionKey(QKeyEvent *event) {
-    // Shift with the arrows selects as the pointer does: Down and Up a whole line, Right and
-    // Left (Home, End) move the selection's end within it. Return or the menu key then offer
-    // what a selection offers.
-    if (event->modifiers() == Qt::ShiftModifier && !_lines.empty() && _selectByKey(event->key())) return true;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
-        _menusOffered() && _selectionCommand(QString())) {
-        _showToolbar();
-        return true;
-    }
-    if (event->matches(QKeySequence::Copy)) {
-        _copySelection();
-        return true;
-    }
-    if (event->key() == Qt::Key_Escape && (_selection || _toolbar)) {
-        _hideMenus();
-        _selection.reset();
-        update();
-        return true;
-    }
-    return false;
+void ReaderPageWidget::setLineSelection(std::optional<ReaderLineSelection> selection) {
+    _selection = selection;
+    update();
 }
+
+bool ReaderPageWidget::handleSelectionKey(QKeyEvent *event) { return handleReaderSelectionKey(*this, event); }
 
 void ReaderPageWidget::openMenuFromKeyboard() { _openMenu(characterPoint(_selection ? _selection->line : 0, 0).toPoint(), true); }
 

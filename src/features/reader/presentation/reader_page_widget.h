@@ -5,6 +5,7 @@
 #include "features/reader/domain/reader_records.h"
 #include "features/reader/domain/reader_style_state.h"
 #include "features/reader/presentation/reader_colors.h"
+#include "features/reader/presentation/reader_line_selection.h"
 #include "features/reader/presentation/reader_paragraph_spans.h"
 
 #include <QHash>
@@ -72,7 +73,7 @@ struct ReaderPageHandlers {
 // inside the measured line box, so it never wraps; a line wider than the page is scaled
 // down. Text is selected within one line (press, drag, release, or Shift with the arrows); a
 // selection opens the reader's toolbar where the book can be annotated or commented on.
-class ReaderPageWidget : public QWidget {
+class ReaderPageWidget : public QWidget, private ReaderLineSelectionHost {
     Q_OBJECT
 public:
     ReaderPageWidget(ReaderPageContent content, ReaderPageHandlers handlers, QWidget *parent = nullptr);
@@ -86,13 +87,7 @@ public:
     // The point at the left edge of `position` (within the line's text, after the indent).
     QPointF characterPoint(int line, qsizetype position) const;
     // The selection as (line, start, end) in the line's text, when there is one.
-    struct Selection {
-        int line = 0;
-        qsizetype start = 0;
-        qsizetype end = 0;
-
-        bool operator==(const Selection &) const = default;
-    };
+    using Selection = ReaderLineSelection;
     std::optional<Selection> selection() const;
     ReaderSelectionToolbar *toolbar() const;
     QMenu *standardMenu() const;
@@ -138,8 +133,15 @@ private:
     void _hideMenus();
     void _copySelection();
     void _updateAccessibleName();
-    // The selection moved by a Shift+key; false for a key that selects nothing.
-    bool _selectByKey(int key);
+
+    QStringList selectionLines() const override;
+    std::optional<ReaderLineSelection> lineSelection() const override { return _selection; }
+    void setLineSelection(std::optional<ReaderLineSelection> selection) override;
+    bool selectionMenusOffered() const override { return _menusOffered(); }
+    void showSelectionToolbar() override { _showToolbar(); }
+    bool selectionMenuShown() const override { return bool(_toolbar); }
+    void hideSelectionMenus() override { _hideMenus(); }
+    void copyLineSelection() override { _copySelection(); }
 
     ReaderPageContent _content;
     ReaderPageHandlers _handlers;
