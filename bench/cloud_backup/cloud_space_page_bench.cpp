@@ -114,21 +114,24 @@ void BM_CloudSpacePageLoadAt20Ms(benchmark::State &state) {
 
 BENCHMARK(BM_CloudSpacePageLoadAt20Ms)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Building the tiles alone: the loaded page drawn again, as a change of language does.
+// Building the tiles alone: the loaded page, shown, drawn again as a change of language does,
+// up to the new tiles laid out and painted (the layout a page defers counts too).
 void BM_CloudSpacePageTiles(benchmark::State &state) {
     const int works = int(state.range(0));
     PageBench &bench = pageBench(works);
     bench.remote->delayMs = 0;
     auto *page = new CloudSpacePage(bench.inputs());
     page->resize(420, 900);
+    page->show();
     while (page->isLoading()) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    QApplication::processEvents();
     if (page->rows().size() != works) state.SkipWithError("a work is missing from the page");
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         emit LocalizationRuntime::current()->localeChanged(LocalizationRuntime::current()->currentLocale());
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         QApplication::processEvents();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     delete page;
     state.counters["works"] = works;

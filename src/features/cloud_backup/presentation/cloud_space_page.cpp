@@ -160,8 +160,16 @@ CloudSpacePage::CloudSpacePage(CloudSpacePageInputs inputs, QWidget *parent)
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Transparent through its palette: a style sheet of its own would make every widget
+    // below it take a second style, restyled whenever the page is drawn again.
+    _scroll->setAutoFillBackground(false);
     _scroll->viewport()->setAutoFillBackground(false);
+    _scrollContents = new QWidget;
+    _scrollContents->setAutoFillBackground(false);
+    auto *contents = new QVBoxLayout(_scrollContents);
+    contents->setContentsMargins(0, 0, 0, 0);
+    contents->setSpacing(0);
+    _scroll->setWidget(_scrollContents);
     layout->addWidget(_scroll, 1);
 
     if (_inputs.session) {
@@ -532,6 +540,24 @@ void CloudSpacePage::_render() {
     _refresh->setToolTip(appText(MessageKeys::cloudSpaceRefresh));
     _refresh->setAccessibleName(_refresh->toolTip());
     _refresh->setEnabled(!_busy);
+    _tileIcons.clear();
+
+    // Rebuilt on every change: keep the author's place. The old body goes first and at once
+    // (taking it out of the page would restyle every widget in it; going after the new one
+    // is made, each of its widgets would search the new one's queued events), unless it
+    // holds the control whose press is running this: then it leaves the page and goes once
+    // the press is over.
+    const int scrolled = _scroll->verticalScrollBar()->value();
+    if (QWidget *old = _shownBody.data()) {
+        _scrollContents->layout()->removeWidget(old);
+        if (_pressDepth > 0) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        } else {
+            delete old;
+        }
+    }
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("cloud-space-body"));
@@ -578,26 +604,26 @@ void CloudSpacePage::_render() {
         button->setProperty("appButton", QStringLiteral("outlined"));
         button->setCursor(Qt::PointingHandCursor);
         sharedBindLineIcon(button, QStringLiteral("restart"), [button] { return SharedSchemeColors::of(button).primary; }, 18);
-        connect(button, &QPushButton::clicked, this, [this] { detachTask(reload(), cloudSpaceSource); });
+        connect(button, &QPushButton::clicked, this, _asPress([this] { detachTask(reload(), cloudSpaceSource); }));
         auto *card = new SharedFeatureSectionCard(appText(MessageKeys::cloudSpaceTitle), nullptr, {text, button});
         card->setObjectName(QStringLiteral("cloud-space-error-prompt"));
         layout->addWidget(card);
         layout->addStretch(1);
     }
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centred = new QVBoxLayout(holder);
-    centred->setContentsMargins(0, 0, 0, 0);
-    centred->addWidget(new SharedFeaturePageBody(column));
-    // Rebuilt on every change: keep the author's place. The old body may hold the button
-    // whose press is running this: it goes once the press is over.
-    const int scrolled = _scroll->verticalScrollBar()->value();
-    if (QWidget *old = _scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    _scroll->setWidget(holder);
+    auto *body = new SharedFeaturePageBody(column);
+    _shownBody = body;
+    _scrollContents->layout()->addWidget(body);
     _scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+std::function<void()> CloudSpacePage::_asPress(std::function<void()> run) {
+    QPointer<CloudSpacePage> self(this);
+    return [self, run = std::move(run)] {
+        if (!self) return;
+        ++self->_pressDepth;
+        run();
+        if (self) --self->_pressDepth;
+    };
 }
 
 QWidget *CloudSpacePage::_worksSection() {
@@ -640,7 +666,11 @@ QWidget *CloudSpacePage::_workTile(const CloudWorkRow &row) {
     auto *icon = new QLabel(box);
     icon->setObjectName(QStringLiteral("cloud-space-tile-icon"));
     const QString iconName = tile.enabled ? QStringLiteral("cloudDone") : QStringLiteral("cloud");
-    icon->setPixmap(sharedLineIcon(iconName, cloudSpaceColor(this, tile.iconTone), 24).pixmap(24, 24));
+    const QColor iconColor = cloudSpaceColor(this, tile.iconTone);
+    const QString iconKey = iconName + QLatin1Char('/') + iconColor.name(QColor::HexArgb);
+    auto cached = _tileIcons.constFind(iconKey);
+    if (cached == _tileIcons.constEnd()) cached = _tileIcons.insert(iconKey, sharedLineIcon(iconName, iconColor, 24).pixmap(24, 24));
+    icon->setPixmap(*cached);
     outer->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
@@ -678,7 +708,7 @@ QWidget *CloudSpacePage::_workTile(const CloudWorkRow &row) {
             button->setCursor(Qt::PointingHandCursor);
             button->setEnabled(!_busy);
             connect(button, &QPushButton::clicked, this,
-                    [this, id = row.workId, action] { detachTask(runAction(id, action), cloudSpaceSource); });
+                    _asPress([this, id = row.workId, action] { detachTask(runAction(id, action), cloudSpaceSource); }));
             wrap->addWidget(button);
         }
         column->addWidget(buttons);
@@ -775,7 +805,8 @@ QWidget *CloudSpacePage::_policySection() {
     toggle->setAccessibleName(title->text());
     toggle->setChecked(_allowsCellular);
     toggle->setEnabled(!_busy);
-    connect(toggle, &QCheckBox::toggled, this, [this](bool on) { detachTask(setAllowsCellular(on), cloudSpaceSource); });
+    connect(toggle, &QCheckBox::toggled, this,
+            _asPress([this, toggle] { detachTask(setAllowsCellular(toggle->isChecked()), cloudSpaceSource); }));
     line->addWidget(toggle, 0, Qt::AlignVCenter);
     auto *foreground = cloudSpaceLabel(appText(MessageKeys::cloudSpaceForegroundHint), "bodySmall");
     cloudSpaceTint(foreground, colors.onSurfaceVariant);

@@ -3,6 +3,8 @@
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/presentation/cloud_space_model.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -85,6 +87,8 @@ private:
     QWidget *_usageSection();
     QWidget *_policySection();
     QWidget *_workTile(const CloudWorkRow &row);
+    // A press of a control of the shown body: a render it causes cannot delete that body.
+    std::function<void()> _asPress(std::function<void()> run);
 
     CloudSpacePageInputs _inputs;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
@@ -99,6 +103,12 @@ private:
     QLabel *_title = nullptr;
     QToolButton *_refresh = nullptr;
     QScrollArea *_scroll = nullptr;
+    // The scroll area's contents for the page's life; each render swaps the body inside it.
+    QWidget *_scrollContents = nullptr;
+    QPointer<QWidget> _shownBody;
+    int _pressDepth = 0;
+    // The tiles' icons of this render (an icon is painted once, not once per tile).
+    QHash<QString, QPixmap> _tileIcons;
     QMetaObject::Connection _sessionConnection;
 };
 
