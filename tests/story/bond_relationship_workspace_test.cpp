@@ -520,10 +520,10 @@ TEST(BondRelationshipWorkspaceTest, TheKeptBackgroundMatchesAFreshDrawingAfterPa
 }
 
 // The sample works' relationship maps keep every card's lines inside its border with the app's
-// font and with serif ones, at the usual and a large text scale.
+// font and with serif ones, at a small, the usual and a large text scale.
 TEST(BondRelationshipWorkspaceTest, TheSampleWorksCardsKeepTheirLinesInside) {
     for (const ModelEssayAnalysisSeed *seed : {&ModelEssayAnalysisSeed::english(), &ModelEssayAnalysisSeed::chinese()}) {
-        for (const double scale : {1.0, 1.3}) {
+        for (const double scale : {0.85, 1.0, 1.3}) {
             ThemeService::instance()->apply(AppAppearanceState::defaults(), scale);
             for (const QString &family : {QString(), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("DejaVu Serif")}) {
                 // The theme's font, or the same with another family, as a chosen font gives it.

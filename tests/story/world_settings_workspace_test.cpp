@@ -935,16 +935,16 @@ World sampleWorld(const ModelEssayAnalysisSeed &seed) {
 }
 
 // Every card of the sample world, count lines among them, keeps its lines inside its border with
-// the app's font and with serif ones, at the usual and a large text scale, in both languages. A
-// title that only just fits and ends on a glyph whose ink overhangs its advance ("Night Curfew",
-// "Law Elder") used to break onto a second line the card had no room for.
+// the app's font and with serif ones, at a small, the usual and a large text scale, in both
+// languages. A title that only just fits and ends on a glyph whose ink overhangs its advance
+// ("Night Curfew", "Law Elder") used to break onto a second line the card had no room for.
 TEST(WorldSettingsWorkspaceTest, TheSampleWorldsCardsKeepTheirLinesInside) {
     const struct {
         const char *locale;
         const ModelEssayAnalysisSeed &seed;
     } works[] = {{"en", ModelEssayAnalysisSeed::english()}, {"zh", ModelEssayAnalysisSeed::chinese()}};
     for (const auto &work : works) {
-        for (const double scale : {1.0, 1.3}) {
+        for (const double scale : {0.85, 1.0, 1.3}) {
             ThemeService::instance()->apply(AppAppearanceState::defaults(), scale);
             for (const QString &family : {QString(), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("DejaVu Serif")}) {
                 // The theme's font, or the same with another family, as a chosen font gives it.
