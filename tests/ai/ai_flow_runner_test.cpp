@@ -2,6 +2,7 @@
 #include "ai_flow_host.h"
 
 #include "features/ai/presentation/ai_flow_runner.h"
+#include "app/platform/app_tasks.h"
 #include "shared/domain/app_exception.h"
 
 #include <QPointer>
@@ -140,6 +141,117 @@ TEST_F(AiFlowRunnerTest, AFormatErrorShowsTheSharedMessageAndOtherFailuresTheFlo
     auto failing = std::make_shared<RunnerProbe>();
     EXPECT_EQ(run(failing, loggingRecipe(failing, QStringLiteral("boom"))), false);
     EXPECT_EQ(failing->steps, (QStringList{"access", "prepare", "prompt", "failed"}));
+}
+
+// A batch's outcome and the flow's result: a default result is a quiet end.
+struct BatchResult {
+    int value = 0;
+};
+
+// A batch whose steps log themselves; the run answers 3, or fails when asked to, and the
+// result step answers the outcome doubled. The launcher goes during the step `dropAt`.
+struct BatchProbe : RunnerProbe {
+    bool fails = false;
+    QWidget *host = nullptr;
+    bool panelDuringRun = false;
+    bool panelDuringResult = false;
+    // The granted service; its token is read only while it is not disposed of.
+    std::shared_ptr<BackendAiService> service;
+    std::shared_ptr<int> tokenReads = std::make_shared<int>(0);
+};
+
+bool batchPanelShown(const std::shared_ptr<BatchProbe> &probe) {
+    // A closed panel is hidden at once and deleted later.
+    const QWidget *panel = probe->host->findChild<QWidget *>(QStringLiteral("batch-progress"));
+    return panel && panel->isVisible();
+}
+
+QCoro::Task<std::optional<AiAccessGrant>> batchAccess(std::shared_ptr<BatchProbe> probe) {
+    co_await runnerStepWait(probe, QStringLiteral("access"));
+    AiAccessGrant grant;
+    grant.service = probe->service;
+    co_return grant;
+}
+
+QCoro::Task<int> batchRun(std::shared_ptr<BatchProbe> probe) {
+    probe->panelDuringRun = batchPanelShown(probe);
+    co_await runnerStepWait(probe, QStringLiteral("run"));
+    if (probe->fails) throw StateError(QStringLiteral("gateway down"));
+    co_return 3;
+}
+
+QCoro::Task<BatchResult> batchResult(std::shared_ptr<BatchProbe> probe, int outcome) {
+    probe->panelDuringResult = batchPanelShown(probe);
+    co_await runnerStepWait(probe, QStringLiteral("result"));
+    co_return BatchResult{outcome * 2};
+}
+
+AiBatchFlowRecipe<int, BatchResult> loggingBatch(std::shared_ptr<BatchProbe> probe) {
+    const std::shared_ptr<int> reads = probe->tokenReads;
+    probe->service = std::make_shared<BackendAiService>(QStringLiteral("http://127.0.0.1:9"),
+                                                        [reads]() -> QCoro::Task<std::optional<QString>> {
+                                                            ++*reads;
+                                                            co_return std::nullopt;
+                                                        });
+    AiBatchFlowRecipe<int, BatchResult> recipe;
+    recipe.access = [probe] { return batchAccess(probe); };
+    recipe.prepare = [probe](const AiAccessGrant &grant) {
+        EXPECT_EQ(grant.service, probe->service);
+        return runnerPrepare(probe);
+    };
+    recipe.progress.title = QStringLiteral("Working");
+    recipe.progress.contentKey = QStringLiteral("batch-progress");
+    recipe.run = [probe] { return batchRun(probe); };
+    recipe.halt = [probe] { probe->steps << QStringLiteral("halt"); };
+    recipe.failed = [probe](std::exception_ptr) { return runnerFailed(probe); };
+    recipe.result = [probe](int outcome) { return batchResult(probe, outcome); };
+    return recipe;
+}
+
+// A call on the service after the flow: a disposed one fails before it reads the token.
+bool serviceDisposed(const std::shared_ptr<BatchProbe> &probe) {
+    const int before = *probe->tokenReads;
+    try {
+        blockingWait(probe->service->analyzeJson({}, QStringLiteral("standard")));
+    } catch (...) {
+    }
+    return *probe->tokenReads == before;
+}
+
+TEST_F(AiFlowRunnerTest, ABatchRunsUnderItsPanelAndEndsQuietlyOnceTheLauncherGoes) {
+    struct Case {
+        QString dropAt;
+        bool fails;
+        QStringList steps;
+        int result;
+    };
+    const QList<Case> cases = {
+        {"", false, {"access", "prepare", "run", "result"}, 6},
+        {"", true, {"access", "prepare", "run", "failed"}, 0},
+        // The batch is asked to stop when its launcher goes; nothing after the run runs.
+        {"run", false, {"access", "prepare", "run", "halt"}, 0},
+        {"run", true, {"access", "prepare", "run", "halt"}, 0},
+        // What the result step answers is not reported to a launcher that is gone.
+        {"result", false, {"access", "prepare", "run", "result"}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dropAt.toStdString() + (c.fails ? " failing" : ""));
+        auto probe = std::make_shared<BatchProbe>();
+        probe->dropAt = c.dropAt;
+        probe->fails = c.fails;
+        probe->host = &window;
+        if (!context) context = new QWidget(&window);
+        probe->context = context;
+        auto result = startDetached(runAiBatchFlow(QPointer<QWidget>(context), loggingBatch(probe)));
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        EXPECT_EQ((*result)->value, c.result);
+        EXPECT_EQ(probe->steps, c.steps);
+        EXPECT_TRUE(probe->panelDuringRun);
+        EXPECT_FALSE(probe->panelDuringResult);
+        EXPECT_FALSE(batchPanelShown(probe));
+        EXPECT_TRUE(serviceDisposed(probe));
+        if (!probe->context) context = nullptr;
+    }
 }
 
 // A call of a sheet that stays open: it answers 7 or fails, and the sheet may close meanwhile.

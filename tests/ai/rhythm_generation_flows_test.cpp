@@ -286,5 +286,27 @@ TEST_F(RhythmFlowsTest, CancelDuringTheLastNodeStillEndsInTheResult) {
     EXPECT_FALSE(block(work, QStringLiteral("甲")).summary.isEmpty());
 }
 
+// The launcher goes while the first of two nodes is summarised: the run stops before the
+// second and the flow reports nothing, so no gone page is asked to reload.
+TEST_F(RhythmFlowsTest, ASummaryWhoseLauncherWentStopsAndReportsNothing) {
+    work = newWork(3);
+    writeTree(work, QStringLiteral("book 1-3 = \"全书\" { stage \"起\" 1-3 { beat \"甲\" 1-3 } }"));
+    const RhythmTreeOutlineNode stage = outlineNode(work, QStringLiteral("起"));
+    backEnd.ai().analysisDelayMs = 300;
+    auto done = startDetached(showRhythmNodeSummaryFlow(context, AiAccess(reader()), {}, story.repository, work, stage));
+    QPushButton *complete = waitFor(QStringLiteral("rhythm-summary-complete"));
+    ASSERT_TRUE(complete);
+    const qsizetype before = ladderRequests();
+    complete->click();
+    ASSERT_TRUE(waitUntil([&] { return ladderRequests() == before + 1; }));
+    delete context;
+    context = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return done->has_value(); }, 10000));
+    EXPECT_FALSE((*done)->changed);
+    EXPECT_FALSE((*done)->summary.has_value());
+    EXPECT_EQ(ladderRequests(), before + 1);
+    EXPECT_TRUE(block(work, QStringLiteral("起")).summary.isEmpty());
+}
+
 } // namespace
 } // namespace inkvale::test

@@ -7,8 +7,11 @@
 #include "features/story/domain/summary_ai_prompt.h"
 #include "l10n/message_keys.h"
 
+#include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QVariant>
 #include <QString>
 #include <QWidget>
 
@@ -58,6 +61,42 @@ struct AiFlowRecipe {
     std::function<QCoro::Task<std::optional<Kept>>(Parsed)> review;
     // Writes what was kept; the flow's result.
     std::function<QCoro::Task<bool>(Kept)> apply;
+};
+
+// The progress panel of a batch run: the flow's own body and buttons over the run.
+struct AiFlowBatchProgress {
+    QString title;
+    QString contentKey;
+    // Built as the run starts; the panel owns it. Optional.
+    std::function<QWidget *()> body;
+    QList<AiFlowButton> buttons;
+    std::function<void(const QVariant &answer)> onButton;
+    // A press also closes the panel at once; the run still ends on its own.
+    bool buttonsClose = false;
+};
+
+// A flow whose call is a batch (a run per node or chapter) with its own progress, pause and
+// cancel, declared as its steps. `runAiBatchFlow` runs them in this order and ends the flow
+// quietly, answering a default `Result`, when a step answers nothing or false, or when the
+// launcher is gone after any wait.
+template <typename Outcome, typename Result>
+struct AiBatchFlowRecipe {
+    // The granted service, or nothing when the flow ends (the step told the author why).
+    std::function<QCoro::Task<std::optional<AiAccessGrant>>()> access;
+    // What the author chooses before the run (a preview, a stored run to go on with), and the
+    // batch's runner over the granted service; false ends the flow. Optional.
+    std::function<QCoro::Task<bool>(const AiAccessGrant &)> prepare;
+    AiFlowBatchProgress progress;
+    // The batch, under the progress panel.
+    std::function<QCoro::Task<Outcome>()> run;
+    // Asks the batch to stop after its current item when the launcher goes while it runs:
+    // nobody is left to see what it writes. Optional.
+    std::function<void()> halt;
+    // Reports a failed run. Runs only while the launcher is there.
+    std::function<QCoro::Task<>(std::exception_ptr failure)> failed;
+    // What the run came to: the flow's result sheet and what the author does there; the flow's
+    // result while the launcher is still there afterwards.
+    std::function<QCoro::Task<Result>(Outcome)> result;
 };
 
 // The rhythm flows' access step: the story's settings and clock, the caller's billing and the
@@ -163,6 +202,61 @@ QCoro::Task<bool> runAiFlow(QPointer<QWidget> context, AiFlowRecipe<Parsed, Kept
     if (!kept || !context) co_return false;
     const bool applied = co_await recipe.apply(*kept);
     co_return applied;
+}
+
+// Runs the batch `recipe` for the launcher `context`; the granted service is disposed of when
+// it ends.
+template <typename Outcome, typename Result>
+QCoro::Task<Result> runAiBatchFlow(QPointer<QWidget> context, AiBatchFlowRecipe<Outcome, Result> recipe) {
+    if (!context) co_return Result{};
+    const std::optional<AiAccessGrant> grant = co_await recipe.access();
+    if (!grant || !context) co_return Result{};
+    const AiServiceDisposal disposal(grant->service);
+    if (recipe.prepare) {
+        const bool ready = co_await recipe.prepare(*grant);
+        if (!ready || !context) co_return Result{};
+    }
+
+    std::optional<Outcome> outcome;
+    std::exception_ptr failure;
+    {
+        const AiFlowBatchProgress &progress = recipe.progress;
+        const auto panelRef = std::make_shared<std::weak_ptr<AiFlowProgressDialog>>();
+        const std::function<void(const QVariant &)> onButton = [panelRef, press = progress.onButton,
+                                                                closes = progress.buttonsClose](const QVariant &answer) {
+            if (press) press(answer);
+            if (!closes) return;
+            if (const std::shared_ptr<AiFlowProgressDialog> open = panelRef->lock()) open->dismiss();
+        };
+        QWidget *body = progress.body ? progress.body() : nullptr;
+        const auto panel = std::make_shared<AiFlowProgressDialog>(context, progress.title, progress.contentKey, body,
+                                                                  progress.buttons, onButton);
+        *panelRef = panel;
+        const std::function<void()> halt = recipe.halt;
+        const QMetaObject::Connection watch = QObject::connect(context.data(), &QObject::destroyed, [halt] {
+            if (halt) halt();
+        });
+        try {
+            QCoro::Task<Outcome> running = recipe.run();
+            outcome = co_await std::move(running);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QObject::disconnect(watch);
+        co_await panel->close();
+    }
+    if (!context) co_return Result{};
+    if (failure) {
+        if (recipe.failed) {
+            QCoro::Task<> reporting = recipe.failed(failure);
+            co_await std::move(reporting);
+        }
+        co_return Result{};
+    }
+    QCoro::Task<Result> finishing = recipe.result(std::move(*outcome));
+    Result result = co_await std::move(finishing);
+    if (!context) co_return Result{};
+    co_return result;
 }
 
 } // namespace inkvale

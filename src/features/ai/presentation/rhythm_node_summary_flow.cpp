@@ -7,6 +7,7 @@
 #include "features/ai/data/rhythm_node_analysis_preflight_service.h"
 #include "features/ai/data/rhythm_node_analysis_runner.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
+#include "features/ai/presentation/ai_flow_runner.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/data/story_repository.h"
@@ -205,11 +206,6 @@ QCoro::Task<> showSummaryErrorDialog(QWidget *context, std::exception_ptr error)
 
 // ---- Run
 
-struct RunState {
-    bool cancelRequested = false;
-    std::optional<RhythmNodeAnalysisProgress> progress;
-};
-
 class NodeSummaryProgressBody : public QWidget {
 public:
     NodeSummaryProgressBody() {
@@ -283,7 +279,8 @@ QCoro::Task<RhythmNodeSummaryFlowResult> afterRun(QPointer<QWidget> context, Rhy
         co_return result;
     }
     const ResultAction action = co_await showResultDialog(context, outcome);
-    if (!context) co_return result;
+    // Gone with its launcher: nobody is left to reload or to undo for.
+    if (!context) co_return RhythmNodeSummaryFlowResult{};
     if (action == ResultAction::done) {
         if (outcome.targetWritten) {
             result.summary = outcome.summary;
@@ -302,28 +299,41 @@ QCoro::Task<RhythmNodeSummaryFlowResult> afterRun(QPointer<QWidget> context, Rhy
     co_return result;
 }
 
-QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> context, AiAccess access,
-                                                 AiBillingCallback onBillingSettled,
-                                                 std::shared_ptr<StoryRepository> repository, QString workId,
-                                                 QString nodeId) {
-    RhythmNodeSummaryFlowResult nothing;
-    const AiFlowPreambleTexts preambleTexts = aiRhythmFlowPreambleTexts();
-    AiAccessRequest request = AiAccessRequest::forStory(repository, onBillingSettled);
-    const std::optional<AiAccessGrant> grant = co_await aiFlowPreamble(context, access, request, preambleTexts);
-    if (!grant) co_return nothing;
-    const std::shared_ptr<BackendAiService> ai = grant->service;
-    const AiServiceDisposal disposal(ai);
+// What the summary flow's steps share.
+struct NodeSummaryFlowState {
+    QPointer<QWidget> context;
+    AiAccess access;
+    AiBillingCallback billing;
+    std::shared_ptr<StoryRepository> repository;
+    QString workId;
+    QString nodeId;
+    std::shared_ptr<WholeBookAnalysisRepository> runs;
+    RhythmNodeAnalysisPreflight preflight;
+    NodeSummaryPreflightDecision decision;
+    std::shared_ptr<RhythmNodeAnalysisRunner> runner;
+    QPointer<NodeSummaryProgressBody> body;
+    // The runner asks it before each node.
+    bool cancelRequested = false;
+};
+
+QCoro::Task<bool> nodeSummaryPrepare(std::shared_ptr<NodeSummaryFlowState> state, std::shared_ptr<BackendAiService> ai) {
+    const QPointer<QWidget> context = state->context;
+    const std::shared_ptr<StoryRepository> repository = state->repository;
     // Runs are timed on the clock the story's own writes use.
-    const auto runs = std::make_shared<WholeBookAnalysisRepository>(repository->sharedDatabase(), repository->clock());
-    RhythmNodeAnalysisPreflightService preflights(repository, runs, std::make_shared<RhythmHierarchyReader>(repository));
-    RhythmNodeAnalysisPreflight preflight = co_await preflights.build(nodeId, workId, false);
-    if (!context) co_return nothing;
-    const std::optional<NodeSummaryPreflightDecision> decision = co_await _showRhythmNodePreflightSheet(context, preflight);
-    if (!decision || !context) co_return nothing;
+    state->runs = std::make_shared<WholeBookAnalysisRepository>(repository->sharedDatabase(), repository->clock());
+    RhythmNodeAnalysisPreflightService preflights(repository, state->runs,
+                                                  std::make_shared<RhythmHierarchyReader>(repository));
+    state->preflight = co_await preflights.build(state->nodeId, state->workId, false);
+    if (!context) co_return false;
+    const std::optional<NodeSummaryPreflightDecision> decision =
+        co_await _showRhythmNodePreflightSheet(context, state->preflight);
+    if (!decision || !context) co_return false;
+    state->decision = *decision;
     if (decision->allowManualOverwrite) {
-        preflight = co_await preflights.build(nodeId, workId, true);
-        if (!context) co_return nothing;
+        state->preflight = co_await preflights.build(state->nodeId, state->workId, true);
+        if (!context) co_return false;
     }
+    const RhythmNodeAnalysisPreflight &preflight = state->preflight;
     const bool allowed = preflight.canRunDirectly || (decision->completeDescendants && preflight.canCompleteDescendants);
     if (!allowed) {
         const QStringList blocks = preflight.hardBlocks;
@@ -333,49 +343,62 @@ QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> contex
         const QString title = aiFlowMessage(MessageKeys::aiRhythmSummaryBlockedTitle);
         const QString key = QStringLiteral("rhythm-summary-blocked");
         co_await showInfoDialog(context, title, key, body);
-        co_return nothing;
+        co_return false;
     }
+    state->runner = std::make_shared<RhythmNodeAnalysisRunner>(repository, state->runs, std::move(ai),
+                                                               std::make_shared<RhythmHierarchyReader>(repository));
+    co_return true;
+}
 
-    auto state = std::make_shared<RunState>();
-    RhythmNodeAnalysisRunner runner(repository, runs, ai, std::make_shared<RhythmHierarchyReader>(repository));
-    auto *body = new NodeSummaryProgressBody;
-    QPointer<NodeSummaryProgressBody> guardedBody(body);
-    std::shared_ptr<AiFlowProgressDialog> dialog;
-    const QList<AiFlowButton> buttons = {AiFlowButton{aiFlowMessage(MessageKeys::aiFlowCancel),
-                                                      QStringLiteral("cancel"),
-                                                      QStringLiteral("rhythm-summary-progress-cancel")}};
-    const auto dialogRef = std::make_shared<std::weak_ptr<AiFlowProgressDialog>>();
-    // Cancel closes the dialog at once; the runner stops before its next node.
-    const auto onCancel = [state, dialogRef](const QVariant &) {
-        state->cancelRequested = true;
-        if (const std::shared_ptr<AiFlowProgressDialog> open = dialogRef->lock()) open->dismiss();
-    };
-    dialog = std::make_shared<AiFlowProgressDialog>(context, aiFlowMessage(MessageKeys::aiRhythmSummaryProgressTitle),
-                                                    QStringLiteral("rhythm-summary-progress"), body, buttons, onCancel);
-    *dialogRef = dialog;
+QCoro::Task<RhythmNodeAnalysisOutcome> nodeSummaryRun(std::shared_ptr<NodeSummaryFlowState> state) {
     const RhythmNodeAnalysisRunner::CancelCheck isCancelled = [state] { return state->cancelRequested; };
-    const RhythmNodeAnalysisRunner::ProgressCallback onProgress = [guardedBody](const RhythmNodeAnalysisProgress &p) {
-        if (guardedBody) guardedBody->setProgress(p);
+    const RhythmNodeAnalysisRunner::ProgressCallback onProgress = [state](const RhythmNodeAnalysisProgress &p) {
+        if (state->body) state->body->setProgress(p);
     };
-    std::optional<RhythmNodeAnalysisOutcome> outcome;
-    std::exception_ptr failure;
-    try {
-        outcome = co_await runner.run(preflight, decision->allowManualOverwrite, decision->completeDescendants,
-                                      isCancelled, onProgress);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_await dialog->close();
-    ai->dispose();
-    if (!context) {
-        nothing.changed = outcome && outcome->written > 0;
-        co_return nothing;
-    }
-    if (failure) {
-        co_await showSummaryErrorDialog(context, failure);
-        co_return nothing;
-    }
-    RhythmNodeSummaryFlowResult result = co_await afterRun(context, *outcome, repository, runs);
+    const std::shared_ptr<RhythmNodeAnalysisRunner> runner = state->runner;
+    const NodeSummaryPreflightDecision decision = state->decision;
+    QCoro::Task<RhythmNodeAnalysisOutcome> running = runner->run(state->preflight, decision.allowManualOverwrite,
+                                                                 decision.completeDescendants, isCancelled, onProgress);
+    RhythmNodeAnalysisOutcome outcome = co_await std::move(running);
+    co_return outcome;
+}
+
+QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> context, AiAccess access,
+                                                        AiBillingCallback onBillingSettled,
+                                                        std::shared_ptr<StoryRepository> repository, QString workId,
+                                                        QString nodeId) {
+    auto state = std::make_shared<NodeSummaryFlowState>();
+    state->context = context;
+    state->access = access;
+    state->billing = std::move(onBillingSettled);
+    state->repository = std::move(repository);
+    state->workId = std::move(workId);
+    state->nodeId = std::move(nodeId);
+    AiBatchFlowRecipe<RhythmNodeAnalysisOutcome, RhythmNodeSummaryFlowResult> recipe;
+    recipe.access = [state] {
+        return aiRhythmFlowAccess(state->context, state->access, state->repository, state->billing);
+    };
+    recipe.prepare = [state](const AiAccessGrant &grant) { return nodeSummaryPrepare(state, grant.service); };
+    recipe.progress.title = aiFlowMessage(MessageKeys::aiRhythmSummaryProgressTitle);
+    recipe.progress.contentKey = QStringLiteral("rhythm-summary-progress");
+    recipe.progress.body = [state]() -> QWidget * {
+        auto *body = new NodeSummaryProgressBody;
+        state->body = body;
+        return body;
+    };
+    recipe.progress.buttons = {AiFlowButton{aiFlowMessage(MessageKeys::aiFlowCancel), QStringLiteral("cancel"),
+                                            QStringLiteral("rhythm-summary-progress-cancel")}};
+    // Cancel closes the panel at once; the runner stops before its next node.
+    recipe.progress.onButton = [state](const QVariant &) { state->cancelRequested = true; };
+    recipe.progress.buttonsClose = true;
+    recipe.run = [state] { return nodeSummaryRun(state); };
+    recipe.halt = [state] { state->cancelRequested = true; };
+    recipe.failed = [state](std::exception_ptr failure) { return showSummaryErrorDialog(state->context, failure); };
+    recipe.result = [state](RhythmNodeAnalysisOutcome outcome) {
+        return afterRun(state->context, std::move(outcome), state->repository, state->runs);
+    };
+    QCoro::Task<RhythmNodeSummaryFlowResult> flow = runAiBatchFlow(context, std::move(recipe));
+    RhythmNodeSummaryFlowResult result = co_await std::move(flow);
     co_return result;
 }
 

@@ -17,6 +17,7 @@ namespace inkvale {
 
 class StoryRepository;
 
+// Empty once the launcher is gone: nobody is left to reload.
 struct RhythmNodeSummaryFlowResult {
     // The node's new summary, when the run wrote it and the author kept it.
     std::optional<QString> summary;
@@ -26,7 +27,7 @@ struct RhythmNodeSummaryFlowResult {
 
 // Has the AI summarize one outline node from the summaries below it: a preview of what the
 // summary is built from, the run under a progress dialog that cancels between nodes, the
-// result with an undo of the whole run.
+// result with an undo of the whole run. A run whose launcher goes stops before its next node.
 QCoro::Task<RhythmNodeSummaryFlowResult> showRhythmNodeSummaryFlow(QWidget *context, AiAccess access,
                                                                    AiBillingCallback onBillingSettled,
                                                                    std::shared_ptr<StoryRepository> repository,

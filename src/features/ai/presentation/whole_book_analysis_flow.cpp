@@ -10,6 +10,7 @@
 #include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/ai/data/whole_book_analysis_runner.h"
 #include "features/ai/data/whole_book_summary_ladder_runner.h"
+#include "features/ai/presentation/ai_flow_runner.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
@@ -475,77 +476,25 @@ QCoro::Task<ResultAnswer> showResultSheet(QPointer<QWidget> context, WholeBookAn
 
 // ---- Run
 
-using RunCall = std::function<QCoro::Task<WholeBookAnalysisRunResult>(WholeBookAnalysisRunner::ProgressCallback)>;
-
-QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnalysisAutoAdopter> adopter,
-                                          std::shared_ptr<WholeBookAnalysisRepository> runs, QPointer<QWidget> context,
-                                          std::shared_ptr<WholeBookAnalysisRunner> runner, WholeBookStrings s) {
-    auto finished = std::make_shared<bool>(false);
-    WholeBookAnalysisProgress seed;
-    seed.message = aiFlowMessage(MessageKeys::aiWholeBookPreparingAnalysis);
-    auto *body = new WholeBookProgressBody(s);
-    body->setProgress(seed);
-    QPointer<WholeBookProgressBody> guardedBody(body);
-    const std::weak_ptr<WholeBookAnalysisRunner> weakRunner = runner;
-    const QList<AiFlowButton> buttons = {
-        AiFlowButton{aiFlowMessage(MessageKeys::aiWholeBookPause), QStringLiteral("pause"),
-                     QStringLiteral("whole-book-progress-pause")},
-        AiFlowButton{aiFlowMessage(MessageKeys::aiFlowCancel), QStringLiteral("cancel"),
-                     QStringLiteral("whole-book-progress-cancel")}};
-    const auto onButton = [weakRunner](const QVariant &answer) {
-        const std::shared_ptr<WholeBookAnalysisRunner> current = weakRunner.lock();
-        if (!current) return;
-        if (answer.toString() == QLatin1String("pause")) current->pause();
-        else current->cancel();
-    };
-    AiFlowProgressDialog dialog(context, aiFlowMessage(MessageKeys::aiWholeBookBookAnalysis),
-                                QStringLiteral("whole-book-progress-sheet"), body, buttons, onButton);
-    // With its window gone nobody watches the run: it pauses after the current chapter and is
-    // offered again at the next opening.
-    const QMetaObject::Connection watch = QObject::connect(context.data(), &QObject::destroyed, [weakRunner] {
-        if (const std::shared_ptr<WholeBookAnalysisRunner> current = weakRunner.lock()) current->pause();
-    });
-    const WholeBookAnalysisRunner::ProgressCallback onProgress = [finished, guardedBody](const WholeBookAnalysisProgress &p) {
-        if (*finished || !guardedBody) return;
-        guardedBody->setProgress(p);
-    };
-    std::optional<WholeBookAnalysisRunResult> result;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<WholeBookAnalysisRunResult> running = run(onProgress);
-        result = co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    QObject::disconnect(watch);
-    *finished = true;
-    co_await dialog.close();
-    if (!context) co_return ResultAnswer::close;
-    if (failure) {
-        const QString code = describeAnalysisError(failure);
-        aiFlowShowMessage(context, failedText(aiRunNoticeText(aiDisplayErrorMessage(code, code))));
-        co_return ResultAnswer::close;
-    }
-    // The sheet shows the run's stored record, which the history reads too.
-    try {
-        const QString runId = result->runId;
-        const AiAnalysisRun stored = co_await runs->getRunOrThrow(runId);
-        result->metrics = WholeBookAnalysisMetrics::fromJson(WholeBookAnalysisRepository::decodeJson(stored.metricsJson));
-    } catch (...) {
-        // The runner's own figures, stored from the same counters, stand in.
-    }
-    if (!context) co_return ResultAnswer::close;
-    const ResultAnswer answer = co_await showResultSheet(context, *result, adopter, s);
-    co_return answer;
-}
-
-struct FlowServices {
+// What the whole-book flow's steps share.
+struct WholeBookFlowState {
+    QPointer<QWidget> context;
+    AiAccess access;
+    QPointer<AiBillingSettlementNotifier> notifier;
+    QString workId;
+    WholeBookStrings s;
     std::shared_ptr<StoryRepository> story;
     std::shared_ptr<AiPromptConfigStore> config;
     std::shared_ptr<WholeBookAnalysisRepository> runs;
     std::shared_ptr<BackendAiService> ai;
     std::shared_ptr<WholeBookAnalysisRunner> runner;
     std::shared_ptr<BookAnalysisAutoAdopter> adopter;
+    // The run goes on from this stored run when there is one, else runs the preflight afresh.
+    WholeBookAnalysisPreflight preflight;
+    std::optional<AiAnalysisRun> resumed;
+    QPointer<WholeBookProgressBody> body;
+    // Progress records that arrive after the run has returned are dropped.
+    bool finished = false;
 
     void makeRunner() {
         auto ladder = std::make_shared<WholeBookSummaryLadderRunner>(story, runs, ai);
@@ -558,80 +507,158 @@ struct FlowServices {
     }
 };
 
-QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> context, QString workId,
-                                   WholeBookStrings s) {
-    WholeBookAnalysisPreflightService preflights(services.story, services.runs);
-    const std::optional<AiAnalysisRun> stored = co_await services.runs->latestResumableRun(workId);
-    if (stored && context) {
-        const std::optional<QString> choice = co_await showUnfinishedRunSheet(context, s);
-        // Closing the sheet without an answer leaves the run for another time.
-        if (!choice || !context) co_return ResultAnswer::close;
-        if (*choice == QLatin1String("resume")) {
-            const WholeBookAnalysisPreflight preflight = co_await preflights.build(workId);
-            if (!context) co_return ResultAnswer::close;
-            services.makeRunner();
-            const std::shared_ptr<WholeBookAnalysisRunner> runner = services.runner;
-            const AiAnalysisRun run = *stored;
-            const RunCall resume = [runner, preflight, run](WholeBookAnalysisRunner::ProgressCallback onProgress) {
-                return runner->resume(std::move(onProgress), preflight, run);
-            };
-            const ResultAnswer answer = co_await runWithProgress(resume, services.adopter, services.runs, context, runner, s);
-            co_return answer;
-        }
-        const QString runId = stored->id;
-        const std::optional<QString> error = discardedRunError;
-        co_await services.runs->markStatus(runId, WholeBookAnalysisRunStatus::cancelled, error);
-    }
-    const WholeBookAnalysisPreflight preflight = co_await preflights.build(workId);
-    if (!context) co_return ResultAnswer::close;
-    if (preflight.totalChapters == 0) {
-        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookNoChapterData));
-        co_return ResultAnswer::close;
-    }
-    const bool start = co_await showPreflightSheet(context, preflight);
-    if (!start || !context) co_return ResultAnswer::close;
-    if (preflight.toAnalyzeChapterIds.isEmpty()) {
-        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookAllChaptersDate));
-        co_return ResultAnswer::close;
-    }
-    services.makeRunner();
-    const std::shared_ptr<WholeBookAnalysisRunner> runner = services.runner;
-    const RunCall fresh = [runner, preflight](WholeBookAnalysisRunner::ProgressCallback onProgress) {
-        return runner->run(preflight, std::move(onProgress));
-    };
-    const ResultAnswer answer = co_await runWithProgress(fresh, services.adopter, services.runs, context, runner, s);
-    co_return answer;
-}
-
-QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccess access, QPointer<QWidget> context,
-                                  std::shared_ptr<StoryRepository> story, QString workId,
-                                  QPointer<AiBillingSettlementNotifier> notifier, WholeBookStrings s) {
-    FlowServices services;
-    services.story = story;
-    // Runs are timed on the clock the story's own writes use.
-    services.runs = std::make_shared<WholeBookAnalysisRepository>(story->sharedDatabase(), story->clock());
-
+QCoro::Task<std::optional<AiAccessGrant>> wholeBookAccess(std::shared_ptr<WholeBookFlowState> state) {
     AiFlowPreambleTexts texts;
     texts.loadFailed = aiFlowMessage(MessageKeys::aiWholeBookFailedPrefix);
     texts.disabled = aiFlowMessage(MessageKeys::aiWholeBookAiDisabled);
     texts.signIn = [](QWidget *launcher) { AppAuthNavigation::pushLoginRequired(launcher); };
+    const QPointer<QWidget> context = state->context;
+    const QPointer<AiBillingSettlementNotifier> notifier = state->notifier;
     const AiBillingCallback billing = [notifier, context](const AiBillingResult &result) {
         if (notifier) notifier->settle(result);
         if (context) showAiBillingSettlementFeedback(context, result);
     };
-    AiAccessRequest request = AiAccessRequest::forStory(story, billing);
-    const std::optional<AiAccessGrant> grant = co_await aiFlowPreamble(context, access, request, texts);
-    if (!grant) co_return ResultAnswer::close;
-    services.config = grant->config;
-    services.ai = grant->service;
+    const AiAccess access = state->access;
+    AiAccessRequest request = AiAccessRequest::forStory(state->story, billing);
+    co_return co_await aiFlowPreamble(context, access, request, texts);
+}
+
+// The stored run to go on with, or the preview of a fresh one; true when a run is to start.
+QCoro::Task<bool> wholeBookPrepare(std::shared_ptr<WholeBookFlowState> state) {
+    const QPointer<QWidget> context = state->context;
+    const QString workId = state->workId;
+    WholeBookAnalysisPreflightService preflights(state->story, state->runs);
+    const std::optional<AiAnalysisRun> stored = co_await state->runs->latestResumableRun(workId);
+    if (stored && context) {
+        const std::optional<QString> choice = co_await showUnfinishedRunSheet(context, state->s);
+        // Closing the sheet without an answer leaves the run for another time.
+        if (!choice || !context) co_return false;
+        if (*choice == QLatin1String("resume")) {
+            state->preflight = co_await preflights.build(workId);
+            if (!context) co_return false;
+            state->resumed = *stored;
+            state->makeRunner();
+            co_return true;
+        }
+        const QString runId = stored->id;
+        const std::optional<QString> error = discardedRunError;
+        co_await state->runs->markStatus(runId, WholeBookAnalysisRunStatus::cancelled, error);
+    }
+    state->preflight = co_await preflights.build(workId);
+    if (!context) co_return false;
+    const WholeBookAnalysisPreflight &preflight = state->preflight;
+    if (preflight.totalChapters == 0) {
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookNoChapterData));
+        co_return false;
+    }
+    const bool start = co_await showPreflightSheet(context, preflight);
+    if (!start || !context) co_return false;
+    if (preflight.toAnalyzeChapterIds.isEmpty()) {
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookAllChaptersDate));
+        co_return false;
+    }
+    state->makeRunner();
+    co_return true;
+}
+
+QCoro::Task<WholeBookAnalysisRunResult> wholeBookRun(std::shared_ptr<WholeBookFlowState> state) {
+    const std::shared_ptr<WholeBookAnalysisRunner> runner = state->runner;
+    const WholeBookAnalysisRunner::ProgressCallback onProgress = [state](const WholeBookAnalysisProgress &p) {
+        if (state->finished || !state->body) return;
+        state->body->setProgress(p);
+    };
+    std::optional<WholeBookAnalysisRunResult> result;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<WholeBookAnalysisRunResult> running = state->resumed
+                                                              ? runner->resume(onProgress, state->preflight, *state->resumed)
+                                                              : runner->run(state->preflight, onProgress);
+        result = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    state->finished = true;
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*result);
+}
+
+QCoro::Task<> wholeBookRunFailed(QPointer<QWidget> context, std::exception_ptr failure) {
+    const QString code = describeAnalysisError(failure);
+    aiFlowShowMessage(context, failedText(aiRunNoticeText(aiDisplayErrorMessage(code, code))));
+    co_return;
+}
+
+QCoro::Task<ResultAnswer> wholeBookResult(std::shared_ptr<WholeBookFlowState> state, WholeBookAnalysisRunResult result) {
+    const QPointer<QWidget> context = state->context;
+    // The sheet shows the run's stored record, which the history reads too.
+    try {
+        const QString runId = result.runId;
+        const AiAnalysisRun stored = co_await state->runs->getRunOrThrow(runId);
+        result.metrics = WholeBookAnalysisMetrics::fromJson(WholeBookAnalysisRepository::decodeJson(stored.metricsJson));
+    } catch (...) {
+        // The runner's own figures, stored from the same counters, stand in.
+    }
+    if (!context) co_return ResultAnswer::close;
+    const ResultAnswer answer = co_await showResultSheet(context, result, state->adopter, state->s);
+    co_return answer;
+}
+
+QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccess access, QPointer<QWidget> context,
+                                           std::shared_ptr<StoryRepository> story, QString workId,
+                                           QPointer<AiBillingSettlementNotifier> notifier, WholeBookStrings s) {
+    auto state = std::make_shared<WholeBookFlowState>();
+    state->context = context;
+    state->access = access;
+    state->notifier = notifier;
+    state->workId = std::move(workId);
+    state->s = s;
+    state->story = story;
+    // Runs are timed on the clock the story's own writes use.
+    state->runs = std::make_shared<WholeBookAnalysisRepository>(story->sharedDatabase(), story->clock());
+
+    AiBatchFlowRecipe<WholeBookAnalysisRunResult, ResultAnswer> recipe;
+    recipe.access = [state] { return wholeBookAccess(state); };
+    recipe.prepare = [state](const AiAccessGrant &grant) {
+        state->config = grant.config;
+        state->ai = grant.service;
+        return wholeBookPrepare(state);
+    };
+    recipe.progress.title = aiFlowMessage(MessageKeys::aiWholeBookBookAnalysis);
+    recipe.progress.contentKey = QStringLiteral("whole-book-progress-sheet");
+    recipe.progress.body = [state]() -> QWidget * {
+        WholeBookAnalysisProgress seed;
+        seed.message = aiFlowMessage(MessageKeys::aiWholeBookPreparingAnalysis);
+        auto *body = new WholeBookProgressBody(state->s);
+        body->setProgress(seed);
+        state->body = body;
+        return body;
+    };
+    recipe.progress.buttons = {AiFlowButton{aiFlowMessage(MessageKeys::aiWholeBookPause), QStringLiteral("pause"),
+                                            QStringLiteral("whole-book-progress-pause")},
+                               AiFlowButton{aiFlowMessage(MessageKeys::aiFlowCancel), QStringLiteral("cancel"),
+                                            QStringLiteral("whole-book-progress-cancel")}};
+    // The runner reads both between chapters; the sheet closes when the run returns.
+    recipe.progress.onButton = [state](const QVariant &answer) {
+        if (!state->runner) return;
+        if (answer.toString() == QLatin1String("pause")) state->runner->pause();
+        else state->runner->cancel();
+    };
+    recipe.run = [state] { return wholeBookRun(state); };
+    // With its window gone nobody watches the run: it pauses after the current chapter and is
+    // offered again at the next opening.
+    recipe.halt = [state] {
+        if (state->runner) state->runner->pause();
+    };
+    recipe.failed = [state](std::exception_ptr failure) { return wholeBookRunFailed(state->context, failure); };
+    recipe.result = [state](WholeBookAnalysisRunResult result) { return wholeBookResult(state, std::move(result)); };
     ResultAnswer answer = ResultAnswer::close;
     try {
-        answer = co_await runSteps(services, context, workId, s);
+        QCoro::Task<ResultAnswer> flow = runAiBatchFlow(context, std::move(recipe));
+        answer = co_await std::move(flow);
     } catch (...) {
         aiFlowShowMessage(context, failedText(aiRunNoticeText(wholeBookErrorText(std::current_exception()))));
         answer = ResultAnswer::close;
     }
-    if (services.ai) services.ai->dispose();
     co_return answer;
 }
 
