@@ -64,6 +64,33 @@ TEST(DesktopReaderPreviewTest, TheTopBarBookOpensThisChapterInThePreview) {
         << "the keyboard is not back where it was";
 }
 
+// A press on the book while a save of the chapter is still running (a hand-off asked for one)
+// waits for that save instead of being dropped; a second press opens no second preview.
+TEST(DesktopReaderPreviewTest, APressDuringASaveStillOpensOnePreview) {
+    DesktopWorkspaceFixture f({std::make_shared<ReaderAppModule>()});
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}});
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    const QString location = chapterLocation(work.id, f.chapterId(work.id, 0));
+    f.runtime->router()->go(location);
+    ASSERT_TRUE(f.waitForLocation(location));
+    QToolButton *read = f.shell()->bar()->actionButton(QStringLiteral("desktop-top-read"));
+    ASSERT_TRUE(waitUntil([&] { return read->isVisible() && read->isEnabled(); }, 5000));
+    ScriptedEditor editor(*f.registry(), work.id, CloudBackupEditorSaveStatus::dirty, ScriptedEditor::Save::hangs);
+    const std::shared_ptr<std::optional<bool>> running = startDetached(f.shell()->_flushCurrentWork());
+    ASSERT_TRUE(waitUntil([&] { return editor.flushes == 1; }, 5000));
+    QTest::mouseClick(read, Qt::LeftButton);
+    QTest::mouseClick(read, Qt::LeftButton);
+    // Released within the fixture's save limit of 60 ms, before any rescue dialog.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.window.findChild<ReaderPage *>()) << "the preview opened before the save ended";
+    editor.release();
+    ASSERT_TRUE(openPreview(f)) << "the press was lost";
+    EXPECT_TRUE(running->value_or(false));
+    QTest::qWait(300);
+    EXPECT_EQ(f.window.findChildren<ReaderPage *>().size(), 1);
+}
+
 TEST(DesktopReaderPreviewTest, WithoutTheReaderTheBookStaysOff) {
     DesktopWorkspaceFixture f;
     const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}});

@@ -80,6 +80,10 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
             }
             EXPECT_TRUE(test::waitUntil([&] { return panel->isVisible() && row->isVisible(); }, 10000))
                 << "Back did not return to My (the panel is " << (panel->isVisible() ? "open" : "closed") << ")";
+            // Back on "My", the keyboard is on the entry the page was opened from.
+            EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == row; }, 5000))
+                << "the keyboard is on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
         }
     }
     // On "My" itself, Escape closes the panel.

@@ -221,6 +221,31 @@ TEST_F(LibraryMinePageTest, TheUnreadBadgeAndTheSettingsDotFollowTheirNotifiers)
     EXPECT_FALSE(page->settingsShowsDot());
 }
 
+// A count that comes in while the keyboard is on a row builds the rows
+// again: each row stays the same widget, keeps the keyboard, shows the new mark and still opens
+// its page once.
+TEST_F(LibraryMinePageTest, RowsBuiltAgainKeepTheKeyboardAndTheirWidgets) {
+    auto controller = makeController();
+    ASSERT_TRUE(run(controller->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
+    open(controller);
+    QPushButton *messages = page->row(QStringLiteral("mine-messages-entry"));
+    ASSERT_TRUE(messages);
+    const QList<QPushButton *> before = page->rows();
+    messages->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return messages->hasFocus(); }));
+    unread->set(3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->rows(), before);
+    EXPECT_TRUE(messages->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                                      : "nothing");
+    EXPECT_EQ(LibraryMinePage::trailingMarkOf(messages), QStringLiteral("badge:3"));
+    EXPECT_EQ(messages->findChildren<QLabel *>(QStringLiteral("mine-row-title")).size(), 1);
+    messages->click();
+    EXPECT_EQ(_router->currentLocation(), QStringLiteral("/messages"));
+    _router->pop();
+    EXPECT_EQ(_router->currentLocation(), QStringLiteral("/mine"));
+}
+
 // Inside the desktop utility dialog there is no app bar and the list starts 12 pixels down.
 TEST_F(LibraryMinePageTest, InsideTheUtilityDialogThereIsNoAppBar) {
     notifier = std::make_shared<UserSessionNotifier>();

@@ -508,7 +508,10 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarReader(QPointer<QWidget> butt
     if (!_shell || !_shell->config().workspaceRepository || !_readerBuilder || workId.isEmpty() || chapterId.isEmpty()) {
         co_return;
     }
-    const bool flushed = co_await _shell->_flushCurrentWork();
+    if (_readerOpening) co_return;
+    _readerOpening = true;
+    const bool flushed = co_await _shell->_flushCurrentWorkInTurn();
+    if (self) self->_readerOpening = false;
     if (!flushed || !self || !self->_shell) co_return;
     const ReaderBuilder builder = self->_readerBuilder;
     std::function<QWidget *(std::function<void()>)> content = [builder, workId, chapterId](std::function<void()> close) {
@@ -520,8 +523,10 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarReader(QPointer<QWidget> butt
 
 QCoro::Task<> DesktopWorkspaceCommands::_openTopBarPublish(QString workId) {
     const QPointer<DesktopWorkspaceCommands> self(this);
-    if (!_shell || !_submitBuilder || workId.isEmpty()) co_return;
-    const bool flushed = co_await _shell->_flushCurrentWork();
+    if (!_shell || !_submitBuilder || workId.isEmpty() || _publishOpening) co_return;
+    _publishOpening = true;
+    const bool flushed = co_await _shell->_flushCurrentWorkInTurn();
+    if (self) self->_publishOpening = false;
     if (!flushed || !self || !self->_shell) co_return;
     const SubmitBuilder builder = self->_submitBuilder;
     std::function<QWidget *()> content = [builder, workId] { return builder(workId); };
@@ -535,7 +540,7 @@ QCoro::Task<WritingHandoffSnapshot> DesktopWorkspaceCommands::_prepareHandoff(QS
     steps.backup = _handoff.backupCoordinator;
     steps.flush = [shell]() -> QCoro::Task<bool> {
         if (!shell) co_return false;
-        co_return co_await shell->_flushCurrentWork();
+        co_return co_await shell->_flushCurrentWorkInTurn();
     };
     steps.stillActive = [shell, workId] { return shell && shell->tabs()->activeWorkId() == workId; };
     co_return co_await prepareDesktopHandoff(std::move(steps), workId, chapterId);

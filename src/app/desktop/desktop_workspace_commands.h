@@ -116,6 +116,9 @@ private:
     DesktopShortcutBindings _bindings;
     QList<QPointer<QShortcut>> _shortcuts;
     bool _utilityIsOpen = false;
+    // A top-bar preview or dialog waiting for the save: a second press opens no second one.
+    bool _readerOpening = false;
+    bool _publishOpening = false;
     WorkPageBuilder _workPageBuilder;
     ReaderBuilder _readerBuilder;
     SubmitBuilder _submitBuilder;

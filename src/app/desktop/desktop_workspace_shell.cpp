@@ -65,23 +65,30 @@ std::optional<PlumetChapter> lastRegularChapter(const QList<PlumetChapter> &chap
     return std::nullopt;
 }
 
-// Clears the flag on every way out, unless its owner is gone.
+// Clears the flag on every way out, unless its owner is gone, and tells who waits for the turn.
 class FlushingMark {
 public:
-    FlushingMark(QObject *owner, bool &flag) : _owner(owner), _flag(&flag) { flag = true; }
+    FlushingMark(QObject *owner, bool &flag, std::shared_ptr<DesktopSignalLatch> ended)
+        : _owner(owner), _flag(&flag), _ended(std::move(ended)) {
+        flag = true;
+    }
     ~FlushingMark() {
         if (_owner) *_flag = false;
+        // From the event loop: a waiter starts its own flush outside this one's unwinding.
+        QMetaObject::invokeMethod(_ended.get(), &DesktopSignalLatch::fire, Qt::QueuedConnection);
     }
 
 private:
     QPointer<QObject> _owner;
     bool *_flag;
+    std::shared_ptr<DesktopSignalLatch> _ended;
 };
 } // namespace
 
 DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config, QWidget *parent)
     : QWidget(parent), _config(std::move(config)), _workspaceStore(_config.workspacePreferences) {
     setObjectName(QStringLiteral("desktop-workspace-shell"));
+    _flushEnded = std::make_shared<DesktopSignalLatch>();
     setAutoFillBackground(false);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -587,7 +594,7 @@ QCoro::Task<> DesktopWorkspaceShell::_navigateAway(QString location) {
 QCoro::Task<bool> DesktopWorkspaceShell::_flushCurrentWork() {
     if (_flushingCurrentWork) co_return false;
     const QPointer<DesktopWorkspaceShell> self(this);
-    const FlushingMark mark(this, _flushingCurrentWork);
+    const FlushingMark mark(this, _flushingCurrentWork, _flushEnded);
     const std::optional<QString> active = _tabs->activeWorkId();
     const QString location = _config.currentLocation;
     bool failed = false;
@@ -609,6 +616,17 @@ QCoro::Task<bool> DesktopWorkspaceShell::_flushCurrentWork() {
         co_return false;
     }
     co_return same;
+}
+
+QCoro::Task<bool> DesktopWorkspaceShell::_flushCurrentWorkInTurn() {
+    const QPointer<DesktopWorkspaceShell> self(this);
+    while (self && self->_flushingCurrentWork) {
+        // Shared: the running flush tells it even when the shell goes meanwhile.
+        const std::shared_ptr<DesktopSignalLatch> ended = self->_flushEnded;
+        co_await qCoro(ended.get(), &DesktopSignalLatch::fired);
+    }
+    if (!self) co_return false;
+    co_return co_await self->_flushCurrentWork();
 }
 
 QCoro::Task<> DesktopWorkspaceShell::_closeWork(QString workId) {

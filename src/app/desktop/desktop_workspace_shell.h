@@ -34,6 +34,7 @@ class DesktopBookmarkBar;
 class DesktopTabsController;
 struct DesktopWorkTab;
 class DesktopWorkspaceCommands;
+class DesktopSignalLatch;
 class DesktopWindowResizeGrips;
 class DesktopWorkPageStack;
 class DesktopWorkRouteCache;
@@ -152,6 +153,9 @@ public:
     // message, when the edits could not be saved.
     QCoro::Task<bool> _closeChapter(QString workId, QString chapterId);
     QCoro::Task<bool> _flushCurrentWork();
+    // The same for what the author pressed (the reader, a hand-off): asked for while another
+    // flush runs, it waits for that one to end and then flushes, instead of being turned away.
+    QCoro::Task<bool> _flushCurrentWorkInTurn();
     // The flush of every open work before the window closes or the process quits.
     QCoro::Task<bool> _flushOpenWorkEditors();
     // The same with the editors' input held from its start (`_holdEditorInput`), again while
@@ -235,6 +239,8 @@ private:
     std::optional<QString> _launchReopenWorkId;
     QSet<QString> _titleLoads;
     bool _flushingCurrentWork = false;
+    // Fired (from the event loop) each time a flush of the shown work ends.
+    std::shared_ptr<DesktopSignalLatch> _flushEnded;
     quint64 _openWorkIntentRevision = 0;
     bool _windowFullScreen = false;
 

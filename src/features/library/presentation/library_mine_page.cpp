@@ -399,7 +399,15 @@ void LibraryMinePage::_rebuildAppBar() {
 QPushButton *LibraryMinePage::_menuItem(const QString &key, const QString &icon, const QString &title,
                                         const QString &subtitle, QString trailing, std::function<void()> onTap) {
     const AppTheme &theme = userTheme();
-    auto *entry = new MineTextButton;
+    QPushButton *entry = _rowsToReuse.take(key);
+    if (entry) {
+        // Filled again in place: the keyboard and the panel's memory of this row stay on it.
+        entry->disconnect(this);
+        delete entry->layout();
+        qDeleteAll(entry->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    } else {
+        entry = new MineTextButton;
+    }
     entry->setObjectName(key);
     entry->setFlat(true);
     entry->setCursor(Qt::PointingHandCursor);
@@ -450,15 +458,16 @@ QPushButton *LibraryMinePage::_menuItem(const QString &key, const QString &icon,
 }
 
 void LibraryMinePage::_rebuildRows() {
-    for (QPushButton *old : std::as_const(_rows)) {
-        old->hide();
-        old->deleteLater();
-    }
+    // A count or a session refresh that comes in rebuilds the rows while the author is on them:
+    // a row of the same key is the same widget afterwards, so the keyboard does not fall off it.
+    _rowsToReuse.clear();
+    for (QPushButton *old : std::as_const(_rows)) _rowsToReuse.insert(old->objectName(), old);
     _rows.clear();
     for (QWidget *block : {_contentBlock, _menuBlock}) {
         QLayout *layout = block->layout();
         while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *widget = item->widget()) {
+            QWidget *widget = item->widget();
+            if (widget && !_rowsToReuse.contains(widget->objectName())) {
                 widget->hide();
                 widget->deleteLater();
             }
@@ -480,7 +489,7 @@ void LibraryMinePage::_rebuildRows() {
             divider->setObjectName(QStringLiteral("mine-divider"));
             layout->addWidget(divider);
         }
-        entry->setParent(block);
+        if (entry->parentWidget() != block) entry->setParent(block);
         layout->addWidget(entry);
     };
 
@@ -508,6 +517,12 @@ void LibraryMinePage::_rebuildRows() {
                                   t.cashWalletSettingsDescription(), plain,
                                   [this] { _push(QStringLiteral("cash-wallet-home")); }));
     }
+    // Rows no longer offered (a guest's, a wallet that went) go.
+    for (QPushButton *gone : std::as_const(_rowsToReuse)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    _rowsToReuse.clear();
 }
 
 void LibraryMinePage::_open(const QString &signedInRoute, const QString &fromPath) {

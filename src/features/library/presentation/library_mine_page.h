@@ -104,6 +104,8 @@ private:
     QWidget *_contentBlock = nullptr;
     QWidget *_menuBlock = nullptr;
     QList<QPushButton *> _rows;
+    // While the rows are built again, the rows built before, by key, to be filled again.
+    QHash<QString, QPushButton *> _rowsToReuse;
 };
 
 } // namespace inkvale
