@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/analysis_history_service.h"
+#include "shared_kit_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ TEST(AnalysisHistoryServiceTest, AcceptsAndAppliesEachIdOnItsOwn) {
 }
 
 TEST(AnalysisHistoryServiceTest, AFactionGetsItsRegionOnlyFromAFactionSuggestion) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     HistoryFixture fixture;
     const QString faction = fixture.propose(fixture.factionCreate(QStringLiteral("黑潮会"), {}), "faction");
     const QString event = fixture.propose(fixture.eventCreate(QStringLiteral("拔剑")));

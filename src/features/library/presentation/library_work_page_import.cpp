@@ -267,8 +267,9 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     auto *line = new QLabel(card);
     line->setObjectName(QStringLiteral("published-preview-line"));
     const QString date = publishedDate(revision.createdAt);
-    line->setText(libraryIsChinese() ? QStringLiteral("第 %1 版 · %2").arg(revision.revisionNumber).arg(date)
-                                     : QStringLiteral("Revision %1 · %2").arg(revision.revisionNumber).arg(date));
+    line->setText(workImportText(MessageKeys::publishedRevisionLine,
+                                 {{QStringLiteral("number"), QString::number(revision.revisionNumber)},
+                                  {QStringLiteral("date"), date}}));
     libraryFollowTheme(card, [eye, heading, line] {
         const SharedSchemeColors colors = SharedSchemeColors::current();
         eye->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(AppColors::css(colors.primaryContainer)));
@@ -337,7 +338,7 @@ QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
         column->setContentsMargins(20, 0, 20, 20);
         column->setSpacing(12);
         if (!emptyUnits.isEmpty()) {
-            const QString separator = libraryIsChinese() ? QStringLiteral("、") : QStringLiteral(", ");
+            const QString separator = workImportText(MessageKeys::aiFlowListSeparator);
             auto *warning = new QLabel(workImportText(MessageKeys::markdownExportEmptyUnits,
                                                       {{QStringLiteral("titles"), emptyUnits.join(separator)}}),
                                        content);
