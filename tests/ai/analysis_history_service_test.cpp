@@ -60,7 +60,7 @@ TEST(AnalysisHistoryServiceTest, AFactionGetsItsRegionOnlyFromAFactionSuggestion
     EXPECT_EQ(blockingWait(fixture.story.repository->getSuggestionOrThrow(faction)).payloadJson, payloadBefore);
     const InboxBatchResult other =
         blockingWait(fixture.service.applyFactionWithRegion(event, QStringLiteral("暗礁"), QStringLiteral("evil"), 70));
-    EXPECT_EQ(other.errors.value(event), QStringLiteral("storyRefusal.regionOnlyForFactions"));
+    EXPECT_EQ(other.errors.value(event), QStringLiteral("该建议不是势力建议，无法补地域"));
 
     const InboxBatchResult done =
         blockingWait(fixture.service.applyFactionWithRegion(faction, QStringLiteral(" 暗礁 "), QStringLiteral("evil"), 70));
