@@ -15,7 +15,6 @@
 #include "data/database/story_published_units_table.h"
 #include "features/library/domain/word_count_calculator.h"
 #include "features/library/presentation/library_new_work_page.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_work_chapter_list.h"
