@@ -12,10 +12,15 @@
 #include "l10n/localization_runtime.h"
 #include "data/database/story_blocks_table.h"
 #include "features/story/domain/story_character_profile.h"
+#include "features/model_essay/domain/model_essay_analysis_seed.h"
+#include "app/app_appearance.h"
+#include "app/theme_service.h"
 #include "manual_clock.h"
 #include "story_test_support.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -512,6 +517,47 @@ TEST(BondRelationshipWorkspaceTest, TheKeptBackgroundMatchesAFreshDrawingAfterPa
         // differently; a stale or lost edge differs at full contrast.
         EXPECT_LE(test::largestChannelDifference(kept, fresh), 24);
     }
+}
+
+// The sample works' relationship maps keep every card's lines inside its border with the app's
+// font and with serif ones, at a small, the usual and a large text scale.
+TEST(BondRelationshipWorkspaceTest, TheSampleWorksCardsKeepTheirLinesInside) {
+    for (const ModelEssayAnalysisSeed *seed : {&ModelEssayAnalysisSeed::english(), &ModelEssayAnalysisSeed::chinese()}) {
+        for (const double scale : {0.85, 1.0, 1.3}) {
+            ThemeService::instance()->apply(AppAppearanceState::defaults(), scale);
+            for (const QString &family : {QString(), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("DejaVu Serif")}) {
+                // The theme's font, or the same with another family, as a chosen font gives it.
+                ThemeService::instance()->refreshFont();
+                if (!family.isEmpty()) {
+                    QFont font = QApplication::font();
+                    font.setFamilies({family});
+                    QApplication::setFont(font);
+                }
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(seed == &ModelEssayAnalysisSeed::english() ? "en" : "zh")
+                                 .arg(scale).arg(family).toStdString());
+                BondHost host;
+                for (const ModelEssayGrowthCharacterSeed &character : seed->growthCharacters) {
+                    const StoryGraphNode lane = host.addLane(character.characterName, 0);
+                    for (const ModelEssayGrowthEventSeed &event : character.events) {
+                        blockingWait(host.repo->addBondEventNode(lane.id, host.graph.id, host.work.id,
+                                                                 QStringLiteral("manual"), event.title));
+                    }
+                }
+                BondRelationshipWorkspace *workspace = host.open();
+                if (!family.isEmpty()) {
+                    ASSERT_EQ(QFontInfo(workspace->font()).family(), family);
+                }
+                ASSERT_GT(workspace->canvas()->cardList().size(), seed->growthCharacters.size());
+                for (TreeCardItem *card : workspace->canvas()->cardList()) {
+                    ASSERT_TRUE(card->content().face);
+                    EXPECT_EQ(inkOutsideCard(*card->content().face, *workspace->canvas()), 0)
+                        << card->content().title.toStdString();
+                }
+            }
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    ThemeService::instance()->refreshFont();
 }
 
 } // namespace bond_relationship_workspace_test

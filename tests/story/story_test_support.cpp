@@ -7,8 +7,11 @@
 #include "data/database/story_works_table.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/story/data/story_work_draft.h"
+#include "features/story/presentation/tree_map_card.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 
 namespace inkvale::test {
 
@@ -233,6 +236,37 @@ QStringList findOrphans(AppDatabase &database) {
         }
     }
     return orphans;
+}
+
+int inkOutsideCard(const TreeCardFace &face, const TreeGraphView &view) {
+    constexpr int margin = 24;
+    const QRectF card(QPointF(margin, margin), face.size());
+    const auto picture = [&](const TreeCardFace &painted) {
+        QImage image((face.size() + QSizeF(2 * margin, 2 * margin)).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painted.paint(painter, card, view);
+        return image;
+    };
+    const QImage drawn = picture(face);
+    // A map card's shadow lies outside on purpose: only what its texts add counts.
+    QImage blank(drawn.size(), drawn.format());
+    blank.fill(Qt::transparent);
+    if (const auto *map = dynamic_cast<const TreeMapCard *>(&face)) {
+        TreeMapCardContent content = map->content();
+        content.title.clear();
+        for (TreeMapCardContent::Row &row : content.rows) row.text.clear();
+        blank = picture(TreeMapCard(content));
+    }
+    const QRect inside = card.toAlignedRect().adjusted(-1, -1, 1, 1);
+    int outside = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (!inside.contains(x, y) && drawn.pixel(x, y) != blank.pixel(x, y)) ++outside;
+        }
+    }
+    return outside;
 }
 
 } // namespace inkvale::test

@@ -6,6 +6,7 @@
 #include "features/library/data/chapter_document_store.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/presentation/tree_graph_view.h"
 
 #include "test_support.h"
 
@@ -100,5 +101,9 @@ public:
 
 // Rows whose parent row is gone: "table id -> missing parent" lines, empty when none.
 QStringList findOrphans(AppDatabase &database);
+
+// How many pixels a card face's texts paint outside the rectangle it is sized to (its antialiased
+// border aside): a line broken at another width than the card was measured for runs out of it.
+int inkOutsideCard(const TreeCardFace &face, const TreeGraphView &view);
 
 } // namespace inkvale::test

@@ -8,6 +8,7 @@
 #include "features/library/presentation/world_outline_reader_sheet.h"
 #include "features/library/presentation/world_settings_outline.h"
 #include "features/library/presentation/world_settings_workspace.h"
+#include "features/model_essay/domain/model_essay_analysis_seed.h"
 #include "features/story/presentation/tree_display_settings_sheet.h"
 #include "features/story/presentation/tree_drag_reorder.h"
 #include "features/story/presentation/tree_graph_view.h"
@@ -907,6 +908,69 @@ TEST(WorldSettingsWorkspaceTest, CardsKeepTheirLinesInsideTheirBorder) {
             }
         }
     }
+}
+
+// The sample work's world as its import lays it down: the rules, the regions holding their
+// organizations, and the progression's stages.
+World sampleWorld(const ModelEssayAnalysisSeed &seed) {
+    World world;
+    world.nodes.clear();
+    world.edges.clear();
+    const auto add = [&world](const QString &category, const QString &title, const QString &content) {
+        StoryGraphNode node = entry(category + QString::number(world.nodes.size()), category,
+                                    world.nodes.size() + 1, content);
+        node.label = title;
+        world.nodes << node;
+        return node.id;
+    };
+    for (const ModelEssayWorldRuleSeed &rule : seed.worldRules) add(QStringLiteral("rule"), rule.title, rule.content);
+    for (const ModelEssayFactionRegionSeed &region : seed.factionRegions) {
+        const QString regionId = add(QStringLiteral("region"), region.name, region.summary);
+        for (const ModelEssayFactionSeed &faction : region.factions) {
+            world.edges << contains(regionId, add(QStringLiteral("faction"), faction.name, faction.summary));
+        }
+    }
+    for (const ModelEssayPowerStageSeed &stage : seed.powerStages) add(QStringLiteral("growth"), stage.title, stage.summary);
+    return world;
+}
+
+// Every card of the sample world, count lines among them, keeps its lines inside its border with
+// the app's font and with serif ones, at a small, the usual and a large text scale, in both
+// languages. A title that only just fits and ends on a glyph whose ink overhangs its advance
+// ("Night Curfew", "Law Elder") used to break onto a second line the card had no room for.
+TEST(WorldSettingsWorkspaceTest, TheSampleWorldsCardsKeepTheirLinesInside) {
+    const struct {
+        const char *locale;
+        const ModelEssayAnalysisSeed &seed;
+    } works[] = {{"en", ModelEssayAnalysisSeed::english()}, {"zh", ModelEssayAnalysisSeed::chinese()}};
+    for (const auto &work : works) {
+        for (const double scale : {0.85, 1.0, 1.3}) {
+            ThemeService::instance()->apply(AppAppearanceState::defaults(), scale);
+            for (const QString &family : {QString(), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("DejaVu Serif")}) {
+                // The theme's font, or the same with another family, as a chosen font gives it.
+                ThemeService::instance()->refreshFont();
+                if (!family.isEmpty()) {
+                    QFont font = QApplication::font();
+                    font.setFamilies({family});
+                    QApplication::setFont(font);
+                }
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(work.locale)).arg(scale).arg(family).toStdString());
+                Host host(1100, QString::fromLatin1(work.locale));
+                host.world = sampleWorld(work.seed);
+                WorldSettingsWorkspace *ws = host.open();
+                if (!family.isEmpty()) {
+                    ASSERT_EQ(QFontInfo(ws->font()).family(), family);
+                }
+                ASSERT_EQ(host.cardIds().size(), 1 + 5 + host.world.nodes.size());
+                for (TreeCardItem *card : host.canvas()->cardList()) {
+                    ASSERT_TRUE(card->content().face);
+                    EXPECT_EQ(inkOutsideCard(*card->content().face, *host.canvas()), 0) << card->content().title.toStdString();
+                }
+            }
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    ThemeService::instance()->refreshFont();
 }
 
 // The workspace over a small world, summaries on and an entry's toolbar up, in the light and the

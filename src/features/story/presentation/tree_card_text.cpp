@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace inkvale {
@@ -43,6 +44,19 @@ TreePlainLines treeLayoutLines(const QString &text, const QFont &font, qreal wid
 
 QStringList TreeCardText::lines(const QString &text, const QFont &font, qreal width, int maxLines) {
     return treeLayoutLines(text, font, width, maxLines).lines;
+}
+
+qreal TreeCardText::lineWidth(const QString &text, const QFontMetricsF &metrics) {
+    const qreal advance = metrics.horizontalAdvance(text);
+    // Trailing spaces hang past the line's end; the ink that counts is the last visible glyph's.
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar last = text.at(i);
+        if (last.isSpace()) continue;
+        // A bearing is read per code unit; a glyph from a surrogate pair keeps its advance.
+        if (last.isSurrogate()) return advance;
+        return advance + std::max<qreal>(0, -metrics.rightBearing(last));
+    }
+    return advance;
 }
 
 QList<QStaticText> TreeCardText::staticLines(const QStringList &lines, const QFont &font) {

@@ -34,14 +34,14 @@ TreeCardItem::TreeCardItem(QString nodeId, TreeCardContent content, TreeEdgeAxis
     if (_content.face) {
         _size = _content.face->size();
     } else {
-        const qreal titleAdvance = view->textAdvance(_content.title, TreeGraphView::CardText::title);
-        const qreal textWidth = std::clamp(std::ceil(titleAdvance), minimumWidth - 2 * padding, maximumWidth - 2 * padding);
-        // Heights come from advances alone (more than the width means two lines, the most shown);
+        const qreal titleWidth = view->textLineWidth(_content.title, TreeGraphView::CardText::title);
+        const qreal textWidth = std::clamp(std::ceil(titleWidth), minimumWidth - 2 * padding, maximumWidth - 2 * padding);
+        // Heights come from line widths alone (more than the width means two lines, the most shown);
         // the lines themselves are broken when the card is first painted.
         qreal height = padding + view->lineHeight(TreeGraphView::CardText::title) *
-                                     (titleAdvance > textWidth ? treeTitleLines : 1);
+                                     (titleWidth > textWidth ? treeTitleLines : 1);
         if (!_content.summary.isEmpty()) {
-            const bool wraps = view->textAdvance(_content.summary, TreeGraphView::CardText::summary) > textWidth;
+            const bool wraps = view->textLineWidth(_content.summary, TreeGraphView::CardText::summary) > textWidth;
             height += treeSummaryGap + view->lineHeight(TreeGraphView::CardText::summary) * (wraps ? treeSummaryLines : 1);
         }
         height += padding;
@@ -290,16 +290,16 @@ void TreeGraphView::setTree(TreeGraph graph, QHash<QString, TreeCardContent> car
     viewport()->update();
 }
 
-qreal TreeGraphView::textAdvance(const QString &text, CardText which) const {
+qreal TreeGraphView::textLineWidth(const QString &text, CardText which) const {
     TextMeasures &measures = _measures[int(which)];
     if (!measures.metrics) measures.metrics.emplace(which == CardText::title ? _titleFont : _summaryFont);
-    const auto found = measures.advances.constFind(text);
-    if (found != measures.advances.cend()) return *found;
+    const auto found = measures.widths.constFind(text);
+    if (found != measures.widths.cend()) return *found;
     // A rebuild measures the same titles again; the map only grows with new texts.
-    if (measures.advances.size() > 100'000) measures.advances.clear();
-    const qreal advance = measures.metrics->horizontalAdvance(text);
-    measures.advances.insert(text, advance);
-    return advance;
+    if (measures.widths.size() > 100'000) measures.widths.clear();
+    const qreal width = TreeCardText::lineWidth(text, *measures.metrics);
+    measures.widths.insert(text, width);
+    return width;
 }
 
 qreal TreeGraphView::lineHeight(CardText which) const {

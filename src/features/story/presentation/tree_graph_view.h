@@ -148,9 +148,10 @@ public:
     const QFont &titleFont() const { return _titleFont; }
     const QFont &summaryFont() const { return _summaryFont; }
 
-    // What cards measure their text with; a rebuild measures an unchanged text once.
+    // What cards measure their text with: the width one line of it takes as the line breaker counts
+    // it. A rebuild measures an unchanged text once.
     enum class CardText { title, summary };
-    qreal textAdvance(const QString &text, CardText which) const;
+    qreal textLineWidth(const QString &text, CardText which) const;
     qreal lineHeight(CardText which) const;
 
     // Paints with fewer details below this scale.
@@ -185,7 +186,7 @@ private:
     bool _drewSummaries = true;
     struct TextMeasures {
         std::optional<QFontMetricsF> metrics;
-        QHash<QString, qreal> advances;
+        QHash<QString, qreal> widths;
     };
     mutable std::array<TextMeasures, 2> _measures;
 };

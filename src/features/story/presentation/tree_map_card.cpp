@@ -32,9 +32,9 @@ QPixmap treeMapBadgePixmap(const QString &name, const QColor &color) {
 }
 
 // The height of a text cut to maxLines at this width. Most titles and count lines fit on one line,
-// and the advance already measured for the card's width settles that without a text layout.
-qreal treeMapLinesHeight(const QString &text, const QFont &font, qreal advance, qreal width, int maxLines) {
-    if (!text.isEmpty() && maxLines > 0 && advance <= width && !text.contains(QLatin1Char('\n')) &&
+// and the line width already measured for the card's width settles that without a text layout.
+qreal treeMapLinesHeight(const QString &text, const QFont &font, qreal lineWidth, qreal width, int maxLines) {
+    if (!text.isEmpty() && maxLines > 0 && lineWidth <= width && !text.contains(QLatin1Char('\n')) &&
         !text.contains(QChar::LineSeparator)) {
         return QFontMetricsF(font).height();
     }
@@ -55,21 +55,22 @@ TreeMapCard::TreeMapCard(TreeMapCardContent content, std::shared_ptr<const TreeM
     }
     const qreal across = _content.paddingAcross;
     const qreal titleLeft = across + treeMapLeadRoom(_content);
-    const qreal titleAdvance = QFontMetricsF(_content.titleFont).horizontalAdvance(_content.title);
-    QList<qreal> rowAdvances;
-    qreal widest = titleLeft + titleAdvance;
+    // Widths as the line breaker counts them, so a line the card is widened for stays one line.
+    const qreal titleWidth = TreeCardText::lineWidth(_content.title, QFontMetricsF(_content.titleFont));
+    QList<qreal> rowWidths;
+    qreal widest = titleLeft + titleWidth;
     for (const TreeMapCardContent::Row &row : std::as_const(_content.rows)) {
-        rowAdvances.append(QFontMetricsF(row.font).horizontalAdvance(row.text));
+        rowWidths.append(TreeCardText::lineWidth(row.text, QFontMetricsF(row.font)));
         // Rows start at the left padding, under the lead.
-        widest = std::max(widest, (_content.rowsWidenPastLead ? titleLeft : across) + rowAdvances.last());
+        widest = std::max(widest, (_content.rowsWidenPastLead ? titleLeft : across) + rowWidths.last());
     }
     const qreal width = std::clamp(std::ceil(widest + across), _content.minimumWidth, _content.maximumWidth);
-    const qreal titleHeight = treeMapLinesHeight(_content.title, _content.titleFont, titleAdvance,
+    const qreal titleHeight = treeMapLinesHeight(_content.title, _content.titleFont, titleWidth,
                                                  width - titleLeft - across, _content.titleLines);
     qreal height = _content.paddingDown + std::max(_content.lead ? _content.lead->side : 0.0, titleHeight);
     for (qsizetype i = 0; i < _content.rows.size(); ++i) {
         const TreeMapCardContent::Row &row = _content.rows[i];
-        height += row.gapBefore + treeMapLinesHeight(row.text, row.font, rowAdvances[i], width - 2 * across, row.maxLines);
+        height += row.gapBefore + treeMapLinesHeight(row.text, row.font, rowWidths[i], width - 2 * across, row.maxLines);
     }
     _size = QSizeF(width, std::ceil(height + _content.paddingDown));
 }
