@@ -132,6 +132,23 @@ QString LocalizationRuntime::lookup(const QString &key, const QHash<QString, QSt
     return fillPlaceholders(*found, named, positional);
 }
 
+QString LocalizationRuntime::lookupIn(const QString &locale, const QString &key) const {
+    const QString selected = selectSupportedLocale(locale, locale);
+    if (selected == _current && !_loadError) return lookup(key);
+    auto table = _otherTables.find(selected);
+    if (table == _otherTables.end()) {
+        MessageTable read;
+        try {
+            read = _loader.read(selected);
+        } catch (const std::exception &error) {
+            AppDiagnostics::debugConsole(QStringLiteral("[l10n] ") + describeException(error));
+        }
+        table = _otherTables.insert(selected, std::move(read));
+    }
+    const QString *found = table->find(key);
+    return found ? *found : key;
+}
+
 // One pass over the template: every "{name}" with an argument and every "{}" is replaced as
 // it is met, and the inserted values are never read again, so a value that itself looks like
 // a placeholder stays as given.
@@ -169,6 +186,18 @@ QString LocalizationRuntime::fillPlaceholders(const QString &text, const QHash<Q
 QString appText(const QString &key, const QHash<QString, QString> &named, const QStringList &positional) {
     const auto *runtime = LocalizationRuntime::current();
     return runtime ? runtime->lookup(key, named, positional) : key;
+}
+
+QString appTextIn(const QString &locale, const QString &key) {
+    if (const auto *runtime = LocalizationRuntime::current()) return runtime->lookupIn(locale, key);
+    try {
+        const MessageTable table =
+            InkvaleAssetLoader(AppAssetBundle::shared()).read(LocalizationRuntime::selectSupportedLocale(locale, locale));
+        const QString *found = table.find(key);
+        return found ? *found : key;
+    } catch (const std::exception &) {
+        return key;
+    }
 }
 
 } // namespace inkvale

@@ -58,6 +58,9 @@ public:
     // A placeholder without an argument stays as written.
     static QString fillPlaceholders(const QString &text, const QHash<QString, QString> &named,
                                     const QStringList &positional);
+    // The key's text in a given supported locale's table, whatever the current locale (a word
+    // matched in either language needs both); another locale's table is read on first use.
+    QString lookupIn(const QString &locale, const QString &key) const;
 
     // Picks a supported locale for a stored or system locale text ("en_GB", "zh_Hant_TW").
     static QString selectSupportedLocale(const std::optional<QString> &saved, const QString &system);
@@ -79,9 +82,17 @@ private:
     MessageTable _table;
     std::optional<QString> _loadError;
     mutable QSet<QString> _warnedKeys;
+    mutable QHash<QString, MessageTable> _otherTables;
 };
 
+// Every text the author reads is a key of the tables, read through these. What stays in code
+// is what the author does not read as interface: AI prompts (the model reads them), stored
+// formats and the texts stored records keep, template data, and the words parsers match.
+//
 // Direct lookup by key through the installed runtime; without one the key itself.
 QString appText(const QString &key, const QHash<QString, QString> &named = {}, const QStringList &positional = {});
+// The key's text in the given locale ("en", "zh"); without an installed runtime the bundled
+// tables answer. A missing key yields the key itself.
+QString appTextIn(const QString &locale, const QString &key);
 
 } // namespace inkvale

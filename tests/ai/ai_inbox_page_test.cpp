@@ -355,7 +355,7 @@ TEST(AiInboxPageTest, ABatchReportsItsCountsAndNeverAdoptsAFactionWithoutRegion)
             EXPECT_EQ(rig.status(faction), QStringLiteral("proposed"));
             EXPECT_EQ(rig.story.count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE title = '黑潮会'")), 0);
             ASSERT_TRUE(page.tileFor(faction) && page.tileFor(faction)->errorLabel());
-            EXPECT_EQ(page.tileFor(faction)->errorLabel()->text(), QStringLiteral("请填写势力所属地域"));
+            EXPECT_EQ(page.tileFor(faction)->errorLabel()->text(), QStringLiteral("Enter the faction's region first"));
         }
     }
 }

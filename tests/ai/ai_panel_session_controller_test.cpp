@@ -5,6 +5,7 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_panel_session_controller.h"
 #include "features/story/data/story_suggestion_draft.h"
+#include "shared_kit_test_support.h"
 
 #include <QPointer>
 #include <QTest>
@@ -236,6 +237,7 @@ TEST_F(AiPanelSessionTest, RewriteMergesTheAuthorsRetryIntoTheLastInstruction) {
 }
 
 TEST_F(AiPanelSessionTest, LoadingAndStartFailuresKeepTheSessionUsable) {
+    const test::LocaleScope english(QStringLiteral("en"));
     // A missing chapter fails the relationship source: ready with no blocks; it may start only
     // with a selected text.
     const QString bond = story.addGraph(workId, QStringLiteral("bond"));
@@ -246,7 +248,7 @@ TEST_F(AiPanelSessionTest, LoadingAndStartFailuresKeepTheSessionUsable) {
     blockingWait(c->initialize());
     EXPECT_EQ(c->snapshot().phase, AiSessionPhase::ready);
     EXPECT_TRUE(c->snapshot().blocks.isEmpty());
-    EXPECT_TRUE(c->snapshot().error.value_or(QString()).startsWith(AiPanelSessionController::contextLoadFailedPrefix));
+    EXPECT_TRUE(c->snapshot().error.value_or(QString()).startsWith(QStringLiteral("Couldn't load the context: ")));
     EXPECT_FALSE(c->canStart());
     missing.selectedText = text("她说。");
     auto withText = session(missing);

@@ -166,7 +166,7 @@ TEST_F(AiPromptConfigPageTest, OpensOnTheProgressIndicatorThenShowsTheServiceSwi
     EXPECT_TRUE(toggle("ai-result-review-switch")->isChecked());
     EXPECT_FALSE(toggle("ai-quality-tier-switch")->isChecked());
     EXPECT_EQ(toggle("ai-result-review-switch")->accessibleName(), msg("aiPromptResultReviewTitle"));
-    EXPECT_TRUE(hasLabel(page, AiPromptConfigPage::resultReviewSubtitle(msg("aiPromptResultReviewHint"), QStringLiteral("en"))));
+    EXPECT_TRUE(hasLabel(page, AiPromptConfigPage::resultReviewSubtitle(msg("aiPromptResultReviewHint"))));
     EXPECT_TRUE(allRows().isEmpty()) << "opening writes nothing";
 }
 
@@ -685,14 +685,15 @@ TEST(AiPromptConfigPieces, TitleCardsFollowTheRecord) {
 }
 
 TEST(AiPromptConfigPieces, ReviewSentenceAndActionIndexes) {
-    EXPECT_TRUE(AiPromptConfigPage::resultReviewSubtitle(QStringLiteral("H."), QStringLiteral("zh"))
-                    .endsWith(QStringLiteral(" 全文分析仍采用安全自动采纳、冲突待审核，不受此开关控制。")));
-    for (const char *language : {"en", "fr", ""}) {
-        EXPECT_EQ(AiPromptConfigPage::resultReviewSubtitle(QStringLiteral("H."), QString::fromLatin1(language)),
-                  QStringLiteral("H. Whole-book analysis uses safe automatic adoption with conflicts sent for review; "
-                                 "this switch does not affect it."))
-            << language;
+    {
+        const test::LocaleScope chinese(QStringLiteral("zh"));
+        EXPECT_EQ(AiPromptConfigPage::resultReviewSubtitle(QStringLiteral("H.")),
+                  QStringLiteral("H. 全文分析仍采用安全自动采纳、冲突待审核，不受此开关控制。"));
     }
+    const test::LocaleScope english(QStringLiteral("en"));
+    EXPECT_EQ(AiPromptConfigPage::resultReviewSubtitle(QStringLiteral("H.")),
+              QStringLiteral("H. Whole-book analysis uses safe automatic adoption with conflicts sent for review; "
+                             "this switch does not affect it."));
     struct Row {
         int index, count, expected;
     };

@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/analysis_history_service.h"
+#include "shared_kit_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ TEST(AnalysisHistoryServiceTest, AcceptsAndAppliesEachIdOnItsOwn) {
 }
 
 TEST(AnalysisHistoryServiceTest, AFactionGetsItsRegionOnlyFromAFactionSuggestion) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     HistoryFixture fixture;
     const QString faction = fixture.propose(fixture.factionCreate(QStringLiteral("黑潮会"), {}), "faction");
     const QString event = fixture.propose(fixture.eventCreate(QStringLiteral("拔剑")));
@@ -58,7 +60,7 @@ TEST(AnalysisHistoryServiceTest, AFactionGetsItsRegionOnlyFromAFactionSuggestion
     EXPECT_EQ(blockingWait(fixture.story.repository->getSuggestionOrThrow(faction)).payloadJson, payloadBefore);
     const InboxBatchResult other =
         blockingWait(fixture.service.applyFactionWithRegion(event, QStringLiteral("暗礁"), QStringLiteral("evil"), 70));
-    EXPECT_EQ(other.errors.value(event), QStringLiteral("storyRefusal.regionOnlyForFactions"));
+    EXPECT_EQ(other.errors.value(event), QStringLiteral("该建议不是势力建议，无法补地域"));
 
     const InboxBatchResult done =
         blockingWait(fixture.service.applyFactionWithRegion(faction, QStringLiteral(" 暗礁 "), QStringLiteral("evil"), 70));

@@ -82,17 +82,27 @@ TEST(CloudSpaceModelTest, BytesAndUsageFollowTheirTables) {
     }
 }
 
-TEST(CloudSpaceModelTest, PauseDescriptionsAreFixedTextsInTheLanguageOfTheCode) {
-    EXPECT_EQ(cloud_space::pauseDescription(QStringLiteral("cloud_backup_later"), QStringLiteral("en")),
-              QStringLiteral("Cloud conflict postponed. Choose a version to continue."));
-    EXPECT_EQ(cloud_space::pauseDescription(QStringLiteral("cloud_backup_later"), QStringLiteral("zh")),
-              QStringLiteral("已选择稍后处理云端版本冲突"));
-    EXPECT_EQ(cloud_space::pauseDescription(QStringLiteral("cloud_backup_quota_exceeded"), QStringLiteral("ZH")),
-              QStringLiteral("云端存储空间不足，请清理或升级额度"));
-    EXPECT_EQ(cloud_space::pauseDescription(QStringLiteral("cloud_backup_restore_requested"), QStringLiteral("fr")),
-              QStringLiteral("Reason: cloud_backup_restore_requested"));
-    EXPECT_EQ(cloud_space::pauseDescription(QStringLiteral("cloud_backup_restore_requested"), QStringLiteral("zh")),
-              QStringLiteral("原因：cloud_backup_restore_requested"));
+// Each reason reads in the interface language; a code without a text of its own is named.
+TEST(CloudSpaceModelTest, PauseDescriptionsFollowTheInterfaceLanguage) {
+    const struct {
+        const char *locale;
+        const char *reason;
+        const char *text;
+    } cases[] = {
+        {"en", "cloud_backup_later", "Cloud conflict postponed. Choose a version to continue."},
+        {"zh", "cloud_backup_later", "已选择稍后处理云端版本冲突"},
+        {"en", "cloud_backup_quota_exceeded", "Cloud storage full. Free space or upgrade."},
+        {"zh", "cloud_backup_quota_exceeded", "云端存储空间不足，请清理或升级额度"},
+        {"en", "cloud_backup_retry_exhausted", "Repeated backup failures. Check connection and retry."},
+        {"zh", "cloud_backup_deleted_remotely", "云端副本已被删除，请先确认"},
+        {"en", "cloud_backup_restore_requested", "Reason: cloud_backup_restore_requested"},
+        {"zh", "cloud_backup_restore_requested", "原因：cloud_backup_restore_requested"},
+    };
+    for (const auto &c : cases) {
+        const test::LocaleScope locale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(cloud_space::pauseDescription(QString::fromLatin1(c.reason)), QString::fromUtf8(c.text))
+            << c.locale << " " << c.reason;
+    }
 }
 
 TEST(CloudSpaceModelTest, ATilesStatusAndButtonsFollowWhatIsKnownOfTheWork) {
@@ -141,7 +151,7 @@ TEST(CloudSpaceModelTest, ATilesStatusAndButtonsFollowWhatIsKnownOfTheWork) {
         SCOPED_TRACE(row.name);
         CloudWorkRow work{QStringLiteral("w"), row.local ? std::optional<QString>(QStringLiteral("Harbour")) : std::nullopt,
                           row.remote, row.state};
-        const CloudSpaceTile tile = cloud_space::tile(work, QStringLiteral("en"));
+        const CloudSpaceTile tile = cloud_space::tile(work);
         EXPECT_EQ(tile.title, row.local ? QStringLiteral("Harbour") : QStringLiteral("w"));
         if (row.status) {
             EXPECT_EQ(tile.status, QLatin1String(row.status));

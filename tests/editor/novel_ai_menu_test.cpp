@@ -70,16 +70,15 @@ struct AiMenuRig {
         return out;
     }
     // Runs the action; a draft dialog that opens is closed with its button.
-    bool run(AiFunctionType type, bool chinese = false) {
+    bool run(AiFunctionType type) {
         bool done = false;
         bool dialogSeen = false;
-        auto task = [](NovelAiMenuSetup setup, QPointer<QWidget> where, AiFunctionType type, bool chinese,
-                       bool *done) -> QCoro::Task<> {
-            QCoro::Task<> action = NovelAiMenu::runAction(std::move(setup), where, type, chinese);
+        auto task = [](NovelAiMenuSetup setup, QPointer<QWidget> where, AiFunctionType type, bool *done) -> QCoro::Task<> {
+            QCoro::Task<> action = NovelAiMenu::runAction(std::move(setup), where, type);
             co_await std::move(action);
             *done = true;
         };
-        detachTask(task(setup, &window, type, chinese, &done));
+        detachTask(task(setup, &window, type, &done));
         waitUntil([&] {
             if (auto *close = window.findChild<QPushButton *>(QStringLiteral("editor-ai-result-close"))) {
                 if (close->isVisible()) {
@@ -183,31 +182,31 @@ TEST(NovelAiMenu, ATripleClickedParagraphIsThatParagraph) {
 }
 
 TEST(NovelAiMenu, NothingToWorkOnSaysSoWithoutOpeningThePanel) {
-    const LocaleScope locale(QStringLiteral("en"));
     const struct {
         const char *name;
         QList<QPair<QString, QString>> blocks;
         TextSelection selection;
         AiFunctionType type;
-        bool chinese;
+        const char *locale;
         QString message;
     } cases[] = {
         {"blank chapter", {{QString(BlockTypes::paragraph), QString()}, {QString(BlockTypes::paragraph), QString()}},
          TextSelection::caret({1}, 0),
-         AiFunctionType::expand, false, QStringLiteral("Select some text or put the cursor in a paragraph before using Expand.")},
+         AiFunctionType::expand, "en", QStringLiteral("Select some text or put the cursor in a paragraph before using Expand.")},
         {"blank chapter, Chinese", {{QString(BlockTypes::paragraph), QString()}}, TextSelection::caret({0}, 0),
-         AiFunctionType::expand, true, QStringLiteral("Select some text or put the cursor in a paragraph before using 扩写.")},
+         AiFunctionType::expand, "zh", QStringLiteral("请先选中文本或将光标放在段落中，再使用扩写。")},
         {"continue in a scene", {{QString(BlockTypes::sceneParagraph), QStringLiteral("#客厅")}},
-         TextSelection::inBlock({0}, 0, 2), AiFunctionType::continueWriting, false,
+         TextSelection::inBlock({0}, 0, 2), AiFunctionType::continueWriting, "en",
          QStringLiteral("Place the cursor in a paragraph first.")},
         {"next hint in a scene", {{QString(BlockTypes::sceneParagraph), QStringLiteral("#客厅")}},
-         TextSelection::caret({0}, 3), AiFunctionType::nextHint, false, QStringLiteral("Place the cursor in a paragraph first.")},
+         TextSelection::caret({0}, 3), AiFunctionType::nextHint, "en", QStringLiteral("Place the cursor in a paragraph first.")},
     };
     for (const auto &c : cases) {
+        const LocaleScope locale(QString::fromLatin1(c.locale));
         AiMenuRig rig(aiDocument(c.blocks));
         rig.state.updateSelection(c.selection);
         rig.panel->answer = QStringLiteral("不该写入");
-        rig.run(c.type, c.chinese);
+        rig.run(c.type);
         EXPECT_TRUE(rig.panel->requests.isEmpty()) << c.name;
         EXPECT_EQ(rig.snack(), c.message) << c.name;
         EXPECT_FALSE(rig.state.canUndo()) << c.name;
@@ -223,7 +222,7 @@ TEST(NovelAiMenu, AnEditDuringGenerationTurnsTheResultIntoAConflict) {
     rig.panel->gate = std::make_shared<detail::ChapterEditorFlight>();
     bool done = false;
     auto task = [](NovelAiMenuSetup setup, QPointer<QWidget> where, bool *done) -> QCoro::Task<> {
-        QCoro::Task<> action = NovelAiMenu::runAction(std::move(setup), where, AiFunctionType::nextHint, false);
+        QCoro::Task<> action = NovelAiMenu::runAction(std::move(setup), where, AiFunctionType::nextHint);
         co_await std::move(action);
         *done = true;
     };
@@ -243,7 +242,7 @@ TEST(NovelAiMenu, ContinueInsertsParagraphsAtTheCaret) {
     AiMenuRig rig(aiProse({QStringLiteral("他说完了。")}));
     rig.state.updateSelection(TextSelection::caret({0}, 5));
     rig.panel->answer = QStringLiteral("她笑了。\n\n门外有人。");
-    rig.run(AiFunctionType::continueWriting, true);
+    rig.run(AiFunctionType::continueWriting);
     EXPECT_EQ(rig.texts(), (QStringList{QStringLiteral("他说完了。"), QStringLiteral("她笑了。"), QStringLiteral("门外有人。")}));
     EXPECT_EQ(rig.panel->requests.first().selectedText, std::nullopt);
     EXPECT_TRUE(rig.panel->requests.first().inputTargets.isEmpty());
@@ -261,7 +260,7 @@ TEST(NovelAiMenu, WithoutTheAiPanelEveryEntrySaysItIsUnavailable) {
     EXPECT_EQ(rig.snack(), notSetUp);
     EXPECT_FALSE(rig.state.canUndo());
 
-    NovelAiMenu menu(rig.setup, false);
+    NovelAiMenu menu(rig.setup);
     menu.resize(300, 900);
     menu.show();
     QCoreApplication::processEvents();
@@ -279,30 +278,43 @@ TEST(NovelAiMenu, WithoutTheAiPanelEveryEntrySaysItIsUnavailable) {
         EXPECT_GE(description->y(), title->geometry().bottom());
         EXPECT_LE(description->geometry().bottom(), card->height());
     }
-    for (const EditorSlashMenuItem &item : NovelAiMenu::desktopSlashItems(rig.setup, false, {})) {
+    for (const EditorSlashMenuItem &item : NovelAiMenu::desktopSlashItems(rig.setup, {})) {
         EXPECT_FALSE(item.enabled);
         EXPECT_EQ(item.disabledReason, notSetUp);
     }
 }
 
+// Cards and slash items speak the interface language, and the slash items are found by the
+// word of either language.
 TEST(NovelAiMenu, CardsAndSlashItemsInTheTablesOrder) {
-    const LocaleScope locale(QStringLiteral("en"));
-    AiMenuRig rig(aiProse({QStringLiteral("他推开门。")}));
-    NovelAiMenu menu(rig.setup, true);
-    QStringList names;
-    for (QPushButton *card : menu.findChildren<QPushButton *>()) {
-        names << card->accessibleName();
-        EXPECT_TRUE(card->isEnabled());
-    }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("下一句"), QStringLiteral("续写"), QStringLiteral("润色"),
-                                  QStringLiteral("扩写"), QStringLiteral("缩写")}));
-    EXPECT_EQ(menu.findChildren<QLabel *>(QStringLiteral("novel-ai-card-badge")).size(), 3);
+    const struct {
+        const char *locale;
+        QStringList cards;
+        const char *continueLabel;
+    } cases[] = {
+        {"zh", {"下一句", "续写", "润色", "扩写", "缩写"}, "续写"},
+        {"en", {"Next hint", "Continue", "Polish", "Expand", "Condense"}, "Continue"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        const LocaleScope locale(QString::fromLatin1(c.locale));
+        AiMenuRig rig(aiProse({QStringLiteral("他推开门。")}));
+        NovelAiMenu menu(rig.setup);
+        QStringList names;
+        for (QPushButton *card : menu.findChildren<QPushButton *>()) {
+            names << card->accessibleName();
+            EXPECT_TRUE(card->isEnabled());
+        }
+        EXPECT_EQ(names, c.cards);
+        EXPECT_EQ(menu.findChildren<QLabel *>(QStringLiteral("novel-ai-card-badge")).size(), 3);
 
-    const QList<EditorSlashMenuItem> items = NovelAiMenu::desktopSlashItems(rig.setup, false, {});
-    ASSERT_EQ(items.size(), 5);
-    EXPECT_EQ(items[1].label, QStringLiteral("Continue"));
-    EXPECT_EQ(items[1].keywords, (QStringList{QStringLiteral("续写"), QStringLiteral("Continue")}));
-    const QImage highlighted = items[1].icon(true).pixmap(18, 18).toImage();
-    const QImage plain = items[1].icon(false).pixmap(18, 18).toImage();
-    EXPECT_NE(highlighted, plain);
+        const QList<EditorSlashMenuItem> items = NovelAiMenu::desktopSlashItems(rig.setup, {});
+        ASSERT_EQ(items.size(), 5);
+        EXPECT_EQ(items[1].label, QString::fromUtf8(c.continueLabel));
+        EXPECT_EQ(items[1].keywords, (QStringList{QStringLiteral("续写"), QStringLiteral("Continue")}));
+        EXPECT_EQ(items[4].keywords, (QStringList{QStringLiteral("缩写"), QStringLiteral("Condense")}));
+        const QImage highlighted = items[1].icon(true).pixmap(18, 18).toImage();
+        const QImage plain = items[1].icon(false).pixmap(18, 18).toImage();
+        EXPECT_NE(highlighted, plain);
+    }
 }

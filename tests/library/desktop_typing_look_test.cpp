@@ -83,14 +83,13 @@ TEST(DesktopTypingLook, DialogsAndCardsInThemesAndLanguages) {
         for (const bool available : {true, false}) {
             NovelAiMenuSetup setup;
             if (available) setup.launcher = std::make_shared<ReadyAiPanel>();
-            const bool chinese = QString::fromLatin1(row.locale) == QLatin1String("zh");
             bool closed = false;
-            auto sheet = [](QWidget *context, NovelAiMenuSetup setup, bool chinese, bool *closed) -> QCoro::Task<> {
+            auto sheet = [](QWidget *context, NovelAiMenuSetup setup, bool *closed) -> QCoro::Task<> {
                 AppSheetConfig config;
                 config.title = QStringLiteral("AI");
                 config.maxWidth = 520;
-                const AppSheet::Builder builder = [setup, chinese](AppSheetFrame &) -> QWidget * {
-                    auto *menu = new NovelAiMenu(setup, chinese);
+                const AppSheet::Builder builder = [setup](AppSheetFrame &) -> QWidget * {
+                    auto *menu = new NovelAiMenu(setup);
                     menu->setMinimumHeight(420);
                     return menu;
                 };
@@ -98,7 +97,7 @@ TEST(DesktopTypingLook, DialogsAndCardsInThemesAndLanguages) {
                 co_await std::move(shown);
                 *closed = true;
             };
-            detachTask(sheet(page, setup, chinese, &closed));
+            detachTask(sheet(page, setup, &closed));
             NovelAiMenu *menu = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (menu = root.findChild<NovelAiMenu *>()) && menu->isVisible(); }));
             for (const QAbstractButton *card : menu->findChildren<QAbstractButton *>()) {

@@ -409,6 +409,32 @@ TEST(DesktopTypingMenu, AiEntriesWithoutAnAiPanel) {
     EXPECT_TRUE(collapsed.actions().isEmpty());
 }
 
+// On an English interface the AI entries are named in English and still found by the
+// Chinese word.
+TEST(DesktopTypingMenu, SlashFindsAiEntriesByTheWordOfEitherLanguage) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString id = fixture.addChapter(QStringLiteral("一"), QStringLiteral("他推开门。"));
+    TypingPageRig rig(fixture, id, std::make_shared<GatedAiPanel>());
+    ASSERT_TRUE(rig.loaded);
+    rig.view()->setFocus();
+    rig.caret(0, 5);
+    QTest::keyClicks(rig.view(), QStringLiteral("/"));
+    QInputMethodEvent filter;
+    filter.setCommitString(QStringLiteral("续写"));
+    QCoreApplication::sendEvent(rig.view(), &filter);
+    EditorSlashMenu *slash = EditorSlashMenu::openOn(rig.view());
+    ASSERT_TRUE(slash);
+    ASSERT_EQ(slash->visibleItems().size(), 1);
+    EXPECT_EQ(slash->visibleItems().first().label, QStringLiteral("Continue"));
+    QTest::keyClick(rig.view(), Qt::Key_Backspace);
+    QTest::keyClick(rig.view(), Qt::Key_Backspace);
+    QTest::keyClicks(rig.view(), QStringLiteral("cond"));
+    ASSERT_EQ(EditorSlashMenu::openOn(rig.view()), slash);
+    ASSERT_EQ(slash->visibleItems().size(), 1);
+    EXPECT_EQ(slash->visibleItems().first().label, QStringLiteral("Condense"));
+}
+
 // Typing a slash and filtering with "续写" on a Chinese system: the slash and the filter go,
 // the editor keeps its focus while the panel runs, and the continuation lands at the caret.
 TEST(DesktopTypingMenu, SlashContinueWritesTheAcceptedContinuation) {

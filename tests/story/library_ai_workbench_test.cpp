@@ -159,9 +159,10 @@ TEST(LibraryEventsPageTest, OrderLabelsParticipantsAndOrigin) {
     ASSERT_EQ(page->shown(), LibraryEventsPage::Shown::list);
     QList<QStringList> lines;
     for (const EventTile *tile : page->tiles()) lines << tile->lines();
+    // Participants are joined with the interface language's list separator.
     EXPECT_EQ(lines, (QList<QStringList>{
                          {"Untitled event", "Gate", "Source: AI analysis"},
-                         {"Arrival", "Gate", "Participants: 林舟、苏晚", "Source: AI analysis"},
+                         {"Arrival", "Gate", "Participants: 林舟, 苏晚", "Source: AI analysis"},
                          {"Alliance", "Teahouse", "Su Wan joins.", "Consequence: They split the map."},
                          {"Fire", "Unlinked chapter", "Source: AI analysis"},
                      }));

@@ -229,6 +229,7 @@ TEST(RhythmTreeWorkspaceTest, TheMapShowsFoldedStagesThenOneStagesBeatsThenOneBe
 }
 
 TEST(RhythmTreeWorkspaceTest, ChaptersBelongToTheFirstBeatInOrderAndShowTheirDisplayNumbers) {
+    auto chinese = std::make_unique<test::LocaleScope>(QStringLiteral("zh"));
     // Two beats over storage 3-4, a preface at storage 1 and a blank-titled first body chapter.
     RhythmTreeOutlineNode book;
     book.level = RhythmTreeOutlineLevel::book;
@@ -268,6 +269,12 @@ TEST(RhythmTreeWorkspaceTest, ChaptersBelongToTheFirstBeatInOrderAndShowTheirDis
     EXPECT_EQ(nodes[0].startChapter, 2);
     EXPECT_EQ(nodes[0].chapterNumber, 1);
     EXPECT_EQ(nodes[0].title, QStringLiteral("第 1 章"));
+    chinese.reset();
+    {
+        const test::LocaleScope english(QStringLiteral("en"));
+        EXPECT_EQ(rhythmChaptersOfBeat(owners, book.children[0].children[0], body, numbering)[0].title,
+                  QStringLiteral("Chapter 1"));
+    }
     EXPECT_EQ(nodes[0].parentId, QStringLiteral("first"));
     EXPECT_EQ(nodes[1].title, QStringLiteral("Title 2"));
     const QList<RhythmTreeOutlineNode> loose = rhythmUnassignedChapterNodes(owners, book, body, numbering, 1);

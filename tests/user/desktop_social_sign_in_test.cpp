@@ -3,6 +3,7 @@
 #include "features/user/data/desktop_social_sign_in.h"
 #include "features/user/domain/user_auth_error.h"
 #include "manual_clock.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QRegularExpression>
@@ -101,8 +102,8 @@ protected:
         return result;
     }
 
-    QCoro::Task<DesktopSocialCode> launch(DesktopSocialSignInOptions settings, bool chinese = false) {
-        return launchDesktopSocialCode(QUrl(QStringLiteral("https://api.example.org/api/inkvale//?lang=zh")), chinese,
+    QCoro::Task<DesktopSocialCode> launch(DesktopSocialSignInOptions settings) {
+        return launchDesktopSocialCode(QUrl(QStringLiteral("https://api.example.org/api/inkvale//?lang=zh")),
                                        QStringLiteral("google"), std::move(settings));
     }
 
@@ -118,41 +119,55 @@ protected:
     QString nonce;
 };
 
+// The pages the browser shows are in the interface language.
 TEST_F(DesktopSocialSignInTest, FirstValidCallbackWinsAndTheServerCloses) {
-    QList<RawHttpAnswer> answers;
-    auto task = launch(options([&](const QUrl &) {
-        const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
-        answers << rawHttp(port, "GET", callbackTarget(QString(48, '0')), host);
-        answers << rawHttp(port, "GET", callbackTarget(nonce), host);
-        answers << rawHttp(port, "GET", callbackTarget(nonce, QStringLiteral("&x=late")), host);
-    }));
-    const DesktopSocialCode code = blockingWait(std::move(task));
-    EXPECT_EQ(code, (DesktopSocialCode{QStringLiteral("ticket-1"), QStringLiteral("google"), std::nullopt}));
+    const struct {
+        const char *locale;
+        const char *completed;
+        const char *alreadyCompleted;
+    } languages[] = {
+        {"en", "Sign-in complete. You can return to Inkvale.", "Sign-in already completed. You can close this page."},
+        {"zh", "登录授权已完成，请返回砚川。", "登录授权已完成，可关闭此页面。"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.locale);
+        const test::LocaleScope locale(QString::fromLatin1(language.locale));
+        port = 0;
+        QList<RawHttpAnswer> answers;
+        auto task = launch(options([&](const QUrl &) {
+            const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+            answers << rawHttp(port, "GET", callbackTarget(QString(48, '0')), host);
+            answers << rawHttp(port, "GET", callbackTarget(nonce), host);
+            answers << rawHttp(port, "GET", callbackTarget(nonce, QStringLiteral("&x=late")), host);
+        }));
+        const DesktopSocialCode code = blockingWait(std::move(task));
+        EXPECT_EQ(code, (DesktopSocialCode{QStringLiteral("ticket-1"), QStringLiteral("google"), std::nullopt}));
 
-    // The start page: the base path without its trailing slashes, and exactly "port" and "nonce".
-    EXPECT_EQ(start.toString(QUrl::RemoveQuery),
-              QStringLiteral("https://api.example.org/api/inkvale/auth/desktop/google/start"));
-    EXPECT_EQ(QUrlQuery(start).queryItems().size(), 2);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(nonce).hasMatch()) << nonce.toStdString();
+        // The start page: the base path without its trailing slashes, and exactly "port" and "nonce".
+        EXPECT_EQ(start.toString(QUrl::RemoveQuery),
+                  QStringLiteral("https://api.example.org/api/inkvale/auth/desktop/google/start"));
+        EXPECT_EQ(QUrlQuery(start).queryItems().size(), 2);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(nonce).hasMatch()) << nonce.toStdString();
 
-    ASSERT_EQ(answers.size(), 3);
-    EXPECT_EQ(answers[0].status, 400);
-    EXPECT_EQ(answers[0].body, "Invalid OAuth response.");
-    EXPECT_EQ(answers[1].status, 200);
-    EXPECT_EQ(answers[1].body,
-              "<html><meta charset=\"utf-8\"><body>Sign-in complete. You can return to Inkvale.</body></html>");
-    EXPECT_EQ(answers[2].status, 200);
-    EXPECT_TRUE(answers[2].body.contains("Sign-in already completed. You can close this page."))
-        << answers[2].body.toStdString();
-    expectClosed();
+        ASSERT_EQ(answers.size(), 3);
+        EXPECT_EQ(answers[0].status, 400);
+        EXPECT_EQ(answers[0].body, "Invalid OAuth response.");
+        EXPECT_EQ(answers[1].status, 200);
+        EXPECT_EQ(answers[1].body, QByteArray("<html><meta charset=\"utf-8\"><body>") + language.completed +
+                                       "</body></html>");
+        EXPECT_EQ(answers[2].status, 200);
+        EXPECT_TRUE(answers[2].body.contains(language.alreadyCompleted)) << answers[2].body.toStdString();
+        expectClosed();
+    }
 }
 
 TEST_F(DesktopSocialSignInTest, CancelAndTimeOutEndTheWaitAndCloseTheServer) {
     // Cancelled by the author while waiting: the texts follow the interface language.
+    auto chinese = std::make_unique<test::LocaleScope>(QStringLiteral("zh"));
     auto cancellation = std::make_shared<DesktopSignInCancellation>();
     DesktopSocialSignInOptions cancelled = options(nullptr);
     cancelled.cancellation = cancellation;
-    auto first = launch(cancelled, true);
+    auto first = launch(cancelled);
     ASSERT_TRUE(test::waitUntil([&] { return port != 0; }));
     EXPECT_FALSE(first.isReady());
     cancellation->cancel();
@@ -164,6 +179,7 @@ TEST_F(DesktopSocialSignInTest, CancelAndTimeOutEndTheWaitAndCloseTheServer) {
         EXPECT_EQ(error.message(), QStringLiteral("已取消浏览器登录。"));
     }
     expectClosed();
+    chinese.reset();
 
     // No valid callback within the (shortened) limit.
     port = 0;
@@ -185,7 +201,7 @@ TEST_F(DesktopSocialSignInTest, CancelAndTimeOutEndTheWaitAndCloseTheServer) {
 
 TEST_F(DesktopSocialSignInTest, RefusedProviderAndClosedBrowser) {
     try {
-        blockingWait(launchDesktopSocialCode(QUrl(QStringLiteral("https://a.b/api")), false, QStringLiteral("github"),
+        blockingWait(launchDesktopSocialCode(QUrl(QStringLiteral("https://a.b/api")), QStringLiteral("github"),
                                              options(nullptr)));
         ADD_FAILURE() << "an unknown provider must fail";
     } catch (const AppException &error) {

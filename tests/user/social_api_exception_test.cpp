@@ -1,6 +1,6 @@
-#include "app/platform/platform_profile.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
+#include "shared_kit_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -84,18 +84,19 @@ TEST(SocialApiExceptionTest, ClientRaisedErrorsAndTheirTextForms) {
 }
 
 TEST(SocialApiExceptionTest, NotConfiguredAndQuotaTextsFollowTheLanguage) {
-    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-    EXPECT_EQ(SocialApiException::backendNotConfigured().message(), QStringLiteral("No server is configured."));
-    EXPECT_EQ(StorageQuotaExceededException().toString(), StorageQuotaExceededException::defaultMessage());
-    EXPECT_TRUE(StorageQuotaExceededException().toString().startsWith(QStringLiteral("Your storage space is full")));
-    AppLanguage::setOverride(QLocale(QStringLiteral("zh_CN")));
+    {
+        const test::LocaleScope english(QStringLiteral("en"));
+        EXPECT_EQ(SocialApiException::backendNotConfigured().message(), QStringLiteral("No server is configured."));
+        EXPECT_EQ(StorageQuotaExceededException().toString(), StorageQuotaExceededException::defaultMessage());
+        EXPECT_TRUE(StorageQuotaExceededException().toString().startsWith(QStringLiteral("Your storage space is full")));
+    }
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     const auto notConfigured = SocialApiException::backendNotConfigured();
     EXPECT_EQ(notConfigured.message(), QStringLiteral("未配置服务器。"));
     EXPECT_EQ(notConfigured.clientCode(), QStringLiteral("backend_not_configured"));
     EXPECT_FALSE(notConfigured.isNetworkError());
     EXPECT_TRUE(StorageQuotaExceededException().toString().startsWith(QStringLiteral("存储空间已满")));
     EXPECT_EQ(StorageQuotaExceededException().code(), QStringLiteral("storage_quota_exceeded"));
-    AppLanguage::setOverride(std::nullopt);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "features/user/data/user_backend_environment_store.h"
 #include "features/user/data/user_backend_settings.h"
 #include "features/user/user_build_settings.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -125,15 +126,21 @@ TEST(UserAuthFeatureConfigTest, LoginMethodsByLanguageAndPlatform) {
 #endif
 }
 
+// Read from the other language's table under an English interface, and from the bundled
+// tables before any interface language is installed.
 TEST(UserAuthFeatureConfigTest, GuestTextsFollowThePlatformLocaleNotTheAppLanguage) {
-    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-    const UserAuthFeatureConfig chinese(UserBackendEnvironment::remoteProd, {}, QLocale(QStringLiteral("zh_TW")));
-    EXPECT_EQ(chinese.anonymousDisplayName, QStringLiteral("匿名"));
-    EXPECT_EQ(chinese.signedInDisplayNameFallback, QStringLiteral("已登录用户"));
+    {
+        const test::LocaleScope english(QStringLiteral("en"));
+        const UserAuthFeatureConfig chinese(UserBackendEnvironment::remoteProd, {}, QLocale(QStringLiteral("zh_TW")));
+        EXPECT_EQ(chinese.anonymousDisplayName, QStringLiteral("匿名"));
+        EXPECT_EQ(chinese.signedInDisplayNameFallback, QStringLiteral("已登录用户"));
+    }
     AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
-    const UserAuthFeatureConfig english(UserBackendEnvironment::remoteProd, {}, QLocale(QStringLiteral("en_GB")));
-    EXPECT_EQ(english.anonymousDisplayName, QStringLiteral("anonymous"));
-    EXPECT_EQ(english.signedInDisplayNameFallback, QStringLiteral("signed-in user"));
+    for (const char *platform : {"en_GB", "fr_FR"}) {
+        const UserAuthFeatureConfig other(UserBackendEnvironment::remoteProd, {}, QLocale(QString::fromLatin1(platform)));
+        EXPECT_EQ(other.anonymousDisplayName, QStringLiteral("anonymous")) << platform;
+        EXPECT_EQ(other.signedInDisplayNameFallback, QStringLiteral("signed-in user")) << platform;
+    }
     AppLanguage::setOverride(std::nullopt);
 }
 

@@ -21,6 +21,7 @@ protected:
 // The whole browser sign-in against the fake back end: the start page redirects the browser
 // to the loopback callback, and the code is exchanged for tokens.
 TEST_F(UserAuthSignInTest, DesktopSocialSignInThroughTheBrowser) {
+    auto english = std::make_unique<test::LocaleScope>(QStringLiteral("en"));
     const UserSessionState google = run(repository->signInWithDesktopSocial(QStringLiteral("google"), nullptr));
     EXPECT_TRUE(google.isAuthenticated());
     EXPECT_EQ(google.identity->id, QStringLiteral("u-google"));
@@ -34,7 +35,8 @@ TEST_F(UserAuthSignInTest, DesktopSocialSignInThroughTheBrowser) {
     EXPECT_TRUE(browser->pages.first().contains("Sign-in complete. You can return to Inkvale."));
 
     // In Chinese, for WeChat: the page speaks Chinese and the exchange names the web client.
-    AppLanguage::setOverride(QLocale(QLocale::Chinese));
+    english.reset();
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     EXPECT_TRUE(run(repository->signInWithDesktopSocial(QStringLiteral("wechat"), nullptr)).isAuthenticated());
     const test::FakeRequest wechat = backEnd.last(QStringLiteral("POST"), QStringLiteral("/auth/wechat/login"));
     EXPECT_EQ(wechat.text("clientMode"), QStringLiteral("web"));

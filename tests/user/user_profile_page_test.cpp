@@ -129,25 +129,6 @@ protected:
     }();
 };
 
-TEST(UserProfileFixedTextTest, AnyChineseLocaleChoosesTheChineseText) {
-    const struct {
-        QLocale locale;
-        bool chinese;
-    } cases[] = {
-        {QLocale(QLocale::Chinese, QLocale::China), true},
-        {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), true},
-        {QLocale(QLocale::Chinese, QLocale::Singapore), true},
-        {QLocale(QLocale::English, QLocale::UnitedStates), false},
-        {QLocale(QLocale::Japanese, QLocale::Japan), false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.locale.name().toStdString());
-        AppLanguage::setOverride(c.locale);
-        EXPECT_EQ(UserProfilePage::fixedText("用户ID", "User ID"), c.chinese ? QStringLiteral("用户ID") : QStringLiteral("User ID"));
-    }
-    AppLanguage::setOverride(std::nullopt);
-}
-
 // The fields follow the identity only when its values change: an edit in progress outlives
 // every other change of the session.
 TEST_F(ProfilePageTest, TheFieldsFollowIdentityChangesButKeepEditsInProgress) {

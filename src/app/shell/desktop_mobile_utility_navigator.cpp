@@ -4,7 +4,8 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_observer.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/platform_profile.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -106,9 +107,6 @@ void DesktopMobileUtilityNavigator::_giveFocusBack(QWidget *page, QWidget *previ
     utilityNavigatorFocusWhenShown(target, 10);
 }
 
-QString DesktopMobileUtilityNavigator::unavailableText() {
-    const QString language = AppLanguage::currentLanguageCode();
-    return language == QLatin1String("en") ? QStringLiteral("Page unavailable") : QStringLiteral("页面暂不可用");
-}
+QString DesktopMobileUtilityNavigator::unavailableText() { return appText(MessageKeys::appPageUnavailable); }
 
 } // namespace inkvale

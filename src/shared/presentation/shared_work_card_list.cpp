@@ -2,6 +2,8 @@
 
 #include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_default_work_cover.h"
 #include "shared/presentation/shared_card_list_layout.h"
@@ -72,11 +74,16 @@ QWidget *workCardsCover(const SharedWorkCardListConfig &config, const WorkCardDa
     return new SharedDefaultWorkCover(card.coverUrl, card.title, card.authorName);
 }
 
-// The chapter tag: a faint pill with the count and "章".
+QString workCardsChapterCount(qint64 count) {
+    return appText(count == 1 ? MessageKeys::sharedWorkChapterCountOne : MessageKeys::sharedWorkChapterCount,
+                   {{QStringLiteral("count"), QString::number(count)}});
+}
+
+// The chapter tag: a faint pill with the chapter count.
 class WorkCardChapterTag : public QWidget {
 public:
     explicit WorkCardChapterTag(qint64 count, QWidget *parent = nullptr)
-        : QWidget(parent), _text(QString::number(count) + QStringLiteral("章")) {
+        : QWidget(parent), _text(workCardsChapterCount(count)) {
         setObjectName(QStringLiteral("sharedWorkChapterTag"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -255,8 +262,10 @@ SharedWorkListTile::SharedWorkListTile(const WorkCardData &card, qsizetype index
             buttons->setSpacing(0);
             if (config.onToggleCollect) {
                 _collect = card.isCollected
-                               ? workCardsIconButton(QStringLiteral("heartFilled"), true, QStringLiteral("取消收藏"), this)
-                               : workCardsIconButton(QStringLiteral("heart"), false, QStringLiteral("收藏"), this);
+                               ? workCardsIconButton(QStringLiteral("heartFilled"), true,
+                                                     appText(MessageKeys::sharedWorkRemoveFavorite), this)
+                               : workCardsIconButton(QStringLiteral("heart"), false, appText(MessageKeys::sharedWorkAddFavorite),
+                                                     this);
                 _collect->setObjectName(QStringLiteral("sharedWorkCollectButton"));
                 connect(_collect, &QToolButton::clicked, this,
                         [onToggle = config.onToggleCollect, card, index] { onToggle(card, index); });
@@ -264,8 +273,10 @@ SharedWorkListTile::SharedWorkListTile(const WorkCardData &card, qsizetype index
             }
             if (config.onToggleFollow) {
                 _follow = card.isAuthorFollowed
-                              ? workCardsIconButton(QStringLiteral("personRemove"), true, QStringLiteral("取消关注"), this)
-                              : workCardsIconButton(QStringLiteral("personAdd"), false, QStringLiteral("关注作者"), this);
+                              ? workCardsIconButton(QStringLiteral("personRemove"), true,
+                                                    appText(MessageKeys::sharedWorkUnfollowAuthor), this)
+                              : workCardsIconButton(QStringLiteral("personAdd"), false,
+                                                    appText(MessageKeys::sharedWorkFollowAuthor), this);
                 _follow->setObjectName(QStringLiteral("sharedWorkFollowButton"));
                 connect(_follow, &QToolButton::clicked, this,
                         [onToggle = config.onToggleFollow, card, index] { onToggle(card, index); });
@@ -335,7 +346,7 @@ SharedWorkGridCard::SharedWorkGridCard(const WorkCardData &card, qsizetype index
         row->addWidget(_main, 1);
         row->addSpacing(4);
         const QString meta = config.metaTextBuilder ? metaText.value_or(QString())
-                                                    : QString::number(card.chapterCount) + QStringLiteral("章");
+                                                    : workCardsChapterCount(card.chapterCount);
         _meta = new SharedText(meta, sharedTextFont(SharedTextRole::labelSmall), QColor(), 1, this);
         _meta->setObjectName(QStringLiteral("sharedWorkCaptionMeta"));
         _meta->setColorSource(workCardsMuted());

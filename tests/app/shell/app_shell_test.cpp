@@ -11,6 +11,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
 #include "features/user/application/user_session_controller.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -186,14 +187,17 @@ TEST(AppShellTest, UtilityNavigatorStartsAtItsPanelAndHasItsOwnErrorPage) {
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/login?from=%2Fuser%2Fsecurity"));
     EXPECT_FALSE(router.currentPage()->findChild<QWidget *>(QStringLiteral("desktop-auth-modal")));
 
-    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-    router.push(QStringLiteral("/nowhere"));
-    auto *error = router.currentPage()->findChild<QLabel *>(QStringLiteral("desktopUtilityErrorPage"));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->text(), QStringLiteral("Page unavailable"));
-    AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
-    EXPECT_EQ(DesktopMobileUtilityNavigator::unavailableText(), QStringLiteral("页面暂不可用"));
-    AppLanguage::setOverride(std::nullopt);
+    {
+        const test::LocaleScope english(QStringLiteral("en"));
+        router.push(QStringLiteral("/nowhere"));
+        auto *error = router.currentPage()->findChild<QLabel *>(QStringLiteral("desktopUtilityErrorPage"));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->text(), QStringLiteral("Page unavailable"));
+    }
+    {
+        const test::LocaleScope chinese(QStringLiteral("zh"));
+        EXPECT_EQ(DesktopMobileUtilityNavigator::unavailableText(), QStringLiteral("页面暂不可用"));
+    }
     // The application's router is not touched.
     EXPECT_EQ(runtime->router()->branchStack(4), QStringList());
 }

@@ -6,6 +6,8 @@
 #include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/story_refusal.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -126,7 +128,7 @@ QCoro::Task<InboxBatchResult> AnalysisHistoryService::applyFactionWithRegion(QSt
     const QString region = TextRules::trim(regionName);
     if (region.isEmpty()) {
         result.failed = 1;
-        result.errors.insert(suggestionId, QStringLiteral("请填写势力所属地域"));
+        result.errors.insert(suggestionId, appText(MessageKeys::inboxFactionRegionRequired));
         co_return result;
     }
     std::exception_ptr failure;

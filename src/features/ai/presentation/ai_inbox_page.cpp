@@ -46,9 +46,6 @@ namespace {
 
 const QString inboxSource = QStringLiteral("ai_inbox_page");
 
-// The region every faction must name before it is adopted; the service's own wording.
-const QString inboxRegionRequiredError = QStringLiteral("请填写势力所属地域");
-
 std::optional<QString> inboxNonBlank(const Json &payload, const char *key) {
     const std::optional<QString> value = json::readOptionalString(payload, key);
     if (!value) return std::nullopt;
@@ -599,7 +596,7 @@ QCoro::Task<> AiInboxPage::_runBatch(bool accept) {
                                         [&id](const StorySuggestion &row) { return row.id == id; });
         if (accept && found != _suggestions.cend() && inboxFactionWithoutRegion(*found)) {
             ++refused.failed;
-            refused.errors.insert(id, inboxRegionRequiredError);
+            refused.errors.insert(id, aiReviewText(MessageKeys::inboxFactionRegionRequired));
         } else {
             sent << id;
         }

@@ -13,6 +13,8 @@
 #include "features/ai/domain/book_fact_admission.h"
 #include "features/ai/prompt/prompt_budget_enforcer.h"
 #include "features/story/data/story_repository.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -261,7 +263,8 @@ QCoro::Task<> AiPanelSessionController::initialize() {
     Changes failed;
     failed.phase = AiSessionPhase::ready;
     failed.blocks = QList<ContextBlock>();
-    failed.error = Field<QString>::set(contextLoadFailedPrefix + describeException(failure));
+    failed.error = Field<QString>::set(
+        appText(MessageKeys::aiPanelContextLoadFailed, {{QStringLiteral("error"), describeException(failure)}}));
     _replace(failed);
 }
 

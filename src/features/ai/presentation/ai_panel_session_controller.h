@@ -61,7 +61,6 @@ class AiPanelSessionController : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString contextLoadFailedPrefix = QStringLiteral("加载上下文失败：");
     static inline const QString serviceUnavailable = QStringLiteral("AI service is unavailable.");
     static inline const QString emptyDelivery = QStringLiteral("upstream_empty_delivery");
     static inline const QString budgetExceeded = aiPromptBudgetExceeded;

@@ -11,6 +11,7 @@
 #include "features/ai/presentation/ai_writing_preferences_card.h"
 #include "features/library/presentation/library_confirm_dialog.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -48,12 +49,6 @@ QWidget *actionOverviewCard(const AiActionTabSpec &action) {
         children << aiSettingsSmallText(action.helpText->trimmed());
     }
     return settingsCard(action.label, aiSettingsColumn(children, 8), QStringLiteral("ai-action-overview-card"));
-}
-
-QString languageCode() {
-    const LocalizationRuntime *runtime = LocalizationRuntime::current();
-    const QString locale = runtime ? runtime->currentLocale() : QString();
-    return locale.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower();
 }
 
 } // namespace
@@ -255,12 +250,8 @@ int AiPromptConfigPage::_clampActionIndex(int index, int actionCount) {
     return std::clamp(index, 0, actionCount - 1);
 }
 
-QString AiPromptConfigPage::resultReviewSubtitle(const QString &hint, const QString &languageCode) {
-    if (languageCode == QLatin1String("zh")) {
-        return hint + QStringLiteral(" 全文分析仍采用安全自动采纳、冲突待审核，不受此开关控制。");
-    }
-    return hint + QStringLiteral(" Whole-book analysis uses safe automatic adoption with conflicts sent for review; "
-                                 "this switch does not affect it.");
+QString AiPromptConfigPage::resultReviewSubtitle(const QString &hint) {
+    return appText(MessageKeys::aiPromptResultReviewSubtitle, {{QStringLiteral("hint"), hint}});
 }
 
 AiAssistRecipeMap AiPromptConfigPage::withSource(const AiAssistRecipeMap &recipes, const QString &actionKey,
@@ -368,7 +359,7 @@ QString AiPromptConfigPage::_unreadableText() const {
         }
         QStringList names;
         for (const QString &id : _state.fellBackActionIds) names << labels.value(id, id);
-        actions = names.join(languageCode() == QLatin1String("zh") ? QStringLiteral("、") : QStringLiteral(", "));
+        actions = names.join(appText(MessageKeys::aiFlowListSeparator));
     }
     return appText(QStringLiteral("aiPromptUnreadableBanner"), {{QStringLiteral("actions"), actions}});
 }
@@ -552,7 +543,7 @@ QWidget *AiPromptConfigPage::_serviceSection() {
                              [change](bool on) { change([on](auto &state) { state.aiEnabled = on; }); },
                              QStringLiteral("ai-enabled-switch")),
          aiSettingsSwitchRow(aiSettingsText("aiPromptResultReviewTitle"),
-                             resultReviewSubtitle(aiSettingsText("aiPromptResultReviewHint"), languageCode()), _state.resultReview,
+                             resultReviewSubtitle(aiSettingsText("aiPromptResultReviewHint")), _state.resultReview,
                              [change](bool on) { change([on](auto &state) { state.resultReview = on; }); },
                              QStringLiteral("ai-result-review-switch")),
          aiSettingsSwitchRow(aiSettingsText("aiQualityAdvancedTitle"), aiSettingsText("aiQualityAdvancedHint"),

@@ -75,7 +75,7 @@ public:
     // 0 without actions, else the index limited to the actions.
     static int _clampActionIndex(int index, int actionCount);
     // The result-review subtitle: the hint and the language's sentence on whole-book analysis.
-    static QString resultReviewSubtitle(const QString &hint, const QString &languageCode);
+    static QString resultReviewSubtitle(const QString &hint);
     // The recipe map with one source setting of one action's recipe replaced (appended to the
     // end of its map when the recipe lacks it); the action's built-in recipe when the map has none.
     static AiAssistRecipeMap withSource(const AiAssistRecipeMap &recipes, const QString &actionKey, AiSourceGroup group,

@@ -62,27 +62,23 @@ qint64 backupBytes(const QList<CloudWorkRow> &rows) {
     return total;
 }
 
-QString pauseDescription(const QString &reason, const QString &languageCode) {
-    const bool chinese = AppLanguage::canonicalLanguageCode(languageCode).startsWith(QLatin1String("zh"));
-    struct Text {
-        const char *reason;
-        const char *zh;
-        const char *en;
+QString pauseDescription(const QString &reason) {
+    static const struct {
+        QLatin1StringView reason;
+        QLatin1StringView key;
+    } texts[] = {
+        {QLatin1StringView("cloud_backup_quota_exceeded"), MessageKeys::cloudSpacePauseQuotaExceeded},
+        {QLatin1StringView("cloud_backup_quota_unavailable"), MessageKeys::cloudSpacePauseQuotaUnavailable},
+        {QLatin1StringView("cloud_backup_later"), MessageKeys::cloudSpacePauseLater},
+        {QLatin1StringView("cloud_backup_cas_conflict"), MessageKeys::cloudSpacePauseCasConflict},
+        {QLatin1StringView("cloud_backup_deleted_remotely"), MessageKeys::cloudSpacePauseDeletedRemotely},
+        {QLatin1StringView("cloud_backup_session_expired"), MessageKeys::cloudSpacePauseSessionExpired},
+        {QLatin1StringView("cloud_backup_retry_exhausted"), MessageKeys::cloudSpacePauseRetryExhausted},
     };
-    static const Text texts[] = {
-        {"cloud_backup_quota_exceeded", "云端存储空间不足，请清理或升级额度", "Cloud storage full. Free space or upgrade."},
-        {"cloud_backup_quota_unavailable", "无法读取云端空间额度，请稍后重试", "Storage quota unavailable. Try again later."},
-        {"cloud_backup_later", "已选择稍后处理云端版本冲突", "Cloud conflict postponed. Choose a version to continue."},
-        {"cloud_backup_cas_conflict", "云端版本冲突，需要确认保留的版本", "Cloud version conflict. Choose which version to keep."},
-        {"cloud_backup_deleted_remotely", "云端副本已被删除，请先确认", "Remote copy deleted. Confirm before recreating."},
-        {"cloud_backup_session_expired", "上传会话失效，请重新备份", "Upload session expired. Retry backup."},
-        {"cloud_backup_retry_exhausted", "网络或本地处理多次失败，请检查连接后重试",
-         "Repeated backup failures. Check connection and retry."},
-    };
-    for (const Text &text : texts) {
-        if (reason == QLatin1String(text.reason)) return QString::fromUtf8(chinese ? text.zh : text.en);
+    for (const auto &text : texts) {
+        if (reason == text.reason) return appText(text.key);
     }
-    return (chinese ? QStringLiteral("原因：") : QStringLiteral("Reason: ")) + reason;
+    return appText(MessageKeys::cloudSpacePauseOtherReason, {{QStringLiteral("reason"), reason}});
 }
 
 QString dateTime(const QDateTime &instant) {
@@ -92,7 +88,7 @@ QString dateTime(const QDateTime &instant) {
            local.time().toString(QStringLiteral("HH:mm"));
 }
 
-CloudSpaceTile tile(const CloudWorkRow &row, const QString &languageCode) {
+CloudSpaceTile tile(const CloudWorkRow &row) {
     CloudSpaceTile tile;
     tile.title = row.displayText();
     const std::optional<QString> reason = row.state ? row.state->pausedReason : std::nullopt;
@@ -100,7 +96,7 @@ CloudSpaceTile tile(const CloudWorkRow &row, const QString &languageCode) {
     tile.paused = reason && *reason != deletedReason;
     tile.iconTone = tile.paused ? CloudSpaceTone::error : tile.enabled ? CloudSpaceTone::primary : CloudSpaceTone::muted;
     if (tile.paused) {
-        tile.status = appText(MessageKeys::cloudSpacePaused) + QStringLiteral(" · ") + pauseDescription(*reason, languageCode);
+        tile.status = appText(MessageKeys::cloudSpacePaused) + QStringLiteral(" · ") + pauseDescription(*reason);
         tile.statusTone = CloudSpaceTone::error;
     } else {
         tile.status = appText(tile.enabled ? MessageKeys::cloudSpaceEnabled : MessageKeys::cloudSpaceDisabled);

@@ -65,11 +65,11 @@ QString bytes(qint64 bytes);
 CloudSpaceUsage usage(const CloudStorageSummary &summary, qint64 backupBytes);
 // The sum of the rows' cloud sizes.
 qint64 backupBytes(const QList<CloudWorkRow> &rows);
-// A fixed text per pause reason, Chinese when the language code begins with "zh".
-QString pauseDescription(const QString &reason, const QString &languageCode);
+// The text of a pause reason in the interface language; an unknown reason is named by its code.
+QString pauseDescription(const QString &reason);
 // The locale's short date and "HH:mm".
 QString dateTime(const QDateTime &instant);
-CloudSpaceTile tile(const CloudWorkRow &row, const QString &languageCode);
+CloudSpaceTile tile(const CloudWorkRow &row);
 // Rows from the local titles, the cloud records and the states (ids in that order of first
 // appearance, without the excluded ones): the focus work first, the rest by display text in
 // UTF-16 code units.

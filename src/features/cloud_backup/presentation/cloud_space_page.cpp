@@ -3,7 +3,6 @@
 #include "app/app_background.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
@@ -16,13 +15,13 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
-#include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_confirm_sheet.h"
 #include "shared/presentation/shared_feature_page.h"
+#include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_panel_switch.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
-#include "shared/presentation/shared_panel_switch.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
 #include <QCheckBox>
@@ -656,7 +655,7 @@ QWidget *CloudSpacePage::_worksSection() {
 }
 
 QWidget *CloudSpacePage::_workTile(const CloudWorkRow &row) {
-    const CloudSpaceTile tile = cloud_space::tile(row, AppLanguage::currentLanguageCode());
+    const CloudSpaceTile tile = cloud_space::tile(row);
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("cloud-space-tile"));
     box->setProperty("workId", row.workId);

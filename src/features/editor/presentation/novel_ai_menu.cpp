@@ -41,18 +41,24 @@ bool NovelAiMenuItem::isRewrite() const {
     return type == AiFunctionType::expand || type == AiFunctionType::condense || type == AiFunctionType::polish;
 }
 
+QString NovelAiMenuItem::label() const { return appText(labelKey); }
+
+QString NovelAiMenuItem::description() const { return appText(descriptionKey); }
+
+QStringList NovelAiMenuItem::keywords() const {
+    return {appTextIn(QStringLiteral("zh"), labelKey), appTextIn(QStringLiteral("en"), labelKey)};
+}
+
 const QList<NovelAiMenuItem> &NovelAiMenu::items() {
+    namespace K = MessageKeys;
     static const QList<NovelAiMenuItem> list = {
-        {AiFunctionType::nextHint, QStringLiteral("autoAwesome"), QStringLiteral("下一句"), QStringLiteral("Next hint"),
-         QStringLiteral("给出下一句或下一段提示"), QStringLiteral("Suggest the next line or paragraph")},
-        {AiFunctionType::continueWriting, QStringLiteral("chevronRight"), QStringLiteral("续写"),
-         QStringLiteral("Continue"), QStringLiteral("沿当前语气继续往下写"), QStringLiteral("Continue in the current tone")},
-        {AiFunctionType::polish, QStringLiteral("paintRoller"), QStringLiteral("润色"), QStringLiteral("Polish"),
-         QStringLiteral("优化表达，让语句更顺"), QStringLiteral("Polish wording and improve flow")},
-        {AiFunctionType::expand, QStringLiteral("fullscreen"), QStringLiteral("扩写"), QStringLiteral("Expand"),
-         QStringLiteral("补足细节和情绪层次"), QStringLiteral("Add details and emotional texture")},
-        {AiFunctionType::condense, QStringLiteral("closeFullscreen"), QStringLiteral("缩写"), QStringLiteral("Condense"),
-         QStringLiteral("压缩篇幅并保留重点"), QStringLiteral("Shorten while keeping the key points")},
+        {AiFunctionType::nextHint, QStringLiteral("autoAwesome"), K::novelAiMenuNextHint, K::novelAiMenuNextHintDescription},
+        {AiFunctionType::continueWriting, QStringLiteral("chevronRight"), K::novelAiMenuContinue,
+         K::novelAiMenuContinueDescription},
+        {AiFunctionType::polish, QStringLiteral("paintRoller"), K::novelAiMenuPolish, K::novelAiMenuPolishDescription},
+        {AiFunctionType::expand, QStringLiteral("fullscreen"), K::novelAiMenuExpand, K::novelAiMenuExpandDescription},
+        {AiFunctionType::condense, QStringLiteral("closeFullscreen"), K::novelAiMenuCondense,
+         K::novelAiMenuCondenseDescription},
     };
     return list;
 }
@@ -64,16 +70,9 @@ const NovelAiMenuItem &NovelAiMenu::itemFor(AiFunctionType type) {
     return items().first();
 }
 
-bool NovelAiMenu::isChineseLanguage() {
-    const LocalizationRuntime *runtime = LocalizationRuntime::current();
-    const QString code = runtime ? runtime->currentLocale() : LocalizationRuntime::fallbackLocale;
-    return code.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower() == QLatin1String("zh");
-}
-
-QCoro::Task<> NovelAiMenu::runAction(NovelAiMenuSetup setup, QPointer<QWidget> context, AiFunctionType type,
-                                     bool chinese) {
+QCoro::Task<> NovelAiMenu::runAction(NovelAiMenuSetup setup, QPointer<QWidget> context, AiFunctionType type) {
     const NovelAiMenuItem &item = itemFor(type);
-    const QString label = item.label(chinese);
+    const QString label = item.label();
     if (!setup.isAiAvailable()) {
         showAiMenuMessage(context, appText(MessageKeys::aiPromptBackendUnavailable));
         co_return;
@@ -160,24 +159,23 @@ QCoro::Task<> NovelAiMenu::runAction(NovelAiMenuSetup setup, QPointer<QWidget> c
     co_await std::move(written);
 }
 
-QList<EditorSlashMenuItem> NovelAiMenu::desktopSlashItems(NovelAiMenuSetup setup, bool chinese,
-                                                          std::function<BlockEditorView *()> view) {
+QList<EditorSlashMenuItem> NovelAiMenu::desktopSlashItems(NovelAiMenuSetup setup, std::function<BlockEditorView *()> view) {
     QList<EditorSlashMenuItem> list;
     for (const NovelAiMenuItem &item : items()) {
         EditorSlashMenuItem slash;
         slash.id = QStringLiteral("ai.") + memberName(item.type);
-        slash.label = item.label(chinese);
+        slash.label = item.label();
         if (!setup.isAiAvailable()) {
             slash.enabled = false;
             slash.disabledReason = appText(MessageKeys::aiPromptBackendUnavailable);
         }
-        slash.keywords = {item.zhLabel, item.enLabel};
+        slash.keywords = item.keywords();
         const QString icon = item.icon;
         slash.icon = [icon](bool highlighted) {
             return sharedLineIcon(icon, QColor(highlighted ? highlightedIconColor : iconColor), 18);
         };
         const AiFunctionType type = item.type;
-        slash.build = [setup, chinese, view, type](EditorTransaction &, const TextPosition &) {
+        slash.build = [setup, view, type](EditorTransaction &, const TextPosition &) {
             BlockEditorView *target = view ? view() : nullptr;
             EditorState *state = target ? target->editorState() : nullptr;
             if (!target || !state || !state->selection()) return;
@@ -187,15 +185,15 @@ QList<EditorSlashMenuItem> NovelAiMenu::desktopSlashItems(NovelAiMenuSetup setup
             NovelAiMenuSetup run = setup;
             run.editorState = state;
             // After the frame: the slash and its filter are gone by then.
-            QTimer::singleShot(0, target, [context, run, type, chinese, guard]() mutable {
+            QTimer::singleShot(0, target, [context, run, type, guard]() mutable {
                 if (!context || !run.editorState || run.editorState->isDisposed()) return;
-                auto action = [](NovelAiMenuSetup setup, QPointer<QWidget> where, AiFunctionType type, bool chinese,
+                auto action = [](NovelAiMenuSetup setup, QPointer<QWidget> where, AiFunctionType type,
                                  std::shared_ptr<KeepFocusGuard> guard) -> QCoro::Task<> {
-                    QCoro::Task<> task = NovelAiMenu::runAction(std::move(setup), where, type, chinese);
+                    QCoro::Task<> task = NovelAiMenu::runAction(std::move(setup), where, type);
                     co_await std::move(task);
                     guard->release();
                 };
-                detachTask(action(run, QPointer<QWidget>(context.data()), type, chinese, guard), novelAiTaskSource);
+                detachTask(action(run, QPointer<QWidget>(context.data()), type, guard), novelAiTaskSource);
             });
         };
         list << slash;
@@ -223,8 +221,7 @@ public:
 
 } // namespace
 
-NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
-    : QFrame(parent), _setup(std::move(setup)), _chinese(chinese) {
+NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, QWidget *parent) : QFrame(parent), _setup(std::move(setup)) {
     setObjectName(QStringLiteral("novel-ai-menu"));
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     auto *outer = new QVBoxLayout(this);
@@ -243,7 +240,7 @@ NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
     for (const NovelAiMenuItem &item : items()) {
         auto *card = new NovelAiCard(list);
         card->setObjectName(QStringLiteral("novel-ai-card-") + memberName(item.type));
-        card->setAccessibleName(item.label(_chinese));
+        card->setAccessibleName(item.label());
         card->setCursor(Qt::PointingHandCursor);
         card->setMinimumHeight(64);
         card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -264,7 +261,7 @@ NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *titleRow = new QHBoxLayout;
-        auto *title = new QLabel(item.label(_chinese), card);
+        auto *title = new QLabel(item.label(), card);
         title->setObjectName(QStringLiteral("novel-ai-card-label"));
         QFont bold = title->font();
         bold.setWeight(QFont::DemiBold);
@@ -287,7 +284,7 @@ NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
         }
         titleRow->addStretch(1);
         texts->addLayout(titleRow);
-        auto *description = new QLabel(available ? item.description(_chinese) : unavailable, card);
+        auto *description = new QLabel(available ? item.description() : unavailable, card);
         description->setObjectName(QStringLiteral("novel-ai-card-description"));
         description->setWordWrap(true);
         description->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
@@ -306,7 +303,7 @@ NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
             // The panel opens over the page: the host may close this menu once an action is chosen.
             const QPointer<QWidget> context(window());
             emit actionChosen(type);
-            detachTask(runAction(_setup, context, type, _chinese), novelAiTaskSource);
+            detachTask(runAction(_setup, context, type), novelAiTaskSource);
         });
         layout->addWidget(card);
     }

@@ -6,6 +6,7 @@
 #include "features/editor/presentation/editor_slash_menu.h"
 
 #include <QFrame>
+#include <QLatin1StringView>
 #include <QList>
 #include <QPointer>
 
@@ -22,13 +23,15 @@ class BlockEditorView;
 struct NovelAiMenuItem {
     AiFunctionType type = AiFunctionType::continueWriting;
     QString icon;
-    QString zhLabel;
-    QString enLabel;
-    QString zhDescription;
-    QString enDescription;
+    QLatin1StringView labelKey;
+    QLatin1StringView descriptionKey;
 
-    QString label(bool chinese) const { return chinese ? zhLabel : enLabel; }
-    QString description(bool chinese) const { return chinese ? zhDescription : enDescription; }
+    // In the interface language.
+    QString label() const;
+    QString description() const;
+    // The label in Chinese and in English: a "/" filter finds the action by either word,
+    // whatever the interface language.
+    QStringList keywords() const;
     bool isRewrite() const;
 };
 
@@ -53,22 +56,18 @@ public:
     static constexpr const char *highlightedIconColor = "#385BF7";
     static constexpr const char *iconColor = "#333333";
 
-    NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent = nullptr);
+    explicit NovelAiMenu(NovelAiMenuSetup setup, QWidget *parent = nullptr);
 
     // Next hint, Continue, Polish, Expand, Condense.
     static const QList<NovelAiMenuItem> &items();
     static const NovelAiMenuItem &itemFor(AiFunctionType type);
-    // Chinese when the current language is "zh".
-    static bool isChineseLanguage();
 
     // Runs one action in `context` (where messages, the panel and the draft dialog show).
-    static QCoro::Task<> runAction(NovelAiMenuSetup setup, QPointer<QWidget> context, AiFunctionType type,
-                                   bool chinese);
+    static QCoro::Task<> runAction(NovelAiMenuSetup setup, QPointer<QWidget> context, AiFunctionType type);
 
     // The five actions as slash commands: the slash and its filter go, then the action runs
     // after the frame with the editor's focus kept until it is done.
-    static QList<EditorSlashMenuItem> desktopSlashItems(NovelAiMenuSetup setup, bool chinese,
-                                                        std::function<BlockEditorView *()> view);
+    static QList<EditorSlashMenuItem> desktopSlashItems(NovelAiMenuSetup setup, std::function<BlockEditorView *()> view);
 
 signals:
     // A card was chosen (its action runs on its own).
@@ -76,7 +75,6 @@ signals:
 
 private:
     NovelAiMenuSetup _setup;
-    bool _chinese;
 };
 
 } // namespace inkvale

@@ -226,7 +226,7 @@ NovelAiMenuSetup ChapterEditorWritingAids::aiMenuSetup(EditorState *state) const
 }
 
 QList<EditorSlashMenuItem> ChapterEditorWritingAids::desktopSlashItems() {
-    return NovelAiMenu::desktopSlashItems(aiMenuSetup(_state), NovelAiMenu::isChineseLanguage(), _inputs.view);
+    return NovelAiMenu::desktopSlashItems(aiMenuSetup(_state), _inputs.view);
 }
 
 QList<EditorToolbarItem> ChapterEditorWritingAids::desktopAiToolbarItems() {
@@ -278,13 +278,12 @@ QCoro::Task<> ChapterEditorWritingAids::openSelectionAiMenu(QPointer<EditorState
     if (!view || !context) co_return;
     auto guard = std::make_shared<KeepFocusGuard>(view->keepFocusCounter());
     const NovelAiMenuSetup setup = aiMenuSetup(state);
-    const bool chinese = NovelAiMenu::isChineseLanguage();
     AppSheetConfig config;
     config.title = QStringLiteral("AI");
     config.maxWidth = 520;
     config.contentKey = QStringLiteral("editor-selection-ai-menu");
-    const AppSheet::Builder builder = [setup, chinese](AppSheetFrame &frame) -> QWidget * {
-        auto *menu = new NovelAiMenu(setup, chinese);
+    const AppSheet::Builder builder = [setup](AppSheetFrame &frame) -> QWidget * {
+        auto *menu = new NovelAiMenu(setup);
         menu->setMinimumHeight(420);
         // The menu goes once an action is chosen, so closing the panel hands the keyboard back to the chapter.
         QObject::connect(menu, &NovelAiMenu::actionChosen, &frame, [&frame] { frame.reject(); });

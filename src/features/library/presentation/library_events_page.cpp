@@ -5,6 +5,7 @@
 #include "data/database/story_chapters_table.h"
 #include "features/library/presentation/library_labels.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/domain/app_exception.h"
@@ -70,7 +71,7 @@ QString libraryEventParticipants(const Json &payload) {
         const QString name = TextRules::trim(elementText(element));
         if (!name.isEmpty()) names << name;
     }
-    return names.join(QStringLiteral("、"));
+    return names.join(appText(MessageKeys::aiFlowListSeparator));
 }
 
 // ---------------------------------------------------------------- tile

@@ -5,7 +5,6 @@
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/growth/presentation/growth_previews.h"
@@ -16,6 +15,7 @@
 #include "features/user/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -155,10 +155,6 @@ QIcon settingsIcon(const QColor &color, bool dot) {
     painter.drawEllipse(QRectF(17, 1, 7, 7));
     painter.end();
     return QIcon(pixmap);
-}
-
-QString cloudText(const char16_t *zh, const char16_t *en) {
-    return QString::fromUtf16(AppLanguage::isChinese() ? zh : en);
 }
 
 } // namespace
@@ -497,8 +493,7 @@ void LibraryMinePage::_rebuildRows() {
                                  signedIn ? t.mineMenuSubmissionsHint() : t.mineMenuSubmissionsGuestHint(), plain,
                                  [this] { _open(QStringLiteral("mine-submissions"), QStringLiteral("/mine/submissions")); }));
     add(_contentBlock, _menuItem(QStringLiteral("mine-cloud-space-entry"), QStringLiteral("globe"),
-                                 cloudText(u"云空间", u"Cloud space"),
-                                 cloudText(u"管理作品云端备份与空间用量", u"Manage cloud backups and storage usage"), plain,
+                                 appText(MessageKeys::mineMenuCloudSpace), appText(MessageKeys::mineMenuCloudSpaceHint), plain,
                                  [this] { _open(QStringLiteral("cloud-space"), QStringLiteral("/cloud-space")); }));
 
     const int unread = _services.unread ? _services.unread->totalUnread() : 0;

@@ -447,7 +447,7 @@ LibraryWorkChapterTile *LibraryWorkChapterList::_newTile() {
         if (_config.onOpenChapter) _config.onOpenChapter(tile->chapter().id);
     });
     if (QToolButton *actions = tile->actionsButton()) {
-        actions->setToolTip(libraryIsChinese() ? QStringLiteral("更多") : QStringLiteral("More"));
+        actions->setToolTip(appText(MessageKeys::commonMore));
         actions->setAccessibleName(actions->toolTip());
         actions->setIcon(_tileMenuIcon);
         connect(actions, &QToolButton::clicked, this, [this, tile] { _showActions(tile); });
@@ -491,8 +491,7 @@ void LibraryWorkChapterList::_placeLoadMore() {
         connect(_loadMore, &QPushButton::clicked, this, [this] { loadMore(); });
         _column->insertWidget(_column->indexOf(_panel) + 1, _loadMore, 0, Qt::AlignHCenter);
     }
-    _loadMore->setText(libraryIsChinese() ? QStringLiteral("加载更多（还有 %1 章）").arg(left)
-                                          : QStringLiteral("Load more (%1 left)").arg(left));
+    _loadMore->setText(appText(MessageKeys::workChapterListLoadMore, {{QStringLiteral("count"), QString::number(left)}}));
     _loadMore->setAccessibleName(_loadMore->text());
 }
 

@@ -83,10 +83,8 @@ QString workPageKindLabel(PlumetChapterKind kind) {
     return workPageText(MessageKeys::newChapterTitle);
 }
 
-QString workPageAiWorkbenchLabel() { return libraryIsChinese() ? QStringLiteral("AI 工作台") : QStringLiteral("AI workbench"); }
-QString workPageAnalysisLabel() {
-    return libraryIsChinese() ? QStringLiteral("智能全书分析") : QStringLiteral("Smart Book Analysis");
-}
+QString workPageAiWorkbenchLabel() { return workPageText(MessageKeys::desktopWorkPanelAiWorkbench); }
+QString workPageAnalysisLabel() { return workPageText(MessageKeys::libraryGraphPageSmartBookAnalysis); }
 
 } // namespace
 

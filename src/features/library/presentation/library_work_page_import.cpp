@@ -15,7 +15,6 @@
 #include "data/database/story_published_units_table.h"
 #include "features/library/domain/word_count_calculator.h"
 #include "features/library/presentation/library_new_work_page.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_work_chapter_list.h"
@@ -267,8 +266,9 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     auto *line = new QLabel(card);
     line->setObjectName(QStringLiteral("published-preview-line"));
     const QString date = publishedDate(revision.createdAt);
-    line->setText(libraryIsChinese() ? QStringLiteral("第 %1 版 · %2").arg(revision.revisionNumber).arg(date)
-                                     : QStringLiteral("Revision %1 · %2").arg(revision.revisionNumber).arg(date));
+    line->setText(workImportText(MessageKeys::publishedRevisionLine,
+                                 {{QStringLiteral("number"), QString::number(revision.revisionNumber)},
+                                  {QStringLiteral("date"), date}}));
     libraryFollowTheme(card, [eye, heading, line] {
         const SharedSchemeColors colors = SharedSchemeColors::current();
         eye->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(AppColors::css(colors.primaryContainer)));
@@ -337,7 +337,7 @@ QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
         column->setContentsMargins(20, 0, 20, 20);
         column->setSpacing(12);
         if (!emptyUnits.isEmpty()) {
-            const QString separator = libraryIsChinese() ? QStringLiteral("、") : QStringLiteral(", ");
+            const QString separator = workImportText(MessageKeys::aiFlowListSeparator);
             auto *warning = new QLabel(workImportText(MessageKeys::markdownExportEmptyUnits,
                                                       {{QStringLiteral("titles"), emptyUnits.join(separator)}}),
                                        content);

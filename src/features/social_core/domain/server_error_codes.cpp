@@ -1,7 +1,7 @@
 #include "features/social_core/domain/server_error_codes.h"
 
-#include "app/platform/platform_profile.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 namespace inkvale {
 
@@ -20,7 +20,7 @@ bool ServerErrorCodes::isTransportCode(const QString &code) {
 }
 
 QString ServerErrorCodes::backendNotConfiguredMessage() {
-    return AppLanguage::isChinese() ? QStringLiteral("未配置服务器。") : QStringLiteral("No server is configured.");
+    return appText(MessageKeys::serverNotConfigured);
 }
 
 QString ServerErrorCodes::responseTooLargeMessage() { return appText(QStringLiteral("serverAnswerTooLarge")); }

@@ -1,6 +1,7 @@
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
 
-#include "app/platform/platform_profile.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 namespace inkvale {
 
@@ -8,8 +9,7 @@ StorageQuotaExceededException::StorageQuotaExceededException()
     : AppException(ServerErrorCodes::storageQuotaExceeded, defaultMessage()) {}
 
 QString StorageQuotaExceededException::defaultMessage() {
-    return AppLanguage::isChinese() ? QStringLiteral("存储空间已满，请清理不需要的文件后重试。")
-                                    : QStringLiteral("Your storage space is full. Clean up files you no longer need and try again.");
+    return appText(MessageKeys::storageQuotaExceededDefaultMessage);
 }
 
 } // namespace inkvale

@@ -1,6 +1,8 @@
 #include "features/story/presentation/rhythm_outline_chapter_nodes.h"
 
 #include "features/story/presentation/rhythm_workspace_texts.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 
 #include <algorithm>
@@ -51,7 +53,9 @@ RhythmTreeOutlineNode rhythmChapterOutlineNode(const StoryChapter &chapter, cons
     node.syntheticId = chapter.id;
     node.chapterId = chapter.id;
     node.parentId = parent.id();
-    node.title = TextRules::isBlank(chapter.title) ? QStringLiteral("第 %1 章").arg(shown) : chapter.title;
+    node.title = TextRules::isBlank(chapter.title)
+                     ? appText(MessageKeys::desktopChapterTreeChapterNumber, {{QStringLiteral("number"), QString::number(shown)}})
+                     : chapter.title;
     node.summary = chapter.summary;
     node.startChapter = storage;
     node.endChapter = storage;

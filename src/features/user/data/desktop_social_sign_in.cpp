@@ -3,6 +3,8 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
 #include "features/user/domain/user_auth_error.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -115,16 +117,15 @@ std::optional<DesktopSocialCode> parseLoopbackRequest(const LoopbackRequest &req
     return parseDesktopSocialCallback(request.host, request.method, expectedNonce, port, expectedProvider, request.url);
 }
 
-QCoro::Task<DesktopSocialCode> launchDesktopSocialCode(QUrl apiBaseUrl, bool isChinese, QString provider,
+QCoro::Task<DesktopSocialCode> launchDesktopSocialCode(QUrl apiBaseUrl, QString provider,
                                                        DesktopSocialSignInOptions options) {
     if (provider != QLatin1String("wechat") && provider != QLatin1String("qq") && provider != QLatin1String("google")) {
         throw AppException(QStringLiteral("invalid_argument"),
                            QStringLiteral("Unsupported desktop sign-in provider: ") + provider);
     }
-    const QString completedText = isChinese ? QStringLiteral("登录授权已完成，请返回砚川。")
-                                            : QStringLiteral("Sign-in complete. You can return to Inkvale.");
-    const QString alreadyCompletedText = isChinese ? QStringLiteral("登录授权已完成，可关闭此页面。")
-                                                   : QStringLiteral("Sign-in already completed. You can close this page.");
+    // The browser pages speak the interface language of the moment the sign-in starts.
+    const QString completedText = appText(MessageKeys::authDesktopSignInCompletedPage);
+    const QString alreadyCompletedText = appText(MessageKeys::authDesktopSignInAlreadyCompletedPage);
     const QString nonce = desktopSignInNonce();
     auto outcome = std::make_shared<DesktopSignInOutcome>();
 
@@ -153,18 +154,15 @@ QCoro::Task<DesktopSocialCode> launchDesktopSocialCode(QUrl apiBaseUrl, bool isC
                             QStringLiteral("authErrorBrowserUnavailable"));
     }
 
-    const std::unique_ptr<AppTimerHandle> limit = options.clock->schedule(options.waitLimitMs, [outcome, isChinese] {
-        outcome->fail(
-            std::make_exception_ptr(UserAuthError(isChinese ? QStringLiteral("浏览器登录超时，请重试。")
-                                                            : QStringLiteral("Browser sign-in timed out. Please try again."),
-                                                  QStringLiteral("sign_in_timeout"), std::nullopt,
-                                                  QStringLiteral("authErrorBrowserSignInTimedOut"))));
+    const std::unique_ptr<AppTimerHandle> limit = options.clock->schedule(options.waitLimitMs, [outcome] {
+        outcome->fail(std::make_exception_ptr(UserAuthError(appText(MessageKeys::authErrorBrowserSignInTimedOut),
+                                                            QStringLiteral("sign_in_timeout"), std::nullopt,
+                                                            QString(MessageKeys::authErrorBrowserSignInTimedOut))));
     });
-    const auto cancelled = [outcome, isChinese] {
-        outcome->fail(std::make_exception_ptr(UserAuthError(isChinese ? QStringLiteral("已取消浏览器登录。")
-                                                                      : QStringLiteral("Browser sign-in was cancelled."),
+    const auto cancelled = [outcome] {
+        outcome->fail(std::make_exception_ptr(UserAuthError(appText(MessageKeys::authErrorBrowserSignInCancelled),
                                                             QStringLiteral("sign_in_cancelled"), std::nullopt,
-                                                            QStringLiteral("authErrorBrowserSignInCancelled"))));
+                                                            QString(MessageKeys::authErrorBrowserSignInCancelled))));
     };
     QMetaObject::Connection cancelConnection;
     if (options.cancellation) {

@@ -67,7 +67,8 @@ std::optional<DesktopSocialCode> parseLoopbackRequest(const LoopbackRequest &req
 // redirect with the code. Ends with the code, or fails: the browser did not open, no valid
 // callback came within the wait limit ("sign_in_timeout"), or the author cancelled
 // ("sign_in_cancelled"). The server is closed in every case before the result is passed on.
-QCoro::Task<DesktopSocialCode> launchDesktopSocialCode(QUrl apiBaseUrl, bool isChinese, QString provider,
+// The pages the browser shows afterwards are in the interface language.
+QCoro::Task<DesktopSocialCode> launchDesktopSocialCode(QUrl apiBaseUrl, QString provider,
                                                        DesktopSocialSignInOptions options);
 
 // The "refreshToken" query parameter of a callback URL, trimmed; nothing when blank or absent.

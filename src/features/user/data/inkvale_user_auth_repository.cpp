@@ -1,6 +1,5 @@
 #include "features/user/data/inkvale_user_auth_repository.h"
 
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_url_launcher.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/data/native_sign_in_availability.h"
@@ -139,7 +138,7 @@ InkvaleUserAuthRepository::signInWithDesktopSocial(QString provider,
     options.waitLimitMs = _options.browserWaitMs;
     options.cancellation = std::move(cancellation);
     const DesktopSocialCode code =
-        co_await launchDesktopSocialCode(QUrl(baseUrl), AppLanguage::isChinese(), provider, options);
+        co_await launchDesktopSocialCode(QUrl(baseUrl), provider, options);
     if (code.provider != provider) {
         throw UserAuthError(QStringLiteral("授权来源不一致"), std::nullopt, std::nullopt,
                             QStringLiteral("authErrorSignInProviderMismatch"));

@@ -3,6 +3,8 @@
 #include "app/platform/platform_profile.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/user/user_build_settings.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHostAddress>
@@ -18,9 +20,12 @@ UserAuthFeatureConfig::UserAuthFeatureConfig(UserBackendEnvironment environment,
                                              const QLocale &platformLocale)
     : devApiBaseUrl(normalizeBaseUrl(addresses.devApiBaseUrl)), prodApiBaseUrl(normalizeBaseUrl(addresses.apiBaseUrl)),
       qqAppId(TextRules::trim(addresses.qqAppId)), environment(environment) {
-    const bool chinese = AppLanguage::languageCodeOf(platformLocale.name()) == QLatin1String("zh");
-    anonymousDisplayName = chinese ? QStringLiteral("匿名") : QStringLiteral("anonymous");
-    signedInDisplayNameFallback = chinese ? QStringLiteral("已登录用户") : QStringLiteral("signed-in user");
+    // The names follow the platform's language, not the interface's: Chinese, else English.
+    const QString language = AppLanguage::languageCodeOf(platformLocale.name()) == QLatin1String("zh")
+                                 ? QStringLiteral("zh")
+                                 : QStringLiteral("en");
+    anonymousDisplayName = appTextIn(language, MessageKeys::userGuestDisplayName);
+    signedInDisplayNameFallback = appTextIn(language, MessageKeys::userSignedInDisplayNameFallback);
 }
 
 std::optional<QString> UserAuthFeatureConfig::apiBaseUrl() const {

@@ -2,10 +2,10 @@
 
 #include "app/app_theme.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/platform_profile.h"
 #include "features/user/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/presentation/shared_agreement_checkbox.h"
 #include "shared/presentation/shared_line_icons.h"
 
@@ -74,8 +74,7 @@ UserAuthPageChrome::UserAuthPageChrome(bool desktopSurface, QWidget *parent)
 void UserAuthPageChrome::_applyTheme() {
     sharedBindLineIcon(_leading, _desktopSurface ? QStringLiteral("close") : QStringLiteral("back"),
                        [] { return userTheme().scheme.onSurface; });
-    const QString tip = _desktopSurface ? appText(QStringLiteral("close"))
-                                        : (AppLanguage::isChinese() ? QStringLiteral("返回") : QStringLiteral("Back"));
+    const QString tip = appText(_desktopSurface ? MessageKeys::close : MessageKeys::commonBack);
     _leading->setToolTip(tip);
     _leading->setAccessibleName(tip);
 }

@@ -3,15 +3,16 @@
 #include "app/app_theme.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/platform_profile.h"
 #include "features/user/application/user_session_controller.h"
-#include "features/user/presentation/user_theme.h"
 #include "features/user/presentation/user_route_arguments.h"
+#include "features/user/presentation/user_theme.h"
 #include "features/user/user_build_settings.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
-#include "shared/presentation/shared_line_icons.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_line_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -142,8 +143,7 @@ void UserBackendDebugPage::_applyTheme() {
 }
 
 void UserBackendDebugPage::_retranslate() {
-    // The back arrow's tooltip is the toolkit's own text, as on every page.
-    const QString back = AppLanguage::isChinese() ? QStringLiteral("返回") : QStringLiteral("Back");
+    const QString back = appText(MessageKeys::commonBack);
     _backButton->setToolTip(back);
     _backButton->setAccessibleName(back);
     if (const auto l10n = AppLocalizations::of(this)) {

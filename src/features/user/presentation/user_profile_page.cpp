@@ -4,7 +4,6 @@
 #include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/data/cover_image_picker.h"
@@ -85,11 +84,6 @@ std::optional<QString> trimmedOrNothing(const std::optional<QString> &value) {
     return TextRules::trim(*value);
 }
 } // namespace
-
-QString UserProfilePage::fixedText(const char *chinese, const char *english) {
-    return AppLanguage::currentLanguageCode().startsWith(QLatin1String("zh")) ? QString::fromUtf8(chinese)
-                                                                               : QString::fromUtf8(english);
-}
 
 UserProfilePage::UserProfilePage(Services services, QWidget *parent)
     : UserAuthPageChrome(services.desktopSurface, parent), _services(std::move(services)) {
@@ -294,13 +288,13 @@ void UserProfilePage::_retranslate() {
     _restoringHint->setText(t.userSessionRestoringHint());
     _editorTitle->setText(t.userProfileEditSection());
     _guestTitle->setText(t.userProfileEditSection());
-    setButtonText(_library, fixedText("头像库", "Avatar library"));
-    setButtonText(_upload, fixedText("上传头像", "Upload avatar"));
+    setButtonText(_library, appText(MessageKeys::userProfileAvatarLibrary));
+    setButtonText(_upload, appText(MessageKeys::userProfileUploadAvatar));
     setFieldLabel(_name, t.userDisplayNameLabel());
     setFieldLabel(_guestName, t.userDisplayNameLabel());
     _guestName.edit->setPlaceholderText(t.settingsPenNamePlaceholder());
-    _userIdLabel->setText(fixedText("用户ID", "User ID"));
-    const QString copyTip = fixedText("复制用户ID", "Copy user ID");
+    _userIdLabel->setText(appText(MessageKeys::userProfileUserId));
+    const QString copyTip = appText(MessageKeys::userProfileCopyUserId);
     _copyId->setToolTip(copyTip);
     _copyId->setAccessibleName(copyTip);
     _bioLabel->setText(t.userBioLabel());
@@ -311,7 +305,7 @@ void UserProfilePage::_retranslate() {
     _manageTitle->setText(t.userProfileAccountManageTitle());
     _manageDescription->setText(t.userProfileAccountManageDescription());
     _manage->setAccessibleName(t.userProfileAccountManageTitle());
-    _guestNote->setText(fixedText("登录后可同步笔名和更多资料。", "Sign in to sync your pen name and more."));
+    _guestNote->setText(appText(MessageKeys::userProfileGuestNote));
     setButtonText(_guestSignIn, t.userGoToLogin());
     _refresh();
 }
@@ -455,7 +449,7 @@ void UserProfilePage::_copyUserId() {
     } else {
         QGuiApplication::clipboard()->setText(id);
     }
-    AppSnackBar::show(this, fixedText("用户ID已复制", "User ID copied"));
+    AppSnackBar::show(this, appText(MessageKeys::userProfileUserIdCopied));
 }
 
 void UserProfilePage::_setAvatarBusy(bool busy) {
@@ -556,7 +550,7 @@ QCoro::Task<> UserProfilePage::_uploadAvatar() {
         co_return;
     }
     if (failure) {
-        AppSnackBar::show(this, fixedText("头像上传失败：", "Avatar upload failed: ") + errorMessageOf(failure));
+        AppSnackBar::show(this, appText(MessageKeys::userProfileAvatarUploadFailed, {{QStringLiteral("error"), errorMessageOf(failure)}}));
         co_return;
     }
     const QString address = *uploaded;
@@ -582,14 +576,14 @@ QCoro::Task<> UserProfilePage::_applyAvatar(QString address) {
     }
     if (!self) co_return;
     if (failure) {
-        AppSnackBar::show(this, fixedText("头像更新失败：", "Avatar update failed: ") + errorMessageOf(failure));
+        AppSnackBar::show(this, appText(MessageKeys::userProfileAvatarUpdateFailed, {{QStringLiteral("error"), errorMessageOf(failure)}}));
     } else {
         const UserSessionState after = session->state();
         const std::optional<QString> refreshed =
             after.identity ? trimmedOrNothing(after.identity->avatarUrl) : std::nullopt;
         _syncedAvatar = refreshed;
         _pendingAvatar = refreshed && !refreshed->isEmpty() ? refreshed : std::optional<QString>(address);
-        AppSnackBar::show(this, fixedText("头像已更新", "Avatar updated"));
+        AppSnackBar::show(this, appText(MessageKeys::userProfileAvatarUpdated));
     }
     _setAvatarBusy(false);
 }

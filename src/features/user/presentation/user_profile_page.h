@@ -41,9 +41,6 @@ public:
 
     explicit UserProfilePage(Services services, QWidget *parent = nullptr);
 
-    // The Chinese text under a Chinese locale of any script or region, else the English one.
-    static QString fixedText(const char *chinese, const char *english);
-
     // The avatar shown and saved with the profile; nothing when the identity's is used.
     const std::optional<QString> &pendingAvatar() const { return _pendingAvatar; }
     bool isAvatarBusy() const { return _avatarBusy; }
