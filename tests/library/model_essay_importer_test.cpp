@@ -504,9 +504,6 @@ TEST(ModelEssayShippedAssetsTest, BothSamplesAreCompleteAndAgreeWithTheirSeeds) 
             EXPECT_TRUE(names.contains(character.characterName)) << character.characterName.toStdString();
             for (const ModelEssayGrowthEventSeed &event : character.events) {
                 EXPECT_TRUE(minors.contains(event.rhythmPoint)) << event.rhythmPoint.toStdString();
-                // The event's chapter line wraps the range in the language's own words ("Ch. 2", "第 2 章").
-                static const QRegularExpression bareRange(QStringLiteral("^\\d+(-\\d+)?$"));
-                EXPECT_TRUE(bareRange.match(event.chapterRange).hasMatch()) << event.chapterRange.toStdString();
             }
         }
     }

@@ -521,6 +521,36 @@ TEST(BondRelationshipWorkspaceTest, TheKeptBackgroundMatchesAFreshDrawingAfterPa
 
 // The sample works' relationship maps keep every card's lines inside its border with the app's
 // font and with serif ones, at a small, the usual and a large text scale.
+TEST(BondRelationshipWorkspaceTest, AnEventsChapterLineWrapsOnlyABareRange) {
+    // A beat gives "2" or "3-5"; seeds and analysis store labels that are already words.
+    const struct {
+        const char *locale;
+        QString label;
+        QString shown;
+    } cases[] = {
+        {"en", QStringLiteral("2"), QStringLiteral("Ch. 2")},
+        {"en", QStringLiteral(" 3-5 "), QStringLiteral("Ch. 3-5")},
+        {"en", QStringLiteral("Chapter 2"), QStringLiteral("Chapter 2")},
+        {"en", QStringLiteral("第2章"), QStringLiteral("第2章")},
+        {"zh", QStringLiteral("2"), QStringLiteral("第 2 章")},
+        {"zh", QStringLiteral("第3-5章"), QStringLiteral("第3-5章")},
+    };
+    for (const auto &row : cases) {
+        test::LocaleScope locale{QString::fromLatin1(row.locale)};
+        EXPECT_EQ(bondEventChapterText(nullptr, row.label), row.shown) << row.locale << " " << row.label.toStdString();
+    }
+    // Every event of both samples reads its chapter once.
+    for (const ModelEssayAnalysisSeed *seed : {&ModelEssayAnalysisSeed::english(), &ModelEssayAnalysisSeed::chinese()}) {
+        test::LocaleScope locale{seed == &ModelEssayAnalysisSeed::english() ? QStringLiteral("en") : QStringLiteral("zh")};
+        for (const ModelEssayGrowthCharacterSeed &character : seed->growthCharacters) {
+            for (const ModelEssayGrowthEventSeed &event : character.events) {
+                const QString shown = bondEventChapterText(nullptr, event.chapterRange);
+                EXPECT_EQ(shown.count(QStringLiteral("Ch")) + shown.count(QChar(0x7B2C)), 1) << shown.toStdString();
+            }
+        }
+    }
+}
+
 TEST(BondRelationshipWorkspaceTest, TheSampleWorksCardsKeepTheirLinesInside) {
     for (const ModelEssayAnalysisSeed *seed : {&ModelEssayAnalysisSeed::english(), &ModelEssayAnalysisSeed::chinese()}) {
         for (const double scale : {0.85, 1.0, 1.3}) {

@@ -175,8 +175,7 @@ QStringList chipTexts(const QWidget *context, const BondOutlineNode &node) {
                                    {{QStringLiteral("count"), QString::number(node.eventCount)}});
     }
     if (node.level == BondOutlineLevel::event && !node.chapterLabel.isEmpty()) {
-        chips << bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.chapterLabel"),
-                                   {{QStringLiteral("range"), node.chapterLabel}});
+        chips << bondEventChapterText(context, node.chapterLabel);
     }
     if (node.isAiGenerated) chips << bondWorkspaceText(context, QStringLiteral("bondMvp.originAi"));
     return chips;

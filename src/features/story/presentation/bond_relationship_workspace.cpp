@@ -105,7 +105,7 @@ BondMapNodeCard::Lines BondRelationshipKind::_cardLines(const BondOutlineNode &n
         if (summaries) lines.summary = node.summary;
     } else if (node.level == BondOutlineLevel::event) {
         if (!TextRules::isBlank(node.chapterLabel)) {
-            lines.chapter = _textWith(QStringLiteral("bondWorkspace.reader.chapterLabel"), {{QStringLiteral("range"), node.chapterLabel}});
+            lines.chapter = bondEventChapterText(&workspace(), node.chapterLabel);
         }
         if (node.isAiGenerated) lines.origin = _textWith(QStringLiteral("bondMvp.originAi"), {});
         if (summaries) lines.summary = node.description;

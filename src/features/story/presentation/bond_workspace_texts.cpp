@@ -3,10 +3,19 @@
 #include "features/story/domain/bond_relationship_outline.h"
 #include "l10n/localization_runtime.h"
 
+#include <QRegularExpression>
+
 namespace inkvale {
 
 QString bondWorkspaceText(const QWidget *, const QString &key, const QHash<QString, QString> &namedArgs) {
     return appText(key, namedArgs);
+}
+
+QString bondEventChapterText(const QWidget *context, const QString &chapterLabel) {
+    static const QRegularExpression bareRange(QStringLiteral("^\\s*\\d+(\\s*[-\u2013~]\\s*\\d+)?\\s*$"));
+    const QString label = chapterLabel.trimmed();
+    if (!bareRange.match(label).hasMatch()) return label;
+    return bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.chapterLabel"), {{QStringLiteral("range"), label}});
 }
 
 QString bondNodeAccessibleDescription(const QWidget *context, const BondOutlineNode &node) {
@@ -24,8 +33,7 @@ QString bondNodeAccessibleDescription(const QWidget *context, const BondOutlineN
     }
     QString text = bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.levelEvent"));
     if (!node.chapterLabel.isEmpty()) {
-        text += separator + bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.chapterLabel"),
-                                              {{QStringLiteral("range"), node.chapterLabel}});
+        text += separator + bondEventChapterText(context, node.chapterLabel);
     }
     return text;
 }
