@@ -5,6 +5,7 @@
 // p95 time, the SQL statements the database worker ran and the projection rows kept. The
 // statement count must not grow with the book, and 5,000 chapters must cost at most 60 times
 // what 100 cost.
+#include "support/bench_application.h"
 #include "support/bench_story_store.h"
 
 #include "data/database/story_chapters_table.h"
@@ -231,6 +232,8 @@ private:
 // The generated work of the size the benchmarks ask for, kept while they ask for that size.
 std::unique_ptr<AssemblyBenchWork> &assemblyBenchSlot() {
     static std::unique_ptr<AssemblyBenchWork> work;
+    static const bool letGoAtTheEnd = (bench::beforeApplicationEnds().push_back([] { work.reset(); }), true);
+    (void)letGoAtTheEnd;
     return work;
 }
 

@@ -1,3 +1,5 @@
+#include "support/bench_application.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -8,5 +10,6 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto &work : inkvale::bench::beforeApplicationEnds()) work();
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/bench_application.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -9,13 +11,6 @@
 #include <vector>
 
 namespace inkvale::bench {
-
-// Work the widget entry runs after the benchmarks, while the application still lives: a
-// fixture kept in a static and holding widgets is deleted here, not after the application.
-inline std::vector<std::function<void()>> &beforeApplicationEnds() {
-    static std::vector<std::function<void()>> work;
-    return work;
-}
 
 // Counts the paints of the widgets it filters.
 class PaintProbe : public QObject {

@@ -71,6 +71,21 @@ protected:
     int pastEnd = 0;
 };
 
+TEST_F(ReaderContentViewsTest, AnEmptyParagraphTheEditorKeptReadsAsSpaceNotAsMarkup) {
+    // What the editor writes for a paragraph left empty between two others.
+    const QString saved = QStringLiteral("First line.\n\n<br>\n\n<BR />\n\nLast line.\n\n```\n<br>\n```\n");
+    QTextDocument document;
+    document.setMarkdown(ReaderDocumentView::displayMarkdown(saved),
+                         QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+    const QString shown = document.toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("First line."))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Last line."))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("&nbsp;"))) << shown.toStdString();
+    // Only the fenced example keeps its markup.
+    EXPECT_EQ(shown.count(QStringLiteral("<br"), Qt::CaseInsensitive), 1) << shown.toStdString();
+    EXPECT_EQ(ReaderDocumentView::displayMarkdown(QStringLiteral("No breaks here.")), QStringLiteral("No breaks here."));
+}
+
 TEST_F(ReaderContentViewsTest, PagerTurnsJumpsAndReachesItsGuardsOnce) {
     host.resize(400, 600);
     auto *pager = new ReaderPagedChapterView(&host);

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -63,6 +64,20 @@ ReaderDocumentView::ReaderDocumentView(QWidget *parent) : QTextBrowser(parent) {
 }
 
 ReaderDocumentView::~ReaderDocumentView() = default;
+
+QString ReaderDocumentView::displayMarkdown(const QString &markdown) {
+    static const QRegularExpression emptyParagraph(QStringLiteral("^\\s{0,3}<br\\s*/?>\\s*$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fence(QStringLiteral("^\\s{0,3}(```|~~~)"));
+    if (!markdown.contains(QLatin1String("<br"), Qt::CaseInsensitive)) return markdown;
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    bool inFence = false;
+    for (QString &line : lines) {
+        if (fence.match(line).hasMatch()) inFence = !inFence;
+        else if (!inFence && emptyParagraph.match(line).hasMatch()) line = QStringLiteral("&nbsp;");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString ReaderDocumentView::imagePathOf(const QString &target) {
     const QString trimmed = TextRules::trim(target);
@@ -126,7 +141,7 @@ void ReaderDocumentView::configure(const ReaderContentViewConfig &config, std::o
     document()->clear();
     document()->setDefaultFont(bodyFont());
     document()->setDocumentMargin(0);
-    document()->setMarkdown(_config.chapter.content,
+    document()->setMarkdown(displayMarkdown(_config.chapter.content),
                             QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                             QTextDocument::MarkdownNoHTML));
     _applyStyles();

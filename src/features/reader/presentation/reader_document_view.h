@@ -36,6 +36,10 @@ public:
     static ImageSource imageSourceOf(const QString &path, bool isAuthoring);
     // The target with a leading "resource:" removed.
     static QString imagePathOf(const QString &target);
+    // The chapter's Markdown as the column renders it. The editor keeps an empty paragraph as a
+    // line holding only "<br>", which the renderer (HTML off) would show as text: such a line
+    // becomes an empty-looking paragraph. Fenced code is left alone.
+    static QString displayMarkdown(const QString &markdown);
 
     // The body font: the reader's at max(12, size - 1).
     QFont bodyFont() const;

@@ -527,12 +527,19 @@ void CharacterGridList::openMenu(int tileIndex) {
 }
 
 bool CharacterGridList::eventFilter(QObject *watched, QEvent *event) {
-    const int moreIndex = int(_more.indexOf(static_cast<QToolButton *>(watched)));
+    // Found by address: a watched tile is no button, so it is never cast to one.
+    const auto indexOfWatched = [watched](const auto &widgets) {
+        for (qsizetype i = 0; i < widgets.size(); ++i) {
+            if (widgets[i] == watched) return int(i);
+        }
+        return -1;
+    };
+    const int moreIndex = indexOfWatched(_more);
     if (moreIndex >= 0) {
         if (event->type() == QEvent::FocusOut) _syncMore(moreIndex);
         return QWidget::eventFilter(watched, event);
     }
-    const int index = int(_tiles.indexOf(static_cast<CharacterMiniGridItem *>(watched)));
+    const int index = indexOfWatched(_tiles);
     if (index < 0) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
