@@ -81,6 +81,15 @@ struct TypingPageRig {
     bool loaded = false;
 };
 
+// A slash at the caret, then a filter word committed as an input method does it.
+EditorSlashMenu *slashFilteredBy(TypingPageRig &rig, const QString &word) {
+    QTest::keyClicks(rig.view(), QStringLiteral("/"));
+    QInputMethodEvent filter;
+    filter.setCommitString(word);
+    QCoreApplication::sendEvent(rig.view(), &filter);
+    return EditorSlashMenu::openOn(rig.view());
+}
+
 // The AI panel of the page tests: it answers the scripted text once the test opens the gate.
 class GatedAiPanel : public AiPanelLauncher {
 public:
@@ -419,11 +428,7 @@ TEST(DesktopTypingMenu, SlashFindsAiEntriesByTheWordOfEitherLanguage) {
     ASSERT_TRUE(rig.loaded);
     rig.view()->setFocus();
     rig.caret(0, 5);
-    QTest::keyClicks(rig.view(), QStringLiteral("/"));
-    QInputMethodEvent filter;
-    filter.setCommitString(QStringLiteral("续写"));
-    QCoreApplication::sendEvent(rig.view(), &filter);
-    EditorSlashMenu *slash = EditorSlashMenu::openOn(rig.view());
+    EditorSlashMenu *slash = slashFilteredBy(rig, QStringLiteral("续写"));
     ASSERT_TRUE(slash);
     ASSERT_EQ(slash->visibleItems().size(), 1);
     EXPECT_EQ(slash->visibleItems().first().label, QStringLiteral("Continue"));
@@ -447,11 +452,7 @@ TEST(DesktopTypingMenu, SlashContinueWritesTheAcceptedContinuation) {
     ASSERT_TRUE(rig.loaded);
     rig.view()->setFocus();
     rig.caret(0, 5);
-    QTest::keyClicks(rig.view(), QStringLiteral("/"));
-    QInputMethodEvent filter;
-    filter.setCommitString(QStringLiteral("续写"));
-    QCoreApplication::sendEvent(rig.view(), &filter);
-    EditorSlashMenu *slash = EditorSlashMenu::openOn(rig.view());
+    EditorSlashMenu *slash = slashFilteredBy(rig, QStringLiteral("续写"));
     ASSERT_TRUE(slash);
     ASSERT_EQ(slash->visibleItems().size(), 1);
     EXPECT_EQ(slash->visibleItems().first().label, QStringLiteral("续写"));

@@ -554,15 +554,8 @@ TEST(BondRelationshipWorkspaceTest, AnEventsChapterLineWrapsOnlyABareRange) {
 TEST(BondRelationshipWorkspaceTest, TheSampleWorksCardsKeepTheirLinesInside) {
     for (const ModelEssayAnalysisSeed *seed : {&ModelEssayAnalysisSeed::english(), &ModelEssayAnalysisSeed::chinese()}) {
         for (const double scale : {0.85, 1.0, 1.3}) {
-            ThemeService::instance()->apply(AppAppearanceState::defaults(), scale);
             for (const QString &family : {QString(), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("DejaVu Serif")}) {
-                // The theme's font, or the same with another family, as a chosen font gives it.
-                ThemeService::instance()->refreshFont();
-                if (!family.isEmpty()) {
-                    QFont font = QApplication::font();
-                    font.setFamilies({family});
-                    QApplication::setFont(font);
-                }
+                test::useCardFont(scale, family);
                 SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(seed == &ModelEssayAnalysisSeed::english() ? "en" : "zh")
                                  .arg(scale).arg(family).toStdString());
                 BondHost host;

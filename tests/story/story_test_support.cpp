@@ -8,6 +8,10 @@
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/story/data/story_work_draft.h"
 #include "features/story/presentation/tree_map_card.h"
+#include "app/app_appearance.h"
+#include "app/theme_service.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QImage>
@@ -236,6 +240,15 @@ QStringList findOrphans(AppDatabase &database) {
         }
     }
     return orphans;
+}
+
+void useCardFont(double textScale, const QString &family) {
+    ThemeService::instance()->apply(AppAppearanceState::defaults(), textScale);
+    ThemeService::instance()->refreshFont();
+    if (family.isEmpty()) return;
+    QFont font = QApplication::font();
+    font.setFamilies({family});
+    QApplication::setFont(font);
 }
 
 int inkOutsideCard(const TreeCardFace &face, const TreeGraphView &view) {

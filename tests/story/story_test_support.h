@@ -106,4 +106,8 @@ QStringList findOrphans(AppDatabase &database);
 // border aside): a line broken at another width than the card was measured for runs out of it.
 int inkOutsideCard(const TreeCardFace &face, const TreeGraphView &view);
 
+// The theme at a text scale with its own font, or that font in another family, as a chosen font
+// gives it (an empty family keeps the theme's).
+void useCardFont(double textScale, const QString &family);
+
 } // namespace inkvale::test

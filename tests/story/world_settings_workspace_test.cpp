@@ -945,15 +945,8 @@ TEST(WorldSettingsWorkspaceTest, TheSampleWorldsCardsKeepTheirLinesInside) {
     } works[] = {{"en", ModelEssayAnalysisSeed::english()}, {"zh", ModelEssayAnalysisSeed::chinese()}};
     for (const auto &work : works) {
         for (const double scale : {0.85, 1.0, 1.3}) {
-            ThemeService::instance()->apply(AppAppearanceState::defaults(), scale);
             for (const QString &family : {QString(), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("DejaVu Serif")}) {
-                // The theme's font, or the same with another family, as a chosen font gives it.
-                ThemeService::instance()->refreshFont();
-                if (!family.isEmpty()) {
-                    QFont font = QApplication::font();
-                    font.setFamilies({family});
-                    QApplication::setFont(font);
-                }
+                test::useCardFont(scale, family);
                 SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(work.locale)).arg(scale).arg(family).toStdString());
                 Host host(1100, QString::fromLatin1(work.locale));
                 host.world = sampleWorld(work.seed);
