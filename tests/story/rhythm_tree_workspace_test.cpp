@@ -1,10 +1,13 @@
 #include "shared_kit_test_support.h"
 #include "features/library/presentation/library_graph_detail_body.h"
+#include "features/story/presentation/rhythm_map_node_card.h"
 #include "features/story/presentation/rhythm_outline_chapter_nodes.h"
 #include "features/story/presentation/rhythm_outline_panel.h"
 #include "features/story/presentation/rhythm_tree_workspace.h"
 #include "features/story/presentation/tree_drag_reorder.h"
+#include "app/app_appearance.h"
 #include "app/platform/app_preferences.h"
+#include "app/theme_service.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "manual_clock.h"
 #include "rhythm_tree_fixture.h"
@@ -653,3 +656,21 @@ TEST(RhythmTreeWorkspaceTest, ThePanelListsRowsFoldsWithTheOneStageRuleAndTakesK
 }
 
 } // namespace rhythm_tree_workspace_test
+
+// The book's square holds as many title lines as its title font leaves room for. The text scale
+// is in that font already; counted a second time, a large scale cut a title the square had room
+// for to fewer lines.
+TEST(RhythmMapNodeCardTest, TheBookSquareHoldsTheLinesItsScaledTitleHasRoomFor) {
+    const struct {
+        double scale;
+        int lines;
+    } cases[] = {{1.0, 3}, {1.3, 3}, {1.6, 2}};
+    for (const auto &c : cases) {
+        test::useCardFont(c.scale, {});
+        const TreeMapCardContent book = RhythmMapNodeCard::contentOf(
+            RhythmTreeOutlineLevel::book, QStringLiteral("The Long Road over the Cloud Stair Mountains"), {}, {});
+        EXPECT_EQ(book.titleLines, c.lines) << "text scale " << c.scale;
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    ThemeService::instance()->refreshFont();
+}

@@ -860,7 +860,7 @@ TEST(WorldSettingsWorkspaceTest, CardsAreAsWideAsTheirLongestLine) {
     const QString counts[] = {QStringLiteral("含 2 个组织与门派"), QString(40, QLatin1Char('m'))};
     for (const QString &count : counts) {
         SCOPED_TRACE(count.toStdString());
-        const WorldMapNodeCard card(region, count, true, {}, font, 1.0);
+        const WorldMapNodeCard card(region, count, true, {}, font);
         QFont small = font;
         small.setPixelSize(std::max(9, int(std::lround(QFontInfo(font).pixelSize() * 0.86))));
         const qreal wanted = QFontMetricsF(small).horizontalAdvance(count) + 2 * WorldMapNodeCard::padding;

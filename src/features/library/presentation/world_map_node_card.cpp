@@ -12,9 +12,8 @@ constexpr qreal worldLineGap = 4;
 } // namespace
 
 TreeMapCardContent WorldMapNodeCard::contentOf(const WorldOutlineNode &node, const QString &countLine,
-                                               bool countIsAccent, const QString &summary, const QFont &font,
-                                               qreal textScale) {
-    if (node.level == WorldNodeLevel::root) return rootSquare(node.title, font, textScale, TreeMapCardContent::Shadow::none);
+                                               bool countIsAccent, const QString &summary, const QFont &font) {
+    if (node.level == WorldNodeLevel::root) return rootSquare(node.title, font, TreeMapCardContent::Shadow::none);
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
     const QColor accent = worldCategoryColor(node.category);
     TreeMapCardContent content = mapCard(node.title, font, node.level == WorldNodeLevel::category, minimumWidth, maximumWidth);
@@ -26,10 +25,6 @@ TreeMapCardContent WorldMapNodeCard::contentOf(const WorldOutlineNode &node, con
     }
     if (!TextRules::isBlank(summary)) content.rows.append({summary, small, 2, colors.onSurfaceVariant, worldLineGap, false});
     return content;
-}
-
-int WorldMapNodeCard::rootLineCount(qreal fontPixelSize, qreal lineHeight, qreal textScale) {
-    return squareLineCount(rootSide, rootPadding, fontPixelSize, lineHeight, textScale);
 }
 
 QString WorldMapNodeCard::badgeIconName(const WorldOutlineNode &node) {

@@ -22,13 +22,11 @@ public:
     // `countLine` is the muted count of a category or the accent count of a region's
     // organizations; `summary` the entry text when summaries are shown.
     static TreeMapCardContent contentOf(const WorldOutlineNode &node, const QString &countLine, bool countIsAccent,
-                                        const QString &summary, const QFont &font, qreal textScale);
+                                        const QString &summary, const QFont &font);
     WorldMapNodeCard(const WorldOutlineNode &node, const QString &countLine, bool countIsAccent, const QString &summary,
-                     const QFont &font, qreal textScale)
-        : TreeMapCard(contentOf(node, countLine, countIsAccent, summary, font, textScale)) {}
+                     const QFont &font)
+        : TreeMapCard(contentOf(node, countLine, countIsAccent, summary, font)) {}
 
-    // How many name lines fit in the world square, 1 to 3.
-    static int rootLineCount(qreal fontPixelSize, qreal lineHeight, qreal textScale);
     // The line icon of a node's badge: its category for a category node, notes for entries.
     static QString badgeIconName(const WorldOutlineNode &node);
 };

@@ -111,7 +111,6 @@ TreeWorkspaceVisibleGraph WorldSettingsKind::buildVisibleGraph() {
     }
     const bool summaries = workspace().viewSettings().showSummary;
     const QFont cardFont = workspace().font();
-    const qreal textScale = ThemeService::instance()->textScale();
     const std::function<void(const WorldOutlineNode &, int)> add = [&](const WorldOutlineNode &node, int parent) {
         const int index = visible.graph.addNode(node.id);
         if (parent >= 0) visible.graph.addEdge(parent, index);
@@ -130,8 +129,7 @@ TreeWorkspaceVisibleGraph WorldSettingsKind::buildVisibleGraph() {
         content.summary = text;
         content.hasToggle = !node.children.isEmpty();
         content.collapsed = folded;
-        content.face = std::make_shared<WorldMapNodeCard>(node, countLine, accent, summaries ? text : QString(), cardFont,
-                                                          textScale);
+        content.face = std::make_shared<WorldMapNodeCard>(node, countLine, accent, summaries ? text : QString(), cardFont);
         content.accessibleDescription = countLine.isEmpty() ? text : countLine;
         visible.cards.insert(node.id, content);
         if (folded) return;

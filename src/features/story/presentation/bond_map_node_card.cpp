@@ -12,10 +12,9 @@ constexpr qreal bondLineGap = 4;
 
 } // namespace
 
-TreeMapCardContent BondMapNodeCard::contentOf(const BondOutlineNode &node, const Lines &lines, const QFont &font,
-                                              qreal textScale) {
+TreeMapCardContent BondMapNodeCard::contentOf(const BondOutlineNode &node, const Lines &lines, const QFont &font) {
     if (node.level == BondOutlineLevel::protagonist) {
-        return rootSquare(node.title, font, textScale, TreeMapCardContent::Shadow::drop);
+        return rootSquare(node.title, font, TreeMapCardContent::Shadow::drop);
     }
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
     TreeMapCardContent content =
@@ -35,10 +34,6 @@ TreeMapCardContent BondMapNodeCard::contentOf(const BondOutlineNode &node, const
     add(lines.origin, 1, true);
     add(lines.summary, 2, false);
     return content;
-}
-
-int BondMapNodeCard::protagonistLineCount(qreal fontPixelSize, qreal textScale) {
-    return squareLineCount(protagonistSide, 12, fontPixelSize, 1.25, textScale);
 }
 
 QString BondMapNodeCard::avatarInitial(const QString &title) {

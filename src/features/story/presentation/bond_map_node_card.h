@@ -32,14 +32,11 @@ public:
         bool operator==(const Lines &) const = default;
     };
 
-    static TreeMapCardContent contentOf(const BondOutlineNode &node, const Lines &lines, const QFont &font,
-                                        qreal textScale);
-    BondMapNodeCard(const BondOutlineNode &node, const Lines &lines, const QFont &font, qreal textScale,
+    static TreeMapCardContent contentOf(const BondOutlineNode &node, const Lines &lines, const QFont &font);
+    BondMapNodeCard(const BondOutlineNode &node, const Lines &lines, const QFont &font,
                     std::shared_ptr<const BondAvatarPictures> pictures)
-        : TreeMapCard(contentOf(node, lines, font, textScale), std::move(pictures)) {}
+        : TreeMapCard(contentOf(node, lines, font), std::move(pictures)) {}
 
-    // The number of name lines the protagonist square has room for, 1 to 3.
-    static int protagonistLineCount(qreal fontPixelSize, qreal textScale);
     // The first user-perceived character of the trimmed title, or "·" for a blank one.
     static QString avatarInitial(const QString &title);
     // The node's colour, or the theme's primary colour without one.

@@ -131,7 +131,7 @@ TreeWorkspaceVisibleGraph BondRelationshipKind::buildVisibleGraph() {
         content.hasToggle = !node.children.isEmpty();
         content.collapsed = folded;
         // Measuring a face shapes its text: an unchanged node keeps the one it had.
-        const TreeMapCardContent look = BondMapNodeCard::contentOf(node, _cardLines(node), cardFont, 1.0);
+        const TreeMapCardContent look = BondMapNodeCard::contentOf(node, _cardLines(node), cardFont);
         std::shared_ptr<const TreeMapCard> face = _faces.value(node.id);
         if (!face || !face->shows(look)) face = std::make_shared<const TreeMapCard>(look, _avatarPictures);
         faces.insert(node.id, face);

@@ -38,7 +38,7 @@ RhythmMapNodeCard::Colors RhythmMapNodeCard::colorsOf(RhythmTreeOutlineLevel lev
 }
 
 TreeMapCardContent RhythmMapNodeCard::contentOf(RhythmTreeOutlineLevel level, const QString &title,
-                                                const QString &rangeLine, const QString &summary, qreal textScale) {
+                                                const QString &rangeLine, const QString &summary) {
     const Colors colors = colorsOf(level);
     TreeMapCardContent content;
     content.fill = colors.fill;
@@ -50,7 +50,7 @@ TreeMapCardContent RhythmMapNodeCard::contentOf(RhythmTreeOutlineLevel level, co
         content.radius = bookRadius;
         content.shadow = TreeMapCardContent::Shadow::soft;
         content.titleFont = sharedTextFont(SharedTextRole::titleSmall, 800);
-        content.titleLines = bookLineCount(QFontInfo(content.titleFont).pixelSize(), textScale);
+        content.titleLines = bookLineCount(QFontInfo(content.titleFont).pixelSize());
         content.titleLineSpacing = bookLineHeight;
         content.squareSide = bookSide;
         content.squarePadding = bookPadding;
@@ -70,8 +70,8 @@ TreeMapCardContent RhythmMapNodeCard::contentOf(RhythmTreeOutlineLevel level, co
     return content;
 }
 
-int RhythmMapNodeCard::bookLineCount(qreal fontPixelSize, qreal textScale) {
-    return squareLineCount(bookSide, bookPadding, fontPixelSize, bookLineHeight, textScale);
+int RhythmMapNodeCard::bookLineCount(qreal fontPixelSize) {
+    return squareLineCount(bookSide, bookPadding, fontPixelSize, bookLineHeight);
 }
 
 } // namespace inkvale

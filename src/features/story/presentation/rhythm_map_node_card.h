@@ -31,13 +31,13 @@ public:
 
     // `rangeLine` is the card's second line, empty for none; `summary` is drawn when not blank.
     static TreeMapCardContent contentOf(RhythmTreeOutlineLevel level, const QString &title, const QString &rangeLine,
-                                        const QString &summary, qreal textScale);
+                                        const QString &summary);
     RhythmMapNodeCard(RhythmTreeOutlineLevel level, const QString &title, const QString &rangeLine,
-                      const QString &summary, qreal textScale)
-        : TreeMapCard(contentOf(level, title, rangeLine, summary, textScale)) {}
+                      const QString &summary)
+        : TreeMapCard(contentOf(level, title, rangeLine, summary)) {}
 
-    // How many title lines the book's square has room for at a text scale: 1 to 3.
-    static int bookLineCount(qreal fontPixelSize, qreal textScale);
+    // How many title lines the book's square has room for at the title font's size: 1 to 3.
+    static int bookLineCount(qreal fontPixelSize);
 };
 
 } // namespace inkvale

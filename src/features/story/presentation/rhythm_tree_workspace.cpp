@@ -403,7 +403,6 @@ TreeWorkspaceVisibleGraph RhythmTreeKind::buildVisibleGraph() {
         }
     }
 
-    const double textScale = ThemeService::instance()->textScale();
     const bool summaries = workspace().viewSettings().showSummary;
     QHash<QString, std::shared_ptr<const TreeMapCard>> faces;
     for (const Entry &entry : std::as_const(entries)) {
@@ -420,7 +419,7 @@ TreeWorkspaceVisibleGraph RhythmTreeKind::buildVisibleGraph() {
         content.collapsed = entry.collapsed;
         const QString rangeLine = node.level == RhythmTreeOutlineLevel::book ? QString() : _rangeLine(node);
         // Measuring a face lays out its text: an unchanged node keeps the one it had.
-        const TreeMapCardContent look = RhythmMapNodeCard::contentOf(node.level, node.title, rangeLine, summary, textScale);
+        const TreeMapCardContent look = RhythmMapNodeCard::contentOf(node.level, node.title, rangeLine, summary);
         std::shared_ptr<const TreeMapCard> &face = _faces[node.id()];
         if (!face || !face->shows(look)) face = std::make_shared<const TreeMapCard>(look);
         faces.insert(node.id(), face);

@@ -75,15 +75,14 @@ TreeMapCard::TreeMapCard(TreeMapCardContent content, std::shared_ptr<const TreeM
     _size = QSizeF(width, std::ceil(height + _content.paddingDown));
 }
 
-int TreeMapCard::squareLineCount(qreal side, qreal padding, qreal fontPixelSize, qreal lineSpacing, qreal textScale) {
+int TreeMapCard::squareLineCount(qreal side, qreal padding, qreal fontPixelSize, qreal lineSpacing) {
     const qreal size = fontPixelSize > 0 ? fontPixelSize : 14;
     const qreal spacing = lineSpacing > 0 ? lineSpacing : 1.25;
-    const int lines = int(std::floor((side - 2 * padding) / (size * spacing * std::max(textScale, 0.1))));
+    const int lines = int(std::floor((side - 2 * padding) / (size * spacing)));
     return std::clamp(lines, 1, 3);
 }
 
-TreeMapCardContent TreeMapCard::rootSquare(const QString &title, const QFont &cardFont, qreal textScale,
-                                           TreeMapCardContent::Shadow shadow) {
+TreeMapCardContent TreeMapCard::rootSquare(const QString &title, const QFont &cardFont, TreeMapCardContent::Shadow shadow) {
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
     TreeMapCardContent content;
     content.shape = TreeMapCardContent::Shape::square;
@@ -98,7 +97,7 @@ TreeMapCardContent TreeMapCard::rootSquare(const QString &title, const QFont &ca
     const qreal pixelSize = cardFont.pixelSize() > 0 ? cardFont.pixelSize() : cardFont.pointSizeF() * 4.0 / 3.0;
     content.squareSide = 96;
     content.squarePadding = 12;
-    content.titleLines = squareLineCount(content.squareSide, content.squarePadding, pixelSize, 1.25, textScale);
+    content.titleLines = squareLineCount(content.squareSide, content.squarePadding, pixelSize, 1.25);
     return content;
 }
 

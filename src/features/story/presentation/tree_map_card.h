@@ -94,14 +94,14 @@ public:
 
     // The root of the relationship and world maps: a 96 square in the primary colour holding the
     // title in the card font, extra bold.
-    static TreeMapCardContent rootSquare(const QString &title, const QFont &cardFont, qreal textScale,
-                                         TreeMapCardContent::Shadow shadow);
+    static TreeMapCardContent rootSquare(const QString &title, const QFont &cardFont, TreeMapCardContent::Shadow shadow);
     // One of their other cards: a container (a lane, a category) or a plain surface, with the title
     // in the card font, bold, 10 inside.
     static TreeMapCardContent mapCard(const QString &title, const QFont &cardFont, bool container, qreal minimumWidth,
                                       qreal maximumWidth);
-    // How many title lines a square has room for at a font size, line spacing and text scale: 1 to 3.
-    static int squareLineCount(qreal side, qreal padding, qreal fontPixelSize, qreal lineSpacing, qreal textScale);
+    // How many title lines a square has room for at a font size and line spacing: 1 to 3. The size is
+    // the font's own, which already carries the text scale.
+    static int squareLineCount(qreal side, qreal padding, qreal fontPixelSize, qreal lineSpacing);
     // The smaller font of a card's lines: 86 % of the card font, at least 9 pixels.
     static QFont rowFont(const QFont &cardFont);
 
