@@ -37,6 +37,7 @@
 #include <QDateTime>
 #include <QGraphicsView>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
@@ -1088,12 +1089,20 @@ TEST_F(AccessibilityWalkTest, CanvasCardsOfAWorkInABackgroundTabAreNotReportedAs
     QGraphicsView *first = nullptr;
     ASSERT_TRUE(e2e::waitCanvasNode(window.get(), QStringLiteral("Book:"), &first, 10000));
     ASSERT_FALSE(e2e::canvasNodes(first).first()->state().invisible) << "a shown card says it is not shown";
+    const QPointer<QGraphicsView> shown = first;
     ASSERT_TRUE(go(workAt[1], QStringLiteral("desktop-work-menu")));
-    ASSERT_TRUE(test::waitUntil([&] { return !first->isVisible(); })) << "the first work's canvas is still shown";
+    ASSERT_TRUE(test::waitUntil([&] { return !shown || !shown->isVisible(); })) << "the first work's canvas is still shown";
+    // A late snapshot may have built the first work's canvas again: every canvas off screen counts.
     QStringList seen;
-    for (QAccessibleInterface *node : e2e::canvasNodes(first)) {
-        if (!node->state().invisible) seen << node->text(QAccessible::Name);
+    int hiddenCards = 0;
+    for (QGraphicsView *view : window->findChildren<QGraphicsView *>()) {
+        if (view->isVisible()) continue;
+        for (QAccessibleInterface *node : e2e::canvasNodes(view)) {
+            ++hiddenCards;
+            if (!node->state().invisible) seen << node->text(QAccessible::Name);
+        }
     }
+    EXPECT_GT(hiddenCards, 0) << "the background tab kept no canvas to ask";
     EXPECT_TRUE(seen.isEmpty()) << "reported as shown: " << seen.join(QStringLiteral(", ")).toStdString();
 }
 

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,8 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
                 << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
         }
     }
-    // On "My" itself, Escape closes the panel.
-    QWidget *panel = shownNamed(window, QStringLiteral("desktop-utility-dialog-user"));
+    // On "My" itself, Escape closes the panel (and the closed panel is deleted).
+    const QPointer<QWidget> panel = shownNamed(window, QStringLiteral("desktop-utility-dialog-user"));
     ASSERT_TRUE(panel);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_TRUE(focused && panel->isAncestorOf(focused));
@@ -96,7 +97,7 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
     // Closed, the panel gives the keyboard back to the window, not to nothing.
     EXPECT_TRUE(test::waitUntil([&] {
         QWidget *now = QApplication::focusWidget();
-        return now && now->window() == window && !panel->isAncestorOf(now);
+        return now && now->window() == window && (!panel || !panel->isAncestorOf(now));
     }));
 }
 
