@@ -121,7 +121,11 @@ QCoro::Task<> LocalizationRuntime::resetLocale() {
 
 QString LocalizationRuntime::lookup(const QString &key, const QHash<QString, QString> &named,
                                     const QStringList &positional) const {
-    const QString *found = _table.find(key);
+    const QString *found = nullptr;
+    // A count of exactly one reads the key's "…One" form where the table gives one (English has
+    // a singular only there), so no caller has to pick the form itself.
+    if (named.value(QStringLiteral("count")).trimmed() == QLatin1String("1")) found = _table.find(key + QStringLiteral("One"));
+    if (!found) found = _table.find(key);
     if (!found) {
         if (!_warnedKeys.contains(key)) {
             _warnedKeys.insert(key);

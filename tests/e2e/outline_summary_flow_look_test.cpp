@@ -308,7 +308,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     e2e::click(e2e::waitNamed(window, t("Summarize upward", "向上总结")));
     ASSERT_TRUE(e2e::waitObject(window, QStringLiteral("summary-sync-confirm-body")));
     EXPECT_TRUE(visibleText(window, QStringLiteral("summary-sync-confirm-body"))
-                    .contains(t("This makes 1 AI requests.", "将发起 1 次 AI 请求。")))
+                    .contains(t("This makes 1 AI request.", "将发起 1 次 AI 请求。")))
         << visibleText(window, QStringLiteral("summary-sync-confirm-body")).toStdString();
     EXPECT_EQ(backEnd.requests(QStringLiteral("POST"), test::fakeai::jsonPath).size(), callsBefore);
     picture(*window, shots + "10-confirm");
@@ -352,7 +352,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
         QWidget *start = e2e::waitObject(window, QStringLiteral("summary-parent-check-start"));
         ASSERT_TRUE(start);
         EXPECT_TRUE(visibleText(window, QStringLiteral("summary-parent-check-body"))
-                        .contains(t("This makes 1 AI requests.", "将发起 1 次 AI 请求。")));
+                        .contains(t("This makes 1 AI request.", "将发起 1 次 AI 请求。")));
         picture(*window, shots + QString::number(14 + level * 4) + "-check-confirm");
         e2e::click(start);
     }

@@ -41,6 +41,8 @@ protected:
         bundle->put(QStringLiteral("assets/l10n/en.json"), R"({
             "greeting": "Hello {name}, {name}!",
             "count": "{count} of {count}",
+            "items": "{count} items",
+            "itemsOne": "{count} item",
             "positional": "{} then {}",
             "onlyEnglish": "English only",
             "growth": {"title": "Growth", "level": {"name": "Level"}},
@@ -67,6 +69,11 @@ TEST_F(RuntimeFixture, LookupRules) {
     const std::vector<std::tuple<QString, QHash<QString, QString>, QStringList, QString>> cases = {
         {QStringLiteral("greeting"), {{QStringLiteral("name"), QStringLiteral("Ann")}}, {}, QStringLiteral("Hello Ann, Ann!")},
         {QStringLiteral("count"), {{QStringLiteral("count"), QStringLiteral("3")}}, {}, QStringLiteral("3 of 3")},
+        // A count of one reads the "…One" form where there is one, else the key's own text.
+        {QStringLiteral("items"), {{QStringLiteral("count"), QStringLiteral("1")}}, {}, QStringLiteral("1 item")},
+        {QStringLiteral("items"), {{QStringLiteral("count"), QStringLiteral("11")}}, {}, QStringLiteral("11 items")},
+        {QStringLiteral("items"), {{QStringLiteral("count"), QStringLiteral("0")}}, {}, QStringLiteral("0 items")},
+        {QStringLiteral("count"), {{QStringLiteral("count"), QStringLiteral("1")}}, {}, QStringLiteral("1 of 1")},
         {QStringLiteral("positional"), {}, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("a then b")},
         {QStringLiteral("positional"), {}, {QStringLiteral("{}")}, QStringLiteral("{} then {}")},
         {QStringLiteral("growth.title"), {}, {}, QStringLiteral("Top-level wins")},
@@ -180,6 +187,14 @@ TEST(ShippedTablesTest, BothLanguagesLoadFromResources) {
         inkvale::blockingWait(runtime.initialize(locale));
         EXPECT_FALSE(runtime.loadError().has_value()) << runtime.loadError().value_or(QString()).toStdString();
         EXPECT_NE(runtime.lookup(QStringLiteral("appTitleDual")), QStringLiteral("appTitleDual"));
+        // English counts of one read singular; Chinese has one form for every count.
+        const QHash<QString, QString> one{{QStringLiteral("count"), QStringLiteral("1")}};
+        const QHash<QString, QString> two{{QStringLiteral("count"), QStringLiteral("2")}};
+        EXPECT_EQ(runtime.lookup(QStringLiteral("bondMvp.eventCount"), one),
+                  locale == QLatin1String("en") ? QStringLiteral("1 event") : QStringLiteral("1 事件"));
+        EXPECT_EQ(runtime.lookup(QStringLiteral("rhythmTree.summarySync.callCount"), two),
+                  locale == QLatin1String("en") ? QStringLiteral("This makes 2 AI requests.")
+                                                : QStringLiteral("将发起 2 次 AI 请求。"));
     }
 }
 

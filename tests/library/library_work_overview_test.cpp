@@ -394,7 +394,7 @@ TEST_F(WorkOverviewTest, TheRelationshipPartReadsTheBondGraph) {
     LibraryWorkPage *page = open(work.id, QStringLiteral("characters"));
     ASSERT_TRUE(page);
     ASSERT_TRUE(test::waitUntil([&] { return page->designSection() && page->designSection()->bondPreview(); }));
-    EXPECT_EQ(label(page, QStringLiteral("work-people-relationship-meta")), QStringLiteral("1 events"));
+    EXPECT_EQ(label(page, QStringLiteral("work-people-relationship-meta")), QStringLiteral("1 event"));
     EXPECT_TRUE(shown(page, QStringLiteral("bond-preview-lane-") + lane.id));
     EXPECT_TRUE(shown(page, QStringLiteral("bond-preview-lane-") + ghost.id));
     const StoryCharacterProfile made =

@@ -188,7 +188,7 @@ TEST_F(StatsPageTest, AFirstStartShowsZerosAnEmptyMonthAndChartsToppedAtTen) {
     EXPECT_EQ(stats->readingChart()->leftLabels(), (QStringList{"0m", "10m"}));
 
     // Signed out: what a check-in is worth, and no request.
-    EXPECT_EQ(text("stats-checkin-base-reward"), QStringLiteral("+1 credits for each daily check-in"));
+    EXPECT_EQ(text("stats-checkin-base-reward"), QStringLiteral("+1 credit for each daily check-in"));
     EXPECT_TRUE(find(QStringLiteral("stats-checkin-sign-in")));
     EXPECT_EQ(statusRequests(), 0);
     // Sections in order.

@@ -400,7 +400,7 @@ TEST(SummarySyncPageTest, TheOfferClimbsOneLevelAtATimeAndEndsAtTheBook) {
     QTest::mouseClick(action, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }));
     EXPECT_EQ(pendingIds(shown[0]), QStringList{w.tree.blockIds.value("S1")});
-    EXPECT_TRUE(confirmations.last().contains(QStringLiteral("This makes 1 AI requests.")));
+    EXPECT_TRUE(confirmations.last().contains(QStringLiteral("This makes 1 AI request.")));
     EXPECT_EQ(AppSnackBar::persistentTexts(&w.window).size(), 1);
     QTest::mouseClick(w.window.findChild<QToolButton *>(QStringLiteral("appPersistentSnackBarClose")), Qt::LeftButton);
     drain();

@@ -29,11 +29,9 @@ namespace {
 
 QString treeText(const char *key) { return appText(QString::fromLatin1(key)); }
 
-// "…One" reads the singular of a count of one.
+// The catalogue reads the key's "…One" form for a count of one.
 QString treeCountText(const char *key, qint64 count) {
-    QString name = QString::fromLatin1(key);
-    if (count == 1) name += QStringLiteral("One");
-    return appText(name, {{QStringLiteral("count"), QString::number(count)}});
+    return appText(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(count)}});
 }
 
 QString chapterCountText(qsizetype count) { return treeCountText("desktopChapterTreeChapterCount", count); }

@@ -11,11 +11,9 @@ namespace {
 
 QString count(qsizetype value) { return QString::number(value); }
 
-// English has a singular only for exactly one; the tables give both forms in every language.
+// The catalogue reads the key's "…One" form for a count of one.
 QString counted(const char *key, qsizetype value) {
-    QString name = QString::fromLatin1(key);
-    if (value == 1) name += QStringLiteral("One");
-    return appText(name, {{QStringLiteral("count"), count(value)}});
+    return appText(QString::fromLatin1(key), {{QStringLiteral("count"), count(value)}});
 }
 
 } // namespace
