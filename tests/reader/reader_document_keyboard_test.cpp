@@ -180,6 +180,18 @@ TEST_F(ReaderDocumentKeyboardTest, ReturnOffersTheToolbarWhoseNoteMarksTheSelect
     EXPECT_EQ(made.anchor.locator->startOffset, 16);
     EXPECT_EQ(made.anchor.locator->endOffset, 29);
     EXPECT_EQ(made.anchor.locator->quote, QStringLiteral("Second paragr"));
+    // The sheet gone, the keyboard is back in the reader: the next selection key selects there.
+    ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && (focused == reader || reader->isAncestorOf(focused));
+    })) << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    // The note rebuilt the column: the view is a new one.
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    ReaderDocumentView *rebuilt = reader->contentView()->documentView();
+    ASSERT_TRUE(rebuilt);
+    EXPECT_FALSE(shownSelection(rebuilt).isEmpty());
 }
 
 // A pointer's selection keeps to the line it started in and offers the same toolbar, whose

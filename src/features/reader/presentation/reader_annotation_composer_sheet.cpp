@@ -200,8 +200,9 @@ void ReaderAnnotationComposerSheet::requestRemove() {
 void ReaderAnnotationComposerSheet::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     const QPointer<QPlainTextEdit> body(_body);
+    // After the frame; a sheet answered and closed before then has given the keyboard back.
     QTimer::singleShot(0, this, [body] {
-        if (body) body->setFocus(Qt::OtherFocusReason);
+        if (body && body->isVisible()) body->setFocus(Qt::OtherFocusReason);
     });
 }
 
