@@ -10,9 +10,7 @@
 #include "shared/domain/text_rules.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -503,16 +501,7 @@ void ReaderDocumentView::hideSelectionMenus() {
 }
 
 void ReaderDocumentView::_copySelection() {
-    if (!_selection) return;
-    const QString line = lineText(_selection->line);
-    const qsizetype s = std::clamp<qsizetype>(std::min(_selection->start, _selection->end), 0, line.size());
-    const qsizetype e = std::clamp<qsizetype>(std::max(_selection->start, _selection->end), 0, line.size());
-    if (s == e) return;
-    if (_config.copyText) {
-        _config.copyText(line.mid(s, e - s));
-    } else {
-        QGuiApplication::clipboard()->setText(line.mid(s, e - s));
-    }
+    if (_selection) readerCopyLineSelection(lineText(_selection->line), _selection, _config.copyText);
 }
 
 void ReaderDocumentView::_openMenu(QPoint at) {

@@ -3,6 +3,8 @@
 #include "features/reader/presentation/reader_copy.h"
 #include "shared/domain/text_rules.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -66,6 +68,17 @@ std::optional<ReaderSelectedSpan> readerSelectedSpan(const QString &lineText, co
     span.text = lineText.mid(span.start, span.end - span.start);
     if (TextRules::isBlank(span.text)) return std::nullopt;
     return span;
+}
+
+void readerCopyLineSelection(const QString &lineText, const std::optional<ReaderLineSelection> &selection,
+                             const std::function<void(const QString &)> &copyText) {
+    const std::optional<ReaderSelectedSpan> span = selection ? readerSelectedSpan(lineText, *selection) : std::nullopt;
+    if (!span) return;
+    if (copyText) {
+        copyText(span->text);
+    } else {
+        QGuiApplication::clipboard()->setText(span->text);
+    }
 }
 
 bool handleReaderSelectionKey(ReaderLineSelectionHost &host, QKeyEvent *event) {

@@ -55,6 +55,11 @@ struct ReaderSelectedSpan {
 // reader command.
 std::optional<ReaderSelectedSpan> readerSelectedSpan(const QString &lineText, const ReaderLineSelection &selection);
 
+// Copies what the selection holds of its line: through `copyText` when given, else to the
+// clipboard. A collapsed or blank selection copies nothing.
+void readerCopyLineSelection(const QString &lineText, const std::optional<ReaderLineSelection> &selection,
+                             const std::function<void(const QString &)> &copyText);
+
 // Shift+Down and Shift+Up take the next or previous line with text whole; Shift with Right,
 // Left, Home and End move the selection's end within its line; Return (or Enter) offers the
 // toolbar for a selection with text; the copy keys copy it; Escape drops it. False for every

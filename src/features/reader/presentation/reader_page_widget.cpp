@@ -7,10 +7,8 @@
 #include "features/reader/presentation/reader_page_decorations.h"
 #include "features/reader/presentation/reader_selection_toolbar.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -366,15 +364,7 @@ void ReaderPageWidget::_hideMenus() {
 }
 
 void ReaderPageWidget::_copySelection() {
-    if (!_selection || _selection->start == _selection->end) return;
-    const PageLine &line = _lines.at(size_t(_selection->line));
-    const qsizetype s = std::min(_selection->start, _selection->end);
-    const QString text = line.entry.text.mid(s, std::abs(_selection->end - _selection->start));
-    if (_handlers.copyText) {
-        _handlers.copyText(text);
-    } else {
-        QGuiApplication::clipboard()->setText(text);
-    }
+    if (_selection) readerCopyLineSelection(_lines.at(size_t(_selection->line)).entry.text, _selection, _handlers.copyText);
 }
 
 QStringList ReaderPageWidget::selectionLines() const {

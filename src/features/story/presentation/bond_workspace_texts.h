@@ -13,9 +13,9 @@ struct BondOutlineNode;
 // Every text of the relationship map, outline and panels is read here from the message tables.
 QString bondWorkspaceText(const QWidget *context, const QString &key, const QHash<QString, QString> &namedArgs = {});
 
-// An event's chapter line. A bare range ("2", "3-5", as a beat gives it) is wrapped as "Ch. 2" /
-// "第 2 章"; a label that is already words ("Chapter 2", "第2章", as seeds and analysis may store
-// it) is shown as it is, so it never reads "Ch. Chapter 2".
+// An event's chapter line. A bare range ("2", "3-5", as a beat gives it) is wrapped in the
+// catalogue's chapter label ("Ch. 2"); a label that is already words ("Chapter 2", or its Chinese
+// form, as seeds and analysis may store it) is shown as it is, so it never reads "Ch. Chapter 2".
 QString bondEventChapterText(const QWidget *context, const QString &chapterLabel);
 
 // What a screen reader hears beside a node's title on the map and in the outline: its level
