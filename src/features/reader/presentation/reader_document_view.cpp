@@ -461,16 +461,8 @@ std::optional<ReaderSelectionAction> ReaderDocumentView::_selectionCommand(const
     const std::vector<DocumentLine> &lines = _documentLines();
     if (_selection->line < 0 || _selection->line >= int(lines.size())) return std::nullopt;
     const DocumentLine &line = lines.at(size_t(_selection->line));
-    const std::optional<ReaderSelectedSpan> span = readerSelectedSpan(line.text, *_selection);
-    if (!span || line.paragraphIndex < 0) return std::nullopt;
-    ReaderSelectionAction command;
-    command.action = action;
-    command.paragraphIndex = line.paragraphIndex;
-    command.sourceStart = line.sourceStart;
-    command.selectedText = span->text;
-    command.selectionStart = span->start;
-    command.selectionEnd = span->end;
-    return command;
+    if (line.paragraphIndex < 0) return std::nullopt;
+    return readerSelectionCommand(action, line.text, *_selection, line.paragraphIndex, line.sourceStart);
 }
 
 void ReaderDocumentView::_showToolbar() {

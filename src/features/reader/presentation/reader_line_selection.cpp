@@ -70,6 +70,21 @@ std::optional<ReaderSelectedSpan> readerSelectedSpan(const QString &lineText, co
     return span;
 }
 
+std::optional<ReaderSelectionAction> readerSelectionCommand(const QString &action, const QString &lineText,
+                                                            const ReaderLineSelection &selection, int paragraphIndex,
+                                                            qint64 sourceStart) {
+    const std::optional<ReaderSelectedSpan> span = readerSelectedSpan(lineText, selection);
+    if (!span) return std::nullopt;
+    ReaderSelectionAction command;
+    command.action = action;
+    command.paragraphIndex = paragraphIndex;
+    command.sourceStart = sourceStart;
+    command.selectedText = span->text;
+    command.selectionStart = span->start;
+    command.selectionEnd = span->end;
+    return command;
+}
+
 void readerCopyLineSelection(const QString &lineText, const std::optional<ReaderLineSelection> &selection,
                              const std::function<void(const QString &)> &copyText) {
     const std::optional<ReaderSelectedSpan> span = selection ? readerSelectedSpan(lineText, *selection) : std::nullopt;

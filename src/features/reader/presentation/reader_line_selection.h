@@ -24,6 +24,21 @@ struct ReaderLineSelection {
     bool operator==(const ReaderLineSelection &) const = default;
 };
 
+// What a selection command hands the reader page: offsets within the line's text.
+struct ReaderSelectionAction {
+    // "highlight", "thought", "foreshadow", "annotate" or "comment".
+    QString action;
+    int paragraphIndex = 0;
+    // The line's source start.
+    qint64 sourceStart = 0;
+    QString selectedText;
+    qsizetype selectionStart = 0;
+    qsizetype selectionEnd = 0;
+    std::optional<QString> highlightColor;
+
+    bool operator==(const ReaderSelectionAction &) const = default;
+};
+
 // A reader view the keyboard selects in, line by line: the paged view's page and the
 // scrolled document both answer these, and the keys act the same in both.
 class ReaderLineSelectionHost {
@@ -54,6 +69,12 @@ struct ReaderSelectedSpan {
 // None when the selection is collapsed or only white space: such a selection offers no
 // reader command.
 std::optional<ReaderSelectedSpan> readerSelectedSpan(const QString &lineText, const ReaderLineSelection &selection);
+
+// The reader command `action` for what the selection holds of a line whose text starts at
+// `sourceStart` in paragraph `paragraphIndex`; none when it holds no text.
+std::optional<ReaderSelectionAction> readerSelectionCommand(const QString &action, const QString &lineText,
+                                                            const ReaderLineSelection &selection, int paragraphIndex,
+                                                            qint64 sourceStart);
 
 // Copies what the selection holds of its line: through `copyText` when given, else to the
 // clipboard. A collapsed or blank selection copies nothing.

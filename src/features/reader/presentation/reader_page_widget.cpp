@@ -324,16 +324,7 @@ void ReaderPageWidget::_openMenu(QPoint at, bool) {
 std::optional<ReaderSelectionAction> ReaderPageWidget::_selectionCommand(const QString &action) const {
     if (!_selection) return std::nullopt;
     const PageLine &line = _lines.at(size_t(_selection->line));
-    const std::optional<ReaderSelectedSpan> span = readerSelectedSpan(line.entry.text, *_selection);
-    if (!span) return std::nullopt;
-    ReaderSelectionAction command;
-    command.action = action;
-    command.paragraphIndex = line.entry.paragraphIndex;
-    command.sourceStart = line.entry.sourceStart;
-    command.selectedText = span->text;
-    command.selectionStart = span->start;
-    command.selectionEnd = span->end;
-    return command;
+    return readerSelectionCommand(action, line.entry.text, *_selection, line.entry.paragraphIndex, line.entry.sourceStart);
 }
 
 void ReaderPageWidget::_showToolbar() {

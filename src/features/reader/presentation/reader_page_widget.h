@@ -25,21 +25,6 @@ namespace inkvale {
 class AppClock;
 class ReaderSelectionToolbar;
 
-// What a selection command hands the reader page: offsets within the line's text.
-struct ReaderSelectionAction {
-    // "highlight", "thought", "foreshadow", "annotate" or "comment".
-    QString action;
-    int paragraphIndex = 0;
-    // The line's source start.
-    qint64 sourceStart = 0;
-    QString selectedText;
-    qsizetype selectionStart = 0;
-    qsizetype selectionEnd = 0;
-    std::optional<QString> highlightColor;
-
-    bool operator==(const ReaderSelectionAction &) const = default;
-};
-
 using ReaderSelectionHandler = std::function<void(const ReaderSelectionAction &)>;
 using ReaderAnnotationTapHandler = std::function<void(const ReaderAnnotationSnapshot &)>;
 
