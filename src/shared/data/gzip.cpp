@@ -118,9 +118,9 @@ std::optional<QByteArray> inflateBounded(const QByteArray &bytes, qint64 maxOutp
     } end{&stream};
 
     QByteArray output;
-    // Room for what the trailer claims, within the cap: an honest member is inflated
-    // without copies, and untouched room costs no memory.
-    output.reserve(qsizetype(std::min<qint64>(declaredSize(bytes), std::max<qint64>(maxOutputBytes, 0))));
+    // Room for the whole cap at once: the output never moves, so a stream inflating far past
+    // what its trailer claims costs no more than the cap, and room never written costs no memory.
+    output.reserve(qsizetype(std::max<qint64>(maxOutputBytes, 0)));
     QByteArray chunk(gzipChunkBytes, Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
     stream.avail_in = static_cast<uInt>(bytes.size());

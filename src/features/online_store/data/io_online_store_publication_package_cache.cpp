@@ -72,20 +72,26 @@ std::optional<QString> IoOnlineStorePublicationPackageCache::_storageKeyOf(const
 }
 
 QCoro::Task<std::optional<OnlineStorePublicationDocument>>
+IoOnlineStorePublicationPackageCache::_readVerified(QString cacheKey, Json entry,
+                                                    OnlineStorePublicationPackageDescriptor descriptor) {
+    const std::optional<QString> fileKey = _storageKeyOf(entry, cacheKey);
+    if (!fileKey) co_return std::nullopt;
+    std::optional<QByteArray> bytes = co_await _store->read(*fileKey);
+    if (!bytes) co_return std::nullopt;
+    co_return co_await verifyPublicationPackage(std::move(*bytes), std::move(descriptor));
+}
+
+QCoro::Task<std::optional<OnlineStorePublicationDocument>>
 IoOnlineStorePublicationPackageCache::load(QString accountId, OnlineStorePublicationPackageDescriptor descriptor) {
     try {
         const QString cacheKey = _key(accountId, descriptor.storeItemId);
-        const std::optional<Json> entry = _entry(cacheKey);
+        std::optional<Json> entry = _entry(cacheKey);
         if (!entry || !cacheEntryTextIs(*entry, "revisionId", descriptor.revisionId) ||
             !cacheEntryTextIs(*entry, "sha256", descriptor.sha256) ||
             !cacheEntryTextIs(*entry, "contentHash", descriptor.contentHash)) {
             co_return std::nullopt;
         }
-        const std::optional<QString> fileKey = _storageKeyOf(*entry, cacheKey);
-        if (!fileKey) co_return std::nullopt;
-        std::optional<QByteArray> bytes = co_await _store->read(*fileKey);
-        if (!bytes) co_return std::nullopt;
-        co_return co_await verifyPublicationPackage(std::move(*bytes), std::move(descriptor));
+        co_return co_await _readVerified(cacheKey, std::move(*entry), std::move(descriptor));
     } catch (...) {
         co_return std::nullopt;
     }
@@ -95,14 +101,10 @@ QCoro::Task<std::optional<OnlineStorePublicationDocument>>
 IoOnlineStorePublicationPackageCache::loadLast(QString accountId, QString storeItemId) {
     try {
         const QString cacheKey = _key(accountId, storeItemId);
-        const std::optional<Json> entry = _entry(cacheKey);
+        std::optional<Json> entry = _entry(cacheKey);
         if (!entry) co_return std::nullopt;
         OnlineStorePublicationPackageDescriptor descriptor = OnlineStorePublicationPackageDescriptor::fromJson(*entry);
-        const std::optional<QString> fileKey = _storageKeyOf(*entry, cacheKey);
-        if (!fileKey) co_return std::nullopt;
-        std::optional<QByteArray> bytes = co_await _store->read(*fileKey);
-        if (!bytes) co_return std::nullopt;
-        co_return co_await verifyPublicationPackage(std::move(*bytes), std::move(descriptor));
+        co_return co_await _readVerified(cacheKey, std::move(*entry), std::move(descriptor));
     } catch (...) {
         co_return std::nullopt;
     }

@@ -47,6 +47,9 @@ private:
     static std::optional<QString> _storageKeyOf(const Json &entry, const QString &cacheKey);
     // Every entry that names its file in that form; others are skipped and left in place.
     QList<Entry> _entries() const;
+    // The entry's file verified against the descriptor.
+    QCoro::Task<std::optional<OnlineStorePublicationDocument>>
+    _readVerified(QString cacheKey, Json entry, OnlineStorePublicationPackageDescriptor descriptor);
     QCoro::Task<> _prune();
 
     std::shared_ptr<PublicationPackageCacheStore> _store;
