@@ -2,6 +2,8 @@
 
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
+#include "app/platform/app_preferences.h"
+#include "features/online_store/data/io_online_store_publication_package_cache.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/data/user_token_store.h"
@@ -24,6 +26,12 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
                         social->close();
                         co_return;
                     }));
+    // Each reader of a store work makes its own cache object; all share one folder and entries.
+    const std::shared_ptr<AppPreferences> preferences = AppPreferences::of(registry);
+    const std::shared_ptr<AppClock> clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
+    registry.registerSingleton<OnlineStorePublicationPackageCacheFactory>(
+        std::make_shared<OnlineStorePublicationPackageCacheFactory>(
+            [preferences, clock] { return createPlatformOnlineStorePublicationPackageCache(preferences, clock); }));
     co_return;
 }
 
