@@ -2,6 +2,8 @@
 
 #include "shared/domain/text_rules.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 
@@ -70,5 +72,70 @@ std::optional<qint64> readInteger(const Json &value) {
 }
 
 std::optional<qint64> readInteger(const Json &object, const char *key) { return readInteger(memberOf(object, key)); }
+
+std::optional<double> readDecimal(const Json &value) {
+    double number = 0.0;
+    if (value.is_number()) {
+        number = value.get<double>();
+    } else if (value.is_string()) {
+        // QString::toDouble alone would also take "inf", "nan" and hexadecimal forms.
+        static const QRegularExpression decimal(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?\\z"));
+        const QString text = TextRules::trim(stringOf(value));
+        if (!decimal.match(text).hasMatch()) return std::nullopt;
+        bool ok = false;
+        number = text.toDouble(&ok);
+        if (!ok) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+std::optional<double> readDecimal(const Json &object, const char *key) { return readDecimal(memberOf(object, key)); }
+
+QStringList readTextList(const Json &value) {
+    QStringList list;
+    if (!value.is_array()) return list;
+    for (const Json &element : value) {
+        if (std::optional<QString> text = readText(element)) list.append(std::move(*text));
+    }
+    return list;
+}
+
+QStringList readTextList(const Json &object, const char *key) { return readTextList(memberOf(object, key)); }
+
+std::optional<QDateTime> readDateTime(const Json &value) {
+    const std::optional<QString> text = readText(value);
+    if (!text) return std::nullopt;
+    static const QRegularExpression grammar(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})"
+        "(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{1,6}))?)?(Z|([+-])([0-9]{2}):?([0-9]{2}))?)?\\z"));
+    const QRegularExpressionMatch match = grammar.match(*text);
+    if (!match.hasMatch()) return std::nullopt;
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const QString fraction = match.captured(7);
+    // Microseconds beyond the millisecond are dropped: QDateTime holds milliseconds.
+    const int millisecond = fraction.isEmpty() ? 0 : (fraction + QStringLiteral("00")).left(3).toInt();
+    const QTime time(number(4), number(5), number(6), millisecond);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    QDateTime result;
+    if (match.captured(8) == QLatin1String("Z")) {
+        result = QDateTime(date, time, Qt::UTC);
+    } else if (match.capturedLength(9) > 0) {
+        const int hours = number(10);
+        const int minutes = number(11);
+        if (hours > 23 || minutes > 59) return std::nullopt;
+        const int offset = (hours * 3600 + minutes * 60) * (match.captured(9) == QLatin1String("-") ? -1 : 1);
+        result = QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    } else {
+        result = QDateTime(date, time, Qt::LocalTime);
+    }
+    if (!result.isValid()) return std::nullopt;
+    return result;
+}
+
+std::optional<QDateTime> readDateTime(const Json &object, const char *key) { return readDateTime(memberOf(object, key)); }
 
 } // namespace inkvale::socialjson

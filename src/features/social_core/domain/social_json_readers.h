@@ -2,7 +2,9 @@
 
 #include "shared/data/json_support.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,5 +31,22 @@ bool readBoundFlag(const Json &object, const char *key);
 // integer (surrounding blanks allowed); nothing for anything else or a value out of range.
 std::optional<qint64> readInteger(const Json &value);
 std::optional<qint64> readInteger(const Json &object, const char *key);
+
+// Any finite number, or a string holding a finite decimal number (sign, fraction and exponent
+// allowed, surrounding blanks too); nothing for anything else.
+std::optional<double> readDecimal(const Json &value);
+std::optional<double> readDecimal(const Json &object, const char *key);
+
+// The string elements of a list, each trimmed, blank ones dropped, in order; anything that is
+// not a list gives an empty list.
+QStringList readTextList(const Json &value);
+QStringList readTextList(const Json &object, const char *key);
+
+// An ISO-8601 date-time as the server writes it: a date alone, or the date, "T" or a space
+// and hh:mm[:ss[.f]] with one to six fraction digits, then "Z", an offset ±hh[:]mm or nothing.
+// The value keeps the zone written: UTC for "Z", that offset, or local time without one (a
+// date alone is local midnight). Nothing for anything else, dates that do not exist included.
+std::optional<QDateTime> readDateTime(const Json &value);
+std::optional<QDateTime> readDateTime(const Json &object, const char *key);
 
 } // namespace inkvale::socialjson
