@@ -184,6 +184,13 @@ TEST_F(CallRepositoryTest, AnswersAreTheViewersOwnAndWritesLandOnTheServer) {
     CallFilter aggregated;
     aggregated.source = QStringLiteral("aggregated");
     EXPECT_EQ(run(calls->listCalls(aggregated)).total, 7);
+    // Any of the genres; word counts that overlap the range asked for; at most 100 a page.
+    EXPECT_EQ(run(calls->listCalls(CallFilter{}.copyWith({QStringLiteral("科幻"), QStringLiteral("古言")}))).total, 5);
+    CallFilter longWorks;
+    longWorks.minWordCount = 200000;
+    const SocialPagedResponse<CallItem> longOnes = run(calls->listCalls(longWorks, 1, 500));
+    EXPECT_EQ(longOnes.total, 9);
+    EXPECT_EQ(longOnes.pageSize, 100);
     const CallItem verified = run(calls->getCall(QStringLiteral("call-p2")));
     EXPECT_EQ(verified.publisher.trustLevel, CallTrustLevel::verified);
     ASSERT_TRUE(verified.publisher.organization);
