@@ -42,11 +42,13 @@ std::optional<double> readDecimal(const Json &object, const char *key);
 QStringList readTextList(const Json &value);
 QStringList readTextList(const Json &object, const char *key);
 
-// An ISO-8601 date-time as the server writes it: a date alone, or the date, "T" or a space
-// and hh:mm[:ss[.f]] with one to six fraction digits, then "Z", an offset ±hh[:]mm or nothing.
-// The value keeps the zone written: UTC for "Z", that offset, or local time without one (a
-// date alone is local midnight). Nothing for anything else, dates that do not exist included.
+// An ISO-8601 date-time text (surrounding blanks allowed): date, "T" or a space, hours and
+// minutes, optional seconds with 1 to 6 fraction digits (kept to the millisecond), then "Z",
+// an offset ±hh[:]mm or nothing; or a date alone, local midnight. The value keeps the zone
+// written: UTC, that offset, or local time when none is written. Nothing for anything else, a
+// date or time that does not exist included.
 std::optional<QDateTime> readDateTime(const Json &value);
 std::optional<QDateTime> readDateTime(const Json &object, const char *key);
+std::optional<QDateTime> parseDateTime(const QString &text);
 
 } // namespace inkvale::socialjson
