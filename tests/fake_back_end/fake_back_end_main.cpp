@@ -11,7 +11,8 @@
 // included (their keys are made up, in the services' shapes).
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
-// messages, a second writer reader@example.org / inkvale-demo to write to, the legacy
+// messages, a second writer reader@example.org / inkvale-demo to write to, the calls
+// administrator staff@example.org / inkvale-demo with calls for works to review, the legacy
 // account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
 // under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
 // Everything lives in memory.
@@ -143,6 +144,8 @@ int main(int argc, char **argv) {
     backEnd.cash().seedDemo(backEnd.accounts());
     backEnd.cash().dropNextWithdrawAnswer = parser.isSet(cashDropOption);
     backEnd.growth().seedDemo(backEnd.accounts());
+    // Adds the administrator staff@example.org when it is missing.
+    backEnd.calls().seedDemo(backEnd.accounts());
     backEnd.growth().switchedOff = parser.isSet(growthOffOption);
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
@@ -155,6 +158,7 @@ int main(int argc, char **argv) {
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"
         << "second account: reader@example.org / inkvale-demo\n"
+        << "calls administrator: staff@example.org / inkvale-demo\n"
         << "INKVALE_WEBSITE_HOST=" << backEnd.writingHandoff().linkHost << " (hand-off links)\n"
         << "INKVALE_UNSPLASH_API_BASE=" << backEnd.baseUrl() << "/photo/unsplash\n"
         << "INKVALE_UNSPLASH_ACCESS_KEY=" << backEnd.photos().unsplashKey << '\n'
