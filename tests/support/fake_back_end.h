@@ -3,6 +3,7 @@
 #include "fake_account_model.h"
 #include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
+#include "fake_community_model.h"
 #include "fake_feedback_model.h"
 #include "fake_growth_model.h"
 #include "fake_invite_model.h"
@@ -103,6 +104,7 @@ public:
     FakeCashModel &cash() { return _cash; }
     FakeGrowthModel &growth() { return _growth; }
     FakePhotoModel &photos() { return _photos; }
+    FakeCommunityModel &community() { return _community; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -139,6 +141,7 @@ private:
     FakeCashModel _cash;
     FakeGrowthModel _growth;
     FakePhotoModel _photos;
+    FakeCommunityModel _community;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -169,5 +172,9 @@ void installFakeWritingHandoffEndpoints(FakeBackEnd &backEnd, FakeWritingHandoff
 void installFakeFeedbackEndpoints(FakeBackEnd &backEnd, FakeFeedbackModel &model);
 // The two photo services and their pictures over the photo model (fake_photo_model.h).
 void installFakePhotoEndpoints(FakeBackEnd &backEnd, FakePhotoModel &model);
+// Academies, members, join requests, author follows, the category taxonomies and terms (other
+// "/term" ids still answer the avatar categories) and the public notices over the community
+// model (fake_community_model.h).
+void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
 
 } // namespace inkvale::test
