@@ -1,5 +1,6 @@
 #include "community_fixture.h"
 
+#include "features/community/data/inkvale_community_notice_repository.h"
 #include "features/social_core/domain/social_json_readers.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,24 @@ TEST_F(CommunityRepositoryTest, TheStandInEnforcesRightsAndTheJoinRules) {
     EXPECT_TRUE(run(repository->getCommunity(created.id)).isMember);
     run(repository->leaveCommunity(created.id));
     EXPECT_FALSE(run(repository->getCommunity(created.id)).isMember);
+}
+
+TEST_F(CommunityRepositoryTest, NoticesListTheTitledOnesInTheServersOrderAndNeedNoSignIn) {
+    InkvaleCommunityNoticeRepository notices(client);
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/news"),
+                   {Reply::json(200, Json{{"data", Json::array({Json{{"id", 7}, {"title", "二"}}, "text", Json{{"title", " "}},
+                                                                Json{{"id", "a"}, {"title", "一"}, {"updated", "soon"}}})}}),
+                    Reply::json(200, Json{{"data", Json::object()}}), Reply::json(200, Json::array())});
+    QStringList ids;
+    for (const CommunityNoticeItem &notice : run(notices.listPublicNotices())) ids << notice.id + QLatin1Char(' ') + notice.title;
+    EXPECT_EQ(ids, (QStringList{"7 二", "a 一"}));
+    EXPECT_FALSE(backEnd.last(QStringLiteral("GET"), QStringLiteral("/news")).bearer());
+    EXPECT_TRUE(run(notices.listPublicNotices(5)).isEmpty());
+    EXPECT_EQ(backEnd.last(QStringLiteral("GET"), QStringLiteral("/news")).queryItems,
+              (Query{{QStringLiteral("start"), QStringLiteral("0")}, {QStringLiteral("limit"), QStringLiteral("5")}}));
+    EXPECT_TRUE(run(notices.listPublicNotices()).isEmpty());
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/news"), {FakeBackEnd::error(403, QStringLiteral("forbidden"))});
+    EXPECT_EQ(failureOf(notices.listPublicNotices()), "forbidden: forbidden");
 }
 
 } // namespace
