@@ -34,6 +34,8 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCashEndpoints(*this, _cash);
     installFakeGrowthEndpoints(*this, _growth);
     installFakePhotoEndpoints(*this, _photos);
+    // After the account endpoints, whose "/term" it takes over.
+    installFakeCommunityEndpoints(*this, _community);
     installFakeCallEndpoints(*this, _calls);
 }
 

@@ -4,6 +4,7 @@
 #include "fake_call_model.h"
 #include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
+#include "fake_community_model.h"
 #include "fake_feedback_model.h"
 #include "fake_growth_model.h"
 #include "fake_invite_model.h"
@@ -108,6 +109,7 @@ public:
     FakeGrowthModel &growth() { return _growth; }
     FakePhotoModel &photos() { return _photos; }
     FakeCallModel &calls() { return _calls; }
+    FakeCommunityModel &community() { return _community; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -145,6 +147,7 @@ private:
     FakeGrowthModel _growth;
     FakePhotoModel _photos;
     FakeCallModel _calls;
+    FakeCommunityModel _community;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -179,5 +182,9 @@ void installFakePhotoEndpoints(FakeBackEnd &backEnd, FakePhotoModel &model);
 // the calls administration (for accounts with global community access) over the call model,
 // and the actor context of "/social/actor-context".
 void installFakeCallEndpoints(FakeBackEnd &backEnd, FakeCallModel &model);
+// Academies, members, join requests, author follows, the category taxonomies and terms (other
+// "/term" ids still answer the avatar categories) and the public notices over the community
+// model (fake_community_model.h).
+void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
 
 } // namespace inkvale::test
