@@ -263,6 +263,7 @@ TEST_F(SettingsDataManagementPageTest, ThePreviewSheetShowsTheArchiveAndItsConfi
     EXPECT_EQ(sheetWidget<AppSettingsTile>(QStringLiteral("settings-restore-preview-impact"))->subtitle(),
               appText(QStringLiteral("settingsDataRestorePreviewImpactDescription"),
                       {{QStringLiteral("current"), QStringLiteral("1")}, {QStringLiteral("conflicts"), QStringLiteral("1")}}));
+    EXPECT_FALSE(sheetWidget<AppSettingsTile>(QStringLiteral("settings-restore-preview-impact"))->subtitle().contains(QStringLiteral("1 works")));
     ASSERT_NE(window.findChild<QLabel *>(QStringLiteral("settings-restore-preview-warnings")), nullptr);
     QStringList warnings;
     for (QLabel *line : window.findChildren<QLabel *>(QStringLiteral("settings-restore-preview-warning"))) warnings << line->text();
