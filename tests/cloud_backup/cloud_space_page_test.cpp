@@ -487,6 +487,7 @@ TEST(CloudSpacePageTest, UseCloudInAConflictClosesTheWorkAndKeepsThisDevicesText
         auto *cloud = qobject_cast<QPushButton *>(waitForObject(rig.window.get(), QStringLiteral("cloud-space-restore-cloud")));
         EXPECT_TRUE(cloud);
         const QString body = rig.window->findChild<QLabel *>(QStringLiteral("cloud-space-restore-body"))->text();
+        test::screenshot(*rig.window, QStringLiteral("cloud-space-conflict-en"));
         if (cloud) cloud->click();
         EXPECT_TRUE(test::waitUntil([&] { return *done; }, 20000));
         rig.settle();

@@ -150,10 +150,15 @@ protected:
     }
 
     AppSettingsTile *tile(const QString &name) { return window.findChild<AppSettingsTile *>(name); }
+    // Looks only in the sheet that is open: a closed one is deleted later, and until then its
+    // hidden buttons (of the same names) would be found first, and a click on them does nothing.
     template <typename T = QPushButton>
     T *sheetWidget(const QString &name) {
         T *found = nullptr;
-        waitUntil([&] { return (found = window.findChild<T *>(name)) != nullptr; });
+        waitUntil([&] {
+            AppSheetFrame *open = AppSheetFrame::topmostIn(&window);
+            return open && (found = open->findChild<T *>(name)) != nullptr;
+        });
         return found;
     }
     void tap(const QString &name) {
