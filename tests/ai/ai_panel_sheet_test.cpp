@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace inkvale;
 using namespace inkvale::test;
 
@@ -482,6 +484,39 @@ TEST_F(AiPanelSheetTest, AnEnglishChapterIsContinuedInEnglish) {
     const FakeRequest second = backEnd.last(QStringLiteral("POST"), fakeai::streamPath);
     EXPECT_TRUE(json::toQString((*second.json)["messages"][0]["content"].get<std::string>())
                     .startsWith(utf8("你是中文长篇网络小说写作者。")));
+}
+
+// The quality summary under the candidates is the catalogue's text in English, whatever the
+// grade, never its key.
+TEST_F(AiPanelSheetTest, TheQualitySummaryUnderTheCandidatesIsText) {
+    const QStringList summaries = {appText(QStringLiteral("aiQualitySummaryWritingGood")),
+                                   appText(QStringLiteral("aiQualitySummaryWritingCaution")),
+                                   appText(QStringLiteral("aiQualitySummaryWritingRetry"))};
+    const QString first = QStringLiteral("The rain kept on over the harbour while the watchmen slept in their huts.");
+    const QString second = QStringLiteral("All night the harbour lay under rain, and the watchmen kept to their huts.");
+    const struct {
+        const char *name;
+        QString reply;
+    } rows[] = {
+        {"two candidates", utf8("【候选 1】\n") + first + utf8("\n【候选 2】\n") + second},
+        {"one candidate of two", utf8("【候选 1】\n") + first},
+        {"a short one", utf8("【候选 1】\nRain.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({row.reply})});
+        auto result = openReady(AiFunctionType::polish, options(selection(QStringLiteral("Rain fell on the harbour."))));
+        startAndReview();
+        QStringList shown;
+        for (QLabel *label : body()->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty()) shown << label->text();
+        }
+        EXPECT_EQ(shown.filter(QStringLiteral("aiQuality")), QStringList());
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString &text) { return summaries.contains(text); }))
+            << shown.join(QStringLiteral(" | ")).toStdString();
+        body()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    }
 }
 
 TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {

@@ -8,10 +8,13 @@
 #include "shared/data/json_support.h"
 #include "test_support.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace inkvale;
 
@@ -180,4 +183,39 @@ TEST(MessageCatalogueConsistencyTest, RuntimeFindsEveryKeyOfTheShippedTables) {
     expectNoFaults(faults);
 }
 
+// Keys the code names as literals ("appText(QStringLiteral("key"))") are keys of the inventory,
+// so of both tables; a literal that only starts a key ("prefix" + code) starts at least one.
+// Otherwise the author would read the raw key.
+TEST(MessageCatalogueConsistencyTest, EveryKeyTheCodeNamesIsInTheTables) {
+    const auto &t = catalogueTexts();
+    static const QRegularExpression call(QStringLiteral(
+        R"re(\bappText(In)?\(\s*((?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1)\(\s*"[A-Za-z]+"\s*\)\s*,\s*)?)re"
+        R"re((?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|u)\(?\s*"([A-Za-z0-9_.]+)"\s*\)?\s*([,)+]))re"));
+    QStringList faults;
+    int seen = 0;
+    QDirIterator files(QStringLiteral(INKVALE_SOURCE_DIR) + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString text = QString::fromUtf8(test::readFile(path));
+        for (auto it = call.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            // appTextIn names a language first; appText never does.
+            if (match.captured(1).isEmpty() != match.captured(2).isEmpty()) continue;
+            ++seen;
+            const QString key = match.captured(3);
+            const QString where = QDir(QStringLiteral(INKVALE_SOURCE_DIR)).relativeFilePath(path) + QStringLiteral(": ");
+            if (match.captured(4) == QLatin1String("+")) {
+                const bool starts = std::any_of(t.keys.begin(), t.keys.end(), [&](const InventoryKey &k) { return k.key.startsWith(key); });
+                if (!starts) faults << where + QStringLiteral("no key starts with ") + key;
+            } else if (!t.index.contains(key)) {
+                faults << where + QStringLiteral("no such key ") + key;
+            }
+        }
+    }
+    EXPECT_GT(seen, 500) << "the scan no longer finds the lookups";
+    expectNoFaults(faults);
+}
+
 } // namespace
+

@@ -4,6 +4,7 @@
 #include "app/platform/app_paths.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_sheet.h"
+#include "features/library/data/writing_session_store.h"
 #include "shared/domain/app_exception.h"
 
 #include <QColor>
@@ -25,6 +26,9 @@ void markIntroductionDone(AppPreferences &preferences) {
 }
 
 TempDataRoot::TempDataRoot(Start start) : _start(start) {
+    // The writing positions this process remembers belong to the preferences they were
+    // written to, which a new root replaces: an earlier test's would answer this one's reads.
+    WritingSessionStore::resetForTesting();
     auto shared = std::make_shared<MemoryAppPreferences>();
     if (_start == Start::pastIntroduction) markIntroductionDone(*shared);
     AppPreferences::setShared(shared);

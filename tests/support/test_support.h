@@ -24,8 +24,9 @@ class QWidget;
 
 namespace inkvale::test {
 
-// A fresh data root for one test: logs, database, workspace and preferences live here. The
-// first-run introduction counts as done there (in the shared preferences and in the root's
+// A fresh data root for one test: logs, database, workspace and preferences live here, and
+// the writing positions of earlier tests are forgotten. The first-run introduction counts as
+// done there (in the shared preferences and in the root's
 // preferences file, which child processes read), unless the test asks for a first run.
 class TempDataRoot {
 public:

@@ -513,7 +513,7 @@ QCoro::Task<> AiPanelSessionController::_runJson(AiSessionInvocationDraft draft)
         } else {
             review.level = AiQualityLevel::good;
             review.summary = analysisReviewSummary;
-            review.summaryCode = QStringLiteral("ResultReady");
+            review.summaryKey = QString(MessageKeys::aiQualitySummaryResultReady);
         }
         Changes changes;
         changes.phase = AiSessionPhase::reviewing;

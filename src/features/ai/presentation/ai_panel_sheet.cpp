@@ -619,7 +619,7 @@ QWidget *AiPanelBody::_qualityBanner() {
     icon->setPixmap(panelQualityIcon(review.level, color, box).pixmap(18, 18));
     line->addWidget(icon, 0, Qt::AlignTop);
     const QHash<QString, QString> action{{QStringLiteral("action"), aiPanelActionLabel(_function)}};
-    QLabel *summary = panelLabel(appText(QStringLiteral("aiQualitySummary") + review.summaryCode), box);
+    QLabel *summary = panelLabel(appText(review.summaryKey), box);
     QFont bold = summary->font();
     bold.setBold(true);
     summary->setFont(bold);
