@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <QTextDocument>
@@ -497,6 +498,71 @@ TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {
     for (QLabel *label : body()->findChildren<QLabel *>()) {
         if (label->text().isEmpty()) continue;
         EXPECT_NE(label->textFormat(), Qt::AutoText) << label->text().toStdString();
+    }
+}
+
+// A gateway's answer is outside input. However it is shaped, the panel lays out only what it
+// can usefully show, says that it cut, and hands on the whole text when the author accepts.
+TEST_F(AiPanelSheetTest, HostileAnswersAreShownBoundedAndAcceptedWhole) {
+    const QString line(1'950'000, QLatin1Char('x'));
+    QStringList pieces;
+    for (qsizetype at = 0; at < line.size(); at += 3'900) pieces << line.mid(at, 3'900);
+    Json characters = Json::array();
+    for (int i = 0; i < 5'000; ++i) characters.push_back(Json{{"name", "N" + std::to_string(i)}, {"summary", "s"}});
+    const struct {
+        const char *name;
+        AiFunctionType function;
+        LoopbackHttpServer::Reply reply;
+        // The text accept hands back, for a writing action.
+        std::optional<QString> accepted;
+    } rows[] = {
+        {"a 2 MB line in one piece", AiFunctionType::polish, panelStream({line}, 0), line},
+        {"a 2 MB line in 500 pieces", AiFunctionType::polish, panelStream(pieces, 0), line},
+        {"an analysis whose summary is a 600 KB line", AiFunctionType::analyzeChapter,
+         fakeai::jsonOk(Json{{"chapter", {{"summary", json::toStd(line.left(600'000))}, {"tones", {json::toStd(line.left(9'000))}}}}}),
+         std::nullopt},
+        {"an analysis of 2 MB", AiFunctionType::analyzeChapter,
+         fakeai::jsonOk(Json{{"chapter", {{"summary", json::toStd(line)}}}}), std::nullopt},
+        {"an analysis naming 5,000 characters", AiFunctionType::analyzeChapter, fakeai::jsonOk(Json{{"characters", characters}}),
+         std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        backEnd.script(QStringLiteral("POST"), isWritingFunction(row.function) ? fakeai::streamPath : fakeai::jsonPath, {row.reply});
+        auto result = openReady(row.function, options(selection(utf8("她说。"))));
+        startAndReview();
+        for (QTextEdit *view : body()->findChildren<QTextEdit *>()) {
+            EXPECT_LE(view->toPlainText().size(), AiStreamingText::maxShownChars);
+            EXPECT_EQ(view->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
+        for (QLabel *label : body()->findChildren<QLabel *>()) {
+            EXPECT_LE(label->text().size(), aiLabelTextLimit + aiLabelTextLimit / 20);
+            // No label is wider than the sheet: long runs wrap.
+            EXPECT_LE(label->minimumSizeHint().width(), host.width()) << label->text().left(40).toStdString();
+        }
+        QStringList notes;
+        for (const char *name : {"aiStreamingTextCutNote", "aiAnalysisCutNote"}) {
+            if (auto *note = find<QLabel>(QString::fromLatin1(name)); note && note->isVisibleTo(body())) notes << note->text();
+        }
+        if (row.accepted) {
+            EXPECT_EQ(notes, QStringList{panelMsg("aiResultCutForDisplay", {{"shown", QString::number(AiStreamingText::maxShownChars)},
+                                                                           {"count", QString::number(line.size())}})});
+            EXPECT_EQ(find<QLabel>(QStringLiteral("aiPanelCompletedCount"))->text(),
+                      panelMsg("aiPanelCompletedCount", {{"count", QString::number(line.size())}}));
+            click(QStringLiteral("aiResultAccept"));
+            ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+            EXPECT_TRUE(**result == row.accepted) << "the whole answer is applied";
+        } else {
+            EXPECT_EQ(notes.size(), 1) << notes.join(QLatin1Char('|')).toStdString();
+            auto *view = find<AiChapterAnalysisResultView>(QStringLiteral("aiPanelAnalysisResult"));
+            ASSERT_NE(view, nullptr);
+            for (QWidget *section : view->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^aiAnalysisSection-")))) {
+                EXPECT_LE(section->findChildren<QWidget *>(QStringLiteral("aiAnalysisItemCard")).size(), 100);
+            }
+            find(QStringLiteral("aiSheetClose"))->click();
+            ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        }
+        QCoreApplication::processEvents();
     }
 }
 

@@ -436,7 +436,10 @@ void AiPanelSessionController::_runStream(const AiSessionInvocationDraft &draft,
         if (!current()) return;
         Changes changes;
         changes.phase = AiSessionPhase::generating;
-        changes.streamingText = self->_snapshot.streamingText + delta;
+        // Grown in place: a copy per chunk would cost the whole reply each time.
+        QString grown = std::move(self->_snapshot.streamingText);
+        grown += delta;
+        changes.streamingText = std::move(grown);
         self->_replace(changes);
     };
     callbacks.onDone = [self, current](const QString &fullText) {

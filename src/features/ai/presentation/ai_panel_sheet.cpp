@@ -78,6 +78,10 @@ QString shownStream(const QString &streamed) {
     });
 }
 
+// How much of a streamed reply is read for its markers: twice what is shown, so the shown
+// beginning is settled; past it a chunk is only counted, never parsed again.
+constexpr qsizetype streamReadChars = 2 * AiStreamingText::maxShownChars;
+
 // A spinner with "analyzing", what has arrived, and the raw text behind a closed section.
 QWidget *analysisGeneratingView(const QString &received) {
     auto *view = new QWidget;
@@ -373,11 +377,22 @@ void AiPanelBody::_rebuild() {
     const AiPanelSessionSnapshot &snapshot = _controller->snapshot();
     // While a writing action streams, the chunks grow the shown text in place.
     if (snapshot.phase == AiSessionPhase::generating && _shownPhase == AiSessionPhase::generating && _live &&
-        _isWriting() && !snapshot.error) {
-        const QString shown = shownStream(snapshot.streamingText);
+        _isWriting() && !snapshot.error && snapshot.streamingText.size() >= _liveSource) {
+        const QString &streamed = snapshot.streamingText;
+        if (_liveSource >= streamReadChars) {
+            _live->appendChunk(streamed.mid(_liveSource));
+            _liveSource = streamed.size();
+            return;
+        }
+        const QString shown = shownStream(streamed.left(streamReadChars));
         if (shown.startsWith(_liveText)) {
             _live->appendChunk(shown.mid(_liveText.size()));
             _liveText = shown;
+            _liveSource = std::min(streamed.size(), streamReadChars);
+            if (streamed.size() > _liveSource) {
+                _live->appendChunk(streamed.mid(_liveSource));
+                _liveSource = streamed.size();
+            }
             return;
         }
     }
@@ -556,8 +571,14 @@ QWidget *AiPanelBody::_outputBox() {
     column->setSpacing(8);
     if (snapshot.phase == AiSessionPhase::generating) {
         if (_isWriting()) {
-            _liveText = shownStream(snapshot.streamingText);
+            const QString &streamed = snapshot.streamingText;
+            _liveText = shownStream(streamed.left(streamReadChars));
+            _liveSource = std::min(streamed.size(), streamReadChars);
             auto *live = new AiStreamingText(_liveText, true, std::nullopt, inner);
+            if (streamed.size() > _liveSource) {
+                live->appendChunk(streamed.mid(_liveSource));
+                _liveSource = streamed.size();
+            }
             _live = live;
             column->addWidget(live);
         } else {
@@ -573,7 +594,8 @@ QWidget *AiPanelBody::_outputBox() {
             const QFontMetrics metrics(font());
             for (int index = 0; index < snapshot.candidates.size(); ++index) {
                 AiSettingsChoice choice;
-                choice.label = metrics.elidedText(candidateName(snapshot.candidates.at(index)), Qt::ElideRight, 200);
+                // A label is the model's: only its beginning is measured.
+                choice.label = metrics.elidedText(candidateName(snapshot.candidates.at(index)).left(200), Qt::ElideRight, 200);
                 choice.objectName = QStringLiteral("aiPanelCandidate-%1").arg(index);
                 choice.selected = index == snapshot.selectedCandidateIndex;
                 choice.onTap = [controller, index] {
