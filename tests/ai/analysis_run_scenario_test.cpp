@@ -169,6 +169,42 @@ TEST_F(AnalysisRunScenarioTest, ARollbackLeavesTheBookAsBeforeAndTheSameRunAgain
     EXPECT_EQ(story.rollbackRows(), before) << storyRowsDiff(before, story.rollbackRows());
 }
 
+// The author keeps one entry a run wrote and rolls the run back: the next run analyses that
+// entry's chapter again like every other, and its counts are the requests it sent.
+TEST_F(AnalysisRunScenarioTest, AChapterWhoseEntryWasKeptInARollbackIsAnalysedAgain) {
+    makeBook(4, {1, 2, 3, 4});
+    const AiAnalysisRun first = runToTheEnd();
+    ASSERT_EQ(analysisRequests().size(), 4);
+    QString edited;
+    QString chapter;
+    for (const AiAnalysisRunItem &item : items(first.id)) {
+        if (item.kind == QLatin1String("event") && item.action == QLatin1String("create") && item.chapterId == chapters.at(1)) {
+            edited = item.targetId.value_or(QString());
+            chapter = *item.chapterId;
+            break;
+        }
+    }
+    ASSERT_FALSE(edited.isEmpty()) << itemKinds(first.id).join(QLatin1Char(' ')).toStdString();
+    blockingWait(story.repository->updateBlock(edited, std::nullopt, std::nullopt, QStringLiteral("作者改写的事件"), std::nullopt));
+    EXPECT_EQ(blockingWait(adopter->rollbackRun(first.id)).kept, 1);
+    EXPECT_EQ(analysedChapters(), 0);
+    EXPECT_EQ(preflight().toAnalyzeChapterIds, chapters);
+
+    backEnd.clearLog();
+    records.clear();
+    const AiAnalysisRun second = runToTheEnd();
+    EXPECT_EQ(analysisRequests().size(), 4) << "every chapter is sent again";
+    EXPECT_EQ(storedMetrics(second.id).analyzedChapters, 4);
+    EXPECT_EQ(analysedChapters(), 4);
+    EXPECT_FALSE(blockingWait(story.repository->getChapterOrThrow(chapter)).summary.isEmpty());
+    QStringList written;
+    for (const AiAnalysisRunItem &item : items(second.id)) {
+        if (item.chapterId == chapter) written << item.kind;
+    }
+    EXPECT_TRUE(written.contains(QStringLiteral("chapter_summary"))) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("event"))) << written.join(QLatin1Char(' ')).toStdString();
+}
+
 // A run paused after three chapters and taken up ten minutes later: its duration is the time
 // it ran, its counters go on from where they stood, and once completed it carries no error.
 TEST_F(AnalysisRunScenarioTest, DurationAndCountersSpanAPauseAndACompletedRunShowsNoError) {

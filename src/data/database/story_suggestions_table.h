@@ -115,7 +115,7 @@ public:
     QCoro::Task<QList<StorySuggestion>> listChapterAnalyses(DatabaseExecutor &executor,
                                                             const QStringList &chapterIds) const;
     // The earlier analysis suggestions (chapter analyses, character and relationship
-    // extractions) of the same chapter text, superseded ones aside.
+    // extractions) of the same chapter text, superseded ones and those of rolled-back runs aside.
     QCoro::Task<QList<StorySuggestion>> listForChapterText(DatabaseExecutor &executor, const QString &workId,
                                                            const QString &chapterId, const QString &contextHash) const;
     // The chapter's graph constraints (kind "outline"), newest first.
