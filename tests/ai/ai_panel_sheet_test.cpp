@@ -485,6 +485,71 @@ TEST_F(AiPanelSheetTest, AnEnglishChapterIsContinuedInEnglish) {
                     .startsWith(utf8("你是中文长篇网络小说写作者。")));
 }
 
+// The context preview is made of the blocks as the request sends them: the rules of an
+// English chapter name English there as in the request. A chapter analysis of an English
+// chapter names its language too; the Chinese chapter's prompts stay as they are.
+TEST_F(AiPanelSheetTest, ThePreviewShowsWhatIsSentAndAnAnalysisNamesTheChaptersLanguage) {
+    blockingWait(story.repository->ensureDefaultWritingNorms(workId));
+    const QString english = story.addChapter(workId, QStringLiteral("Harbour Rain"),
+                                             QStringLiteral("Rain fell on the harbour all night. The watchmen kept to their huts."));
+    const auto previewText = [this] {
+        QStringList texts;
+        auto *preview = find<AiContextPreview>(QStringLiteral("aiContextPreview"));
+        if (!preview) preview = body()->findChild<AiContextPreview *>();
+        if (!preview) return QStringLiteral("<none>");
+        for (QLabel *label : preview->findChildren<QLabel *>()) {
+            QTextDocument document;
+            document.setHtml(label->text());
+            texts << (label->textFormat() == Qt::RichText ? document.toPlainText() : label->text());
+        }
+        return texts.join(QLatin1Char('\n'));
+    };
+    const auto sent = [this](const QString &path) {
+        const FakeRequest request = backEnd.last(QStringLiteral("POST"), path);
+        return json::toQString((*request.json)["messages"][0]["content"].get<std::string>());
+    };
+    const QString englishRule = utf8("使用英文（本章正文的语言）");
+    const QString chineseRule = utf8("使用简体中文");
+    const struct {
+        const char *name;
+        QString chapter;
+        AiFunctionType function;
+        QString rule;
+        bool namesEnglish;
+    } cases[] = {
+        {"continue an English chapter", english, AiFunctionType::continueWriting, englishRule, true},
+        {"continue a Chinese chapter", chapterId, AiFunctionType::continueWriting, chineseRule, false},
+        // An analysis sends no writing rules.
+        {"analyse an English chapter", english, AiFunctionType::analyzeChapter, QString(), true},
+        {"analyse a Chinese chapter", chapterId, AiFunctionType::analyzeChapter, QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool writing = isWritingFunction(c.function);
+        if (writing) backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({QStringLiteral("The wind dropped.")})});
+        AiPanelOptions o = options();
+        // What the editor hands a continuation: the text before the caret.
+        if (writing) o.selectionLocalContext = AiSelectionLocalContext{c.namesEnglish ? QStringLiteral("The watchmen kept to their huts.") : utf8("屋里的炉火还没有熄。"), QString()};
+        auto result = startDetached(showAiPanel(c.chapter, &host, story.repository, c.function, workId, o));
+        ASSERT_TRUE(waitPhase(AiSessionPhase::ready));
+        const QString shown = previewText();
+        startAndReview();
+        const QString system = sent(writing ? fakeai::streamPath : fakeai::jsonPath);
+        for (const QString &text : {shown, system}) {
+            EXPECT_FALSE(text.contains(chineseRule) && text.contains(englishRule)) << text.toStdString();
+            if (!c.rule.isEmpty()) {
+                EXPECT_TRUE(text.contains(c.rule)) << text.toStdString();
+            }
+        }
+        if (!writing) {
+            EXPECT_EQ(system.contains(utf8("【语言】本章正文是英文")), c.namesEnglish) << system.toStdString();
+        }
+        body()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {
     const QString hostile = QStringLiteral("<b>粗</b><img src=\"file:///etc/hostname\">");
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n") + hostile})});
