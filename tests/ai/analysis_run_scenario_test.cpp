@@ -205,6 +205,25 @@ TEST_F(AnalysisRunScenarioTest, AChapterWhoseEntryWasKeptInARollbackIsAnalysedAg
     EXPECT_TRUE(written.contains(QStringLiteral("event"))) << written.join(QLatin1Char(' ')).toStdString();
 }
 
+// Saving a chapter recounts its characters' mentions: that is no edit of the author's, so a
+// rollback still takes back the characters the run created.
+TEST_F(AnalysisRunScenarioTest, MentionsRecountedBySavesSinceTheRunAreNoEditsOfItsEntries) {
+    makeBook(3, {1, 2, 3});
+    const AiAnalysisRun first = runToTheEnd();
+    const qint64 created =
+        count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE kind = 'character' AND source_type <> 'manual'"));
+    ASSERT_GT(created, 0);
+    for (int n = 1; n <= 3; ++n) {
+        blockingWait(story.repository->saveChapterMarkdown(chapters.at(n - 1), chapterBody(n) + QStringLiteral("林舟和沈雁又见面了。\n")));
+    }
+    const qint64 counted = count(QStringLiteral(
+        "SELECT COUNT(*) FROM story_blocks WHERE kind = 'character' AND payload_json LIKE '%\"mentionCount\":0,%'"));
+    EXPECT_LT(counted, created) << "the saves counted the names";
+    const RollbackReport report = blockingWait(adopter->rollbackRun(first.id));
+    EXPECT_EQ(report.kept, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE kind = 'character'")), 0);
+}
+
 // A run paused after three chapters and taken up ten minutes later: its duration is the time
 // it ran, its counters go on from where they stood, and once completed it carries no error.
 TEST_F(AnalysisRunScenarioTest, DurationAndCountersSpanAPauseAndACompletedRunShowsNoError) {
