@@ -23,8 +23,8 @@ protected:
         : adopter(std::make_shared<BookAnalysisAutoAdopter>(story.repository, runs)),
           history(std::make_shared<AnalysisHistoryService>(runs, adopter, story.repository)) {}
 
-    // The book has no outline and no world graph yet: the run brings both proposals and the
-    // world's seeded rules with its first world entry.
+    // The book has no outline and no world graph yet: its factions and power stages are off,
+    // as the run's preview says, so the run writes none of them.
     void layOut() {
         makeBook(21, {2, 5, 9});
         const QString lead = story.addBlock(work, QStringLiteral("character"), QStringLiteral("林舟"), QStringLiteral("船医"),
@@ -74,10 +74,10 @@ TEST_F(AnalysisRunScenarioTest, ARollbackLeavesTheBookAsBeforeAndTheSameRunAgain
     const AiAnalysisRun first = runToTheEnd();
     EXPECT_EQ(analysisRequests().size(), 21);
     const QString afterFirst = writtenShape();
-    // The run brought what the rollback has to take back: the world graph with its seeded
-    // rules, fact cards, projections, proposals in the inbox and "analysed" chapters.
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_graphs WHERE kind = 'world'")), 1);
-    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE source_type = 'template'")), 0);
+    // The run brought what the rollback has to take back: fact cards, projections, proposals
+    // in the inbox and "analysed" chapters; no faction, so no world graph to hold one.
+    EXPECT_EQ(storedMetrics(first.id).factionsWritten, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE kind IN ('faction_faction', 'faction_region')")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_chapter_cards")), 21);
     EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM story_projections")), 0);
     EXPECT_FALSE(blockingWait(history->pendingSuggestions(work)).isEmpty());
