@@ -18,6 +18,7 @@
 #include "shared_kit_test_support.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -605,6 +606,7 @@ TEST_F(AiPanelSheetTest, HostileAnswersAreShownBoundedAndAcceptedWhole) {
             // No label is wider than the sheet: long runs wrap.
             EXPECT_LE(label->minimumSizeHint().width(), host.width()) << label->text().left(40).toStdString();
         }
+        screenshot(host, QStringLiteral("ai_panel_hostile_") + QString::number(&row - rows));
         QStringList notes;
         for (const char *name : {"aiStreamingTextCutNote", "aiAnalysisCutNote"}) {
             if (auto *note = find<QLabel>(QString::fromLatin1(name)); note && note->isVisibleTo(body())) notes << note->text();
@@ -743,6 +745,43 @@ TEST_F(AiPanelSheetTest, TheAcceptButtonAndTheSourceCardSayWhatTheRewriteDoes) {
         ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
         QCoreApplication::processEvents();
     }
+}
+
+// A screen reader's toggle on a chip chooses what the chip names, as a click does: the scope
+// and the candidate follow, and the chip shows what the panel holds.
+TEST_F(AiPanelSheetTest, AScreenReadersToggleOnAChipChoosesIt) {
+    const auto toggle = [this](const QString &name) {
+        QAbstractButton *chip = find(name);
+        ASSERT_NE(chip, nullptr) << name.toStdString();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(chip);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    QList<AiPanelInputScope> told;
+    AiPanelOptions o = options({{AiPanelInputScope::selection, utf8("他走过长廊。"), {}},
+                                {AiPanelInputScope::paragraph, utf8("他走过长廊。雨很大。"), {}}});
+    o.onInputScopeChanged = [&](AiPanelInputScope scope) { told << scope; };
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n甲。\n"), utf8("【候选 2】\n乙。")})});
+    auto result = openReady(AiFunctionType::polish, o);
+    toggle(QStringLiteral("aiWritingScope-%1").arg(int(AiPanelInputScope::paragraph)));
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(body()->controller()->selectedTarget()->scope, AiPanelInputScope::paragraph);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("aiWritingScope-%1").arg(int(AiPanelInputScope::paragraph))) &&
+                                       find(QStringLiteral("aiWritingScope-%1").arg(int(AiPanelInputScope::paragraph)))->isChecked(); }));
+    startAndReview();
+    toggle(QStringLiteral("aiPanelCandidate-1"));
+    ASSERT_TRUE(waitUntil([&] { return body()->controller()->snapshot().selectedCandidateIndex == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return resultShown() == utf8("乙。"); })) << resultShown().toStdString();
+    EXPECT_TRUE(find(QStringLiteral("aiPanelCandidate-1"))->isChecked());
+    EXPECT_FALSE(find(QStringLiteral("aiPanelCandidate-0"))->isChecked());
+}
+
+// An analysis replaces no text: its accept button says it is taken into the story.
+TEST_F(AiPanelSheetTest, AnAnalysissAcceptButtonSaysItIsUsed) {
+    auto result = openReady(AiFunctionType::analyzeChapter, options());
+    startAndReview();
+    EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), panelMsg("aiPanelUseAnalysis"));
 }
 
 // Every control of the panel can be named by a screen reader.

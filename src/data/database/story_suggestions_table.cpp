@@ -66,6 +66,20 @@ QCoro::Task<QList<StorySuggestion>> StorySuggestionsTable::listForChapterText(Da
                        QStringLiteral("\"created_at\", \"rowid\""));
 }
 
+QCoro::Task<qint64> StorySuggestionsTable::deleteSupersededOfRunsRolledBackBefore(DatabaseExecutor &executor,
+                                                                                   const QString &workId,
+                                                                                   qint64 before) const {
+    return deleteWhere(
+        executor,
+        QStringLiteral(
+            "\"work_id\" = ? AND \"status\" = 'superseded' AND EXISTS (SELECT 1 FROM \"ai_analysis_runs\" AS \"run\" "
+            "WHERE \"run\".\"work_id\" = \"story_suggestions\".\"work_id\" AND \"run\".\"status\" = 'rolledBack' AND "
+            "\"run\".\"finished_at\" < ? AND (instr(\"story_suggestions\".\"prompt_json\", '\"analysisRunId\":\"' || "
+            "\"run\".\"id\" || '\"') > 0 OR EXISTS (SELECT 1 FROM \"ai_analysis_run_items\" AS \"item\" WHERE "
+            "\"item\".\"run_id\" = \"run\".\"id\" AND \"item\".\"suggestion_id\" = \"story_suggestions\".\"id\")))"),
+        SqlArgs{SqlValue(workId), SqlValue(before)});
+}
+
 QCoro::Task<qint64> StorySuggestionsTable::revertStuckAcceptances(DatabaseExecutor &executor, const QString &workId,
                                                                   qint64 now) const {
     StorySuggestionsCompanion change;

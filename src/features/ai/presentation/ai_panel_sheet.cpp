@@ -137,7 +137,11 @@ QString panelRetryKey(const std::optional<AiWritingActionSpec> &spec) {
 
 // What the accept button does, in its own words: a rewrite of the whole chapter replaces
 // nothing, it is shown as a draft to copy from.
-QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec, const std::optional<AiPanelInputTarget> &target) {
+QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec, const std::optional<AiPanelInputTarget> &target,
+                       AiFunctionType function) {
+    // An analysis replaces no text: it is taken into the story.
+    if (function == AiFunctionType::analyzeChapter) return MessageKeys::aiPanelUseAnalysis;
+    if (function == AiFunctionType::summarize) return MessageKeys::aiPanelUseSummary;
     if (spec && spec->applyMode == AiWritingApplyMode::replaceRange && target &&
         target->scope == AiPanelInputScope::chapter) {
         return MessageKeys::aiWritingShowChapterDraft;
@@ -253,12 +257,25 @@ QCoro::Task<std::optional<QString>> showAiPanel(QString chapterId, QWidget *cont
         co_return std::nullopt;
     }
     const AppSheetConfig config = aiPanelSheetConfig(where, function);
-    AppSheet::Builder builder = [chapterId, repository, function, workId, options](AppSheetFrame &frame) -> QWidget * {
-        return new AiPanelBody(chapterId, repository, function, workId, options, &frame);
-    };
-    const std::optional<QVariant> result = co_await AppSheet::show(where, config, std::move(builder));
-    if (!result || !result->isValid() || result->isNull()) co_return std::nullopt;
-    co_return result->toString();
+    const AiAccessTokenReader signedIn = options.services.access.tokenReader();
+    for (;;) {
+        AppSheet::Builder builder = [chapterId, repository, function, workId, options](AppSheetFrame &frame) -> QWidget * {
+            return new AiPanelBody(chapterId, repository, function, workId, options, &frame);
+        };
+        const std::optional<QVariant> result = co_await AppSheet::show(where, config, std::move(builder));
+        if (!where) co_return std::nullopt;
+        if (result && result->typeId() == QMetaType::Bool) {
+            // The author asked to sign in: the sheet comes back once they are signed in again,
+            // on a session of the new sign-in.
+            const bool returned = co_await AppAuthNavigation::signInAndReturn(where);
+            if (!where || !returned || !signedIn) co_return std::nullopt;
+            const std::optional<QString> token = co_await signedIn();
+            if (!where || !token || TextRules::isBlank(*token)) co_return std::nullopt;
+            continue;
+        }
+        if (!result || !result->isValid() || result->isNull()) co_return std::nullopt;
+        co_return result->toString();
+    }
 }
 
 // ---- Body
@@ -728,7 +745,7 @@ QWidget *AiPanelBody::_buildFooter() {
             [self] {
                 if (self) detachTask(self->retry(), panelTaskSource);
             },
-            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec, _controller->selectedTarget()));
+            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec, _controller->selectedTarget(), _function));
         break;
     }
     case AiSessionPhase::idle:
@@ -827,9 +844,12 @@ QCoro::Task<> AiPanelBody::_onChapterAnalysisApplied(QString workId, QString cha
 void AiPanelBody::dismiss() { _close(std::nullopt); }
 
 void AiPanelBody::_goToSignIn() {
-    const QPointer<QWidget> opener = _frame && _frame->parentWidget() ? _frame->parentWidget() : parentWidget();
-    dismiss();
-    if (opener) AppAuthNavigation::pushLoginRequired(opener);
+    if (_closed) return;
+    _closed = true;
+    _controller->dispose();
+    // The sheet's opener sends the author to sign in and brings the sheet back (showAiPanel);
+    // a body without a sheet has no way to it.
+    if (_frame) _frame->pop(QVariant(true));
 }
 
 void AiPanelBody::_close(std::optional<QString> result) {
