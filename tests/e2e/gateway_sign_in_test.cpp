@@ -22,13 +22,6 @@ using namespace inkvale;
 
 namespace gateway_sign_in_test {
 
-QWidget *shown(QWidget *root, const QString &objectName) {
-    for (QWidget *w : root->findChildren<QWidget *>(objectName)) {
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
-}
-
 TEST(GatewaySignInTest, ARefusedSignInEndsTheSessionAndTheSheetsSignInComesBackToTheSheet) {
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
@@ -73,9 +66,9 @@ TEST(GatewaySignInTest, ARefusedSignInEndsTheSessionAndTheSheetsSignInComesBackT
     ASSERT_TRUE(submit && test::waitUntil([&] { return submit->isEnabled(); }));
     e2e::click(submit);
     ASSERT_TRUE(test::waitUntil([&] { return session->state().isAuthenticated(); }));
-    EXPECT_TRUE(test::waitUntil([&] { return !shown(window, QStringLiteral("user-login-email")); })) << "the sign-in stays open";
+    EXPECT_TRUE(test::waitUntil([&] { return !e2e::shownObject(window, QStringLiteral("user-login-email")); })) << "the sign-in stays open";
     QWidget *start = nullptr;
-    EXPECT_TRUE(test::waitUntil([&] { return (start = shown(window, QStringLiteral("aiPanelStart"))) != nullptr; }))
+    EXPECT_TRUE(test::waitUntil([&] { return (start = e2e::shownObject(window, QStringLiteral("aiPanelStart"))) != nullptr; }))
         << "the sheet is not back";
     if (start) {
         backEnd.script(QStringLiteral("POST"), test::fakeai::streamPath,
