@@ -34,13 +34,6 @@ QWidget *visibleBack(QWidget *panel) {
     return nullptr;
 }
 
-QWidget *shownNamed(QWidget *root, const QString &name) {
-    for (QWidget *w : root->findChildren<QWidget *>(name)) {
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
-}
-
 TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
@@ -60,7 +53,7 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
                                   "mine-messages-entry", "mine-invites-entry", "mine-wallet-entry"}) {
             SCOPED_TRACE(entry);
             SCOPED_TRACE(byKeyboard ? "Escape" : "back control");
-            if (!shownNamed(window, QStringLiteral("desktop-utility-dialog-user"))) {
+            if (!e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"))) {
                 e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
             }
             QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
@@ -88,12 +81,12 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
         }
     }
     // On "My" itself, Escape closes the panel (and the closed panel is deleted).
-    const QPointer<QWidget> panel = shownNamed(window, QStringLiteral("desktop-utility-dialog-user"));
+    const QPointer<QWidget> panel = e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"));
     ASSERT_TRUE(panel);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_TRUE(focused && panel->isAncestorOf(focused));
     QTest::keyClick(focused, Qt::Key_Escape);
-    EXPECT_TRUE(test::waitUntil([&] { return !shownNamed(window, QStringLiteral("desktop-utility-dialog-user")); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user")); }));
     // Closed, the panel gives the keyboard back to the window, not to nothing.
     EXPECT_TRUE(test::waitUntil([&] {
         QWidget *now = QApplication::focusWidget();

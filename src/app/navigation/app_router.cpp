@@ -140,6 +140,17 @@ AppRouter *AppRouter::of(const QWidget *context) {
     return nullptr;
 }
 
+AppRouter *AppRouter::ofWindow(const QWidget *context) {
+    if (AppRouter *nearest = of(context)) return nearest;
+    const QWidget *window = context ? context->window() : nullptr;
+    if (!window) return nullptr;
+    for (const AppNavigatorView *navigator : window->findChildren<AppNavigatorView *>()) {
+        AppRouter *router = navigator->router();
+        if (router && router->branchCount() > 0 && !of(navigator->parentWidget())) return router;
+    }
+    return nullptr;
+}
+
 void AppRouter::_ensureShell() {
     if (_navigationShell || _config.branches.isEmpty()) return;
     _navigationShell = new AppNavigationShell(this, _config.branches.size());

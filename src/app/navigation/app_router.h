@@ -149,6 +149,9 @@ public:
 
     // The nearest router above the widget, or none.
     static AppRouter *of(const QWidget *context);
+    // The nearest router above the widget, else its window's own (the outermost one with tab
+    // branches): a sheet or dialog over the window lies outside every page.
+    static AppRouter *ofWindow(const QWidget *context);
 
 signals:
     void locationChanged(const QString &location);

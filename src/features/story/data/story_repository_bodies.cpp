@@ -57,6 +57,7 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownUnlocked(QString chapterId, Q
             rowGone = true;
             co_return;
         }
+        co_await _recountChapterMentions(tx, chapter.workId, chapter.id, markdown);
         co_await _refreshWorkStats(tx, chapter.workId, now);
     };
     co_await _database->transaction(body);
