@@ -38,7 +38,9 @@ ReaderPageWidget::ReaderPageWidget(ReaderPageContent content, ReaderPageHandlers
     setObjectName(QStringLiteral("reader-page"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The pager holds the keyboard for its pages and hands their keys on: a page that held it
+    // would drop it to the window's next control when it is turned away and hidden.
+    setFocusPolicy(Qt::NoFocus);
     if (!_handlers.clock) _handlers.clock = AppClock::system();
     _build();
     _updateAccessibleName();
@@ -244,7 +246,6 @@ void ReaderPageWidget::mousePressEvent(QMouseEvent *event) {
         event->ignore();
         return;
     }
-    setFocus(Qt::MouseFocusReason);
     _pressLine = hit->first;
     _pressPoint = event->position();
     _moved = false;
