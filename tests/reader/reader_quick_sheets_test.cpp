@@ -304,6 +304,20 @@ TEST_F(ReaderQuickSheetsTest, TheSelectedFontFollowsTheFourRules) {
     }
 }
 
+// The font cards of the typesetting sheet opened from the bottom bar show whole, their bottoms
+// and borders included.
+TEST_F(ReaderQuickSheetsTest, TheTypesetSheetsFontCardsShowWhole) {
+    open();
+    page->chrome()->button(QStringLiteral("reader-open-typeset"))->click();
+    ReaderQuickTypesetSheet *sheet = waitForSheet<ReaderQuickTypesetSheet>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(tickUntil([&] { return sheet->fontStrip() && sheet->fontStrip()->cards().size() == 3; }));
+    readerSettle(*clock, page);
+    for (SharedFontCard *card : sheet->fontStrip()->cards()) {
+        EXPECT_TRUE((QRegion(card->rect()) - card->visibleRegion()).isEmpty()) << card->objectName().toStdString() << " is cut";
+    }
+}
+
 // Each control of the typesetting sheet opened from the bottom bar changes the page's style at
 // once and writes the style row once; the stepper stays within 13 to 32 and still writes; the
 // pickers highlight only an exact value; a new page reads the style back.
@@ -482,6 +496,62 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessSheetsThemesBackgroundsAndOpacity) {
     EXPECT_EQ(appearance->backgroundCard(QStringLiteral("custom"))->toolTip(), ReaderCopy::customBackgroundPreset());
     EXPECT_EQ(_readerSharedBackgroundLabel(SharedAppearanceBackgroundOption{QStringLiteral("other")}), ReaderCopy::backgroundPanel());
     EXPECT_FALSE(sheet->brightnessSlider()->slider()->accessibleName().isEmpty());
+}
+
+// The colour most pixels of the area have, and the pixel that stands out most against it: what
+// a text drawn there is seen on, and its ink.
+std::pair<QColor, QColor> quickGroundAndInk(const QImage &image, const QRect &area) {
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    QColor ink = QColor::fromRgb(ground);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (AppThemeContrast::ratio(QColor::fromRgb(it.key()), QColor::fromRgb(ground)) > AppThemeContrast::ratio(ink, QColor::fromRgb(ground))) {
+            ink = QColor::fromRgb(it.key());
+        }
+    }
+    return {QColor::fromRgb(ground), ink};
+}
+
+// A night theme chosen in the brightness sheet of a light page recolours all of it: the panel
+// around the sheet takes the night surface (no light frame stays), and the brightness value
+// reads at 4.5:1 on its chip; as it does in a sheet opened in that theme.
+TEST_F(ReaderQuickSheetsTest, ANightChosenInTheBrightnessSheetRecoloursThePanelAndTheValue) {
+    for (const bool chosenInTheSheet : {true, false}) {
+        SCOPED_TRACE(chosenInTheSheet ? "night chosen in the sheet" : "opened in night");
+        ReaderStyleState start;
+        start.themePreset = chosenInTheSheet ? ReaderThemePreset::warmPaper : ReaderThemePreset::nightVoyage;
+        start.immersive = false;
+        blockingWait(database->saveStyle(start));
+        open();
+        page->chrome()->button(QStringLiteral("reader-open-brightness"))->click();
+        ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
+        ASSERT_TRUE(sheet);
+        if (chosenInTheSheet) QTest::mouseClick(sheet->appearance()->themeCard(QStringLiteral("night_voyage")), Qt::LeftButton);
+        ASSERT_EQ(page->styleController()->state().themePreset, ReaderThemePreset::nightVoyage);
+        readerSettle(*clock, page);
+        const QImage shown = host.grab().toImage();
+        QWidget *surface = AppSheetFrame::topmostIn(&host)->surface();
+        // The panel's margin beside the sheet.
+        const QPoint edge = surface->mapTo(&host, QPoint(6, surface->height() / 2));
+        const QColor night = ReaderColors::fromReaderTheme(ReaderThemePreset::nightVoyage).surface;
+        EXPECT_EQ(QColor(shown.pixel(edge)).name(), night.name()) << "the panel around the sheet keeps another colour";
+        QLabel *value = sheet->brightnessSlider()->valueLabel();
+        const auto [ground, ink] = quickGroundAndInk(shown, QRect(value->mapTo(&host, QPoint(0, 0)), value->size()));
+        EXPECT_GE(AppThemeContrast::ratio(ink, ground), 4.5)
+            << value->text().toStdString() << ": " << ink.name().toStdString() << " on " << ground.name().toStdString();
+        closePage();
+    }
 }
 
 // The brightness slider sends each position and once more at the release, clamped to 0.1–1;

@@ -101,14 +101,12 @@ ReaderSettingSlider::ReaderSettingSlider(const QString &label, const QString &va
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(6);
     auto *row = new QHBoxLayout;
-    auto *name = new QLabel(label, this);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(sheetCss(colors.text)));
-    row->addWidget(name, 1);
+    _name = new QLabel(label, this);
+    row->addWidget(_name, 1);
     _value = new QLabel(this);
     _value->setObjectName(QStringLiteral("reader-setting-value"));
-    _value->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 10px; }")
-                              .arg(sheetCss(colors.accent), sheetCss(AppColors::atAlpha(colors.accent, 0.12))));
     row->addWidget(_value);
+    setColors(colors);
     column->addLayout(row);
     _slider = new QSlider(Qt::Horizontal, this);
     _slider->setRange(0, _divisions);
@@ -122,6 +120,16 @@ ReaderSettingSlider::ReaderSettingSlider(const QString &label, const QString &va
         const double next = _minimum + (_maximum - _minimum) * step / _divisions;
         if (_onChanged) _onChanged(next);
     });
+}
+
+void ReaderSettingSlider::setColors(const SharedPanelColors &colors) {
+    _name->setStyleSheet(QStringLiteral("color: %1;").arg(sheetCss(colors.text)));
+    // An opaque tint of the accent, so the value's contrast does not depend on the cards under
+    // it; the accent writes on it only where it reads at 4.5:1.
+    const QColor chip = AppColors::over(AppColors::atAlpha(colors.accent, 0.12), colors.surface);
+    const QColor ink = AppThemeContrast::ratio(colors.accent, chip) >= 4.5 ? colors.accent : colors.text;
+    _value->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 10px; }")
+                              .arg(sheetCss(ink), sheetCss(chip)));
 }
 
 void ReaderSettingSlider::setValue(double value, const QString &valueText) {
