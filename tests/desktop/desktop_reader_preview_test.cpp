@@ -52,6 +52,13 @@ TEST(DesktopReaderPreviewTest, TheTopBarBookOpensThisChapterInThePreview) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->book()->chapters.at(page->chapterIndex()).id, chapter);
     EXPECT_FALSE(page->inputs().restoreProgress);
+    // Beside its button and below the window's top bar.
+    QWidget *panel = f.window.findChild<QWidget *>(QStringLiteral("desktop-reader-phone-preview"));
+    ASSERT_TRUE(panel);
+    const QRect placed(panel->mapTo(&f.window, QPoint(0, 0)), panel->size());
+    EXPECT_GE(placed.top(), f.shell()->bar()->mapTo(&f.window, QPoint(0, f.shell()->bar()->height())).y())
+        << "the preview covers the top bar";
+    EXPECT_LT(placed.right(), read->mapTo(&f.window, QPoint(0, 0)).x());
     QPointer<ReaderPage> guarded(page);
     page->chrome()->setInputs([&] {
         ReaderChromeInputs inputs = page->chrome()->inputs();

@@ -135,6 +135,30 @@ TEST_F(ReaderPagedRoutedTest, AClickOnTheBlankPartOfAPageTurnsIt) {
     }
 }
 
+// On a wide window the lines keep to a reading measure, centred, and the pages are laid out
+// again for it; clicks on the wide sides still turn the page.
+TEST_F(ReaderPagedRoutedTest, OnAWideWindowTheLinesKeepToAReadingMeasure) {
+    ASSERT_TRUE(openNovel());
+    window.resize(1600, 900);
+    ASSERT_TRUE(waitUntil([&] {
+        ReaderPageWidget *page = shownPage();
+        return page && page->width() == reader->contentView()->width() && page->lineCount() > 1 && settled();
+    }));
+    ReaderPageWidget *page = shownPage();
+    const double measure = 36 * reader->styleController()->state().fontSize;
+    double left = page->width();
+    double right = 0;
+    for (int line = 0; line < page->lineCount(); ++line) {
+        left = std::min(left, page->lineBox(line).left());
+        right = std::max(right, page->lineBox(line).right());
+    }
+    EXPECT_LE(right - left, measure + 1) << "lines run " << right - left << " px wide";
+    EXPECT_NEAR(left, page->width() - right, 2) << "the column is not centred";
+    const int before = reader->pageIndex();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, page->mapTo(&window, QPoint(page->width() - 60, page->height() / 2)));
+    EXPECT_TRUE(waitUntil([&] { return reader->pageIndex() == before + 1; }));
+}
+
 // Escape from the note composer gives the keyboard back to the page, as saving a note does:
 // the arrows turn pages again.
 TEST_F(ReaderPagedRoutedTest, EscapeFromTheNoteComposerGivesTheKeyboardBackToThePage) {

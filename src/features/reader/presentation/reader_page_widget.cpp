@@ -77,7 +77,7 @@ void ReaderPageWidget::_build() {
     double topPad = geometry.topPad;
     if (!entries.isEmpty() && !entries.first().startsParagraph) topPad = std::max(0.0, topPad - std::min(6.0, 0.4 * topPad));
     double y = geometry.headerBand + topPad;
-    const double left = style.marginLeft;
+    const double left = geometry.left;
     const double width = geometry.contentWidth;
     const QTextCharFormat base = baseFormat(_content.colors);
     for (int i = 0; i < entries.size(); ++i) {
@@ -163,7 +163,8 @@ void ReaderPageWidget::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const ReaderStyleState &style = _content.style;
     const ReaderPageGeometry geometry = readerPageGeometry(style, size());
-    const QRectF column(style.marginLeft, 0, std::max(0.0, width() - style.marginLeft - style.marginRight), height());
+    const ReaderReadingColumn text = readerReadingColumn(style, width());
+    const QRectF column(text.left, 0, std::max(0.0, text.width), height());
 
     if (style.showHeader) {
         const ReaderPageHeader header{_content.displayTitle, _content.colors,
