@@ -63,6 +63,8 @@ QWidget *scrollingColumn(QWidget *parent, QWidget **rows) {
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard (and scroll into view as they do), not the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The panel's surface shows through.
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);

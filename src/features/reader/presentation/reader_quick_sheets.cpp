@@ -196,6 +196,8 @@ QString ReaderQuickTypesetSheet::_resolveSelectedFontIdForOptions() const {
 void ReaderQuickTypesetSheet::_rebuildStrip() {
     if (_strip) {
         _stripHost->removeWidget(_strip);
+        // Gone from the screen and from a screen reader at once, not only when deleted.
+        _strip->hide();
         _strip->deleteLater();
         _strip = nullptr;
     }
