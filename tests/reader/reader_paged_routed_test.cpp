@@ -140,10 +140,14 @@ TEST_F(ReaderPagedRoutedTest, AClickOnTheBlankPartOfAPageTurnsIt) {
 TEST_F(ReaderPagedRoutedTest, OnAWideWindowTheLinesKeepToAReadingMeasure) {
     ASSERT_TRUE(openNovel());
     window.resize(1600, 900);
+    // Laid out again for the new width, the pages of that layout shown.
     ASSERT_TRUE(waitUntil([&] {
         ReaderPageWidget *page = shownPage();
-        return page && page->width() == reader->contentView()->width() && page->lineCount() > 1 && settled();
+        return reader->contentView()->width() == 1600 && !reader->contentView()->isPaginating() && page &&
+               page->width() == 1600 && page->lineCount() > 1 && settled();
     }));
+    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(settled());
     ReaderPageWidget *page = shownPage();
     const double measure = 36 * reader->styleController()->state().fontSize;
     double left = page->width();
@@ -154,6 +158,7 @@ TEST_F(ReaderPagedRoutedTest, OnAWideWindowTheLinesKeepToAReadingMeasure) {
     }
     EXPECT_LE(right - left, measure + 1) << "lines run " << right - left << " px wide";
     EXPECT_NEAR(left, page->width() - right, 2) << "the column is not centred";
+    EXPECT_FALSE(screenshot(window, QStringLiteral("reader-wide-window")).isNull());
     const int before = reader->pageIndex();
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, page->mapTo(&window, QPoint(page->width() - 60, page->height() / 2)));
     EXPECT_TRUE(waitUntil([&] { return reader->pageIndex() == before + 1; }));
