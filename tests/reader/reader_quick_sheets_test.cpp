@@ -498,31 +498,6 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessSheetsThemesBackgroundsAndOpacity) {
     EXPECT_FALSE(sheet->brightnessSlider()->slider()->accessibleName().isEmpty());
 }
 
-// The colour most pixels of the area have, and the pixel that stands out most against it: what
-// a text drawn there is seen on, and its ink.
-std::pair<QColor, QColor> quickGroundAndInk(const QImage &image, const QRect &area) {
-    QHash<QRgb, int> counts;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y)];
-    }
-    QRgb ground = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            ground = it.key();
-        }
-    }
-    QColor ink = QColor::fromRgb(ground);
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (AppThemeContrast::ratio(QColor::fromRgb(it.key()), QColor::fromRgb(ground)) > AppThemeContrast::ratio(ink, QColor::fromRgb(ground))) {
-            ink = QColor::fromRgb(it.key());
-        }
-    }
-    return {QColor::fromRgb(ground), ink};
-}
-
 // A night theme chosen in the brightness sheet of a light page recolours all of it: the panel
 // around the sheet takes the night surface (no light frame stays), and the brightness value
 // reads at 4.5:1 on its chip; as it does in a sheet opened in that theme.
@@ -547,7 +522,9 @@ TEST_F(ReaderQuickSheetsTest, ANightChosenInTheBrightnessSheetRecoloursThePanelA
         const QColor night = ReaderColors::fromReaderTheme(ReaderThemePreset::nightVoyage).surface;
         EXPECT_EQ(QColor(shown.pixel(edge)).name(), night.name()) << "the panel around the sheet keeps another colour";
         QLabel *value = sheet->brightnessSlider()->valueLabel();
-        const auto [ground, ink] = quickGroundAndInk(shown, QRect(value->mapTo(&host, QPoint(0, 0)), value->size()));
+        const QRect chip(value->mapTo(&host, QPoint(0, 0)), value->size());
+        const QColor ground = groundOf(shown, chip);
+        const QColor ink = inkOn(shown, chip, ground);
         EXPECT_GE(AppThemeContrast::ratio(ink, ground), 4.5)
             << value->text().toStdString() << ": " << ink.name().toStdString() << " on " << ground.name().toStdString();
         closePage();
