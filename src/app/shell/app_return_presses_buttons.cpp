@@ -25,15 +25,26 @@ protected:
         auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
         // Check boxes and radio buttons are chosen with Space; Return belongs to their dialog.
         if (!button || qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)) return false;
-        // Only once the button has passed the key on to its parents: it did not want it.
         auto *receiver = qobject_cast<QWidget *>(watched);
-        if (!receiver || receiver == button || !receiver->isAncestorOf(button)) return false;
+        if (!receiver) return false;
+        if (receiver == button) {
+            // The key starts at the button: noted, so that only this key, passed on, presses it.
+            _origin = button;
+            _timestamp = key->timestamp();
+            return false;
+        }
+        // Only once that button has passed the key on to its parents (it did not want it); a key
+        // that started elsewhere (a field whose Return moved the keyboard to a button) is not its.
+        if (_origin != button || _timestamp != key->timestamp() || !receiver->isAncestorOf(button)) return false;
+        _origin = nullptr;
         if (!button->isVisible() || !button->isEnabled()) return false;
-        // Guarded: a press may close the page the button is on.
-        const QPointer<QAbstractButton> pressed(button);
-        pressed->click();
+        button->click();
         return true;
     }
+
+private:
+    QPointer<QAbstractButton> _origin;
+    quint64 _timestamp = 0;
 };
 
 } // namespace
