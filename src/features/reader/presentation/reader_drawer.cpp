@@ -169,9 +169,12 @@ void ReaderTocSheet::setInputs(const ReaderDrawerInputs &inputs) {
 
 void ReaderTocSheet::_fill() {
     const ReaderColors &c = _inputs.colors;
+    // The selected row is the chapter being read: in the accent where that reads on its tint.
+    const ReaderAccentTint chosen = readerAccentTint(c.accent, c.surface, c.text, 0.10);
     _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; padding-left: 12px; }"
-                                        "QListWidget::item:selected, QListWidget::item:hover { background: %2; }")
-                             .arg(drawerCss(c.text), drawerCss(AppColors::atAlpha(c.accent, 0.10))));
+                                        "QListWidget::item:hover { background: %2; }"
+                                        "QListWidget::item:selected { background: %2; color: %3; }")
+                             .arg(drawerCss(c.text), drawerCss(chosen.ground), drawerCss(chosen.ink)));
     const int count = int(_inputs.book.chapters.size());
     if (_list->count() != count) {
         _list->clear();
@@ -184,7 +187,7 @@ void ReaderTocSheet::_fill() {
         const QString text = _formatDrawerChapterTitle(i, chapter.title, chapter.displayTitle, chapter.isSpecial);
         item->setText(current ? text + QStringLiteral("  ✓") : text);
         item->setSizeHint(QSize(0, rowHeight));
-        item->setForeground(current ? c.accent : c.text);
+        item->setForeground(current ? chosen.ink : c.text);
         // Selected, so a screen reader says which chapter is being read.
         if (current) _list->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
         item->setData(Qt::AccessibleTextRole, text);

@@ -1,5 +1,7 @@
 #include "features/reader/presentation/reader_settings_sheet.h"
 
+#include "features/reader/presentation/reader_colors.h"
+
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
 #include "features/reader/application/reader_style_controller.h"
@@ -124,12 +126,10 @@ ReaderSettingSlider::ReaderSettingSlider(const QString &label, const QString &va
 
 void ReaderSettingSlider::setColors(const SharedPanelColors &colors) {
     _name->setStyleSheet(QStringLiteral("color: %1;").arg(sheetCss(colors.text)));
-    // An opaque tint of the accent, so the value's contrast does not depend on the cards under
-    // it; the accent writes on it only where it reads at 4.5:1.
-    const QColor chip = AppColors::over(AppColors::atAlpha(colors.accent, 0.12), colors.surface);
-    const QColor ink = AppThemeContrast::ratio(colors.accent, chip) >= 4.5 ? colors.accent : colors.text;
+    // Opaque, so the value's contrast does not depend on the cards under it.
+    const ReaderAccentTint chip = readerAccentTint(colors.accent, colors.surface, colors.text, 0.12);
     _value->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 10px; }")
-                              .arg(sheetCss(ink), sheetCss(chip)));
+                              .arg(sheetCss(chip.ink), sheetCss(chip.ground)));
 }
 
 void ReaderSettingSlider::setValue(double value, const QString &valueText) {
