@@ -16,6 +16,9 @@
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/library/presentation/library_graph_page.h"
+#include "features/reader/data/reader_local_state_repository.h"
+#include "features/reader/presentation/reader_chrome.h"
+#include "features/reader/presentation/reader_drawer.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_graph_bundle.h"
@@ -27,12 +30,14 @@
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/presentation/character_list_items.h"
 #include "features/story/presentation/tree_graph_view.h"
+#include "shared/presentation/shared_drawers.h"
 #include "l10n/localization_runtime.h"
 #include "fake_back_end.h"
 #include "test_support.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDateTime>
 #include <QGraphicsView>
@@ -41,6 +46,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -253,6 +259,59 @@ protected:
         return made;
     }
     AppRouter *router() const { return window->engine()->rootView()->router(); }
+
+    // A work of two long chapters with a bookmark and a note in the first; where its reader is.
+    QString makeReadWork() {
+        auto works = services().get<StoryWorkspaceRepository>();
+        const MadeWork made = makeWork(QStringLiteral("The Salt Road"), {QStringLiteral("Dawn"), QStringLiteral("Noon")});
+        QStringList paragraphs;
+        for (int i = 0; i < 40; ++i) {
+            paragraphs << QStringLiteral("The tide went out before the bells while the carts waited, line %1.").arg(i);
+        }
+        for (const PlumetChapter &chapter : made.chapters) {
+            blockingWait(works->saveChapterMarkdownDocument(chapter.id, paragraphs.join(QStringLiteral("\n\n"))));
+        }
+        const PlumetChapter &dawn = made.chapters.first();
+        auto state = services().get<ReaderLocalStateRepository>();
+        ReaderBookmarkSnapshot bookmark;
+        bookmark.id = made.work.id + QStringLiteral("::") + dawn.id;
+        bookmark.workId = made.work.id;
+        bookmark.chapterId = dawn.id;
+        bookmark.chapterTitle = dawn.title;
+        bookmark.scrollOffset = 120;
+        bookmark.createdAt = 1;
+        blockingWait(state->upsertBookmark(bookmark));
+        ReaderAnnotationSnapshot note;
+        note.id = made.work.id + QStringLiteral("::") + dawn.id + QStringLiteral("::p0::s4-8::n::1");
+        note.workId = made.work.id;
+        note.chapterId = dawn.id;
+        note.chapterTitle = dawn.title;
+        note.anchor = ReaderAnchor{dawn.id, 0, 4, 8, 0, std::nullopt};
+        note.selectedText = QStringLiteral("tide");
+        note.body = QStringLiteral("Low water at the bells");
+        note.type = ReaderAnnotationType::note;
+        note.highlightColor = QStringLiteral("#D97745");
+        note.createdAt = 1;
+        note.updatedAt = 1;
+        blockingWait(state->upsertAnnotation(note));
+        return QStringLiteral("/reader/work/") + made.work.id + QStringLiteral("/chapter/") + dawn.id;
+    }
+    // The reader at `location` with its bars shown, as Return shows them.
+    ReaderPage *openReaderWithBars(const QString &location) {
+        closeOverlays();
+        router()->go(location);
+        ReaderPage *reader = nullptr;
+        test::waitUntil([&] {
+            for (ReaderPage *page : window->findChildren<ReaderPage *>()) {
+                if (page->isVisible() && page->isLoaded() && page->pageCount() > 1) reader = page;
+            }
+            return reader && reader->isAncestorOf(QApplication::focusWidget());
+        }, 15000);
+        if (!reader) return nullptr;
+        if (!reader->chromeVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        test::waitUntil([&] { return reader->chromeVisible() && reader->chrome()->progress() == 1; });
+        return reader;
+    }
 
     bool go(const QString &location, const QString &shows) {
         closeOverlays();
@@ -891,6 +950,23 @@ TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReader
         };
     };
 
+    const QString readerAt = makeReadWork();
+    // The reader's drawer on a tab, or its typesetting sheet, opened from its bars.
+    const auto readerOpened = [this, readerAt](const QString &opener, const QString &tab, const QString &shows) {
+        return [this, readerAt, opener, tab, shows] {
+            if (!openReaderWithBars(readerAt)) return false;
+            if (!press(QStringLiteral("reader"), opener)) return false;
+            if (!tab.isEmpty() && !pressTab(QStringLiteral("reader"), tab)) return false;
+            return test::waitUntil([&] { return !a11yShownByPrefix(window.get(), shows, nullptr).isEmpty(); }, 10000);
+        };
+    };
+    const auto drawerClosed = [this](const QString &) {
+        for (ReaderDrawer *drawer : window->findChildren<ReaderDrawer *>()) {
+            if (drawer->isOpen()) return false;
+        }
+        return true;
+    };
+
     const QList<A11yPressable> cases = {
         {QStringLiteral("new-work choice tile"), typeTile, QStringLiteral("new-work-type-tile"), nullptr,
          {QAccessible::ButtonDropDown}, {},
@@ -920,6 +996,15 @@ TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReader
          [this](const QString &) { return router()->currentLocation().contains(QStringLiteral("/chapter/")); }},
         {QStringLiteral("outline rows"), panel(QStringLiteral("outline"), QStringLiteral("rhythm-tree-workspace")),
          QStringLiteral("rhythm-outline-row-"), nullptr, {QAccessible::TreeItem}, {}, selectedNow(QStringLiteral("rhythm-outline-row-"))},
+        {QStringLiteral("reader bookmark rows"),
+         readerOpened(QStringLiteral("reader-open-toc"), QStringLiteral("Bookmarks"), QStringLiteral("reader-bookmark-row")),
+         QStringLiteral("reader-bookmark-row"), "inkvale::SharedDrawerRecordTile", {QAccessible::Button}, {}, drawerClosed},
+        {QStringLiteral("reader note rows"),
+         readerOpened(QStringLiteral("reader-open-toc"), QStringLiteral("Notes"), QStringLiteral("reader-annotation-row")),
+         QStringLiteral("reader-annotation-row"), "inkvale::SharedDrawerRecordTile", {QAccessible::Button}, {}, drawerClosed},
+        {QStringLiteral("reader typesetting font cards"),
+         readerOpened(QStringLiteral("reader-open-typeset"), {}, QStringLiteral("font-card-")),
+         QStringLiteral("font-card-"), "inkvale::SharedFontCard", {QAccessible::RadioButton}, {}, checkedNow(QStringLiteral("font-card-"))},
     };
 
     for (const A11yPressable &c : cases) {
@@ -957,6 +1042,199 @@ TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReader
             << "pressing \"" << targetName.toStdString() << "\" did not do what its click does";
         closeOverlays();
     }
+}
+
+// The reader as a screen reader meets it: the page it lands on is named; its drawer opens with
+// the keyboard on a named control of the tab asked for, marks the chapter being read as
+// selected, and Tab goes round the tab bar and the tab's rows without leaving the drawer; the
+// search field's buttons are named and no result row is empty.
+TEST_F(AccessibilityWalkTest, TheReaderAndItsDrawerAreNamedAndKeptToTheKeyboard) {
+    ReaderPage *reader = openReaderWithBars(makeReadWork());
+    ASSERT_TRUE(reader);
+    const auto focusedName = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? a11yName(focus).trimmed() : QString();
+    };
+    ASSERT_TRUE(press(QStringLiteral("reader"), QStringLiteral("reader-open-toc")));
+    ReaderDrawer *drawer = reader->drawer();
+    ASSERT_TRUE(test::waitUntil([&] { return drawer->isOpen() && drawer->isAncestorOf(QApplication::focusWidget()); }))
+        << "the drawer opened with the keyboard on " << a11yFocusText().toStdString();
+    EXPECT_FALSE(focusedName().isEmpty()) << "the drawer opened on an unnamed " << a11yFocusText().toStdString();
+    // The chapter being read is the selected entry of the contents.
+    QWidget *toc = a11yControl(window.get(), QStringLiteral("reader-drawer-toc"));
+    ASSERT_TRUE(toc);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(toc);
+    QStringList selected;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *row = list->child(i);
+        if (row && row->state().selected) selected << row->text(QAccessible::Name);
+    }
+    EXPECT_EQ(selected.size(), 1) << "the current chapter is not the one entry marked selected: "
+                                  << selected.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(!selected.isEmpty() && selected.first().contains(QStringLiteral("Dawn"))) << "the selected entry is not the chapter read";
+
+    // On each tab, Tab from the tab bar goes through the tab's controls and back to the tab bar.
+    const struct {
+        const char *tab;
+        QStringList stops;
+    } tabs[] = {
+        {"Contents", {QStringLiteral("reader-drawer-toc")}},
+        {"Bookmarks", {QStringLiteral("reader-bookmark-row"), QStringLiteral("reader-bookmark-remove")}},
+        {"Notes", {QStringLiteral("reader-annotation-row")}},
+    };
+    QTabBar *bar = drawer->tabs()->tabBar();
+    for (const auto &t : tabs) {
+        SCOPED_TRACE(t.tab);
+        ASSERT_TRUE(pressTab(QStringLiteral("reader"), QLatin1String(t.tab)));
+        bar->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int i = 0; i <= t.stops.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            reached << (focus == bar ? QStringLiteral("tabs") : focus && drawer->isAncestorOf(focus) ? focus->objectName() : a11yFocusText());
+            if (focus && focus != bar && drawer->isAncestorOf(focus)) EXPECT_FALSE(focusedName().isEmpty()) << "unnamed stop";
+        }
+        EXPECT_EQ(reached.join(QStringLiteral(", ")).toStdString(),
+                  (t.stops + QStringList{QStringLiteral("tabs")}).join(QStringLiteral(", ")).toStdString());
+    }
+
+    // The search tab: a query found in both chapters.
+    ASSERT_TRUE(pressTab(QStringLiteral("reader"), QStringLiteral("Search")));
+    QWidget *field = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (field = a11yControl(window.get(), QStringLiteral("reader-search-field"))) != nullptr; }));
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, QStringLiteral("line 3"));
+    QWidget *results = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        results = a11yControl(window.get(), QStringLiteral("reader-search-results"));
+        return results && QAccessible::queryAccessibleInterface(results)->childCount() > 4;
+    }, 10000)) << "no results";
+    QStringList unnamed;
+    for (QToolButton *button : field->findChildren<QToolButton *>()) {
+        if (button->isVisible() && a11yName(button).trimmed().isEmpty()) unnamed << QStringLiteral("a field button");
+    }
+    QAccessibleInterface *found = QAccessible::queryAccessibleInterface(results);
+    for (int i = 0; i < found->childCount(); ++i) {
+        QAccessibleInterface *row = found->child(i);
+        if (row && row->text(QAccessible::Name).trimmed().isEmpty()) unnamed << QStringLiteral("result row %1").arg(i);
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+    // Escape closes the drawer and the keyboard is back in the reader.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !drawer->isOpen() && reader->isAncestorOf(QApplication::focusWidget()); }))
+        << "the keyboard is on " << a11yFocusText().toStdString();
+}
+
+void readerKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// The full-page reader used from the keyboard alone: opened by a screen reader's press on the
+// work page's Read, it holds the keyboard; Tab goes from the text through every button of its
+// bars; Return presses a focused button there as on the window's top bar; Back gives the
+// keyboard to Read again.
+TEST_F(AccessibilityWalkTest, TheFullPageReaderIsUsedFromTheKeyboardAlone) {
+    window->resize(1440, 900);
+    auto works = services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("The Salt Road");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    const PlumetChapter dawn = blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
+    QStringList paragraphs;
+    for (int i = 0; i < 90; ++i) {
+        paragraphs << QStringLiteral("The tide went out before the bells, and the carts waited on the causeway, line %1.").arg(i);
+    }
+    blockingWait(works->saveChapterMarkdownDocument(dawn.id, paragraphs.join(QStringLiteral("\n\n"))));
+
+    // The chapter opens for writing; its Back leads to the work page with its Read.
+    router()->go(QStringLiteral("/library/work/") + work.id);
+    e2e::click(e2e::waitObject(window.get(), QStringLiteral("libraryChapterEditorBack")));
+    const auto findRead = [&] { return e2e::waitNamedKind(window.get(), QStringLiteral("Read"), "inkvale::LibraryActionTabButton"); };
+    ASSERT_TRUE(findRead());
+    // The work card is built again once the work's counts are read: the Read that stays.
+    test::waitUntil([] { return false; }, 600);
+    QPointer<QWidget> read = findRead();
+    ASSERT_TRUE(read);
+
+    // A screen reader's press: its cursor on Read, then the press action.
+    read->setFocus(Qt::OtherFocusReason);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(read);
+    ASSERT_TRUE(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ReaderPage *reader = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (ReaderPage *page : window->findChildren<ReaderPage *>()) {
+            if (page->isVisible()) reader = page;
+        }
+        return reader && reader->isLoaded() && reader->pageCount() > 2;
+    }, 15000))
+        << (reader ? reader->pageCount() : -1) << " pages at " << router()->currentLocation().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return reader->isAncestorOf(QApplication::focusWidget()); }))
+        << "the reader did not take the keyboard; it is on " << a11yFocusText().toStdString();
+    // The first key is the reader's.
+    readerKey(Qt::Key_Right);
+    EXPECT_TRUE(test::waitUntil([&] { return reader->pageIndex() == 1; })) << "the first Right turned no page";
+
+    // Return shows the bars; Tab then goes from the text through each of their buttons in turn.
+    readerKey(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return reader->chromeVisible() && reader->chrome()->progress() == 1; }));
+    QStringList expected;
+    for (QToolButton *button : reader->chrome()->keyboardOrder()) {
+        if (button->isVisible() && button->isEnabled()) expected << button->objectName();
+    }
+    ASSERT_GE(expected.size(), 7);
+    QStringList reached;
+    for (int i = 0; i < expected.size(); ++i) {
+        readerKey(Qt::Key_Tab);
+        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(reached, expected);
+
+    // Return on a focused bar button presses it, as Space does.
+    QWidget *settings = reader->chrome()->button(QStringLiteral("reader-chrome-settings"));
+    settings->setFocus(Qt::TabFocusReason);
+    readerKey(Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(window.get()) != nullptr; }))
+        << "Return on the settings button opened nothing";
+    readerKey(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !AppSheetFrame::topmostIn(window.get()); }));
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == settings; }))
+        << "the sheet gave the keyboard to " << a11yFocusText().toStdString();
+
+    // Back, from the keyboard: the work page again, with the keyboard on Read.
+    QWidget *back = reader->chrome()->button(QStringLiteral("reader-chrome-back"));
+    back->setFocus(Qt::TabFocusReason);
+    const QPointer<ReaderPage> guarded(reader);
+    readerKey(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return !guarded || !guarded->isVisible(); })) << "Return on Back did not leave";
+    EXPECT_TRUE(test::waitUntil([&] { return read && QApplication::focusWidget() == read; }))
+        << "after Back the keyboard is on " << a11yFocusText().toStdString() << (read ? " (Read is there)" : " (Read is gone)");
+}
+
+// Return presses the window's top bar buttons that have the keyboard: Settings opens its
+// dialog, Home goes home.
+TEST_F(AccessibilityWalkTest, ReturnPressesTheTopBarsFocusedButton) {
+    window->resize(1440, 900);
+    QWidget *settings = e2e::waitObject(window.get(), QStringLiteral("desktop-top-settings"));
+    ASSERT_TRUE(settings);
+    settings->setFocus(Qt::TabFocusReason);
+    readerKey(Qt::Key_Return);
+    EXPECT_TRUE(e2e::waitObject(window.get(), QStringLiteral("app-settings-page"), 5000)) << "Return on Settings opened nothing";
+    ASSERT_TRUE(e2e::closeUtilityDialog(window.get()));
+
+    auto works = services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Field Notes");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    blockingWait(works->addChapter(QStringLiteral("Tides"), work.id));
+    router()->go(QStringLiteral("/library/work/") + work.id);
+    ASSERT_TRUE(test::waitUntil([&] { return router()->currentLocation().contains(work.id); }));
+    QWidget *home = e2e::waitObject(window.get(), QStringLiteral("desktop-tab-home"));
+    ASSERT_TRUE(home);
+    home->setFocus(Qt::TabFocusReason);
+    readerKey(Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return !router()->currentLocation().contains(work.id); }))
+        << "Return on Home stayed at " << router()->currentLocation().toStdString();
 }
 
 // A character card's menu (edit, delete) opens from the keyboard: the menu key on the focused

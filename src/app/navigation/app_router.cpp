@@ -4,11 +4,13 @@
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_pop_scope.h"
 #include "app/navigation/app_route_observer.h"
+#include "app/shell/keyboard_return.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -388,8 +390,14 @@ void AppRouter::push(const QString &location) {
     _ensureStarted();
     const Resolution resolution = _resolve(location);
     const int branch = resolution.route ? resolution.branch : -1;
+    // The control that opened the page takes the keyboard again when the page is popped.
+    QWidget *focus = QApplication::focusWidget();
     AppRoutePage *page = _buildPage(resolution, _navigatorFor(branch));
     Entry entry{page->state(), page};
+    if (focus && _view && focus->window() == _view->window()) {
+        entry.opener = focus;
+        entry.openerPath = keyboardPathOf(focus);
+    }
 
     if (branch < 0 || _config.branches.isEmpty()) {
         _pushEntry(-1, std::move(entry));
@@ -455,6 +463,11 @@ bool AppRouter::canPop() const {
 
 void AppRouter::pop() {
     if (!canPop()) return;
+    // The popped page's keyboard goes back to its opener (or the nearest survivor on its way).
+    const QList<Entry> *top = _topStack();
+    const Entry popped = top && !top->isEmpty() ? top->last() : Entry{};
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadKeyboard = popped.page && (!focus || focus == popped.page || popped.page->isAncestorOf(focus));
     if (_config.branches.isEmpty() || !_rootPages.isEmpty()) {
         _removeEntry(-1, true);
     } else {
@@ -464,6 +477,13 @@ void AppRouter::pop() {
     }
     _refreshViews();
     _notifyLocation();
+    // Once the page below is on screen again (a shell may show it only for the new location).
+    if (hadKeyboard && !popped.openerPath.isEmpty() && _view) {
+        const QPointer<QWidget> window = _view->window();
+        QMetaObject::invokeMethod(this, [window, opener = popped.opener, path = popped.openerPath] {
+            if (window) giveKeyboardBack(window, opener, path);
+        }, Qt::QueuedConnection);
+    }
 }
 
 bool AppRouter::maybePop() {

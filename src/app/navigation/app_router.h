@@ -162,6 +162,9 @@ private:
         AppRouterState state;
         QPointer<QWidget> page;
         int returnBranch = -1; // the branch a cross-branch push came from
+        // Where the keyboard was when the page was pushed, and the way back to it.
+        QPointer<QWidget> opener;
+        QList<QPointer<QWidget>> openerPath;
     };
     struct Resolution {
         AppRouterState state;

@@ -85,6 +85,11 @@ public:
         connect(ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
     }
 
+    void setColor(const QColor &color) {
+        _color = color;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
@@ -306,6 +311,10 @@ void AppSheetFrame::setSurface(QWidget *surface, int maxWidth, std::optional<int
     surface->setParent(this);
     surface->setObjectName(surface->objectName().isEmpty() ? QStringLiteral("appSheetSurface") : surface->objectName());
     _placeSurface();
+}
+
+void AppSheetFrame::setSurfaceColor(const QColor &color) {
+    if (auto *surface = dynamic_cast<AppSheetSurface *>(_surface.data())) surface->setColor(color);
 }
 
 void AppSheetFrame::_placeSurface() {
