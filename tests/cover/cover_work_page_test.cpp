@@ -34,6 +34,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "shared/presentation/shared_font_picker.h"
+#include <QAccessible>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace inkvale::test {
@@ -599,6 +602,71 @@ TEST_F(CoverWorkPageTest, AQuickFontThatFailsToLoadChangesNothing) {
     const CoverPageModel *cover = page->controller()->page();
     ASSERT_TRUE(cover && cover->title);
     EXPECT_TRUE(jsonMember(cover->title->style, "fontFamily").is_null());
+}
+
+// Reopened after a font was applied, the quick font sheet marks that font, to the eye and to a
+// screen reader, whatever layer's menu is open.
+TEST_F(CoverWorkPageTest, TheQuickFontSheetMarksTheFontTheCoverUses) {
+    const PlumetWork work = fx.createWork(QStringLiteral("Snow"));
+    open(work.id);
+    const auto openSheet = [&] {
+        auto shown = startDetached(page->openQuickFontSheet());
+        CoverFontSwiperSheet *sheet = nullptr;
+        waitUntil([&] {
+            sheet = window.findChild<CoverFontSwiperSheet *>();
+            return sheet && sheet->fontsLoaded() && sheet->swiper();
+        });
+        return std::pair{shown, sheet};
+    };
+    auto [shown, sheet] = openSheet();
+    ASSERT_TRUE(sheet);
+    std::optional<CoverFontItem> caladea;
+    for (const CoverFontItem &font : sheet->fonts()) {
+        if (font.id == QLatin1String("caladea")) caladea = font;
+    }
+    ASSERT_TRUE(caladea);
+    sheet->_handleSelect(*caladea);
+    ASSERT_TRUE(waitUntil([&] { return *shown; }));
+    ASSERT_TRUE(waitUntil([&] { return !window.findChild<CoverFontSwiperSheet *>(); }));
+
+    auto [again, reopened] = openSheet();
+    ASSERT_TRUE(reopened);
+    const auto card = [&](const char *id) { return reopened->swiper()->findChild<SharedFontCard *>(QStringLiteral("font-card-") + QLatin1String(id)); };
+    ASSERT_TRUE(card("caladea") && card("system-default"));
+    EXPECT_TRUE(card("caladea")->isSelected());
+    EXPECT_FALSE(card("system-default")->isSelected());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card("caladea"));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(face->state().checked);
+    AppSheetFrame::topmostIn(&window)->reject();
+    EXPECT_TRUE(waitUntil([&] { return *again; }));
+}
+
+// Ctrl+Z and its redo do what the canvas's undo and redo buttons do; a text field keeps them
+// for its own text.
+TEST_F(CoverWorkPageTest, TheUndoKeysStepThroughTheDesignsHistory) {
+    const PlumetWork work = fx.createWork(QStringLiteral("Snow"));
+    open(work.id);
+    const std::optional<QString> family = QStringLiteral("Caladea");
+    page->controller()->_commitDraft(CoverDraftWorkflow::applyFontFamily(draft(), family));
+    ASSERT_TRUE(page->controller()->canUndo());
+    const qint64 changed = page->controller()->revision();
+    // The keyboard on the canvas's own controls, as after a press on one.
+    auto *focus = page->findChild<QToolButton *>(QStringLiteral("cover-undo-btn"));
+    ASSERT_TRUE(focus);
+    focus->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focus; }));
+    QTest::keySequence(focus, QKeySequence(QKeySequence::Undo));
+    EXPECT_FALSE(page->controller()->canUndo());
+    EXPECT_NE(page->controller()->revision(), changed);
+    EXPECT_TRUE(jsonMember(page->controller()->page()->title->style, "fontFamily").is_null());
+    auto *redo = page->findChild<QToolButton *>(QStringLiteral("cover-redo-btn"));
+    redo->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == redo; }));
+    QTest::keySequence(redo, QKeySequence(QKeySequence::Redo));
+    EXPECT_TRUE(page->controller()->canUndo());
+    EXPECT_EQ(jsonMember(page->controller()->page()->title->style, "fontFamily"), Json("Caladea"));
 }
 
 TEST_F(CoverWorkPageTest, QuickSheetsWaitForTheDesigner) {

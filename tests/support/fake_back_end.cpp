@@ -114,6 +114,7 @@ std::optional<QHash<QString, QString>> FakeBackEnd::_match(const QStringList &pa
 
 std::optional<FakeBackEnd::Reply> FakeBackEnd::_dispatch(const HttpRequestRecord &record) {
     if (!record.path.startsWith(basePath + QLatin1Char('/'))) return json({{"error", "not_found"}}, 404);
+    if (_outage) return _outage;
     FakeRequest request = _toFakeRequest(record);
     const auto script = _scripts.find(request.method + QLatin1Char(' ') + request.apiPath);
     if (script != _scripts.end() && !script->isEmpty()) return script->takeFirst();

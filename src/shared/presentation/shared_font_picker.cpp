@@ -6,6 +6,7 @@
 #include "shared/presentation/runtime_font_text.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/shared_tinted_svg.h"
@@ -58,6 +59,16 @@ SharedFontCard::SharedFontCard(const SharedFontSwiperOption &option, bool select
     // keyboard chooses it as a click does.
     setAccessibleName(option.label);
     setFocusPolicy(Qt::StrongFocus);
+    // One of a set where the chosen font is marked: a radio button a screen reader can press.
+    SharedAccessibleLook look;
+    look.role = QAccessible::RadioButton;
+    look.state = [selected](QAccessible::State &state) {
+        state.checkable = true;
+        state.checked = selected;
+    };
+    sharedExposeAs(this, [this] {
+        if (_onSelected) _onSelected(_option);
+    }, look);
     const QString language = AppLanguage::currentLanguageCode();
     const int preview = previewWidth(option.isSystem, language);
     setFixedSize(preview + 20, 68);
