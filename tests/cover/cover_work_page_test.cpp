@@ -37,20 +37,14 @@
 #include "shared/presentation/shared_font_picker.h"
 #include <QAccessible>
 #include <QApplication>
+#include "features/cover/presentation/designer/cover_bottom_toolbar.h"
+#include "features/cover/presentation/designer/cover_property_menus.h"
 #include <gtest/gtest.h>
 
 namespace inkvale::test {
 namespace {
 
-QByteArray png(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(QSize size, QColor colour) { return pngBytes(size, colour); }
 
 class SettableSession final : public UserSessionController {
 public:
@@ -483,6 +477,41 @@ TEST_F(CoverWorkPageTest, AFailedLoadOffersRetry) {
 }
 
 // ---- chrome ----
+
+// In a panel as narrow as the desktop's cover panel, in both languages, no chip of the property
+// row runs under the panel's edge and no layer's name in the toolbar is cut, chosen or not.
+TEST_F(CoverWorkPageTest, TheDesignersChipsAndLayerNamesShowWhole) {
+    const PlumetWork work = fx.createWork(QStringLiteral("Snow"));
+    window.resize(360, 820);
+    open(work.id);
+    for (const char *language : {"en", "zh"}) {
+        SCOPED_TRACE(language);
+        blockingWait(LocalizationRuntime::current()->setLocale(QLatin1String(language)));
+        for (const char *menu : {"background", "title"}) {
+            page->controller()->setCurrentMenu(page->controller()->_layerIdToMenu(QLatin1String(menu)).value_or(QString()));
+            settle();
+            auto *panel = child<QWidget>(QStringLiteral("cover-inline-property-panel"));
+            ASSERT_TRUE(panel);
+            const QList<CoverMenuChip *> chips = panel->findChildren<CoverMenuChip *>();
+            ASSERT_FALSE(chips.isEmpty()) << menu;
+            for (CoverMenuChip *chip : chips) {
+                if (!chip->isVisible()) continue;
+                const QRect shown(chip->mapTo(panel, QPoint(0, 0)), chip->size());
+                EXPECT_TRUE(panel->rect().contains(shown)) << menu << " " << chip->text().toStdString() << " runs out of the panel";
+                EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString() << " is squeezed";
+            }
+        }
+        for (CoverToolbarButton *button : page->findChildren<CoverToolbarButton *>()) {
+            if (!button->isVisible()) continue;
+            QFont bold = button->font();
+            bold.setPointSizeF(9.5);
+            bold.setWeight(QFont::DemiBold);
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(button->label()), button->width() - 8)
+                << button->label().toStdString() << " is cut";
+        }
+    }
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
+}
 
 TEST_F(CoverWorkPageTest, ModesPanelUndoAndTheSavingState) {
     const PlumetWork work = fx.createWork(QStringLiteral("Snow"));

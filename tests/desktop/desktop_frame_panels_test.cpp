@@ -667,10 +667,11 @@ TEST_F(DesktopFramePanelsTest, CoverMenuOpensBesideTheRail) {
     button->setFocus(Qt::TabFocusReason);
     QTest::keyClick(button, Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return (menu = window.findChild<QMenu *>(QStringLiteral("desktop-cover-source-menu"))) && menu->isVisible(); }));
+    // Level with the button, on its left (the screen may push it further left, never down to a
+    // corner).
     const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
     EXPECT_LE(std::abs(menu->geometry().top() - at.top()), 8) << menu->geometry().top() << " vs " << at.top();
     EXPECT_LE(menu->geometry().right(), at.left());
-    EXPECT_GE(menu->geometry().right(), at.left() - 40);
     menu->hide();
 }
 

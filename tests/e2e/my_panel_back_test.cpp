@@ -43,19 +43,24 @@ QWidget *shownNamed(QWidget *root, const QString &name) {
     return nullptr;
 }
 
+// The program on the fake back end, signed out on the bookshelf; its session, none when it
+// did not get there.
+std::shared_ptr<InkvaleUserSessionController> startOnTheShelf(e2e::DemoSession &demo) {
+    demo.window = e2e::startMainWindow(demo.delegate);
+    if (!demo.window || !e2e::waitNamed(demo.window.get(), QStringLiteral("New work"))) return nullptr;
+    return std::dynamic_pointer_cast<InkvaleUserSessionController>(
+        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
+}
+
 TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
     // Signed in as the demo writer, on the bookshelf.
     e2e::DemoSession demo(backEnd);
-    demo.window = e2e::startMainWindow(demo.delegate);
-    ASSERT_TRUE(demo.window);
-    QWidget *window = demo.window.get();
-    ASSERT_TRUE(e2e::waitNamed(window, QStringLiteral("New work")));
-    auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
-        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
+    const auto session = startOnTheShelf(demo);
     ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"),
                                                                     QStringLiteral("inkvale-demo"))));
+    QWidget *window = demo.window.get();
     // The page's own back control, and the keyboard's Escape.
     for (const bool byKeyboard : {false, true}) {
         for (const char *entry : {"mine-account-card", "mine-submissions-entry", "mine-cloud-space-entry",
@@ -109,13 +114,9 @@ TEST(MyPanelBackTest, SigningInFromARowOpensThePageItAskedFor) {
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
     e2e::DemoSession demo(backEnd);
-    demo.window = e2e::startMainWindow(demo.delegate);
-    ASSERT_TRUE(demo.window);
-    QWidget *window = demo.window.get();
-    ASSERT_TRUE(e2e::waitNamed(window, QStringLiteral("New work")));
-    auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
-        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
+    const auto session = startOnTheShelf(demo);
     ASSERT_TRUE(session);
+    QWidget *window = demo.window.get();
     const struct {
         const char *row;
         const char *page;

@@ -11,6 +11,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
 #include "features/message/presentation/message_tile.h"
+#include "features/stats/application/checkin_streak_cache.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
@@ -44,13 +45,7 @@ bool saysSomewhere(QWidget *window, const QString &text) {
 class ServerAwayPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        backEnd.accounts().seedDemo();
-        const QString writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))->id;
-        backEnd.wallet().seedDemo(writer);
-        backEnd.checkins().seedDemo(writer);
-        backEnd.cash().seedDemo(backEnd.accounts());
-        backEnd.invites().seedDemo(backEnd.accounts());
-        backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+        backEnd.seedDemoWriter();
         qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
         AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
         window = e2e::startMainWindow(delegate);
@@ -82,6 +77,8 @@ protected:
             e2e::click(close);
             test::waitUntil([&] { return !shownNamed(window.get(), QStringLiteral("desktop-utility-close")); }, 3000);
         }
+        // The panel slides out before it goes.
+        test::waitUntil([&] { return !shownNamed(window.get(), QStringLiteral("desktop-utility-dialog-user")); }, 3000);
         for (int i = 0; i < 3; ++i) {
             AppSheetFrame *frame = AppSheetFrame::topmostIn(window.get());
             if (!frame) break;
@@ -101,6 +98,11 @@ TEST_F(ServerAwayPagesTest, EachPageSaysTheServerIsAwayOrFailingAndKeepsWhatItSh
         page->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(page, Qt::Key_F5);
     };
+    // The streak the bookshelf and the statistics share is asked for anew after five minutes.
+    const auto statisticsLater = [&](QWidget *page) {
+        window->engine()->rootView()->runtime()->services().get<CheckinStreakCache>()->invalidate();
+        pressF5(page);
+    };
     const struct {
         const char *name;
         // Opens the page; what it returns is the page once it shows its content.
@@ -115,7 +117,7 @@ TEST_F(ServerAwayPagesTest, EachPageSaysTheServerIsAwayOrFailingAndKeepsWhatItSh
              e2e::click(e2e::waitObject(window.get(), QStringLiteral("library-home-stat-writing")));
              return e2e::waitObject(window.get(), QStringLiteral("stats-checkin-status")) ? shownNamed(window.get(), QStringLiteral("stats-page")) : nullptr;
          },
-         QStringLiteral("stats-checkin-status"), pressF5},
+         QStringLiteral("stats-checkin-status"), statisticsLater},
         {"messages",
          [&]() -> QWidget * {
              QWidget *panel = fromMy(QStringLiteral("mine-messages-entry"));
@@ -173,7 +175,11 @@ TEST_F(ServerAwayPagesTest, EachPageSaysTheServerIsAwayOrFailingAndKeepsWhatItSh
             }
             EXPECT_TRUE(test::waitUntil([&] { return saysSomewhere(window.get(), expected); }, 15000))
                 << "it does not say \"" << expected.toStdString() << "\"";
-            if (!page.kept.isEmpty()) EXPECT_TRUE(shownNamed(window.get(), page.kept)) << "what it showed is gone";
+            // Built again with the notice, what it showed shows a turn later.
+            if (!page.kept.isEmpty()) {
+                EXPECT_TRUE(test::waitUntil([&] { return shownNamed(window.get(), page.kept) != nullptr; }, 3000))
+                    << "what it showed is gone";
+            }
             EXPECT_FALSE(shownNamed(window.get(), QStringLiteral("stats-checkin-sign-in"))) << "the signed-in author is asked to sign in";
             backEnd.setOutage(std::nullopt);
         }

@@ -1017,8 +1017,15 @@ TEST_F(LibraryWorkPageTest, EverySegmentFollowsALanguageAndAThemeChosenWhileItSh
     }
 
     // "Updated 9m ago" moves on with the time.
-    LibraryWorkPage *page = open(made[0].id, std::nullopt, true);
-    ASSERT_TRUE(page && listed(page));
+    LibraryWorkPage *page = open(made[0].id, QStringLiteral("read"), true);
+    ASSERT_TRUE(page && settled(page, LibraryWorkSection::read));
+    // Each tile's menu button says whose menu it opens.
+    QStringList actions;
+    for (LibraryWorkChapterTile *tile : page->chapterList()->findChildren<LibraryWorkChapterTile *>()) {
+        if (tile->isVisible() && tile->actionsButton()) actions << tile->actionsButton()->accessibleName();
+    }
+    actions.sort();
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("More: c1"), QStringLiteral("More: c2"), QStringLiteral("More: c3")}));
     auto *updated = page->findChild<QLabel *>(QStringLiteral("library-work-updated"));
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->text(), QStringLiteral("Updated 9m ago"));
@@ -1037,12 +1044,7 @@ TEST_F(LibraryWorkPageTest, ACoverStoredElsewhereShowsOnTheHeroAtOnce) {
     // The automatic cover lands first.
     ASSERT_TRUE(test::waitUntil([&] { return heroCover() && heroCover()->shown() == LibraryWorkCover::Shown::thumbnail; }));
     const auto store = [&](const QColor &colour) {
-        QImage image(30, 40, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray png = test::pngBytes(QSize(30, 40), colour);
         WorkCoverSave save;
         save.workId = work.id;
         save.coverId = work.id + QStringLiteral("_") + colour.name().mid(1);

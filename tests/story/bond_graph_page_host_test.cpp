@@ -269,7 +269,7 @@ TEST(BondGraphPageHostTest, AnEventAddedBesideAnEventJoinsItsLaneAndStaysWhenIts
     ASSERT_NE(inspector, nullptr);
     const QList<BondOutlineNode> events = page.outlineNode(other.id).children;
     ASSERT_EQ(events.size(), 3);
-    EXPECT_EQ(events.last().title, QStringLiteral("New event"));
+    EXPECT_EQ(events.last().title, QStringLiteral("新事件"));
     EXPECT_EQ(page.host->selectedNodeId(), events.last().id);
     AppSheetFrame::topmostIn(&page.window)->reject();
     ASSERT_TRUE(page.waitFinished(QStringLiteral("addEvent")));

@@ -93,6 +93,10 @@ public:
     FakeRequest last(const QString &method, const QString &apiPath) const;
     void clearLog() { _server.clearLog(); }
 
+    // The demo accounts with the writer's wallet, check-ins, earnings, growth, invitations and
+    // messages, as the stand-in program seeds them.
+    void seedDemoWriter();
+
     FakeAccountModel &accounts() { return _accounts; }
     FakeAiGatewayModel &ai() { return _ai; }
     FakeInviteModel &invites() { return _invites; }

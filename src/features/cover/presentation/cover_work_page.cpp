@@ -742,7 +742,8 @@ void CoverWorkPage::_buildReady() {
     cardColumn->setSpacing(0);
     _topArea = new QWidget(card);
     _topArea->setObjectName(QStringLiteral("cover-top-tool-area"));
-    _topArea->setFixedHeight(56);
+    // 56 high, taller when a narrow panel wraps the property chips onto a second line.
+    _topArea->setMinimumHeight(56);
     auto *topRow = new QHBoxLayout(_topArea);
     topRow->setContentsMargins(12, 8, 12, 8);
 

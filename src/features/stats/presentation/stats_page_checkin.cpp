@@ -12,6 +12,7 @@
 #include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/ledger_timestamp.h"
+#include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_rounded_box.h"
@@ -105,6 +106,16 @@ QString claimSucceededText(const CheckinClaimResult &result) {
 
 QList<std::pair<QString, QString>> signInQuery(bool inDialog) {
     return {{QStringLiteral("from"), inDialog ? QStringLiteral("/home") : QStringLiteral("/stats")}};
+}
+
+// What the section shows: a column of its parts, 10 apart.
+QWidget *checkinColumn(const QString &objectName, QVBoxLayout *&column) {
+    auto *content = new QWidget;
+    content->setObjectName(objectName);
+    column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    return content;
 }
 
 // The modal layer the page sits in, if any.
@@ -234,29 +245,19 @@ QLabel *StatsPage::_checkinFailureLabel() const {
 }
 
 QWidget *StatsPage::_checkinUnreachable() {
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("stats-checkin-unreachable"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *content = checkinColumn(QStringLiteral("stats-checkin-unreachable"), column);
     column->addWidget(titleRow(nullptr));
     column->addWidget(_checkinFailureLabel());
-    auto *retry = new QPushButton(appText(MessageKeys::retry), content);
-    retry->setObjectName(QStringLiteral("stats-checkin-retry"));
-    retry->setAccessibleName(retry->text());
-    retry->setProperty("appButton", QStringLiteral("tonal"));
-    retry->setCursor(Qt::PointingHandCursor);
+    QPushButton *retry = sharedAppButton(appText(MessageKeys::retry), QStringLiteral("stats-checkin-retry"), QStringLiteral("tonal"), content);
     connect(retry, &QPushButton::clicked, this, [this] { detachTask(refreshCheckinStatus(), statsCheckinSource); });
     column->addWidget(retry, 0, Qt::AlignLeft);
     return content;
 }
 
 QWidget *StatsPage::_checkinUnauthorized() {
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("stats-checkin-signed-out"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *content = checkinColumn(QStringLiteral("stats-checkin-signed-out"), column);
     column->addWidget(titleRow(infoChip(QStringLiteral("stats-checkin-login-chip"), appText(MessageKeys::statsLoginToClaim))));
     column->addWidget(plainLabel(QStringLiteral("stats-checkin-base-reward"),
                                  appText(MessageKeys::statsBaseRewardChip, {{QStringLiteral("count"), QStringLiteral("1")}}),
