@@ -142,7 +142,10 @@ QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title) {
     if (!titleField) return nullptr;
     titleField->setFocus();
     QTest::keyClicks(titleField, title);
-    click(waitNamed(window, QStringLiteral("Create work")));
+    // The button waits for the categories, which come from the server.
+    QWidget *create = waitNamed(window, QStringLiteral("Create work"));
+    if (!create || !test::waitUntil([&] { return create->isEnabled(); })) return nullptr;
+    click(create);
     QWidget *first = waitNamed(window, QStringLiteral("Write the first chapter"));
     if (!first) return nullptr;
     click(first);

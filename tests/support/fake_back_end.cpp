@@ -34,6 +34,9 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCashEndpoints(*this, _cash);
     installFakeGrowthEndpoints(*this, _growth);
     installFakePhotoEndpoints(*this, _photos);
+    // After the account endpoints, whose "/term" it takes over.
+    installFakeCommunityEndpoints(*this, _community);
+    installFakeCallEndpoints(*this, _calls);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {
@@ -45,6 +48,14 @@ void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler 
         }
     }
     _endpoints.append(Endpoint{method, segments, std::move(handler)});
+}
+
+FakeBackEnd::Handler FakeBackEnd::handlerFor(const QString &method, const QString &pattern) const {
+    const QStringList segments = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const Endpoint &endpoint : _endpoints) {
+        if (endpoint.method == method && endpoint.segments == segments) return endpoint.handler;
+    }
+    return {};
 }
 
 void FakeBackEnd::script(const QString &method, const QString &apiPath, QList<Reply> steps) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "fake_account_model.h"
+#include "fake_call_model.h"
 #include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
+#include "fake_community_model.h"
 #include "fake_feedback_model.h"
 #include "fake_growth_model.h"
 #include "fake_invite_model.h"
@@ -77,6 +79,9 @@ public:
     // A pattern is a path under the base path whose segments may be "{name}", matching any one
     // segment. A later registration of the same method and pattern replaces the earlier one.
     void handle(const QString &method, const QString &pattern, Handler handler);
+    // The handler registered for that method and pattern, or none; an area that answers part of
+    // a shared endpoint passes the rest on to it.
+    Handler handlerFor(const QString &method, const QString &pattern) const;
 
     // Answers the next requests to that method and path (under the base path, as sent) with
     // these steps, one each, before the handlers answer again.
@@ -110,6 +115,8 @@ public:
     FakeCashModel &cash() { return _cash; }
     FakeGrowthModel &growth() { return _growth; }
     FakePhotoModel &photos() { return _photos; }
+    FakeCallModel &calls() { return _calls; }
+    FakeCommunityModel &community() { return _community; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -147,6 +154,8 @@ private:
     FakeCashModel _cash;
     FakeGrowthModel _growth;
     FakePhotoModel _photos;
+    FakeCallModel _calls;
+    FakeCommunityModel _community;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -177,5 +186,13 @@ void installFakeWritingHandoffEndpoints(FakeBackEnd &backEnd, FakeWritingHandoff
 void installFakeFeedbackEndpoints(FakeBackEnd &backEnd, FakeFeedbackModel &model);
 // The two photo services and their pictures over the photo model (fake_photo_model.h).
 void installFakePhotoEndpoints(FakeBackEnd &backEnd, FakePhotoModel &model);
+// Calls for works, publisher organizations, the organization categories of "/term" (tid 18) and
+// the calls administration (for accounts with global community access) over the call model,
+// and the actor context of "/social/actor-context".
+void installFakeCallEndpoints(FakeBackEnd &backEnd, FakeCallModel &model);
+// Academies, members, join requests, author follows, the category taxonomies and terms (other
+// "/term" ids still answer the avatar categories) and the public notices over the community
+// model (fake_community_model.h).
+void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
 
 } // namespace inkvale::test

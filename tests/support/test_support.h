@@ -2,6 +2,7 @@
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 
 #include <QDir>
 #include <QHash>
@@ -106,5 +107,11 @@ std::shared_ptr<std::optional<T>> startDetached(QCoro::Task<T> task) {
 
 // The same for a task that gives nothing: true once it finished.
 std::shared_ptr<bool> startDetached(QCoro::Task<> task);
+
+// The same for owner-bound work; a gone owner ends it as a failure of the wait.
+template <typename T>
+auto startDetached(UiTask<T> task) {
+    return startDetached(inkvale::detail::awaitUiTask(std::move(task)));
+}
 
 } // namespace inkvale::test

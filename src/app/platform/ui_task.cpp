@@ -1,0 +1,68 @@
+#include "app/platform/ui_task.h"
+
+#include <QLoggingCategory>
+
+namespace inkvale {
+
+namespace {
+Q_LOGGING_CATEGORY(lcUiTask, "inkvale.tasks", QtInfoMsg)
+
+QCoro::Task<> detachedUiTask(UiTask<> task, QString source, QString ownerName) {
+    try {
+        co_await std::move(task);
+    } catch (const OwnerGone &) {
+        qCDebug(lcUiTask).noquote() << QStringLiteral("[%1] %2 went before its work ended").arg(source, ownerName);
+    } catch (...) {
+        reportDetachedFailure(std::current_exception(), source);
+    }
+}
+} // namespace
+
+void detachTask(const QObject *owner, UiTask<> task, const QString &source) {
+    // Named now: once it is gone nothing can be read from it.
+    const QString ownerName = owner ? QString::fromLatin1(owner->metaObject()->className()) : QStringLiteral("owner");
+    detachedUiTask(std::move(task), source, ownerName);
+}
+
+namespace detail {
+
+UiTaskPromiseBase::UiTaskPromiseBase(const QObject *owner) : _owner(owner) {
+    if (owner) {
+        _destroyedConnection = QObject::connect(owner, &QObject::destroyed, [this] { _ownerDestroyed = true; });
+    }
+}
+
+UiTaskPromiseBase::~UiTaskPromiseBase() { QObject::disconnect(_destroyedConnection); }
+
+void UiTaskPromiseBase::finish(std::coroutine_handle<> self) noexcept {
+    _finished = true;
+    QObject::disconnect(_destroyedConnection);
+    // Taken out first: an awaiting coroutine resumed here may end this task's object.
+    const std::vector<std::coroutine_handle<>> awaiting = std::exchange(_awaiting, {});
+    for (const std::coroutine_handle<> waiting : awaiting) waiting.resume();
+    if (release()) self.destroy();
+}
+
+void UiTaskPromiseBase::abandon(std::coroutine_handle<> self) noexcept {
+    _error = std::make_exception_ptr(OwnerGone{});
+    finish(self);
+}
+
+std::coroutine_handle<> UiTaskPromiseBase::resumeOrAbandon(std::coroutine_handle<> self) noexcept {
+    if (ownerAlive()) return self;
+    abandon(self);
+    return std::noop_coroutine();
+}
+
+UiTaskRelay uiTaskRelay(UiTaskPromiseBase *promise, std::coroutine_handle<> waiting) {
+    if (promise->ownerAlive()) {
+        waiting.resume();
+    } else {
+        promise->abandon(waiting);
+    }
+    co_return;
+}
+
+} // namespace detail
+
+} // namespace inkvale
