@@ -12,6 +12,8 @@
 #include "data/database/story_graph_nodes_table.h"
 #include "features/ai/presentation/chapter_analysis_review_sheet.h"
 #include "features/cover/presentation/cover_work_page.h"
+#include "features/library/presentation/library_mine_page.h"
+#include "features/cover/presentation/text_effects/cover_text_style_sheet.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/library/domain/plumet_work.h"
@@ -43,12 +45,14 @@
 #include <QGraphicsView>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -1643,6 +1647,190 @@ TEST_F(SignedInAccessibilityWalkTest, EveryPageOfReadingDressingAndKeepingABookI
          {}},
     };
     walkTable(pages);
+}
+
+// ---- What a control says and does to a screen reader, beyond having a name: a row a page to
+// reach, and what must hold there.
+
+struct A11ySays {
+    QString name;
+    std::function<bool()> reach;
+    std::function<void()> check;
+};
+
+// Every interface the window offers a screen reader, from the window down.
+QList<QAccessibleInterface *> a11yTree(QWidget *window) {
+    QList<QAccessibleInterface *> found;
+    QList<QAccessibleInterface *> open{QAccessible::queryAccessibleInterface(window)};
+    while (!open.isEmpty() && found.size() < 20000) {
+        QAccessibleInterface *face = open.takeFirst();
+        if (!face || !face->isValid()) continue;
+        found << face;
+        for (int i = 0; i < face->childCount(); ++i) open << face->child(i);
+    }
+    return found;
+}
+
+// A screen reader's toggle on the chip, as it does it: through the chip's own action.
+void a11yToggle(QWidget *control) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+    QAccessibleActionInterface *actions = face ? face->actionInterface() : nullptr;
+    ASSERT_TRUE(actions && actions->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+        << a11yName(control).toStdString() << " has no toggle";
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+TEST_F(SignedInAccessibilityWalkTest, WhatASheetCoversIsHiddenAndEachControlSaysWhatItDoes) {
+    auto works = services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("The Salt Road");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
+    blockingWait(works->addChapter(QStringLiteral("Noon"), work.id));
+    blockingWait(works->storyRepository().createRhythmGraphSeed(QString(), work.id));
+    blockingWait(works->storyRepository().createWorldGraphSeed(work.id, QStringLiteral("en")));
+    const QString workAt = QStringLiteral("/library/work/") + work.id;
+    const QString designer = appText(QStringLiteral("i18nCoverSourceManual"));
+    const QStringList toDesigner = {QStringLiteral("desktop-cover-source-picker"), designer};
+    const QStringList mine = {QStringLiteral("desktop-top-user")};
+
+    // The buttons of a kind shown, by their names.
+    const auto shownNames = [this](const QString &prefix, const char *className) {
+        QStringList names;
+        for (QWidget *w : a11yShownByPrefix(window.get(), prefix, className)) names << a11yName(w);
+        return names;
+    };
+    const auto distinct = [](const QStringList &names) { return QSet<QString>(names.begin(), names.end()).size() == names.size(); };
+    // Only the topmost layer is offered: no interface of what it covers is in the tree.
+    const auto onlyTheLayer = [this](const QString &what) {
+        AppSheetFrame *frame = AppSheetFrame::topmostIn(window.get());
+        ASSERT_TRUE(frame) << what.toStdString() << " is not a layer over the window";
+        QStringList leaks;
+        for (QAccessibleInterface *face : a11yTree(window.get())) {
+            auto *widget = qobject_cast<QWidget *>(face->object());
+            if (!widget || widget == window.get() || widget == frame || frame->isAncestorOf(widget)) continue;
+            if (a11yIsInteractive(face)) leaks << face->text(QAccessible::Name);
+        }
+        EXPECT_TRUE(leaks.isEmpty()) << what.toStdString() << " leaves these behind it pressable: "
+                                     << leaks.mid(0, 8).join(QStringLiteral(", ")).toStdString();
+    };
+
+    const QList<A11ySays> rows = {
+        {QStringLiteral("cover text effects and shapes"),
+         through(workAt, toDesigner + QStringList{QStringLiteral("cover-mode-quick"), QStringLiteral("cover-quick-effects")},
+                 QStringLiteral("cover-text-style-sheet")),
+         [&] {
+             auto *sheet = shown<CoverTextStyleSheet>();
+             ASSERT_TRUE(sheet);
+             for (const QList<QToolButton *> &chips : {sheet->effectChips(), sheet->shapeChips()}) {
+                 ASSERT_GE(chips.size(), 3);
+                 // Two toggles in a row: the second chip alone is checked, as its style applied.
+                 for (QToolButton *chip : {chips.at(1), chips.at(2)}) {
+                     a11yToggle(chip);
+                     ASSERT_TRUE(test::waitUntil([&] { return chip->isChecked(); }, 3000)) << a11yName(chip).toStdString();
+                     test::waitUntil([] { return false; }, 100);
+                 }
+                 QStringList checked;
+                 for (QToolButton *chip : chips) {
+                     if (chip->isChecked()) checked << a11yName(chip);
+                 }
+                 EXPECT_EQ(checked, QStringList{a11yName(chips.at(2))});
+             }
+         }},
+        {QStringLiteral("cover font cards"),
+         through(workAt, toDesigner + QStringList{QStringLiteral("cover-mode-quick"), QStringLiteral("cover-quick-font")},
+                 QStringLiteral("font-card-caladea")),
+         [&] {
+             QWidget *card = a11yControl(window.get(), QStringLiteral("font-card-caladea"));
+             ASSERT_TRUE(card);
+             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+             EXPECT_EQ(face->role(), QAccessible::RadioButton);
+             QAccessibleActionInterface *actions = face->actionInterface();
+             ASSERT_TRUE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+             actions->doAction(QAccessibleActionInterface::pressAction());
+             // Chosen, the sheet closes on the cover in that font.
+             EXPECT_TRUE(test::waitUntil([&] { return !a11yControl(window.get(), QStringLiteral("font-card-caladea")); }, 10000));
+         }},
+        {QStringLiteral("gradient swatches"),
+         through(workAt, toDesigner + QStringList{QStringLiteral("cover-menu-chip-editorColorGroup")}, QStringLiteral("cover-gradient-cell-linear-01")),
+         [&] {
+             const QStringList names = shownNames(QStringLiteral("cover-gradient-cell-"), nullptr);
+             ASSERT_FALSE(names.isEmpty());
+             EXPECT_TRUE(distinct(names)) << names.join(QStringLiteral(" | ")).toStdString();
+             EXPECT_TRUE(names.filter(QRegularExpression(QStringLiteral("^Gradient \\d"))).isEmpty()) << names.join(QStringLiteral(" | ")).toStdString();
+             EXPECT_EQ(a11yName(a11yControl(window.get(), QStringLiteral("cover-gradient-cell-linear-01"))), QStringLiteral("Light pink to pink"));
+         }},
+        {QStringLiteral("photo sheet"),
+         through(workAt, toDesigner + QStringList{QStringLiteral("cover-menu-chip-coverPropertyPicture")}, QStringLiteral("imagePickerSource-preset")),
+         [&] {
+             // The search row shows for the photo services.
+             const auto named = [this](const char *name) {
+                 QWidget *w = window->findChild<QWidget *>(QLatin1String(name));
+                 return w ? a11yName(w) : QString();
+             };
+             EXPECT_EQ(named("imagePickerSearchField"), QStringLiteral("Search images"));
+             EXPECT_EQ(named("imagePickerSearchButton"), QStringLiteral("Search"));
+             for (QWidget *tab : a11yShownByPrefix(window.get(), QStringLiteral("imagePickerSource-"), nullptr)) {
+                 EXPECT_TRUE(!tab->isEnabled() || (tab->focusPolicy() & Qt::TabFocus)) << tab->objectName().toStdString() << " is out of the keyboard's reach";
+             }
+         }},
+        {QStringLiteral("my page"), through({}, mine, QStringLiteral("mine-account-card")),
+         [&] {
+             EXPECT_EQ(a11yName(a11yControl(window.get(), QStringLiteral("mine-account-number-copy"))), QStringLiteral("Copy account ID"));
+             QWidget *messages = a11yControl(window.get(), QStringLiteral("mine-messages-entry"));
+             ASSERT_TRUE(messages);
+             if (LibraryMinePage::trailingMarkOf(qobject_cast<QPushButton *>(messages)).startsWith(QLatin1String("badge:"))) {
+                 EXPECT_TRUE(a11yName(messages).contains(QStringLiteral("unread"))) << a11yName(messages).toStdString();
+             }
+             // The level card is next to the account card for Tab, as it is on screen.
+             ASSERT_TRUE(test::waitUntil([&] { return a11yControl(window.get(), QStringLiteral("mine-growth-entry")) != nullptr; }, 10000));
+             QWidget *card = a11yControl(window.get(), QStringLiteral("mine-account-card"));
+             card->setFocus(Qt::TabFocusReason);
+             QStringList order;
+             for (int i = 0; i < 3; ++i) {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                 order << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+             }
+             const qsizetype growth = order.indexOf(QStringLiteral("mine-growth-entry"));
+             EXPECT_GE(growth, 0) << order.join(QStringLiteral(", ")).toStdString();
+             EXPECT_FALSE(order.mid(0, growth).contains(QStringLiteral("mine-submissions-entry"))) << order.join(QStringLiteral(", ")).toStdString();
+             onlyTheLayer(QStringLiteral("My"));
+         }},
+        {QStringLiteral("settings"), through({}, {QStringLiteral("desktop-top-settings")}, QStringLiteral("settings-appearance-tile")),
+         [&] { onlyTheLayer(QStringLiteral("Settings")); }},
+        {QStringLiteral("statistics"), through(QStringLiteral("/home"), {QStringLiteral("library-home-stat-writing")}, QStringLiteral("stats-page")),
+         [&] {
+             const QStringList names = shownNames(QStringLiteral("stats-"), "QToolButton").filter(QStringLiteral("month"));
+             EXPECT_EQ(names.size(), 6) << names.join(QStringLiteral(" | ")).toStdString();
+             EXPECT_TRUE(distinct(names)) << names.join(QStringLiteral(" | ")).toStdString();
+         }},
+        {QStringLiteral("work plot"), through(workAt, {QStringLiteral("library-work-section-plot")}, QStringLiteral("work-outline-more")),
+         [&] {
+             const QStringList more = shownNames(QStringLiteral("work-"), "QPushButton").filter(QStringLiteral("More"));
+             EXPECT_GE(more.size(), 2);
+             EXPECT_TRUE(distinct(more)) << more.join(QStringLiteral(" | ")).toStdString();
+         }},
+        {QStringLiteral("chapter rows"), through(workAt, {}, QStringLiteral("desktop-work-menu")),
+         [&] {
+             // The rows' menu buttons show on the row the pointer or the keyboard is on.
+             QStringList rows;
+             for (QWidget *more : window->findChildren<QWidget *>(QStringLiteral("desktop-tree-row-more"))) {
+                 if (more->parentWidget() && more->parentWidget()->isVisible()) rows << a11yName(more);
+             }
+             EXPECT_EQ(rows.size(), 2);
+             EXPECT_TRUE(distinct(rows)) << rows.join(QStringLiteral(" | ")).toStdString();
+         }},
+    };
+    for (const A11ySays &row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        if (!row.reach()) {
+            ADD_FAILURE() << "could not reach " << row.name.toStdString();
+            continue;
+        }
+        test::waitUntil([] { return false; }, 200);
+        e2e::windowPicture(*window, QStringLiteral("h169d-") + QString(row.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        row.check();
+    }
 }
 
 } // namespace

@@ -25,6 +25,8 @@ struct InventoryKey {
     QString kind;
     QSet<QString> placeholders;
     int positional = 0;
+    // The placeholder whose value picks the "…One" form.
+    QString counts = QStringLiteral("count");
 };
 
 struct CatalogueTexts {
@@ -52,6 +54,7 @@ const CatalogueTexts &catalogueTexts() {
                 k.placeholders.insert(json::readString(arg, "name"));
             }
             k.positional = int(json::readInt(entry, "positional"));
+            if (entry.contains("counts")) k.counts = json::readString(entry, "counts");
             t.index.insert(k.key, int(t.keys.size()));
             t.keys.push_back(k);
         }
@@ -215,6 +218,88 @@ TEST(MessageCatalogueConsistencyTest, EveryKeyTheCodeNamesIsInTheTables) {
     }
     EXPECT_GT(seen, 500) << "the scan no longer finds the lookups";
     expectNoFaults(faults);
+}
+
+// "You received 1 credits.": an English text that counts one number right before a plural noun
+// has a singular form, picked by the value of the placeholder it names as the one it counts.
+// Texts that count several numbers, and numbers that are bounds or estimates, are left out.
+TEST(MessageCatalogueConsistencyTest, ACountOfOneReadsTheSingularWhateverThePlaceholderIsNamed) {
+    const auto &t = catalogueTexts();
+    const Json &en = t.tables.value(QStringLiteral("en"));
+    static const QRegularExpression counted(QStringLiteral("(?:^|(?<=[\\s+(]))\\{([A-Za-z_][A-Za-z0-9_]*)\\} ([a-z]+s)\\b"));
+    const QSet<QString> notCounts = {QStringLiteral("is"), QStringLiteral("was"), QStringLiteral("has"), QStringLiteral("plus")};
+    // Bounds, estimates and sizes never read one.
+    const QSet<QString> neverOne = {QStringLiteral("tokens"), QStringLiteral("budget"), QStringLiteral("bytes"),
+                                    QStringLiteral("min"),    QStringLiteral("max"),    QStringLiteral("limit"),
+                                    QStringLiteral("minSummary"), QStringLiteral("minContent")};
+    const QSet<QString> leftOut = {
+        // Counts that are never one where they are said (a cut list, a duplicate, an option list).
+        QStringLiteral("writerSearchResultTruncated"), QStringLiteral("aiGraphHealthFindingTooManyLeadsDetail"),
+        QStringLiteral("aiRunNoticeAboveChapterLimit"), QStringLiteral("foreshadowingAuditDuplicateThread"),
+        QStringLiteral("newWorkWordsPerChapterOption"), QStringLiteral("storyRefusal.proseSummaryTooShort"),
+        // Its screen fills the placeholders itself.
+        QStringLiteral("communityWorksFooter"),
+        // Several numbers in one text.
+        QStringLiteral("aiGraphHealthSummaryCharacters"), QStringLiteral("aiGraphHealthSummaryBond"),
+        QStringLiteral("aiRunNoticeRunningTotals"), QStringLiteral("rhythmTree.drawer.expansionExplanation"),
+        QStringLiteral("migrationCloudRecoveryPlan"), QStringLiteral("migrationDirectUpgradeCompletedDescription")};
+    QStringList faults;
+    int checked = 0;
+    for (const auto &k : t.keys) {
+        const std::string key = k.key.toStdString();
+        if (k.key.endsWith(QLatin1String("One")) || leftOut.contains(k.key) || !en.contains(key) || !en.at(key).is_string()) continue;
+        const QString text = json::toQString(en.at(key).get<std::string>());
+        QSet<QString> numbers;
+        for (auto it = counted.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (!notCounts.contains(match.captured(2))) numbers.insert(match.captured(1));
+        }
+        if (numbers.size() != 1 || neverOne.contains(*numbers.begin())) continue;
+        const QString number = *numbers.begin();
+        const QString one = k.key + QStringLiteral("One");
+        const std::string oneKey = one.toStdString();
+        if (!t.index.contains(one) || !en.contains(oneKey)) {
+            faults << k.key + QStringLiteral(": \"") + text + QStringLiteral("\" has no singular form");
+            continue;
+        }
+        if (k.counts != number) {
+            faults << k.key + QStringLiteral(": counts {") + number + QStringLiteral("}, the inventory names {") + k.counts +
+                          QLatin1Char('}');
+            continue;
+        }
+        if (json::toQString(en.at(oneKey).get<std::string>()) == text) {
+            faults << one + QStringLiteral(": reads as the plural");
+            continue;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    expectNoFaults(faults);
+}
+
+// The runtime picks the singular by the named placeholder's value, through the shipped tables.
+TEST(MessageCatalogueConsistencyTest, TheRuntimeReadsTheSingularOfTheNamedPlaceholder) {
+    LocalizationRuntime runtime(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
+    inkvale::blockingWait(runtime.initialize(QStringLiteral("en")));
+    const struct {
+        const char *key;
+        const char *name;
+        const char *value;
+        const char *expected;
+    } rows[] = {
+        {"statsTodayRewardBaseOnly", "base", "1", "Today's reward: 1 credit"},
+        {"statsTodayRewardBaseOnly", "base", "2", "Today's reward: 2 credits"},
+        {"messageCreditGrantedBody", "points", "1", "You received 1 credit."},
+        {"aiBillingSettled", "units", "1", "This AI request used 1 credit."},
+        {"aiBillingSettled", "units", "11", "This AI request used 11 credits."},
+        // A "count" of one says nothing about a text that counts another number.
+        {"statsTodayRewardBaseOnly", "count", "1", "Today's reward: {base} credits"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(runtime.lookup(QString::fromLatin1(row.key), {{QString::fromLatin1(row.name), QString::fromLatin1(row.value)}}),
+                  QString::fromUtf8(row.expected))
+            << row.key << " " << row.name << "=" << row.value;
+    }
 }
 
 } // namespace

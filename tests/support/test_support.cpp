@@ -7,6 +7,7 @@
 #include "features/library/data/writing_session_store.h"
 #include "shared/domain/app_exception.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -66,6 +67,16 @@ ConsoleCapture::ConsoleCapture() : _lines(std::make_shared<QStringList>()) {
 }
 
 ConsoleCapture::~ConsoleCapture() { AppDiagnostics::setDebugConsoleSink(nullptr); }
+
+QByteArray pngBytes(QSize size, const QColor &colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

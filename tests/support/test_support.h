@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,8 @@ private:
 };
 
 void writeFile(const QString &path, const QByteArray &bytes);
+// A PNG of that size in one colour.
+QByteArray pngBytes(QSize size, const QColor &colour);
 QByteArray readFile(const QString &path);
 
 // The messages of a diagnostics log, each line without its time stamp and level, so a check on
