@@ -242,7 +242,10 @@ TEST(MessageCatalogueConsistencyTest, ACountOfOneReadsTheSingularWhateverThePlac
         // Several numbers in one text.
         QStringLiteral("aiGraphHealthSummaryCharacters"), QStringLiteral("aiGraphHealthSummaryBond"),
         QStringLiteral("aiRunNoticeRunningTotals"), QStringLiteral("rhythmTree.drawer.expansionExplanation"),
-        QStringLiteral("migrationCloudRecoveryPlan"), QStringLiteral("migrationDirectUpgradeCompletedDescription")};
+        QStringLiteral("migrationCloudRecoveryPlan"), QStringLiteral("migrationDirectUpgradeCompletedDescription"),
+        QStringLiteral("settingsDataRestoreProgress"),
+        // Said only of an answer past the ten thousand characters it shows.
+        QStringLiteral("aiResultCutForDisplay")};
     QStringList faults;
     int checked = 0;
     for (const auto &k : t.keys) {
