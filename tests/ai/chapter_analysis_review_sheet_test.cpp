@@ -614,6 +614,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, AHugeAnswerIsShownCutAndAppliedWhole) {
             EXPECT_FALSE(label->text().contains(QString(41, QLatin1Char('x'))));
         }
     }
+    screenshot(host, QStringLiteral("chapter_analysis_review_huge"));
     act(created, Action::accept);
     act(created, Action::apply);
     EXPECT_EQ(status(created), QStringLiteral("applied"));
