@@ -183,7 +183,8 @@ TEST(CommunityRecordsTest, DateTimesKeepTheZoneTheyWereWrittenIn) {
         {"2026-02-30T09:05:07Z", std::nullopt},
         {"2026-03-21T24:00:00Z", std::nullopt},
         {"2026-03-21T09:05:07+25:00", std::nullopt},
-        {"2026-03-21", std::nullopt},
+        // A date alone is its local midnight (calls send deadlines so).
+        {"2026-03-21", QDateTime(day, QTime(0, 0), Qt::LocalTime)},
         {"soon", std::nullopt},
         {"２０２６-03-21T09:05:07Z", std::nullopt},
     };
