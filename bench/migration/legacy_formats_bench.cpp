@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 using namespace inkvale;
 
 namespace {
@@ -83,17 +85,17 @@ QString legacyBenchSnapshot(int entryCount, int textBytes) {
     return json::toQString(snapshot.dump());
 }
 
-// What extraction costs at least: the snapshot parsed, then every entry value parsed as a record.
+// What extraction costs at least: the snapshot parsed, then every entry value parsed as a record,
+// through the same JSON entry the extractor reads with.
 double legacyBenchPlainParseMs(const QString &text) {
     QElapsedTimer timer;
     timer.start();
-    const QByteArray bytes = text.toUtf8();
-    const Json snapshot = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    const Json snapshot = json::parse(text);
     std::size_t members = 0;
     for (const auto &entry : snapshot.at("entries").items()) {
         const std::string &value = entry.value().get_ref<const std::string &>();
-        const Json record = Json::parse(value, nullptr, false);
-        members += record.is_object() ? record.size() : 0;
+        const std::optional<Json> record = json::tryParseBytes(QByteArray::fromRawData(value.data(), qsizetype(value.size())));
+        members += record && record->is_object() ? record->size() : 0;
     }
     benchmark::DoNotOptimize(members);
     return double(timer.nsecsElapsed()) / 1e6;
@@ -170,6 +172,8 @@ void BM_ArchiveRoundTrip(benchmark::State &state) {
     qint64 peakKib = 0;
     qint64 archiveBytes = 0;
     for (auto _ : state) {
+        // Memory freed before is handed back, so the peak is what this round trip adds.
+        malloc_trim(0);
         const qint64 before = bench::procStatusKib("VmRSS");
         bench::resetPeakResident();
         QElapsedTimer timer;
