@@ -3,7 +3,6 @@
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/domain/cloud_backup_snapshot.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
-#include "features/library/data/writing_session_store.h"
 
 #include "cloud_backup_engine_rig.h"
 #include "portable_backup_test_support.h"
@@ -475,6 +474,9 @@ namespace {
 
 TEST(CloudBackupCoordinatorTest, TheShellsHandOffRunsOnTheEngineAndShowsTheVerifiedBackup) {
     const test::LocaleScope english(QStringLiteral("en"));
+    // Preferences and writing positions of its own: an earlier test's position of this work
+    // would be the ticket's anchor.
+    const test::TempDataRoot root;
     FakeBackEnd backEnd;
     EngineHalf a(backEnd, QStringLiteral("device-a"));
     a.device.seedFixtureWork(engineWork);
@@ -487,7 +489,6 @@ TEST(CloudBackupCoordinatorTest, TheShellsHandOffRunsOnTheEngineAndShowsTheVerif
 
     // The dialog on the engine and the hand-off service: without a stored writing position the
     // ticket's anchor is the chapter's start, sent with "updatedAt" 0.
-    WritingSessionStore::resetForTesting();
     DesktopWritingHandoffDialog::Prepare prepare = [&a]() -> QCoro::Task<WritingHandoffSnapshot> {
         DesktopHandoffPrepareSteps again;
         again.session = a.session;

@@ -176,6 +176,13 @@ QWidget *waitObject(QWidget *root, const QString &objectName, int timeoutMs) {
     return found;
 }
 
+QWidget *shownObject(QWidget *root, const QString &objectName) {
+    for (QWidget *w : root->findChildren<QWidget *>(objectName)) {
+        if (w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
 QWidget *waitEnabled(QWidget *root, const QString &objectName, int timeoutMs) {
     QWidget *found = nullptr;
     test::waitUntil([&] {

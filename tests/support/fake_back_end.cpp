@@ -1,5 +1,5 @@
 #include "fake_back_end.h"
-
+#include <QDateTime>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -124,8 +124,21 @@ std::optional<QHash<QString, QString>> FakeBackEnd::_match(const QStringList &pa
     return params;
 }
 
+void FakeBackEnd::seedDemoWriter() {
+    _accounts.seedDemo();
+    if (const FakeUser *writer = _accounts.userByEmail(QStringLiteral("writer@example.org"))) {
+        _wallet.seedDemo(writer->id);
+        _checkins.seedDemo(writer->id);
+    }
+    _cash.seedDemo(_accounts);
+    _growth.seedDemo(_accounts);
+    _invites.seedDemo(_accounts);
+    _messages.seedDemo(QDateTime::currentMSecsSinceEpoch());
+}
+
 std::optional<FakeBackEnd::Reply> FakeBackEnd::_dispatch(const HttpRequestRecord &record) {
     if (!record.path.startsWith(basePath + QLatin1Char('/'))) return json({{"error", "not_found"}}, 404);
+    if (_outage) return _outage;
     FakeRequest request = _toFakeRequest(record);
     const auto script = _scripts.find(request.method + QLatin1Char(' ') + request.apiPath);
     if (script != _scripts.end() && !script->isEmpty()) return script->takeFirst();

@@ -88,6 +88,9 @@ public:
     // these steps, one each, before the handlers answer again.
     void script(const QString &method, const QString &apiPath, QList<Reply> steps);
     void clearScripts() { _scripts.clear(); }
+    // Every request under the base path gets this answer (a reset connection, a 500) until it
+    // is lifted with none: the server away, or failing, for all its pages at once.
+    void setOutage(std::optional<Reply> reply) { _outage = std::move(reply); }
 
     // Requests under the base path, in order; with a method and path, only those.
     QList<FakeRequest> requests() const;
@@ -95,6 +98,10 @@ public:
     // The latest of that method and path; fails the test when there is none.
     FakeRequest last(const QString &method, const QString &apiPath) const;
     void clearLog() { _server.clearLog(); }
+
+    // The demo accounts with the writer's wallet, check-ins, earnings, growth, invitations and
+    // messages, as the stand-in program seeds them.
+    void seedDemoWriter();
 
     FakeAccountModel &accounts() { return _accounts; }
     FakeAiGatewayModel &ai() { return _ai; }
@@ -135,6 +142,7 @@ private:
     LoopbackHttpServer _server;
     QList<Endpoint> _endpoints;
     QHash<QString, QList<Reply>> _scripts;
+    std::optional<Reply> _outage;
     FakeAccountModel _accounts;
     FakeAiGatewayModel _ai;
     FakeInviteModel _invites;

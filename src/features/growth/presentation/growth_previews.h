@@ -40,6 +40,10 @@ public:
     void reload();
     QCoro::Task<> tap();
 
+signals:
+    // What it shows was built again (its entry may be a new one).
+    void rendered();
+
 private:
     QCoro::Task<> _load(quint64 generation);
     void _render();

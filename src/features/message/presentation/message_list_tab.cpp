@@ -12,6 +12,7 @@
 #include "features/message/domain/composite_message_route_resolver.h"
 #include "features/message/presentation/message_line_icons.h"
 #include "features/message/presentation/message_tile.h"
+#include "features/social_core/domain/server_error_codes.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
@@ -93,7 +94,7 @@ QCoro::Task<> MessageListTab::refresh() { co_await _onRefresh(); }
 
 void MessageListTab::_startLoad() { detachTask(_loadMessages(), QStringLiteral("message")); }
 
-QCoro::Task<> MessageListTab::_loadMessages() {
+QCoro::Task<> MessageListTab::_loadMessages(bool replace) {
     const QPointer<MessageListTab> self(this);
     const std::shared_ptr<MessageRepository> repository = _services.repository;
     const quint64 generation = _generation;
@@ -101,29 +102,37 @@ QCoro::Task<> MessageListTab::_loadMessages() {
     _render();
     if (!repository) co_return;
     MessageQuery query;
-    query.start = _offset;
+    query.start = replace ? 0 : _offset;
     query.limit = pageSize;
     query.type = _type;
     const MessagePage page = co_await repository->fetchMessages(query);
     // A reload since this request started owns the list now.
     if (!self || self->_generation != generation) co_return;
+    self->_loading = false;
+    if (replace && page.failed && !self->_items.isEmpty()) {
+        // What was shown stays; the author is told why it is not new.
+        self->_render();
+        AppSnackBar::show(self, ServerErrorCodes::reachMessage(page.failureCode).value_or(appText(MessageKeys::messageActionFailed)));
+        co_return;
+    }
+    if (replace) {
+        self->_items.clear();
+        self->_offset = 0;
+        self->_readMarkedOnOpen = false;
+    }
     self->_loadFailed = page.failed;
+    self->_failureCode = page.failureCode;
     self->_items.append(page.items);
     // A failed page is asked for again by "Load more": its place in the list stays.
     if (!page.failed) self->_offset += pageSize;
     self->_hasMore = page.failed || page.hasMore;
-    self->_loading = false;
     self->_render();
     self->_markReadOnOpen();
 }
 
 QCoro::Task<> MessageListTab::_onRefresh() {
     ++_generation;
-    _items.clear();
-    _offset = 0;
-    _hasMore = true;
-    _readMarkedOnOpen = false;
-    co_await _loadMessages();
+    co_await _loadMessages(true);
 }
 
 void MessageListTab::_onScroll(int value) {
@@ -340,7 +349,8 @@ void MessageListTab::_render() {
     spec.empty = _items.isEmpty();
     spec.hasMore = _hasMore;
     // An empty list the server did not answer for is not "nothing yet".
-    spec.emptyText = _loadFailed && _items.isEmpty() ? appText(MessageKeys::messageActionFailed) : _emptyText;
+    spec.emptyText = !_loadFailed || !_items.isEmpty() ? _emptyText
+                     : ServerErrorCodes::reachMessage(_failureCode).value_or(appText(MessageKeys::messageActionFailed));
     spec.emptyRole = QStringLiteral("bodyLarge");
     spec.loadMoreName = QStringLiteral("message-load-more");
     spec.rowKey = "messageId";

@@ -11,6 +11,7 @@
 #include "features/message/domain/private_conversations.h"
 #include "features/message/domain/private_message_route_resolver.h"
 #include "features/message/presentation/message_tile.h"
+#include "features/social_core/domain/server_error_codes.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
@@ -95,6 +96,7 @@ QCoro::Task<> MessagePrivateTab::_loadConversations() {
     const MessageConversationPage page = co_await repository->fetchPrivateConversations(_offset);
     if (!self || self->_generation != generation) co_return;
     if (!page.items.isEmpty() || !self->_conversations.isEmpty()) {
+        self->_failureCode.clear();
         self->_merge(page.items);
         self->_offset += page.items.size();
         self->_hasMore = page.hasMore;
@@ -118,7 +120,10 @@ QCoro::Task<QList<MessageConversation>> MessagePrivateTab::_loadFallbackConversa
     query.start = 0;
     query.limit = fallbackMessages;
     query.type = MessageType::private_;
+    const QPointer<MessagePrivateTab> self(this);
     const MessagePage page = co_await repository->fetchMessages(query);
+    if (!self) co_return QList<MessageConversation>{};
+    _failureCode = !page.failed ? QString() : page.failureCode.isEmpty() ? QStringLiteral("unknown") : page.failureCode;
     co_return aggregatePrivateConversations(page.items, userId);
 }
 
@@ -236,7 +241,9 @@ void MessagePrivateTab::_render() {
     spec.loading = _loading;
     spec.empty = _conversations.isEmpty();
     spec.hasMore = _hasMore;
-    spec.emptyText = appText(MessageKeys::messagePrivateEmpty);
+    // An empty list the server did not answer for is not "no conversations".
+    spec.emptyText = _failureCode.isEmpty() ? appText(MessageKeys::messagePrivateEmpty)
+                                            : ServerErrorCodes::reachMessage(_failureCode).value_or(appText(MessageKeys::messageActionFailed));
     spec.loadMoreName = QStringLiteral("message-private-load-more");
     spec.rowKey = "peerId";
     const QPointer<MessagePrivateTab> self(this);

@@ -207,6 +207,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     static QCoro::Task<> _loadBook(QPointer<ReaderPage> self, quint64 generation);
@@ -236,6 +237,9 @@ private:
     void _onPageChanged(int pageIndex, int pageCount, qint64 anchor);
     void _openLink(const QString &link);
     void _layoutLayers();
+    // Tab goes from the chapter's text to the bars' buttons.
+    void _orderKeyboard();
+    void _takeKeyboardOnOpening();
     bool _currentChapterBookmarked() const;
 
     ReaderPageInputs _inputs;
@@ -289,6 +293,7 @@ private:
     ReaderChrome *_chrome = nullptr;
     ReaderTapOverlay *_tapOverlay = nullptr;
     ReaderDrawer *_drawer = nullptr;
+    QPointer<QWidget> _keyboardOrderedView;
     int _drawerTab = 0;
     // Source texts of chapters read for the search only, by chapter id.
     QHash<QString, QString> _searchSourceTexts;

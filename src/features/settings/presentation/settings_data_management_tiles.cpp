@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -161,6 +162,18 @@ QList<QWidget *> SettingsDataManagementFlows::buildTiles(QWidget *page, const Se
                 if (holder && holder->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
             }
         });
+        if (flow == &SettingsDataManagementFlows::previewRestoreWorks) {
+            // A restore of many files takes a while: the tile says how far it is.
+            const QString description = dmText(tile.subtitle);
+            connect(flows, &SettingsDataManagementFlows::restoreProgress, widget, [widget](qint64 done, qint64 total) {
+                widget->setSubtitle(dmText(MessageKeys::settingsDataRestoreProgress,
+                                           {{QStringLiteral("done"), QLocale().toString(done)},
+                                            {QStringLiteral("total"), QLocale().toString(total)}}));
+            });
+            connect(flows, &SettingsDataManagementFlows::busyChanged, widget, [widget, description](bool busy) {
+                if (!busy) widget->setSubtitle(description);
+            });
+        }
         widgets << widget;
     }
     return widgets;
@@ -379,7 +392,10 @@ QCoro::Task<> SettingsDataManagementFlows::_restoreWorks(QString path) {
     if (!self || !self->_page || !closed) co_return;
     bool restored = false;
     try {
-        QCoro::Task<> restoring = _services.data->restoreWorks(path);
+        const DataRestoreProgress progress = [self](qint64 done, qint64 total) {
+            if (self) emit self->restoreProgress(done, total);
+        };
+        QCoro::Task<> restoring = _services.data->restoreWorks(path, progress);
         co_await std::move(restoring);
         restored = true;
     } catch (...) {
