@@ -541,7 +541,13 @@ UiTask<> CommunityDetailPage::applyHeaderBackground(CommunityHeaderBackground ch
         break;
     case CommunityHeaderBackgroundKind::localImage:
     case CommunityHeaderBackgroundKind::onlineImage:
-        coverUrl = _isHttpUrl(chosen.value) ? std::optional<QString>(chosen.value) : co_await _uploadCoverImage(chosen.value);
+        // No co_await inside a conditional expression: GCC 12 frees its temporary too early.
+        if (_isHttpUrl(chosen.value)) {
+            coverUrl = chosen.value;
+        } else {
+            std::optional<QString> uploaded = co_await _uploadCoverImage(chosen.value);
+            coverUrl = std::move(uploaded);
+        }
         if (!coverUrl) {
             AppSnackBar::show(this, appText(MessageKeys::communityHeaderBackgroundSaveFailed));
             co_return;
