@@ -90,6 +90,9 @@ std::optional<StartWeight> startOnce(const QString &program, const QString &data
     environment.insert(QStringLiteral("INKVALE_REPORT_HOME_PAINTED"), QStringLiteral("1"));
     environment.insert(QStringLiteral("INKVALE_BARE_WINDOW_STAY"), QStringLiteral("1"));
     environment.insert(QStringLiteral("INKVALE_BARE_WINDOW_LOCALE"), locale);
+    const QString systemLocale = locale == QStringLiteral("zh") ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("en_US.UTF-8");
+    environment.insert(QStringLiteral("LANG"), systemLocale);
+    environment.insert(QStringLiteral("LC_ALL"), systemLocale);
     if (!dataRoot.isEmpty()) environment.insert(QStringLiteral("INKVALE_DATA_ROOT"), dataRoot);
     QProcess child;
     child.setProgram(program);
@@ -160,10 +163,9 @@ int main(int argc, char **argv) {
     const QStringList arguments = app.arguments();
     const int rounds = intArgument(arguments, QStringLiteral("--rounds"), 3);
     const int settleMs = intArgument(arguments, QStringLiteral("--settle-ms"), 2000);
-    const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
-    const QString folder = folderAt >= 0 && folderAt + 1 < arguments.size()
-                               ? arguments.at(folderAt + 1)
-                               : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../start-memory-bench-data"));
+    const QString folder = stringArgument(
+        arguments, QStringLiteral("--folder"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../start-memory-bench-data")));
 
     QDir().mkpath(folder);
     // One shelf per language, each holding one work of forty chapters in that language.
@@ -177,7 +179,7 @@ int main(int argc, char **argv) {
                 const bool english = locale == QStringLiteral("en");
                 root.addWork(english ? QStringLiteral("The Long Night") : QStringLiteral("长夜"), 40, 3000, english);
             }
-            prepareStartFolder(path, locale);
+            prepareStartFolder(path);
             QFile file(mark);
             file.open(QIODevice::WriteOnly);
         }
@@ -196,12 +198,12 @@ int main(int argc, char **argv) {
         const QString filled = startCase.filled ? filledFolder(startCase.locale) : QString();
         // One unmeasured start brings the files into the page cache and settles the folder.
         {
-            EmptyStartFolder empty(folder, startCase.locale);
+            EmptyStartFolder empty(folder);
             if (!startOnce(program, startCase.filled ? filled : empty.path(), startCase.locale, 0)) return 1;
         }
         WeightFigures bareFigures, programFigures;
         for (int round = 0; round < rounds; ++round) {
-            EmptyStartFolder empty(folder, startCase.locale);
+            EmptyStartFolder empty(folder);
             const auto bareRun = startOnce(bare, {}, startCase.locale, settleMs);
             const auto programRun = startOnce(program, startCase.filled ? filled : empty.path(), startCase.locale, settleMs);
             if (!bareRun || !programRun) return 1;

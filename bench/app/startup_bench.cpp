@@ -92,10 +92,9 @@ int main(int argc, char **argv) {
     const int works = intArgument(arguments, QStringLiteral("--works"), 1000);
     const int chapters = intArgument(arguments, QStringLiteral("--chapters"), 30);
     const int chapterChars = intArgument(arguments, QStringLiteral("--chapter-chars"), 600);
-    const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
-    const QString folder = folderAt >= 0 && folderAt + 1 < arguments.size()
-                               ? arguments.at(folderAt + 1)
-                               : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../startup-bench-data"));
+    const QString folder = stringArgument(
+        arguments, QStringLiteral("--folder"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../startup-bench-data")));
 
     const QString filled = QDir(folder).filePath(QStringLiteral("works-%1x%2-%3").arg(works).arg(chapters).arg(chapterChars));
     const QString filledMark = QDir(filled).filePath(QStringLiteral("filled"));

@@ -65,7 +65,8 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     // The titles load in the background; until then every screen shows the built-in labels.
     detachTask(communityLoadCategories(categories), QStringLiteral("community"));
 
-    registry.registerSingleton<CommunityNoticeRepository>(std::make_shared<InkvaleCommunityNoticeRepository>(client));
+    registry.registerLazySingleton<CommunityNoticeRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
     co_return;
 }
 
