@@ -13,11 +13,16 @@ AppManifest CallForWorksAppModule::manifest() const {
 }
 
 QCoro::Task<> CallForWorksAppModule::registerServices(AppServiceRegistry &registry) {
-    const std::shared_ptr<InkvaleSocialClient> client = registry.get<InkvaleSocialClient>();
-    const auto calls = std::make_shared<InkvaleCallRepository>(client);
-    registry.registerSingleton<CallRepository>(calls);
-    registry.registerSingleton<PublisherOrganizationRepository>(calls);
-    registry.registerSingleton<CallAdminRepository>(std::make_shared<InkvaleCallAdminRepository>(client));
+    // Made when a call page first asks; one repository answers both of its interfaces.
+    const auto calls = [made = std::make_shared<std::shared_ptr<InkvaleCallRepository>>()](AppServiceRegistry &services) {
+        if (!*made) *made = std::make_shared<InkvaleCallRepository>(services.get<InkvaleSocialClient>());
+        return *made;
+    };
+    registry.registerLazySingleton<CallRepository>(calls);
+    registry.registerLazySingleton<PublisherOrganizationRepository>(calls);
+    registry.registerLazySingleton<CallAdminRepository>([](AppServiceRegistry &services) {
+        return std::make_shared<InkvaleCallAdminRepository>(services.get<InkvaleSocialClient>());
+    });
     co_return;
 }
 

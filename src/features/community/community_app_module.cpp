@@ -104,7 +104,8 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     // The titles load in the background; until then every screen shows the built-in labels.
     detachTask(communityLoadCategories(categories), QStringLiteral("community"));
 
-    registry.registerSingleton<CommunityNoticeRepository>(std::make_shared<InkvaleCommunityNoticeRepository>(client));
+    registry.registerLazySingleton<CommunityNoticeRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
     // Under its own type: the store's reading interface, which turns on the reading home and the
     // reader's store route, is not offered yet.
     registry.registerSingleton<InkvaleOnlineStoreRepository>(std::make_shared<InkvaleOnlineStoreRepository>(client));

@@ -50,8 +50,12 @@ AppManifest WalletAppModule::manifest() const {
 
 QCoro::Task<> WalletAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerContribution<MessageRouteResolver>(std::make_shared<WalletMessageRouteResolver>());
-    registry.registerSingleton<WalletRepository>(std::make_shared<InkvaleWalletRepository>(registry.get<UserAuthFeatureConfig>()));
-    registry.registerSingleton<CashRepository>(std::make_shared<InkvaleCashRepository>(registry.get<UserAuthFeatureConfig>()));
+    registry.registerLazySingleton<WalletRepository>([](AppServiceRegistry &services) {
+        return std::make_shared<InkvaleWalletRepository>(services.get<UserAuthFeatureConfig>());
+    });
+    registry.registerLazySingleton<CashRepository>([](AppServiceRegistry &services) {
+        return std::make_shared<InkvaleCashRepository>(services.get<UserAuthFeatureConfig>());
+    });
     co_return;
 }
 
