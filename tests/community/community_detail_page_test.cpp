@@ -206,6 +206,18 @@ TEST_F(CommunityDetailPageTest, TheOverflowRowsFollowTheViewersRights) {
     }
 }
 
+TEST_F(CommunityDetailPageTest, ASnapshotWithoutPermissionsOffersNoMenuAndNoJoin) {
+    signIn();
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/community/c-pine/policy-snapshot"),
+                   {Reply::json(200, Json{{"ok", true}, {"actor", {{"isAuthenticated", true}, {"userId", "u-1001"}}}})});
+    CommunityDetailPage &shown = openLoaded(QStringLiteral("/community/c-pine"));
+    ASSERT_TRUE(shown.showsContent());
+    EXPECT_TRUE(shown.overflowEntryKeys().isEmpty());
+    ASSERT_TRUE(membershipButton());
+    EXPECT_FALSE(membershipButton()->isEnabled());
+    EXPECT_EQ(membershipButton()->accessibleName(), QStringLiteral("Request to join"));
+}
+
 TEST_F(CommunityDetailPageTest, InviteAndConsoleOpenTheirPagesAndTheMessageButtonCarriesItsName) {
     signIn();
     CommunityDetailPage &shown = openLoaded(QStringLiteral("/community/c-qingdeng"));
