@@ -140,7 +140,13 @@ protected:
         }
         return nullptr;
     }
-    CommunityMembershipButton *membershipButton() const { return page()->findChild<CommunityMembershipButton *>(); }
+    // The header's button now: a header replaced by a reload lingers hidden until deleted.
+    CommunityMembershipButton *membershipButton() const {
+        for (CommunityMembershipButton *button : page()->findChildren<CommunityMembershipButton *>()) {
+            if (button->isVisibleTo(page())) return button;
+        }
+        return nullptr;
+    }
     qsizetype count(const QString &method, const QString &path) const { return backEnd.requests(method, path).size(); }
 
     const LocaleScope english{QStringLiteral("en")};
