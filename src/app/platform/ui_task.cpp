@@ -11,12 +11,16 @@ QCoro::Task<> detachedUiTask(UiTask<> task, QString source, QString ownerName) {
     try {
         co_await std::move(task);
     } catch (const OwnerGone &) {
-        qCDebug(lcUiTask).noquote() << QStringLiteral("[%1] %2 went before its work ended").arg(source, ownerName);
+        noteOwnerGone(source, ownerName);
     } catch (...) {
         reportDetachedFailure(std::current_exception(), source);
     }
 }
 } // namespace
+
+void noteOwnerGone(const QString &source, const QString &ownerName) {
+    qCDebug(lcUiTask).noquote() << QStringLiteral("[%1] %2 went before its work ended").arg(source, ownerName);
+}
 
 void detachTask(const QObject *owner, UiTask<> task, const QString &source) {
     // Named now: once it is gone nothing can be read from it.

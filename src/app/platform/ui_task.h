@@ -51,6 +51,8 @@ struct OwnerGone {};
 // in the "inkvale.tasks" category); any other failure is logged with its source, as for every
 // detached task.
 void detachTask(const QObject *owner, UiTask<> task, const QString &source = QStringLiteral("platform"));
+// The one debug line of work that ended because its owner went.
+void noteOwnerGone(const QString &source, const QString &ownerName);
 
 namespace detail {
 
