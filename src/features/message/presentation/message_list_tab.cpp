@@ -4,7 +4,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/message/application/message_unread_notifier.h"
@@ -86,17 +86,16 @@ QList<MessageTile *> MessageListTab::tiles() const {
 void MessageListTab::setRefreshSeed(int seed) {
     if (seed == _refreshSeed) return;
     _refreshSeed = seed;
-    detachTask(_onRefresh(), QStringLiteral("message"));
+    detachTask(this, _onRefresh(), QStringLiteral("message"));
 }
 
-QCoro::Task<> MessageListTab::refresh() { co_await _onRefresh(); }
+UiTask<> MessageListTab::refresh() { co_await _onRefresh(); }
 
-void MessageListTab::_startLoad() { detachTask(_loadMessages(), QStringLiteral("message")); }
+void MessageListTab::_startLoad() { detachTask(this, _loadMessages(), QStringLiteral("message")); }
 
-QCoro::Task<> MessageListTab::_loadMessages() {
-    const QPointer<MessageListTab> self(this);
+UiTask<> MessageListTab::_loadMessages() {
     const std::shared_ptr<MessageRepository> repository = _services.repository;
-    const quint64 generation = _generation;
+    const quint64 generation = _generation.current();
     _loading = true;
     _render();
     if (!repository) co_return;
@@ -106,19 +105,19 @@ QCoro::Task<> MessageListTab::_loadMessages() {
     query.type = _type;
     const MessagePage page = co_await repository->fetchMessages(query);
     // A reload since this request started owns the list now.
-    if (!self || self->_generation != generation) co_return;
-    self->_loadFailed = page.failed;
-    self->_items.append(page.items);
+    if (!_generation.isCurrent(generation)) co_return;
+    _loadFailed = page.failed;
+    _items.append(page.items);
     // A failed page is asked for again by "Load more": its place in the list stays.
-    if (!page.failed) self->_offset += pageSize;
-    self->_hasMore = page.failed || page.hasMore;
-    self->_loading = false;
-    self->_render();
-    self->_markReadOnOpen();
+    if (!page.failed) _offset += pageSize;
+    _hasMore = page.failed || page.hasMore;
+    _loading = false;
+    _render();
+    _markReadOnOpen();
 }
 
-QCoro::Task<> MessageListTab::_onRefresh() {
-    ++_generation;
+UiTask<> MessageListTab::_onRefresh() {
+    _generation.invalidate();
     _items.clear();
     _offset = 0;
     _hasMore = true;
@@ -189,8 +188,7 @@ QList<MessageSheetAction> MessageListTab::_sheetActions(const MessageItem &messa
     return actions;
 }
 
-QCoro::Task<> MessageListTab::_runAction(MessageItem message, MessageActionSpec spec) {
-    const QPointer<MessageListTab> self(this);
+UiTask<> MessageListTab::_runAction(MessageItem message, MessageActionSpec spec) {
     if (_runningIds.contains(message.id)) co_return;
     _runningIds.insert(message.id);
     _render();
@@ -199,41 +197,36 @@ QCoro::Task<> MessageListTab::_runAction(MessageItem message, MessageActionSpec 
     const QString userId = _trimmedUserId();
     try {
         const bool done = spec.perform ? co_await spec.perform() : false;
-        if (!self) co_return;
-        self->_runningIds.remove(message.id);
-        if (done) self->_handledIds.insert(message.id);
-        self->_render();
+        _runningIds.remove(message.id);
+        if (done) _handledIds.insert(message.id);
+        _render();
         if (!done) co_return;
         if (!userId.isEmpty() && !message.isRead && repository) {
             const bool marked = co_await repository->markAsRead(message.id, userId);
-            if (!self) co_return;
             if (marked) {
-                self->_patchRead(message.id);
-                self->_render();
+                _patchRead(message.id);
+                _render();
             }
         }
         if (unread) co_await unread->refresh();
     } catch (...) {
-        if (!self) co_return;
-        self->_runningIds.remove(message.id);
-        self->_render();
-        AppSnackBar::show(self, appText(MessageKeys::messageActionFailed));
+        _runningIds.remove(message.id);
+        _render();
+        AppSnackBar::show(this, appText(MessageKeys::messageActionFailed));
     }
 }
 
-QCoro::Task<> MessageListTab::_markRead(MessageItem message) {
+UiTask<> MessageListTab::_markRead(MessageItem message) {
     const QString userId = _trimmedUserId();
     if (userId.isEmpty() || TextRules::isBlank(message.id) || !_services.repository) co_return;
-    const QPointer<MessageListTab> self(this);
     const std::shared_ptr<MessageUnreadNotifier> unread = _services.unread;
     const bool marked = co_await _services.repository->markAsRead(message.id, userId);
-    if (!self) co_return;
     if (!marked) {
-        AppSnackBar::show(self, appText(MessageKeys::messageActionFailed));
+        AppSnackBar::show(this, appText(MessageKeys::messageActionFailed));
         co_return;
     }
-    self->_patchRead(message.id);
-    self->_render();
+    _patchRead(message.id);
+    _render();
     if (unread) co_await unread->refresh();
 }
 
@@ -246,7 +239,7 @@ void MessageListTab::_patchRead(const QString &id) {
 }
 
 void MessageListTab::_openMessage(const MessageItem &message) {
-    detachTask(_markRead(message), QStringLiteral("message"));
+    detachTask(this, _markRead(message), QStringLiteral("message"));
     if (!_services.routeResolver) return;
     const std::optional<MessageRouteTarget> target = _services.routeResolver->resolve(message);
     if (!target) return;
@@ -263,22 +256,20 @@ void MessageListTab::_openMessage(const MessageItem &message) {
     router->push(location);
 }
 
-QCoro::Task<> MessageListTab::_deleteWithConfirm(MessageItem message) {
-    const QPointer<MessageListTab> self(this);
+UiTask<> MessageListTab::_deleteWithConfirm(MessageItem message) {
     const bool confirmed = co_await confirmMessageDelete(this);
-    if (!self || !confirmed) co_return;
-    const QString userId = self->_trimmedUserId();
-    if (userId.isEmpty() || TextRules::isBlank(message.id) || !self->_services.repository) co_return;
-    const std::shared_ptr<MessageRepository> repository = self->_services.repository;
+    if (!confirmed) co_return;
+    const QString userId = _trimmedUserId();
+    if (userId.isEmpty() || TextRules::isBlank(message.id) || !_services.repository) co_return;
+    const std::shared_ptr<MessageRepository> repository = _services.repository;
     try {
         co_await repository->deleteMessage(message.id);
     } catch (...) {
-        if (self) AppSnackBar::show(self, appText(MessageKeys::messageDeleteFailed));
+        AppSnackBar::show(this, appText(MessageKeys::messageDeleteFailed));
         co_return;
     }
-    if (!self) co_return;
-    self->_items.removeIf([&message](const MessageItem &item) { return item.id == message.id; });
-    self->_render();
+    _items.removeIf([&message](const MessageItem &item) { return item.id == message.id; });
+    _render();
 }
 
 MessageTile *MessageListTab::_buildTile(const MessageAggregate &aggregate, bool unread) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/message/domain/message_aggregate.h"
 #include "features/message/domain/message_route_resolver.h"
 #include "features/message/presentation/message_presentation.h"
@@ -50,7 +52,7 @@ public:
     // A new seed reloads from the first page; the same seed does nothing.
     void setRefreshSeed(int seed);
     // Reloads from the first page; completes when the first page is in.
-    QCoro::Task<> refresh();
+    UiTask<> refresh();
 
     const QList<MessageItem> &items() const { return _items; }
     bool isLoading() const { return _loading; }
@@ -65,15 +67,15 @@ public:
     QList<MessageAggregate> _aggregate(const QList<MessageItem> &messages) const;
 
 private:
-    QCoro::Task<> _loadMessages();
+    UiTask<> _loadMessages();
     void _startLoad();
-    QCoro::Task<> _onRefresh();
+    UiTask<> _onRefresh();
     void _onScroll(int value);
     void _markReadOnOpen();
-    QCoro::Task<> _runAction(MessageItem message, MessageActionSpec spec);
-    QCoro::Task<> _markRead(MessageItem message);
+    UiTask<> _runAction(MessageItem message, MessageActionSpec spec);
+    UiTask<> _markRead(MessageItem message);
     void _openMessage(const MessageItem &message);
-    QCoro::Task<> _deleteWithConfirm(MessageItem message);
+    UiTask<> _deleteWithConfirm(MessageItem message);
     void _patchRead(const QString &id);
     void _render();
     MessageTile *_buildTile(const MessageAggregate &aggregate, bool unread);
@@ -94,7 +96,7 @@ private:
     QSet<QString> _handledIds;
     QSet<QString> _runningIds;
     // A reload starts a new generation; answers of an older one are dropped.
-    quint64 _generation = 0;
+    AppGeneration _generation;
 
     QScrollArea *_scroll = nullptr;
 };
