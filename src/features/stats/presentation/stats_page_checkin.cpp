@@ -4,7 +4,7 @@
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/wallet/domain/credit_format.h"
 #include "l10n/localization_runtime.h"
@@ -109,9 +109,8 @@ DesktopModalLayer *enclosingLayer(QWidget *page) {
 
 } // namespace
 
-QCoro::Task<> StatsPage::refreshCheckinStatus() {
-    const std::shared_ptr<bool> alive = _alive;
-    const quint64 generation = ++_checkinGeneration;
+UiTask<> StatsPage::refreshCheckinStatus() {
+    const quint64 generation = _checkinGeneration.next();
     const QString token = _token();
     std::optional<CheckinStatus> status;
     if (!token.isEmpty() && _inputs.checkin) {
@@ -123,15 +122,14 @@ QCoro::Task<> StatsPage::refreshCheckinStatus() {
         } catch (...) {
             status.reset();
         }
-        if (!*alive || generation != _checkinGeneration) co_return;
+        if (!_checkinGeneration.isCurrent(generation)) co_return;
     }
     _checkinStatus = status;
     _checkinLoading = false;
     _renderCheckin();
 }
 
-QCoro::Task<> StatsPage::claimCheckin() {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> StatsPage::claimCheckin() {
     const QString token = _token();
     if (token.isEmpty()) {
         AppRouter *router = _router();
@@ -157,14 +155,12 @@ QCoro::Task<> StatsPage::claimCheckin() {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!*alive) co_return;
     if (error) {
         _showSnack(claimFailedText(error));
     } else if (!result->ok) {
         _showSnack(appText(MessageKeys::statsCheckinIncomplete));
     } else {
         co_await refreshCheckinStatus();
-        if (!*alive) co_return;
         _showSnack(claimSucceededText(*result));
     }
     _claimingCheckin = false;
@@ -222,7 +218,7 @@ QWidget *StatsPage::_checkinUnauthorized() {
     button->setProperty("appButton", QStringLiteral("filled"));
     button->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(button, QStringLiteral("login"), [button] { return SharedSchemeColors::of(button).onPrimary; }, 18);
-    connect(button, &QPushButton::clicked, this, [this] { detachTask(claimCheckin(), statsCheckinSource); });
+    connect(button, &QPushButton::clicked, this, [this] { detachTask(this, claimCheckin(), statsCheckinSource); });
     column->addWidget(button);
     return content;
 }
@@ -306,7 +302,7 @@ QWidget *StatsPage::_checkinStatusContent(const CheckinStatus &status) {
         } else {
             sharedBindLineIcon(button, QStringLiteral("redeem"), [button] { return SharedSchemeColors::of(button).onPrimary; }, 18);
         }
-        connect(button, &QPushButton::clicked, this, [this] { detachTask(claimCheckin(), statsCheckinSource); });
+        connect(button, &QPushButton::clicked, this, [this] { detachTask(this, claimCheckin(), statsCheckinSource); });
         column->addWidget(button);
     }
     if (status.lastCheckinAt) {
