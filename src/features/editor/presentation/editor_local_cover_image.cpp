@@ -91,6 +91,15 @@ QCoro::Task<bool> EditorLocalCoverImages::discard(QString path) {
     co_return co_await runFileTask(remove);
 }
 
+QCoro::Task<std::optional<QString>> EditorLocalCoverImages::storedFor(const QObject *owner,
+                                                                      QCoro::Task<std::optional<QString>> storing) {
+    const QPointer<const QObject> watched(owner);
+    const std::optional<QString> stored = co_await std::move(storing);
+    if (watched || !stored) co_return stored;
+    co_await discard(*stored);
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QString>> saveEditorLocalCoverImagePlatform(QByteArray bytes, std::shared_ptr<AppClock> clock) {
     if (bytes.isEmpty()) co_return std::nullopt;
     if (bytes.size() > EditorLocalCoverImages::maxBytes) {
