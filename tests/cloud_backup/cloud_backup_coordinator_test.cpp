@@ -1,4 +1,5 @@
 #include "app/desktop/desktop_work_actions.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/domain/cloud_backup_snapshot.h"
@@ -10,6 +11,7 @@
 #include "shared_kit_test_support.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -486,8 +488,12 @@ TEST(CloudBackupCoordinatorTest, TheShellsHandOffRunsOnTheEngineAndShowsTheVerif
     EXPECT_EQ(snapshot.chapterId, engineChapter);
 
     // The dialog on the engine and the hand-off service: without a stored writing position the
-    // ticket's anchor is the chapter's start, sent with "updatedAt" 0.
+    // ticket's anchor is the chapter's start, sent with "updatedAt" 0. The positions are read
+    // from preferences of this test alone, never from a file another run left.
     WritingSessionStore::resetForTesting();
+    const std::shared_ptr<AppPreferences> outerPreferences = AppPreferences::shared();
+    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
+    const auto restorePreferences = qScopeGuard([&] { AppPreferences::setShared(outerPreferences); });
     DesktopWritingHandoffDialog::Prepare prepare = [&a]() -> QCoro::Task<WritingHandoffSnapshot> {
         DesktopHandoffPrepareSteps again;
         again.session = a.session;
