@@ -2,6 +2,7 @@
 
 #include "app/platform/app_clock.h"
 #include "app/platform/app_paths.h"
+#include "app/platform/ui_task.h"
 #include "shared/data/file_task.h"
 #include "shared/domain/app_exception.h"
 
@@ -93,11 +94,9 @@ QCoro::Task<bool> EditorLocalCoverImages::discard(QString path) {
 
 QCoro::Task<std::optional<QString>> EditorLocalCoverImages::storedFor(const QObject *owner,
                                                                       QCoro::Task<std::optional<QString>> storing) {
-    const QPointer<const QObject> watched(owner);
-    const std::optional<QString> stored = co_await std::move(storing);
-    if (watched || !stored) co_return stored;
-    co_await discard(*stored);
-    co_return std::nullopt;
+    return heldFor(owner, std::move(storing), [](const std::optional<QString> &stored) -> QCoro::Task<> {
+        if (stored) co_await discard(*stored);
+    });
 }
 
 QCoro::Task<std::optional<QString>> saveEditorLocalCoverImagePlatform(QByteArray bytes, std::shared_ptr<AppClock> clock) {
