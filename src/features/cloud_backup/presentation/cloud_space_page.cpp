@@ -107,6 +107,14 @@ SharedConfirmSheet cloudSpaceConfirmSheet(const QString &titleKey, const QString
     return sheet;
 }
 
+// "Back up now" on the coordinator: switched on first when it was off. One run, which ends also
+// when the page closed meanwhile.
+QCoro::Task<> cloudSpaceBackUpNow(std::shared_ptr<CloudBackupCoordinator> coordinator, QString workId, bool allowMetered,
+                                  bool wasEnabled) {
+    if (!wasEnabled) co_await coordinator->enable(workId);
+    co_await coordinator->backupNow(workId, allowMetered);
+}
+
 // The conflict summary's three lines (kept out of the coroutine: its braced lists).
 QString cloudSpaceConflictLines(const std::optional<QDateTime> &localTime, int localChapters, qint64 localWords,
                                 const std::optional<CloudBackupRemoteWork> &record, int cloudChapters, qint64 cloudWords,
@@ -349,8 +357,7 @@ UiTask<> CloudSpacePage::_backupNow(CloudWorkRow row) {
     const bool wasEnabled = row.state && row.state->enabled;
     const std::function<UiTask<>(CloudSpacePage *)> action = [coordinator, row, consent,
                                                               wasEnabled](CloudSpacePage *page) -> UiTask<> {
-        if (!wasEnabled) co_await coordinator->enable(row.workId);
-        co_await coordinator->backupNow(row.workId, *consent);
+        co_await cloudSpaceBackUpNow(coordinator, row.workId, *consent, wasEnabled);
         co_await page->_reportQuotaPause(row.workId);
     };
     co_await _perform(action);

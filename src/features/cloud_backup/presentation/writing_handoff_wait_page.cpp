@@ -244,22 +244,7 @@ UiTask<> WritingHandoffWaitPage::_restoreAndOpen(WritingHandoffDestination desti
     const QString restoredHash = co_await inputs.coordinator->currentWorkContentHash(workId);
     if (!_isCurrent(generation)) co_return;
     if (!writingHandoffHoldsRevision(restoredHash, restored, destination)) throwState(MessageKeys::handoffRestoreUnverified);
-    const QList<PlumetChapter> chapters = co_await inputs.workspace->listChapters(workId);
-    const bool chapterFound =
-        std::any_of(chapters.begin(), chapters.end(), [&](const PlumetChapter &c) { return c.id == destination.chapterId; });
-    if (!chapterFound) throwState(MessageKeys::handoffChapterMissing);
-
-    const Position position = _positionFrom(destination.anchor);
-    WritingSession session;
-    session.workId = workId;
-    session.chapterId = destination.chapterId;
-    session.nodePath = position.nodePath;
-    session.cursorOffset = position.cursorOffset;
-    session.paragraphAnchor = position.paragraphAnchor;
-    session.firstVisibleBlock = 0;
-    session.firstVisibleAlignment = 0.0;
-    session.updatedAt = QDateTime::currentMSecsSinceEpoch();
-    co_await WritingSessionStore::write(session);
+    co_await _keepHandedOffPosition(inputs, destination);
     if (!_isCurrent(generation)) co_return;
     // The work is restored and verified by now: a ticket the service failed to mark as used
     // only expires on its own, so its failure must not hide the restore from the author.
@@ -273,6 +258,26 @@ UiTask<> WritingHandoffWaitPage::_restoreAndOpen(WritingHandoffDestination desti
     // The page stays busy until the editor replaces it.
     _go(QStringLiteral("/library/work/") + AppLocation::encodePathSegment(workId) + QStringLiteral("/chapter/") +
               AppLocation::encodePathSegment(destination.chapterId));
+}
+
+QCoro::Task<> WritingHandoffWaitPage::_keepHandedOffPosition(WritingHandoffWaitPageInputs inputs,
+                                                             WritingHandoffDestination destination) {
+    const QList<PlumetChapter> chapters = co_await inputs.workspace->listChapters(destination.workId);
+    const bool chapterFound =
+        std::any_of(chapters.begin(), chapters.end(), [&](const PlumetChapter &c) { return c.id == destination.chapterId; });
+    if (!chapterFound) throwState(MessageKeys::handoffChapterMissing);
+
+    const Position position = _positionFrom(destination.anchor);
+    WritingSession session;
+    session.workId = destination.workId;
+    session.chapterId = destination.chapterId;
+    session.nodePath = position.nodePath;
+    session.cursorOffset = position.cursorOffset;
+    session.paragraphAnchor = position.paragraphAnchor;
+    session.firstVisibleBlock = 0;
+    session.firstVisibleAlignment = 0.0;
+    session.updatedAt = QDateTime::currentMSecsSinceEpoch();
+    co_await WritingSessionStore::write(session);
 }
 
 WritingHandoffWaitPage::Position WritingHandoffWaitPage::_positionFrom(const Json &anchor) {

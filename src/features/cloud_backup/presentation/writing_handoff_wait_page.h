@@ -73,6 +73,9 @@ public:
         bool operator==(const Position &) const = default;
     };
     static Position _positionFrom(const Json &anchor);
+    // The restored chapter and the handed-off position stored for the editor: written also when
+    // the page closed meanwhile, as the restore is.
+    static QCoro::Task<> _keepHandedOffPosition(WritingHandoffWaitPageInputs inputs, WritingHandoffDestination destination);
 
 private:
     UiTask<> _restoreAndOpen(WritingHandoffDestination destination, quint64 generation, QString accountId);

@@ -75,6 +75,23 @@ QLabel *centerTrailing(const QString &text, bool bold, const QString &objectName
     return label;
 }
 
+
+// Binds the pending code's inviter and settles the pending code: kept unless bound or finally
+// refused. One run, which ends also when the page closed meanwhile.
+QCoro::Task<std::optional<InviteMeData>> bindPendingInviter(std::shared_ptr<InviteRepository> repository, QString token,
+                                                            QString pending) {
+    std::exception_ptr failure;
+    try {
+        InviteMeData bound = co_await repository->setInviter(token, pending, QStringLiteral("deep_link"));
+        co_await PendingPersonalInviteStore::clearIfMatches(pending);
+        co_return bound;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A refusal no later attempt can change drops the code; anything else keeps it.
+    if (isFinalInviterRefusal(failure)) co_await PendingPersonalInviteStore::clearIfMatches(pending);
+    co_return std::nullopt;
+}
 } // namespace
 
 InviteCenterPage::InviteCenterPage(std::shared_ptr<InviteRepository> repository,
@@ -228,17 +245,7 @@ UiTask<std::optional<InviteMeData>> InviteCenterPage::_bindPendingInvite(QString
         co_await PendingPersonalInviteStore::clearIfMatches(*pending);
         co_return std::nullopt;
     }
-    std::exception_ptr failure;
-    try {
-        InviteMeData bound = co_await repository->setInviter(token, *pending, QStringLiteral("deep_link"));
-        co_await PendingPersonalInviteStore::clearIfMatches(*pending);
-        co_return bound;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A refusal no later attempt can change drops the code; anything else keeps it.
-    if (isFinalInviterRefusal(failure)) co_await PendingPersonalInviteStore::clearIfMatches(*pending);
-    co_return std::nullopt;
+    co_return co_await bindPendingInviter(repository, token, *pending);
 }
 
 UiTask<> InviteCenterPage::_loadPolicy() {

@@ -444,9 +444,8 @@ UiTask<> FeedbackComposerCard::_submitToBackend(QString content, QString title) 
     const QList<PickedFile> screenshots = _screenshots;
     std::exception_ptr failure;
     try {
-        QList<SettingsFeedbackAttachment> attachments;
-        if (!screenshots.isEmpty()) attachments = co_await uploadFeedbackScreenshots(screenshots, inputs.uploadRepository, _preprocessor);
-        co_await inputs.feedbackService->submit(title, content, SettingsFeedbackTag::bug, attachments);
+        co_await submitFeedbackWithScreenshots(inputs.feedbackService, title, content, SettingsFeedbackTag::bug, screenshots,
+                                               inputs.uploadRepository, _preprocessor);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -356,10 +356,9 @@ UiTask<> SettingsFeedbackRewardSection::_submit() {
     const QString content = _composeTicketContent(text);
     std::exception_ptr failure;
     try {
-        const QList<SettingsFeedbackAttachment> attachments =
-            co_await uploadFeedbackScreenshots(screenshots, _inputs.uploadRepository, _preprocessor);
-        co_await service->submit(rewardText("settingsFeedbackRewardTicketTitle"), content, SettingsFeedbackTag::feedbackReward,
-                                 attachments);
+        co_await submitFeedbackWithScreenshots(service, rewardText("settingsFeedbackRewardTicketTitle"), content,
+                                               SettingsFeedbackTag::feedbackReward, screenshots, _inputs.uploadRepository,
+                                               _preprocessor);
     } catch (...) {
         failure = std::current_exception();
     }

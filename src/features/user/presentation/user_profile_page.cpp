@@ -83,6 +83,42 @@ std::optional<QString> trimmedOrNothing(const std::optional<QString> &value) {
     if (!value) return std::nullopt;
     return TextRules::trim(*value);
 }
+
+// The profile, then the local works' author and the pen name: one run that ends also when the
+// page closed meanwhile, so the works never keep a name the account no longer has.
+QCoro::Task<> saveProfileAndPenName(std::shared_ptr<UserSessionNotifier> session, std::shared_ptr<AppSettingsNotifier> settings,
+                                    std::shared_ptr<StoryWorkspaceRepository> workspace, UserProfileChanges changes,
+                                    QString oldName, QString newName) {
+    co_await session->updateProfile(changes);
+    if (!oldName.isEmpty() && oldName != newName && workspace) {
+        try {
+            co_await workspace->syncLocalWorkAuthor(newName, oldName);
+        } catch (...) {
+            // The profile is saved; local works keep their author until the next rename.
+        }
+    }
+    if (!newName.isEmpty() && settings) co_await settings->updatePenName(newName);
+}
+
+QCoro::Task<> syncLocalWorksAuthor(std::shared_ptr<StoryWorkspaceRepository> works, QString author, QString former) {
+    try {
+        co_await works->syncLocalWorkAuthor(author, former);
+    } catch (...) {
+        // Renaming local works is best effort.
+    }
+}
+
+// The guest's pen name; then the local works' author is renamed on its own, also when the page
+// closed meanwhile.
+QCoro::Task<> saveLocalPenNameAndWorks(std::shared_ptr<AppSettingsNotifier> settings,
+                                       std::shared_ptr<StoryWorkspaceRepository> workspace, QString name, QString previous) {
+    try {
+        co_await settings->updatePenName(name);
+    } catch (...) {
+        // The new name is published even when it could not be written; it is saved again with the next change.
+    }
+    if (workspace) detachTask(syncLocalWorksAuthor(workspace, name, previous), QStringLiteral("user-profile"));
+}
 } // namespace
 
 UserProfilePage::UserProfilePage(Services services, QWidget *parent)
@@ -482,15 +518,7 @@ UiTask<> UserProfilePage::_submitProfileUpdate() {
     changes.bio = typedBio;
     std::exception_ptr failure;
     try {
-        co_await session->updateProfile(changes);
-        if (!oldName.isEmpty() && oldName != newName && workspace) {
-            try {
-                co_await workspace->syncLocalWorkAuthor(newName, oldName);
-            } catch (...) {
-                // The profile is saved; local works keep their author until the next rename.
-            }
-        }
-        if (!newName.isEmpty() && settings) co_await settings->updatePenName(newName);
+        co_await saveProfileAndPenName(session, settings, workspace, changes, oldName, newName);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -586,22 +614,7 @@ UiTask<> UserProfilePage::_saveLocalPenName() {
     if (!settings) co_return;
     const QString name = TextRules::trim(_guestName.edit->text());
     const QString previous = settings->value().penName;
-    try {
-        co_await settings->updatePenName(name);
-    } catch (...) {
-        // The new name is published even when it could not be written; it is saved again with the next change.
-    }
-    if (const std::shared_ptr<StoryWorkspaceRepository> workspace = _services.workspace) {
-        detachTask(
-            [](std::shared_ptr<StoryWorkspaceRepository> works, QString author, QString former) -> QCoro::Task<> {
-                try {
-                    co_await works->syncLocalWorkAuthor(author, former);
-                } catch (...) {
-                    // Renaming local works is best effort.
-                }
-            }(workspace, name, previous),
-            QStringLiteral("user-profile"));
-    }
+    co_await saveLocalPenNameAndWorks(settings, _services.workspace, name, previous);
     AppSnackBar::show(this, appText(MessageKeys::settingsPenNameSaved));
 }
 

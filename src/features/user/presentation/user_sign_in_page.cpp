@@ -459,10 +459,8 @@ UiTask<bool> UserSignInPage::_signInViaBrowser(QString provider) {
     _browserWaiting = true;
     _refresh();
     const bool signedIn = co_await session->signInWithDesktopSocial(provider);
-    if (this) {
-        _browserWaiting = false;
-        _refresh();
-    }
+    _browserWaiting = false;
+    _refresh();
     co_return signedIn;
 }
 
@@ -530,10 +528,8 @@ UiTask<bool> UserSignInPage::_ensureAgreementAccepted() {
     };
     const std::optional<QVariant> answer = co_await AppSheet::show(this, config, builder);
     if (!answer || !answer->toBool()) co_return false;
-    if (this) {
-        _agreementAccepted = true;
-        if (_agreement) _agreement->setChecked(true);
-    }
+    _agreementAccepted = true;
+    if (_agreement) _agreement->setChecked(true);
     co_return true;
 }
 
