@@ -4,6 +4,8 @@
 #include "app/startup/app_engine.h"
 #include "app_delegate.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QPointer>
 
 MainLoomWindow::MainLoomWindow(inkvale::AppDelegate *delegate, QWidget *parent) : QMainWindow(parent) {
@@ -27,6 +29,20 @@ MainLoomWindow::MainLoomWindow(inkvale::AppDelegate *delegate, QWidget *parent) 
         co_return inkvale::MethodResult::notImplemented();
     });
     if (delegate) delegate->desktopLifecycleChannel = _lifecycleChannel;
+
+    // The platform's Quit keys quit as the tray's Quit does: the application saves every open
+    // work first and answers whether the process may end. A platform that names none (as the
+    // bare ones do) gets Ctrl+Q.
+    auto *quit = new QAction(this);
+    quit->setObjectName(QStringLiteral("host-quit-shortcut"));
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty()) keys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    quit->setShortcuts(keys);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, [target] {
+        if (target) target->requestTermination();
+    });
 }
 
 MainLoomWindow::~MainLoomWindow() = default;

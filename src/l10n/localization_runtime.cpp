@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/platform_profile.h"
+#include "l10n/message_counts.h"
 #include "shared/domain/app_exception.h"
 
 #include <QFuture>
@@ -123,8 +124,11 @@ QString LocalizationRuntime::lookup(const QString &key, const QHash<QString, QSt
                                     const QStringList &positional) const {
     const QString *found = nullptr;
     // A count of exactly one reads the key's "…One" form where the table gives one (English has
-    // a singular only there), so no caller has to pick the form itself.
-    if (named.value(QStringLiteral("count")).trimmed() == QLatin1String("1")) found = _table.find(key + QStringLiteral("One"));
+    // a singular only there), so no caller has to pick the form itself. What the text counts is
+    // its "count" unless the inventory names another placeholder.
+    if (!named.isEmpty() && named.value(QString(messageCountedPlaceholder(key))).trimmed() == QLatin1String("1")) {
+        found = _table.find(key + QStringLiteral("One"));
+    }
     if (!found) found = _table.find(key);
     if (!found) {
         if (!_warnedKeys.contains(key)) {

@@ -32,10 +32,21 @@ AdoptionStory::AdoptionStory() : clock(std::make_shared<ManualClock>()) {
     bond = blockingWait(story.repository->createEmptyBondGraph(work)).id;
     leadLane = blockingWait(story.repository->addBondCharacterColumn(leadCharacter, bond, work)).id;
     world = blockingWait(story.repository->createWorldGraphSeed(work, QStringLiteral("zh"))).id;
+    // Factions and power stages on, as in a sample work: a run may write them.
+    setWorldCategories(true);
     WholeBookAnalysisPreflight preflight;
     preflight.workId = work;
     preflight.totalChapters = 1;
     runId = blockingWait(runs->createRun(preflight, work)).id;
+}
+
+void AdoptionStory::setWorldCategories(bool on) {
+    const SqlRows rows = blockingWait(
+        story.database->select(QStringLiteral("SELECT payload_json FROM story_graphs WHERE id = ?"), {SqlValue(world)}));
+    Json payload = json::tryParse(rows.at(0, 0).text()).value_or(Json::object());
+    payload["factionEnabled"] = on;
+    payload["growthEnabled"] = on;
+    story.exec(QStringLiteral("UPDATE story_graphs SET payload_json = ? WHERE id = ?"), {SqlValue(json::dump(payload)), SqlValue(world)});
 }
 
 Json AdoptionStory::evidence(const QString &quote) const {

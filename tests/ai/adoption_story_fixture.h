@@ -42,6 +42,8 @@ struct AdoptionStory {
     // Every row of the story tables, ids as they are, revisions and update times left out.
     QString dumpStory();
 
+    // The world graph's faction and growth switches, both at once.
+    void setWorldCategories(bool on);
     ContextStory story;
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<WholeBookAnalysisRepository> runs;

@@ -162,10 +162,16 @@ TEST_F(AiGatewayJsonTest, ReplyTextIsDecodedInItsCharset) {
 TEST_F(AiGatewayJsonTest, ARefusedTokenIsRenewedOnceAndTheRequestRepeatedWithTheSameKey) {
     BackendAiServiceOptions options;
     options.refreshToken = renewal();
+    QStringList ended;
+    options.endRefusedSession = [&ended](QString refused) -> QCoro::Task<> {
+        ended << refused;
+        co_return;
+    };
     auto ai = service(options);
     expireToken();
     const QString stale = token;
     const AiJsonResult result = blockingWait(ai->analyzeJson(sampleMessages, QStringLiteral("standard")));
+    EXPECT_TRUE(ended.isEmpty()) << "a renewal the gateway takes ends nothing";
     EXPECT_EQ(result.data["action"], "analyzeChapter");
     const auto sent = aiRequests(fakeai::jsonPath);
     ASSERT_EQ(sent.size(), 2);
@@ -179,6 +185,8 @@ TEST_F(AiGatewayJsonTest, ARefusedTokenIsRenewedOnceAndTheRequestRepeatedWithThe
     EXPECT_EQ(failureCode(failureOf(ai->analyzeJson(sampleMessages, QStringLiteral("standard")))),
               QStringLiteral("unauthorized"));
     EXPECT_EQ(aiRequests(fakeai::jsonPath).size(), 2);
+    // The session of the refused renewal ends, as one the account refuses.
+    EXPECT_EQ(ended, QStringList{token});
 
     BackendAiServiceOptions failing;
     failing.refreshToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };

@@ -158,6 +158,20 @@ TEST_F(AiGatewayStreamTest, ARefusedTokenIsRenewedBeforeAnyEvent) {
     const auto sent = aiRequests(fakeai::streamPath);
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].header("Idempotency-Key"), sent[1].header("Idempotency-Key"));
+
+    // Refused again after the renewal: the session of that token ends before the refusal is told.
+    QStringList ended;
+    options.endRefusedSession = [&ended](QString refused) -> QCoro::Task<> {
+        ended << refused;
+        co_return;
+    };
+    backEnd.accounts().accessTokensExpired = true;
+    StreamProbe refused;
+    auto renewedAndRefused = service(options);
+    renewedAndRefused->startStream(sampleMessages, refused.callbacks());
+    ASSERT_TRUE(waitUntil([&] { return refused.ended(); }));
+    EXPECT_EQ(refused.errors, QStringList{QStringLiteral("unauthorized")});
+    EXPECT_EQ(ended, QStringList{token});
 }
 
 TEST_F(AiGatewayStreamTest, ACancelAbortsTheConnectionAndSilencesTheRequest) {

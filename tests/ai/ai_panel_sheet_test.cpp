@@ -18,17 +18,21 @@
 #include "shared_kit_test_support.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace inkvale;
 using namespace inkvale::test;
@@ -484,6 +488,104 @@ TEST_F(AiPanelSheetTest, AnEnglishChapterIsContinuedInEnglish) {
                     .startsWith(utf8("你是中文长篇网络小说写作者。")));
 }
 
+// The quality summary under the candidates is the catalogue's text in English, whatever the
+// grade, never its key.
+TEST_F(AiPanelSheetTest, TheQualitySummaryUnderTheCandidatesIsText) {
+    const QStringList summaries = {appText(QStringLiteral("aiQualitySummaryWritingGood")),
+                                   appText(QStringLiteral("aiQualitySummaryWritingCaution")),
+                                   appText(QStringLiteral("aiQualitySummaryWritingRetry"))};
+    const QString first = QStringLiteral("The rain kept on over the harbour while the watchmen slept in their huts.");
+    const QString second = QStringLiteral("All night the harbour lay under rain, and the watchmen kept to their huts.");
+    const struct {
+        const char *name;
+        QString reply;
+    } rows[] = {
+        {"two candidates", utf8("【候选 1】\n") + first + utf8("\n【候选 2】\n") + second},
+        {"one candidate of two", utf8("【候选 1】\n") + first},
+        {"a short one", utf8("【候选 1】\nRain.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({row.reply})});
+        auto result = openReady(AiFunctionType::polish, options(selection(QStringLiteral("Rain fell on the harbour."))));
+        startAndReview();
+        QStringList shown;
+        for (QLabel *label : body()->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty()) shown << label->text();
+        }
+        EXPECT_EQ(shown.filter(QStringLiteral("aiQuality")), QStringList());
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString &text) { return summaries.contains(text); }))
+            << shown.join(QStringLiteral(" | ")).toStdString();
+        body()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    }
+}
+
+// The context preview is made of the blocks as the request sends them: the rules of an
+// English chapter name English there as in the request. A chapter analysis of an English
+// chapter names its language too; the Chinese chapter's prompts stay as they are.
+TEST_F(AiPanelSheetTest, ThePreviewShowsWhatIsSentAndAnAnalysisNamesTheChaptersLanguage) {
+    blockingWait(story.repository->ensureDefaultWritingNorms(workId));
+    const QString english = story.addChapter(workId, QStringLiteral("Harbour Rain"),
+                                             QStringLiteral("Rain fell on the harbour all night. The watchmen kept to their huts."));
+    const auto previewText = [this] {
+        QStringList texts;
+        auto *preview = find<AiContextPreview>(QStringLiteral("aiContextPreview"));
+        if (!preview) preview = body()->findChild<AiContextPreview *>();
+        if (!preview) return QStringLiteral("<none>");
+        for (QLabel *label : preview->findChildren<QLabel *>()) {
+            QTextDocument document;
+            document.setHtml(label->text());
+            texts << (label->textFormat() == Qt::RichText ? document.toPlainText() : label->text());
+        }
+        return texts.join(QLatin1Char('\n'));
+    };
+    const auto sent = [this](const QString &path) {
+        const FakeRequest request = backEnd.last(QStringLiteral("POST"), path);
+        return json::toQString((*request.json)["messages"][0]["content"].get<std::string>());
+    };
+    const QString englishRule = utf8("使用英文（本章正文的语言）");
+    const QString chineseRule = utf8("使用简体中文");
+    const struct {
+        const char *name;
+        QString chapter;
+        AiFunctionType function;
+        QString rule;
+        bool namesEnglish;
+    } cases[] = {
+        {"continue an English chapter", english, AiFunctionType::continueWriting, englishRule, true},
+        {"continue a Chinese chapter", chapterId, AiFunctionType::continueWriting, chineseRule, false},
+        // An analysis sends no writing rules.
+        {"analyse an English chapter", english, AiFunctionType::analyzeChapter, QString(), true},
+        {"analyse a Chinese chapter", chapterId, AiFunctionType::analyzeChapter, QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool writing = isWritingFunction(c.function);
+        if (writing) backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({QStringLiteral("The wind dropped.")})});
+        AiPanelOptions o = options();
+        // What the editor hands a continuation: the text before the caret.
+        if (writing) o.selectionLocalContext = AiSelectionLocalContext{c.namesEnglish ? QStringLiteral("The watchmen kept to their huts.") : utf8("屋里的炉火还没有熄。"), QString()};
+        auto result = startDetached(showAiPanel(c.chapter, &host, story.repository, c.function, workId, o));
+        ASSERT_TRUE(waitPhase(AiSessionPhase::ready));
+        const QString shown = previewText();
+        startAndReview();
+        const QString system = sent(writing ? fakeai::streamPath : fakeai::jsonPath);
+        for (const QString &text : {shown, system}) {
+            EXPECT_FALSE(text.contains(chineseRule) && text.contains(englishRule)) << text.toStdString();
+            if (!c.rule.isEmpty()) {
+                EXPECT_TRUE(text.contains(c.rule)) << text.toStdString();
+            }
+        }
+        if (!writing) {
+            EXPECT_EQ(system.contains(utf8("【语言】本章正文是英文")), c.namesEnglish) << system.toStdString();
+        }
+        body()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {
     const QString hostile = QStringLiteral("<b>粗</b><img src=\"file:///etc/hostname\">");
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n") + hostile})});
@@ -497,6 +599,72 @@ TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {
     for (QLabel *label : body()->findChildren<QLabel *>()) {
         if (label->text().isEmpty()) continue;
         EXPECT_NE(label->textFormat(), Qt::AutoText) << label->text().toStdString();
+    }
+}
+
+// A gateway's answer is outside input. However it is shaped, the panel lays out only what it
+// can usefully show, says that it cut, and hands on the whole text when the author accepts.
+TEST_F(AiPanelSheetTest, HostileAnswersAreShownBoundedAndAcceptedWhole) {
+    const QString line(1'950'000, QLatin1Char('x'));
+    QStringList pieces;
+    for (qsizetype at = 0; at < line.size(); at += 3'900) pieces << line.mid(at, 3'900);
+    Json characters = Json::array();
+    for (int i = 0; i < 5'000; ++i) characters.push_back(Json{{"name", "N" + std::to_string(i)}, {"summary", "s"}});
+    const struct {
+        const char *name;
+        AiFunctionType function;
+        LoopbackHttpServer::Reply reply;
+        // The text accept hands back, for a writing action.
+        std::optional<QString> accepted;
+    } rows[] = {
+        {"a 2 MB line in one piece", AiFunctionType::polish, panelStream({line}, 0), line},
+        {"a 2 MB line in 500 pieces", AiFunctionType::polish, panelStream(pieces, 0), line},
+        {"an analysis whose summary is a 600 KB line", AiFunctionType::analyzeChapter,
+         fakeai::jsonOk(Json{{"chapter", {{"summary", json::toStd(line.left(600'000))}, {"tones", {json::toStd(line.left(9'000))}}}}}),
+         std::nullopt},
+        {"an analysis of 2 MB", AiFunctionType::analyzeChapter,
+         fakeai::jsonOk(Json{{"chapter", {{"summary", json::toStd(line)}}}}), std::nullopt},
+        {"an analysis naming 5,000 characters", AiFunctionType::analyzeChapter, fakeai::jsonOk(Json{{"characters", characters}}),
+         std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        backEnd.script(QStringLiteral("POST"), isWritingFunction(row.function) ? fakeai::streamPath : fakeai::jsonPath, {row.reply});
+        auto result = openReady(row.function, options(selection(utf8("她说。"))));
+        startAndReview();
+        for (QTextEdit *view : body()->findChildren<QTextEdit *>()) {
+            EXPECT_LE(view->toPlainText().size(), AiStreamingText::maxShownChars);
+            EXPECT_EQ(view->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
+        for (QLabel *label : body()->findChildren<QLabel *>()) {
+            EXPECT_LE(label->text().size(), aiLabelTextLimit + aiLabelTextLimit / 20);
+            // No label is wider than the sheet: long runs wrap.
+            EXPECT_LE(label->minimumSizeHint().width(), host.width()) << label->text().left(40).toStdString();
+        }
+        screenshot(host, QStringLiteral("ai_panel_hostile_") + QString::number(&row - rows));
+        QStringList notes;
+        for (const char *name : {"aiStreamingTextCutNote", "aiAnalysisCutNote"}) {
+            if (auto *note = find<QLabel>(QString::fromLatin1(name)); note && note->isVisibleTo(body())) notes << note->text();
+        }
+        if (row.accepted) {
+            EXPECT_EQ(notes, QStringList{panelMsg("aiResultCutForDisplay", {{"shown", QString::number(AiStreamingText::maxShownChars)},
+                                                                           {"count", QString::number(line.size())}})});
+            EXPECT_EQ(find<QLabel>(QStringLiteral("aiPanelCompletedCount"))->text(),
+                      panelMsg("aiPanelCompletedCount", {{"count", QString::number(line.size())}}));
+            click(QStringLiteral("aiResultAccept"));
+            ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+            EXPECT_TRUE(**result == row.accepted) << "the whole answer is applied";
+        } else {
+            EXPECT_EQ(notes.size(), 1) << notes.join(QLatin1Char('|')).toStdString();
+            auto *view = find<AiChapterAnalysisResultView>(QStringLiteral("aiPanelAnalysisResult"));
+            ASSERT_NE(view, nullptr);
+            for (QWidget *section : view->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^aiAnalysisSection-")))) {
+                EXPECT_LE(section->findChildren<QWidget *>(QStringLiteral("aiAnalysisItemCard")).size(), 100);
+            }
+            find(QStringLiteral("aiSheetClose"))->click();
+            ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        }
+        QCoreApplication::processEvents();
     }
 }
 
@@ -612,6 +780,43 @@ TEST_F(AiPanelSheetTest, TheAcceptButtonAndTheSourceCardSayWhatTheRewriteDoes) {
         ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
         QCoreApplication::processEvents();
     }
+}
+
+// A screen reader's toggle on a chip chooses what the chip names, as a click does: the scope
+// and the candidate follow, and the chip shows what the panel holds.
+TEST_F(AiPanelSheetTest, AScreenReadersToggleOnAChipChoosesIt) {
+    const auto toggle = [this](const QString &name) {
+        QAbstractButton *chip = find(name);
+        ASSERT_NE(chip, nullptr) << name.toStdString();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(chip);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    QList<AiPanelInputScope> told;
+    AiPanelOptions o = options({{AiPanelInputScope::selection, utf8("他走过长廊。"), {}},
+                                {AiPanelInputScope::paragraph, utf8("他走过长廊。雨很大。"), {}}});
+    o.onInputScopeChanged = [&](AiPanelInputScope scope) { told << scope; };
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n甲。\n"), utf8("【候选 2】\n乙。")})});
+    auto result = openReady(AiFunctionType::polish, o);
+    toggle(QStringLiteral("aiWritingScope-%1").arg(int(AiPanelInputScope::paragraph)));
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(body()->controller()->selectedTarget()->scope, AiPanelInputScope::paragraph);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("aiWritingScope-%1").arg(int(AiPanelInputScope::paragraph))) &&
+                                       find(QStringLiteral("aiWritingScope-%1").arg(int(AiPanelInputScope::paragraph)))->isChecked(); }));
+    startAndReview();
+    toggle(QStringLiteral("aiPanelCandidate-1"));
+    ASSERT_TRUE(waitUntil([&] { return body()->controller()->snapshot().selectedCandidateIndex == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return resultShown() == utf8("乙。"); })) << resultShown().toStdString();
+    EXPECT_TRUE(find(QStringLiteral("aiPanelCandidate-1"))->isChecked());
+    EXPECT_FALSE(find(QStringLiteral("aiPanelCandidate-0"))->isChecked());
+}
+
+// An analysis replaces no text: its accept button says it is taken into the story.
+TEST_F(AiPanelSheetTest, AnAnalysissAcceptButtonSaysItIsUsed) {
+    auto result = openReady(AiFunctionType::analyzeChapter, options());
+    startAndReview();
+    EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), panelMsg("aiPanelUseAnalysis"));
 }
 
 // Every control of the panel can be named by a screen reader.

@@ -127,3 +127,42 @@ TEST(AnalysisHistoryServiceTest, RollsRunsBackNewestFirstAndSkipsUnfinishedOnes)
     EXPECT_EQ(blockingWait(fixture.service.rollbackRuns(again)).results,
               (QList<RunRollbackResult>{{RunRollbackOutcome::skipped, 0}}));
 }
+
+// A rolled-back run's superseded suggestions stay while the history may show them, then go
+// when the history is opened; the run, its items and what the author kept stay.
+TEST(AnalysisHistoryServiceTest, ARolledBackRunsSupersededSuggestionsGoAfterTheRetention) {
+    HistoryFixture fixture;
+    const auto rule = [&fixture](const char *title, const char *summary) {
+        return Json{{"mode", "block_create"}, {"blockKind", "world_rule"},    {"title", title},
+                    {"summary", summary},      {"analysisImportance", "high"}, {"worldCategory", "rule"},
+                    {"evidence", fixture.evidence()}};
+    };
+    const QString undone = fixture.propose(rule("潮汐之律", "潮水必须按时回来"));
+    const QString kept = fixture.propose(rule("铜铃之律", "铜铃必须在子夜响起"));
+    // One each: the short chapter's quota takes one world fact at a time.
+    ASSERT_EQ(fixture.adopt({undone}).worldFactsCreated, 1);
+    ASSERT_EQ(fixture.adopt({kept}).worldFactsCreated, 1);
+    blockingWait(fixture.runs->markStatus(fixture.runId, WholeBookAnalysisRunStatus::completed));
+    QString edited;
+    for (const AiAnalysisRunItem &item : fixture.items()) {
+        if (item.suggestionId == kept) edited = item.targetId.value_or(QString());
+    }
+    ASSERT_FALSE(edited.isEmpty());
+    blockingWait(fixture.story.repository->updateBlock(edited, std::nullopt, std::nullopt, QStringLiteral("作者改过"), std::nullopt));
+    const QList<AiAnalysisRun> runs = blockingWait(fixture.service.listRuns(fixture.work));
+    ASSERT_EQ(blockingWait(fixture.service.rollbackRuns(runs)).rolledBackRuns(), 1);
+    ASSERT_EQ(fixture.status(undone), QStringLiteral("superseded"));
+    const qint64 items = fixture.items().size();
+
+    const auto present = [&fixture](const QString &id) {
+        return fixture.story.count(QStringLiteral("SELECT COUNT(*) FROM story_suggestions WHERE id = ?"), {SqlValue(id)}) == 1;
+    };
+    fixture.clock->advance(WholeBookAnalysisRepository::rolledBackSuggestionRetentionMs - 1'000);
+    blockingWait(fixture.service.listRuns(fixture.work));
+    EXPECT_TRUE(present(undone)) << "gone before its time";
+    fixture.clock->advance(2'000);
+    EXPECT_EQ(blockingWait(fixture.service.listRuns(fixture.work)).size(), 1);
+    EXPECT_FALSE(present(undone));
+    EXPECT_TRUE(present(kept)) << "the author's kept change lost its suggestion";
+    EXPECT_EQ(fixture.items().size(), items);
+}

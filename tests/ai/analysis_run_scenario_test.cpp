@@ -23,8 +23,8 @@ protected:
         : adopter(std::make_shared<BookAnalysisAutoAdopter>(story.repository, runs)),
           history(std::make_shared<AnalysisHistoryService>(runs, adopter, story.repository)) {}
 
-    // The book has no outline and no world graph yet: the run brings both proposals and the
-    // world's seeded rules with its first world entry.
+    // The book has no outline and no world graph yet: its factions and power stages are off,
+    // as the run's preview says, so the run writes none of them.
     void layOut() {
         makeBook(21, {2, 5, 9});
         const QString lead = story.addBlock(work, QStringLiteral("character"), QStringLiteral("林舟"), QStringLiteral("船医"),
@@ -74,10 +74,10 @@ TEST_F(AnalysisRunScenarioTest, ARollbackLeavesTheBookAsBeforeAndTheSameRunAgain
     const AiAnalysisRun first = runToTheEnd();
     EXPECT_EQ(analysisRequests().size(), 21);
     const QString afterFirst = writtenShape();
-    // The run brought what the rollback has to take back: the world graph with its seeded
-    // rules, fact cards, projections, proposals in the inbox and "analysed" chapters.
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_graphs WHERE kind = 'world'")), 1);
-    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE source_type = 'template'")), 0);
+    // The run brought what the rollback has to take back: fact cards, projections, proposals
+    // in the inbox and "analysed" chapters; no faction, so no world graph to hold one.
+    EXPECT_EQ(storedMetrics(first.id).factionsWritten, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE kind IN ('faction_faction', 'faction_region')")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_chapter_cards")), 21);
     EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM story_projections")), 0);
     EXPECT_FALSE(blockingWait(history->pendingSuggestions(work)).isEmpty());
@@ -167,6 +167,61 @@ TEST_F(AnalysisRunScenarioTest, ARollbackLeavesTheBookAsBeforeAndTheSameRunAgain
     EXPECT_TRUE(blockingWait(story.repository->getBlock(edited)));
     blockingWait(story.repository->deleteBlockCascade(edited));
     EXPECT_EQ(story.rollbackRows(), before) << storyRowsDiff(before, story.rollbackRows());
+}
+
+// The author keeps one entry a run wrote and rolls the run back: the next run analyses that
+// entry's chapter again like every other, and its counts are the requests it sent.
+TEST_F(AnalysisRunScenarioTest, AChapterWhoseEntryWasKeptInARollbackIsAnalysedAgain) {
+    makeBook(4, {1, 2, 3, 4});
+    const AiAnalysisRun first = runToTheEnd();
+    ASSERT_EQ(analysisRequests().size(), 4);
+    QString edited;
+    QString chapter;
+    for (const AiAnalysisRunItem &item : items(first.id)) {
+        if (item.kind == QLatin1String("event") && item.action == QLatin1String("create") && item.chapterId == chapters.at(1)) {
+            edited = item.targetId.value_or(QString());
+            chapter = *item.chapterId;
+            break;
+        }
+    }
+    ASSERT_FALSE(edited.isEmpty()) << itemKinds(first.id).join(QLatin1Char(' ')).toStdString();
+    blockingWait(story.repository->updateBlock(edited, std::nullopt, std::nullopt, QStringLiteral("作者改写的事件"), std::nullopt));
+    EXPECT_EQ(blockingWait(adopter->rollbackRun(first.id)).kept, 1);
+    EXPECT_EQ(analysedChapters(), 0);
+    EXPECT_EQ(preflight().toAnalyzeChapterIds, chapters);
+
+    backEnd.clearLog();
+    records.clear();
+    const AiAnalysisRun second = runToTheEnd();
+    EXPECT_EQ(analysisRequests().size(), 4) << "every chapter is sent again";
+    EXPECT_EQ(storedMetrics(second.id).analyzedChapters, 4);
+    EXPECT_EQ(analysedChapters(), 4);
+    EXPECT_FALSE(blockingWait(story.repository->getChapterOrThrow(chapter)).summary.isEmpty());
+    QStringList written;
+    for (const AiAnalysisRunItem &item : items(second.id)) {
+        if (item.chapterId == chapter) written << item.kind;
+    }
+    EXPECT_TRUE(written.contains(QStringLiteral("chapter_summary"))) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("event"))) << written.join(QLatin1Char(' ')).toStdString();
+}
+
+// Saving a chapter recounts its characters' mentions: that is no edit of the author's, so a
+// rollback still takes back the characters the run created.
+TEST_F(AnalysisRunScenarioTest, MentionsRecountedBySavesSinceTheRunAreNoEditsOfItsEntries) {
+    makeBook(3, {1, 2, 3});
+    const AiAnalysisRun first = runToTheEnd();
+    const qint64 created =
+        count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE kind = 'character' AND source_type <> 'manual'"));
+    ASSERT_GT(created, 0);
+    for (int n = 1; n <= 3; ++n) {
+        blockingWait(story.repository->saveChapterMarkdown(chapters.at(n - 1), chapterBody(n) + QStringLiteral("林舟和沈雁又见面了。\n")));
+    }
+    const qint64 counted = count(QStringLiteral(
+        "SELECT COUNT(*) FROM story_blocks WHERE kind = 'character' AND payload_json LIKE '%\"mentionCount\":0,%'"));
+    EXPECT_LT(counted, created) << "the saves counted the names";
+    const RollbackReport report = blockingWait(adopter->rollbackRun(first.id));
+    EXPECT_EQ(report.kept, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE kind = 'character'")), 0);
 }
 
 // A run paused after three chapters and taken up ten minutes later: its duration is the time

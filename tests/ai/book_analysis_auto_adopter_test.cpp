@@ -97,6 +97,18 @@ TEST(BookAnalysisAutoAdopterTest, LeavesWhatItMayNotAdoptWithItsReason) {
              return f.propose(payload, "relationship", f.work, QStringLiteral("relationship_extract"));
          },
          "review_conflict", &AutoAdoptOutcome::identityConflicts},
+        {"a character named by a scrap of punctuation",
+         [](AdoptionStory &f) { return f.propose(f.characterCreate(QStringLiteral("了，")), "character"); },
+         "review_conflict", &AutoAdoptOutcome::needsReview},
+        {"a character named by a quote mark and one character",
+         [](AdoptionStory &f) { return f.propose(f.characterCreate(QStringLiteral("\u201d林")), "character"); },
+         "review_conflict", &AutoAdoptOutcome::needsReview},
+        {"a faction while the work's factions are off",
+         [](AdoptionStory &f) {
+             f.setWorldCategories(false);
+             return f.propose(f.factionCreate(QStringLiteral("青帮"), {}), "faction");
+         },
+         "category_off", &AutoAdoptOutcome::needsReview},
         {"a chapter summary the author wrote",
          [](AdoptionStory &f) {
              blockingWait(f.story.repository->updateChapterOutline(f.chapter, QStringLiteral("作者的概要"),

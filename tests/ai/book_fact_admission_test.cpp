@@ -92,3 +92,18 @@ TEST(BookFactAdmissionTest, WorldRuleSuggestionReview) {
         EXPECT_EQ(error.code(), QStringLiteral("json_type_error"));
     }
 }
+
+// A name that is only punctuation, or punctuation around one character, is a scrap the model
+// cut from the text, not a name.
+TEST(BookFactAdmissionTest, PunctuationFragmentsAreNoNames) {
+    const struct {
+        QString name;
+        bool fragment;
+    } cases[] = {
+        {QString::fromUtf8("了，"), true},   {QString::fromUtf8("\u201d林"), true}, {QString::fromUtf8("\u201c\u201d"), true},
+        {QString::fromUtf8(" ，。 "), true}, {QString(), true},                  {QStringLiteral("A."), true},
+        {QString::fromUtf8("林"), false},    {QString::fromUtf8("林舟"), false},  {QString::fromUtf8("「林舟」"), false},
+        {QStringLiteral("O'Neil"), false},   {QStringLiteral("Dr. Li"), false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(isPunctuationFragmentName(c.name), c.fragment) << c.name.toStdString();
+}

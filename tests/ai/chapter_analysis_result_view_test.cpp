@@ -86,7 +86,10 @@ TEST(ChapterAnalysisResultViewTest, UnreadableTextShowsTheNoteAndTheTextAsItCame
         EXPECT_EQ(note->text(), text("aiAnalysisUnparsed"));
         auto *shown = view.findChild<AiStreamingText *>(QStringLiteral("aiAnalysisUnparsedText"));
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->textView()->toPlainText(), raw);
+        // A text past what is laid out shows its beginning and says so.
+        EXPECT_EQ(shown->text(), raw);
+        EXPECT_EQ(shown->textView()->toPlainText(), raw.left(AiStreamingText::maxShownChars));
+        EXPECT_EQ(shown->cutNote() != nullptr, raw.size() > AiStreamingText::maxShownChars);
         EXPECT_TRUE(shown->isSelectable());
         EXPECT_EQ(view.rawJsonToggle(), nullptr);
     }

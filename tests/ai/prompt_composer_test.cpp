@@ -1,6 +1,7 @@
 #include "ai_test_support.h"
 #include "features/ai/prompt/anti_ai_rules.h"
 #include "features/ai/prompt/prompt_composer.h"
+#include "features/ai/prompt/prompt_texts.h"
 #include "prompt_test_blocks.h"
 #include "shared/domain/text_rules.h"
 
@@ -99,7 +100,10 @@ TEST(PromptComposerTest, AnEnglishChapterGetsAnEnglishPromptWithOneLength) {
         const QList<ChatMessage> zh = composer.compose(test::fixedPromptBlocks(), true, function, chinese, true);
         const QList<ChatMessage> en = composer.compose(test::fixedPromptBlocks(), true, function, english, true);
         if (!isWritingFunction(function)) {
-            EXPECT_EQ(en, zh) << "analysis prompts name no language";
+            // An analysis prompt stays Chinese and names the chapter's language in a line of its own.
+            EXPECT_TRUE(en[0].content.contains(prompt_texts::analysisEnglishLanguageLine())) << en[0].content.toStdString();
+            EXPECT_FALSE(zh[0].content.contains(QStringLiteral("【语言】")));
+            EXPECT_EQ(en[1], zh[1]);
             continue;
         }
         const QString system = en[0].content;

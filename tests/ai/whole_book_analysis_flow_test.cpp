@@ -151,6 +151,37 @@ TEST_F(WholeBookFlowTest, PreviewRunAndResult) {
     EXPECT_EQ(stored.first().status, QStringLiteral("completed"));
 }
 
+// What the preview and the result say is what the run did: factions that are off are not
+// written, and a note of the run (a book without an outline has nothing to summarise upward)
+// is a notice, not a failed summary; the failure figures are the run's own counters.
+TEST_F(WholeBookFlowTest, ThePreviewsSwitchesHoldAndTheRunsNotesAreNoFailures) {
+    makeBook(3);
+    auto done = open();
+    QPushButton *start = waitFor(QStringLiteral("whole-book-preflight-start"));
+    ASSERT_TRUE(start);
+    QStringList preview;
+    for (QLabel *label : window.findChild<QWidget *>(QStringLiteral("whole-book-preflight-warnings"))->findChildren<QLabel *>()) {
+        preview << label->text();
+    }
+    const QString factionsOff = QStringLiteral("• ") + appText(QStringLiteral("aiRunNoticeFactionsOff"));
+    ASSERT_TRUE(preview.contains(factionsOff)) << preview.join(QLatin1Char('\n')).toStdString();
+    start->click();
+    QPushButton *close = waitFor(QStringLiteral("whole-book-result-close"));
+    ASSERT_TRUE(close);
+    const AiAnalysisRun run = blockingWait(runs->listRuns(work)).first();
+    const WholeBookAnalysisMetrics metrics =
+        WholeBookAnalysisMetrics::fromJson(WholeBookAnalysisRepository::decodeJson(run.metricsJson));
+    EXPECT_EQ(metrics.factionsWritten, 0);
+    EXPECT_EQ(story.count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE kind = 'faction_faction'")), 0);
+    EXPECT_EQ(metrics.nodeSummariesFailed, 0);
+    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("whole-book-result-failures-by-kind")));
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("whole-book-result-failure-0")));
+    EXPECT_TRUE(window.findChild<QWidget *>(QStringLiteral("whole-book-result-notice-0")));
+    screenshot(window, QStringLiteral("whole_book_result_notices"));
+    close->click();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+}
+
 TEST_F(WholeBookFlowTest, ARunIsStampedOnTheStorysClock) {
     makeBook(2);
     // The same book through a repository on the test's clock, far from the machine's time.

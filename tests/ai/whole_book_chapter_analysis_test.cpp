@@ -207,6 +207,22 @@ TEST_F(WholeBookChapterAnalysisTest, AFilledSummaryIsRecordedOnceWithItsChangeAn
     EXPECT_EQ(summaryItems(), QStringList{chapters.at(0)});
 }
 
+// An English chapter's analysis prompt names the chapter's language, as the writing prompts
+// do; a Chinese chapter's has no such line.
+TEST_F(WholeBookChapterAnalysisTest, TheAnalysisPromptOfAnEnglishChapterNamesItsLanguage) {
+    QString prose;
+    for (int i = 0; i < 12; ++i) prose += QStringLiteral("Rain fell on the harbour all night, and the watchmen kept to their huts. ");
+    chapters << story.addChapter(work, QStringLiteral("Harbour Rain"), prose);
+    const auto systemOfLast = [this] {
+        const FakeRequest request = analysisRequests().last();
+        return json::toQString((*request.json)["messages"][0]["content"].get<std::string>());
+    };
+    ASSERT_TRUE(analyse(4)->value);
+    EXPECT_TRUE(systemOfLast().contains(QStringLiteral("【语言】本章正文是英文"))) << systemOfLast().toStdString();
+    ASSERT_TRUE(analyse(1)->value);
+    EXPECT_FALSE(systemOfLast().contains(QStringLiteral("【语言】"))) << systemOfLast().toStdString();
+}
+
 TEST_F(WholeBookChapterAnalysisTest, OptionalContextIsCutToTheRecipesBudget) {
     // Planted foreshadowing is optional context that reaches the prompt whole: far more of it
     // than the budget leaves room for beside what every analysis sends.

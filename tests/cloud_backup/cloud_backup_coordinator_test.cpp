@@ -1,17 +1,14 @@
 #include "app/desktop/desktop_work_actions.h"
-#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/domain/cloud_backup_snapshot.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
-#include "features/library/data/writing_session_store.h"
 
 #include "cloud_backup_engine_rig.h"
 #include "portable_backup_test_support.h"
 #include "shared_kit_test_support.h"
 
 #include <QLabel>
-#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -477,6 +474,9 @@ namespace {
 
 TEST(CloudBackupCoordinatorTest, TheShellsHandOffRunsOnTheEngineAndShowsTheVerifiedBackup) {
     const test::LocaleScope english(QStringLiteral("en"));
+    // Preferences and writing positions of its own: an earlier test's position of this work
+    // would be the ticket's anchor.
+    const test::TempDataRoot root;
     FakeBackEnd backEnd;
     EngineHalf a(backEnd, QStringLiteral("device-a"));
     a.device.seedFixtureWork(engineWork);
@@ -488,12 +488,7 @@ TEST(CloudBackupCoordinatorTest, TheShellsHandOffRunsOnTheEngineAndShowsTheVerif
     EXPECT_EQ(snapshot.chapterId, engineChapter);
 
     // The dialog on the engine and the hand-off service: without a stored writing position the
-    // ticket's anchor is the chapter's start, sent with "updatedAt" 0. The positions are read
-    // from preferences of this test alone, never from a file another run left.
-    WritingSessionStore::resetForTesting();
-    const std::shared_ptr<AppPreferences> outerPreferences = AppPreferences::shared();
-    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
-    const auto restorePreferences = qScopeGuard([&] { AppPreferences::setShared(outerPreferences); });
+    // ticket's anchor is the chapter's start, sent with "updatedAt" 0.
     DesktopWritingHandoffDialog::Prepare prepare = [&a]() -> QCoro::Task<WritingHandoffSnapshot> {
         DesktopHandoffPrepareSteps again;
         again.session = a.session;

@@ -484,6 +484,23 @@ TEST(CloudBackupRemoteRepositoryTest, ANotFoundThatKeepsSendingIsGivenUpAtOnce) 
     EXPECT_TRUE(test::waitUntil([&] { return rig.backEnd.server().hangUps().contains(test::FakeBackEnd::basePath + path); }, 5000));
 }
 
+// An answer streamed without a length is given up as soon as it passes the answer cap: the
+// client hangs up on a server that keeps sending, long before the inactivity limit.
+TEST(CloudBackupRemoteRepositoryTest, AStreamedAnswerWithoutALengthIsGivenUpPastTheCap) {
+    RemoteRig rig(30'000);
+    QList<QByteArray> pieces{R"({"items":[")"};
+    const QByteArray megabyte(1024 * 1024, 'x');
+    while (qint64(pieces.size() - 1) * megabyte.size() <= InkvaleCloudBackupRepository::answerMaxBytes) pieces << megabyte;
+    Reply endless = Reply::streamed(pieces, 0, "application/json");
+    endless.holdOpenAfterParts = true;
+    rig.backEnd.script(QStringLiteral("GET"), remoteBase, {endless});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(rig.outcome([&] { blockingWait(rig.client->listWorks()); }), "remote:cloud_backup_response_invalid/null");
+    EXPECT_LT(timer.elapsed(), 10'000);
+    EXPECT_TRUE(test::waitUntil([&] { return rig.backEnd.server().hangUps().contains(test::FakeBackEnd::basePath + remoteBase); }, 5000));
+}
+
 TEST(CloudBackupRemoteRepositoryTest, TheCellularChoiceIsTheExactTextTrue) {
     BackupDevice device;
     CloudBackupNetworkPreferences preferences(device.database);

@@ -11,6 +11,7 @@
 #include "cloud_backup_engine_rig.h"
 
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,12 +120,26 @@ TEST(CloudBackupPlatformAdapterTest, TransportsAndLifecycleMapOntoTheEnginesFlag
     EXPECT_EQ(LoomCloudBackupPlatformAdapter::lifecycleStateOf(Qt::ApplicationHidden), CloudBackupLifecycleState::hidden);
     EXPECT_EQ(LoomCloudBackupPlatformAdapter::lifecycleStateOf(Qt::ApplicationSuspended), CloudBackupLifecycleState::paused);
 
+    // On a desktop the window without the keyboard is still the foreground ("Backups run while
+    // Inkvale is open"); hidden or suspended is not.
+    LoomCloudBackupPlatformAdapter desktop([] { return std::optional<QList<T>>(QList<T>{T::wifi}); }, true);
+    for (const auto &[state, foreground] : {std::pair{CloudBackupLifecycleState::resumed, true},
+                                            std::pair{CloudBackupLifecycleState::inactive, true},
+                                            std::pair{CloudBackupLifecycleState::hidden, false},
+                                            std::pair{CloudBackupLifecycleState::inactive, true},
+                                            std::pair{CloudBackupLifecycleState::paused, false}}) {
+        desktop.didChangeAppLifecycleState(state);
+        EXPECT_EQ(desktop.isForeground(), foreground) << int(state);
+    }
+
     std::optional<QList<T>> answer = QList<T>{T::wifi};
     int asked = 0;
-    LoomCloudBackupPlatformAdapter adapter([&] {
-        ++asked;
-        return answer;
-    });
+    LoomCloudBackupPlatformAdapter adapter(
+        [&] {
+            ++asked;
+            return answer;
+        },
+        false);
     EXPECT_EQ(adapter.networkAccess(), Access::unmetered);
     // The offscreen application starts inactive: bring it to the foreground first.
     adapter.didChangeAppLifecycleState(CloudBackupLifecycleState::resumed);
@@ -180,6 +195,8 @@ TEST(CloudBackupModuleTest, TheEngineIsRegisteredInOrderAndTornDownInReverse) {
     EXPECT_TRUE(registry.contains<WritingHandoffRepository>());
     EXPECT_EQ(device.story->editorRegistry, registry.get<CloudBackupEditorRegistry>());
     const auto coordinator = registry.get<CloudBackupCoordinator>();
+    // Uploads name this computer, so the devices of one account can be told apart.
+    EXPECT_EQ(coordinator->settings().deviceName, QSysInfo::machineHostName());
     blockingWait(registry.dispose());
     EXPECT_TRUE(coordinator->isDisposed());
     QStringList disposed = test::logMessages(*AppDiagnostics::logFilePath()).filter(QStringLiteral("[cloud_backup]"));

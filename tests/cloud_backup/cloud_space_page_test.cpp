@@ -1,10 +1,14 @@
 #include "app/platform/app_tasks.h"
 #include "app/platform/ui_task.h"
+#include "app/shell/app_sheet.h"
 #include "features/cloud_backup/data/cloud_backup_network_preferences.h"
 #include "features/cloud_backup/data/cloud_storage_summary_source.h"
+#include "features/cloud_backup/data/portable_work_backup_repository.h"
 #include "features/cloud_backup/presentation/cloud_space_model.h"
-#include "app/shell/app_sheet.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
+#include "features/library/application/library_open_work_closer.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 
 #include "cloud_backup_engine_rig.h"
@@ -87,7 +91,8 @@ TEST(CloudSpaceModelTest, BytesAndUsageFollowTheirTables) {
     }
 }
 
-// Each reason reads in the interface language; a code without a text of its own is named.
+// Each reason reads in the interface language; no code reaches the screen, not even one
+// without a text of its own.
 TEST(CloudSpaceModelTest, PauseDescriptionsFollowTheInterfaceLanguage) {
     const struct {
         const char *locale;
@@ -100,8 +105,13 @@ TEST(CloudSpaceModelTest, PauseDescriptionsFollowTheInterfaceLanguage) {
         {"zh", "cloud_backup_quota_exceeded", "云端存储空间不足，请清理或升级额度"},
         {"en", "cloud_backup_retry_exhausted", "Repeated backup failures. Check connection and retry."},
         {"zh", "cloud_backup_deleted_remotely", "云端副本已被删除，请先确认"},
-        {"en", "cloud_backup_restore_requested", "Reason: cloud_backup_restore_requested"},
-        {"zh", "cloud_backup_restore_requested", "原因：cloud_backup_restore_requested"},
+        {"en", "cloud_backup_restore_requested", "Waiting for your choice about the cloud copy."},
+        {"zh", "cloud_backup_restore_requested", "等待你决定如何处理云端副本"},
+        {"en", "cloud_backup_remote_changed", "The cloud copy changed on another device. Choose which version to keep."},
+        {"en", "cloud_backup_confirmation_stale", "The cloud copy changed again while you chose. Choose again."},
+        {"en", "auth_required", "Sign in again to keep backing up."},
+        {"en", "cloud_backup_missing_declared_bytes", "The backup stopped. Back up now to try again."},
+        {"zh", "cloud_backup_response_invalid", "备份已停止，请点“立即备份”重试"},
     };
     for (const auto &c : cases) {
         const test::LocaleScope locale(QString::fromLatin1(c.locale));
@@ -293,6 +303,7 @@ TEST(CloudSpacePageTest, ALoadListsLocalCloudAndStateOnlyWorksInTheirOrder) {
     a.drive(a.coordinator->enable(QStringLiteral("w-seed")));
     // Only in the cloud, from the other device; and a state whose copy the server no longer has.
     b.device.seedFixtureWork(QStringLiteral("w-cloud"));
+    b.device.exec(QStringLiteral("UPDATE story_works SET title = 'From the other device' WHERE id = 'w-cloud'"));
     b.drive(b.coordinator->enable(QStringLiteral("w-cloud")));
     CloudBackupWorkState ghost = CloudBackupWorkState::initial(a.accountId(), QStringLiteral("w-ghost"));
     ghost.enabled = true;
@@ -305,7 +316,9 @@ TEST(CloudSpacePageTest, ALoadListsLocalCloudAndStateOnlyWorksInTheirOrder) {
     const QString fixtureTitle = blockingWait(a.device.database->select(
         QStringLiteral("SELECT title FROM story_works WHERE id = ?"), {SqlValue(harbour)})).at(0, 0).text();
     QStringList expected = {QStringLiteral("Zeta")};
-    QStringList rest = {fixtureTitle, QStringLiteral("alpha"), QStringLiteral("雾港"), QStringLiteral("w-cloud"),
+    // The work only in the cloud goes by the title its copy carries; the state of a copy the
+    // server no longer has, by its id.
+    QStringList rest = {fixtureTitle, QStringLiteral("alpha"), QStringLiteral("雾港"), QStringLiteral("From the other device"),
                         QStringLiteral("w-ghost")};
     std::sort(rest.begin(), rest.end(), [](const QString &x, const QString &y) { return QString::compare(x, y) < 0; });
     expected << rest;
@@ -398,11 +411,14 @@ TEST(CloudSpacePageTest, ActionsAskWhatTheyMustAndReportWhatTheServerSaid) {
     EXPECT_FALSE(rig.window->findChild<QWidget *>(QStringLiteral("cloud-space-restore-local")));
     const QString body = rig.window->findChild<QLabel *>(QStringLiteral("cloud-space-restore-body"))->text();
     EXPECT_TRUE(body.contains(QStringLiteral("from device-b")) || body.contains(QStringLiteral("app-loom"))) << body.toStdString();
+    // It explains only what it offers.
+    EXPECT_TRUE(body.endsWith(appText(QStringLiteral("cloudSpaceRestoreCloudOnlyBody")))) << body.toStdString();
+    EXPECT_FALSE(body.contains(appText(QStringLiteral("cloudSpaceUseLocal"))));
     AppSheetFrame *frame = AppSheetFrame::topmostIn(rig.window.get());
     ASSERT_TRUE(frame);
     frame->reject();
     ASSERT_TRUE(test::waitUntil([&] { return *restored; }, 20000));
-    EXPECT_EQ(rig.statusOf(QStringLiteral("w-cloud")), QStringLiteral("Backup paused · Reason: cloud_backup_restore_requested"));
+    EXPECT_EQ(rig.statusOf(QStringLiteral("w-cloud")), QStringLiteral("Backup paused · Waiting for your choice about the cloud copy."));
     // "Later" postpones it.
     const auto resolved = startAction(rig.page, QStringLiteral("w-cloud"), Action::resolve);
     auto *postpone = qobject_cast<QPushButton *>(waitForObject(rig.window.get(), QStringLiteral("cloud-space-restore-later")));
@@ -426,6 +442,91 @@ TEST(CloudSpacePageTest, ActionsAskWhatTheyMustAndReportWhatTheServerSaid) {
     rig.settle();
     blockingWait(rig.page->setAllowsCellular(true));
     EXPECT_FALSE(blockingWait(rig.inputs.preferences->allowsCellular(a.accountId())));
+}
+
+// Closes works as the test says, keeping the ids it was asked for.
+class ScriptedCloser final : public LibraryOpenWorkCloser {
+public:
+    QCoro::Task<bool> closeOpenWork(QString workId) override {
+        asked << workId;
+        co_return !refuses;
+    }
+    QStringList asked;
+    bool refuses = false;
+};
+
+// Two devices wrote one chapter to different texts of the same length: the restore dialog
+// counts that chapter as differing. "Use cloud" has the work's tab closed first (a tab that
+// cannot close keeps everything), or says to close it; then it takes the cloud copy and the
+// chapter's history keeps this device's text.
+TEST(CloudSpacePageTest, UseCloudInAConflictClosesTheWorkAndKeepsThisDevicesTextInTheHistory) {
+    const test::LocaleScope english(QStringLiteral("en"));
+    const QString chapter = QStringLiteral("w-harbour-ch-2");
+    FakeBackEnd backEnd;
+    EngineHalf a(backEnd, QStringLiteral("device-a"));
+    EngineHalf b(backEnd, QStringLiteral("device-b"));
+    a.device.seedFixtureWork(harbour);
+    a.drive(a.coordinator->enable(harbour));
+    b.drive(b.coordinator->inspectForRestore(harbour));
+    b.drive(b.coordinator->useCloud(harbour));
+    b.drive(b.coordinator->enable(harbour));
+    // Each saved at a time of its own, as an editor's save stamps it.
+    a.device.writeChapter(chapter, QStringLiteral("Written on A."));
+    a.device.exec(QStringLiteral("UPDATE story_chapters SET updated_at = updated_at + 1000 WHERE id = ?"), {SqlValue(chapter)});
+    a.drive(a.coordinator->backupNow(harbour, false));
+    b.device.writeChapter(chapter, QStringLiteral("Written on B."));
+    b.device.exec(QStringLiteral("UPDATE story_chapters SET updated_at = updated_at + 2000 WHERE id = ?"), {SqlValue(chapter)});
+    b.drive(b.coordinator->backupNow(harbour, false));
+    ASSERT_EQ(b.state(harbour)->pausedReason, QStringLiteral("cloud_backup_remote_changed"));
+    const auto workspace = std::make_shared<StoryWorkspaceRepository>(b.device.database, b.device.story, b.device.covers);
+    keepReplacedChaptersInHistory(*b.device.backups, workspace);
+    const auto closer = std::make_shared<ScriptedCloser>();
+    PageRig rig(b);
+    rig.inputs.closer = closer;
+    rig.open();
+    EXPECT_EQ(rig.statusOf(harbour),
+              QStringLiteral("Backup paused · The cloud copy changed on another device. Choose which version to keep."));
+
+    const auto chooseCloud = [&] {
+        const auto done = startAction(rig.page, harbour, Action::resolve);
+        auto *cloud = qobject_cast<QPushButton *>(waitForObject(rig.window.get(), QStringLiteral("cloud-space-restore-cloud")));
+        EXPECT_TRUE(cloud);
+        const QString body = rig.window->findChild<QLabel *>(QStringLiteral("cloud-space-restore-body"))->text();
+        test::screenshot(*rig.window, QStringLiteral("cloud-space-conflict-en"));
+        if (cloud) cloud->click();
+        EXPECT_TRUE(test::waitUntil([&] { return *done; }, 20000));
+        rig.settle();
+        return body;
+    };
+    closer->refuses = true;
+    const QString body = chooseCloud();
+    EXPECT_TRUE(body.contains(QStringLiteral("Chapters that differ: 1 · words apart: 0"))) << body.toStdString();
+    EXPECT_EQ(closer->asked, QStringList{harbour});
+    EXPECT_EQ(b.device.chapterBody(chapter), QStringLiteral("Written on B."));
+
+    // Without a closer an open work is refused with a word to close it.
+    rig.inputs.closer.reset();
+    const auto token = b.editors->registerEditor(
+        harbour, []() -> QCoro::Task<> { co_return; }, [] { return false; }, [] { return std::optional<QString>(); },
+        [] { return CloudBackupEditorSaveStatus::clean; });
+    rig.open();
+    chooseCloud();
+    EXPECT_TRUE(snackTexts(rig.window.get()).contains(appText(QStringLiteral("cloudSpaceCloseWorkFirst"))))
+        << snackTexts(rig.window.get()).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(b.device.chapterBody(chapter), QStringLiteral("Written on B."));
+    b.editors->unregister(harbour, token);
+
+    rig.inputs.closer = closer;
+    closer->refuses = false;
+    rig.open();
+    chooseCloud();
+    EXPECT_EQ(b.device.chapterBody(chapter), QStringLiteral("Written on A."));
+    EXPECT_EQ(rig.statusOf(harbour), QStringLiteral("Backup on"));
+    const QList<ChapterSnapshotVersion> versions = blockingWait(workspace->listChapterSnapshots(chapter));
+    ASSERT_EQ(versions.size(), 1);
+    EXPECT_EQ(versions.first().reason, QStringLiteral("before_cloud_restore"));
+    EXPECT_EQ(TextRules::trim(blockingWait(workspace->readChapterSnapshotMarkdown(versions.first().id)).value_or(QString())),
+              QStringLiteral("Written on B."));
 }
 
 TEST(CloudSpacePageTest, AHeldLoadIsDroppedAfterASignOutAndQuotaPausesResumeOnlyWithRoom) {

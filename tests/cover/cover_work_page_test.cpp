@@ -34,20 +34,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "shared/presentation/shared_font_picker.h"
+#include <QAccessible>
+#include <QApplication>
+#include "features/cover/presentation/designer/cover_bottom_toolbar.h"
+#include "features/cover/presentation/designer/cover_property_menus.h"
 #include <gtest/gtest.h>
 
 namespace inkvale::test {
 namespace {
 
-QByteArray png(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(QSize size, QColor colour) { return pngBytes(size, colour); }
 
 class SettableSession final : public UserSessionController {
 public:
@@ -481,6 +478,41 @@ TEST_F(CoverWorkPageTest, AFailedLoadOffersRetry) {
 
 // ---- chrome ----
 
+// In a panel as narrow as the desktop's cover panel, in both languages, no chip of the property
+// row runs under the panel's edge and no layer's name in the toolbar is cut, chosen or not.
+TEST_F(CoverWorkPageTest, TheDesignersChipsAndLayerNamesShowWhole) {
+    const PlumetWork work = fx.createWork(QStringLiteral("Snow"));
+    window.resize(360, 820);
+    open(work.id);
+    for (const char *language : {"en", "zh"}) {
+        SCOPED_TRACE(language);
+        blockingWait(LocalizationRuntime::current()->setLocale(QLatin1String(language)));
+        for (const char *menu : {"background", "title"}) {
+            page->controller()->setCurrentMenu(page->controller()->_layerIdToMenu(QLatin1String(menu)).value_or(QString()));
+            settle();
+            auto *panel = child<QWidget>(QStringLiteral("cover-inline-property-panel"));
+            ASSERT_TRUE(panel);
+            const QList<CoverMenuChip *> chips = panel->findChildren<CoverMenuChip *>();
+            ASSERT_FALSE(chips.isEmpty()) << menu;
+            for (CoverMenuChip *chip : chips) {
+                if (!chip->isVisible()) continue;
+                const QRect shown(chip->mapTo(panel, QPoint(0, 0)), chip->size());
+                EXPECT_TRUE(panel->rect().contains(shown)) << menu << " " << chip->text().toStdString() << " runs out of the panel";
+                EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString() << " is squeezed";
+            }
+        }
+        for (CoverToolbarButton *button : page->findChildren<CoverToolbarButton *>()) {
+            if (!button->isVisible()) continue;
+            QFont bold = button->font();
+            bold.setPointSizeF(9.5);
+            bold.setWeight(QFont::DemiBold);
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(button->label()), button->width() - 8)
+                << button->label().toStdString() << " is cut";
+        }
+    }
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
+}
+
 TEST_F(CoverWorkPageTest, ModesPanelUndoAndTheSavingState) {
     const PlumetWork work = fx.createWork(QStringLiteral("Snow"));
     open(work.id);
@@ -599,6 +631,71 @@ TEST_F(CoverWorkPageTest, AQuickFontThatFailsToLoadChangesNothing) {
     const CoverPageModel *cover = page->controller()->page();
     ASSERT_TRUE(cover && cover->title);
     EXPECT_TRUE(jsonMember(cover->title->style, "fontFamily").is_null());
+}
+
+// Reopened after a font was applied, the quick font sheet marks that font, to the eye and to a
+// screen reader, whatever layer's menu is open.
+TEST_F(CoverWorkPageTest, TheQuickFontSheetMarksTheFontTheCoverUses) {
+    const PlumetWork work = fx.createWork(QStringLiteral("Snow"));
+    open(work.id);
+    const auto openSheet = [&] {
+        auto shown = startDetached(page->openQuickFontSheet());
+        CoverFontSwiperSheet *sheet = nullptr;
+        waitUntil([&] {
+            sheet = window.findChild<CoverFontSwiperSheet *>();
+            return sheet && sheet->fontsLoaded() && sheet->swiper();
+        });
+        return std::pair{shown, sheet};
+    };
+    auto [shown, sheet] = openSheet();
+    ASSERT_TRUE(sheet);
+    std::optional<CoverFontItem> caladea;
+    for (const CoverFontItem &font : sheet->fonts()) {
+        if (font.id == QLatin1String("caladea")) caladea = font;
+    }
+    ASSERT_TRUE(caladea);
+    sheet->_handleSelect(*caladea);
+    ASSERT_TRUE(waitUntil([&] { return *shown; }));
+    ASSERT_TRUE(waitUntil([&] { return !window.findChild<CoverFontSwiperSheet *>(); }));
+
+    auto [again, reopened] = openSheet();
+    ASSERT_TRUE(reopened);
+    const auto card = [&](const char *id) { return reopened->swiper()->findChild<SharedFontCard *>(QStringLiteral("font-card-") + QLatin1String(id)); };
+    ASSERT_TRUE(card("caladea") && card("system-default"));
+    EXPECT_TRUE(card("caladea")->isSelected());
+    EXPECT_FALSE(card("system-default")->isSelected());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card("caladea"));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(face->state().checked);
+    AppSheetFrame::topmostIn(&window)->reject();
+    EXPECT_TRUE(waitUntil([&] { return *again; }));
+}
+
+// Ctrl+Z and its redo do what the canvas's undo and redo buttons do; a text field keeps them
+// for its own text.
+TEST_F(CoverWorkPageTest, TheUndoKeysStepThroughTheDesignsHistory) {
+    const PlumetWork work = fx.createWork(QStringLiteral("Snow"));
+    open(work.id);
+    const std::optional<QString> family = QStringLiteral("Caladea");
+    page->controller()->_commitDraft(CoverDraftWorkflow::applyFontFamily(draft(), family));
+    ASSERT_TRUE(page->controller()->canUndo());
+    const qint64 changed = page->controller()->revision();
+    // The keyboard on the canvas's own controls, as after a press on one.
+    auto *focus = page->findChild<QToolButton *>(QStringLiteral("cover-undo-btn"));
+    ASSERT_TRUE(focus);
+    focus->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focus; }));
+    QTest::keySequence(focus, QKeySequence(QKeySequence::Undo));
+    EXPECT_FALSE(page->controller()->canUndo());
+    EXPECT_NE(page->controller()->revision(), changed);
+    EXPECT_TRUE(jsonMember(page->controller()->page()->title->style, "fontFamily").is_null());
+    auto *redo = page->findChild<QToolButton *>(QStringLiteral("cover-redo-btn"));
+    redo->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == redo; }));
+    QTest::keySequence(redo, QKeySequence(QKeySequence::Redo));
+    EXPECT_TRUE(page->controller()->canUndo());
+    EXPECT_EQ(jsonMember(page->controller()->page()->title->style, "fontFamily"), Json("Caladea"));
 }
 
 TEST_F(CoverWorkPageTest, QuickSheetsWaitForTheDesigner) {

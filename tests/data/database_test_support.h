@@ -14,9 +14,7 @@
 #include <memory>
 #include <ostream>
 
-// Readable values in test failure messages.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
+// Readable values in test failure messages (texts print through the shared printers).
 namespace inkvale {
 inline void PrintTo(const SqlValue &value, std::ostream *out) {
     *out << (value.type() == SqlValue::Type::text ? "'" + value.text().toStdString() + "'"

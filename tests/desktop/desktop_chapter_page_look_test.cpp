@@ -13,6 +13,7 @@
 #include "features/library/presentation/reader_editor_writing_settings_sheet.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "library_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include <QHash>
 #include <QLabel>
@@ -25,24 +26,6 @@ using namespace inkvale;
 using namespace inkvale::test;
 
 namespace {
-
-// The colour most pixels of the area have: what lies behind a text drawn there.
-QColor groundOf(const QImage &image, const QRect &area) {
-    QHash<QRgb, int> counts;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y)];
-    }
-    QRgb most = 0;
-    int best = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > best) {
-            best = it.value();
-            most = it.key();
-        }
-    }
-    return QColor::fromRgb(most);
-}
 
 // The colours the chapter text is drawn in.
 QList<QColor> textColorsOf(BlockEditorView *view) {

@@ -190,6 +190,9 @@ TEST(DesktopChapterTreeModelTest, PlainListOrders) {
               QStringList({"a7:", "c6:Chapter 8 · 40 words", "c5:Chapter 7 · 950 words", "c4:Chapter 6",
                            "c0a:Chapter 3", "c0b:Chapter 4", "c3:Chapter 5 · 800 words", "c2:Chapter 2",
                            "c1:Chapter 1 · 1200 words", "p0:300 words"}));
+    // A chapter still named "Chapter 2" shows its words under it, not its number again.
+    QList<PlumetChapter> defaults = {chapter("d1", 1, "Chapter 1", 10), chapter("d2", 2, "Chapter 3", 0)};
+    EXPECT_EQ(ids(listIn("en", defaults, false)), QStringList({"d1:10 words", "d2:Chapter 2"}));
     const QList<DesktopTreeNode> chinese = listIn("zh", fixtureChapters(), false);
     EXPECT_EQ(chinese.last().title, QStringLiteral("附录"));
     EXPECT_EQ(listIn("en", fixtureChapters(), false).last().title, QStringLiteral("Appendix"));

@@ -660,6 +660,19 @@ TEST_F(DesktopFramePanelsTest, CoverMenuOpensBesideTheRail) {
     menu->hide();
     EXPECT_TRUE(waitUntil([&] { return *shown; }));
     EXPECT_EQ(frame->workRevision(), 1);
+
+    // Pressed from the keyboard (or by a screen reader) it opens beside the rail's button,
+    // not at a corner of the window.
+    QWidget *button = frame->rail()->coverButton();
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return (menu = window.findChild<QMenu *>(QStringLiteral("desktop-cover-source-menu"))) && menu->isVisible(); }));
+    // Level with the button, on its left (the screen may push it further left, never down to a
+    // corner).
+    const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_LE(std::abs(menu->geometry().top() - at.top()), 8) << menu->geometry().top() << " vs " << at.top();
+    EXPECT_LE(menu->geometry().right(), at.left());
+    menu->hide();
 }
 
 // The editor settings panel follows the writing modes both ways; the immersion button closes

@@ -52,6 +52,13 @@ TEST(DesktopReaderPreviewTest, TheTopBarBookOpensThisChapterInThePreview) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->book()->chapters.at(page->chapterIndex()).id, chapter);
     EXPECT_FALSE(page->inputs().restoreProgress);
+    // Beside its button and below the window's top bar.
+    QWidget *panel = f.window.findChild<QWidget *>(QStringLiteral("desktop-reader-phone-preview"));
+    ASSERT_TRUE(panel);
+    const QRect placed(panel->mapTo(&f.window, QPoint(0, 0)), panel->size());
+    EXPECT_GE(placed.top(), f.shell()->bar()->mapTo(&f.window, QPoint(0, f.shell()->bar()->height())).y())
+        << "the preview covers the top bar";
+    EXPECT_LT(placed.right(), read->mapTo(&f.window, QPoint(0, 0)).x());
     QPointer<ReaderPage> guarded(page);
     page->chrome()->setInputs([&] {
         ReaderChromeInputs inputs = page->chrome()->inputs();
@@ -89,6 +96,46 @@ TEST(DesktopReaderPreviewTest, APressDuringASaveStillOpensOnePreview) {
     EXPECT_TRUE(running->value_or(false));
     QTest::qWait(300);
     EXPECT_EQ(f.window.findChildren<ReaderPage *>().size(), 1);
+}
+
+// Paging back from the first page of a chapter opens the previous one at its end: the keys
+// go on turning pages there and Escape still closes the preview.
+TEST(DesktopReaderPreviewTest, AKeyThatTurnsIntoAnotherChapterKeepsTheKeyboard) {
+    DesktopWorkspaceFixture f({std::make_shared<ReaderAppModule>()});
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter},
+                                                                 {"Two", PlumetChapterKind::chapter},
+                                                                 {"Three", PlumetChapterKind::chapter}});
+    QStringList paragraphs;
+    for (int i = 0; i < 30; ++i) paragraphs << QStringLiteral("The bells rang over the harbour while the carts waited, line %1.").arg(i);
+    for (int i = 0; i < 3; ++i) {
+        blockingWait(f.repository()->saveChapterMarkdownDocument(f.chapterId(work.id, i), paragraphs.join(QStringLiteral("\n\n"))));
+    }
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    const QString location = chapterLocation(work.id, f.chapterId(work.id, 2));
+    f.runtime->router()->go(location);
+    ASSERT_TRUE(f.waitForLocation(location));
+    QToolButton *read = f.shell()->bar()->actionButton(QStringLiteral("desktop-top-read"));
+    ASSERT_TRUE(waitUntil([&] { return read->isVisible() && read->isEnabled(); }, 5000));
+    QTest::mouseClick(read, Qt::LeftButton);
+    ReaderPage *page = openPreview(f);
+    ASSERT_TRUE(page);
+    const auto keyboardInReader = [&] { return page->isAncestorOf(QApplication::focusWidget()); };
+    ASSERT_TRUE(waitUntil([&] { return page->pageCount() > 2 && keyboardInReader(); }, 10000));
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    key(Qt::Key_PageUp);
+    ASSERT_TRUE(waitUntil([&] { return page->chapterIndex() == 1 && page->pageCount() > 2 && page->pageIndex() == page->pageCount() - 1; }, 10000))
+        << "chapter " << page->chapterIndex() << " page " << page->pageIndex() << " of " << page->pageCount();
+    ASSERT_TRUE(waitUntil(keyboardInReader, 3000)) << "the keyboard left the reader for "
+                                                   << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    const int last = page->pageIndex();
+    key(Qt::Key_PageUp);
+    EXPECT_TRUE(waitUntil([&] { return page->pageIndex() == last - 1; }, 5000)) << "Page Up does not turn the page";
+    key(Qt::Key_PageDown);
+    EXPECT_TRUE(waitUntil([&] { return page->pageIndex() == last; }, 5000)) << "Page Down does not turn the page";
+    QPointer<ReaderPage> guarded(page);
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !guarded || !guarded->isVisible(); }, 5000)) << "Escape does not close the preview";
 }
 
 TEST(DesktopReaderPreviewTest, WithoutTheReaderTheBookStaysOff) {

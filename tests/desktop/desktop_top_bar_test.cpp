@@ -225,7 +225,7 @@ TEST(DesktopTopBarTest, ImmersionHidesTheBarBehindAnExitPill) {
     EXPECT_FALSE(pill->isVisible());
 }
 
-TEST(DesktopTopBarTest, ReaderPreviewStandsBesideItsButton) {
+TEST(DesktopTopBarTest, ReaderPreviewStandsBesideItsButtonBelowTheBar) {
     struct Row {
         const char *name;
         QSize window;
@@ -233,8 +233,11 @@ TEST(DesktopTopBarTest, ReaderPreviewStandsBesideItsButton) {
         QRect expected;
     };
     const std::vector<Row> rows = {
-        // h = 700 − 72; width 32 % of 1200 = 384; centred on the button, kept 12 from the top.
-        {"700 high, button at the top", {1200, 700}, QRect(1000, 6, 38, 38), QRect(1200 - (1200 - 1000 + 10) - 384, 12, 384, 628)},
+        // h = 700 − 72; width 32 % of 1200 = 384; centred on the button, but below the bar the
+        // button is on: 8 under its bottom edge.
+        {"700 high, button at the top", {1200, 700}, QRect(1000, 6, 38, 38), QRect(1200 - (1200 - 1000 + 10) - 384, 52, 384, 628)},
+        {"a low window shortens it below a deep bar", {1200, 300}, QRect(1000, 30, 38, 38),
+         QRect(1200 - (1200 - 1000 + 10) - 384, 76, 384, 300 - 76 - 12)},
         {"without an anchor", {1200, 700}, std::nullopt, QRect(1200 - 62 - 384, 36, 384, 628)},
         {"tall window: at most 760, centred on the button", {1000, 1000}, QRect(900, 500, 38, 38),
          QRect(1000 - 110 - 320, 519 - 380, 320, 760)},

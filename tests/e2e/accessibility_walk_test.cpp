@@ -12,10 +12,15 @@
 #include "data/database/story_graph_nodes_table.h"
 #include "features/ai/presentation/chapter_analysis_review_sheet.h"
 #include "features/cover/presentation/cover_work_page.h"
+#include "features/library/presentation/library_mine_page.h"
+#include "features/cover/presentation/text_effects/cover_text_style_sheet.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/library/presentation/library_graph_page.h"
+#include "features/reader/data/reader_local_state_repository.h"
+#include "features/reader/presentation/reader_chrome.h"
+#include "features/reader/presentation/reader_drawer.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_graph_bundle.h"
@@ -27,22 +32,27 @@
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/presentation/character_list_items.h"
 #include "features/story/presentation/tree_graph_view.h"
+#include "shared/presentation/shared_drawers.h"
 #include "l10n/localization_runtime.h"
 #include "fake_back_end.h"
 #include "test_support.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDateTime>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +263,59 @@ protected:
         return made;
     }
     AppRouter *router() const { return window->engine()->rootView()->router(); }
+
+    // A work of two long chapters with a bookmark and a note in the first; where its reader is.
+    QString makeReadWork() {
+        auto works = services().get<StoryWorkspaceRepository>();
+        const MadeWork made = makeWork(QStringLiteral("The Salt Road"), {QStringLiteral("Dawn"), QStringLiteral("Noon")});
+        QStringList paragraphs;
+        for (int i = 0; i < 40; ++i) {
+            paragraphs << QStringLiteral("The tide went out before the bells while the carts waited, line %1.").arg(i);
+        }
+        for (const PlumetChapter &chapter : made.chapters) {
+            blockingWait(works->saveChapterMarkdownDocument(chapter.id, paragraphs.join(QStringLiteral("\n\n"))));
+        }
+        const PlumetChapter &dawn = made.chapters.first();
+        auto state = services().get<ReaderLocalStateRepository>();
+        ReaderBookmarkSnapshot bookmark;
+        bookmark.id = made.work.id + QStringLiteral("::") + dawn.id;
+        bookmark.workId = made.work.id;
+        bookmark.chapterId = dawn.id;
+        bookmark.chapterTitle = dawn.title;
+        bookmark.scrollOffset = 120;
+        bookmark.createdAt = 1;
+        blockingWait(state->upsertBookmark(bookmark));
+        ReaderAnnotationSnapshot note;
+        note.id = made.work.id + QStringLiteral("::") + dawn.id + QStringLiteral("::p0::s4-8::n::1");
+        note.workId = made.work.id;
+        note.chapterId = dawn.id;
+        note.chapterTitle = dawn.title;
+        note.anchor = ReaderAnchor{dawn.id, 0, 4, 8, 0, std::nullopt};
+        note.selectedText = QStringLiteral("tide");
+        note.body = QStringLiteral("Low water at the bells");
+        note.type = ReaderAnnotationType::note;
+        note.highlightColor = QStringLiteral("#D97745");
+        note.createdAt = 1;
+        note.updatedAt = 1;
+        blockingWait(state->upsertAnnotation(note));
+        return QStringLiteral("/reader/work/") + made.work.id + QStringLiteral("/chapter/") + dawn.id;
+    }
+    // The reader at `location` with its bars shown, as Return shows them.
+    ReaderPage *openReaderWithBars(const QString &location) {
+        closeOverlays();
+        router()->go(location);
+        ReaderPage *reader = nullptr;
+        test::waitUntil([&] {
+            for (ReaderPage *page : window->findChildren<ReaderPage *>()) {
+                if (page->isVisible() && page->isLoaded() && page->pageCount() > 1) reader = page;
+            }
+            return reader && reader->isAncestorOf(QApplication::focusWidget());
+        }, 15000);
+        if (!reader) return nullptr;
+        if (!reader->chromeVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        test::waitUntil([&] { return reader->chromeVisible() && reader->chrome()->progress() == 1; });
+        return reader;
+    }
 
     bool go(const QString &location, const QString &shows) {
         closeOverlays();
@@ -891,6 +954,23 @@ TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReader
         };
     };
 
+    const QString readerAt = makeReadWork();
+    // The reader's drawer on a tab, or its typesetting sheet, opened from its bars.
+    const auto readerOpened = [this, readerAt](const QString &opener, const QString &tab, const QString &shows) {
+        return [this, readerAt, opener, tab, shows] {
+            if (!openReaderWithBars(readerAt)) return false;
+            if (!press(QStringLiteral("reader"), opener)) return false;
+            if (!tab.isEmpty() && !pressTab(QStringLiteral("reader"), tab)) return false;
+            return test::waitUntil([&] { return !a11yShownByPrefix(window.get(), shows, nullptr).isEmpty(); }, 10000);
+        };
+    };
+    const auto drawerClosed = [this](const QString &) {
+        for (ReaderDrawer *drawer : window->findChildren<ReaderDrawer *>()) {
+            if (drawer->isOpen()) return false;
+        }
+        return true;
+    };
+
     const QList<A11yPressable> cases = {
         {QStringLiteral("new-work choice tile"), typeTile, QStringLiteral("new-work-type-tile"), nullptr,
          {QAccessible::ButtonDropDown}, {},
@@ -920,6 +1000,15 @@ TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReader
          [this](const QString &) { return router()->currentLocation().contains(QStringLiteral("/chapter/")); }},
         {QStringLiteral("outline rows"), panel(QStringLiteral("outline"), QStringLiteral("rhythm-tree-workspace")),
          QStringLiteral("rhythm-outline-row-"), nullptr, {QAccessible::TreeItem}, {}, selectedNow(QStringLiteral("rhythm-outline-row-"))},
+        {QStringLiteral("reader bookmark rows"),
+         readerOpened(QStringLiteral("reader-open-toc"), QStringLiteral("Bookmarks"), QStringLiteral("reader-bookmark-row")),
+         QStringLiteral("reader-bookmark-row"), "inkvale::SharedDrawerRecordTile", {QAccessible::Button}, {}, drawerClosed},
+        {QStringLiteral("reader note rows"),
+         readerOpened(QStringLiteral("reader-open-toc"), QStringLiteral("Notes"), QStringLiteral("reader-annotation-row")),
+         QStringLiteral("reader-annotation-row"), "inkvale::SharedDrawerRecordTile", {QAccessible::Button}, {}, drawerClosed},
+        {QStringLiteral("reader typesetting font cards"),
+         readerOpened(QStringLiteral("reader-open-typeset"), {}, QStringLiteral("font-card-")),
+         QStringLiteral("font-card-"), "inkvale::SharedFontCard", {QAccessible::RadioButton}, {}, checkedNow(QStringLiteral("font-card-"))},
     };
 
     for (const A11yPressable &c : cases) {
@@ -957,6 +1046,199 @@ TEST_F(AccessibilityWalkTest, EveryCardAndRowThatAnswersAClickIsOneAScreenReader
             << "pressing \"" << targetName.toStdString() << "\" did not do what its click does";
         closeOverlays();
     }
+}
+
+// The reader as a screen reader meets it: the page it lands on is named; its drawer opens with
+// the keyboard on a named control of the tab asked for, marks the chapter being read as
+// selected, and Tab goes round the tab bar and the tab's rows without leaving the drawer; the
+// search field's buttons are named and no result row is empty.
+TEST_F(AccessibilityWalkTest, TheReaderAndItsDrawerAreNamedAndKeptToTheKeyboard) {
+    ReaderPage *reader = openReaderWithBars(makeReadWork());
+    ASSERT_TRUE(reader);
+    const auto focusedName = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? a11yName(focus).trimmed() : QString();
+    };
+    ASSERT_TRUE(press(QStringLiteral("reader"), QStringLiteral("reader-open-toc")));
+    ReaderDrawer *drawer = reader->drawer();
+    ASSERT_TRUE(test::waitUntil([&] { return drawer->isOpen() && drawer->isAncestorOf(QApplication::focusWidget()); }))
+        << "the drawer opened with the keyboard on " << a11yFocusText().toStdString();
+    EXPECT_FALSE(focusedName().isEmpty()) << "the drawer opened on an unnamed " << a11yFocusText().toStdString();
+    // The chapter being read is the selected entry of the contents.
+    QWidget *toc = a11yControl(window.get(), QStringLiteral("reader-drawer-toc"));
+    ASSERT_TRUE(toc);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(toc);
+    QStringList selected;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *row = list->child(i);
+        if (row && row->state().selected) selected << row->text(QAccessible::Name);
+    }
+    EXPECT_EQ(selected.size(), 1) << "the current chapter is not the one entry marked selected: "
+                                  << selected.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(!selected.isEmpty() && selected.first().contains(QStringLiteral("Dawn"))) << "the selected entry is not the chapter read";
+
+    // On each tab, Tab from the tab bar goes through the tab's controls and back to the tab bar.
+    const struct {
+        const char *tab;
+        QStringList stops;
+    } tabs[] = {
+        {"Contents", {QStringLiteral("reader-drawer-toc")}},
+        {"Bookmarks", {QStringLiteral("reader-bookmark-row"), QStringLiteral("reader-bookmark-remove")}},
+        {"Notes", {QStringLiteral("reader-annotation-row")}},
+    };
+    QTabBar *bar = drawer->tabs()->tabBar();
+    for (const auto &t : tabs) {
+        SCOPED_TRACE(t.tab);
+        ASSERT_TRUE(pressTab(QStringLiteral("reader"), QLatin1String(t.tab)));
+        bar->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int i = 0; i <= t.stops.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            reached << (focus == bar ? QStringLiteral("tabs") : focus && drawer->isAncestorOf(focus) ? focus->objectName() : a11yFocusText());
+            if (focus && focus != bar && drawer->isAncestorOf(focus)) EXPECT_FALSE(focusedName().isEmpty()) << "unnamed stop";
+        }
+        EXPECT_EQ(reached.join(QStringLiteral(", ")).toStdString(),
+                  (t.stops + QStringList{QStringLiteral("tabs")}).join(QStringLiteral(", ")).toStdString());
+    }
+
+    // The search tab: a query found in both chapters.
+    ASSERT_TRUE(pressTab(QStringLiteral("reader"), QStringLiteral("Search")));
+    QWidget *field = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (field = a11yControl(window.get(), QStringLiteral("reader-search-field"))) != nullptr; }));
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, QStringLiteral("line 3"));
+    QWidget *results = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        results = a11yControl(window.get(), QStringLiteral("reader-search-results"));
+        return results && QAccessible::queryAccessibleInterface(results)->childCount() > 4;
+    }, 10000)) << "no results";
+    QStringList unnamed;
+    for (QToolButton *button : field->findChildren<QToolButton *>()) {
+        if (button->isVisible() && a11yName(button).trimmed().isEmpty()) unnamed << QStringLiteral("a field button");
+    }
+    QAccessibleInterface *found = QAccessible::queryAccessibleInterface(results);
+    for (int i = 0; i < found->childCount(); ++i) {
+        QAccessibleInterface *row = found->child(i);
+        if (row && row->text(QAccessible::Name).trimmed().isEmpty()) unnamed << QStringLiteral("result row %1").arg(i);
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+    // Escape closes the drawer and the keyboard is back in the reader.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !drawer->isOpen() && reader->isAncestorOf(QApplication::focusWidget()); }))
+        << "the keyboard is on " << a11yFocusText().toStdString();
+}
+
+void readerKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// The full-page reader used from the keyboard alone: opened by a screen reader's press on the
+// work page's Read, it holds the keyboard; Tab goes from the text through every button of its
+// bars; Return presses a focused button there as on the window's top bar; Back gives the
+// keyboard to Read again.
+TEST_F(AccessibilityWalkTest, TheFullPageReaderIsUsedFromTheKeyboardAlone) {
+    window->resize(1440, 900);
+    auto works = services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("The Salt Road");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    const PlumetChapter dawn = blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
+    QStringList paragraphs;
+    for (int i = 0; i < 90; ++i) {
+        paragraphs << QStringLiteral("The tide went out before the bells, and the carts waited on the causeway, line %1.").arg(i);
+    }
+    blockingWait(works->saveChapterMarkdownDocument(dawn.id, paragraphs.join(QStringLiteral("\n\n"))));
+
+    // The chapter opens for writing; its Back leads to the work page with its Read.
+    router()->go(QStringLiteral("/library/work/") + work.id);
+    e2e::click(e2e::waitObject(window.get(), QStringLiteral("libraryChapterEditorBack")));
+    const auto findRead = [&] { return e2e::waitNamedKind(window.get(), QStringLiteral("Read"), "inkvale::LibraryActionTabButton"); };
+    ASSERT_TRUE(findRead());
+    // The work card is built again once the work's counts are read: the Read that stays.
+    test::waitUntil([] { return false; }, 600);
+    QPointer<QWidget> read = findRead();
+    ASSERT_TRUE(read);
+
+    // A screen reader's press: its cursor on Read, then the press action.
+    read->setFocus(Qt::OtherFocusReason);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(read);
+    ASSERT_TRUE(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ReaderPage *reader = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (ReaderPage *page : window->findChildren<ReaderPage *>()) {
+            if (page->isVisible()) reader = page;
+        }
+        return reader && reader->isLoaded() && reader->pageCount() > 2;
+    }, 15000))
+        << (reader ? reader->pageCount() : -1) << " pages at " << router()->currentLocation().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return reader->isAncestorOf(QApplication::focusWidget()); }))
+        << "the reader did not take the keyboard; it is on " << a11yFocusText().toStdString();
+    // The first key is the reader's.
+    readerKey(Qt::Key_Right);
+    EXPECT_TRUE(test::waitUntil([&] { return reader->pageIndex() == 1; })) << "the first Right turned no page";
+
+    // Return shows the bars; Tab then goes from the text through each of their buttons in turn.
+    readerKey(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return reader->chromeVisible() && reader->chrome()->progress() == 1; }));
+    QStringList expected;
+    for (QToolButton *button : reader->chrome()->keyboardOrder()) {
+        if (button->isVisible() && button->isEnabled()) expected << button->objectName();
+    }
+    ASSERT_GE(expected.size(), 7);
+    QStringList reached;
+    for (int i = 0; i < expected.size(); ++i) {
+        readerKey(Qt::Key_Tab);
+        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(reached, expected);
+
+    // Return on a focused bar button presses it, as Space does.
+    QWidget *settings = reader->chrome()->button(QStringLiteral("reader-chrome-settings"));
+    settings->setFocus(Qt::TabFocusReason);
+    readerKey(Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(window.get()) != nullptr; }))
+        << "Return on the settings button opened nothing";
+    readerKey(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !AppSheetFrame::topmostIn(window.get()); }));
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == settings; }))
+        << "the sheet gave the keyboard to " << a11yFocusText().toStdString();
+
+    // Back, from the keyboard: the work page again, with the keyboard on Read.
+    QWidget *back = reader->chrome()->button(QStringLiteral("reader-chrome-back"));
+    back->setFocus(Qt::TabFocusReason);
+    const QPointer<ReaderPage> guarded(reader);
+    readerKey(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return !guarded || !guarded->isVisible(); })) << "Return on Back did not leave";
+    EXPECT_TRUE(test::waitUntil([&] { return read && QApplication::focusWidget() == read; }))
+        << "after Back the keyboard is on " << a11yFocusText().toStdString() << (read ? " (Read is there)" : " (Read is gone)");
+}
+
+// Return presses the window's top bar buttons that have the keyboard: Settings opens its
+// dialog, Home goes home.
+TEST_F(AccessibilityWalkTest, ReturnPressesTheTopBarsFocusedButton) {
+    window->resize(1440, 900);
+    QWidget *settings = e2e::waitObject(window.get(), QStringLiteral("desktop-top-settings"));
+    ASSERT_TRUE(settings);
+    settings->setFocus(Qt::TabFocusReason);
+    readerKey(Qt::Key_Return);
+    EXPECT_TRUE(e2e::waitObject(window.get(), QStringLiteral("app-settings-page"), 5000)) << "Return on Settings opened nothing";
+    ASSERT_TRUE(e2e::closeUtilityDialog(window.get()));
+
+    auto works = services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Field Notes");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    blockingWait(works->addChapter(QStringLiteral("Tides"), work.id));
+    router()->go(QStringLiteral("/library/work/") + work.id);
+    ASSERT_TRUE(test::waitUntil([&] { return router()->currentLocation().contains(work.id); }));
+    QWidget *home = e2e::waitObject(window.get(), QStringLiteral("desktop-tab-home"));
+    ASSERT_TRUE(home);
+    home->setFocus(Qt::TabFocusReason);
+    readerKey(Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return !router()->currentLocation().contains(work.id); }))
+        << "Return on Home stayed at " << router()->currentLocation().toStdString();
 }
 
 // A character card's menu (edit, delete) opens from the keyboard: the menu key on the focused
@@ -1365,6 +1647,190 @@ TEST_F(SignedInAccessibilityWalkTest, EveryPageOfReadingDressingAndKeepingABookI
          {}},
     };
     walkTable(pages);
+}
+
+// ---- What a control says and does to a screen reader, beyond having a name: a row a page to
+// reach, and what must hold there.
+
+struct A11ySays {
+    QString name;
+    std::function<bool()> reach;
+    std::function<void()> check;
+};
+
+// Every interface the window offers a screen reader, from the window down.
+QList<QAccessibleInterface *> a11yTree(QWidget *window) {
+    QList<QAccessibleInterface *> found;
+    QList<QAccessibleInterface *> open{QAccessible::queryAccessibleInterface(window)};
+    while (!open.isEmpty() && found.size() < 20000) {
+        QAccessibleInterface *face = open.takeFirst();
+        if (!face || !face->isValid()) continue;
+        found << face;
+        for (int i = 0; i < face->childCount(); ++i) open << face->child(i);
+    }
+    return found;
+}
+
+// A screen reader's toggle on the chip, as it does it: through the chip's own action.
+void a11yToggle(QWidget *control) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+    QAccessibleActionInterface *actions = face ? face->actionInterface() : nullptr;
+    ASSERT_TRUE(actions && actions->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+        << a11yName(control).toStdString() << " has no toggle";
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+TEST_F(SignedInAccessibilityWalkTest, WhatASheetCoversIsHiddenAndEachControlSaysWhatItDoes) {
+    auto works = services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("The Salt Road");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
+    blockingWait(works->addChapter(QStringLiteral("Noon"), work.id));
+    blockingWait(works->storyRepository().createRhythmGraphSeed(QString(), work.id));
+    blockingWait(works->storyRepository().createWorldGraphSeed(work.id, QStringLiteral("en")));
+    const QString workAt = QStringLiteral("/library/work/") + work.id;
+    const QString designer = appText(QStringLiteral("i18nCoverSourceManual"));
+    const QStringList toDesigner = {QStringLiteral("desktop-cover-source-picker"), designer};
+    const QStringList mine = {QStringLiteral("desktop-top-user")};
+
+    // The buttons of a kind shown, by their names.
+    const auto shownNames = [this](const QString &prefix, const char *className) {
+        QStringList names;
+        for (QWidget *w : a11yShownByPrefix(window.get(), prefix, className)) names << a11yName(w);
+        return names;
+    };
+    const auto distinct = [](const QStringList &names) { return QSet<QString>(names.begin(), names.end()).size() == names.size(); };
+    // Only the topmost layer is offered: no interface of what it covers is in the tree.
+    const auto onlyTheLayer = [this](const QString &what) {
+        AppSheetFrame *frame = AppSheetFrame::topmostIn(window.get());
+        ASSERT_TRUE(frame) << what.toStdString() << " is not a layer over the window";
+        QStringList leaks;
+        for (QAccessibleInterface *face : a11yTree(window.get())) {
+            auto *widget = qobject_cast<QWidget *>(face->object());
+            if (!widget || widget == window.get() || widget == frame || frame->isAncestorOf(widget)) continue;
+            if (a11yIsInteractive(face)) leaks << face->text(QAccessible::Name);
+        }
+        EXPECT_TRUE(leaks.isEmpty()) << what.toStdString() << " leaves these behind it pressable: "
+                                     << leaks.mid(0, 8).join(QStringLiteral(", ")).toStdString();
+    };
+
+    const QList<A11ySays> rows = {
+        {QStringLiteral("cover text effects and shapes"),
+         through(workAt, toDesigner + QStringList{QStringLiteral("cover-mode-quick"), QStringLiteral("cover-quick-effects")},
+                 QStringLiteral("cover-text-style-sheet")),
+         [&] {
+             auto *sheet = shown<CoverTextStyleSheet>();
+             ASSERT_TRUE(sheet);
+             for (const QList<QToolButton *> &chips : {sheet->effectChips(), sheet->shapeChips()}) {
+                 ASSERT_GE(chips.size(), 3);
+                 // Two toggles in a row: the second chip alone is checked, as its style applied.
+                 for (QToolButton *chip : {chips.at(1), chips.at(2)}) {
+                     a11yToggle(chip);
+                     ASSERT_TRUE(test::waitUntil([&] { return chip->isChecked(); }, 3000)) << a11yName(chip).toStdString();
+                     test::waitUntil([] { return false; }, 100);
+                 }
+                 QStringList checked;
+                 for (QToolButton *chip : chips) {
+                     if (chip->isChecked()) checked << a11yName(chip);
+                 }
+                 EXPECT_EQ(checked, QStringList{a11yName(chips.at(2))});
+             }
+         }},
+        {QStringLiteral("cover font cards"),
+         through(workAt, toDesigner + QStringList{QStringLiteral("cover-mode-quick"), QStringLiteral("cover-quick-font")},
+                 QStringLiteral("font-card-caladea")),
+         [&] {
+             QWidget *card = a11yControl(window.get(), QStringLiteral("font-card-caladea"));
+             ASSERT_TRUE(card);
+             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+             EXPECT_EQ(face->role(), QAccessible::RadioButton);
+             QAccessibleActionInterface *actions = face->actionInterface();
+             ASSERT_TRUE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+             actions->doAction(QAccessibleActionInterface::pressAction());
+             // Chosen, the sheet closes on the cover in that font.
+             EXPECT_TRUE(test::waitUntil([&] { return !a11yControl(window.get(), QStringLiteral("font-card-caladea")); }, 10000));
+         }},
+        {QStringLiteral("gradient swatches"),
+         through(workAt, toDesigner + QStringList{QStringLiteral("cover-menu-chip-editorColorGroup")}, QStringLiteral("cover-gradient-cell-linear-01")),
+         [&] {
+             const QStringList names = shownNames(QStringLiteral("cover-gradient-cell-"), nullptr);
+             ASSERT_FALSE(names.isEmpty());
+             EXPECT_TRUE(distinct(names)) << names.join(QStringLiteral(" | ")).toStdString();
+             EXPECT_TRUE(names.filter(QRegularExpression(QStringLiteral("^Gradient \\d"))).isEmpty()) << names.join(QStringLiteral(" | ")).toStdString();
+             EXPECT_EQ(a11yName(a11yControl(window.get(), QStringLiteral("cover-gradient-cell-linear-01"))), QStringLiteral("Light pink to pink"));
+         }},
+        {QStringLiteral("photo sheet"),
+         through(workAt, toDesigner + QStringList{QStringLiteral("cover-menu-chip-coverPropertyPicture")}, QStringLiteral("imagePickerSource-preset")),
+         [&] {
+             // The search row shows for the photo services.
+             const auto named = [this](const char *name) {
+                 QWidget *w = window->findChild<QWidget *>(QLatin1String(name));
+                 return w ? a11yName(w) : QString();
+             };
+             EXPECT_EQ(named("imagePickerSearchField"), QStringLiteral("Search images"));
+             EXPECT_EQ(named("imagePickerSearchButton"), QStringLiteral("Search"));
+             for (QWidget *tab : a11yShownByPrefix(window.get(), QStringLiteral("imagePickerSource-"), nullptr)) {
+                 EXPECT_TRUE(!tab->isEnabled() || (tab->focusPolicy() & Qt::TabFocus)) << tab->objectName().toStdString() << " is out of the keyboard's reach";
+             }
+         }},
+        {QStringLiteral("my page"), through({}, mine, QStringLiteral("mine-account-card")),
+         [&] {
+             EXPECT_EQ(a11yName(a11yControl(window.get(), QStringLiteral("mine-account-number-copy"))), QStringLiteral("Copy account ID"));
+             QWidget *messages = a11yControl(window.get(), QStringLiteral("mine-messages-entry"));
+             ASSERT_TRUE(messages);
+             if (LibraryMinePage::trailingMarkOf(qobject_cast<QPushButton *>(messages)).startsWith(QLatin1String("badge:"))) {
+                 EXPECT_TRUE(a11yName(messages).contains(QStringLiteral("unread"))) << a11yName(messages).toStdString();
+             }
+             // The level card is next to the account card for Tab, as it is on screen.
+             ASSERT_TRUE(test::waitUntil([&] { return a11yControl(window.get(), QStringLiteral("mine-growth-entry")) != nullptr; }, 10000));
+             QWidget *card = a11yControl(window.get(), QStringLiteral("mine-account-card"));
+             card->setFocus(Qt::TabFocusReason);
+             QStringList order;
+             for (int i = 0; i < 3; ++i) {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                 order << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+             }
+             const qsizetype growth = order.indexOf(QStringLiteral("mine-growth-entry"));
+             EXPECT_GE(growth, 0) << order.join(QStringLiteral(", ")).toStdString();
+             EXPECT_FALSE(order.mid(0, growth).contains(QStringLiteral("mine-submissions-entry"))) << order.join(QStringLiteral(", ")).toStdString();
+             onlyTheLayer(QStringLiteral("My"));
+         }},
+        {QStringLiteral("settings"), through({}, {QStringLiteral("desktop-top-settings")}, QStringLiteral("settings-appearance-tile")),
+         [&] { onlyTheLayer(QStringLiteral("Settings")); }},
+        {QStringLiteral("statistics"), through(QStringLiteral("/home"), {QStringLiteral("library-home-stat-writing")}, QStringLiteral("stats-page")),
+         [&] {
+             const QStringList names = shownNames(QStringLiteral("stats-"), "QToolButton").filter(QStringLiteral("month"));
+             EXPECT_EQ(names.size(), 6) << names.join(QStringLiteral(" | ")).toStdString();
+             EXPECT_TRUE(distinct(names)) << names.join(QStringLiteral(" | ")).toStdString();
+         }},
+        {QStringLiteral("work plot"), through(workAt, {QStringLiteral("library-work-section-plot")}, QStringLiteral("work-outline-more")),
+         [&] {
+             const QStringList more = shownNames(QStringLiteral("work-"), "QPushButton").filter(QStringLiteral("More"));
+             EXPECT_GE(more.size(), 2);
+             EXPECT_TRUE(distinct(more)) << more.join(QStringLiteral(" | ")).toStdString();
+         }},
+        {QStringLiteral("chapter rows"), through(workAt, {}, QStringLiteral("desktop-work-menu")),
+         [&] {
+             // The rows' menu buttons show on the row the pointer or the keyboard is on.
+             QStringList rows;
+             for (QWidget *more : window->findChildren<QWidget *>(QStringLiteral("desktop-tree-row-more"))) {
+                 if (more->parentWidget() && more->parentWidget()->isVisible()) rows << a11yName(more);
+             }
+             EXPECT_EQ(rows.size(), 2);
+             EXPECT_TRUE(distinct(rows)) << rows.join(QStringLiteral(" | ")).toStdString();
+         }},
+    };
+    for (const A11ySays &row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        if (!row.reach()) {
+            ADD_FAILURE() << "could not reach " << row.name.toStdString();
+            continue;
+        }
+        test::waitUntil([] { return false; }, 200);
+        e2e::windowPicture(*window, QStringLiteral("h169d-") + QString(row.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        row.check();
+    }
 }
 
 } // namespace

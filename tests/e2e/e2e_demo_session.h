@@ -24,6 +24,7 @@ namespace inkvale::e2e {
 struct DemoSession {
     explicit DemoSession(test::FakeBackEnd &backEnd) {
         backEnd.accounts().seedDemo();
+        backEnd.calls().seedDemo(backEnd.accounts());
         qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
         AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
     }

@@ -142,7 +142,10 @@ QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title) {
     if (!titleField) return nullptr;
     titleField->setFocus();
     QTest::keyClicks(titleField, title);
-    click(waitNamed(window, QStringLiteral("Create work")));
+    // The button waits for the categories, which come from the server.
+    QWidget *create = waitNamed(window, QStringLiteral("Create work"));
+    if (!create || !test::waitUntil([&] { return create->isEnabled(); })) return nullptr;
+    click(create);
     QWidget *first = waitNamed(window, QStringLiteral("Write the first chapter"));
     if (!first) return nullptr;
     click(first);
@@ -171,6 +174,13 @@ QWidget *waitObject(QWidget *root, const QString &objectName, int timeoutMs) {
     }, timeoutMs);
     if (!found) ADD_FAILURE() << "nothing visible named " << qPrintable(objectName);
     return found;
+}
+
+QWidget *shownObject(QWidget *root, const QString &objectName) {
+    for (QWidget *w : root->findChildren<QWidget *>(objectName)) {
+        if (w->isVisible()) return w;
+    }
+    return nullptr;
 }
 
 QWidget *waitEnabled(QWidget *root, const QString &objectName, int timeoutMs) {

@@ -51,6 +51,8 @@ QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title);
 
 // The first visible widget with this object name, waiting for it; null when it never comes.
 QWidget *waitObject(QWidget *root, const QString &objectName, int timeoutMs = 20000);
+// The first widget with this object name that is visible now; null, and no failure, when none is.
+QWidget *shownObject(QWidget *root, const QString &objectName);
 // The same once it is also enabled (a button waiting for its answer); null, and no failure,
 // when it never comes.
 QWidget *waitEnabled(QWidget *root, const QString &objectName, int timeoutMs = 30000);

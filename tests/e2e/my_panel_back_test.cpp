@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -34,11 +36,13 @@ QWidget *visibleBack(QWidget *panel) {
     return nullptr;
 }
 
-QWidget *shownNamed(QWidget *root, const QString &name) {
-    for (QWidget *w : root->findChildren<QWidget *>(name)) {
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
+// The program on the fake back end, signed out on the bookshelf; its session, none when it
+// did not get there.
+std::shared_ptr<InkvaleUserSessionController> startOnTheShelf(e2e::DemoSession &demo) {
+    demo.window = e2e::startMainWindow(demo.delegate);
+    if (!demo.window || !e2e::waitNamed(demo.window.get(), QStringLiteral("New work"))) return nullptr;
+    return std::dynamic_pointer_cast<InkvaleUserSessionController>(
+        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
 }
 
 TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
@@ -46,21 +50,17 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
     test::FakeBackEnd backEnd;
     // Signed in as the demo writer, on the bookshelf.
     e2e::DemoSession demo(backEnd);
-    demo.window = e2e::startMainWindow(demo.delegate);
-    ASSERT_TRUE(demo.window);
-    QWidget *window = demo.window.get();
-    ASSERT_TRUE(e2e::waitNamed(window, QStringLiteral("New work")));
-    auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
-        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
+    const auto session = startOnTheShelf(demo);
     ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"),
                                                                     QStringLiteral("inkvale-demo"))));
+    QWidget *window = demo.window.get();
     // The page's own back control, and the keyboard's Escape.
     for (const bool byKeyboard : {false, true}) {
         for (const char *entry : {"mine-account-card", "mine-submissions-entry", "mine-cloud-space-entry",
                                   "mine-messages-entry", "mine-invites-entry", "mine-wallet-entry"}) {
             SCOPED_TRACE(entry);
             SCOPED_TRACE(byKeyboard ? "Escape" : "back control");
-            if (!shownNamed(window, QStringLiteral("desktop-utility-dialog-user"))) {
+            if (!e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"))) {
                 e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
             }
             QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
@@ -88,17 +88,53 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
         }
     }
     // On "My" itself, Escape closes the panel (and the closed panel is deleted).
-    const QPointer<QWidget> panel = shownNamed(window, QStringLiteral("desktop-utility-dialog-user"));
+    const QPointer<QWidget> panel = e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"));
     ASSERT_TRUE(panel);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_TRUE(focused && panel->isAncestorOf(focused));
     QTest::keyClick(focused, Qt::Key_Escape);
-    EXPECT_TRUE(test::waitUntil([&] { return !shownNamed(window, QStringLiteral("desktop-utility-dialog-user")); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user")); }));
     // Closed, the panel gives the keyboard back to the window, not to nothing.
     EXPECT_TRUE(test::waitUntil([&] {
         QWidget *now = QApplication::focusWidget();
         return now && now->window() == window && (!panel || !panel->isAncestorOf(now));
     }));
+}
+
+// Signed out, a row of My that needs an account asks for the sign-in; once signed in, the
+// page of that row opens, not My again.
+TEST(MyPanelBackTest, SigningInFromARowOpensThePageItAskedFor) {
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    const auto session = startOnTheShelf(demo);
+    ASSERT_TRUE(session);
+    QWidget *window = demo.window.get();
+    const struct {
+        const char *row;
+        const char *page;
+    } rows[] = {{"mine-messages-entry", "message-center-page"}, {"mine-wallet-entry", "wallet-page"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        if (!e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"))) {
+            e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
+        }
+        QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+        ASSERT_TRUE(panel);
+        e2e::click(e2e::waitObject(panel, QString::fromLatin1(r.row)));
+        auto *email = qobject_cast<QLineEdit *>(e2e::waitObject(panel, QStringLiteral("user-login-email")));
+        auto *password = qobject_cast<QLineEdit *>(e2e::waitObject(panel, QStringLiteral("user-login-password")));
+        ASSERT_TRUE(email && password);
+        QTest::keyClicks(email, QStringLiteral("writer@example.org"));
+        QTest::keyClicks(password, QStringLiteral("inkvale-demo"));
+        QWidget *submit = e2e::waitEnabled(panel, QStringLiteral("user-login-submit"));
+        ASSERT_TRUE(submit);
+        e2e::click(submit);
+        EXPECT_TRUE(test::waitUntil([&] { return e2e::shownObject(panel, QString::fromLatin1(r.page)) != nullptr; }, 10000))
+            << "signed in, the panel shows " << (e2e::shownObject(panel, QStringLiteral("mine-account-card")) ? "My" : "another page");
+        blockingWait(session->signOut());
+        ASSERT_TRUE(e2e::closeUtilityDialog(window));
+    }
 }
 
 } // namespace my_panel_back_test

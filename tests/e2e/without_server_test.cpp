@@ -74,16 +74,15 @@ TEST_P(WithoutServerTest, EveryServerBackedPageSaysSoInOneMessageAndNothingHangs
     AppRouter *router = window->engine()->rootView()->router();
 
     // Signed out, the pages that need an account ask for one (invites, wallet and growth lead to
-    // the sign-in page); signed in, each says it could not load. The message centre is left
-    // out of the closed port: it still shows its empty state when the server cannot be reached.
+    // the sign-in page); signed in, each says it could not load, the messages, invitations and
+    // wallet in the one text for a server out of reach.
+    const char *unreachable = "Can't reach the server. Check your connection and try again.";
     const QList<NoServerPage> pages = {
         {"cloud space", "/cloud-space", nullptr, "Sign in to use cloud backup",
          "Couldn't load your cloud space. Check your connection and try again."},
-        {"messages", "/messages", nullptr, "Sign in to see your messages", nullptr},
-        {"invites", "/invite", nullptr, "Sign in to back up your works and join the community.",
-         "Couldn't load your invitations."},
-        {"wallet", "/wallet", nullptr, "Sign in to back up your works and join the community.",
-         "Something went wrong. Try again later."},
+        {"messages", "/messages", nullptr, "Sign in to see your messages", unreachable},
+        {"invites", "/invite", nullptr, "Sign in to back up your works and join the community.", unreachable},
+        {"wallet", "/wallet", nullptr, "Sign in to back up your works and join the community.", unreachable},
         {"growth", "/growth", nullptr, "Sign in to back up your works and join the community.",
          "Couldn't load your growth. Try again."},
         {"feedback", "/settings/about/feedback", nullptr, "Couldn't load feedback. Try again later.",

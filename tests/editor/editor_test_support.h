@@ -6,9 +6,7 @@
 
 #include <ostream>
 
-// Readable failure messages for texts and documents.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-
+// Readable failure messages for documents (texts print as text through the shared printers).
 namespace inkvale::test {
 
 // A compact rendering of a document: one line per block, indented by depth, with its type,

@@ -5,14 +5,16 @@
 //                                   [--invitees 45] [--invite-rewards-pending]
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--cloud-delay-ms 3000]
 //       [--checkin-delay-ms 6000]
-//       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] &
+//       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] [--no-community-home] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It prints the environment lines that point the application at it, the two photo services
 // included (their keys are made up, in the services' shapes).
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
-// messages, a second writer reader@example.org / inkvale-demo to write to, the legacy
+// messages, a second writer reader@example.org / inkvale-demo to write to, eighteen academies
+// (the writer's own with the reader's join request waiting in the writer's messages), the calls
+// administrator staff@example.org / inkvale-demo with calls for works to review, the legacy
 // account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
 // under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
 // Everything lives in memory.
@@ -84,6 +86,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption growthOffOption(QStringLiteral("growth-disabled"),
                                              QStringLiteral("Growth points are switched off on the server."));
     parser.addOption(growthOffOption);
+    const QCommandLineOption noCommunityHomeOption(
+        QStringLiteral("no-community-home"),
+        QStringLiteral("\"/community/home\" answers 404, so the home feed loads its parts one by one."));
+    parser.addOption(noCommunityHomeOption);
     parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption, cloudDelayOption});
@@ -154,8 +160,12 @@ int main(int argc, char **argv) {
     backEnd.cash().seedDemo(backEnd.accounts());
     backEnd.cash().dropNextWithdrawAnswer = parser.isSet(cashDropOption);
     backEnd.growth().seedDemo(backEnd.accounts());
+    // Adds the administrator staff@example.org when it is missing.
+    backEnd.calls().seedDemo(backEnd.accounts());
     backEnd.growth().switchedOff = parser.isSet(growthOffOption);
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());
     backEnd.invites().addDemoInvitees(invitees);
@@ -167,6 +177,7 @@ int main(int argc, char **argv) {
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"
         << "second account: reader@example.org / inkvale-demo\n"
+        << "calls administrator: staff@example.org / inkvale-demo\n"
         << "INKVALE_WEBSITE_HOST=" << backEnd.writingHandoff().linkHost << " (hand-off links)\n"
         << "INKVALE_UNSPLASH_API_BASE=" << backEnd.baseUrl() << "/photo/unsplash\n"
         << "INKVALE_UNSPLASH_ACCESS_KEY=" << backEnd.photos().unsplashKey << '\n'

@@ -144,6 +144,9 @@ TEST_F(GrowthPageTest, StatesOfThePageAndOfEachSection) {
     blockingWait(shown->refresh());
     EXPECT_EQ(textOf(QStringLiteral("growth-rules-message-text")), QStringLiteral("No ways to earn growth points right now"));
     EXPECT_EQ(textOf(QStringLiteral("growth-ledger-time")), QStringLiteral("yesterday"));
+    // In English the date keeps its whole year.
+    EXPECT_TRUE(GrowthLandingPage::formatOccurredAt(QStringLiteral("2026-06-15T12:00:00Z")).contains(QStringLiteral("/2026 ")))
+        << GrowthLandingPage::formatOccurredAt(QStringLiteral("2026-06-15T12:00:00Z")).toStdString();
     // A key without a text shows as itself.
     EXPECT_EQ(textOf(QStringLiteral("growth-ledger-description")), QStringLiteral("growth.event.unknown_kind"));
     EXPECT_EQ(textOf(QStringLiteral("growth-ledger-xp")), QStringLiteral("0 XP"));

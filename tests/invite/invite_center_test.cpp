@@ -471,7 +471,8 @@ TEST_F(InviteCenterTest, ALoadErrorShowsOnlyWithoutDataAndRetryLoadsAgain) {
     backEnd.script(QStringLiteral("GET"), QStringLiteral("/invite/me"), {Reply::json(500, {{"error", "down"}})});
     open(QStringLiteral("/invite"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("invite-load-error-card")) != nullptr; }));
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("invite-center-error"))->text(), t.inviteLoadError());
+    // The server failing says so, in the one text every page uses for it.
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("invite-center-error"))->text(), appText(QStringLiteral("serverFailed")));
     EXPECT_EQ(count("GET", "/invite/me"), 1) << "an error does not load again by itself";
     shown<QPushButton>(QStringLiteral("invite-center-retry"))->click();
     ASSERT_TRUE(waitUntil([this] { return centerLoaded(); }));

@@ -8,10 +8,13 @@
 #include "shared/data/json_support.h"
 #include "test_support.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace inkvale;
 
@@ -22,6 +25,8 @@ struct InventoryKey {
     QString kind;
     QSet<QString> placeholders;
     int positional = 0;
+    // The placeholder whose value picks the "…One" form.
+    QString counts = QStringLiteral("count");
 };
 
 struct CatalogueTexts {
@@ -49,6 +54,7 @@ const CatalogueTexts &catalogueTexts() {
                 k.placeholders.insert(json::readString(arg, "name"));
             }
             k.positional = int(json::readInt(entry, "positional"));
+            if (entry.contains("counts")) k.counts = json::readString(entry, "counts");
             t.index.insert(k.key, int(t.keys.size()));
             t.keys.push_back(k);
         }
@@ -180,4 +186,124 @@ TEST(MessageCatalogueConsistencyTest, RuntimeFindsEveryKeyOfTheShippedTables) {
     expectNoFaults(faults);
 }
 
+// Keys the code names as literals ("appText(QStringLiteral("key"))") are keys of the inventory,
+// so of both tables; a literal that only starts a key ("prefix" + code) starts at least one.
+// Otherwise the author would read the raw key.
+TEST(MessageCatalogueConsistencyTest, EveryKeyTheCodeNamesIsInTheTables) {
+    const auto &t = catalogueTexts();
+    static const QRegularExpression call(QStringLiteral(
+        R"re(\bappText(In)?\(\s*((?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1)\(\s*"[A-Za-z]+"\s*\)\s*,\s*)?)re"
+        R"re((?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|u)\(?\s*"([A-Za-z0-9_.]+)"\s*\)?\s*([,)+]))re"));
+    QStringList faults;
+    int seen = 0;
+    QDirIterator files(QStringLiteral(INKVALE_SOURCE_DIR) + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString text = QString::fromUtf8(test::readFile(path));
+        for (auto it = call.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            // appTextIn names a language first; appText never does.
+            if (match.captured(1).isEmpty() != match.captured(2).isEmpty()) continue;
+            ++seen;
+            const QString key = match.captured(3);
+            const QString where = QDir(QStringLiteral(INKVALE_SOURCE_DIR)).relativeFilePath(path) + QStringLiteral(": ");
+            if (match.captured(4) == QLatin1String("+")) {
+                const bool starts = std::any_of(t.keys.begin(), t.keys.end(), [&](const InventoryKey &k) { return k.key.startsWith(key); });
+                if (!starts) faults << where + QStringLiteral("no key starts with ") + key;
+            } else if (!t.index.contains(key)) {
+                faults << where + QStringLiteral("no such key ") + key;
+            }
+        }
+    }
+    EXPECT_GT(seen, 500) << "the scan no longer finds the lookups";
+    expectNoFaults(faults);
+}
+
+// "You received 1 credits.": an English text that counts one number right before a plural noun
+// has a singular form, picked by the value of the placeholder it names as the one it counts.
+// Texts that count several numbers, and numbers that are bounds or estimates, are left out.
+TEST(MessageCatalogueConsistencyTest, ACountOfOneReadsTheSingularWhateverThePlaceholderIsNamed) {
+    const auto &t = catalogueTexts();
+    const Json &en = t.tables.value(QStringLiteral("en"));
+    static const QRegularExpression counted(QStringLiteral("(?:^|(?<=[\\s+(]))\\{([A-Za-z_][A-Za-z0-9_]*)\\} ([a-z]+s)\\b"));
+    const QSet<QString> notCounts = {QStringLiteral("is"), QStringLiteral("was"), QStringLiteral("has"), QStringLiteral("plus")};
+    // Bounds, estimates and sizes never read one.
+    const QSet<QString> neverOne = {QStringLiteral("tokens"), QStringLiteral("budget"), QStringLiteral("bytes"),
+                                    QStringLiteral("min"),    QStringLiteral("max"),    QStringLiteral("limit"),
+                                    QStringLiteral("minSummary"), QStringLiteral("minContent")};
+    const QSet<QString> leftOut = {
+        // Counts that are never one where they are said (a cut list, a duplicate, an option list).
+        QStringLiteral("writerSearchResultTruncated"), QStringLiteral("aiGraphHealthFindingTooManyLeadsDetail"),
+        QStringLiteral("aiRunNoticeAboveChapterLimit"), QStringLiteral("foreshadowingAuditDuplicateThread"),
+        QStringLiteral("newWorkWordsPerChapterOption"), QStringLiteral("storyRefusal.proseSummaryTooShort"),
+        // Its screen fills the placeholders itself.
+        QStringLiteral("communityWorksFooter"),
+        // Several numbers in one text.
+        QStringLiteral("aiGraphHealthSummaryCharacters"), QStringLiteral("aiGraphHealthSummaryBond"),
+        QStringLiteral("aiRunNoticeRunningTotals"), QStringLiteral("rhythmTree.drawer.expansionExplanation"),
+        QStringLiteral("migrationCloudRecoveryPlan"), QStringLiteral("migrationDirectUpgradeCompletedDescription"),
+        QStringLiteral("settingsDataRestoreProgress"),
+        // Said only of an answer past the ten thousand characters it shows.
+        QStringLiteral("aiResultCutForDisplay")};
+    QStringList faults;
+    int checked = 0;
+    for (const auto &k : t.keys) {
+        const std::string key = k.key.toStdString();
+        if (k.key.endsWith(QLatin1String("One")) || leftOut.contains(k.key) || !en.contains(key) || !en.at(key).is_string()) continue;
+        const QString text = json::toQString(en.at(key).get<std::string>());
+        QSet<QString> numbers;
+        for (auto it = counted.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (!notCounts.contains(match.captured(2))) numbers.insert(match.captured(1));
+        }
+        if (numbers.size() != 1 || neverOne.contains(*numbers.begin())) continue;
+        const QString number = *numbers.begin();
+        const QString one = k.key + QStringLiteral("One");
+        const std::string oneKey = one.toStdString();
+        if (!t.index.contains(one) || !en.contains(oneKey)) {
+            faults << k.key + QStringLiteral(": \"") + text + QStringLiteral("\" has no singular form");
+            continue;
+        }
+        if (k.counts != number) {
+            faults << k.key + QStringLiteral(": counts {") + number + QStringLiteral("}, the inventory names {") + k.counts +
+                          QLatin1Char('}');
+            continue;
+        }
+        if (json::toQString(en.at(oneKey).get<std::string>()) == text) {
+            faults << one + QStringLiteral(": reads as the plural");
+            continue;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    expectNoFaults(faults);
+}
+
+// The runtime picks the singular by the named placeholder's value, through the shipped tables.
+TEST(MessageCatalogueConsistencyTest, TheRuntimeReadsTheSingularOfTheNamedPlaceholder) {
+    LocalizationRuntime runtime(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
+    inkvale::blockingWait(runtime.initialize(QStringLiteral("en")));
+    const struct {
+        const char *key;
+        const char *name;
+        const char *value;
+        const char *expected;
+    } rows[] = {
+        {"statsTodayRewardBaseOnly", "base", "1", "Today's reward: 1 credit"},
+        {"statsTodayRewardBaseOnly", "base", "2", "Today's reward: 2 credits"},
+        {"messageCreditGrantedBody", "points", "1", "You received 1 credit."},
+        {"aiBillingSettled", "units", "1", "This AI request used 1 credit."},
+        {"aiBillingSettled", "units", "11", "This AI request used 11 credits."},
+        // A "count" of one says nothing about a text that counts another number.
+        {"statsTodayRewardBaseOnly", "count", "1", "Today's reward: {base} credits"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(runtime.lookup(QString::fromLatin1(row.key), {{QString::fromLatin1(row.name), QString::fromLatin1(row.value)}}),
+                  QString::fromUtf8(row.expected))
+            << row.key << " " << row.name << "=" << row.value;
+    }
+}
+
 } // namespace
+

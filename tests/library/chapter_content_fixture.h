@@ -116,5 +116,3 @@ public:
 };
 
 } // namespace inkvale::test
-
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }

@@ -8,6 +8,9 @@
 #include "app/shell/app_sheet.h"
 #include "features/editor/presentation/editor_rename_field.h"
 #include "features/library/presentation/desktop_chapter_editor_header.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/slatework_editor_shell.h"
+#include "features/library/data/writing_session_store.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/reader_editor_history_sheets.h"
 #include "features/library/presentation/reader_editor_more_menu.h"
@@ -309,6 +312,56 @@ TEST(ChapterEditorHistory, RestoringAVersionThroughTheSheets) {
             EXPECT_EQ(kept.first().reason, QStringLiteral("before_restore"));
         }
     }
+}
+
+// After a version comes back through the sheets the caret waits at the end of the restored
+// text: the writing position of the replaced text, in the middle of its paragraph, is not
+// taken again, so what the author types next follows the restored words.
+TEST(ChapterEditorHistory, TypingAfterARestoreContinuesAtTheEndOfTheRestoredText) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("The current opening of the chapter."));
+    const QString version = QStringLiteral("Older version of the opening.");
+    f.addSnapshot(id, version + QLatin1Char('\n'));
+    WritingSession session;
+    session.workId = f.work.id;
+    session.chapterId = id;
+    session.nodePath = {0};
+    session.cursorOffset = 9;
+    session.updatedAt = 1;
+    blockingWait(WritingSessionStore::write(session));
+    HistoryPageRig rig(f, id);
+    rig.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.page.get()));
+    ASSERT_TRUE(rig.waitForEditor());
+    BlockEditorView *view = rig.page->editorShell()->editorView();
+    // The page's frames run on the fixture's clock.
+    ASSERT_TRUE(waitUntil([&] {
+        f.clock->advance(1);
+        const std::optional<TextSelection> caret = rig.page->content()->editorState()->selection();
+        return caret && caret->start.offset == 9;
+    }));
+
+    detachTask(rig.page->showHistoryVersionsSheet());
+    ReaderEditorHistorySheet *list = rig.waitForSheet<ReaderEditorHistorySheet>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }, 5000));
+    ASSERT_EQ(list->tiles().size(), 1);
+    QTest::mouseClick(list->tiles()[0], Qt::LeftButton, {}, QPoint(20, 20));
+    ReaderEditorHistoryPreviewSheet *preview = rig.waitForSheet<ReaderEditorHistoryPreviewSheet>();
+    ASSERT_TRUE(preview);
+    preview->restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !rig.sheetOpen() && rig.snackText() == appText(QStringLiteral("editorVersionHistoryRestoreSuccess")); }));
+    view = rig.page->editorShell()->editorView();
+    ASSERT_TRUE(waitUntil([&] { return view->document()->toPlainText() == version; }));
+    // Several frames, so a writing position that was still to be taken back would have been.
+    for (int frame = 0; frame < 10; ++frame) {
+        f.clock->advance(1);
+        QTest::qWait(10);
+    }
+    QTest::keyClicks(view, QStringLiteral(" TYPED"));
+    EXPECT_EQ(view->document()->toPlainText(), version + QStringLiteral(" TYPED"));
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*rig.page->content()), QStringList{version + QStringLiteral(" TYPED")});
 }
 
 // The tiles are one fixed height whatever their preview, each is named for screen readers,

@@ -109,6 +109,10 @@ TEST(ChapterTitleTest, FormatsTitles) {
         {true, 3, chapter, QStringLiteral("ja"), ChapterNumberStyle::keCn, title, QStringLiteral("Lesson 3 风起")},
         {true, 3, chapter, QStringLiteral("en_US"), ChapterNumberStyle::chapterCn, title, QStringLiteral("Chapter 3 风起")},
         {true, 100000, chapter, QStringLiteral("zh"), ChapterNumberStyle::chapterCn, QString(), QStringLiteral("第十万章")},
+        // A title that is only its number (the default name) is not said twice.
+        {true, 1, chapter, QStringLiteral("en"), ChapterNumberStyle::chapterArabic, QStringLiteral(" Chapter 1 "), QStringLiteral("Chapter 1")},
+        {true, 2, chapter, QStringLiteral("zh"), ChapterNumberStyle::chapterArabic, QStringLiteral("第 2 章"), QStringLiteral("第2章")},
+        {true, 2, chapter, QStringLiteral("en"), ChapterNumberStyle::chapterArabic, QStringLiteral("Chapter 1"), QStringLiteral("Chapter 2 Chapter 1")},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(formatChapterTitle(c.autoNumbering, c.number, c.kind, c.language, c.style, c.title), c.expected)

@@ -326,7 +326,7 @@ TEST_F(BondPagesTest, ANewEventStaysOnlyWhenItsPageSavedIt) {
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     LibraryBondEventEditPage *editor = waitForEventPage();
     ASSERT_TRUE(editor && editor->inspector());
-    EXPECT_EQ(editor->inspector()->titleField()->text(), QStringLiteral("新事件"));
+    EXPECT_EQ(editor->inspector()->titleField()->text(), QStringLiteral("New event"));
     EXPECT_EQ(eventTitles(laneA).size(), 3);
     QTest::mouseClick(editor->findChild<QToolButton *>(QStringLiteral("library-bond-edit-back")), Qt::LeftButton);
     page = waitForEventsReload(2);
@@ -339,7 +339,7 @@ TEST_F(BondPagesTest, ANewEventStaysOnlyWhenItsPageSavedIt) {
     EXPECT_EQ(eventTitles(laneA).size(), 3);
     router().go(QStringLiteral("/home"));
     EXPECT_TRUE(test::waitUntil([&] { return eventTitles(laneA).size() == 2; }));
-    EXPECT_FALSE(eventTitles(laneA).contains(QStringLiteral("新事件")));
+    EXPECT_FALSE(eventTitles(laneA).contains(QStringLiteral("New event")));
 
     // Saved: kept and listed.
     page = openEvents(path(laneA));

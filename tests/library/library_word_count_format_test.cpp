@@ -39,10 +39,13 @@ TEST(LibraryWordCountFormatTest, CountsRoundHalfUpOnTheExactQuotient) {
     EXPECT_EQ(formatWordCountStandalone(999, QStringLiteral("zh")), QStringLiteral("999字"));
     EXPECT_EQ(formatWordCountStandalone(1, QStringLiteral("en")), QStringLiteral("1 word"));
     EXPECT_EQ(formatWordCountStandalone(2, QStringLiteral("en")), QStringLiteral("2 words"));
-    EXPECT_EQ(formatWordCountStandalone(1000, QStringLiteral("zh")), QStringLiteral("1.0k"));
+    // Chinese counts in 万 and keeps its unit; it never reads the English "4.0k".
+    EXPECT_EQ(formatWordCountStandalone(1000, QStringLiteral("zh")), QStringLiteral("1000字"));
+    EXPECT_EQ(formatWordCountStandalone(4000, QStringLiteral("zh_CN")), QStringLiteral("4000字"));
     // English counts in thousands where Chinese counts in 万.
     EXPECT_EQ(formatWordCountStandalone(292000, QStringLiteral("en")), QStringLiteral("292k"));
-    EXPECT_EQ(formatWordCountStandalone(292000, QStringLiteral("zh")), QStringLiteral("29.2w"));
+    EXPECT_EQ(formatWordCountStandalone(292000, QStringLiteral("zh")), QStringLiteral("29.2万字"));
+    EXPECT_EQ(formatWordCountIn(4000, QStringLiteral("zh")), QStringLiteral("4000"));
     EXPECT_EQ(formatWordCountIn(12345, QStringLiteral("en")), QStringLiteral("12.3k"));
     EXPECT_EQ(compactDecimal(999.999), QStringLiteral("1000"));
     EXPECT_EQ(compactDecimal(1.5), QStringLiteral("1.5"));

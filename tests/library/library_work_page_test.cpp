@@ -2,9 +2,13 @@
 #include "library_test_support.h"
 #include "loopback_http_server.h"
 #include "features/cover/presentation/cover_ai_options_sheet.h"
+#include "manual_clock.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
+#include "app/app_theme_tokens.h"
+#include "shared/presentation/shared_text.h"
+#include "l10n/localization_runtime.h"
 #include "app/modular/app_registry.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
@@ -30,6 +34,7 @@
 #include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_work_card.h"
 #include "features/library/presentation/library_work_chapter_list.h"
+#include "features/library/presentation/library_work_cover.h"
 #include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/library/presentation/library_featured_work_card.h"
 #include "features/library/presentation/library_work_page.h"
@@ -890,6 +895,176 @@ TEST_F(LibraryWorkPageTest, TheCoverSourceRunsTheChosenFlowThenReadsTheWork) {
     const int before = refreshes;
     router().pop();
     EXPECT_TRUE(test::waitUntil([&] { return refreshes > before; }));
+}
+
+// What an author reads on the work page, in reading order: every visible text of its labels,
+// painted texts, buttons and chapter tiles, with the names a screen reader reads.
+QStringList workPageTexts(QWidget *page) {
+    QStringList texts;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible()) continue;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (!label->text().isEmpty()) texts << label->text();
+        } else if (auto *text = qobject_cast<SharedText *>(w)) {
+            // The summary is the work's own text (or its outline's), read when it is first shown.
+            if (w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("libraryWorkSummary")) continue;
+            if (!text->text().isEmpty()) texts << text->text();
+        } else if (auto *tile = qobject_cast<LibraryWorkChapterTile *>(w)) {
+            texts << tile->titleText() << tile->timeText() << tile->wordsText();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            if (!button->text().isEmpty()) texts << button->text();
+        }
+        if (qobject_cast<QAbstractButton *>(w) && !w->accessibleName().isEmpty()) texts << w->accessibleName();
+    }
+    texts.sort();
+    return texts;
+}
+
+// The texts once what the page loads by itself (summaries, counts) has come in.
+QStringList settledWorkPageTexts(QWidget *page) {
+    QStringList last = workPageTexts(page);
+    for (int i = 0; i < 40; ++i) {
+        test::waitUntil([] { return false; }, 120);
+        const QStringList now = workPageTexts(page);
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
+// A language or a theme chosen while the work page shows applies to every segment at once:
+// the page reads as one opened afresh in that language, and its section headings stay legible
+// in night. The hero's "Updated …" follows the language and moves on with the clock.
+TEST_F(LibraryWorkPageTest, EverySegmentFollowsALanguageAndAThemeChosenWhileItShows) {
+    // Two works alike: one open while the switch happens, one opened afresh after it.
+    QList<PlumetWork> made;
+    for (int i = 0; i < 2; ++i) {
+        made << create(QStringLiteral("Salt"));
+        addChapters(made.last().id, 3);
+        blockingWait(works().sharedStoryRepository()->createEmptyRhythmGraph(made.last().id));
+        blockingWait(works().sharedStoryRepository()->createWorldGraphSeed(made.last().id, QStringLiteral("en")));
+    }
+    // The pages count "Updated …" on this clock: nine minutes and a half after the last change.
+    const qint64 changed = blockingWait(works().getWork(made[0].id))->updatedAt;
+    const auto clock = std::make_shared<test::ManualClock>(changed + 9 * 60'000 + 30'000);
+    services().registerSingleton<AppClock>(clock);
+    // On the segment, with what it shows on screen (widgets built again show a turn later).
+    const auto settled = [&](LibraryWorkPage *page, LibraryWorkSection section) {
+        page->setSection(section);
+        return test::waitUntil([&] {
+            if (!page->sectionControl() || !page->sectionControl()->isVisible()) return false;
+            if (section == LibraryWorkSection::read) {
+                return page->chapterList() && page->chapterList()->isVisible() && page->chapterList()->chapters().has_value();
+            }
+            return page->designSection() && page->designSection()->isVisible() &&
+                   !page->findChild<QWidget *>(QStringLiteral("work-overview-loading"));
+        });
+    };
+    const auto headingsContrast = [](LibraryWorkPage *page) {
+        double lowest = 21;
+        for (QWidget *card : page->findChildren<QWidget *>(QStringLiteral("sharedPanelSectionCard"))) {
+            if (!card->isVisible()) continue;
+            for (QLabel *heading : card->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+                lowest = std::min(lowest, AppThemeContrast::ratio(heading->palette().color(QPalette::WindowText),
+                                                                  SharedSchemeColors::current().surface));
+            }
+        }
+        return lowest;
+    };
+    AppAppearanceState night = AppAppearanceState::defaults();
+    night.presetId = QStringLiteral("night_voyage");
+    const struct {
+        const char *tab;
+        LibraryWorkSection section;
+    // The chapters segment as the read tab shows it: without a tab the desktop goes on to the
+    // last chapter.
+    } segments[] = {{"characters", LibraryWorkSection::characters}, {"plot", LibraryWorkSection::plot}, {"read", LibraryWorkSection::read}};
+    const struct {
+        const char *name;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    } switches[] = {
+        {"Chinese", [] { blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh"))); },
+         [] { blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en"))); }},
+        {"night", [&night] { ThemeService::instance()->apply(night); },
+         [] { ThemeService::instance()->apply(AppAppearanceState::defaults()); }},
+    };
+    for (const auto &segment : segments) {
+        for (const auto &change : switches) {
+            SCOPED_TRACE(std::string(segment.tab) + " / " + change.name);
+            const std::optional<QString> tab = QLatin1String(segment.tab);
+            LibraryWorkPage *open = this->open(made[0].id, tab, true);
+            ASSERT_TRUE(open && settled(open, segment.section));
+            const QStringList before = settledWorkPageTexts(open);
+            change.apply();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(settled(open, segment.section));
+            const QStringList switched = settledWorkPageTexts(open);
+            LibraryWorkPage *fresh = this->open(made[1].id, tab, true);
+            ASSERT_TRUE(fresh && settled(fresh, segment.section));
+            EXPECT_EQ(switched, settledWorkPageTexts(fresh));
+            if (QLatin1String(change.name) == QLatin1String("Chinese")) {
+                EXPECT_NE(switched, before);
+                // The English texts stay behind on none of them.
+                EXPECT_TRUE(switched.filter(QStringLiteral("ago")).isEmpty()) << switched.join(QStringLiteral(" | ")).toStdString();
+            }
+            EXPECT_GE(headingsContrast(open), 4.5);
+            // Back to the first page, as it was left.
+            this->open(made[0].id, tab, true);
+            change.undo();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // "Updated 9m ago" moves on with the time.
+    LibraryWorkPage *page = open(made[0].id, QStringLiteral("read"), true);
+    ASSERT_TRUE(page && settled(page, LibraryWorkSection::read));
+    // Each tile's menu button says whose menu it opens.
+    QStringList actions;
+    for (LibraryWorkChapterTile *tile : page->chapterList()->findChildren<LibraryWorkChapterTile *>()) {
+        if (tile->isVisible() && tile->actionsButton()) actions << tile->actionsButton()->accessibleName();
+    }
+    actions.sort();
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("More: c1"), QStringLiteral("More: c2"), QStringLiteral("More: c3")}));
+    auto *updated = page->findChild<QLabel *>(QStringLiteral("library-work-updated"));
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->text(), QStringLiteral("Updated 9m ago"));
+    clock->advance(40 * 60'000);
+    EXPECT_EQ(updated->text(), QStringLiteral("Updated 49m ago"));
+    EXPECT_TRUE(page->chapterList()->findChild<LibraryWorkChapterTile *>()->timeText().startsWith(QStringLiteral("49m")));
+}
+
+// The designer's Save cover and an AI cover store through the repository wherever they were
+// opened (the rail of the work's tab): the hero follows each store and removal at once.
+TEST_F(LibraryWorkPageTest, ACoverStoredElsewhereShowsOnTheHeroAtOnce) {
+    const PlumetWork work = create(QStringLiteral("Salt"));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(page && page->hero());
+    const auto heroCover = [&]() -> LibraryWorkCover * { return page->hero() ? page->hero()->cover()->cover() : nullptr; };
+    // The automatic cover lands first.
+    ASSERT_TRUE(test::waitUntil([&] { return heroCover() && heroCover()->shown() == LibraryWorkCover::Shown::thumbnail; }));
+    const auto store = [&](const QColor &colour) {
+        const QByteArray png = test::pngBytes(QSize(30, 40), colour);
+        WorkCoverSave save;
+        save.workId = work.id;
+        save.coverId = work.id + QStringLiteral("_") + colour.name().mid(1);
+        save.designJson = QStringLiteral("{}");
+        save.imagePng = png;
+        save.thumbnailPng = png;
+        blockingWait(works().saveWorkCover(save));
+    };
+    const auto shows = [&](const QColor &colour) {
+        return test::waitUntil([&] {
+            LibraryWorkCover *cover = heroCover();
+            return cover && cover->shown() == LibraryWorkCover::Shown::thumbnail && cover->picture()->image().pixelColor(0, 0) == colour;
+        });
+    };
+    store(Qt::red);
+    EXPECT_TRUE(shows(Qt::red));
+    store(Qt::blue);
+    EXPECT_TRUE(shows(Qt::blue));
+    blockingWait(works().deleteWorkCover(work.id));
+    EXPECT_TRUE(test::waitUntil([&] { return heroCover() && heroCover()->shown() == LibraryWorkCover::Shown::fallback; }));
 }
 
 // Without actions of its own the page runs the cover designer's coordinator: an upload becomes

@@ -109,9 +109,11 @@ protected:
         auto config = std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses,
                                                               QLocale(QLocale::English));
         contributions->perform = []() -> QCoro::Task<bool> { co_return true; };
+        // The test's contributions ahead of the community's, whose own join-request actions
+        // would otherwise answer first.
         AppRegistry modules({std::make_shared<LibraryAppModule>(), std::make_shared<UserAppModule>(config),
-                             std::make_shared<CommunityAppModule>(), std::make_shared<MessageAppModule>(),
-                             std::make_shared<TestContributionModule>(contributions)},
+                             std::make_shared<TestContributionModule>(contributions),
+                             std::make_shared<CommunityAppModule>(), std::make_shared<MessageAppModule>()},
                             QStringLiteral("library"));
         modules.allowEmptyShellBranches = true;
         runtime = blockingWait(modules.bootstrap());

@@ -107,8 +107,9 @@ TEST(MessageAggregateTest, ConversationsFromMessagesTakeEachPeersNewestAndCountI
         message.message = QStringLiteral("text ") + QLatin1String(id);
         return message;
     };
+    // One's own message counts as unread for nobody, even when the server keeps it unread.
     const QList<MessageConversation> rows = aggregatePrivateConversations(
-        {direct("a-in", "A", "U", 3, false, "Ann"), direct("u-out", " U ", "A ", 5, true),
+        {direct("a-in", "A", "U", 3, false, "Ann"), direct("u-out", " U ", "A ", 5, false),
          direct("b-in", "B", "U", 1, true, "Bo"), direct("self", "U", "U", 4, false)},
         QStringLiteral(" U "));
     ASSERT_EQ(rows.size(), 2);

@@ -14,6 +14,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace inkvale;
@@ -260,6 +262,26 @@ TEST(AppDelegateTest, TheWindowForwardsDockMapsToTheDelegateOnly) {
         EXPECT_EQ(result.kind, MethodResult::Kind::notImplemented);
     }
     EXPECT_EQ(delegate.recentWorks, firstWorks(1));
+}
+
+// The platform's Quit keys (Ctrl+Q) on the window ask the application first, as every quit does.
+TEST(AppDelegateTest, TheQuitShortcutAsksTheApplicationFirst) {
+    AppDelegate delegate;
+    int terminations = 0;
+    delegate.setTerminate([&] { ++terminations; });
+    MainLoomWindow window(&delegate);
+    ScriptedApplication application(window.engine()->messenger());
+    application.answer = MethodResult::success(false);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return application.calls.size() == 1 && !delegate.terminationRequestInFlight; }));
+    EXPECT_EQ(application.calls.first(), std::make_pair(QStringLiteral("requestQuit"), QVariant()));
+    EXPECT_EQ(terminations, 0) << "the application said no";
+    application.answer = MethodResult::success(true);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return terminations == 1; }));
 }
 
 TEST(AppDelegateTest, TrayMenuItemsCallTheApplicationAndQuitAsksFirst) {

@@ -1,4 +1,5 @@
 #include "app/shell/app_deep_link_service.h"
+#include "app/shell/data_folder_lock.h"
 
 #include "test_support.h"
 
@@ -15,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace inkvale;
@@ -91,10 +93,9 @@ TEST(SingleInstanceChannelTest, ClaimStartedOnAWorkerDecidesTheSame) {
     EXPECT_TRUE(waitUntil([&] { return links == QList<QUrl>{link}; }));
 }
 
-// A lock that names no live Inkvale of this host (one that cannot be read, one of another
-// host, one of a process that is gone) never blocks the start once nobody answers on the
-// channel. A lock whose file a live process keeps locked is never taken over, even before
-// that process has written it.
+// A lock file that no live process keeps locked never blocks the start, whatever it holds (one
+// that cannot be read, one of another host, one of a process that is gone). One that a live
+// process keeps locked is never taken, even before that process has written it.
 TEST(SingleInstanceChannelTest, ALockThatNamesNoLiveHolderIsTakenOver) {
     QProcess finished;
     finished.start(QStringLiteral("true"), {});
@@ -140,6 +141,47 @@ TEST(SingleInstanceChannelTest, ALockThatNamesNoLiveHolderIsTakenOver) {
         writer.connectToServer(channel.name());
         EXPECT_TRUE(writer.waitForConnected(5000));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A first launch that has created the lock file but not locked it yet (descheduled between the
+// two) while a second launch claims the folder: the second takes the same file, so once the
+// first goes on to lock it, it finds the folder held. The file is never removed and made
+// again, which would let both hold a lock of their own.
+TEST(SingleInstanceChannelTest, ALaunchHeldBetweenCreatingAndLockingTheFileNeverLeavesTwoHolders) {
+    QTemporaryDir folder;
+    const QString lockPath = folder.filePath(QStringLiteral("inkvale.lock"));
+    const QByteArray encoded = QFile::encodeName(lockPath);
+    const int first = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(first, 0);
+    struct stat created {};
+    ASSERT_EQ(::fstat(first, &created), 0);
+    SingleInstanceChannel second(QStringLiteral("inkvale-test-") + QUuid::createUuid().toString(QUuid::Id128), lockPath);
+    EXPECT_EQ(second.claim(std::nullopt, 500), SingleInstanceChannel::Claim::primary);
+    struct stat now {};
+    ASSERT_EQ(::stat(encoded.constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, created.st_ino);
+    EXPECT_NE(::flock(first, LOCK_EX | LOCK_NB), 0) << "both launches hold the data folder";
+    ::close(first);
+}
+
+// Two launches taking the lock at the same moment, the first held between opening the file and
+// locking it: exactly one holds it, and once it lets go the next one can.
+TEST(SingleInstanceChannelTest, OfTwoLaunchesTakingTheLockAtOnceExactlyOneHoldsIt) {
+    QTemporaryDir folder;
+    const QString lockPath = folder.filePath(QStringLiteral("inkvale.lock"));
+    std::unique_ptr<DataFolderLock> second;
+    const std::unique_ptr<DataFolderLock> first = DataFolderLock::take(lockPath, [&] { second = DataFolderLock::take(lockPath); });
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(test::readFile(lockPath).split('\n').first().toLongLong(), QCoreApplication::applicationPid());
+    EXPECT_FALSE(DataFolderLock::take(lockPath));
+    second->release();
+    EXPECT_TRUE(QFile::exists(lockPath));
+    EXPECT_TRUE(DataFolderLock::take(lockPath));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +101,30 @@ TEST_F(PublicationPackageCacheStoreTest, AFileOverTheCapReadsAsNone) {
     ASSERT_TRUE(file.resize(IoPublicationPackageCacheStore::maxFileBytes));
     file.close();
     EXPECT_EQ(blockingWait(store->read(key))->size(), IoPublicationPackageCacheStore::maxFileBytes);
+}
+
+TEST_F(PublicationPackageCacheStoreTest, FilesListsTheEntriesWithTheirTimesAndNothingElse) {
+    EXPECT_TRUE(blockingWait(store->files()).isEmpty());
+    const QString first = keyOf('a', '1');
+    const QString second = keyOf('b', '2');
+    blockingWait(store->write(first, QByteArrayLiteral("one")));
+    blockingWait(store->write(second, QByteArrayLiteral("two")));
+    QFile file(IoPublicationPackageCacheStore::filePath(first));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1'600'000'000'000), QFileDevice::FileModificationTime));
+    file.close();
+    // Leftovers, foreign names and links are no entries.
+    writeFile(IoPublicationPackageCacheStore::filePath(keyOf('c', '3')) + QStringLiteral(".tmp-1"), QByteArrayLiteral("left"));
+    writeFile(folder() + QStringLiteral("/notes.json.gz"), QByteArrayLiteral("other"));
+    const QString outside = root.file(QStringLiteral("keep.json.gz"));
+    writeFile(outside, QByteArrayLiteral("mine"));
+    ASSERT_TRUE(QFile::link(outside, IoPublicationPackageCacheStore::filePath(keyOf('d', '4'))));
+
+    QList<PublicationPackageCacheFile> files = blockingWait(store->files());
+    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0), (PublicationPackageCacheFile{first, 1'600'000'000'000}));
+    EXPECT_EQ(files.at(1).key, second);
 }
 
 } // namespace

@@ -134,8 +134,13 @@ TEST(ReaderLinePaginationTest, OddLayoutsFallBackToOneLineWithoutLooping) {
 TEST(ReaderLinePaginationTest, GeometryWeightsFamiliesAndBoundedStyles) {
     ReaderStyleState style;
     EXPECT_DOUBLE_EQ(_resolveReaderOverflowGuard(style), 7.296);
-    const ReaderPageGeometry geometry = readerPageGeometry(style, QSizeF(1200, 800));
-    EXPECT_DOUBLE_EQ(geometry.contentWidth, 1200 - 28 - 28);
+    const ReaderPageGeometry geometry = readerPageGeometry(style, QSizeF(800, 800));
+    EXPECT_DOUBLE_EQ(geometry.left, 28);
+    EXPECT_DOUBLE_EQ(geometry.contentWidth, 800 - 28 - 28);
+    // A wide page keeps its text to a reading measure of 36 times the font size, centred.
+    const ReaderPageGeometry wide = readerPageGeometry(style, QSizeF(1600, 800));
+    EXPECT_DOUBLE_EQ(wide.contentWidth, 36 * 24);
+    EXPECT_DOUBLE_EQ(wide.left, 28 + (1600 - 56 - 36 * 24) / 2.0);
     EXPECT_DOUBLE_EQ(geometry.headerBand, 13 * 1.8 + 8);
     EXPECT_DOUBLE_EQ(geometry.footerBand, 11 * 1.8 + 8);
     EXPECT_DOUBLE_EQ(geometry.contentHeight, 800 - 20 - 20 - (13 * 1.8 + 8) - (11 * 1.8 + 8) - 7.296);

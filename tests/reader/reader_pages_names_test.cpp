@@ -1,5 +1,6 @@
 #include "app/app_appearance.h"
 #include "app/app_background.h"
+#include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
@@ -16,6 +17,7 @@
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
+#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -71,8 +73,13 @@ TEST(ReaderPagesNamesTest, TheBarsDrawerAndSettingsSheetInEveryThemeAndLanguageN
             contents->click();
             ASSERT_TRUE(waitUntil([&] { return page->drawer()->isOpen(); }));
             QTest::qWait(300);
-            screenshot(window, QStringLiteral("reader-route-drawer-") + suffix);
+            const QImage drawn = screenshot(window, QStringLiteral("reader-route-drawer-") + suffix);
             EXPECT_EQ(unreachableControls(page->drawer()), QStringList());
+            // The chapter being read, selected, still reads at 4.5:1.
+            QListWidget *toc = page->drawer()->toc()->list();
+            const QRect row = toc->visualItemRect(toc->item(0)).translated(toc->viewport()->mapTo(&window, QPoint(0, 0)));
+            const QColor ground = groundOf(drawn, row);
+            EXPECT_GE(AppThemeContrast::ratio(inkOn(drawn, row, ground), ground), 4.5) << "the current chapter's row";
             QTest::keyClick(page->drawer(), Qt::Key_Escape);
             ASSERT_TRUE(waitUntil([&] { return !page->drawer()->isOpen(); }));
 

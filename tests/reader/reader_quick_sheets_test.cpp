@@ -304,6 +304,20 @@ TEST_F(ReaderQuickSheetsTest, TheSelectedFontFollowsTheFourRules) {
     }
 }
 
+// The font cards of the typesetting sheet opened from the bottom bar show whole, their bottoms
+// and borders included.
+TEST_F(ReaderQuickSheetsTest, TheTypesetSheetsFontCardsShowWhole) {
+    open();
+    page->chrome()->button(QStringLiteral("reader-open-typeset"))->click();
+    ReaderQuickTypesetSheet *sheet = waitForSheet<ReaderQuickTypesetSheet>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(tickUntil([&] { return sheet->fontStrip() && sheet->fontStrip()->cards().size() == 3; }));
+    readerSettle(*clock, page);
+    for (SharedFontCard *card : sheet->fontStrip()->cards()) {
+        EXPECT_TRUE((QRegion(card->rect()) - card->visibleRegion()).isEmpty()) << card->objectName().toStdString() << " is cut";
+    }
+}
+
 // Each control of the typesetting sheet opened from the bottom bar changes the page's style at
 // once and writes the style row once; the stepper stays within 13 to 32 and still writes; the
 // pickers highlight only an exact value; a new page reads the style back.
@@ -482,6 +496,39 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessSheetsThemesBackgroundsAndOpacity) {
     EXPECT_EQ(appearance->backgroundCard(QStringLiteral("custom"))->toolTip(), ReaderCopy::customBackgroundPreset());
     EXPECT_EQ(_readerSharedBackgroundLabel(SharedAppearanceBackgroundOption{QStringLiteral("other")}), ReaderCopy::backgroundPanel());
     EXPECT_FALSE(sheet->brightnessSlider()->slider()->accessibleName().isEmpty());
+}
+
+// A night theme chosen in the brightness sheet of a light page recolours all of it: the panel
+// around the sheet takes the night surface (no light frame stays), and the brightness value
+// reads at 4.5:1 on its chip; as it does in a sheet opened in that theme.
+TEST_F(ReaderQuickSheetsTest, ANightChosenInTheBrightnessSheetRecoloursThePanelAndTheValue) {
+    for (const bool chosenInTheSheet : {true, false}) {
+        SCOPED_TRACE(chosenInTheSheet ? "night chosen in the sheet" : "opened in night");
+        ReaderStyleState start;
+        start.themePreset = chosenInTheSheet ? ReaderThemePreset::warmPaper : ReaderThemePreset::nightVoyage;
+        start.immersive = false;
+        blockingWait(database->saveStyle(start));
+        open();
+        page->chrome()->button(QStringLiteral("reader-open-brightness"))->click();
+        ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
+        ASSERT_TRUE(sheet);
+        if (chosenInTheSheet) QTest::mouseClick(sheet->appearance()->themeCard(QStringLiteral("night_voyage")), Qt::LeftButton);
+        ASSERT_EQ(page->styleController()->state().themePreset, ReaderThemePreset::nightVoyage);
+        readerSettle(*clock, page);
+        const QImage shown = host.grab().toImage();
+        QWidget *surface = AppSheetFrame::topmostIn(&host)->surface();
+        // The panel's margin beside the sheet.
+        const QPoint edge = surface->mapTo(&host, QPoint(6, surface->height() / 2));
+        const QColor night = ReaderColors::fromReaderTheme(ReaderThemePreset::nightVoyage).surface;
+        EXPECT_EQ(QColor(shown.pixel(edge)).name(), night.name()) << "the panel around the sheet keeps another colour";
+        QLabel *value = sheet->brightnessSlider()->valueLabel();
+        const QRect chip(value->mapTo(&host, QPoint(0, 0)), value->size());
+        const QColor ground = groundOf(shown, chip);
+        const QColor ink = inkOn(shown, chip, ground);
+        EXPECT_GE(AppThemeContrast::ratio(ink, ground), 4.5)
+            << value->text().toStdString() << ": " << ink.name().toStdString() << " on " << ground.name().toStdString();
+        closePage();
+    }
 }
 
 // The brightness slider sends each position and once more at the release, clamped to 0.1–1;

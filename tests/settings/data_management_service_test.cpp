@@ -67,17 +67,18 @@ TEST_F(DataManagementServiceTest, BackupWritesTheArchiveFormatAndARestoreGivesEv
     EXPECT_EQ(names.mid(0, 18), expectedHead);
     QStringList files = names.mid(18);
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (QStringList{QStringLiteral("files/plumet_workspace/covers/w1/cv1.png"),
+    EXPECT_EQ(files, (QStringList{QStringLiteral("files/plumet_workspace/avatars/角色/头像/林.png"),
+                                  QStringLiteral("files/plumet_workspace/covers/w1/cv1.png"),
                                   QStringLiteral("files/plumet_workspace/works/w1/chapters/c1.md"),
                                   QStringLiteral("files/plumet_workspace/works/w1/chapters/c2.md"),
-                                  QStringLiteral("files/plumet_workspace/works/w1/snapshots/sn1.md"),
-                                  QStringLiteral("files/plumet_workspace/角色/头像/林.png")}))
-        << "no link, nothing behind it, no folder entry";
+                                  QStringLiteral("files/plumet_workspace/works/w1/snapshots/sn1.md")}))
+        << "no link, nothing behind it, no folder entry, nothing outside the works' folders";
 
     const Json manifest = json::parseBytes(entries.first().bytes);
     QStringList keys;
     for (auto it = manifest.begin(); it != manifest.end(); ++it) keys << QString::fromStdString(it.key());
-    EXPECT_EQ(keys, (QStringList{"kind", "formatVersion", "createdAt", "appVersion", "schemaVersion", "workCount", "fileCount", "tables"}));
+    EXPECT_EQ(keys, (QStringList{"kind", "formatVersion", "createdAt", "appVersion", "schemaVersion", "workCount", "fileCount",
+                                 "chapterCount", "tables"}));
     EXPECT_EQ(manifest["kind"], "works_backup");
     EXPECT_EQ(manifest["formatVersion"], 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}$"))
@@ -87,6 +88,7 @@ TEST_F(DataManagementServiceTest, BackupWritesTheArchiveFormatAndARestoreGivesEv
     EXPECT_EQ(manifest["schemaVersion"], 16);
     EXPECT_EQ(manifest["workCount"], 3);
     EXPECT_EQ(manifest["fileCount"], 5);
+    EXPECT_EQ(manifest["chapterCount"], 3);
     EXPECT_EQ(manifest["tables"].size(), 17u);
     EXPECT_EQ(manifest["tables"][0], "story_works");
     EXPECT_EQ(manifest["tables"][16], "story_published_assets");
@@ -112,6 +114,7 @@ TEST_F(DataManagementServiceTest, BackupWritesTheArchiveFormatAndARestoreGivesEv
 
     EXPECT_EQ(fixture->storyDump(), dumpBefore);
     treeBefore.remove(QStringLiteral("outside-link"));
+    treeBefore.remove(QStringLiteral("stray.txt"));
     EXPECT_EQ(fixture->workspaceTree(), treeBefore) << "byte for byte, and nothing else";
     EXPECT_EQ(fixture->storyAnnouncements, 1);
     EXPECT_EQ(readFile(outside + QStringLiteral("/secret.txt")), "not a work\n") << "the link's target is left alone";
@@ -192,27 +195,30 @@ TEST_F(DataManagementServiceTest, ABadArchiveIsRefusedBeforeAnythingChanges) {
     }
 }
 
-TEST_F(DataManagementServiceTest, AcceptedOddArchivesRestoreAndIgnoreLinksFoldersAndOtherNames) {
+TEST_F(DataManagementServiceTest, AcceptedOddArchivesRestoreAndIgnoreFoldersAndOtherNames) {
     struct Accepted {
         const char *label;
         QList<ArchiveEntry> entries;
     };
-    QList<ArchiveEntry> linked = validEntries();
-    linked.append({QStringLiteral("files/plumet_workspace/works/wa/link"), "/etc/passwd", 0120777});
-    linked.append({QStringLiteral("files/plumet_workspace/works/wa/folder/"), {}, 040755});
-    linked.append({QStringLiteral("notes/readme.txt"), "other names are ignored"});
+    QList<ArchiveEntry> odd = validEntries();
+    odd.append({QStringLiteral("files/plumet_workspace/works/wa/folder/"), {}, 040755});
+    odd.append({QStringLiteral("files/plumet_workspace/"), {}, 040755});
+    odd.append({QStringLiteral("notes/readme.txt"), "other names are ignored"});
+    odd.append({QStringLiteral("data/app_settings_entries.json"), R"([{"key":"x"}])"});
     const QList<Accepted> rows = {
         {"format 1.0", validEntries(R"({"kind":"works_backup","formatVersion":1.0})")},
         {"format 1.9", validEntries(R"({"kind":"works_backup","formatVersion":1.9})")},
-        {"links, folders and other names", linked},
+        {"folders and other names", odd},
+        {"more than the manifest names", withEntry(validEntries(), {QStringLiteral("files/plumet_workspace/works/wa/chapters/cb.md"), "b"})},
     };
     for (const Accepted &row : rows) {
         SCOPED_TRACE(row.label);
         writeArchive(archivePath(), row.entries);
         EXPECT_EQ(outcomeOf(fixture->service->restoreWorks(archivePath())), QStringLiteral("ok"));
-        EXPECT_EQ(fixture->workspaceTree().keys(),
-                  (QStringList{"works", "works/wa", "works/wa/chapters", "works/wa/chapters/ca.md"}));
+        QStringList files = fixture->workspaceTree().keys().filter(QStringLiteral(".md"));
+        EXPECT_EQ(files.mid(0, 1), QStringList{QStringLiteral("works/wa/chapters/ca.md")});
         EXPECT_EQ(fixture->count(QStringLiteral("SELECT COUNT(*) FROM story_works WHERE id = 'wa'")), 1);
+        EXPECT_EQ(fixture->count(QStringLiteral("SELECT COUNT(*) FROM app_settings_entries")), 0);
     }
 }
 
@@ -235,10 +241,10 @@ TEST_F(DataManagementServiceTest, ArchivesPastTheirCapsAreRefusedAsTooLarge) {
 
     // A file that inflates past the total, though its compressed form is small.
     writeArchive(archivePath(QStringLiteral("bomb.zip")),
-                 withEntry(validEntries(), {QStringLiteral("files/plumet_workspace/bomb.bin"), QByteArray(200 * 1024, 'z')}));
+                 withEntry(validEntries(), {QStringLiteral("files/plumet_workspace/works/wa/bomb.bin"), QByteArray(200 * 1024, 'z')}));
     EXPECT_LT(QFileInfo(archivePath(QStringLiteral("bomb.zip"))).size(), 8 * 1024);
     EXPECT_EQ(outcomeOf(fixture->service->restoreWorks(archivePath(QStringLiteral("bomb.zip")))), QStringLiteral("backup_too_large"));
-    EXPECT_FALSE(QFileInfo::exists(fixture->workspace() + QStringLiteral("/bomb.bin")));
+    EXPECT_FALSE(QFileInfo::exists(fixture->workspace() + QStringLiteral("/works/wa/bomb.bin")));
     EXPECT_TRUE(QDir(fixture->root.path()).entryList({QStringLiteral("plumet_workspace.*")}, QDir::AllEntries).isEmpty());
 
     // Headers that declare more than the caps are refused before anything inflates, though
@@ -328,21 +334,24 @@ TEST_F(DataManagementServiceTest, ThePreviewCountsAndWarnsAsTheArchiveAndTheShel
     const QStringList replaceAndConflict = {QStringLiteral("restore.replaces_current_works"), QStringLiteral("restore.same_title_conflicts")};
     const QDateTime local(QDate(2026, 3, 14), QTime(9, 5, 7, 123), Qt::LocalTime);
     const QList<Case> cases = {
-        {"full", manifestBytes(), 1, 1, local, replaceAndConflict},
-        {"no counts, no time, no schema", R"({"kind":"works_backup","formatVersion":1})", 4, 0,
+        {"full", manifestBytes(), 4, 1, local, replaceAndConflict},
+        {"no counts, no time, no schema", R"({"kind":"works_backup","formatVersion":1})", 4, 1,
          QDateTime::fromMSecsSinceEpoch(0), replaceAndConflict + QStringList{QStringLiteral("restore.schema_mismatch")}},
-        {"schema 15", R"({"kind":"works_backup","formatVersion":1,"schemaVersion":15.9,"workCount":2.7})", 2, 0,
+        {"schema 15", R"({"kind":"works_backup","formatVersion":1,"schemaVersion":15.9,"workCount":2.7})", 4, 1,
          QDateTime::fromMSecsSinceEpoch(0), replaceAndConflict + QStringList{QStringLiteral("restore.schema_mismatch")}},
-        {"six digits and Z", R"({"kind":"works_backup","formatVersion":1,"schemaVersion":16,"createdAt":"2026-03-14T09:05:07.123456Z"})", 4, 0,
+        {"six digits and Z", R"({"kind":"works_backup","formatVersion":1,"schemaVersion":16,"createdAt":"2026-03-14T09:05:07.123456Z"})", 4, 1,
          QDateTime(QDate(2026, 3, 14), QTime(9, 5, 7, 123), Qt::UTC), replaceAndConflict},
-        {"one digit and an offset", R"({"kind":"works_backup","formatVersion":1,"schemaVersion":16,"createdAt":"2026-03-14T09:05:07.1+02:00"})", 4, 0,
+        {"one digit and an offset", R"({"kind":"works_backup","formatVersion":1,"schemaVersion":16,"createdAt":"2026-03-14T09:05:07.1+02:00"})", 4, 1,
          QDateTime(QDate(2026, 3, 14), QTime(7, 5, 7, 100), Qt::UTC), replaceAndConflict},
-        {"unparsable time", R"({"kind":"works_backup","formatVersion":1,"schemaVersion":16,"createdAt":"yesterday"})", 4, 0,
+        {"unparsable time", R"({"kind":"works_backup","formatVersion":1,"schemaVersion":16,"createdAt":"yesterday"})", 4, 1,
          QDateTime::fromMSecsSinceEpoch(0), replaceAndConflict},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.label);
-        writeArchive(archivePath(), {{QStringLiteral("manifest.json"), row.manifest}, {QStringLiteral("data/story_works.json"), works}});
+        // The counts are what the archive holds; the manifest's only have to be met.
+        writeArchive(archivePath(), {{QStringLiteral("manifest.json"), row.manifest},
+                                     {QStringLiteral("data/story_works.json"), works},
+                                     {QStringLiteral("files/plumet_workspace/works/x/chapters/c.md"), "x"}});
         const DataRestorePreview preview = blockingWait(fixture->service->previewRestore(archivePath()));
         EXPECT_EQ(preview.packagePath, archivePath());
         EXPECT_EQ(preview.workCount, row.workCount);

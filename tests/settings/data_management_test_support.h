@@ -170,7 +170,8 @@ public:
 
 // Three works (one archived, one in the trash) with chapters, a snapshot, a graph, a
 // suggestion, a card, an analysis run, a cover and a published work; the workspace holds their
-// files, CJK names in nested folders, and a link to a folder outside it.
+// files, CJK names in nested folders, a file outside the works' folders and a link to a folder
+// outside it.
 inline void seedLibrary(DataManagementFixture &fixture, const QString &outside) {
     const auto exec = [&fixture](const QString &sql) { fixture.exec(sql); };
     exec(QStringLiteral("INSERT INTO story_works (id, title, status, created_at, updated_at) VALUES "
@@ -215,7 +216,9 @@ inline void seedLibrary(DataManagementFixture &fixture, const QString &outside) 
     writeFile(ws + QStringLiteral("/works/w1/chapters/c2.md"), QByteArray());
     writeFile(ws + QStringLiteral("/works/w1/snapshots/sn1.md"), "an older draft\n");
     writeFile(ws + QStringLiteral("/covers/w1/cv1.png"), QByteArray(70'000, '\x89'));
-    writeFile(ws + QStringLiteral("/角色/头像/林.png"), QByteArray::fromHex("89504e470d0a1a0a"));
+    writeFile(ws + QStringLiteral("/avatars/角色/头像/林.png"), QByteArray::fromHex("89504e470d0a1a0a"));
+    // Not a file of the works: a backup leaves it out.
+    writeFile(ws + QStringLiteral("/stray.txt"), "dropped here by hand\n");
     QDir().mkpath(outside);
     writeFile(outside + QStringLiteral("/secret.txt"), "not a work\n");
     QFile::link(outside, ws + QStringLiteral("/outside-link"));

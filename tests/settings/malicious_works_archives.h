@@ -13,6 +13,19 @@ inline QByteArray manifestBytes(const QString &extra = {}) {
     return (text + QLatin1Char('}')).toUtf8();
 }
 
+// A manifest that counts works, chapters and files, with more keys when given.
+inline QByteArray countedManifest(int works, int chapters, int files, const QByteArray &more = {}) {
+    return "{\"kind\":\"works_backup\",\"formatVersion\":1,\"schemaVersion\":16,\"workCount\":" + QByteArray::number(works) +
+           ",\"fileCount\":" + QByteArray::number(files) + ",\"chapterCount\":" + QByteArray::number(chapters) + more + "}";
+}
+
+// The manifest of a full backup, listing the 17 tables, as the only entry would carry it.
+inline QByteArray hollowManifest(int works, int files) {
+    QByteArray tables;
+    for (const QString &table : worksBackupTables()) tables += (tables.isEmpty() ? "\"" : ",\"") + table.toUtf8() + "\"";
+    return countedManifest(works, 0, files, ",\"tables\":[" + tables + "]");
+}
+
 // A small valid archive: one work with one chapter and its file.
 inline QList<ArchiveEntry> validEntries(const QByteArray &manifest = manifestBytes()) {
     return {
@@ -74,9 +87,10 @@ inline QList<BadArchive> maliciousWorksArchives() {
         {"format 0", manifest(R"({"kind":"works_backup","formatVersion":0})"), "backup_unsupported", "backup_unsupported"},
         {"format 2", manifest(R"({"kind":"works_backup","formatVersion":2})"), "backup_unsupported", "backup_unsupported"},
         {"format text", manifest(R"({"kind":"works_backup","formatVersion":"1"})"), "json_type_error", "json_type_error"},
+        // The preview reads the chapters too, to count them.
         {"chapters an object",
-         entries(withEntry(validEntries(), {QStringLiteral("data/story_chapters.json"), R"({"id":"c"})"})), "ok",
-         "backup_table_invalid", "Backup table payload is invalid: story_chapters"},
+         entries(withEntry(validEntries(), {QStringLiteral("data/story_chapters.json"), R"({"id":"c"})"})),
+         "backup_table_invalid", "backup_table_invalid", "Backup table payload is invalid: story_chapters"},
         {"value an object",
          entries(withEntry(validEntries(), {QStringLiteral("data/story_works.json"),
                                             R"([{"id":"wa","title":{"x":1},"created_at":1,"updated_at":1}])"})),
@@ -108,6 +122,49 @@ inline QList<BadArchive> maliciousWorksArchives() {
              list.append({QStringLiteral("files/plumet_workspace/works/wa/chapters/ca.md"), "second"});
              writeArchive(path, list);
          },
+         "backup_entry_unsafe", "backup_entry_unsafe"},
+        // Archives that hold less than their manifest names: a restore would leave fewer works,
+        // chapters or files than there were.
+        {"only a manifest naming 4 works and 62 files",
+         entries({{QStringLiteral("manifest.json"), hollowManifest(4, 62)}}), "backup_incomplete", "backup_incomplete"},
+        {"no works entry",
+         [](const QString &path) {
+             QList<ArchiveEntry> list = validEntries();
+             list.removeAt(1);
+             writeArchive(path, list);
+         },
+         "backup_incomplete", "backup_incomplete", "The backup file holds less than its manifest names: story_works"},
+        {"works counted that are not there", manifest(countedManifest(4, 1, 1)), "backup_incomplete", "backup_incomplete"},
+        {"chapters counted that are not there", manifest(countedManifest(1, 2, 1)), "backup_incomplete", "backup_incomplete",
+         "The backup file holds less than its manifest names: story_chapters"},
+        {"files counted that are not there", manifest(countedManifest(1, 1, 3)), "backup_incomplete", "backup_incomplete",
+         "The backup file holds less than its manifest names: files"},
+        {"a listed table missing", manifest(countedManifest(1, 1, 1, R"(,"tables":["story_works","story_chapters","story_blocks"])")),
+         "backup_incomplete", "backup_incomplete", "The backup file holds less than its manifest names: story_blocks"},
+        // Entries that are no regular file of the works, or whose names are unsafe.
+        {"a link, then a file through it",
+         entries(validEntries() + QList<ArchiveEntry>{{QStringLiteral("files/plumet_workspace/evil-link2"), "/tmp", 0120777},
+                                                      {QStringLiteral("files/plumet_workspace/evil-link2/evil-through9.txt"), "x"}}),
+         "backup_entry_unsafe", "backup_entry_unsafe"},
+        {"a link in a work",
+         entries(withEntry(validEntries(), {QStringLiteral("files/plumet_workspace/works/wa/link"), "/etc/passwd", 0120777})),
+         "backup_entry_unsafe", "backup_entry_unsafe"},
+        {"a pipe in a work", entries(withEntry(validEntries(), {QStringLiteral("files/plumet_workspace/works/wa/pipe"), {}, 010644})),
+         "backup_entry_unsafe", "backup_entry_unsafe"},
+        {"an unknown 300 MiB file in the workspace",
+         entries(withEntry(validEntries(), {QStringLiteral("files/plumet_workspace/huge.bin"), "x", 0100644, true, 300ul * 1024 * 1024})),
+         "backup_entry_unsafe", "backup_entry_unsafe", "The backup file holds an entry outside the works: files/plumet_workspace/huge.bin"},
+        {"a file in a folder of no work", entries(withEntry(validEntries(), {QStringLiteral("files/plumet_workspace/elsewhere/x.md"), "x"})),
+         "backup_entry_unsafe", "backup_entry_unsafe"},
+        {"a folder of no work", entries(withEntry(validEntries(), {QStringLiteral("files/plumet_workspace/elsewhere/"), {}, 040755})),
+         "backup_entry_unsafe", "backup_entry_unsafe"},
+        {"a top-level ../", entries(withEntry(validEntries(), {QStringLiteral("../evil.txt"), "x"})), "backup_entry_unsafe",
+         "backup_entry_unsafe"},
+        {"an absolute name", entries(withEntry(validEntries(), {QStringLiteral("/tmp/evil.txt"), "x"})), "backup_entry_unsafe",
+         "backup_entry_unsafe"},
+        {"a table name climbing", entries(withEntry(validEntries(), {QStringLiteral("data/../../story_works.json"), "[]"})),
+         "backup_entry_unsafe", "backup_entry_unsafe"},
+        {"a backslash name", entries(withEntry(validEntries(), {QStringLiteral("files\\plumet_workspace\\works\\x.md"), "x"})),
          "backup_entry_unsafe", "backup_entry_unsafe"},
         {"a row without a title",
          entries(withEntry(validEntries(), {QStringLiteral("data/story_works.json"),

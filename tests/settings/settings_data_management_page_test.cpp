@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -33,6 +34,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace inkvale;
 using namespace inkvale::test;
@@ -94,7 +97,9 @@ public:
         co_return result;
     }
     QCoro::Task<DataRestorePreview> previewRestore(QString path) override { co_return co_await inner->previewRestore(std::move(path)); }
-    QCoro::Task<> restoreWorks(QString path) override { co_await inner->restoreWorks(std::move(path)); }
+    QCoro::Task<> restoreWorks(QString path, DataRestoreProgress progress) override {
+        co_await inner->restoreWorks(std::move(path), std::move(progress));
+    }
     QCoro::Task<DataCacheClearResult> clearCaches() override { co_return co_await inner->clearCaches(); }
     QCoro::Task<> clearAllLocalData() override { co_await inner->clearAllLocalData(); }
     bool isBusy() const override { return inner->isBusy(); }
@@ -167,10 +172,15 @@ protected:
     }
 
     AppSettingsTile *tile(const QString &name) { return window.findChild<AppSettingsTile *>(name); }
+    // Looks only in the sheet that is open: a closed one is deleted later, and until then its
+    // hidden buttons (of the same names) would be found first, and a click on them does nothing.
     template <typename T = QPushButton>
     T *sheetWidget(const QString &name) {
         T *found = nullptr;
-        waitUntil([&] { return (found = window.findChild<T *>(name)) != nullptr; });
+        waitUntil([&] {
+            AppSheetFrame *open = AppSheetFrame::topmostIn(&window);
+            return open && (found = open->findChild<T *>(name)) != nullptr;
+        });
         return found;
     }
     void tap(const QString &name) {
@@ -280,6 +290,7 @@ TEST_F(SettingsDataManagementPageTest, ThePreviewSheetShowsTheArchiveAndItsConfi
     EXPECT_EQ(sheetWidget<AppSettingsTile>(QStringLiteral("settings-restore-preview-impact"))->subtitle(),
               appText(QStringLiteral("settingsDataRestorePreviewImpactDescription"),
                       {{QStringLiteral("current"), QStringLiteral("1")}, {QStringLiteral("conflicts"), QStringLiteral("1")}}));
+    EXPECT_FALSE(sheetWidget<AppSettingsTile>(QStringLiteral("settings-restore-preview-impact"))->subtitle().contains(QStringLiteral("1 works")));
     ASSERT_NE(window.findChild<QLabel *>(QStringLiteral("settings-restore-preview-warnings")), nullptr);
     QStringList warnings;
     for (QLabel *line : window.findChildren<QLabel *>(QStringLiteral("settings-restore-preview-warning"))) warnings << line->text();
@@ -314,6 +325,42 @@ TEST_F(SettingsDataManagementPageTest, ThePreviewSheetShowsTheArchiveAndItsConfi
     ASSERT_TRUE(waitForToast(2));
     EXPECT_EQ(toasts->shown.last(), appText(QStringLiteral("settingsDataRestoreInvalidTitle")));
     EXPECT_EQ(toasts->descriptions.last(), appText(QStringLiteral("settingsDataRestoreInvalidDescription")));
+}
+
+// A restore of many files says on its tile how far it is, and the tile reads as before once
+// it is over.
+TEST_F(SettingsDataManagementPageTest, ARestoreOfManyFilesShowsItsProgressOnTheTile) {
+    constexpr int files = 600;
+    QList<ArchiveEntry> entries = {
+        {QStringLiteral("manifest.json"), R"({"kind":"works_backup","formatVersion":1,"schemaVersion":16,"workCount":1,"fileCount":600})"},
+        {QStringLiteral("data/story_works.json"), R"([{"id":"wa","title":"Lighthouse","created_at":1,"updated_at":1}])"}};
+    for (int i = 0; i < files; ++i) entries.append({QStringLiteral("files/plumet_workspace/works/wa/chapters/c%1.md").arg(i), "words"});
+    const QString path = root.file(QStringLiteral("in.ivbackup"));
+    writeArchive(path, entries);
+    picker->file = path;
+    AppSettingsTile *restore = tile(QStringLiteral("_buildRestoreWorksTile"));
+    const QString description = restore->subtitle();
+    auto *flows = router->currentPage()->findChild<SettingsDataManagementFlows *>();
+    ASSERT_NE(flows, nullptr);
+    QStringList shown;
+    QList<qint64> done;
+    QObject::connect(flows, &SettingsDataManagementFlows::restoreProgress, restore, [&](qint64 written, qint64 total) {
+        EXPECT_EQ(total, files);
+        done << written;
+        shown << restore->subtitle();
+    });
+    tap(QStringLiteral("_buildRestoreWorksTile"));
+    sheetWidget(QStringLiteral("settings-restore-confirm"))->click();
+    ASSERT_TRUE(waitForToast());
+    EXPECT_EQ(toasts->shown, QStringList{appText(QStringLiteral("settingsDataRestoreSuccessTitle"))});
+    ASSERT_GE(done.size(), 3);
+    EXPECT_EQ(done.first(), 0);
+    EXPECT_EQ(done.last(), files);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(shown.last(), appText(QStringLiteral("settingsDataRestoreProgress"),
+                                    {{QStringLiteral("done"), QLocale().toString(files)}, {QStringLiteral("total"), QLocale().toString(files)}}));
+    ASSERT_TRUE(waitUntil([&] { return restore->isEnabled(); }));
+    EXPECT_EQ(restore->subtitle(), description);
 }
 
 TEST_F(SettingsDataManagementPageTest, ARefusingCloserEndsTheRestoreAndTheWipeWithNothingChanged) {
@@ -399,7 +446,7 @@ TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLang
     seedOneWork();
     const QString path = root.file(QStringLiteral("in.ivbackup"));
     writeArchive(path, {{QStringLiteral("manifest.json"),
-                         R"({"kind":"works_backup","formatVersion":1,"createdAt":"2026-03-14T09:05:07.123","schemaVersion":15,"workCount":3,"fileCount":12})"},
+                         R"({"kind":"works_backup","formatVersion":1,"createdAt":"2026-03-14T09:05:07.123","schemaVersion":15,"workCount":1,"fileCount":0})"},
                         {QStringLiteral("data/story_works.json"), R"([{"id":"wa","title":"Lighthouse"}])"}});
     picker->file = path;
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {

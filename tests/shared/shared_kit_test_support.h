@@ -2,6 +2,8 @@
 
 #include "l10n/localization_runtime.h"
 
+#include <QColor>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -24,5 +26,10 @@ private:
 // Saves what the widget shows as "<name>.png" in the folder named by INKVALE_SCREENSHOT_DIR,
 // when that is set; returns the picture either way.
 QImage screenshot(QWidget &widget, const QString &name);
+
+// The colour most pixels of the area have: what lies behind a text drawn there.
+QColor groundOf(const QImage &image, const QRect &area);
+// The pixel of the area that stands out most against `ground`: the ink of a text drawn there.
+QColor inkOn(const QImage &image, const QRect &area, const QColor &ground);
 
 } // namespace inkvale::test

@@ -87,20 +87,22 @@ TEST_F(StatsOverviewLoaderTest, AnyCheckinFailureCostsOnlyTheStreak) {
         std::optional<QString> token;
         std::optional<Reply> answer;
         int requests;
+        // No answer came: the 0 is not a streak (a refusal is one: signed out, there is none).
+        bool unknown;
     } cases[] = {
-        {"no token", std::nullopt, std::nullopt, 0},
-        {"a blank token", QStringLiteral("   "), std::nullopt, 0},
-        {"refused", QStringLiteral("t"), Reply::json(401, Json{{"message", "UNAUTHORIZED"}}), 1},
-        {"a server error", QStringLiteral("t"), Reply::json(500, Json{{"message", "down"}}), 1},
-        {"not JSON", QStringLiteral("t"), Reply::text(200, "<html>"), 1},
-        {"no reward detail", QStringLiteral("t"), Reply::json(200, Json{{"streakDays", 3}, {"rewardDetail", 1}}), 1},
-        {"later than the bound", QStringLiteral("t"), held, 1},
+        {"no token", std::nullopt, std::nullopt, 0, false},
+        {"a blank token", QStringLiteral("   "), std::nullopt, 0, false},
+        {"refused", QStringLiteral("t"), Reply::json(401, Json{{"message", "UNAUTHORIZED"}}), 1, false},
+        {"a server error", QStringLiteral("t"), Reply::json(500, Json{{"message", "down"}}), 1, true},
+        {"not JSON", QStringLiteral("t"), Reply::text(200, "<html>"), 1, true},
+        {"no reward detail", QStringLiteral("t"), Reply::json(200, Json{{"streakDays", 3}, {"rewardDetail", 1}}), 1, true},
+        {"later than the bound", QStringLiteral("t"), held, 1, true},
     };
     for (const auto &c : cases) {
         backEnd.clearLog();
         backEnd.clearScripts();
         if (c.answer) backEnd.script(QStringLiteral("GET"), QStringLiteral("/checkin/status"), {*c.answer});
-        EXPECT_EQ(load(c.token, std::chrono::milliseconds(200)), (StatsOverviewSnapshot{2, 7, 0})) << c.name;
+        EXPECT_EQ(load(c.token, std::chrono::milliseconds(200)), (StatsOverviewSnapshot{2, 7, 0, c.unknown})) << c.name;
         EXPECT_EQ(statusRequests(), c.requests) << c.name;
     }
 }

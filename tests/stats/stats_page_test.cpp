@@ -1,4 +1,5 @@
 #include "app/app_background.h"
+#include "app/app_theme_presets.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_page.h"
 #include "app/navigation/app_router.h"
@@ -8,9 +9,11 @@
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
+#include "features/library/presentation/library_home_stats_section.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/database_app_settings_repository.h"
 #include "features/stats/application/checkin_streak_cache.h"
+#include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/stats_heatmap.h"
 #include "features/stats/presentation/stats_page.h"
 #include "features/stats/presentation/stats_trend_chart.h"
@@ -21,6 +24,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 #include "shared/presentation/shared_person_cards.h"
+#include "shared/presentation/shared_rounded_box.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
@@ -28,6 +32,9 @@
 #include "breakable_preferences.h"
 #include "fake_back_end.h"
 #include "token_session.h"
+
+#include "features/library/presentation/library_home_stats_section.h"
+#include "shared/presentation/shared_person_cards.h"
 #include "manual_clock.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
@@ -210,8 +217,14 @@ TEST_F(StatsPageTest, MonthsMoveBackAndForthTheChartsTogetherTheCalendarAlone) {
     for (const char *next : {"stats-heatmap-month-next", "stats-writing-month-next", "stats-reading-month-next"}) {
         EXPECT_FALSE(nextEnabled(next)) << next;
     }
-    EXPECT_EQ(find<QToolButton>(QStringLiteral("stats-heatmap-month-next"))->accessibleName(), QStringLiteral("Next month"));
-    EXPECT_EQ(find<QToolButton>(QStringLiteral("stats-heatmap-month-previous"))->accessibleName(), QStringLiteral("Previous month"));
+    // Each chart's arrows are named for their chart: six buttons, six names.
+    QSet<QString> names;
+    for (const char *chart : {"stats-heatmap-month", "stats-writing-month", "stats-reading-month"}) {
+        for (const char *step : {"-previous", "-next"}) names << find<QToolButton>(QLatin1String(chart) + QLatin1String(step))->accessibleName();
+    }
+    EXPECT_EQ(names.size(), 6) << QStringList(names.begin(), names.end()).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("stats-heatmap-month-next"))->accessibleName().startsWith(QStringLiteral("Next month: ")));
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("stats-heatmap-month-previous"))->accessibleName().startsWith(QStringLiteral("Previous month: ")));
 
     click("stats-writing-month-previous");
     ASSERT_TRUE(test::waitUntil([&] { return stats->writingChart()->values().size() == 28; }));
@@ -374,6 +387,18 @@ TEST_F(StatsPageTest, TodaysWordsAreWrittenCompactlyInEitherLanguage) {
 TEST_F(StatsPageTest, TheNoticeStaysDismissedOnLaterOpenings) {
     StatsPage *stats = open();
     ASSERT_TRUE(find(QStringLiteral("stats-overview-notice")));
+    // An informative note, in no theme in the strong tones of that theme's errors.
+    for (const AppThemePreset &preset : AppThemePresets::all()) {
+        AppAppearanceState look = AppAppearanceState::defaults();
+        look.presetId = preset.id;
+        ThemeService::instance()->apply(look);
+        const QColor fill = find<SharedRoundedBox>(QStringLiteral("stats-overview-notice"))->fill().toHsl();
+        const QColor error = ThemeService::instance()->theme().scheme.error.toHsl();
+        const int hueApart = std::abs(fill.hslHue() - error.hslHue()) % 360;
+        const bool errorLike = fill.hslSaturationF() > 0.6 && std::min(hueApart, 360 - hueApart) < 30;
+        EXPECT_FALSE(errorLike) << preset.id.toStdString() << " " << fill.name().toStdString();
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
     EXPECT_EQ(find<QToolButton>(QStringLiteral("stats-overview-notice-close"))->accessibleName(), QStringLiteral("Dismiss"));
     click("stats-overview-notice-close");
     EXPECT_FALSE(find(QStringLiteral("stats-overview-notice")));
@@ -521,8 +546,8 @@ TEST_F(StatsPageTest, TheCheckInShowsWhatTodayIsWorthOrBrought) {
         bool streakChip;
         bool claim;
     } cases[] = {
-        {"claimable, no streak bonus", status(false, true, 0, 0, 1, 0), "Not checked in", "Today's reward: 1 credits", false, true},
-        {"claimable with a bonus", status(false, true, 2, 0, 1, 2), "Not checked in", "Today's reward: 1 credits", true, true},
+        {"claimable, no streak bonus", status(false, true, 0, 0, 1, 0), "Not checked in", "Today's reward: 1 credit", false, true},
+        {"claimable with a bonus", status(false, true, 2, 0, 1, 2), "Not checked in", "Today's reward: 1 credit", true, true},
         {"received nothing", status(true, false, 3, 0, 1, 2), "Checked in today", "No reward today", false, false},
         {"received a negative reward", status(true, false, 3, -5, 1, 2), "Checked in today", "No reward today", false, false},
         {"received the base", status(true, false, 1, 3, 3, 0), "Checked in today", "Received 3 credits today (base 3)", false, false},
@@ -556,15 +581,26 @@ TEST_F(StatsPageTest, TheCheckInShowsWhatTodayIsWorthOrBrought) {
     blockingWait(stats->refreshCheckinStatus());
     settle();
     EXPECT_EQ(text("stats-checkin-last"), QStringLiteral("Last check-in: <b>8:00</b>"));
+    // The server's timestamp reads as a local date and time.
+    statusAnswer = status(true, false, 1, 1, 1, 0, "2026-12-30T08:00:00Z");
+    blockingWait(stats->refreshCheckinStatus());
+    settle();
+    EXPECT_EQ(text("stats-checkin-last"),
+              QStringLiteral("Last check-in: ") +
+                  QDateTime(QDate(2026, 12, 30), QTime(8, 0), Qt::UTC).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 
-    // A status that cannot be read reads as signed out; its button claims at once.
+    // A status the server failed to give keeps the one shown and says why it is not new; the
+    // signed-in author is never asked to sign in.
     backEnd.script(QStringLiteral("GET"), QStringLiteral("/checkin/status"), {Reply::json(500, {{"message", "down"}})});
     blockingWait(stats->refreshCheckinStatus());
     settle();
-    EXPECT_TRUE(find(QStringLiteral("stats-checkin-sign-in")));
-    click("stats-checkin-sign-in");
-    ASSERT_TRUE(test::waitUntil([&] { return claimRequests() == 1; }));
-    EXPECT_FALSE(router->currentLocation().startsWith(QStringLiteral("/login")));
+    EXPECT_FALSE(find(QStringLiteral("stats-checkin-sign-in")));
+    EXPECT_TRUE(find(QStringLiteral("stats-checkin-status")));
+    EXPECT_EQ(text("stats-checkin-failure"), QStringLiteral("The server ran into a problem. Try again later."));
+    // The next answer that comes clears it.
+    blockingWait(stats->refreshCheckinStatus());
+    settle();
+    EXPECT_FALSE(find(QStringLiteral("stats-checkin-failure")));
 }
 
 TEST_F(StatsPageTest, AReloadKeepsTheShownStatusButNotASignedOutView) {
@@ -653,6 +689,15 @@ TEST_F(StatsPageTest, TheFakeServersClaimPaysIntoTheWalletOnceADay) {
     const std::shared_ptr<CheckinStreakCache> cache = registry->get<CheckinStreakCache>();
     const QString token = session->state().jwt.value_or(QString());
     EXPECT_FALSE(blockingWait(cache->fetchStatus(token))->checkedIn);
+    // The bookshelf's figures, open beside the statistics, read the same cache.
+    LibraryHomeStatsSectionInputs shelfInputs;
+    shelfInputs.stats = std::make_shared<StatsRepository>(nullptr, clock);
+    shelfInputs.checkin = cache;
+    shelfInputs.session = session;
+    LibraryHomeStatsSection shelf(std::move(shelfInputs));
+    shelf.start();
+    const auto shelfStreak = [&] { return shelf.cards().at(1)->valueText()->text(); };
+    ASSERT_TRUE(test::waitUntil([&] { return shelfStreak() == QStringLiteral("2 days"); })) << shelfStreak().toStdString();
     StatsPage *stats = open();
     ASSERT_TRUE(stats->checkinStatus());
     EXPECT_EQ(stats->checkinStatus()->rewardDetail, (CheckinReward{1, 2, 3}));
@@ -665,8 +710,10 @@ TEST_F(StatsPageTest, TheFakeServersClaimPaysIntoTheWalletOnceADay) {
     EXPECT_TRUE(stats->checkinStatus()->checkedIn);
     EXPECT_EQ(stats->checkinStatus()->streakDays, 3);
     EXPECT_FALSE(find(QStringLiteral("stats-checkin-claim")));
-    // The page claimed through the cache, so what the bookshelf reads next is today's.
+    // The page claimed through the cache, so what the bookshelf reads next is today's, and it
+    // reads it at once.
     EXPECT_TRUE(blockingWait(cache->fetchStatus(token))->checkedIn);
+    EXPECT_TRUE(test::waitUntil([&] { return shelfStreak() == QStringLiteral("3 days"); })) << shelfStreak().toStdString();
 
     // The same day again: refused, nothing paid.
     EXPECT_FALSE(blockingWait(registry->get<CheckinRepository>()->claimToday(session->state().jwt.value_or(QString()))).ok);
@@ -684,7 +731,7 @@ TEST_F(StatsPageTest, TheFakeServersClaimPaysIntoTheWalletOnceADay) {
     EXPECT_DOUBLE_EQ(backEnd.wallet().account(writer->id).balance, 123);
 }
 
-TEST_F(StatsPageTest, AStatusThatNeverComesCostsOnlyTheStreakThenGivesTheSignIn) {
+TEST_F(StatsPageTest, AStatusThatNeverComesCostsOnlyTheStreakAndSaysTheServerDidNotAnswer) {
     // The check-in client's own time limit runs on the test's clock.
     InkvaleCheckinRepositoryOptions options;
     options.clock = clock;
@@ -700,10 +747,14 @@ TEST_F(StatsPageTest, AStatusThatNeverComesCostsOnlyTheStreakThenGivesTheSignIn)
     StatsPage *stats = open();
     ASSERT_TRUE(stats->hasLoaded());
     EXPECT_EQ(cardValue("stats-writing-metric-card"), QStringLiteral("40 words"));
-    EXPECT_EQ(cardValue("stats-streak-metric-card"), QStringLiteral("0 days"));
+    // No streak came: none is shown, not a 0 the author did not earn.
+    EXPECT_EQ(cardValue("stats-streak-metric-card"), QString(QChar(0x2014)));
     EXPECT_TRUE(stats->isCheckinLoading());
     clock->advance(15'000);
-    ASSERT_TRUE(test::waitUntil([&] { return find(QStringLiteral("stats-checkin-sign-in")) != nullptr; }));
+    // The signed-in author is told the server did not answer, and may ask again.
+    ASSERT_TRUE(test::waitUntil([&] { return find(QStringLiteral("stats-checkin-retry")) != nullptr; }));
+    EXPECT_EQ(text("stats-checkin-failure"), QStringLiteral("Can't reach the server. Check your connection and try again."));
+    EXPECT_FALSE(find(QStringLiteral("stats-checkin-sign-in")));
     EXPECT_FALSE(stats->checkinStatus());
     backEnd.server().releaseAll();
 }

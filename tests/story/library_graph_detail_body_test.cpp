@@ -515,7 +515,7 @@ TEST(LibraryGraphDetailBodyTest, AddDispatchDependsOnWhatIsSelected) {
     }
     // Events went into lane A (the event's lane too), kept their default title after the
     // inspector closed unsaved, and each was shown selected before its inspector opened.
-    EXPECT_EQ(host.inspectedEvents, (QStringList{"新事件", "新事件", "新事件"}));
+    EXPECT_EQ(host.inspectedEvents, (QStringList{"New event", "New event", "New event"}));
     const StoryGraphBundle stored = host.bundle(g.graph.id);
     int inLaneA = 0;
     for (const StoryGraphNode &n : stored.nodes) {

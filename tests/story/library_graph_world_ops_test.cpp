@@ -419,7 +419,7 @@ TEST(LibraryGraphWorldOpsTest, ANewStageTakesTheNextOrderAndEightAboveTheStronge
             sheetStage = sheet->nameField()->text();
         };
         host.run(body->addNode());
-        const QString title = QStringLiteral("新战力 %1").arg(c.order + 1);
+        const QString title = QStringLiteral("New power level %1").arg(c.order + 1);
         const StoryGraphNode stage = host.byLabel(power, title);
         EXPECT_EQ(stage.sortOrder, c.order);
         EXPECT_EQ(stage.payloadJson, QStringLiteral("{\"powerValue\":%1,\"characterCount\":0,\"characterNames\":[],"
@@ -434,12 +434,22 @@ TEST(LibraryGraphWorldOpsTest, ANewStageTakesTheNextOrderAndEightAboveTheStronge
     }
 }
 
+// The default name follows the interface language, as every other text does.
+TEST(LibraryGraphWorldOpsTest, ANewStageIsNamedInTheLanguageTheAuthorReads) {
+    Host host;
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
+    const QString power = host.graph(QStringLiteral("power"));
+    LibraryGraphDetailBody *body = host.open(power);
+    host.run(body->_addPowerStage());
+    EXPECT_FALSE(host.byLabel(power, QStringLiteral("新战力 2")).id.isEmpty());
+}
+
 TEST(LibraryGraphWorldOpsTest, DeletingAStageTakesItOffItsCharacters) {
     Host host;
     const QString power = host.graph(QStringLiteral("power"));
     LibraryGraphDetailBody *body = host.open(power);
     host.run(body->_addPowerStage());
-    const StoryGraphNode stage = host.byLabel(power, QStringLiteral("新战力 2"));
+    const StoryGraphNode stage = host.byLabel(power, QStringLiteral("New power level 2"));
     StoryCharacterDraft draft;
     draft.characterName = QStringLiteral("Ada");
     draft.roleTier = StoryCharacterRoleTier::lead;
@@ -454,7 +464,7 @@ TEST(LibraryGraphWorldOpsTest, DeletingAStageTakesItOffItsCharacters) {
     host.run(body->_deletePowerStage(stage));
     EXPECT_FALSE(host.node(power, stage.id));
     EXPECT_EQ(host.confirmTitles, QStringList(2, appText(QStringLiteral("libraryDeletePowerStageTitle"))));
-    EXPECT_EQ(host.snack(), QStringLiteral("Deleted “新战力 2”"));
+    EXPECT_EQ(host.snack(), QStringLiteral("Deleted “New power level 2”"));
     const StoryCharacterProfile profile = *blockingWait(host.repo->getCharacterProfile(ada));
     EXPECT_FALSE(profile.powerStageNodeId.has_value() && !profile.powerStageNodeId->isEmpty());
     EXPECT_FALSE(profile.powerStageName.has_value() && !profile.powerStageName->isEmpty());

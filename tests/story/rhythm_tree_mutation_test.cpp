@@ -235,6 +235,54 @@ TEST_F(RhythmTreeMutationTest, ANewBeatTakesItsShareAndStartsManual) {
     EXPECT_EQ(edge.payloadJson, QStringLiteral("{}"));
 }
 
+// A beat added to one stage re-fits that stage's beats only. A stage with no chapter to
+// spare takes one from the nearest stage that has one, from its edge, where only the beat at
+// that edge gets shorter; with none to spare the book grows and the stages after move along.
+// No other beat is re-fitted.
+TEST_F(RhythmTreeMutationTest, ABeatAddedToOneStageMovesOnlyThatStagesBeats) {
+    const QString added = QStringLiteral("新小节奏");
+    const struct {
+        const char *name;
+        QString tree;
+        bool asChild;
+        const char *actedOn;
+        const char *grown;
+        QStringList own;
+        QStringList other;
+        QString stages;
+    } cases[] = {
+        {"a stage with room", QStringLiteral("book 1-30 { stage 1-10 { beat 1-5; beat 6-10 }; stage 11-30 { beat 11-13; beat 14-30 } }"),
+         true, "Stage 1", "Stage 1", {"Beat 1 1-5 #0", "Beat 2 6-9 #1", added + " 10-10 #2"},
+         {"Beat 3 11-13 #0", "Beat 4 14-30 #1"}, QStringLiteral("Stage 1 1-10 #0|Stage 2 11-30 #1")},
+        {"a full stage before a long one",
+         QStringLiteral("book 1-30 { stage 1-2 { beat 1-1; beat 2-2 }; stage 3-30 { beat 3-10; beat 11-30 } }"), true, "Stage 1",
+         "Stage 1", {"Beat 1 1-1 #0", "Beat 2 2-2 #1", added + " 3-3 #2"}, {"Beat 3 4-10 #0", "Beat 4 11-30 #1"},
+         QStringLiteral("Stage 1 1-3 #0|Stage 2 4-30 #1")},
+        {"a sibling in a full stage",
+         QStringLiteral("book 1-30 { stage 1-2 { beat 1-1; beat 2-2 }; stage 3-30 { beat 3-10; beat 11-30 } }"), false, "Beat 1",
+         "Stage 1", {"Beat 1 1-1 #0", added + " 2-2 #1", "Beat 2 3-3 #2"}, {"Beat 3 4-10 #0", "Beat 4 11-30 #1"},
+         QStringLiteral("Stage 1 1-3 #0|Stage 2 4-30 #1")},
+        {"a full stage after a long one",
+         QStringLiteral("book 1-6 { stage 1-4 { beat 1-2; beat 3-4 }; stage 5-6 { beat 5-5; beat 6-6 } }"), true, "Stage 2",
+         "Stage 2", {"Beat 3 4-4 #0", "Beat 4 5-5 #1", added + " 6-6 #2"}, {"Beat 1 1-2 #0", "Beat 2 3-3 #1"},
+         QStringLiteral("Stage 1 1-3 #0|Stage 2 4-6 #1")},
+        {"no stage to spare a chapter",
+         QStringLiteral("book 1-4 { stage 1-2 { beat 1-1; beat 2-2 }; stage 3-4 { beat 3-3; beat 4-4 } }"), true, "Stage 1",
+         "Stage 1", {"Beat 1 1-1 #0", "Beat 2 2-2 #1", added + " 3-3 #2"}, {"Beat 3 4-4 #0", "Beat 4 5-5 #1"},
+         QStringLiteral("Stage 1 1-3 #0|Stage 2 4-5 #1")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.tree);
+        const QString grown = QString::fromLatin1(c.grown);
+        const QString other = grown == QLatin1String("Stage 1") ? QStringLiteral("Stage 2") : QStringLiteral("Stage 1");
+        blockingWait(service._createNode(c.asChild, record(node(QString::fromLatin1(c.actedOn)))));
+        EXPECT_EQ(children(block(grown)), c.own);
+        EXPECT_EQ(children(block(other)), c.other);
+        EXPECT_EQ(children(block(QStringLiteral("Book"))).join(u'|'), c.stages);
+    }
+}
+
 TEST_F(RhythmTreeMutationTest, ASiblingLandsRightAfterTheNodeActedOn) {
     write(QStringLiteral("book 1-12 { stage 1-12 { beat 1-4; beat 5-8; beat 9-12 } }"));
     blockingWait(service._createNode(false, record(node("Beat 1"))));

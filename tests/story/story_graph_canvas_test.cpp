@@ -286,7 +286,7 @@ TEST(StoryGraphCanvasTest, ADragMovesInSurfaceUnitsWithoutPanningAndReportsOnceP
     canvas.setBundle(canvas.bundle());
     EXPECT_EQ(canvas.effectiveFrames().value(QStringLiteral("a")), (StoryGraphNodeFrame{55, 35, 120, 60}));
 
-    // At zoom 1 the spec's own example: (30, -10) moves by (30, -10).
+    // At zoom 1 a drag of (30, -10) moves the card by exactly (30, -10).
     canvas._resetView();
     const QPoint second = host.centreOf(QStringLiteral("b"));
     QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, second);

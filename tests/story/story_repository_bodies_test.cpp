@@ -99,6 +99,8 @@ TEST_F(StoryBodiesTest, SavingTheSameTextTwiceWritesOnce) {
     EXPECT_EQ(read(), QStringLiteral("# 标题\n\n正文 text"));
 }
 
+// A restored body lives under a name of its own; the first save moves the chapter to its own
+// document, and the restored one goes once nothing names it.
 TEST_F(StoryBodiesTest, ABodyInARestoreDocumentIsSavedToTheChaptersOwnDocument) {
     const QString restored = chapter.id + QStringLiteral(".restore.0b6f6c1e-1111-4222-8333-444455556666");
     test::writeFile(fx.bodyPath(work.id, restored), "restored text");
@@ -110,7 +112,8 @@ TEST_F(StoryBodiesTest, ABodyInARestoreDocumentIsSavedToTheChaptersOwnDocument) 
     save(QStringLiteral("edited"));
     EXPECT_EQ(row().contentPath, QStringLiteral("works/%1/chapters/%2.md").arg(work.id, chapter.id));
     EXPECT_EQ(body(), QStringLiteral("edited"));
-    EXPECT_EQ(test::readFile(fx.bodyPath(work.id, restored)), QByteArray("restored text"));
+    EXPECT_FALSE(QFileInfo::exists(fx.bodyPath(work.id, restored)));
+    EXPECT_EQ(fx.chapterFiles(work.id), QStringList{chapter.id + QStringLiteral(".md")});
     EXPECT_EQ(read(), QStringLiteral("edited"));
 }
 

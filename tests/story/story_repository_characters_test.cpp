@@ -261,9 +261,10 @@ TEST_F(StoryCharactersTest, RefusalsLeaveTheTablesUnchanged) {
     EXPECT_EQ(tables(), before);
 }
 
-// The counts the repository stores are written by nobody on a save: what refuses a delete is
-// an "@name" in a chapter body as it is on disk when the delete is asked for.
-TEST_F(StoryCharactersTest, AnAtMentionInAnyChapterKeepsTheCharacter) {
+// A character named in a chapter, with "@" or without (as the AI context reads a chapter's
+// people), is still mentioned: its counts follow each save, and the delete is refused until
+// the name has left the text.
+TEST_F(StoryCharactersTest, ANameInAnyChapterKeepsTheCharacterAndItsCountsFollowTheSaves) {
     StoryChapterDraft first;
     first.title = QStringLiteral("One");
     const StoryChapter one = blockingWait(fx.repository->addChapter(first, work.id));
@@ -274,36 +275,62 @@ TEST_F(StoryCharactersTest, AnAtMentionInAnyChapterKeepsTheCharacter) {
     const struct {
         const char *name;
         QString body;
-        bool refused;
+        qint64 mentions;
     } cases[] = {
-        {"inserted by the menu", QStringLiteral("Rain. @Mara walked on."), true},
-        {"at the end of the text", QStringLiteral("Then came @Mara"), true},
-        {"before punctuation", QStringLiteral("\u201c@Mara,\u201d he said."), true},
-        {"in a later paragraph", QStringLiteral("Rain.\n\n@Mara \n"), true},
-        {"Chinese text", QStringLiteral("雨停了，@Mara 走出门。"), true},
-        {"the bare name", QStringLiteral("Mara walked on."), false},
-        {"a longer name", QStringLiteral("@Marana walked on."), false},
-        {"no mention", QString(), false},
+        {"inserted by the menu", QStringLiteral("Rain. @Mara walked on."), 1},
+        {"at the end of the text", QStringLiteral("Then came @Mara"), 1},
+        {"before punctuation", QStringLiteral("\u201c@Mara,\u201d he said."), 1},
+        {"in a later paragraph", QStringLiteral("Rain.\n\n@Mara \n"), 1},
+        {"Chinese text", QStringLiteral("雨停了，@Mara 走出门。"), 1},
+        {"the bare name, three times", QStringLiteral("Mara walked on. Mara stopped; \"Mara!\""), 3},
+        {"by an alias", QStringLiteral("The Captain walked on."), 1},
+        {"name and alias at one place", QStringLiteral("Mara Vell walked on."), 1},
+        {"inside a longer word", QStringLiteral("@Marana walked past Amara."), 0},
+        {"no mention", QString(), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const StoryBlock mara = character(QStringLiteral("Mara"), Tier::lead);
+        StoryCharacterDraft draft;
+        draft.characterName = QStringLiteral("Mara");
+        draft.roleTier = Tier::lead;
+        draft.aliases = {QStringLiteral("Captain"), QStringLiteral("Mara Vell"), QStringLiteral(" ")};
+        const StoryBlock mara = save(draft);
         blockingWait(fx.repository->saveChapterMarkdown(two.id, c.body));
+        const StoryCharacterProfile counted = *blockingWait(fx.repository->getCharacterProfile(mara.id));
+        EXPECT_EQ(counted.mentionCount, c.mentions);
+        QMap<QString, qint64> perChapter;
+        if (c.mentions) perChapter.insert(two.id, c.mentions);
+        EXPECT_EQ(counted.chapterMentionCounts, perChapter);
+        const bool refused = c.mentions > 0;
         try {
             blockingWait(fx.repository->deleteCharacter(mara.id));
-            EXPECT_FALSE(c.refused) << "deleted";
+            EXPECT_FALSE(refused) << "deleted";
         } catch (const StateError &error) {
-            EXPECT_TRUE(c.refused) << error.message().toStdString();
+            EXPECT_TRUE(refused) << error.message().toStdString();
             EXPECT_EQ(error.message(), QStringLiteral("storyRefusal.characterStillMentioned"));
         }
-        EXPECT_EQ(blockingWait(fx.repository->getBlock(mara.id)).has_value(), c.refused);
-        if (c.refused) {
-            // Once the mention is gone from the text, the character can go.
+        EXPECT_EQ(blockingWait(fx.repository->getBlock(mara.id)).has_value(), refused);
+        if (refused) {
+            // Once the name is gone from the text, its count is 0 and the character can go.
             blockingWait(fx.repository->saveChapterMarkdown(two.id, QStringLiteral("Rain.")));
+            EXPECT_EQ(blockingWait(fx.repository->getCharacterProfile(mara.id))->mentionCount, 0);
             blockingWait(fx.repository->deleteCharacter(mara.id));
             EXPECT_FALSE(blockingWait(fx.repository->getBlock(mara.id)).has_value());
         }
     }
+
+    // Named before the character existed: the chapters as they are on disk still refuse it.
+    blockingWait(fx.repository->saveChapterMarkdown(one.id, QStringLiteral("Ivo rowed out.")));
+    const StoryBlock ivo = character(QStringLiteral("Ivo"));
+    EXPECT_THROW(blockingWait(fx.repository->deleteCharacter(ivo.id)), StateError);
+    // Counted with the next save, in a second chapter too; a deleted chapter takes its count along.
+    blockingWait(fx.repository->saveChapterMarkdown(one.id, QStringLiteral("Ivo rowed out. Ivo slept.")));
+    blockingWait(fx.repository->saveChapterMarkdown(two.id, QStringLiteral("Ivo woke.")));
+    EXPECT_EQ(blockingWait(fx.repository->getCharacterProfile(ivo.id))->mentionCount, 3);
+    blockingWait(fx.repository->deleteChapter(one.id));
+    const StoryCharacterProfile left = *blockingWait(fx.repository->getCharacterProfile(ivo.id));
+    EXPECT_EQ(left.mentionCount, 1);
+    EXPECT_EQ(left.chapterMentionCounts, (QMap<QString, qint64>{{two.id, 1}}));
 }
 
 TEST_F(StoryCharactersTest, PromoteKeepsTheCharacterAndMarksIt) {

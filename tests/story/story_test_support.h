@@ -17,8 +17,6 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace inkvale::test {
 
 // The real chapter file store with hooks to slow down or break its writes and reads, and a

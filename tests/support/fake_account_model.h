@@ -33,6 +33,10 @@ struct FakeUser {
     std::optional<qint64> legacyUserId;
     // The legacy user card's eight editable members.
     Json legacyCard = Json::object();
+    // The account's rights across the community, as "/social/actor-context" tells them.
+    bool isGlobalAdmin = false;
+    bool isElder = false;
+    bool hasGlobalCommunityAccess = false;
 
     // The server's user object ("/user/me").
     Json toJson() const;

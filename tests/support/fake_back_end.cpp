@@ -1,5 +1,5 @@
 #include "fake_back_end.h"
-
+#include <QDateTime>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -34,6 +34,9 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCashEndpoints(*this, _cash);
     installFakeGrowthEndpoints(*this, _growth);
     installFakePhotoEndpoints(*this, _photos);
+    // After the account endpoints, whose "/term" it takes over.
+    installFakeCommunityEndpoints(*this, _community);
+    installFakeCallEndpoints(*this, _calls);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {
@@ -45,6 +48,14 @@ void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler 
         }
     }
     _endpoints.append(Endpoint{method, segments, std::move(handler)});
+}
+
+FakeBackEnd::Handler FakeBackEnd::handlerFor(const QString &method, const QString &pattern) const {
+    const QStringList segments = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const Endpoint &endpoint : _endpoints) {
+        if (endpoint.method == method && endpoint.segments == segments) return endpoint.handler;
+    }
+    return {};
 }
 
 void FakeBackEnd::script(const QString &method, const QString &apiPath, QList<Reply> steps) {
@@ -112,8 +123,21 @@ std::optional<QHash<QString, QString>> FakeBackEnd::_match(const QStringList &pa
     return params;
 }
 
+void FakeBackEnd::seedDemoWriter() {
+    _accounts.seedDemo();
+    if (const FakeUser *writer = _accounts.userByEmail(QStringLiteral("writer@example.org"))) {
+        _wallet.seedDemo(writer->id);
+        _checkins.seedDemo(writer->id);
+    }
+    _cash.seedDemo(_accounts);
+    _growth.seedDemo(_accounts);
+    _invites.seedDemo(_accounts);
+    _messages.seedDemo(QDateTime::currentMSecsSinceEpoch());
+}
+
 std::optional<FakeBackEnd::Reply> FakeBackEnd::_dispatch(const HttpRequestRecord &record) {
     if (!record.path.startsWith(basePath + QLatin1Char('/'))) return json({{"error", "not_found"}}, 404);
+    if (_outage) return _outage;
     FakeRequest request = _toFakeRequest(record);
     const auto script = _scripts.find(request.method + QLatin1Char(' ') + request.apiPath);
     if (script != _scripts.end() && !script->isEmpty()) return script->takeFirst();

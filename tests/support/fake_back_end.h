@@ -1,8 +1,10 @@
 #pragma once
 
 #include "fake_account_model.h"
+#include "fake_call_model.h"
 #include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
+#include "fake_community_model.h"
 #include "fake_feedback_model.h"
 #include "fake_growth_model.h"
 #include "fake_invite_model.h"
@@ -77,11 +79,17 @@ public:
     // A pattern is a path under the base path whose segments may be "{name}", matching any one
     // segment. A later registration of the same method and pattern replaces the earlier one.
     void handle(const QString &method, const QString &pattern, Handler handler);
+    // The handler registered for that method and pattern, or none; an area that answers part of
+    // a shared endpoint passes the rest on to it.
+    Handler handlerFor(const QString &method, const QString &pattern) const;
 
     // Answers the next requests to that method and path (under the base path, as sent) with
     // these steps, one each, before the handlers answer again.
     void script(const QString &method, const QString &apiPath, QList<Reply> steps);
     void clearScripts() { _scripts.clear(); }
+    // Every request under the base path gets this answer (a reset connection, a 500) until it
+    // is lifted with none: the server away, or failing, for all its pages at once.
+    void setOutage(std::optional<Reply> reply) { _outage = std::move(reply); }
 
     // Requests under the base path, in order; with a method and path, only those.
     QList<FakeRequest> requests() const;
@@ -89,6 +97,10 @@ public:
     // The latest of that method and path; fails the test when there is none.
     FakeRequest last(const QString &method, const QString &apiPath) const;
     void clearLog() { _server.clearLog(); }
+
+    // The demo accounts with the writer's wallet, check-ins, earnings, growth, invitations and
+    // messages, as the stand-in program seeds them.
+    void seedDemoWriter();
 
     FakeAccountModel &accounts() { return _accounts; }
     FakeAiGatewayModel &ai() { return _ai; }
@@ -103,6 +115,8 @@ public:
     FakeCashModel &cash() { return _cash; }
     FakeGrowthModel &growth() { return _growth; }
     FakePhotoModel &photos() { return _photos; }
+    FakeCallModel &calls() { return _calls; }
+    FakeCommunityModel &community() { return _community; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -126,6 +140,7 @@ private:
     LoopbackHttpServer _server;
     QList<Endpoint> _endpoints;
     QHash<QString, QList<Reply>> _scripts;
+    std::optional<Reply> _outage;
     FakeAccountModel _accounts;
     FakeAiGatewayModel _ai;
     FakeInviteModel _invites;
@@ -139,6 +154,8 @@ private:
     FakeCashModel _cash;
     FakeGrowthModel _growth;
     FakePhotoModel _photos;
+    FakeCallModel _calls;
+    FakeCommunityModel _community;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -169,5 +186,13 @@ void installFakeWritingHandoffEndpoints(FakeBackEnd &backEnd, FakeWritingHandoff
 void installFakeFeedbackEndpoints(FakeBackEnd &backEnd, FakeFeedbackModel &model);
 // The two photo services and their pictures over the photo model (fake_photo_model.h).
 void installFakePhotoEndpoints(FakeBackEnd &backEnd, FakePhotoModel &model);
+// Calls for works, publisher organizations, the organization categories of "/term" (tid 18) and
+// the calls administration (for accounts with global community access) over the call model,
+// and the actor context of "/social/actor-context".
+void installFakeCallEndpoints(FakeBackEnd &backEnd, FakeCallModel &model);
+// Academies, members, join requests, author follows, the category taxonomies and terms (other
+// "/term" ids still answer the avatar categories) and the public notices over the community
+// model (fake_community_model.h).
+void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
 
 } // namespace inkvale::test

@@ -4,8 +4,10 @@
 #include "app/platform/app_paths.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_sheet.h"
+#include "features/library/data/writing_session_store.h"
 #include "shared/domain/app_exception.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +27,9 @@ void markIntroductionDone(AppPreferences &preferences) {
 }
 
 TempDataRoot::TempDataRoot(Start start) : _start(start) {
+    // The writing positions this process remembers belong to the preferences they were
+    // written to, which a new root replaces: an earlier test's would answer this one's reads.
+    WritingSessionStore::resetForTesting();
     auto shared = std::make_shared<MemoryAppPreferences>();
     if (_start == Start::pastIntroduction) markIntroductionDone(*shared);
     AppPreferences::setShared(shared);
@@ -62,6 +67,16 @@ ConsoleCapture::ConsoleCapture() : _lines(std::make_shared<QStringList>()) {
 }
 
 ConsoleCapture::~ConsoleCapture() { AppDiagnostics::setDebugConsoleSink(nullptr); }
+
+QByteArray pngBytes(QSize size, const QColor &colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,9 @@ class QWidget;
 
 namespace inkvale::test {
 
-// A fresh data root for one test: logs, database, workspace and preferences live here. The
-// first-run introduction counts as done there (in the shared preferences and in the root's
+// A fresh data root for one test: logs, database, workspace and preferences live here, and
+// the writing positions of earlier tests are forgotten. The first-run introduction counts as
+// done there (in the shared preferences and in the root's
 // preferences file, which child processes read), unless the test asks for a first run.
 class TempDataRoot {
 public:
@@ -72,6 +74,8 @@ private:
 };
 
 void writeFile(const QString &path, const QByteArray &bytes);
+// A PNG of that size in one colour.
+QByteArray pngBytes(QSize size, const QColor &colour);
 QByteArray readFile(const QString &path);
 
 // The messages of a diagnostics log, each line without its time stamp and level, so a check on

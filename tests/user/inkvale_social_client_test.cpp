@@ -250,6 +250,46 @@ TEST_F(InkvaleSocialClientTest, SignedInCallsCarryTheTokenAndJsonBodies) {
     EXPECT_THROW(blockingWait(client.getJson(QStringLiteral("/x"))), StateError);
 }
 
+TEST_F(InkvaleSocialClientTest, ByteAnswersPastTheirCapAreAbortedAsTheyArrive) {
+    const QByteArray octets = "application/octet-stream";
+    const struct {
+        const char *name;
+        qsizetype size;
+        std::optional<qint64> cap;
+        bool accepted;
+    } rows[] = {
+        {"17 MiB under the default cap", 17 * 1024 * 1024, std::nullopt, false},
+        {"16 MiB under the default cap", 16 * 1024 * 1024, std::nullopt, true},
+        {"1,001 bytes under a cap of 1,000", 1001, 1000, false},
+        {"1,000 bytes under a cap of 1,000", 1000, 1000, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        backEnd.script(QStringLiteral("GET"), QStringLiteral("/files/p.bin"), {Reply::text(200, QByteArray(row.size, 'p'), octets)});
+        auto bytes = std::make_shared<QByteArray>();
+        const auto download = [&]() -> QCoro::Task<Json> {
+            // Statements, not a conditional: the compiler mishandles co_await in both arms of one.
+            if (row.cap) {
+                *bytes = co_await client.getBytes(QStringLiteral("/files/p.bin"), false, *row.cap);
+            } else {
+                *bytes = co_await client.getBytes(QStringLiteral("/files/p.bin"));
+            }
+            co_return Json::object();
+        };
+        const auto result = drive(download());
+        if (row.accepted) {
+            EXPECT_FALSE(result->error) << describeException(result->error).toStdString();
+            EXPECT_EQ(bytes->size(), row.size);
+        } else {
+            EXPECT_EQ(socialFailure(*result).code(), ServerErrorCodes::responseTooLarge);
+            EXPECT_TRUE(bytes->isEmpty());
+        }
+        // Not retried: one request each.
+        EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/files/p.bin")).size(), 1);
+        backEnd.clearLog();
+    }
+}
+
 TEST_F(InkvaleSocialClientTest, ParallelUnauthorizedReadsShareOneRefreshAndRepeatOnce) {
     signInWriter();
     const QString oldToken = *session->state().jwt;

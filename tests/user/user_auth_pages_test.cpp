@@ -189,15 +189,19 @@ TEST(UserAuthReturnTest, OnlyInAppAddressesOutsideTheSignInPagesAreFollowed) {
     }
 }
 
-// A password sign-in against the back end ends where the page was opened from: back when it
-// can pop, else at a followable "from", else on the profile.
+// A password sign-in against the back end ends on the page it was asked for: back when that is
+// the page below, on to a followable "from" above the page below (a row of My that needs an
+// account), else at that "from", else on the profile.
 TEST_F(AuthPagesTest, SignInFinishesAtTheRightPlace) {
     const struct {
         const char *start;
         bool push;
         const char *expected;
+        // Where Back goes from there; none when nothing is below.
+        const char *below = nullptr;
     } cases[] = {
-        {"/login?from=%2Fmine", true, "/home"},
+        {"/login?from=%2Fmine", true, "/mine", "/home"},
+        {"/login?from=%2Fhome", true, "/home"},
         {"/login?from=%2Fmine", false, "/mine"},
         {"/login?from=%2Flogin%3Fx%3D1", false, "/user/profile"},
         {"/login?from=%2Fuser%2Fregister", false, "/user/profile"},
@@ -215,6 +219,13 @@ TEST_F(AuthPagesTest, SignInFinishesAtTheRightPlace) {
         ASSERT_TRUE(waitUntil([&] { return r.currentLocation() != QString::fromLatin1(c.start); }));
         EXPECT_EQ(r.currentLocation(), QString::fromLatin1(c.expected));
         EXPECT_TRUE(session->state().isAuthenticated());
+        if (c.below) {
+            ASSERT_TRUE(r.canPop());
+            r.pop();
+            EXPECT_EQ(r.currentLocation(), QString::fromLatin1(c.below));
+        } else if (c.push) {
+            EXPECT_FALSE(r.canPop()) << "the page below was opened again";
+        }
         delete window;
         window = nullptr;
     }

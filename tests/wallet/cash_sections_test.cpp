@@ -5,6 +5,7 @@
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 
@@ -158,7 +159,7 @@ TEST(CashSectionsTest, TilesDescribeWhereTheMoneyCameFrom) {
     pending.payableFen = 1100;
     pending.createdAt = at;
     EXPECT_EQ(cash_view::settlementDescription(pending),
-              QStringLiteral("Unknown community · editor · Order O-1 · Settles from %1 · Payable ¥11.00 · %1").arg(when));
+              QStringLiteral("Unknown community · Editor · Order O-1 · Settles from %1 · Payable ¥11.00 · %1").arg(when));
     CashSettlementItem refund;
     refund.kind = CashSettlementKind::refundAdjustment;
     refund.communityName = QStringLiteral("Lamp Hall");
@@ -226,7 +227,7 @@ TEST(CashSectionsTest, ThePlanSaysWhereThisMonthsWithdrawalStands) {
     }
 }
 
-TEST(CashSectionsTest, HistoryLeavesOutThisMonthAndShowsTimesAsSent) {
+TEST(CashSectionsTest, HistoryLeavesOutThisMonthAndShowsLocalTimesAndRoleNames) {
     const test::LocaleScope english(QStringLiteral("en"));
     CashWithdrawRequest current;
     current.id = QStringLiteral("wd-2");
@@ -240,16 +241,22 @@ TEST(CashSectionsTest, HistoryLeavesOutThisMonthAndShowsTimesAsSent) {
     const QList<SharedFeatureActionTile *> tiles = section.findChildren<SharedFeatureActionTile *>(QStringLiteral("cash-history-item"));
     ASSERT_EQ(tiles.size(), 1);
     EXPECT_EQ(tiles.first()->titleLabel()->text(), QStringLiteral("¥150.00"));
-    EXPECT_EQ(tiles.first()->subtitleLabel()->text(), QStringLiteral("2025-02-05T11:15:00Z · incomplete"));
+    // The server's timestamp reads as the ledger's local date and time.
+    const QString local = QDateTime(QDate(2025, 2, 5), QTime(11, 15), Qt::UTC).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(tiles.first()->subtitleLabel()->text(), local + QStringLiteral(" · incomplete"));
     CashWithdrawHistorySection only({current}, current);
     EXPECT_TRUE(only.findChild<QWidget *>(QStringLiteral("cash-history-empty")));
 
     CashSummary summary;
     summary.attributionTruncated = true;
-    summary.byRole = {{QStringLiteral("{role}"), QStringLiteral("editor"), 500}};
+    summary.byRole = {{QStringLiteral("{role}"), QStringLiteral("editor"), 500}, {std::nullopt, QStringLiteral("Curator"), 100}};
     summary.openRefundAdjustmentFen = 250;
     CashRoleSection roles(summary);
-    EXPECT_EQ(roles.findChild<SharedFeatureActionTile *>()->titleLabel()->text(), QStringLiteral("{role} · editor"));
+    // A role code reads as its name; a label the server wrote out stays.
+    const QList<SharedFeatureActionTile *> shares = roles.findChildren<SharedFeatureActionTile *>(QStringLiteral("cash-role-share"));
+    ASSERT_EQ(shares.size(), 2);
+    EXPECT_EQ(shares.at(0)->titleLabel()->text(), QStringLiteral("{role} · Editor"));
+    EXPECT_EQ(shares.at(1)->titleLabel()->text(), QStringLiteral("Unknown community · Curator"));
     EXPECT_TRUE(roles.findChild<QLabel *>(QStringLiteral("cash-role-truncated"))->text().contains(QStringLiteral("5000")));
     CashOverviewSection overview(summary, nullptr);
     EXPECT_FALSE(overview.findChild<QPushButton *>(QStringLiteral("cash-overview-withdraw"))->isEnabled());

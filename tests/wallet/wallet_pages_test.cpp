@@ -150,13 +150,25 @@ TEST(WalletViewTest, StatusCurrencyAndCapabilityTextsFollowTheirRules) {
         {capability("inkvale.ai.polish", "per_success", true, std::nullopt), "2 credits per successful use"},
         {capability("inkvale.ai.image", "per_success", true, 20), "2 credits per successful use"},
         {capability("inkvale.ai.image", "metered_cost", true, 20),
-         "Charged by actual use, up to 20 credits per request Charged per image generated."},
-        {capability("inkvale.ai.chat", "metered_cost", true, std::nullopt), "Charged by actual use, up to no limit credits per request"},
+         "Charged by actual use, up to 20 credits per request. Charged per image generated."},
+        {capability("inkvale.ai.image", "metered_cost", true, 1),
+         "Charged by actual use, up to 1 credit per request. Charged per image generated."},
+        {capability("inkvale.ai.chat", "metered_cost", true, std::nullopt), "Charged by actual use, with no limit per request."},
         {capability("inkvale.ai.chat", "subscription", true, std::nullopt), "Charged by the current service rules"},
         {capability("inkvale.ai.chat", "per_success", false, std::nullopt), "Paused for now"},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(wallet_view::capabilityDescription(row.capability), QLatin1String(row.description)) << row.capability.mode.toStdString();
+    }
+    {
+        // Two sentences run on without a space in Chinese.
+        const test::LocaleScope chinese(QStringLiteral("zh"));
+        EXPECT_EQ(wallet_view::capabilityDescription(capability("inkvale.ai.image", "metered_cost", true, 20)),
+                  QStringLiteral("按实际用量计费，单次最多 20 积分。按生成的图片张数计费。"));
+        WalletLedgerItem checkin;
+        checkin.type = QStringLiteral("credit");
+        checkin.source = QStringLiteral("checkin_reward");
+        EXPECT_EQ(wallet_view::ledgerTitle(checkin), QStringLiteral("签到奖励 收入"));
     }
     CreditCapability keyed = capability("inkvale.ai.polish", "per_success", true, std::nullopt);
     keyed.labelKey = QStringLiteral("walletSourceRefund");
@@ -196,10 +208,10 @@ TEST(WalletViewTest, LedgerPagesAndEntriesReadAsTheServerMeantThem) {
     release.source = QStringLiteral("ai_release");
     {
         const test::LocaleScope english(QStringLiteral("en"));
-        EXPECT_EQ(wallet_view::ledgerTitle(checkin), QStringLiteral("Check-in reward Income"));
+        EXPECT_EQ(wallet_view::ledgerTitle(checkin), QStringLiteral("Check-in reward · Income"));
         EXPECT_EQ(wallet_view::ledgerNoteLine(checkin, QStringLiteral("en")), QStringLiteral("Daily check-in, day 3 (5-day streak)"));
         EXPECT_EQ(wallet_view::ledgerAmount(checkin), QStringLiteral("+5"));
-        EXPECT_EQ(wallet_view::ledgerTitle(promo), QStringLiteral("promo_bonus Expense"));
+        EXPECT_EQ(wallet_view::ledgerTitle(promo), QStringLiteral("promo_bonus · Expense"));
         EXPECT_EQ(wallet_view::ledgerNoteLine(promo, QStringLiteral("en")), QStringLiteral("Other source: promo_bonus"));
         EXPECT_EQ(wallet_view::ledgerAmount(promo), QStringLiteral("-1.50"));
         EXPECT_EQ(wallet_view::ledgerAmount(release).left(1), QStringLiteral("+"));
@@ -240,7 +252,7 @@ TEST_F(WalletPagesTest, TheWalletShowsItsFiguresAndFollowsEveryBilledCall) {
     EXPECT_EQ(tileTexts(QStringLiteral("wallet-status")), QStringList{QStringLiteral("Balance status | Balance is sufficient")});
     EXPECT_EQ(tileTexts(QStringLiteral("wallet-reserved")), QStringList{QStringLiteral("Reserved for running tasks | credits")});
     EXPECT_EQ(tileTexts(QStringLiteral("wallet-capability")),
-              (QStringList{QStringLiteral("Images | Charged by actual use, up to 20 credits per request Charged per image generated."),
+              (QStringList{QStringLiteral("Images | Charged by actual use, up to 20 credits per request. Charged per image generated."),
                            QStringLiteral("Polish | Paused for now")}));
 
     // Every echo of a billed call refreshes, equal ones too; a change without a value does not.

@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_chapter_tree_model.h"
 
+#include "features/library/domain/chapter_title_formatter.h"
 #include "features/story/domain/chapter_numbering.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "l10n/localization_runtime.h"
@@ -66,8 +67,10 @@ DesktopTreeNode chapterTreeNode(const PlumetChapter &chapter, const ChapterNumbe
     node.chapterNumber = numbering.displayNumberOfId(chapter.id);
     QStringList parts;
     if (node.chapterNumber && *node.chapterNumber > 0) {
-        parts << appText(QStringLiteral("desktopChapterTreeChapterNumber"),
-                         {{QStringLiteral("number"), QString::number(*node.chapterNumber)}});
+        const QString number = appText(QStringLiteral("desktopChapterTreeChapterNumber"),
+                                       {{QStringLiteral("number"), QString::number(*node.chapterNumber)}});
+        // A chapter still named by its default ("Chapter 1") is not numbered twice.
+        if (!chapterTitleIsItsNumber(node.title, number)) parts << number;
     }
     if (chapter.wordCount > 0) {
         parts << treeCountText("desktopChapterTreeWordCount", chapter.wordCount);

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_sheet.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_pressable_accessible.h"
@@ -98,7 +99,8 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
         _menuButton->setObjectName(QStringLiteral("desktop-tree-row-more"));
         const QString more = appText(QStringLiteral("desktopChapterTreeMoreActions"));
         _menuButton->setToolTip(more);
-        _menuButton->setAccessibleName(more);
+        // Each row's button says whose menu it opens.
+        _menuButton->setAccessibleName(appText(MessageKeys::commonMoreAbout, {{QStringLiteral("title"), node.title}}));
         _menuButton->setIcon(treeRowIcon(QStringLiteral("moreHoriz"), colors.onSurfaceVariant, 16));
         _menuButton->setAutoRaise(true);
         _menuButton->hide();

@@ -336,10 +336,13 @@ QRect desktopHandoffDialogGeometry(QSize window) {
 QRect desktopReaderPreviewGeometry(QSize window, std::optional<QRect> anchor) {
     const int w = window.width();
     const int h = window.height();
-    const int height = std::min(h - 72, 760);
+    const int tallest = std::min(h - 72, 760);
     const int width = std::clamp(int(w * 0.32), 300, 430);
+    // A button on the window's top bar: the panel starts below the bar instead of covering it.
+    const int least = anchor && anchor->top() < 72 ? std::max(12, anchor->bottom() + 1 + 8) : 12;
+    const int height = std::min(tallest, h - least - 12);
     const int centre = anchor ? anchor->top() + anchor->height() / 2 - height / 2 : (h - height) / 2;
-    const int top = std::clamp(centre, 12, std::max(12, h - height - 12));
+    const int top = std::clamp(centre, least, std::max(least, h - height - 12));
     const int right = anchor ? std::max(12, w - anchor->left() + 10) : 62;
     return {w - right - width, top, width, std::max(0, height)};
 }

@@ -166,7 +166,9 @@ private:
 // ---------------------------------------------------------------- reader preview and submit
 
 // The phone-shaped preview beside the pressed button: min(H − 72, 760) high, 32 % of the width
-// within 300 … 430, centred on the anchor and kept 12 from the window's edges.
+// within 300 … 430, centred on the anchor and kept 12 from the window's edges; for a button
+// on the window's top bar (an anchor above y = 72) it starts 8 below the button, never over
+// the bar, and is shortened to fit.
 QRect desktopReaderPreviewGeometry(QSize window, std::optional<QRect> anchor);
 // The hand-off dialog, tall enough for its QR code: min(420, W − 48) × min(560, H − 48), centred.
 QRect desktopHandoffDialogGeometry(QSize window);

@@ -121,9 +121,6 @@ DesktopWorkRightRail::DesktopWorkRightRail(QWidget *parent) : QWidget(parent) {
     }
     _cover = new DesktopRailButton(QString(), QStringLiteral("book"), this);
     _cover->setObjectName(QStringLiteral("desktop-cover-source-picker"));
-    _cover->onPointerDown = [this](QPointF position) {
-        if (onCoverPointerDown) onCoverPointerDown(position);
-    };
     connect(_cover, &QAbstractButton::clicked, this, [this] {
         if (onCoverPressed) onCoverPressed();
     });

@@ -49,7 +49,6 @@ public:
 
     std::function<void(DesktopWorkPanel)> onSelectPanel;
     std::function<void()> onCoverPressed;
-    std::function<void(QPointF)> onCoverPointerDown;
     std::function<void()> onMoreActions;
     std::function<void(QPointF)> onMorePointerDown;
 

@@ -213,8 +213,12 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     _rail->onSelectPanel = [this](DesktopWorkPanel panel) { detachTask(_openPanel(panel), frameTaskSource); };
     _rail->onMoreActions = [this] { _openMoreActions(); };
     _rail->onMorePointerDown = [this](QPointF position) { _moreActionsAnchor = position; };
-    _rail->onCoverPointerDown = [this](QPointF position) { _coverMenuAnchor = position; };
-    _rail->onCoverPressed = [this] { detachTask(_showCoverSourceMenu(_coverMenuAnchor), frameTaskSource); };
+    // The menu opens beside the rail's button however it was pressed (pointer, keyboard or a
+    // screen reader), never at a corner of the window.
+    _rail->onCoverPressed = [this] {
+        QWidget *button = _rail->coverButton();
+        detachTask(_showCoverSourceMenu(QPointF(button->mapToGlobal(QPoint(button->width() / 2, 0)))), frameTaskSource);
+    };
 
     _outlineHandle = new DesktopRailHandle(DesktopRailSide::left, _stack);
     _outlineHandle->setObjectName(QStringLiteral("desktop-outline-handle"));

@@ -209,7 +209,6 @@ private:
     std::optional<DesktopWorkPanel> _activePanel;
     QPointer<QWidget> _focusBeforePanel;
     std::optional<QPointF> _moreActionsAnchor;
-    std::optional<QPointF> _coverMenuAnchor;
     bool _flushing = false;
     bool _panelStale = false;
     int _layoutRevision = 0;

@@ -4,11 +4,13 @@
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_pop_scope.h"
 #include "app/navigation/app_route_observer.h"
+#include "app/shell/keyboard_return.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -136,6 +138,17 @@ QWidget *AppRouter::view() {
 AppRouter *AppRouter::of(const QWidget *context) {
     for (const QWidget *widget = context; widget; widget = widget->parentWidget()) {
         if (const auto *navigator = qobject_cast<const AppNavigatorView *>(widget)) return navigator->router();
+    }
+    return nullptr;
+}
+
+AppRouter *AppRouter::ofWindow(const QWidget *context) {
+    if (AppRouter *nearest = of(context)) return nearest;
+    const QWidget *window = context ? context->window() : nullptr;
+    if (!window) return nullptr;
+    for (const AppNavigatorView *navigator : window->findChildren<AppNavigatorView *>()) {
+        AppRouter *router = navigator->router();
+        if (router && router->branchCount() > 0 && !of(navigator->parentWidget())) return router;
     }
     return nullptr;
 }
@@ -377,8 +390,14 @@ void AppRouter::push(const QString &location) {
     _ensureStarted();
     const Resolution resolution = _resolve(location);
     const int branch = resolution.route ? resolution.branch : -1;
+    // The control that opened the page takes the keyboard again when the page is popped.
+    QWidget *focus = QApplication::focusWidget();
     AppRoutePage *page = _buildPage(resolution, _navigatorFor(branch));
     Entry entry{page->state(), page};
+    if (focus && _view && focus->window() == _view->window()) {
+        entry.opener = focus;
+        entry.openerPath = keyboardPathOf(focus);
+    }
 
     if (branch < 0 || _config.branches.isEmpty()) {
         _pushEntry(-1, std::move(entry));
@@ -444,6 +463,11 @@ bool AppRouter::canPop() const {
 
 void AppRouter::pop() {
     if (!canPop()) return;
+    // The popped page's keyboard goes back to its opener (or the nearest survivor on its way).
+    const QList<Entry> *top = _topStack();
+    const Entry popped = top && !top->isEmpty() ? top->last() : Entry{};
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadKeyboard = popped.page && (!focus || focus == popped.page || popped.page->isAncestorOf(focus));
     if (_config.branches.isEmpty() || !_rootPages.isEmpty()) {
         _removeEntry(-1, true);
     } else {
@@ -453,6 +477,13 @@ void AppRouter::pop() {
     }
     _refreshViews();
     _notifyLocation();
+    // Once the page below is on screen again (a shell may show it only for the new location).
+    if (hadKeyboard && !popped.openerPath.isEmpty() && _view) {
+        const QPointer<QWidget> window = _view->window();
+        QMetaObject::invokeMethod(this, [window, opener = popped.opener, path = popped.openerPath] {
+            if (window) giveKeyboardBack(window, opener, path);
+        }, Qt::QueuedConnection);
+    }
 }
 
 bool AppRouter::maybePop() {

@@ -149,6 +149,9 @@ public:
 
     // The nearest router above the widget, or none.
     static AppRouter *of(const QWidget *context);
+    // The nearest router above the widget, else its window's own (the outermost one with tab
+    // branches): a sheet or dialog over the window lies outside every page.
+    static AppRouter *ofWindow(const QWidget *context);
 
 signals:
     void locationChanged(const QString &location);
@@ -159,6 +162,9 @@ private:
         AppRouterState state;
         QPointer<QWidget> page;
         int returnBranch = -1; // the branch a cross-branch push came from
+        // Where the keyboard was when the page was pushed, and the way back to it.
+        QPointer<QWidget> opener;
+        QList<QPointer<QWidget>> openerPath;
     };
     struct Resolution {
         AppRouterState state;

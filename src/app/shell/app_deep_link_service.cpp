@@ -1,24 +1,15 @@
 #include "app/shell/app_deep_link_service.h"
 
 #include "app/platform/app_paths.h"
+#include "app/shell/data_folder_lock.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QScopeGuard>
-#include <QSysInfo>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace inkvale {
@@ -44,33 +35,13 @@ SingleInstanceChannel::SingleInstanceChannel(QString name, QString lockPath, QOb
     : QObject(parent), _name(std::move(name)), _lockPath(std::move(lockPath)) {}
 
 namespace {
-// The data folder's lock when this process could take it. A running holder is never stale,
-// however long it runs; a dead one is at once.
-std::shared_ptr<QLockFile> takeDataFolderLock(const QString &path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    auto lock = std::make_shared<QLockFile>(path);
-    lock->setStaleLockTime(0);
-    return lock->tryLock(0) ? lock : nullptr;
-}
-
-// Whether the lock names no live process of ours on this host. Qt keeps a lock it cannot
-// read (left empty by a kill between its creation and its write, or garbage) and one naming
-// another host for ever; a dead process of this host, or one running another program, it
-// already treats as stale.
-bool lockNamesNoLiveHolder(const QLockFile &lock) {
-    qint64 pid = 0;
-    QString hostname;
-    QString application;
-    if (!lock.getLockInfo(&pid, &hostname, &application) || pid <= 0) return true;
-    if (!hostname.isEmpty() && hostname != QSysInfo::machineHostName()) return true;
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
+std::shared_ptr<DataFolderLock> takeDataFolderLock(const QString &path) { return DataFolderLock::take(path); }
 } // namespace
 
 SingleInstanceChannel::~SingleInstanceChannel() {
     // Let go at once: the worker's copy of the result may outlive this channel a little.
     if (_lockTaking) {
-        if (const std::shared_ptr<QLockFile> lock = _lockTaking->result()) lock->unlock();
+        if (const std::shared_ptr<DataFolderLock> lock = _lockTaking->result()) lock->release();
     }
 }
 
@@ -91,19 +62,21 @@ void SingleInstanceChannel::startClaiming() {
 
 SingleInstanceChannel::Claim SingleInstanceChannel::claim(const std::optional<QUrl> &link, int forwardTimeoutMs) {
     if (!_lock) {
-        const std::optional<QFuture<std::shared_ptr<QLockFile>>> taking = std::exchange(_lockTaking, std::nullopt);
+        const std::optional<QFuture<std::shared_ptr<DataFolderLock>>> taking = std::exchange(_lockTaking, std::nullopt);
         _lock = taking ? taking->result() : takeDataFolderLock(_lockPath);
     }
     if (_lock) {
         _listen();
         return Claim::primary;
     }
-    // The holder may have taken the lock a moment ago and not be listening yet.
+    // The holder may have taken the lock a moment ago and not be listening yet, or may be
+    // ending: then the kernel has let go of its lock and this launch takes it.
     QElapsedTimer waited;
     waited.start();
     while (true) {
         if (forwardToRunningInstance(link)) return Claim::forwarded;
-        if (_takeOverAbandonedLock()) {
+        _lock = takeDataFolderLock(_lockPath);
+        if (_lock) {
             _listen();
             return Claim::primary;
         }
@@ -123,26 +96,6 @@ bool SingleInstanceChannel::forwardToRunningInstance(const std::optional<QUrl> &
     const bool written = socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
     return written;
-}
-
-bool SingleInstanceChannel::_takeOverAbandonedLock() {
-    QLockFile held(_lockPath);
-    if (!lockNamesNoLiveHolder(held)) return false;
-    // Two later launches finding the same abandoned lock: one takes it over, the other then
-    // finds the new holder's lock. The kernel drops this lock with its process, so a launch
-    // killed while taking over leaves nothing that blocks the next.
-    const QByteArray guardPath = QFile::encodeName(_lockPath + QStringLiteral(".takeover"));
-    const int guard = ::open(guardPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (guard < 0) return false;
-    const auto closeGuard = qScopeGuard([guard] { ::close(guard); });
-    if (::flock(guard, LOCK_EX | LOCK_NB) != 0 || !lockNamesNoLiveHolder(held)) return false;
-    // Removal takes the file's own lock first, which a live holder keeps from the moment it
-    // creates the file, before it writes a byte: a holder that is just starting is never
-    // taken over.
-    if (!held.removeStaleLockFile()) return false;
-    _lock = takeDataFolderLock(_lockPath);
-    if (_lock) qWarning("inkvale: took over the lock of the data folder that no running Inkvale held");
-    return _lock != nullptr;
 }
 
 bool SingleInstanceChannel::_listen() {

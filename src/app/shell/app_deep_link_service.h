@@ -11,9 +11,10 @@
 #include <optional>
 
 class QLocalServer;
-class QLockFile;
 
 namespace inkvale {
+
+class DataFolderLock;
 
 // The process's source of incoming links: the link on the command line that started the
 // program, and links forwarded by later launches through the single-instance channel.
@@ -36,13 +37,13 @@ private:
     std::optional<QUrl> _initial;
 };
 
-// Keeps one running Inkvale per data folder. The first launch takes a lock file in the data
-// folder before anything opens the database and holds it for the life of the process (a lock
-// left by a killed process is taken over, as is one that cannot be read or names another
-// host, once nobody answers on the channel), then listens for links. A later launch cannot take
-// the lock: it hands its link to the holder (which shows its window) and exits. Two launches
-// a moment apart therefore never both run, and nothing ever runs on a data folder another
-// process holds.
+// Keeps one running Inkvale per data folder. The first launch takes the data folder's lock
+// (a kernel lock on one file that is never deleted) before anything opens the database and
+// holds it for the life of the process, then listens for links. A later launch cannot take the
+// lock: it hands its link to the holder (which shows its window) and exits. A holder that has
+// ended, however it ended, holds nothing, so the next launch takes the lock at once. Two
+// launches a moment apart therefore never both run, and nothing ever runs on a data folder
+// another process holds.
 class SingleInstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -81,10 +82,6 @@ signals:
     void activationRequested();
 
 private:
-    // Takes the data folder's lock when it names no live process of ours on this host (it
-    // cannot be read, or names another host or a process that is gone) and no process keeps
-    // the file locked.
-    bool _takeOverAbandonedLock();
     // Starts listening; forwarded links go to the link source. Only the lock's holder
     // listens, so a socket left behind by a killed run is removed without asking.
     bool _listen();
@@ -94,8 +91,8 @@ private:
 
     QString _name;
     QString _lockPath;
-    std::shared_ptr<QLockFile> _lock;
-    std::optional<QFuture<std::shared_ptr<QLockFile>>> _lockTaking;
+    std::shared_ptr<DataFolderLock> _lock;
+    std::optional<QFuture<std::shared_ptr<DataFolderLock>>> _lockTaking;
     QPointer<QLocalServer> _server;
 };
 

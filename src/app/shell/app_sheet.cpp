@@ -8,6 +8,8 @@
 #include "shared/presentation/shared_view_work.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -85,6 +87,11 @@ public:
         connect(ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
     }
 
+    void setColor(const QColor &color) {
+        _color = color;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
@@ -113,6 +120,68 @@ namespace {
 QList<QPointer<AppSheetFrame>> &openSheetFrames() {
     static QList<QPointer<AppSheetFrame>> frames;
     return frames;
+}
+
+// A window under an open sheet or panel offers a screen reader only the topmost of them, as a
+// modal dialog would: what it covers can be neither read nor pressed through the tree.
+class AppSheetHostAccessible : public QAccessibleWidget {
+public:
+    explicit AppSheetHostAccessible(QWidget *window)
+        : QAccessibleWidget(window, window->inherits("QDialog") ? QAccessible::Dialog : QAccessible::Window) {}
+
+    int childCount() const override { return _cover() ? 1 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override {
+        if (QWidget *cover = _cover()) return index == 0 ? QAccessible::queryAccessibleInterface(cover) : nullptr;
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        if (QWidget *cover = _cover()) return child && child->object() == cover ? 0 : -1;
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QWidget *_cover() const {
+        AppSheetFrame *frame = AppSheetFrame::topmostIn(widget());
+        return frame && frame->isVisible() ? frame : nullptr;
+    }
+};
+
+// The windows sheets have been opened over (a parentless widget is a window too: only these).
+QList<QPointer<QWidget>> &sheetHosts() {
+    static QList<QPointer<QWidget>> hosts;
+    return hosts;
+}
+
+QAccessibleInterface *appSheetHostAccessibleFactory(const QString &, QObject *object) {
+    auto *window = qobject_cast<QWidget *>(object);
+    if (!window || !window->isWindow()) return nullptr;
+    const bool host = std::any_of(sheetHosts().cbegin(), sheetHosts().cend(),
+                                  [window](const QPointer<QWidget> &known) { return known.data() == window; });
+    return host ? new AppSheetHostAccessible(window) : nullptr;
+}
+
+// A window a sheet opens over gets the sheet-aware interface, also when it had one before.
+void appSheetHostAccessibility(QWidget *window) {
+    static const bool installed = [] {
+        QAccessible::installFactory(appSheetHostAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    if (!window) return;
+    QList<QPointer<QWidget>> &hosts = sheetHosts();
+    hosts.removeIf([](const QPointer<QWidget> &known) { return known.isNull(); });
+    if (!hosts.contains(window)) hosts.append(window);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(window);
+    if (face && !dynamic_cast<AppSheetHostAccessible *>(face)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+    }
+}
+
+// A sheet shown or gone changes what the window offers a screen reader.
+void announceSheetCover(QWidget *window) {
+    if (!window || !QAccessible::isActive()) return;
+    QAccessibleEvent event(window, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
 }
 
 const char *const keyboardHomeProperty = "appKeyboardHome";
@@ -282,6 +351,7 @@ AppSheetFrame::AppSheetFrame(QWidget *window, AppSheetForm form, bool dismissibl
     if (window) {
         setGeometry(window->rect());
         window->installEventFilter(this);
+        appSheetHostAccessibility(window);
     } else {
         // Nothing to cover: a plain window of its own, painted opaque.
         setWindowFlags(Qt::Window);
@@ -306,6 +376,10 @@ void AppSheetFrame::setSurface(QWidget *surface, int maxWidth, std::optional<int
     surface->setParent(this);
     surface->setObjectName(surface->objectName().isEmpty() ? QStringLiteral("appSheetSurface") : surface->objectName());
     _placeSurface();
+}
+
+void AppSheetFrame::setSurfaceColor(const QColor &color) {
+    if (auto *surface = dynamic_cast<AppSheetSurface *>(_surface.data())) surface->setColor(color);
 }
 
 void AppSheetFrame::_placeSurface() {
@@ -338,6 +412,7 @@ void AppSheetFrame::open() {
     _placeSurface();
     show();
     raise();
+    announceSheetCover(_host);
     _focusFirst();
 }
 
@@ -503,11 +578,10 @@ QList<std::pair<QAbstractButton *, QRect>> AppSheetFrame::_windowControls() cons
     return controls;
 }
 
+// The window's own controls stay pressable through the scrim (mousePressEvent), but the scrim
+// dims them as it dims all it covers.
 void AppSheetFrame::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    QRegion scrim(rect());
-    for (const auto &[button, area] : _windowControls()) scrim -= area;
-    painter.setClipRegion(scrim);
     painter.fillRect(rect(), ThemeService::instance()->tokens().scrim);
 }
 
@@ -586,6 +660,7 @@ void AppSheetFrame::_finish() {
     if ((!focused || focused->window() != window) && window) focused = window->focusWidget();
     const bool hadFocus = !focused || focused == this || isAncestorOf(focused);
     hide();
+    announceSheetCover(_host);
     if (hadFocus && window && _returnsKeyboard) {
         auto *record = dynamic_cast<OpenerRecord *>(findChild<QObject *>(openerRecordName, Qt::FindDirectChildrenOnly));
         giveKeyboardBack(window, _opener, record ? record->path : QList<QPointer<QWidget>>());

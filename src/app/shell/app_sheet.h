@@ -52,6 +52,9 @@ public:
 
     void setSurface(QWidget *surface, int maxWidth, std::optional<int> minHeight, std::optional<int> maxHeight);
     QWidget *surface() const { return _surface; }
+    // Paints the panel in another colour from now on (a sheet whose own colours follow a
+    // choice made in it).
+    void setSurfaceColor(const QColor &color);
     // Shows the layer over its window and moves focus into the surface.
     void open();
     void pop(QVariant result = {});

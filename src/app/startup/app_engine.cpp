@@ -8,6 +8,7 @@
 #include "app/platform/app_host.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/shell/app_return_presses_buttons.h"
 #include "app/theme_service.h"
 #include "data/database/database_connection.h"
 #include "features/cover/presentation/cover_picture_prefetch.h"
@@ -35,6 +36,7 @@ AppEngine::~AppEngine() {
 
 void AppEngine::run() {
     AppHost::setWindow(window());
+    installReturnPressesButtons();
     AppHost::setMessenger(_messenger);
     // The root view's background texture is decoded on a worker while the runtime starts,
     // so the first frame does not wait for it.

@@ -5,12 +5,21 @@
 namespace inkvale {
 
 namespace {
+// A suggestion of a rolled-back run analyses its chapter no more, superseded or kept because
+// the author edited what it wrote: the chapter is analysed again by the next run.
+const QString &storySuggestionsOfLiveRuns() {
+    static const QString where = QStringLiteral(
+        "\"status\" <> 'superseded' AND NOT EXISTS (SELECT 1 FROM \"ai_analysis_runs\" AS \"run\" WHERE "
+        "\"run\".\"work_id\" = \"story_suggestions\".\"work_id\" AND \"run\".\"status\" = 'rolledBack' AND "
+        "instr(\"story_suggestions\".\"prompt_json\", '\"analysisRunId\":\"' || \"run\".\"id\" || '\"') > 0)");
+    return where;
+}
+
 QCoro::Task<QList<StorySuggestion>> storySuggestionsChapterAnalyses(DatabaseExecutor *executor,
                                                                     QStringList chapterIds) {
     const StorySuggestionsTable table(nullptr);
     const QString column = QStringLiteral("chapter_id");
-    // A superseded analysis belongs to a rolled-back run: the chapter is no longer analysed by it.
-    const QString where = QStringLiteral("\"kind\" = 'ai_analyzeChapter' AND \"status\" <> 'superseded'");
+    const QString where = QStringLiteral("\"kind\" = 'ai_analyzeChapter' AND ") + storySuggestionsOfLiveRuns();
     const SqlArgs noArgs;
     const QString orderBy = QStringLiteral("\"created_at\" DESC, \"rowid\" DESC");
     QList<StorySuggestion> rows = co_await table.selectWhereIn(*executor, column, chapterIds, where, noArgs, orderBy);
@@ -51,10 +60,24 @@ QCoro::Task<QList<StorySuggestion>> StorySuggestionsTable::listForChapterText(Da
                                                                               const QString &contextHash) const {
     return selectWhere(executor,
                        QStringLiteral("\"work_id\" = ? AND \"chapter_id\" = ? AND \"context_hash\" = ? AND \"kind\" IN "
-                                      "('ai_analyzeChapter', 'character_extract', 'relationship_extract') AND "
-                                      "\"status\" <> 'superseded'"),
+                                      "('ai_analyzeChapter', 'character_extract', 'relationship_extract') AND ") +
+                           storySuggestionsOfLiveRuns(),
                        SqlArgs{SqlValue(workId), SqlValue(chapterId), SqlValue(contextHash)},
                        QStringLiteral("\"created_at\", \"rowid\""));
+}
+
+QCoro::Task<qint64> StorySuggestionsTable::deleteSupersededOfRunsRolledBackBefore(DatabaseExecutor &executor,
+                                                                                   const QString &workId,
+                                                                                   qint64 before) const {
+    return deleteWhere(
+        executor,
+        QStringLiteral(
+            "\"work_id\" = ? AND \"status\" = 'superseded' AND EXISTS (SELECT 1 FROM \"ai_analysis_runs\" AS \"run\" "
+            "WHERE \"run\".\"work_id\" = \"story_suggestions\".\"work_id\" AND \"run\".\"status\" = 'rolledBack' AND "
+            "\"run\".\"finished_at\" < ? AND (instr(\"story_suggestions\".\"prompt_json\", '\"analysisRunId\":\"' || "
+            "\"run\".\"id\" || '\"') > 0 OR EXISTS (SELECT 1 FROM \"ai_analysis_run_items\" AS \"item\" WHERE "
+            "\"item\".\"run_id\" = \"run\".\"id\" AND \"item\".\"suggestion_id\" = \"story_suggestions\".\"id\")))"),
+        SqlArgs{SqlValue(workId), SqlValue(before)});
 }
 
 QCoro::Task<qint64> StorySuggestionsTable::revertStuckAcceptances(DatabaseExecutor &executor, const QString &workId,

@@ -114,8 +114,13 @@ public:
     // superseded ones of rolled-back runs: what the chapters' analysis statuses are read from.
     QCoro::Task<QList<StorySuggestion>> listChapterAnalyses(DatabaseExecutor &executor,
                                                             const QStringList &chapterIds) const;
+    // Deletes the superseded suggestions of the work's runs rolled back before `before`
+    // (milliseconds): those whose prompt names the run and those its items name. Returns how
+    // many went.
+    QCoro::Task<qint64> deleteSupersededOfRunsRolledBackBefore(DatabaseExecutor &executor, const QString &workId,
+                                                               qint64 before) const;
     // The earlier analysis suggestions (chapter analyses, character and relationship
-    // extractions) of the same chapter text, superseded ones aside.
+    // extractions) of the same chapter text, superseded ones and those of rolled-back runs aside.
     QCoro::Task<QList<StorySuggestion>> listForChapterText(DatabaseExecutor &executor, const QString &workId,
                                                            const QString &chapterId, const QString &contextHash) const;
     // The chapter's graph constraints (kind "outline"), newest first.

@@ -7,6 +7,9 @@ namespace inkvale {
 class CallForWorksAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
+    // One calls repository under both its interfaces, and the administration repository, over
+    // the shared back-end client. They hold nothing to release.
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     int shellBranch() const override { return 3; }
 };
 

@@ -18,12 +18,16 @@
 #include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
 #include "features/cloud_backup/presentation/writing_handoff_wait_page.h"
+#include "features/library/application/library_open_work_closer.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "shared/domain/text_rules.h"
+
+#include <QSysInfo>
 
 namespace inkvale {
 
@@ -73,12 +77,19 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
                                                                        AppClock::system(), inactivityLimitMs);
     const auto backups =
         std::make_shared<PortableWorkBackupRepository>(workspace->sharedStoryRepository(), workspace->sharedCoverStorage());
+    // A chapter that a cloud copy replaces keeps this device's text in its history.
+    keepReplacedChaptersInHistory(*backups, workspace);
     const auto archives = std::make_shared<EditorGuardedCloudArchiveStore>(backups, editors);
     const CloudBackupCoordinator::AllowsCellular allowsCellular = [preferences](QString accountId) {
         return preferences->allowsCellular(accountId);
     };
+    // The cloud copy names the computer it came from, so two devices of one account can be
+    // told apart when they disagree.
+    CloudBackupCoordinator::Settings settings;
+    const QString host = TextRules::trim(QSysInfo::machineHostName()).left(64);
+    if (!host.isEmpty()) settings.deviceName = host;
     const auto coordinator = std::make_shared<CloudBackupCoordinator>(remote, states, archives, editors, adapter, session,
-                                                                      allowsCellular);
+                                                                      allowsCellular, settings);
 
     // The hand-off service: its links must open this program's wait page on the website host.
     const auto handoff = std::make_shared<WritingHandoffRepository>(registry.get<UserAuthFeatureConfig>(), session,
@@ -139,6 +150,7 @@ QList<AppRouteSpec> CloudBackupAppModule::buildRoutes(AppServiceRegistry &regist
             inputs.states = services.get<CloudBackupStateStore>();
             inputs.preferences = services.get<CloudBackupNetworkPreferences>();
             inputs.session = services.get<UserSessionController>();
+            if (services.contains<LibraryOpenWorkCloser>()) inputs.closer = services.get<LibraryOpenWorkCloser>();
             // A source registered by a test, else one of the page's own.
             inputs.summary = services.contains<CloudStorageSummarySource>()
                                  ? services.get<CloudStorageSummarySource>()

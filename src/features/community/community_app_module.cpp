@@ -2,6 +2,15 @@
 
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "features/community/application/community_message_action_provider.h"
+#include "features/community/application/community_message_route_resolver.h"
+#include "features/community/data/community_category_catalog.h"
+#include "features/community/data/inkvale_community_category_repository.h"
+#include "features/community/data/inkvale_community_notice_repository.h"
+#include "features/community/data/inkvale_community_repository.h"
+#include "features/online_store/data/io_online_store_publication_package_cache.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/data/user_token_store.h"
@@ -9,28 +18,69 @@
 
 namespace inkvale {
 
+namespace {
+QCoro::Task<> communityLoadCategories(std::shared_ptr<CommunityCategoryRepository> repository) {
+    co_await CommunityCategoryCatalog::instance().ensureLoaded(std::move(repository));
+}
+} // namespace
+
 AppManifest CommunityAppModule::manifest() const {
     return {QStringLiteral("community"), QStringLiteral("Community"), QStringLiteral("/community-home"),
             QStringLiteral("Community shell and social core entry for plumet migration.")};
 }
 
 QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry) {
-    auto client = std::make_shared<InkvaleSocialClient>(registry.get<UserAuthFeatureConfig>(),
-                                                        registry.get<UserSessionController>(),
-                                                        registry.get<UserTokenStore>());
+    registry.registerContribution<MessageRouteResolver>(std::make_shared<CommunityMessageRouteResolver>());
+    registry.registerContribution<MessageActionProvider>(std::make_shared<CommunityMessageActionProvider>());
+
+    // Looked up one by one, so a missing one is named in this order.
+    const auto config = registry.get<UserAuthFeatureConfig>();
+    const auto session = registry.get<UserSessionController>();
+    const auto tokens = registry.get<UserTokenStore>();
+    auto client = std::make_shared<InkvaleSocialClient>(config, session, tokens);
     registry.registerSingleton<InkvaleSocialClient>(
         client, std::function<QCoro::Task<>(std::shared_ptr<InkvaleSocialClient>)>(
                     [](std::shared_ptr<InkvaleSocialClient> social) -> QCoro::Task<> {
                         social->close();
                         co_return;
                     }));
+    // Each reader of a store work makes its own cache object; all share one folder and entries.
+    const std::shared_ptr<AppPreferences> preferences = AppPreferences::of(registry);
+    const std::shared_ptr<AppClock> clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
+    registry.registerSingleton<OnlineStorePublicationPackageCacheFactory>(
+        std::make_shared<OnlineStorePublicationPackageCacheFactory>(
+            [preferences, clock] { return createPlatformOnlineStorePublicationPackageCache(preferences, clock); }));
+
+    // Disposed before the client: from then on the message actions offer nothing.
+    registry.registerSingleton<CommunityRepository>(
+        InkvaleCommunityRepository::create(client),
+        std::function<QCoro::Task<>(std::shared_ptr<CommunityRepository>)>(
+            [](std::shared_ptr<CommunityRepository> repository) -> QCoro::Task<> {
+                static_cast<InkvaleCommunityRepository &>(*repository).dispose();
+                co_return;
+            }));
+
+    const auto categories = std::make_shared<InkvaleCommunityCategoryRepository>(client);
+    registry.registerSingleton<CommunityCategoryRepository>(categories);
+    // The titles load in the background; until then every screen shows the built-in labels.
+    detachTask(communityLoadCategories(categories), QStringLiteral("community"));
+
+    registry.registerSingleton<CommunityNoticeRepository>(std::make_shared<InkvaleCommunityNoticeRepository>(client));
     co_return;
 }
 
 QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
+    routes << AppRouteStandInPage::route(QStringLiteral("online-work-detail"), QStringLiteral("/work/:storeItemId"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-detail"), QStringLiteral("/community/:id"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-console"), QStringLiteral("/community/:id/console"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"),
+                                         QStringLiteral("/community-forum-article/:articleId"));
     routes << AppRouteStandInPage::route(QStringLiteral("social-submit-work"), QStringLiteral("/social/submit-work/:workId"));
+    routes << AppRouteStandInPage::route(QStringLiteral("social-review-community"),
+                                         QStringLiteral("/social/review-community/:communityId"));
+    routes << AppRouteStandInPage::route(QStringLiteral("social-my-submissions"), QStringLiteral("/social/my-submissions"));
     return routes;
 }
 

@@ -3,7 +3,8 @@
 
 Usage: generate_l10n_sources.py <message_keys.json> <output dir>
 Writes <output dir>/l10n/app_localizations_members.inc (declarations, included inside the class),
-<output dir>/l10n/app_localizations_accessors.cpp (definitions) and <output dir>/l10n/message_keys.h.
+<output dir>/l10n/app_localizations_accessors.cpp (definitions, with messageCountedPlaceholder)
+and <output dir>/l10n/message_keys.h.
 Only the standard library is used; the build runs it offline.
 """
 import json
@@ -60,7 +61,44 @@ def load(path):
         seen.add(key)
         if e['kind'] not in ('accessor', 'operation', 'identifier', 'direct'):
             raise InventoryError('unknown kind %s for %s' % (e['kind'], key))
+    for e in entries:
+        if 'counts' not in e:
+            continue
+        key = e['key']
+        if key + 'One' not in seen:
+            raise InventoryError('%s names what it counts but has no %sOne' % (key, key))
+        if e['counts'] not in placeholder_names(e):
+            raise InventoryError('%s counts %s, which it has no placeholder for' % (key, e['counts']))
     return entries
+
+
+def placeholder_names(entry):
+    if entry['kind'] == 'operation':
+        return {a['name'] for a in entry['args'] if a['type'] != 'identifier'}
+    return set(entry.get('placeholders', []))
+
+
+def counted_placeholders(entries):
+    """The definition of messageCountedPlaceholder: the keys whose One form follows another
+    placeholder than "count", sorted for a binary search."""
+    rows = sorted((e['key'], e['counts']) for e in entries if 'counts' in e and e['counts'] != 'count')
+    lines = ['QLatin1StringView messageCountedPlaceholder(QStringView key) {',
+             '    struct Row {',
+             '        QStringView key;',
+             '        QLatin1StringView placeholder;',
+             '    };',
+             '    static constexpr Row rows[] = {']
+    for key, name in rows:
+        lines.append('        {QStringView(u%s), QLatin1StringView(%s)},' % (cpp_string(key), cpp_string(name)))
+    if not rows:
+        lines.append('        {QStringView(), QLatin1StringView()},')
+    lines += ['    };',
+              '    const Row *found = std::lower_bound(std::begin(rows), std::end(rows), key,',
+              '                                        [](const Row &row, QStringView wanted) { return row.key < wanted; });',
+              '    if (found != std::end(rows) && found->key == key) return found->placeholder;',
+              '    return QLatin1StringView("count");',
+              '}']
+    return '\n'.join(lines)
 
 
 def facade_members(entries):
@@ -150,8 +188,9 @@ def main(argv):
     except (InventoryError, KeyError, ValueError) as error:
         sys.exit('%s: %s' % (inventory, error))
     inc = HEADER + '// Declarations inside class AppLocalizations.\n' + '\n'.join(d for d, _ in members) + '\n'
-    cpp = (HEADER + '#include "l10n/app_localizations.h"\n\nnamespace inkvale {\n\n'
-           + '\n'.join(d for _, d in members) + '\n\n} // namespace inkvale\n')
+    cpp = (HEADER + '#include "l10n/app_localizations.h"\n#include "l10n/message_counts.h"\n\n#include <algorithm>\n#include <iterator>\n\n'
+           + 'namespace inkvale {\n\n' + '\n'.join(d for _, d in members) + '\n\n' + counted_placeholders(entries)
+           + '\n\n} // namespace inkvale\n')
     write(os.path.join(out_dir, 'l10n', 'app_localizations_members.inc'), inc)
     write(os.path.join(out_dir, 'l10n', 'app_localizations_accessors.cpp'), cpp)
     write(os.path.join(out_dir, 'l10n', 'message_keys.h'), keys_header)

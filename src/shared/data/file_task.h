@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -10,8 +11,6 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
-
-class QThreadPool;
 
 namespace inkvale {
 
@@ -28,12 +27,11 @@ struct FileTaskOutcome {
 };
 } // namespace detail
 
-// Runs `work` on the file thread pool and resumes the awaiting coroutine on its own thread
-// with the result, or rethrows the failure there. Pass a named callable, not a temporary.
+namespace detail {
 template <typename F>
-QCoro::Task<std::invoke_result_t<F>> runFileTask(F work) {
+QCoro::Task<std::invoke_result_t<F>> runPoolTask(QThreadPool *pool, F work) {
     using T = std::invoke_result_t<F>;
-    QFuture<detail::FileTaskOutcome<T>> future = QtConcurrent::run(fileTaskPool(), [work = std::move(work)]() {
+    QFuture<detail::FileTaskOutcome<T>> future = QtConcurrent::run(pool, [work = std::move(work)]() {
         detail::FileTaskOutcome<T> outcome;
         try {
             if constexpr (std::is_void_v<T>) {
@@ -52,6 +50,20 @@ QCoro::Task<std::invoke_result_t<F>> runFileTask(F work) {
     if constexpr (!std::is_void_v<T>) {
         co_return std::move(*outcome.value);
     }
+}
+} // namespace detail
+
+// Runs `work` on the file thread pool and resumes the awaiting coroutine on its own thread
+// with the result, or rethrows the failure there. Pass a named callable, not a temporary.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> runFileTask(F work) {
+    return detail::runPoolTask(fileTaskPool(), std::move(work));
+}
+
+// The same for heavy pure computation (no files, no widgets): it runs on the global pool.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> runComputeTask(F work) {
+    return detail::runPoolTask(QThreadPool::globalInstance(), std::move(work));
 }
 
 } // namespace inkvale

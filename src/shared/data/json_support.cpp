@@ -2,14 +2,14 @@
 
 #include "shared/domain/app_exception.h"
 
+#include <cmath>
 #include <limits>
 
 namespace inkvale::json {
 
-namespace {
-// Whether the brackets outside strings nest no deeper than the limit. For text that is JSON
-// this is exactly its nesting; other text fails to parse anyway.
-bool nestsWithinLimit(const QByteArray &bytes) {
+// The brackets outside strings: for text that is JSON this is exactly its nesting; other text
+// fails to parse anyway.
+bool nestsWithin(const QByteArray &bytes, int maxDepth) {
     int depth = 0;
     bool inString = false;
     const char *end = bytes.constData() + bytes.size();
@@ -21,13 +21,16 @@ bool nestsWithinLimit(const QByteArray &bytes) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > maxNestingDepth) return false;
+            if (++depth > maxDepth) return false;
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
     return true;
 }
+
+namespace {
+bool nestsWithinLimit(const QByteArray &bytes) { return nestsWithin(bytes, maxNestingDepth); }
 } // namespace
 
 Json parseBytes(const QByteArray &bytes) {
@@ -164,6 +167,18 @@ qint64 strictInt(const Json &object, const char *key, qint64 fallback) {
                                                                            : qint64(unsignedValue);
     }
     return value->get<qint64>();
+}
+
+qint64 strictTruncatedInt(const Json &object, const char *key, qint64 fallback) {
+    const Json *value = strictMember(object, key);
+    if (!value) return fallback;
+    if (value->is_number_integer()) return strictInt(object, key, fallback);
+    if (!value->is_number()) throwJsonTypeError(key, "a number", *value);
+    const double truncated = std::trunc(value->get<double>());
+    // 2^63 itself does not fit; every double below it does.
+    if (truncated >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+    if (truncated < -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(truncated);
 }
 
 double strictNumber(const Json &object, const char *key, double fallback) {

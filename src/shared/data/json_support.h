@@ -32,6 +32,9 @@ Json parseBytes(const QByteArray &bytes);
 // Nothing when the text is not JSON or nests too deep.
 std::optional<Json> tryParse(const QString &text);
 std::optional<Json> tryParseBytes(const QByteArray &bytes);
+// Whether the arrays and objects of the text nest no deeper than `maxDepth`; a reader of a
+// format with a known shallow shape tests this before parsing.
+bool nestsWithin(const QByteArray &bytes, int maxDepth);
 
 // Compact form (no spaces), non-ASCII written as is.
 QString dump(const Json &value);
@@ -54,6 +57,8 @@ Json readObject(const Json &object, const char *key);
 // not 5) and integers past the 64-bit range saturate.
 bool strictBool(const Json &object, const char *key, bool fallback);
 qint64 strictInt(const Json &object, const char *key, qint64 fallback);
+// Any number, a decimal truncated toward zero; past the 64-bit range it saturates.
+qint64 strictTruncatedInt(const Json &object, const char *key, qint64 fallback);
 // Any number, integer or decimal.
 double strictNumber(const Json &object, const char *key, double fallback);
 QString strictString(const Json &object, const char *key, const QString &fallback = {});

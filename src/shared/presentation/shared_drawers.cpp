@@ -2,11 +2,13 @@
 
 #include "app/app_theme_tokens.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/presentation/shared_rounded_box.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -142,6 +144,46 @@ SharedDrawerRecordTile::SharedDrawerRecordTile(const SharedDrawerColors &colors,
     _options.meta = meta;
     _options.body = body;
     _elide();
+    _focusColor = colors.accent;
+    if (_options.onTap) {
+        setFocusPolicy(Qt::StrongFocus);
+        SharedAccessibleLook look;
+        if (_options.selected) look.state = [](QAccessible::State &state) { state.selected = true; };
+        // A copy: the tap may rebuild the list and delete this tile.
+        const std::function<void()> tap = _options.onTap;
+        sharedExposeAs(this, tap, std::move(look));
+    }
+}
+
+void SharedDrawerRecordTile::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if (_options.onTap && !event->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        const std::function<void()> tap = _options.onTap;
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SharedDrawerRecordTile::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SharedDrawerRecordTile::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void SharedDrawerRecordTile::paintEvent(QPaintEvent *) {
+    if (!hasFocus()) return;
+    // Where the keyboard is.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(_focusColor, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
 }
 
 void SharedDrawerRecordTile::_elide() {

@@ -41,6 +41,8 @@ private:
 
 // A list tile for bookmarks, annotations and similar records: the title, then the trimmed
 // meta and body lines when they are not blank. While selected the title takes the accent.
+// A tile that answers a tap is a button to the keyboard and to a screen reader: Tab reaches
+// it, Return or Space press it, and its press action does what the tap does.
 class SharedDrawerRecordTile : public QWidget {
     Q_OBJECT
 public:
@@ -67,11 +69,16 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void _elide();
 
     Options _options;
+    QColor _focusColor;
     QLabel *_title;
     QLabel *_meta = nullptr;
     QLabel *_body = nullptr;

@@ -41,7 +41,13 @@ SharedFeatureSectionCard::SharedFeatureSectionCard(QString title, QWidget *trail
     for (QWidget *child : children) column->addWidget(child);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SharedPanelSectionCard(panelColorsOf(this), title, content, trailing, true));
+    _panel = new SharedPanelSectionCard(panelColorsOf(this), title, content, trailing, true);
+    layout->addWidget(_panel);
+}
+
+void SharedFeatureSectionCard::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (_panel && event->type() == QEvent::PaletteChange) _panel->setColors(panelColorsOf(this));
 }
 
 namespace {

@@ -30,6 +30,13 @@ public:
 
     // The settings pages' panel colours, from the palette (the theme publishes no tokens).
     static SharedPanelColors panelColorsOf(const QWidget *widget);
+
+protected:
+    // A theme chosen while the card shows recolours its frame and heading.
+    void changeEvent(QEvent *event) override;
+
+private:
+    SharedPanelSectionCard *_panel = nullptr;
 };
 
 // An action tile: leading view, title with an optional subtitle, optional trailing view;

@@ -6,6 +6,7 @@
 #include "shared/presentation/runtime_font_text.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/shared_tinted_svg.h"
@@ -58,6 +59,20 @@ SharedFontCard::SharedFontCard(const SharedFontSwiperOption &option, bool select
     // keyboard chooses it as a click does.
     setAccessibleName(option.label);
     setFocusPolicy(Qt::StrongFocus);
+    // One choice among the fonts: a radio button that is checked while chosen, pressed as
+    // a click does (copies: choosing may build the cards again and delete this one).
+    SharedAccessibleLook look;
+    look.role = QAccessible::RadioButton;
+    look.state = [selected](QAccessible::State &state) {
+        state.checkable = true;
+        state.checked = selected;
+    };
+    const std::function<void(const SharedFontSwiperOption &)> choose = _onSelected;
+    if (choose) {
+        sharedExposeAs(this, [choose, option] { choose(option); }, std::move(look));
+    } else {
+        sharedExposeAs(this, {}, std::move(look));
+    }
     const QString language = AppLanguage::currentLanguageCode();
     const int preview = previewWidth(option.isSystem, language);
     setFixedSize(preview + 20, 68);
@@ -139,7 +154,7 @@ SharedFontSwiper::SharedFontSwiper(const QList<SharedFontSwiperOption> &options,
                                    std::function<void(const SharedFontSwiperOption &)> onSelected, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("sharedFontSwiper"));
-    setFixedHeight(68 + 8);
+    setFixedHeight(stripHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new SharedHorizontalScroll(

@@ -68,6 +68,10 @@ private:
 class SharedFontSwiper : public QWidget {
     Q_OBJECT
 public:
+    // The strip's height: a card and the room its shadow and border take; what holds the strip
+    // keeps at least this much, or the cards' bottoms are cut.
+    static constexpr int stripHeight = 68 + 8;
+
     SharedFontSwiper(const QList<SharedFontSwiperOption> &options, const QString &selectedId,
                      const std::optional<QString> &loadingId, const SharedPanelColors &colors,
                      std::function<void(const SharedFontSwiperOption &)> onSelected, QWidget *parent = nullptr);

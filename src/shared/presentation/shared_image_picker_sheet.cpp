@@ -191,10 +191,13 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
         // A service without its key stays off.
         button->setEnabled(value == pickerPreset || (value == pickerUnsplash ? _client->config().isUnsplashEnabled()
                                                                              : _client->config().isPixabayEnabled()));
+        // Each source is a tab the keyboard reaches and a screen reader toggles.
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAccessibleName(label);
         _sources->addButton(button, int(i));
         segmentRow->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, value] {
-            if (value != _filter) _setFilter(value);
+        connect(button, &QToolButton::toggled, this, [this, value](bool checked) {
+            if (checked && value != _filter) _setFilter(value);
         });
     }
     segmentRow->addStretch(1);
@@ -212,6 +215,7 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     _searchField = new QLineEdit(defaultQuery, _searchRow);
     _searchField->setObjectName(QStringLiteral("imagePickerSearchField"));
     _searchField->setPlaceholderText(appText(QString(MessageKeys::coverWorkSearchImagesHint)));
+    _searchField->setAccessibleName(_searchField->placeholderText());
     _searchField->setStyleSheet(QStringLiteral("QLineEdit { padding: 6px 10px; border-radius: 10px; }"));
     connect(_searchField, &QLineEdit::returnPressed, this, [this] { _doSearch(); });
     searchLine->addWidget(_searchField, 1);
@@ -220,6 +224,8 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     sharedBindLineIcon(_searchButton, QStringLiteral("search"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
     _searchButton->setIconSize(QSize(18, 18));
     _searchButton->setAutoRaise(true);
+    _searchButton->setToolTip(appText(QString(MessageKeys::documentImageSearchButton)));
+    _searchButton->setAccessibleName(_searchButton->toolTip());
     connect(_searchButton, &QToolButton::clicked, this, [this] { _doSearch(); });
     searchLine->addWidget(_searchButton);
     column->addWidget(_searchRow);

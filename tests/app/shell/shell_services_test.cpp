@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QAccessible>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -163,6 +164,47 @@ TEST(AppSheetTest, ContentPopsAResultAndANonDismissibleBarrierStaysOpen) {
     const auto result = blockingWait(std::move(task));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->toInt(), 42);
+}
+
+// The window's own buttons stay pressable through the scrim, dimmed with all it covers; and a
+// screen reader is offered the sheet alone, not what lies under it.
+TEST(AppSheetTest, TheScrimDimsTheWindowsButtonsAndHidesWhatItCoversFromAScreenReader) {
+    QWidget window;
+    window.resize(800, 600);
+    auto *caption = new QPushButton(QStringLiteral("Close window"), &window);
+    caption->setGeometry(700, 0, 100, 40);
+    caption->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; }"));
+    int pressed = 0;
+    QObject::connect(caption, &QPushButton::clicked, &window, [&pressed] { ++pressed; });
+    AppSheetFrame::markWindowControl(caption);
+    auto *under = new QPushButton(QStringLiteral("Back"), &window);
+    under->setGeometry(10, 10, 80, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QColor bright = window.grab().toImage().pixelColor(750, 20);
+    AppSheetConfig config;
+    config.title = QStringLiteral("Review");
+    QPointer<AppSheetFrame> opened;
+    auto task = AppSheet::show(&window, config, [&](AppSheetFrame &frame) {
+        opened = &frame;
+        return new QPushButton(QStringLiteral("Done"));
+    });
+    ASSERT_TRUE(opened);
+    const QColor dimmed = window.grab().toImage().pixelColor(750, 20);
+    EXPECT_LT(dimmed.lightness(), bright.lightness()) << "the scrim leaves the window's buttons bright";
+    QTest::mouseClick(opened.data(), Qt::LeftButton, {}, QPoint(750, 20));
+    EXPECT_EQ(pressed, 1) << "the window's button no longer answers under the scrim";
+    ASSERT_TRUE(opened && opened->isVisible());
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->childCount(), 1);
+    EXPECT_EQ(face->child(0) ? face->child(0)->object() : nullptr, opened.data());
+    EXPECT_EQ(face->indexOfChild(QAccessible::queryAccessibleInterface(under)), -1);
+    opened->reject();
+    blockingWait(std::move(task));
+    // Closed, the window offers all it holds again.
+    EXPECT_GE(face->childCount(), 2);
 }
 
 // A double click that opens a sheet ends with its second click on the barrier: that keeps the

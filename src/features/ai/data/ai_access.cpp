@@ -55,6 +55,10 @@ AiAccess AiAccess::forSession(std::weak_ptr<UserSessionController> session) {
         if (!refused) co_return std::nullopt;
         co_return co_await current->renewRefusedToken(*refused);
     };
+    options.endRefusedSession = [session](QString refusedToken) -> QCoro::Task<> {
+        const std::shared_ptr<UserSessionController> current = session.lock();
+        if (current) co_await current->endRefusedSession(std::move(refusedToken));
+    };
     return AiAccess(std::move(reader), std::move(options));
 }
 

@@ -1,6 +1,7 @@
 #include "features/ai/data/ai_quality_review_service.h"
 
 #include "features/ai/domain/ai_prompt_recipe_catalog.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 
 #include <QSet>
@@ -9,8 +10,10 @@ namespace inkvale {
 
 namespace {
 struct QualityLevelTexts {
-    // "writing" or "analysis": the summaries' catalogue names are <kind>Good, <kind>Caution, <kind>Retry.
-    const char *kind;
+    // The catalogue keys of the three summaries, good, caution and retry.
+    QLatin1StringView goodKey;
+    QLatin1StringView cautionKey;
+    QLatin1StringView retryKey;
     const char16_t *good;
     const char16_t *caution;
     const char16_t *retry;
@@ -66,8 +69,7 @@ AiQualityReview finishQualityReview(QList<AiQualitySignal> signalList, const Qua
     for (const AiQualitySignal &signal : signalList) caution = caution || signal.level == AiQualityLevel::caution;
     review.level = retry ? AiQualityLevel::retryRecommended : caution ? AiQualityLevel::caution : AiQualityLevel::good;
     review.summary = QString::fromUtf16(retry ? summaries.retry : caution ? summaries.caution : summaries.good);
-    review.summaryCode = QString::fromLatin1(summaries.kind) +
-                         (retry ? QStringLiteral("Retry") : caution ? QStringLiteral("Caution") : QStringLiteral("Good"));
+    review.summaryKey = QString(retry ? summaries.retryKey : caution ? summaries.cautionKey : summaries.goodKey);
     if (retry) {
         QStringList lines;
         for (const QualityHintRule &rule : hintRules) {
@@ -122,7 +124,8 @@ AiQualityReview AiQualityReviewService::reviewWriting(const QStringList &candida
     }
     return finishQualityReview(
         std::move(signalList),
-        {"writing", u"当前结果可直接进入人工审核。", u"当前结果可用，但建议带着警惕感审核。",
+        {MessageKeys::aiQualitySummaryWritingGood, MessageKeys::aiQualitySummaryWritingCaution,
+         MessageKeys::aiQualitySummaryWritingRetry, u"当前结果可直接进入人工审核。", u"当前结果可用，但建议带着警惕感审核。",
          u"当前结果可信度偏低，建议补充约束后重试。"},
         {{u"上下文", "Context", QStringLiteral("优先补充更明确的正文上下文、角色状态或节奏约束")},
          {u"偏短", "Short", QStringLiteral("明确要求输出更完整的") + label + QStringLiteral("结果，不要只给一句概括")},
@@ -175,7 +178,8 @@ AiQualityReview AiQualityReviewService::reviewChapterAnalysis(bool hasEnoughCont
     }
     return finishQualityReview(
         std::move(signalList),
-        {"analysis", u"当前章分析结构完整度正常，可进入审核。", u"当前章分析可用，但结构覆盖略窄。",
+        {MessageKeys::aiQualitySummaryAnalysisGood, MessageKeys::aiQualitySummaryAnalysisCaution,
+         MessageKeys::aiQualitySummaryAnalysisRetry, u"当前章分析结构完整度正常，可进入审核。", u"当前章分析可用，但结构覆盖略窄。",
          u"当前章分析可信度偏低，建议补充正文或约束后重试。"},
         {{u"总述", "Summary", QStringLiteral("提醒模型必须先给出章节摘要，再补人物和节奏字段")},
          {u"资料不足", "Material", QStringLiteral("先补正文到足够字数，或补齐当前章相关图谱资料")}});

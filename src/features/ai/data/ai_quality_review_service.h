@@ -27,8 +27,8 @@ struct AiQualitySignal {
 struct AiQualityReview {
     AiQualityLevel level = AiQualityLevel::good;
     QString summary;
-    // Names the summary in the message catalogue ("aiQualitySummary<Code>").
-    QString summaryCode;
+    // The summary's key in the message catalogue.
+    QString summaryKey;
     // In the order they were found. ("signals" is a Qt keyword.)
     QList<AiQualitySignal> qualitySignals;
     // Only for retryRecommended, and only when some hint line applies.

@@ -1,5 +1,6 @@
 #include "features/ai/data/analysis_history_service.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/book_analysis_auto_adopter.h"
@@ -156,7 +157,15 @@ QCoro::Task<InboxBatchResult> AnalysisHistoryService::applyFactionWithRegion(QSt
 }
 
 QCoro::Task<QList<AiAnalysisRun>> AnalysisHistoryService::listRuns(QString workId) {
-    co_return co_await _runs->listRuns(workId);
+    // Opening the history is where what has passed its retention goes.
+    const std::shared_ptr<WholeBookAnalysisRepository> runs = _runs;
+    try {
+        co_await runs->pruneRolledBackSuggestions(workId);
+    } catch (...) {
+        // The list is shown all the same; the next opening tries again.
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, QStringLiteral("history"));
+    }
+    co_return co_await runs->listRuns(workId);
 }
 
 QCoro::Task<BatchRollbackSummary> AnalysisHistoryService::rollbackRuns(QList<AiAnalysisRun> runs) {

@@ -53,6 +53,17 @@ QCoro::Task<std::optional<QString>> BackendAiService::Core::renewToken() {
     co_return token->trimmed();
 }
 
+QCoro::Task<> BackendAiService::Core::endRefusedSession(QString renewedToken) {
+    if (!options.endRefusedSession) co_return;
+    // Copied first: the service may be disposed while the session ends.
+    const AiRefusedSessionEnder end = options.endRefusedSession;
+    try {
+        co_await end(renewedToken);
+    } catch (...) {
+        // The caller's refusal is reported whatever the session did.
+    }
+}
+
 void BackendAiService::Core::settleBilling(const Json &billing) const {
     const auto result = AiBillingResult::parse(billing);
     if (!result || !onBillingSettled) return;
@@ -261,6 +272,9 @@ QCoro::Task<AiJsonResult> runJsonCall(std::shared_ptr<BackendAiService::Core> co
         if (const auto renewed = co_await core->renewToken()) {
             exchange = co_await aiExchange(core, "POST", url, aiRequestHeaders("application/json", *renewed, key),
                                            payload, limits);
+            if (exchange.failure == AiExchange::Failure::none && exchange.status == 401) {
+                co_await core->endRefusedSession(*renewed);
+            }
         }
     }
     if (exchange.failure != AiExchange::Failure::none) aiThrowExchangeFailure(exchange);

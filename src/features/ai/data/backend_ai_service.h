@@ -16,6 +16,9 @@ using AiAccessTokenReader = std::function<QCoro::Task<std::optional<QString>>()>
 // Renews the session after the gateway refused its token: the new token, or nothing when
 // the renewal failed.
 using AiTokenRefresher = std::function<QCoro::Task<std::optional<QString>>()>;
+// Ends the session whose renewed token the gateway refused again (given that token), unless
+// the session has moved on to another one meanwhile.
+using AiRefusedSessionEnder = std::function<QCoro::Task<>(QString refusedToken)>;
 using AiBillingCallback = std::function<void(const AiBillingResult &)>;
 
 struct BackendAiServiceOptions {
@@ -23,6 +26,9 @@ struct BackendAiServiceOptions {
     std::shared_ptr<AppClock> clock;
     // Called once on a 401; the request is then repeated once with the same key.
     AiTokenRefresher refreshToken;
+    // Called when the repeat is refused too: a sign-in the gateway does not take ends here as
+    // one the account refuses does, so no screen goes on showing the author signed in.
+    AiRefusedSessionEnder endRefusedSession;
     // A text call that receives no byte for this long is given up.
     qint64 idleTimeoutMs = 120'000;
     // Whole-exchange limits of the two image calls.

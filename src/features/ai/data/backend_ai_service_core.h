@@ -29,6 +29,8 @@ struct BackendAiService::Core {
     QCoro::Task<QString> requireToken();
     // The renewed token after a 401, or nothing.
     QCoro::Task<std::optional<QString>> renewToken();
+    // The renewed token was refused too.
+    QCoro::Task<> endRefusedSession(QString renewedToken);
     void settleBilling(const Json &billing) const;
     QNetworkReply *send(const QByteArray &verb, const QUrl &url, const QList<std::pair<QByteArray, QByteArray>> &headers,
                         const QByteArray &body);

@@ -40,6 +40,9 @@ QCoro::Task<AiExchange> exchangeWithRenewal(std::shared_ptr<BackendAiService::Co
         if (const auto renewed = co_await core->renewToken()) {
             exchange = co_await aiExchange(core, verb, url, aiRequestHeaders("application/json", *renewed, key),
                                            payload, limits);
+            if (exchange.failure == AiExchange::Failure::none && exchange.status == 401) {
+                co_await core->endRefusedSession(*renewed);
+            }
         }
     }
     co_return exchange;

@@ -354,8 +354,10 @@ QCoro::Task<> runStream(std::shared_ptr<BackendAiService::Core> core, std::share
             run->fail(AiClientCodes::unauthorized);
             co_return;
         }
-        if (co_await runAttempt(core, run, url, *renewed, key, payload) == AttemptOutcome::unauthorized)
+        if (co_await runAttempt(core, run, url, *renewed, key, payload) == AttemptOutcome::unauthorized) {
+            co_await core->endRefusedSession(*renewed);
             run->fail(AiClientCodes::unauthorized);
+        }
     } catch (...) {
         run->fail(AiClientCodes::networkError);
     }

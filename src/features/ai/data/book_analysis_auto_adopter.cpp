@@ -109,6 +109,9 @@ struct BookAnalysisAutoAdopter::Adoption {
     QHash<QString, qint64> counts;
     std::optional<ChapterFactSnapshot> fresh;
     std::optional<ChapterFactDiff> diff;
+    // The work's world switches: a category that is off is written by no run.
+    bool factionsOn = true;
+    bool powerStagesOn = true;
     AutoAdoptOutcome outcome;
 };
 
@@ -132,6 +135,10 @@ QCoro::Task<AutoAdoptOutcome> BookAnalysisAutoAdopter::adopt(StoryChapter chapte
     state.chapter = chapter;
     state.runId = runId;
     state.quota = WholeBookAnalysisOptions{}.quotaForWordCount(chapter.wordCount);
+    const QString factionKey = QStringLiteral("factionEnabled");
+    const QString growthKey = QStringLiteral("growthEnabled");
+    state.factionsOn = co_await _repository->isWorldCategoryEnabled(factionKey, chapter.workId);
+    state.powerStagesOn = co_await _repository->isWorldCategoryEnabled(growthKey, chapter.workId);
     const std::optional<ChapterFactSnapshot> previous = co_await _repository->getPreviousChapterFactSnapshot(chapter.id);
     state.fresh = co_await _repository->getFreshChapterFactSnapshot(chapter.id);
     if (previous && state.fresh && previous->sourceHash != state.fresh->sourceHash) {
@@ -175,6 +182,14 @@ QCoro::Task<> BookAnalysisAutoAdopter::_adoptOne(Adoption &state, QString sugges
     if (!adopterInScope(mode, blockKind)) {
         ++outcome.skipped;
         co_await _skip(state, suggestion, QStringLiteral("out_of_scope"));
+        co_return;
+    }
+    // As the run's preview says: what a category that is off would hold waits for review.
+    if ((mode == QLatin1String("faction_create") && !state.factionsOn) ||
+        (mode == QLatin1String("power_stage_create") && !state.powerStagesOn)) {
+        ++outcome.skipped;
+        ++outcome.needsReview;
+        co_await _skip(state, suggestion, QStringLiteral("category_off"));
         co_return;
     }
     const bool entity = adopterIsEntityMode(mode, blockKind);
@@ -290,6 +305,11 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_admitEntity(Adoption &state, const S
         ++outcome.identityConflicts;
         co_return co_await _conflict(state, suggestion);
     }
+    // A new entry named by a scrap of punctuation ("了，") the model cut from the text is the
+    // author's to judge.
+    const bool creates = mode == QLatin1String("character_block_create") || mode == QLatin1String("faction_create") ||
+                         mode == QLatin1String("power_stage_create") || mode == QLatin1String("block_create");
+    if (creates && isPunctuationFragmentName(title)) co_return co_await _conflict(state, suggestion);
     const Json evidence = evidenceOf(payload);
     const bool verified = text(evidence, "sourceId") == state.chapter.id &&
                           text(evidence, "sourceVersion") == state.chapter.contentHash.value_or(QString());

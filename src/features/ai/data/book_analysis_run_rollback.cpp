@@ -97,11 +97,31 @@ std::optional<QString> rollbackOptionalText(const Json &object, const char *key)
     return json::toQString(found->get<std::string>());
 }
 
+// A character's mention counts follow its chapters as they are saved, not the run: a count
+// moved since is no edit of the author's, and an undo leaves it as it now stands.
+const char *const mentionCountKeys[] = {"mentionCount", "chapterMentionCounts"};
+
+bool rollbackCountsMentions(const QString &kind) { return kind == QLatin1String("character"); }
+
+Json rollbackWithoutMentionCounts(Json payload) {
+    for (const char *key : mentionCountKeys) payload.erase(key);
+    return payload;
+}
+
 } // namespace
 
 bool BookAnalysisAutoAdopter::blocksEqual(const StoryBlock &block, const Json &snapshot) {
-    return block.kind == text(snapshot, "kind") && block.title == text(snapshot, "title") &&
-           block.summary == text(snapshot, "summary") && block.payloadJson == text(snapshot, "payloadJson");
+    if (block.kind != text(snapshot, "kind") || block.title != text(snapshot, "title") ||
+        block.summary != text(snapshot, "summary")) {
+        return false;
+    }
+    const QString written = text(snapshot, "payloadJson");
+    if (block.payloadJson == written) return true;
+    if (!rollbackCountsMentions(block.kind)) return false;
+    const std::optional<Json> now = json::tryParse(block.payloadJson);
+    const std::optional<Json> then = json::tryParse(written);
+    if (!now || !then || !now->is_object() || !then->is_object()) return false;
+    return rollbackWithoutMentionCounts(*now) == rollbackWithoutMentionCounts(*then);
 }
 
 QCoro::Task<RollbackReport> BookAnalysisAutoAdopter::rollbackRun(QString runId) {
@@ -373,7 +393,13 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoBlock(D
             co_await rollbackSortOrders(*_repository, tx, beforeOrders, afterOrders);
             co_return Undo::undone;
         }
-        const std::optional<Json> payload = object(text(before, "payloadJson"));
+        std::optional<Json> payload = object(text(before, "payloadJson"));
+        if (payload && rollbackCountsMentions(block->kind)) {
+            const Json current = object(block->payloadJson);
+            for (const char *key : mentionCountKeys) {
+                if (const auto found = current.find(key); found != current.end()) (*payload)[key] = *found;
+            }
+        }
         co_await _repository->_updateBlockRecord(tx, block->id, payload, rollbackOptionalText(before, "sourceType"),
                                                  rollbackOptionalText(before, "summary"),
                                                  rollbackOptionalText(before, "title"));

@@ -1,17 +1,16 @@
 #include "features/ai/data/context_filter.h"
 
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/chapter_mention_service.h"
 
 namespace inkvale {
 
 namespace {
 
+// The matching the character library counts mentions with, so what the AI is told of a
+// chapter's people and what keeps a character from being deleted agree.
 bool occursIn(const StoryCharacterProfile &profile, const QString &text) {
-    if (!profile.characterName.isEmpty() && text.contains(profile.characterName)) return true;
-    for (const QString &alias : profile.aliases) {
-        if (!alias.isEmpty() && text.contains(alias)) return true;
-    }
-    return false;
+    return ChapterMentionService::countNamed(text, profile.characterName, profile.aliases) > 0;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ struct FilteredContext {
 };
 
 // Picks the characters relevant to one chapter: those with a mention entry for it (whatever
-// its count) and those whose name or a non-empty alias occurs in its plain text.
+// its count) and those its plain text names (ChapterMentionService::countNamed).
 class ContextFilter {
 public:
     explicit ContextFilter(std::shared_ptr<StoryRepository> repository) : _repository(std::move(repository)) {}

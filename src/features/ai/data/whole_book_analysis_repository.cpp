@@ -8,6 +8,7 @@
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapter_cards_table.h"
+#include "data/database/story_suggestions_table.h"
 #include "data/database/story_chapters_table.h"
 
 #include <QUuid>
@@ -95,6 +96,11 @@ QCoro::Task<QString> WholeBookAnalysisRepository::addItem(DatabaseExecutor &exec
     co_await _database->aiAnalysisRunItems().addItem(executor, id, runId, kind, chapterId, action, after, _nowMs(),
                                                      before, evidence, suggestionId, targetId);
     co_return id;
+}
+
+QCoro::Task<qint64> WholeBookAnalysisRepository::pruneRolledBackSuggestions(QString workId) {
+    const qint64 before = _nowMs() - rolledBackSuggestionRetentionMs;
+    co_return co_await _database->storySuggestions().deleteSupersededOfRunsRolledBackBefore(*_database, workId, before);
 }
 
 QCoro::Task<QList<AiAnalysisRun>> WholeBookAnalysisRepository::listRuns(QString workId) {

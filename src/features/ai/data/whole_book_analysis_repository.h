@@ -83,6 +83,13 @@ public:
     QCoro::Task<WholeBookAnalysisMetrics> writtenCounts(QString runId);
     QCoro::Task<std::optional<AiAnalysisRun>> latestResumableRun(QString workId);
     QCoro::Task<std::optional<AiAnalysisRun>> latestCompletedRun(QString workId);
+    // How long the superseded suggestions of a rolled-back run stay (its history detail may
+    // still name them); after that they go, so repeated runs and rollbacks do not grow the
+    // database for ever.
+    static constexpr qint64 rolledBackSuggestionRetentionMs = qint64(30) * 24 * 3600 * 1000;
+    // Deletes the superseded suggestions of the work's runs rolled back longer ago than the
+    // retention; the runs, their items and every suggestion the author kept stay.
+    QCoro::Task<qint64> pruneRolledBackSuggestions(QString workId);
 
     // The JSON object the text holds; anything else (broken text, an array, null) is an
     // empty object. Never fails.

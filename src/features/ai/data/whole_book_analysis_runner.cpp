@@ -479,7 +479,7 @@ QCoro::Task<> WholeBookAnalysisRunner::_afterLoop(std::shared_ptr<Execution> sta
     const ArcSegmentationProposalResult arcs = co_await _arcs->propose(arcIds, navigationInUse, boundaries, prompt, workId);
     for (const QString &note : arcs.notes) {
         state->failures.append(
-            WholeBookAnalysisFailure{QStringLiteral("小节奏分段"), note, WholeBookAnalysisFailureKind::segmentation});
+            WholeBookAnalysisFailure{QStringLiteral("小节奏分段"), note, WholeBookAnalysisFailureKind::segmentation, true});
     }
     if (arcs.proposedArcs >= 1) {
         Json after = Json::object();
@@ -510,7 +510,8 @@ QCoro::Task<> WholeBookAnalysisRunner::_afterLoop(std::shared_ptr<Execution> sta
     state->ladder = co_await _summaryLadder(changed, runId, workId, onLadder);
     state->failures += state->ladder.failures;
     for (const QString &note : state->ladder.notes) {
-        state->failures.append(WholeBookAnalysisFailure{QStringLiteral("逐级摘要"), note, WholeBookAnalysisFailureKind::summary});
+        state->failures.append(
+            WholeBookAnalysisFailure{QStringLiteral("逐级摘要"), note, WholeBookAnalysisFailureKind::summary, true});
     }
     state->counters.metrics.cost += state->ladder.cost;
 }

@@ -93,9 +93,12 @@ WholeBookAnalysisRunner::_analyzeChapter(StoryChapter chapter, QString previousS
         co_await _recordProjectionIntent(run.id, chapter.id);
         ContextAssembler assembler(_repository);
         const AssembledContext assembled = co_await assembler.assembleWithReport(workId, chapter.id, config, true);
+        // The prompt names the chapter's language, so what it writes into the story is in it.
+        PromptRequestInputs inputs;
+        inputs.language = PromptComposer::chapterLanguageOf(assembled.blocks, inputs);
         const PromptBudgetResult kept = PromptBudgetEnforcer().enforce(assembled.blocks, config.tokenBudget,
-                                                                       AiFunctionType::analyzeChapter, {}, &_composer);
-        const QList<ChatMessage> messages = _composer.compose(kept.blocks, true, AiFunctionType::analyzeChapter);
+                                                                       AiFunctionType::analyzeChapter, inputs, &_composer);
+        const QList<ChatMessage> messages = _composer.compose(kept.blocks, true, AiFunctionType::analyzeChapter, inputs);
 
         AiJsonCallOptions options;
         options.operationId = operationId;

@@ -85,4 +85,18 @@ bool worldRuleSuggestionNeedsReview(const Json &payload) {
            category == QLatin1String("rule") && !isStrongImportance(importance) && !holdsDurableWording(summary);
 }
 
+bool isPunctuationFragmentName(const QString &name) {
+    qsizetype kept = 0;
+    bool punctuated = false;
+    for (const QChar c : name) {
+        if (c.isLowSurrogate()) continue;
+        if (c.isPunct() || c.isSymbol()) {
+            punctuated = true;
+        } else if (!c.isSpace() && !TextRules::isWhitespace(c.unicode())) {
+            ++kept;
+        }
+    }
+    return kept == 0 || (punctuated && kept == 1);
+}
+
 } // namespace inkvale

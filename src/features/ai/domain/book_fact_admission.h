@@ -40,6 +40,11 @@ struct BookFactAdmissionRequest {
 // durable world rules are promoted, everything else stays with its chapter.
 BookFactAdmissionDecision decideBookFactAdmission(const BookFactAdmissionRequest &request);
 
+// Whether a proposed name is a fragment of punctuation rather than a name: nothing is left
+// once its punctuation and spaces go ("“”"), or its punctuation stands around one other
+// character ("了，", "”林"). Such a name is never adopted without the author.
+bool isPunctuationFragmentName(const QString &name);
+
 // Whether the statement holds durable wording ("必须", "never", "must", ...). The words are
 // found anywhere, case-insensitively, without word boundaries: "mustard" holds "must".
 bool holdsDurableWording(const QString &statement);

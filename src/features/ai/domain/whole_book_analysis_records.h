@@ -188,6 +188,9 @@ struct WholeBookAnalysisFailure {
     QString label;
     QString message;
     WholeBookAnalysisFailureKind kind = WholeBookAnalysisFailureKind::chapter;
+    // A note of the run (of the summary ladder or the arc proposals), shown to the author but
+    // never counted as something that failed.
+    bool notice = false;
 
     bool operator==(const WholeBookAnalysisFailure &) const = default;
 };

@@ -16,6 +16,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace inkvale {
@@ -245,10 +246,11 @@ const QList<AnalysisCollection> &analysisCollections() {
     return collections;
 }
 
+// Every value is the model's: shown through the label bound.
 QLabel *viewLabel(const QString &text, const char *role, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(aiLabelText(text));
     label->setWordWrap(true);
     label->setProperty("appText", QString::fromLatin1(role));
     return label;
@@ -263,6 +265,9 @@ QLabel *boldLabel(const QString &text, const char *role, QWidget *parent, double
     return label;
 }
 
+// A chip is one line: a longer name is cut.
+constexpr qsizetype shownChipChars = 40;
+
 // Tone and signal chips: pills that wrap, 6 apart.
 QWidget *chipRow(const QStringList &chips) {
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
@@ -273,7 +278,7 @@ QWidget *chipRow(const QStringList &chips) {
     for (const QString &text : chips) {
         auto *chip = new QLabel;
         chip->setTextFormat(Qt::PlainText);
-        chip->setText(text);
+        chip->setText(aiLabelText(text, shownChipChars));
         chip->setObjectName(QStringLiteral("aiAnalysisChip"));
         chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 11px; "
                                            "padding: 2px 10px; }")
@@ -283,6 +288,10 @@ QWidget *chipRow(const QStringList &chips) {
     }
     return row;
 }
+
+// Rows and list entries a section builds at most: a list of thousands would take the window
+// as long as a page of one endless line.
+constexpr qsizetype shownRows = 100;
 
 QWidget *rowWidget(const Row &row) {
     auto *box = new QWidget;
@@ -296,11 +305,13 @@ QWidget *rowWidget(const Row &row) {
         break;
     case Row::Kind::labeledList:
         column->addWidget(viewLabel(appText(row.key), "bodySmall", box));
-        for (const QString &entry : row.entries) column->addWidget(viewLabel(QStringLiteral("· ") + entry, "bodyMedium", box));
+        for (const QString &entry : row.entries.mid(0, shownRows)) {
+            column->addWidget(viewLabel(QStringLiteral("· ") + entry, "bodyMedium", box));
+        }
         break;
     case Row::Kind::chipRow:
         column->addWidget(viewLabel(appText(row.key), "bodySmall", box));
-        column->addWidget(chipRow(row.entries));
+        column->addWidget(chipRow(row.entries.mid(0, shownRows)));
         break;
     case Row::Kind::itemCard: {
         box->setObjectName(QStringLiteral("aiAnalysisItemCard"));
@@ -316,6 +327,15 @@ QWidget *rowWidget(const Row &row) {
     case Row::Kind::line: column->addWidget(viewLabel(row.text, "bodyMedium", box)); break;
     }
     return box;
+}
+
+// Whether a row holds more than its labels show.
+bool rowIsCut(const Row &row) {
+    if (row.entries.size() > shownRows) return true;
+    const qsizetype chipLimit = row.kind == Row::Kind::chipRow ? shownChipChars : aiLabelTextLimit;
+    if (row.text.size() > aiLabelTextLimit || row.body.size() > aiLabelTextLimit) return true;
+    return std::any_of(row.entries.cbegin(), row.entries.cend(),
+                       [chipLimit](const QString &entry) { return entry.size() > chipLimit; });
 }
 
 QIcon toggleIcon(bool shown) {
@@ -381,6 +401,15 @@ AiChapterAnalysisResultView::AiChapterAnalysisResultView(QString resultText, QWi
         return;
     }
     _sections = _sectionsOf(*_parsed);
+    const bool cut = std::any_of(_sections.cbegin(), _sections.cend(), [](const ChapterAnalysisSection &section) {
+        return section.rows.size() > shownRows || std::any_of(section.rows.cbegin(), section.rows.cend(), rowIsCut);
+    });
+    if (cut) {
+        QLabel *note = viewLabel(appText(MessageKeys::aiAnalysisCutForDisplay), "bodySmall", this);
+        note->setObjectName(QStringLiteral("aiAnalysisCutNote"));
+        _column->addWidget(note);
+        _column->addSpacing(6);
+    }
     for (const ChapterAnalysisSection &section : _sections) {
         auto *box = new QWidget(this);
         box->setObjectName(QStringLiteral("aiAnalysisSection-") + section.key);
@@ -388,7 +417,7 @@ AiChapterAnalysisResultView::AiChapterAnalysisResultView(QString resultText, QWi
         column->setContentsMargins(0, 0, 0, 12);
         column->setSpacing(4);
         column->addWidget(boldLabel(appText(section.key), "bodyMedium", box, 1.1));
-        for (const Row &row : section.rows) column->addWidget(rowWidget(row));
+        for (const Row &row : section.rows.mid(0, shownRows)) column->addWidget(rowWidget(row));
         _column->addWidget(box);
     }
     _toggle = new QPushButton(appText(MessageKeys::aiAnalysisRawJson), this);

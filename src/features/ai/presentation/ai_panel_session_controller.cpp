@@ -158,10 +158,20 @@ bool AiPanelSessionController::canStart() {
     return _snapshot.hasUsableContext() || (source && !source->isEmpty());
 }
 
+PromptLanguage AiPanelSessionController::_chapterLanguage(const QList<ContextBlock> &blocks) const {
+    PromptRequestInputs inputs;
+    inputs.selectedText = _sourceText();
+    inputs.localContext = _boundedLocalContext();
+    return PromptComposer::chapterLanguageOf(blocks, inputs);
+}
+
 AiContextManifest AiPanelSessionController::_buildManifest(const QString &instruction,
                                                            const QList<ContextBlock> &blocks) const {
-    return AiContextManifestBuilder::build(blocks, _effectiveConfig(), _sourceText(), _params.functionType, instruction,
-                                           _boundedLocalContext());
+    // The preview shows what the request sends, in the chapter's language; the language is
+    // read from all the loaded blocks, as the request reads it.
+    const PromptLanguage language = _chapterLanguage(_snapshot.blocks.isEmpty() ? blocks : _snapshot.blocks);
+    return AiContextManifestBuilder::build(PromptComposer::blocksAsSent(blocks, language), _effectiveConfig(),
+                                           _sourceText(), _params.functionType, instruction, _boundedLocalContext());
 }
 
 // ---- Snapshot changes
@@ -341,16 +351,6 @@ void AiPanelSessionController::selectCandidate(int index) {
 
 // ---- Start
 
-PromptLanguage AiPanelSessionController::_chapterLanguage(const PromptRequestInputs &inputs) const {
-    // What the action works on and what surrounds it, then the chapter's own text.
-    QString sample = inputs.selectedText.value_or(QString());
-    if (inputs.localContext) sample += QLatin1Char('\n') + inputs.localContext->before + QLatin1Char('\n') + inputs.localContext->after;
-    for (const ContextBlock &block : _snapshot.blocks) {
-        if (block.key == QLatin1String("currentChapterFulltext")) sample += QLatin1Char('\n') + block.content.left(4000);
-    }
-    return promptLanguageOf(sample);
-}
-
 AiSessionInvocationDraft AiPanelSessionController::_buildDraft(const QString &instruction) {
     const ContinuePromptConfig config = _effectiveConfig();
     PromptRequestInputs inputs;
@@ -359,7 +359,7 @@ AiSessionInvocationDraft AiPanelSessionController::_buildDraft(const QString &in
     inputs.localContext = _boundedLocalContext();
     inputs.expandRequest = writingRatioRequest();
     inputs.writingOptions = _writingOptions;
-    inputs.language = _chapterLanguage(inputs);
+    inputs.language = _chapterLanguage(_snapshot.blocks);
     const PromptBudgetResult kept =
         PromptBudgetEnforcer().enforce(_snapshot.blocks, config.tokenBudget, _params.functionType, inputs, &_composer);
     if (config.tokenBudget > 0 && kept.promptTokens > config.tokenBudget) throw StateError(budgetExceeded);
@@ -436,7 +436,10 @@ void AiPanelSessionController::_runStream(const AiSessionInvocationDraft &draft,
         if (!current()) return;
         Changes changes;
         changes.phase = AiSessionPhase::generating;
-        changes.streamingText = self->_snapshot.streamingText + delta;
+        // Grown in place: a copy per chunk would cost the whole reply each time.
+        QString grown = std::move(self->_snapshot.streamingText);
+        grown += delta;
+        changes.streamingText = std::move(grown);
         self->_replace(changes);
     };
     callbacks.onDone = [self, current](const QString &fullText) {
@@ -513,7 +516,7 @@ QCoro::Task<> AiPanelSessionController::_runJson(AiSessionInvocationDraft draft)
         } else {
             review.level = AiQualityLevel::good;
             review.summary = analysisReviewSummary;
-            review.summaryCode = QStringLiteral("ResultReady");
+            review.summaryKey = QString(MessageKeys::aiQualitySummaryResultReady);
         }
         Changes changes;
         changes.phase = AiSessionPhase::reviewing;

@@ -112,8 +112,9 @@ private:
     std::optional<AiSelectionLocalContext> _localContext() const;
     std::optional<AiSelectionLocalContext> _boundedLocalContext() const;
     // The language the chapter is written in, from the request's text and the chapter's.
-    PromptLanguage _chapterLanguage(const PromptRequestInputs &inputs) const;
+    PromptLanguage _chapterLanguage(const QList<ContextBlock> &blocks) const;
     ContinuePromptConfig _effectiveConfig() const;
+    // Of the blocks as a request in the chapter's language sends them.
     AiContextManifest _buildManifest(const QString &instruction, const QList<ContextBlock> &blocks) const;
     AiSessionInvocationDraft _buildDraft(const QString &instruction);
     void _replace(const AiPanelSessionSnapshotChanges &changes);

@@ -78,6 +78,10 @@ QString shownStream(const QString &streamed) {
     });
 }
 
+// How much of a streamed reply is read for its markers: twice what is shown, so the shown
+// beginning is settled; past it a chunk is only counted, never parsed again.
+constexpr qsizetype streamReadChars = 2 * AiStreamingText::maxShownChars;
+
 // A spinner with "analyzing", what has arrived, and the raw text behind a closed section.
 QWidget *analysisGeneratingView(const QString &received) {
     auto *view = new QWidget;
@@ -133,7 +137,11 @@ QString panelRetryKey(const std::optional<AiWritingActionSpec> &spec) {
 
 // What the accept button does, in its own words: a rewrite of the whole chapter replaces
 // nothing, it is shown as a draft to copy from.
-QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec, const std::optional<AiPanelInputTarget> &target) {
+QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec, const std::optional<AiPanelInputTarget> &target,
+                       AiFunctionType function) {
+    // An analysis replaces no text: it is taken into the story.
+    if (function == AiFunctionType::analyzeChapter) return MessageKeys::aiPanelUseAnalysis;
+    if (function == AiFunctionType::summarize) return MessageKeys::aiPanelUseSummary;
     if (spec && spec->applyMode == AiWritingApplyMode::replaceRange && target &&
         target->scope == AiPanelInputScope::chapter) {
         return MessageKeys::aiWritingShowChapterDraft;
@@ -249,12 +257,25 @@ QCoro::Task<std::optional<QString>> showAiPanel(QString chapterId, QWidget *cont
         co_return std::nullopt;
     }
     const AppSheetConfig config = aiPanelSheetConfig(where, function);
-    AppSheet::Builder builder = [chapterId, repository, function, workId, options](AppSheetFrame &frame) -> QWidget * {
-        return new AiPanelBody(chapterId, repository, function, workId, options, &frame);
-    };
-    const std::optional<QVariant> result = co_await AppSheet::show(where, config, std::move(builder));
-    if (!result || !result->isValid() || result->isNull()) co_return std::nullopt;
-    co_return result->toString();
+    const AiAccessTokenReader signedIn = options.services.access.tokenReader();
+    for (;;) {
+        AppSheet::Builder builder = [chapterId, repository, function, workId, options](AppSheetFrame &frame) -> QWidget * {
+            return new AiPanelBody(chapterId, repository, function, workId, options, &frame);
+        };
+        const std::optional<QVariant> result = co_await AppSheet::show(where, config, std::move(builder));
+        if (!where) co_return std::nullopt;
+        if (result && result->typeId() == QMetaType::Bool) {
+            // The author asked to sign in: the sheet comes back once they are signed in again,
+            // on a session of the new sign-in.
+            const bool returned = co_await AppAuthNavigation::signInAndReturn(where);
+            if (!where || !returned || !signedIn) co_return std::nullopt;
+            const std::optional<QString> token = co_await signedIn();
+            if (!where || !token || TextRules::isBlank(*token)) co_return std::nullopt;
+            continue;
+        }
+        if (!result || !result->isValid() || result->isNull()) co_return std::nullopt;
+        co_return result->toString();
+    }
 }
 
 // ---- Body
@@ -373,11 +394,22 @@ void AiPanelBody::_rebuild() {
     const AiPanelSessionSnapshot &snapshot = _controller->snapshot();
     // While a writing action streams, the chunks grow the shown text in place.
     if (snapshot.phase == AiSessionPhase::generating && _shownPhase == AiSessionPhase::generating && _live &&
-        _isWriting() && !snapshot.error) {
-        const QString shown = shownStream(snapshot.streamingText);
+        _isWriting() && !snapshot.error && snapshot.streamingText.size() >= _liveSource) {
+        const QString &streamed = snapshot.streamingText;
+        if (_liveSource >= streamReadChars) {
+            _live->appendChunk(streamed.mid(_liveSource));
+            _liveSource = streamed.size();
+            return;
+        }
+        const QString shown = shownStream(streamed.left(streamReadChars));
         if (shown.startsWith(_liveText)) {
             _live->appendChunk(shown.mid(_liveText.size()));
             _liveText = shown;
+            _liveSource = std::min(streamed.size(), streamReadChars);
+            if (streamed.size() > _liveSource) {
+                _live->appendChunk(streamed.mid(_liveSource));
+                _liveSource = streamed.size();
+            }
             return;
         }
     }
@@ -556,8 +588,14 @@ QWidget *AiPanelBody::_outputBox() {
     column->setSpacing(8);
     if (snapshot.phase == AiSessionPhase::generating) {
         if (_isWriting()) {
-            _liveText = shownStream(snapshot.streamingText);
+            const QString &streamed = snapshot.streamingText;
+            _liveText = shownStream(streamed.left(streamReadChars));
+            _liveSource = std::min(streamed.size(), streamReadChars);
             auto *live = new AiStreamingText(_liveText, true, std::nullopt, inner);
+            if (streamed.size() > _liveSource) {
+                live->appendChunk(streamed.mid(_liveSource));
+                _liveSource = streamed.size();
+            }
             _live = live;
             column->addWidget(live);
         } else {
@@ -573,7 +611,8 @@ QWidget *AiPanelBody::_outputBox() {
             const QFontMetrics metrics(font());
             for (int index = 0; index < snapshot.candidates.size(); ++index) {
                 AiSettingsChoice choice;
-                choice.label = metrics.elidedText(candidateName(snapshot.candidates.at(index)), Qt::ElideRight, 200);
+                // A label is the model's: only its beginning is measured.
+                choice.label = metrics.elidedText(candidateName(snapshot.candidates.at(index)).left(200), Qt::ElideRight, 200);
                 choice.objectName = QStringLiteral("aiPanelCandidate-%1").arg(index);
                 choice.selected = index == snapshot.selectedCandidateIndex;
                 choice.onTap = [controller, index] {
@@ -619,7 +658,7 @@ QWidget *AiPanelBody::_qualityBanner() {
     icon->setPixmap(panelQualityIcon(review.level, color, box).pixmap(18, 18));
     line->addWidget(icon, 0, Qt::AlignTop);
     const QHash<QString, QString> action{{QStringLiteral("action"), aiPanelActionLabel(_function)}};
-    QLabel *summary = panelLabel(appText(QStringLiteral("aiQualitySummary") + review.summaryCode), box);
+    QLabel *summary = panelLabel(appText(review.summaryKey), box);
     QFont bold = summary->font();
     bold.setBold(true);
     summary->setFont(bold);
@@ -706,7 +745,7 @@ QWidget *AiPanelBody::_buildFooter() {
             [self] {
                 if (self) detachTask(self, self->retry(), panelTaskSource);
             },
-            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec, _controller->selectedTarget()));
+            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec, _controller->selectedTarget(), _function));
         break;
     }
     case AiSessionPhase::idle:
@@ -804,9 +843,12 @@ UiTask<> AiPanelBody::_onChapterAnalysisApplied(QString workId, QString chapterI
 void AiPanelBody::dismiss() { _close(std::nullopt); }
 
 void AiPanelBody::_goToSignIn() {
-    const QPointer<QWidget> opener = _frame && _frame->parentWidget() ? _frame->parentWidget() : parentWidget();
-    dismiss();
-    if (opener) AppAuthNavigation::pushLoginRequired(opener);
+    if (_closed) return;
+    _closed = true;
+    _controller->dispose();
+    // The sheet's opener sends the author to sign in and brings the sheet back (showAiPanel);
+    // a body without a sheet has no way to it.
+    if (_frame) _frame->pop(QVariant(true));
 }
 
 void AiPanelBody::_close(std::optional<QString> result) {

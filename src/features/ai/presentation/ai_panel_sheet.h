@@ -133,7 +133,9 @@ private:
     QVBoxLayout *_column = nullptr;
     // The live text while a writing action streams, grown chunk by chunk.
     QPointer<AiStreamingText> _live;
+    // The live view's text, and how much of the streamed reply it stands for.
     QString _liveText;
+    qsizetype _liveSource = 0;
     AiSessionPhase _shownPhase = AiSessionPhase::idle;
     bool _closed = false;
 };

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -190,9 +192,15 @@ QPushButton *choiceButton(const AiSettingsChoice &choice, QWidget *parent) {
     button->setCursor(Qt::PointingHandCursor);
     const bool selected = choice.selected;
     const std::function<void()> onTap = choice.onTap;
-    QObject::connect(button, &QPushButton::clicked, button, [button, selected, onTap] {
-        // The owner decides what is chosen and builds the row again.
-        button->setChecked(selected);
+    // Every way of choosing it toggles it: a click, Space, and a screen reader's press or
+    // toggle action (which toggles without a click).
+    QObject::connect(button, &QPushButton::toggled, button, [button, selected, onTap] {
+        // The owner decides what is chosen and builds the row again (later: the button is
+        // still in its own signal).
+        {
+            const QSignalBlocker quiet(button);
+            button->setChecked(selected);
+        }
         if (onTap) onTap();
     });
     return button;

@@ -176,7 +176,7 @@ AiStatusBanner::AiStatusBanner(const QString &message, AiStatusTone tone, int ma
 // ---- Streaming text
 
 AiStreamingText::AiStreamingText(const QString &text, bool streaming, std::optional<double> fontSize, QWidget *parent)
-    : QWidget(parent), _text(text), _streaming(streaming) {
+    : QWidget(parent), _streaming(streaming) {
     setObjectName(QStringLiteral("aiStreamingText"));
     _caretSize = QSizeF(2, 1.2 * fontSize.value_or(14));
     auto *column = new QVBoxLayout(this);
@@ -193,11 +193,14 @@ AiStreamingText::AiStreamingText(const QString &text, bool streaming, std::optio
         font.setPixelSize(qRound(*fontSize));
         _view->setFont(font);
     }
-    _view->setPlainText(text);
+    // Qt lays out a paragraph whole; a word longer than the line would otherwise be measured
+    // as one unbreakable piece.
+    _view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _view->setTextInteractionFlags(streaming ? Qt::NoTextInteraction
                                              : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _view->setFocusPolicy(streaming ? Qt::NoFocus : Qt::StrongFocus);
     column->addWidget(_view);
+    _showBeginning(text);
     if (!streaming) return;
     auto *caret = new AiStreamingCaret(_view->viewport());
     _caret = caret;
@@ -224,11 +227,33 @@ bool AiStreamingText::isSelectable() const {
 }
 
 void AiStreamingText::appendChunk(const QString &chunk) {
-    _text += chunk;
-    QTextCursor end(_view->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(chunk);
+    _showBeginning(chunk);
     _placeCaret();
+}
+
+void AiStreamingText::_showBeginning(const QString &more) {
+    _text += more;
+    if (_shownChars < maxShownChars) {
+        qsizetype take = std::min(more.size(), maxShownChars - _shownChars);
+        // Never half a surrogate pair at the cut.
+        if (take > 0 && take < more.size() && more.at(take - 1).isHighSurrogate()) --take;
+        if (take > 0) {
+            QTextCursor end(_view->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(more.left(take));
+            _shownChars += take;
+        }
+        if (take < more.size()) _shownChars = maxShownChars;
+    }
+    if (_text.size() <= _shownChars) return;
+    if (!_cutNote) {
+        _cutNote = kitLabel(QString(), "bodySmall", this);
+        _cutNote->setObjectName(QStringLiteral("aiStreamingTextCutNote"));
+        layout()->addWidget(_cutNote);
+    }
+    _cutNote->setText(appText(MessageKeys::aiResultCutForDisplay,
+                              {{QStringLiteral("shown"), QString::number(_shownChars)},
+                               {QStringLiteral("count"), QString::number(_text.size())}}));
 }
 
 void AiStreamingText::resizeEvent(QResizeEvent *event) {
@@ -243,6 +268,31 @@ void AiStreamingText::_placeCaret() {
     const QRect at = _view->cursorRect(end);
     _caret->move(at.right() + 1, at.center().y() - _caret->height() / 2);
     _caret->show();
+}
+
+QString aiLabelText(const QString &text, qsizetype limit) {
+    constexpr qsizetype longestRun = 40;
+    QStringView kept(text);
+    const bool cut = kept.size() > limit;
+    if (cut) {
+        kept = kept.left(limit);
+        if (kept.back().isHighSurrogate()) kept.chop(1);
+    }
+    QString out;
+    out.reserve(kept.size() + kept.size() / longestRun + 1);
+    qsizetype run = 0;
+    for (const QChar c : kept) {
+        if (TextRules::isWhitespace(c.unicode())) {
+            run = 0;
+        } else if (run == longestRun && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+        out += c;
+        if (!TextRules::isWhitespace(c.unicode())) ++run;
+    }
+    if (cut) out += QChar(0x2026);
+    return out;
 }
 
 // ---- Result actions

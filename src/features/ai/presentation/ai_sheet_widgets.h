@@ -78,10 +78,15 @@ private:
 };
 
 // Streamed AI text with a blinking caret after its last character; once completed, plain
-// selectable text. The text is always shown as plain text, never as markup.
+// selectable text. The text is always shown as plain text, never as markup. An answer is
+// outside input: only its beginning is laid out, with a note saying so, and a run without
+// spaces wraps anywhere, so no answer can hold the window in text layout.
 class AiStreamingText : public QWidget {
     Q_OBJECT
 public:
+    // Several screens of the output box; the rest is kept (and applied), never shown.
+    static constexpr qsizetype maxShownChars = 10'000;
+
     // `fontSize`: the body style's size in logical pixels; the caret's height follows it.
     AiStreamingText(const QString &text, bool streaming, std::optional<double> fontSize = std::nullopt,
                     QWidget *parent = nullptr);
@@ -97,14 +102,19 @@ public:
     QWidget *caret() const { return _caret; }
     QVariantAnimation *caretAnimation() const { return _animation; }
     QTextEdit *textView() const { return _view; }
+    // Shown while the text is longer than what is laid out; none before.
+    QLabel *cutNote() const { return _cutNote; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _placeCaret();
+    void _showBeginning(const QString &more);
 
     QString _text;
+    qsizetype _shownChars = 0;
+    QLabel *_cutNote = nullptr;
     bool _streaming;
     QSizeF _caretSize;
     QTextEdit *_view = nullptr;
@@ -129,6 +139,12 @@ private:
     QToolButton *_retry = nullptr;
     QPushButton *_accept = nullptr;
 };
+
+// An AI text as a label shows it: at most `limit` characters, cut with an ellipsis, and a
+// run of more than 40 characters without a space given a break point every 40, so one long
+// word wraps instead of widening (and stalling) the sheet.
+inline constexpr qsizetype aiLabelTextLimit = 2'000;
+QString aiLabelText(const QString &text, qsizetype limit = aiLabelTextLimit);
 
 // The snack bar text of what an AI call cost.
 QString aiBillingSettlementMessage(const AiBillingResult &result);

@@ -219,6 +219,8 @@ QString AnalysisHistoryFormat::reasonLabel(const QString &reason) {
     static const QHash<QString, QLatin1StringView> keys{
         {QStringLiteral("out_of_scope"), MessageKeys::historyReasonOutOfScope},
         {QStringLiteral("chapter_quota"), MessageKeys::historyReasonQuota},
+        {QStringLiteral("category_off"), MessageKeys::historyReasonCategoryOff},
+        {QStringLiteral("review_conflict"), MessageKeys::historyReasonReview},
         {QStringLiteral("manual_summary_preserved"), MessageKeys::historyReasonManual},
         {QStringLiteral("faction_region_missing"), MessageKeys::historyReasonFaction},
         {QStringLiteral("apply_failed"), MessageKeys::historyReasonApplyFailed},

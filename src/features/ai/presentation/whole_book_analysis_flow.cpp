@@ -382,30 +382,38 @@ QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const WholeBo
     if (m.foreshadowingsWritten > 0) addLine(s.foreshadowingFactsLine(m.foreshadowingsWritten), QStringLiteral("foreshadowing"));
     if (m.factsFailed > 0) addLine(s.factsFailedLine(m.factsFailed), QStringLiteral("facts-failed"), true);
     if (m.factsNeedsReview > 0) addLine(s.needsReviewLine(m.factsNeedsReview), QStringLiteral("needs-review"));
-    if (!result.failures.isEmpty()) {
-        column->addWidget(headingLabel(aiFlowMessage(MessageKeys::aiWholeBookFailedChapters), body));
-        qint64 byKind[4] = {0, 0, 0, 0};
-        for (const WholeBookAnalysisFailure &failure : result.failures) ++byKind[static_cast<int>(failure.kind)];
-        addLine(s.failuresByKindLine(byKind[static_cast<int>(WholeBookAnalysisFailureKind::chapter)],
-                                     byKind[static_cast<int>(WholeBookAnalysisFailureKind::fact)],
-                                     byKind[static_cast<int>(WholeBookAnalysisFailureKind::segmentation)],
-                                     byKind[static_cast<int>(WholeBookAnalysisFailureKind::summary)]),
-                QStringLiteral("failures-by-kind"));
-        for (qsizetype i = 0; i < std::min(shownFailures, result.failures.size()); ++i) {
-            const WholeBookAnalysisFailure &failure = result.failures.at(i);
-            QFrame *failureCard = card(body, QStringLiteral("whole-book-result-failure-%1").arg(i));
-            QLabel *label = aiFlowLabel(wholeBookFailureLabel(failure, s), failureCard);
+    // What failed and what the run only notes are listed apart. The figures are the run's own
+    // counters, the ones its history shows; a note is no failure.
+    QList<WholeBookAnalysisFailure> failed;
+    QList<WholeBookAnalysisFailure> notices;
+    for (const WholeBookAnalysisFailure &entry : result.failures) (entry.notice ? notices : failed) << entry;
+    const qint64 structure = std::count_if(failed.cbegin(), failed.cend(), [](const WholeBookAnalysisFailure &entry) {
+        return entry.kind == WholeBookAnalysisFailureKind::segmentation;
+    });
+    const auto addEntries = [&](const QList<WholeBookAnalysisFailure> &entries, const QString &key) {
+        for (qsizetype i = 0; i < std::min(shownFailures, entries.size()); ++i) {
+            const WholeBookAnalysisFailure &failure = entries.at(i);
+            QFrame *entryCard = card(body, QStringLiteral("whole-book-result-%1-%2").arg(key).arg(i));
+            QLabel *label = aiFlowLabel(wholeBookFailureLabel(failure, s), entryCard);
             QFont bold = label->font();
             bold.setBold(true);
             label->setFont(bold);
-            failureCard->layout()->addWidget(label);
-            failureCard->layout()->addWidget(
-                aiFlowLabel(aiRunNoticeText(aiDisplayErrorMessage(failure.message, failure.message)), failureCard));
-            column->addWidget(failureCard);
+            entryCard->layout()->addWidget(label);
+            entryCard->layout()->addWidget(
+                aiFlowLabel(aiRunNoticeText(aiDisplayErrorMessage(failure.message, failure.message)), entryCard));
+            column->addWidget(entryCard);
         }
-        if (result.failures.size() > shownFailures) {
-            addLine(s.failuresOverflow(result.failures.size()), QStringLiteral("failures-overflow"));
-        }
+        if (entries.size() > shownFailures) addLine(s.failuresOverflow(entries.size()), key + QStringLiteral("s-overflow"));
+    };
+    if (!failed.isEmpty() || m.failedChapters + m.factsFailed + m.nodeSummariesFailed > 0) {
+        column->addWidget(headingLabel(aiFlowMessage(MessageKeys::aiWholeBookFailedChapters), body));
+        addLine(s.failuresByKindLine(m.failedChapters, m.factsFailed, structure, m.nodeSummariesFailed),
+                QStringLiteral("failures-by-kind"));
+        addEntries(failed, QStringLiteral("failure"));
+    }
+    if (!notices.isEmpty()) {
+        column->addWidget(headingLabel(aiFlowMessage(MessageKeys::aiWholeBookNotices), body));
+        addEntries(notices, QStringLiteral("notice"));
     }
     column->addStretch(1);
     return body;

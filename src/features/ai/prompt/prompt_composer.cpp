@@ -168,26 +168,23 @@ bool isStoryPromptBlock(const ContextBlock &block) {
            block.key != QLatin1String("userInput");
 }
 
-// The writing rules of an English chapter: the built-in rules' own "use Simplified Chinese"
-// names the chapter's language instead.
-QString englishWritingNorms(QString norms) {
-    norms.replace(QStringLiteral("使用简体中文"), QStringLiteral("使用英文（本章正文的语言）"));
-    return norms;
-}
-
 QString composeEnglishSystemMessage(AiFunctionType function, const ContextBlock *worldRule,
                                     const ContextBlock *writingNorms) {
     QString text = prompt_texts::english::roleText(function) + QLatin1Char('\n') +
                    prompt_texts::english::languageLine() + QLatin1Char('\n');
     if (worldRule) text += QStringLiteral("\n[World constraints]\n") + worldRule->content + QLatin1Char('\n');
-    if (writingNorms) text += QStringLiteral("\n[Writing rules]\n") + englishWritingNorms(writingNorms->content) + QLatin1Char('\n');
+    if (writingNorms) text += QStringLiteral("\n[Writing rules]\n") + writingNorms->content + QLatin1Char('\n');
     text += QLatin1Char('\n') + prompt_texts::english::antiAiRules() + QLatin1Char('\n');
     trimPromptEnd(text);
     return text;
 }
 
-QString composeSystemMessage(AiFunctionType function, const ContextBlock *worldRule, const ContextBlock *writingNorms) {
+QString composeSystemMessage(AiFunctionType function, const ContextBlock *worldRule, const ContextBlock *writingNorms,
+                             PromptLanguage language) {
     QString text = prompt_texts::roleText(function) + QLatin1Char('\n');
+    if (language == PromptLanguage::english && !isWritingFunction(function)) {
+        text += prompt_texts::analysisEnglishLanguageLine() + QLatin1Char('\n');
+    }
     if (function == AiFunctionType::analyzeChapter) {
         for (const QString &line : prompt_texts::analysisEvidenceLines()) text += line + QLatin1Char('\n');
     }
@@ -295,12 +292,32 @@ QString composeUserMessage(const QList<ContextBlock> &usable, AiFunctionType fun
 
 } // namespace
 
+QList<ContextBlock> PromptComposer::blocksAsSent(QList<ContextBlock> blocks, PromptLanguage language) {
+    if (language != PromptLanguage::english) return blocks;
+    for (ContextBlock &block : blocks) {
+        // The built-in rules' own "use Simplified Chinese" names the chapter's language instead.
+        if (block.key == QLatin1String("writingNorms")) {
+            block.content.replace(QStringLiteral("使用简体中文"), QStringLiteral("使用英文（本章正文的语言）"));
+        }
+    }
+    return blocks;
+}
+
+PromptLanguage PromptComposer::chapterLanguageOf(const QList<ContextBlock> &blocks, const PromptRequestInputs &inputs) {
+    QString sample = inputs.selectedText.value_or(QString());
+    if (inputs.localContext) sample += QLatin1Char('\n') + inputs.localContext->before + QLatin1Char('\n') + inputs.localContext->after;
+    for (const ContextBlock &block : blocks) {
+        if (block.key == QLatin1String("currentChapterFulltext")) sample += QLatin1Char('\n') + block.content.left(4000);
+    }
+    return promptLanguageOf(sample);
+}
+
 QList<ChatMessage> PromptComposer::compose(const QList<ContextBlock> &blocks, bool includeWorldRules,
                                            AiFunctionType function, const PromptRequestInputs &inputs,
                                            bool includeWritingNorms) const {
     const AiPromptRecipe recipe = AiPromptRecipeCatalog::defaultsForFunction(function);
     QList<ContextBlock> usable;
-    for (const ContextBlock &block : blocks) {
+    for (const ContextBlock &block : blocksAsSent(blocks, inputs.language)) {
         if (isUsablePromptBlock(block)) usable << block;
     }
     const ContextBlock *worldRule = includeWorldRules ? firstUsablePromptBlock(usable, QLatin1String("worldRule")) : nullptr;
@@ -309,7 +326,7 @@ QList<ChatMessage> PromptComposer::compose(const QList<ContextBlock> &blocks, bo
     const bool english = inputs.language == PromptLanguage::english && isWritingFunction(function);
     return {
         ChatMessage{QStringLiteral("system"), english ? composeEnglishSystemMessage(function, worldRule, writingNorms)
-                                                      : composeSystemMessage(function, worldRule, writingNorms)},
+                                                      : composeSystemMessage(function, worldRule, writingNorms, inputs.language)},
         ChatMessage{QStringLiteral("user"), composeUserMessage(usable, function, recipe, inputs)},
     };
 }

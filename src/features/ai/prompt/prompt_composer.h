@@ -24,7 +24,7 @@ struct PromptRequestInputs {
     std::optional<AiExpandRequest> expandRequest;
     std::optional<AiWritingRequestOptions> writingOptions;
     // The chapter's language: a writing prompt for a chapter in English is written in English
-    // and names it; analysis prompts stay as they are.
+    // and names it; an analysis prompt stays in Chinese and names it in a line of its own.
     PromptLanguage language = PromptLanguage::chinese;
 };
 
@@ -41,6 +41,13 @@ public:
     // "userInput" blocks are never written.
     virtual QList<ChatMessage> compose(const QList<ContextBlock> &blocks, bool includeWorldRules, AiFunctionType function,
                                        const PromptRequestInputs &inputs = {}, bool includeWritingNorms = false) const;
+
+    // The blocks as a request in `language` sends them: for a chapter in English the built-in
+    // writing rules name its language. What a context preview shows is built from these.
+    static QList<ContextBlock> blocksAsSent(QList<ContextBlock> blocks, PromptLanguage language);
+    // The language of a request's chapter: what the action works on and what surrounds it,
+    // then the chapter's own text among the blocks.
+    static PromptLanguage chapterLanguageOf(const QList<ContextBlock> &blocks, const PromptRequestInputs &inputs);
 };
 
 } // namespace inkvale

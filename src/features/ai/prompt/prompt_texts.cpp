@@ -101,6 +101,11 @@ const QStringList &analysisEvidenceLines() {
     return lines;
 }
 
+QString analysisEnglishLanguageLine() {
+    return QStringLiteral("【语言】本章正文是英文：结果中的摘要、标题、名称与说明都用英文书写，引用原文时保持原样；"
+                          "下文规则中对语言的要求以此为准。");
+}
+
 QString finalInstruction(AiFunctionType function) {
     switch (function) {
     case AiFunctionType::continueWriting:

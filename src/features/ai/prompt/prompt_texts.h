@@ -16,6 +16,9 @@ namespace prompt_texts {
 QString roleText(AiFunctionType function);
 // The evidence and world-ownership rules of chapter analysis, one per line.
 const QStringList &analysisEvidenceLines();
+// The line of an analysis prompt (kept in Chinese) that names the language of a chapter
+// written in English, so what the analysis writes into the story is in that language.
+QString analysisEnglishLanguageLine();
 // The closing instruction of a function that asks for a single candidate.
 QString finalInstruction(AiFunctionType function);
 // The closing instruction of a writing function that asks for several candidates.

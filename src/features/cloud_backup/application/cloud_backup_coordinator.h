@@ -92,6 +92,7 @@ public:
     // Once; later calls do nothing.
     QCoro::Task<> dispose();
     bool isDisposed() const { return _disposed; }
+    const Settings &settings() const { return _settings; }
 
     // ---- The rules, for the tests of their tables
     // offline never; unmetered always; metered with the permission; unknown only for a forced

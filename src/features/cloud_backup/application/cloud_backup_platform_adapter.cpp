@@ -1,5 +1,7 @@
 #include "features/cloud_backup/application/cloud_backup_platform_adapter.h"
 
+#include "app/platform/platform_profile.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QNetworkInformation>
@@ -33,13 +35,15 @@ QList<CloudBackupTransport> cloudBackupInterfaceTransports() {
 
 } // namespace
 
-LoomCloudBackupPlatformAdapter::LoomCloudBackupPlatformAdapter(TransportSource source, QObject *parent)
+LoomCloudBackupPlatformAdapter::LoomCloudBackupPlatformAdapter(TransportSource source, std::optional<bool> desktop,
+                                                               QObject *parent)
     : CloudBackupPlatformAdapter(parent), _source(source ? std::move(source) : TransportSource([] {
           return std::optional<QList<CloudBackupTransport>>(platformTransports());
-      })) {
+      })),
+      _desktop(desktop.value_or(PlatformProfile::current().isDesktopPlatform())) {
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const std::optional<CloudBackupLifecycleState> current = lifecycleStateOf(QGuiApplication::applicationState());
-        _foreground = !current || *current == CloudBackupLifecycleState::resumed;
+        _foreground = !current || _isForegroundState(*current);
         _connections << connect(application, &QGuiApplication::applicationStateChanged, this,
                                 [this](Qt::ApplicationState state) {
                                     if (const auto mapped = lifecycleStateOf(state)) didChangeAppLifecycleState(*mapped);
@@ -97,9 +101,13 @@ CloudBackupNetworkAccess LoomCloudBackupPlatformAdapter::classify(const QList<Cl
     return CloudBackupNetworkAccess::unknown;
 }
 
+bool LoomCloudBackupPlatformAdapter::_isForegroundState(CloudBackupLifecycleState state) const {
+    return state == CloudBackupLifecycleState::resumed || (_desktop && state == CloudBackupLifecycleState::inactive);
+}
+
 void LoomCloudBackupPlatformAdapter::didChangeAppLifecycleState(CloudBackupLifecycleState state) {
     if (_disposed) return;
-    const bool foreground = state == CloudBackupLifecycleState::resumed;
+    const bool foreground = _isForegroundState(state);
     if (foreground == _foreground) return;
     _foreground = foreground;
     emit changed();

@@ -44,7 +44,12 @@ public:
     // The active transports, asked once per refresh; the default reads the platform.
     using TransportSource = std::function<std::optional<QList<CloudBackupTransport>>()>;
 
-    explicit LoomCloudBackupPlatformAdapter(TransportSource source = {}, QObject *parent = nullptr);
+    // On a desktop the application stays in the foreground while its window is open, with the
+    // keyboard or without it (another window active, "inactive"); only hidden or suspended is
+    // the background. Elsewhere inactive is the background too. Without a choice, this
+    // platform's kind decides.
+    explicit LoomCloudBackupPlatformAdapter(TransportSource source = {}, std::optional<bool> desktop = std::nullopt,
+                                            QObject *parent = nullptr);
     ~LoomCloudBackupPlatformAdapter() override;
 
     bool isForeground() const override { return _foreground; }
@@ -67,7 +72,10 @@ public:
 private:
     void _applyTransports(const std::optional<QList<CloudBackupTransport>> &transports);
 
+    bool _isForegroundState(CloudBackupLifecycleState state) const;
+
     TransportSource _source;
+    bool _desktop = true;
     bool _foreground = true;
     CloudBackupNetworkAccess _network = CloudBackupNetworkAccess::unknown;
     std::optional<QList<CloudBackupTransport>> _lastTransports;

@@ -20,6 +20,8 @@
 
 namespace inkvale {
 
+class StoryWorkspaceRepository;
+
 class DatabaseTransaction;
 class StoryRepository;
 
@@ -85,6 +87,12 @@ public:
 
     static QString safetyBackupKey(const QString &workId) { return QStringLiteral("cloud_backup.safety.") + workId; }
 
+    // Keeps the replaced text of a chapter where the author can open it (its history), after
+    // a restore over an existing work has committed; the chapter then holds the archive's
+    // text. Without one the replaced texts are only in the safety row.
+    using ReplacedChapterKeeper = std::function<QCoro::Task<>(QString chapterId, QString markdown)>;
+    ReplacedChapterKeeper keepReplacedChapter;
+
     // The commit step of a restore: in one transaction, deletes every row of the work that a
     // backup carries (and its content snapshots), writes the payload's rows in their place
     // with the chapters on their staged documents and the work on the restored cover, and
@@ -140,5 +148,9 @@ private:
     std::function<QString()> _uuidGenerator;
     QHash<QString, std::shared_ptr<PortableWorkMutex>> _mutexes;
 };
+
+// Wires the restore so that each chapter whose text it replaces keeps this device's text as a
+// version in its history ("before_cloud_restore"), readable in the chapter's history sheet.
+void keepReplacedChaptersInHistory(PortableWorkBackupRepository &backups, std::shared_ptr<StoryWorkspaceRepository> workspace);
 
 } // namespace inkvale

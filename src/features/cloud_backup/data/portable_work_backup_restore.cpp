@@ -1,5 +1,7 @@
 #include "features/cloud_backup/data/portable_work_backup_repository.h"
 
+#include "app/diagnostics/app_diagnostics.h"
+
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
 #include "data/database/story_works_table.h"
@@ -9,6 +11,7 @@
 #include "features/cloud_backup/domain/portable_payload_reader.h"
 #include "features/cover/domain/cover_legacy_json_adapter.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
 #include "features/story/domain/story_content_hash.h"
 #include "shared/data/path_segment.h"
 #include "shared/domain/text_rules.h"
@@ -91,6 +94,23 @@ PortableAttachment readPortableAttachment(const Json &element) {
     throw AppException(QStringLiteral("json_type_error"), message);
 }
 
+// The text bodies of an archive's chapters (Markdown and plain text), by chapter id.
+QList<std::pair<QString, QString>> portableChapterTexts(const PortableWorkBackupArchive &archive) {
+    QList<std::pair<QString, QString>> texts;
+    for (const Json &record : portable_payload::objectList(archive.manifest().workPayload(), "chapters")) {
+        try {
+            const ChapterContentFormat format = portable_work_payload::chapterFormat(record);
+            if (format == ChapterContentFormat::paragraphJson) continue;
+            const QString file = portableChapterFileId(record, format);
+            texts.append({portable_payload::requiredText(record, "id"),
+                          TextRules::decodeUtf8Strict(archive.read(QStringLiteral("chapters/") + file + extensionOf(format)))});
+        } catch (const AppException &) {
+            continue;
+        }
+    }
+    return texts;
+}
+
 } // namespace
 
 QCoro::Task<> PortableWorkBackupRepository::_restoreUnlocked(PortableWorkBackupArchive archive,
@@ -109,9 +129,12 @@ QCoro::Task<> PortableWorkBackupRepository::_restoreUnlocked(PortableWorkBackupA
     // bytes are in the safety row.
     std::optional<QByteArray> safetyManifest;
     QStringList safetyAssets;
+    // The text bodies of the work as it was, by chapter id, kept where the author can open them.
+    QList<std::pair<QString, QString>> replacedTexts;
     if (workExisted) {
         std::optional<PortableWorkBackupArchive> safety = co_await _capture(workId, CaptureMode::asItStands);
         safetyManifest = safety->manifest().encode();
+        if (keepReplacedChapter) replacedTexts = portableChapterTexts(*safety);
         for (const Json &attachment : json::strictList(safety->manifest().workPayload(), "attachments")) {
             const QString asset = json::readString(attachment, "assetPath");
             if (!asset.isEmpty() && !safetyAssets.contains(asset)) safetyAssets << asset;
@@ -154,6 +177,18 @@ QCoro::Task<> PortableWorkBackupRepository::_restoreUnlocked(PortableWorkBackupA
     if (failure) {
         co_await _rollBack(payload, workId, workExisted, staging);
         std::rethrow_exception(failure);
+    }
+    // Committed: each chapter whose text the archive replaced keeps this device's text in its
+    // history. A failure here loses nothing (the safety row holds it) and undoes nothing.
+    for (const auto &[chapterId, text] : std::as_const(replacedTexts)) {
+        const auto restoredHash = staging.contentHashes.constFind(chapterId);
+        if (restoredHash == staging.contentHashes.constEnd() || *restoredHash == storyContentHash(text)) continue;
+        try {
+            QCoro::Task<> keeping = keepReplacedChapter(chapterId, text);
+            co_await std::move(keeping);
+        } catch (...) {
+            AppDiagnostics::logError(std::current_exception(), std::nullopt, QStringLiteral("cloud_backup"));
+        }
     }
 }
 
@@ -424,6 +459,13 @@ QCoro::Task<std::optional<PortableWorkBackupArchive>> PortableWorkBackupReposito
     PortableWorkBackupArchive archive(std::move(manifest), bytes);
     archive.verify();
     co_return archive;
+}
+
+void keepReplacedChaptersInHistory(PortableWorkBackupRepository &backups, std::shared_ptr<StoryWorkspaceRepository> workspace) {
+    backups.keepReplacedChapter = [workspace](QString chapterId, QString markdown) {
+        return workspace->saveChapterSnapshot(std::move(chapterId), std::move(markdown), QStringLiteral("before_cloud_restore"),
+                                              true);
+    };
 }
 
 } // namespace inkvale

@@ -74,11 +74,16 @@ QString pauseDescription(const QString &reason) {
         {QLatin1StringView("cloud_backup_deleted_remotely"), MessageKeys::cloudSpacePauseDeletedRemotely},
         {QLatin1StringView("cloud_backup_session_expired"), MessageKeys::cloudSpacePauseSessionExpired},
         {QLatin1StringView("cloud_backup_retry_exhausted"), MessageKeys::cloudSpacePauseRetryExhausted},
+        {QLatin1StringView("cloud_backup_remote_changed"), MessageKeys::cloudSpacePauseRemoteChanged},
+        {QLatin1StringView("cloud_backup_restore_requested"), MessageKeys::cloudSpacePauseRestoreRequested},
+        {QLatin1StringView("cloud_backup_confirmation_stale"), MessageKeys::cloudSpacePauseConfirmationStale},
+        {QLatin1StringView("auth_required"), MessageKeys::cloudSpacePauseSignInAgain},
     };
     for (const auto &text : texts) {
         if (reason == text.reason) return appText(text.key);
     }
-    return appText(MessageKeys::cloudSpacePauseOtherReason, {{QStringLiteral("reason"), reason}});
+    // Any other code is the server's or the client's word for a failure: not for the author.
+    return appText(MessageKeys::cloudSpacePauseOtherReason);
 }
 
 QString dateTime(const QDateTime &instant) {
@@ -130,7 +135,8 @@ CloudSpaceTile tile(const CloudWorkRow &row) {
 
 QList<CloudWorkRow> mergeRows(const QList<std::pair<QString, QString>> &localTitles,
                               const QList<CloudBackupRemoteWork> &records, const QList<CloudBackupWorkState> &states,
-                              const QStringList &excluded, const std::optional<QString> &focusWorkId) {
+                              const QStringList &excluded, const std::optional<QString> &focusWorkId,
+                              const QHash<QString, QString> &cloudTitles) {
     QStringList ids;
     QSet<QString> seen;
     const QSet<QString> left(excluded.begin(), excluded.end());
@@ -162,6 +168,9 @@ QList<CloudWorkRow> mergeRows(const QList<std::pair<QString, QString>> &localTit
         if (const auto title = titles.constFind(id); title != titles.constEnd()) row.localTitle = *title;
         if (const auto remote = remotes.constFind(id); remote != remotes.constEnd()) row.remote = *remote;
         if (const auto state = byWork.constFind(id); state != byWork.constEnd()) row.state = *state;
+        if (const auto cloud = cloudTitles.constFind(id); !row.localTitle && cloud != cloudTitles.constEnd()) {
+            row.cloudTitle = *cloud;
+        }
         rows << row;
     }
     std::stable_sort(rows.begin(), rows.end(), [&focusWorkId](const CloudWorkRow &a, const CloudWorkRow &b) {

@@ -21,9 +21,11 @@ struct CloudWorkRow {
     std::optional<QString> localTitle;
     std::optional<CloudBackupRemoteWork> remote;
     std::optional<CloudBackupWorkState> state;
+    // The title the cloud copy carries, for a work not on this device.
+    std::optional<QString> cloudTitle;
 
-    // The local title, or the work id when there is none.
-    QString displayText() const { return localTitle.value_or(workId); }
+    // The local title, else the cloud copy's, else the work id.
+    QString displayText() const { return localTitle ? *localTitle : cloudTitle.value_or(workId); }
 };
 
 enum class CloudSpaceAction { recreate, enable, disable, backupNow, restore, remove, resolve };
@@ -75,7 +77,8 @@ CloudSpaceTile tile(const CloudWorkRow &row);
 // UTF-16 code units.
 QList<CloudWorkRow> mergeRows(const QList<std::pair<QString, QString>> &localTitles,
                               const QList<CloudBackupRemoteWork> &records, const QList<CloudBackupWorkState> &states,
-                              const QStringList &excluded, const std::optional<QString> &focusWorkId);
+                              const QStringList &excluded, const std::optional<QString> &focusWorkId,
+                              const QHash<QString, QString> &cloudTitles = {});
 
 } // namespace cloud_space
 

@@ -6,15 +6,18 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
+#include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
 #include "features/cloud_backup/data/cloud_backup_network_preferences.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
+#include "features/library/application/library_open_work_closer.h"
 #include "features/story/domain/story_work_source_types.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
+#include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_confirm_sheet.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_feature_scaffold.h"
@@ -257,9 +260,33 @@ UiTask<> CloudSpacePage::reload() {
             if (source == QLatin1String("model_essay") || source == QLatin1String("seed")) excluded << id;
             if (isCloudBackupEligibleSourceType(source)) titles.append({id, works.at(i, 1).text()});
         }
+        // A work only in the cloud is named by the title its copy carries, read once per
+        // revision; one that cannot be read keeps its id.
+        QSet<QString> local;
+        for (const auto &[id, title] : std::as_const(titles)) local.insert(id);
+        QHash<QString, QString> cloudTitles;
+        for (const CloudBackupRemoteWork &record : std::as_const(records)) {
+            if (local.contains(record.workId) || excluded.contains(record.workId) || !record.revisionToken) continue;
+            const auto known = _cloudTitles.constFind(record.workId);
+            if (known != _cloudTitles.constEnd() && known->first == *record.revisionToken) {
+                cloudTitles.insert(record.workId, known->second);
+                continue;
+            }
+            std::optional<QString> title;
+            try {
+                const PortableWorkBackupManifest manifest = co_await inputs.remote->readManifest(record.workId);
+                const QString read = TextRules::trim(json::readString(json::readObject(manifest.workPayload(), "work"), "title"));
+                if (!read.isEmpty()) title = read;
+            } catch (...) {
+                AppDiagnostics::logError(std::current_exception(), std::nullopt, cloudSpaceSource);
+            }
+            if (!title) continue;
+            _cloudTitles.insert(record.workId, {*record.revisionToken, *title});
+            cloudTitles.insert(record.workId, *title);
+        }
         const bool cellular = co_await inputs.preferences->allowsCellular(account);
         if (!current() || !_inputs.session->state().isAuthenticated()) co_return;
-        QList<CloudWorkRow> rows = cloud_space::mergeRows(titles, records, states, excluded, inputs.focusWorkId);
+        QList<CloudWorkRow> rows = cloud_space::mergeRows(titles, records, states, excluded, inputs.focusWorkId, cloudTitles);
         _summary = summary;
         _rows = std::move(rows);
         _allowsCellular = cellular;
@@ -281,14 +308,21 @@ UiTask<> CloudSpacePage::_perform(std::function<UiTask<>(CloudSpacePage *)> acti
     _render();
     std::optional<CloudBackupRemoteException> remoteFailure;
     bool otherFailure = false;
+    bool workOpen = false;
     try {
         co_await action(this);
         co_await reload();
     } catch (const CloudBackupRemoteException &error) {
         remoteFailure = error;
+    } catch (const AppException &error) {
+        // The coordinator's state errors carry their code as the message.
+        const QLatin1String open("cloud_backup_close_editor_before_restore");
+        workOpen = error.code() == open || error.message() == open;
+        otherFailure = !workOpen;
     } catch (...) {
         otherFailure = true;
     }
+    if (workOpen) _showError(appText(MessageKeys::cloudSpaceCloseWorkFirst));
     if (remoteFailure) {
         co_await reload();
         _showError(appText(remoteFailure->status() == 507 ? MessageKeys::cloudSpaceQuotaBlocked
@@ -422,28 +456,50 @@ UiTask<QString> CloudSpacePage::_conflictSummary(CloudWorkRow row, std::optional
     }
     SqlArgs args;
     args << SqlValue(row.workId);
-    const SqlRows local =
-        co_await database->select(QStringLiteral("SELECT id, word_count FROM story_chapters WHERE work_id = ?"), args);
-    QSet<QString> localIds;
+    const SqlRows local = co_await database->select(
+        QStringLiteral("SELECT id, word_count, content_hash, updated_at FROM story_chapters WHERE work_id = ?"), args);
+    // Each side's chapters by id.
+    struct ChapterSide {
+        qint64 words = 0;
+        QString hash;
+        qint64 updatedAt = 0;
+    };
+    QHash<QString, ChapterSide> localChapters;
     qint64 localWords = 0;
     for (qsizetype i = 0; i < local.size(); ++i) {
-        localIds.insert(local.at(i, 0).text());
+        localChapters.insert(local.at(i, 0).text(), {local.at(i, 1).integer(), local.at(i, 2).text(), local.at(i, 3).integer()});
         localWords += local.at(i, 1).integer();
     }
-    QSet<QString> cloudIds;
+    QHash<QString, ChapterSide> cloudById;
     qint64 cloudWords = 0;
     for (const Json &chapter : std::as_const(cloudChapters)) {
-        if (const auto id = chapter.find("id"); id != chapter.end() && id->is_string()) {
-            cloudIds.insert(json::toQString(id->get<std::string>()));
+        qint64 words = 0;
+        if (const auto count = chapter.find("wordCount"); count != chapter.end() && count->is_number()) {
+            const double value = count->get<double>();
+            if (std::isfinite(value)) words = qint64(std::trunc(value));
         }
-        if (const auto words = chapter.find("wordCount"); words != chapter.end() && words->is_number()) {
-            const double value = words->get<double>();
-            if (std::isfinite(value)) cloudWords += qint64(std::trunc(value));
+        cloudWords += words;
+        if (const auto id = chapter.find("id"); id != chapter.end() && id->is_string()) {
+            const auto updated = chapter.find("updatedAt");
+            const qint64 updatedAt = updated != chapter.end() && updated->is_number() ? qint64(updated->get<double>()) : 0;
+            cloudById.insert(json::toQString(id->get<std::string>()), {words, json::readString(chapter, "contentHash"), updatedAt});
         }
     }
+    // A chapter differs when only one side has it, or when both do with other texts: another
+    // word count, or another digest of a chapter saved at another time (a restored body names
+    // its images by paths of its own device, so an unchanged chapter's digest may differ; its
+    // save time does not).
     int changed = 0;
-    for (const QString &id : std::as_const(localIds)) changed += cloudIds.contains(id) ? 0 : 1;
-    for (const QString &id : std::as_const(cloudIds)) changed += localIds.contains(id) ? 0 : 1;
+    for (auto it = localChapters.cbegin(); it != localChapters.cend(); ++it) {
+        const auto cloud = cloudById.constFind(it.key());
+        if (cloud == cloudById.constEnd()) {
+            ++changed;
+            continue;
+        }
+        const bool otherText = it->hash != cloud->hash && it->updatedAt != cloud->updatedAt;
+        if (it->words != cloud->words || otherText) ++changed;
+    }
+    for (auto it = cloudById.cbegin(); it != cloudById.cend(); ++it) changed += localChapters.contains(it.key()) ? 0 : 1;
     std::optional<QDateTime> localTime;
     if (row.state) localTime = row.state->lastEditedAt ? row.state->lastEditedAt : row.state->lastSuccessfulAt;
     const std::optional<CloudBackupRemoteWork> record = conflict ? conflict->remote : std::nullopt;
@@ -454,17 +510,21 @@ UiTask<QString> CloudSpacePage::_conflictSummary(CloudWorkRow row, std::optional
 
 UiTask<> CloudSpacePage::_resolve(CloudWorkRow row) {
     const std::shared_ptr<CloudBackupCoordinator> coordinator = _inputs.coordinator;
-    const std::function<UiTask<>(CloudSpacePage *)> action = [coordinator, row](CloudSpacePage *page) -> UiTask<> {
+    const std::shared_ptr<LibraryOpenWorkCloser> closer = _inputs.closer;
+    const std::function<UiTask<>(CloudSpacePage *)> action = [coordinator, closer,
+                                                              row](CloudSpacePage *page) -> UiTask<> {
         co_await coordinator->inspectForRestore(row.workId);
         const std::optional<CloudBackupConflict> conflict = coordinator->conflictFor(row.workId);
         const QString summary = co_await page->_conflictSummary(row, conflict);
+        const bool hasLocal = row.localTitle.has_value();
         AppSheetConfig config;
         config.title = appText(MessageKeys::cloudSpaceRestore);
         config.maxWidth = 460;
         config.showDragHandle = false;
         config.dragEnabled = false;
-        const bool hasLocal = row.localTitle.has_value();
-        const QString body = summary + QStringLiteral("\n\n") + appText(MessageKeys::cloudSpaceConflictBody);
+        // Only what the dialog offers is explained: a work only in the cloud has no local side.
+        const QString body = summary + QStringLiteral("\n\n") +
+                             appText(hasLocal ? MessageKeys::cloudSpaceConflictBody : MessageKeys::cloudSpaceRestoreCloudOnlyBody);
         const AppSheet::Builder builder = [body, hasLocal](AppSheetFrame &frame) {
             auto *content = new QWidget;
             auto *column = new QVBoxLayout(content);
@@ -502,6 +562,9 @@ UiTask<> CloudSpacePage::_resolve(CloudWorkRow row) {
         if (!answer) co_return;
         const QString choice = answer->toString();
         if (choice == QLatin1String("cloud")) {
+            // The cloud copy cannot replace a work that is open: its tab is saved and closed
+            // first, unless that fails, and then the closer has told the author why.
+            if (closer && hasLocal && !co_await closer->closeOpenWork(row.workId)) co_return;
             co_await coordinator->useCloud(row.workId);
         } else if (choice == QLatin1String("local")) {
             const std::optional<bool> consent = co_await page->_networkConsent();

@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace inkvale {
 
+class LibraryOpenWorkCloser;
+
 class AppDatabase;
 class CloudBackupNetworkPreferences;
 class CloudBackupRemoteRepository;
@@ -36,6 +38,9 @@ struct CloudSpacePageInputs {
     std::shared_ptr<CloudBackupNetworkPreferences> preferences;
     std::shared_ptr<CloudStorageSummarySource> summary;
     std::shared_ptr<UserSessionController> session;
+    // Closes a work's tab before "Use cloud" replaces it; without one an open work is
+    // refused with a word to close it.
+    std::shared_ptr<LibraryOpenWorkCloser> closer;
     // Listed first.
     std::optional<QString> focusWorkId;
 };
@@ -96,6 +101,9 @@ private:
     std::optional<QString> _error;
     std::optional<CloudStorageSummary> _summary;
     QList<CloudWorkRow> _rows;
+    // The titles of cloud copies not on this device, by work id, with the revision they
+    // were read from; read again only when the revision moves.
+    QHash<QString, std::pair<QString, QString>> _cloudTitles;
 
     QToolButton *_back = nullptr;
     QLabel *_title = nullptr;

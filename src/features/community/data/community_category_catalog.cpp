@@ -45,6 +45,12 @@ QCoro::Task<> CommunityCategoryCatalog::_fetch(std::shared_ptr<CommunityCategory
     emit load->finished();
 }
 
+void CommunityCategoryCatalog::resetForTesting() {
+    _options.clear();
+    _loadedAtMs.reset();
+    _inFlight.reset();
+}
+
 std::optional<QString> CommunityCategoryCatalog::titleFor(const QString &name, bool preferEnglish) const {
     for (const CommunityCategoryOption &option : _options) {
         if (option.name != name) continue;

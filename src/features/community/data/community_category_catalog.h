@@ -45,6 +45,8 @@ public:
     // for and present); none when no option has that name.
     std::optional<QString> titleFor(const QString &name, bool preferEnglish) const;
     const QList<CommunityCategoryOption> &options() const { return _options; }
+    // Tests start from an empty catalogue; a load still under way finishes for its callers only.
+    void resetForTesting();
 
 private:
     QCoro::Task<> _fetch(std::shared_ptr<CommunityCategoryRepository> repository,

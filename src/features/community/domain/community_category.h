@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/data/json_support.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,6 +18,11 @@ struct CommunityCategoryOption {
     QString title;
     std::optional<QString> titleEn;
     CommunityCategoryGroup group = CommunityCategoryGroup::novel;
+
+    // A term of the group's taxonomy: "name", "title" and "titleEn" trimmed (a blank English
+    // title is none). Each must be a string or null; any other value fails the read with a
+    // MalformedResponseError.
+    static CommunityCategoryOption fromTermJson(const Json &json, CommunityCategoryGroup group);
 
     bool operator==(const CommunityCategoryOption &) const = default;
 };

@@ -44,6 +44,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QUuid>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrent>
 
@@ -127,6 +128,18 @@ CoverWorkPage::CoverWorkPage(CoverActionServices services, QString workId, Setti
     _root = new QVBoxLayout(this);
     _root->setContentsMargins(0, 0, 0, 0);
     _root->setSpacing(0);
+    // The keys of undo and redo do what the canvas's buttons do; a text field that has the
+    // keyboard keeps them for its own text.
+    const std::pair<QKeySequence::StandardKey, bool> keys[] = {{QKeySequence::Undo, true}, {QKeySequence::Redo, false}};
+    for (const auto &[key, undo] : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, undo = undo] {
+            if (!_controller || _phase != Phase::ready) return;
+            if (undo && _controller->canUndo()) _controller->undo();
+            if (!undo && _controller->canRedo()) _controller->redo();
+        });
+    }
     _buildLoading();
     detachTask(this, load(), QStringLiteral("platform"));
 }
@@ -498,7 +511,11 @@ UiTask<> CoverWorkPage::openQuickFontSheet() {
     if (!_designerReady()) co_return;
     const QPointer<CoverWorkPage> self(this);
     const QPointer<CoverDesignerController> controller(_controller.get());
-    const std::optional<Json> stored = _controller->getTextStyleValue(QStringLiteral("fontFamily"));
+    // The quick font goes to every text of the cover: with no text layer's menu open, the
+    // title's font is the current one.
+    const QString fontFamily = QStringLiteral("fontFamily");
+    std::optional<Json> stored = _controller->getTextStyleValue(fontFamily);
+    if (!stored) stored = _controller->textStyleValueOf(QStringLiteral("title"), fontFamily);
     const QString code = stored && stored->is_string() ? QString::fromStdString(stored->get<std::string>()) : QString();
     std::optional<QString> currentId;
     if (const std::shared_ptr<CoverFontService> service = CoverFontService::shared()) {
@@ -706,7 +723,8 @@ void CoverWorkPage::_buildReady() {
     cardColumn->setSpacing(0);
     _topArea = new QWidget(card);
     _topArea->setObjectName(QStringLiteral("cover-top-tool-area"));
-    _topArea->setFixedHeight(56);
+    // 56 high, taller when a narrow panel wraps the property chips onto a second line.
+    _topArea->setMinimumHeight(56);
     auto *topRow = new QHBoxLayout(_topArea);
     topRow->setContentsMargins(12, 8, 12, 8);
 

@@ -137,7 +137,10 @@ QString GrowthLandingPage::formatOccurredAt(const QString &occurredAt) {
     const QString timeFormat = QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('H'))
                                    ? QStringLiteral("HH:mm")
                                    : locale.timeFormat(QLocale::ShortFormat);
-    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(local.time(), timeFormat);
+    // The short date with the whole year: "12/31/2026", not "12/31/26".
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (!dateFormat.contains(QLatin1String("yyyy"))) dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(local.date(), dateFormat) + QLatin1Char(' ') + locale.toString(local.time(), timeFormat);
 }
 
 UiTask<> GrowthLandingPage::refresh() {

@@ -158,6 +158,7 @@ void GrowthMinePreview::_render() {
     connect(_entry, &QPushButton::clicked, this, [this] { detachTask(this, tap(), previewSource); });
     column->addWidget(_entry);
     setVisible(true);
+    emit rendered();
 }
 
 GrowthPublicBadge::GrowthPublicBadge(std::shared_ptr<GrowthRepository> repository, QString userId, QWidget *parent)

@@ -42,6 +42,10 @@ public:
     void reload();
     UiTask<> tap();
 
+signals:
+    // What it shows was built again (its entry may be a new one).
+    void rendered();
+
 private:
     UiTask<> _load(quint64 generation);
     void _render();

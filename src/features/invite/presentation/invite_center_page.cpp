@@ -13,6 +13,7 @@
 #include "features/invite/presentation/invite_code_field.h"
 #include "features/invite/presentation/invite_page_parts.h"
 #include "features/invite/presentation/invite_reward_sheet.h"
+#include "features/social_core/domain/server_error_codes.h"
 #include "features/wallet/domain/credit_format.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
@@ -200,6 +201,7 @@ UiTask<> InviteCenterPage::_loadInviteMe() {
 
     std::optional<InviteMeData> loaded;
     bool failed = false;
+    std::exception_ptr failure;
     try {
         InviteMeData me = co_await repository->fetchInviteMe(token);
         if (_binder && _binder->isBinding()) {
@@ -217,6 +219,7 @@ UiTask<> InviteCenterPage::_loadInviteMe() {
         loaded = me;
     } catch (...) {
         failed = true;
+        failure = std::current_exception();
     }
     if (!_loadGeneration.isCurrent(generation)) co_return;
     if (loaded) {
@@ -225,7 +228,11 @@ UiTask<> InviteCenterPage::_loadInviteMe() {
         detachTask(this, _loadPolicyFallback(token), QStringLiteral("invite"));
         detachTask(this, _loadSummary(token), QStringLiteral("invite"));
     }
-    if (failed) _loadError = centerTexts().inviteLoadError();
+    if (failed) {
+        _loadError = ServerErrorCodes::reachMessage(failure).value_or(centerTexts().inviteLoadError());
+        // What was shown stays; the author is told why it is not new.
+        if (_inviteMe) AppSnackBar::show(this, *_loadError);
+    }
     _loading = false;
     _rebuild();
 }

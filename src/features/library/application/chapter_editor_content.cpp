@@ -421,7 +421,7 @@ QCoro::Task<EditorDocument> ChapterEditorContent::_decodeDocumentMarkdownWithRet
 
 // ---- Editor state
 
-void ChapterEditorContent::_ensureEditorState(const EditorDocument &document) {
+void ChapterEditorContent::_ensureEditorState(const EditorDocument &document, bool restoreWritingPosition) {
     if (_editorState) return;
     auto state = std::make_shared<EditorState>(ChapterTextViews::_normalizeDocument(document, _setup.profile()));
     state->setEditable(!_setup.readOnly() && !_inputHeld);
@@ -432,8 +432,8 @@ void ChapterEditorContent::_ensureEditorState(const EditorDocument &document) {
     _lastSelectionOffset = state->selection() ? state->selection()->start.offset : 0;
     _initMentionServiceSync(state->document());
 
-    _restoringWritingPosition = _options.restoreLastPosition;
-    _writingPositionReady = !_options.restoreLastPosition;
+    _restoringWritingPosition = restoreWritingPosition && _options.restoreLastPosition;
+    _writingPositionReady = !_restoringWritingPosition;
     _authorActedWhileRestoring = false;
     if (_restoringWritingPosition) {
         const int generation = _generation;

@@ -348,7 +348,9 @@ private:
                                         QCoro::Task<LoadResult> task);
 
     // Editor state
-    void _ensureEditorState(const EditorDocument &document);
+    // A state made for a document that replaces the text (an import, a history restore) does
+    // not take the writing position back: it belonged to the text that is gone.
+    void _ensureEditorState(const EditorDocument &document, bool restoreWritingPosition = true);
     void _releaseEditorState();
     void _onTransactionApplied();
     void _onSelectionChanged();

@@ -251,9 +251,10 @@ QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument do
     if (liftSaveRefusal) _documentParseIntegrityFailed = false;
     _releaseEditorState();
     const bool wasClean = !_dirty && !_saving;
-    _ensureEditorState(document);
-    // A new state has no caret, and keys without one go nowhere: the author who types at
-    // once writes at the end, until the writing position (if it still fits) moves the caret.
+    _ensureEditorState(document, false);
+    // A new state has no caret, and keys without one go nowhere: the caret waits at the end
+    // of the new text, where the author who types at once writes. The old writing position
+    // belonged to the replaced text and would land in the middle of a word.
     if (const std::optional<TextPosition> end = _editorState->document().lastTextPosition()) {
         _editorState->updateSelection(TextSelection::collapsed(*end), SelectionUpdateReason::searchHighlight,
                                       SelectionExtras::quiet());

@@ -57,12 +57,25 @@ QString chapterNumberLabel(int chapterNumber, const QString &languageCode, Chapt
     return arabic;
 }
 
+bool chapterTitleIsItsNumber(const QString &title, const QString &numberLabel) {
+    const auto bare = [](const QString &text) {
+        QString out;
+        for (const QChar c : text) {
+            if (!c.isSpace()) out += c.toCaseFolded();
+        }
+        return out;
+    };
+    return !numberLabel.isEmpty() && bare(title) == bare(numberLabel);
+}
+
 QString formatChapterTitle(bool autoNumbering, int chapterNumber, PlumetChapterKind kind, const QString &languageCode,
                            ChapterNumberStyle style, const QString &title) {
     const QString trimmed = TextRules::trim(title);
     if (!autoNumbering || kind != PlumetChapterKind::chapter) return trimmed;
     const QString label = chapterNumberLabel(chapterNumber, languageCode, style);
-    return trimmed.isEmpty() ? label : label + QLatin1Char(' ') + trimmed;
+    // A title that is only its number ("Chapter 1", the default name) is not said twice.
+    if (trimmed.isEmpty() || chapterTitleIsItsNumber(trimmed, label)) return label;
+    return label + QLatin1Char(' ') + trimmed;
 }
 
 } // namespace inkvale

@@ -7,9 +7,14 @@
 
 namespace inkvale {
 
+// Whether a chapter's title says no more than its number label ("Chapter 1" and "chapter  1"),
+// ignoring case and white space.
+bool chapterTitleIsItsNumber(const QString &title, const QString &numberLabel);
+
 // The title a chapter is shown with: with automatic numbering a body chapter gets its
-// number label ("第十二回", "Part 12") before the trimmed title; prefaces, appendices and
-// works without automatic numbering show the trimmed title alone.
+// number label ("第十二回", "Part 12") before the trimmed title, or alone when the title is only
+// that label; prefaces, appendices and works without automatic numbering show the trimmed
+// title alone.
 QString formatChapterTitle(bool autoNumbering, int chapterNumber, PlumetChapterKind kind, const QString &languageCode,
                            ChapterNumberStyle style, const QString &title);
 

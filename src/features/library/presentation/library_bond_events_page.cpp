@@ -254,7 +254,7 @@ QCoro::Task<> LibraryBondEventsPage::_addEvent() {
     const QString graphId = _graphId;
     const QString workId = _workId;
     const QString origin = QStringLiteral("manual");
-    const QString title = QStringLiteral("新事件");
+    const QString title = appText(MessageKeys::bondNewEventTitle);
     QCoro::Task<StoryGraphNode> adding = repository->addBondEventNode(laneId, graphId, workId, origin, title);
     const StoryGraphNode added = co_await std::move(adding);
     std::optional<bool> saved;

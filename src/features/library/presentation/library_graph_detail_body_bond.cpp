@@ -10,6 +10,7 @@
 #include "features/story/presentation/tree_view_preferences_store.h"
 #include "features/story/presentation/tree_workspace.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -167,7 +168,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addBondEventToLane(QString laneId) {
     std::optional<StoryGraphNode> event;
     try {
         const QString origin = QStringLiteral("manual");
-        const QString title = QStringLiteral("新事件");
+        const QString title = appText(MessageKeys::bondNewEventTitle);
         event = co_await repository->addBondEventNode(laneId, graphId, workId, origin, title);
     } catch (const StateError &error) {
         if (self) self->_showStateError(error);

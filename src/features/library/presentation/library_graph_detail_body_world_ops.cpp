@@ -11,6 +11,7 @@
 #include "features/story/graph/power_stage_inspector_sheet.h"
 #include "features/story/graph/story_graph_sheet_support.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -357,8 +358,8 @@ QCoro::Task<> LibraryGraphDetailBody::_addPowerStage() {
         largest = std::max(largest, StoryGraphSheetSupport::truncatedNumber(*power, 0, 1000));
     }
     const qint64 value = std::clamp<qint64>(largest + 8, 1, 100);
-    // The same title in every language.
-    const QString title = QStringLiteral("新战力 ") + QString::number(n + 1);
+    // A new stage is named in the language the author reads.
+    const QString title = appText(MessageKeys::libraryNewPowerStageTitle, {{QStringLiteral("number"), QString::number(n + 1)}});
     Json payload = Json::object();
     payload["powerValue"] = value;
     payload["characterCount"] = 0;

@@ -632,7 +632,7 @@ QWidget *LibraryWorkspaceHomePage::_buildMiniCard(const PlumetWork &work) {
     QString meta;
     if (l10n) {
         meta = chapterCountText(*l10n, work.chapterCount, libraryIsChinese()) + QStringLiteral(" · ") +
-               l10n->chapterWords(formatWordCount(work.wordCount));
+               l10n->chapterWords(formatWordCountIn(work.wordCount, libraryLanguageCode()));
     }
     auto *line = new SharedText(meta, sharedTextFont(SharedTextRole::bodySmall), QColor(), 1, card);
     line->setColorSource([] { return SharedSchemeColors::current().onSurfaceVariant; });

@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_word_count_format.h"
+#include "features/stats/application/checkin_streak_cache.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
@@ -84,6 +85,10 @@ void LibraryHomeStatsSection::start() {
     _started = true;
     connect(AppForegroundNotifier::shared(), &AppForegroundNotifier::resumed, this, [this] { requestLoad(); });
     if (_inputs.changes) _inputs.changes(this, [this] { requestLoad(); });
+    // A claim made elsewhere (the statistics) moves the streak on here at once.
+    if (auto *cache = dynamic_cast<CheckinStreakCache *>(_inputs.checkin.get())) {
+        connect(cache, &CheckinStreakCache::claimed, this, [this] { requestLoad(); });
+    }
     if (_inputs.session) {
         _lastStatus = _inputs.session->state().status;
         connect(_inputs.session.get(), &UserSessionController::stateChanged, this, [this] { _onSessionChanged(); });
@@ -129,7 +134,14 @@ QCoro::Task<> LibraryHomeStatsSection::_load() {
     }
     if (!self) co_return;
     _loading = false;
-    if (loaded) _snapshot = loaded;
+    if (loaded) {
+        // A streak the server could not give keeps the one on screen.
+        if (loaded->streakUnknown && _snapshot && !_snapshot->streakUnknown) {
+            loaded->streakDays = _snapshot->streakDays;
+            loaded->streakUnknown = false;
+        }
+        _snapshot = loaded;
+    }
     _render();
     emit loadFinished();
     if (_followUp) {
@@ -147,7 +159,9 @@ void LibraryHomeStatsSection::_render() {
         const QString locale = LocalizationRuntime::current() ? LocalizationRuntime::current()->currentLocale() : language;
         values[0] = shown(appText(MessageKeys::statsWordCountValue,
                                   {{QStringLiteral("count"), formatWordCountCompact(_snapshot->wordCount, locale)}}));
-        values[1] = shown(appText(MessageKeys::statsDaysValue, {{QStringLiteral("count"), QString::number(_snapshot->streakDays)}}));
+        if (!_snapshot->streakUnknown) {
+            values[1] = shown(appText(MessageKeys::statsDaysValue, {{QStringLiteral("count"), QString::number(_snapshot->streakDays)}}));
+        }
         values[2] = shown(appText(MessageKeys::statsReadingMinutesValue,
                                   {{QStringLiteral("count"), QString::number(_snapshot->readingMinutes)}}));
     }

@@ -1,6 +1,7 @@
 #include "features/library/presentation/library_labels.h"
 
 #include "features/community/data/community_category_catalog.h"
+#include "features/community/presentation/community_category_label.h"
 #include "features/library/presentation/library_word_count_format.h"
 #include "app/platform/platform_profile.h"
 #include "l10n/app_localizations.h"
@@ -75,20 +76,7 @@ QList<CommunityCategoryOption> libraryOfflineTypeOptions(CommunityCategoryGroup 
 QString libraryTypeOptionLabel(const AppLocalizations &l10n, const QString &tag) {
     const bool english = l10n.localeName() == QLatin1String("en");
     if (const std::optional<QString> title = CommunityCategoryCatalog::instance().titleFor(tag, english)) return *title;
-    using Label = QString (AppLocalizations::*)() const;
-    static const QHash<QString, Label> builtIn{
-        {QStringLiteral("general"), &AppLocalizations::communityCategoryGeneral},
-        {QStringLiteral("fantasy"), &AppLocalizations::communityCategoryFantasy},
-        {QStringLiteral("scifi"), &AppLocalizations::communityCategoryScifi},
-        {QStringLiteral("martial"), &AppLocalizations::communityCategoryMartial},
-        {QStringLiteral("urban"), &AppLocalizations::communityCategoryUrban},
-        {QStringLiteral("romance"), &AppLocalizations::communityCategoryRomance},
-        {QStringLiteral("ancient"), &AppLocalizations::communityCategoryAncient},
-        {QStringLiteral("literary"), &AppLocalizations::communityCategoryLiterary},
-        {QStringLiteral("essay"), &AppLocalizations::communityCategoryEssay},
-        {QStringLiteral("healing"), &AppLocalizations::communityCategoryHealing}};
-    const auto label = builtIn.constFind(tag);
-    return label == builtIn.constEnd() ? tag : (l10n.*label.value())();
+    return communityCategoryBuiltInLabel(l10n, tag).value_or(tag);
 }
 
 std::optional<QString> libraryDefaultTypeTag(const QList<CommunityCategoryOption> &options) {

@@ -337,7 +337,8 @@ void LibraryMinePage::_rebuild() {
     _number->setText(number);
     _number->setVisible(!number.isEmpty());
     _copy->setVisible(!number.isEmpty());
-    const QString copyTip = appText(QStringLiteral("mineUserIdCopied"));
+    // Named for what a press does; the toast after it says it was done.
+    const QString copyTip = appText(MessageKeys::mineCopyAccountId);
     _copy->setToolTip(copyTip);
     _copy->setAccessibleName(copyTip);
     sharedBindLineIcon(_copy, QStringLiteral("document"), [] { return userTheme().scheme.onSurfaceVariant; }, 16);
@@ -372,6 +373,10 @@ void LibraryMinePage::_rebuildGrowthPreview() {
     _growthPreview = new GrowthMinePreview(_services.growth, userId, [self] { return pushGrowthHome(self); });
     _growthPreview->setProperty("previewKey", key);
     _column->insertWidget(_column->indexOf(_card) + 1, _growthPreview);
+    // Its entry comes under the account card on screen, and so for Tab, whenever it is built.
+    connect(_growthPreview, &GrowthMinePreview::rendered, this, [this] {
+        if (_growthPreview && _growthPreview->entry()) QWidget::setTabOrder(_copy, _growthPreview->entry());
+    });
 }
 
 void LibraryMinePage::_rebuildAppBar() {
@@ -498,9 +503,15 @@ void LibraryMinePage::_rebuildRows() {
 
     const int unread = _services.unread ? _services.unread->totalUnread() : 0;
     const QString messagesMark = unread >= 1 ? QStringLiteral("badge:") + unreadBadgeText(unread) : plain;
-    add(_menuBlock, _menuItem(QStringLiteral("mine-messages-entry"), QStringLiteral("chatBubble"), t.mineMenuMessages(),
-                              signedIn ? t.mineMenuMessagesHint() : t.mineMenuMessagesGuestHint(), messagesMark,
-                              [this] { _open(QStringLiteral("message-center"), QStringLiteral("/messages")); }));
+    QPushButton *messages = _menuItem(QStringLiteral("mine-messages-entry"), QStringLiteral("chatBubble"), t.mineMenuMessages(),
+                                      signedIn ? t.mineMenuMessagesHint() : t.mineMenuMessagesGuestHint(), messagesMark,
+                                      [this] { _open(QStringLiteral("message-center"), QStringLiteral("/messages")); });
+    // The badge is read out with the row.
+    if (unread >= 1) {
+        messages->setAccessibleName(appText(MessageKeys::mineMenuMessagesUnread,
+                                            {{QStringLiteral("title"), t.mineMenuMessages()}, {QStringLiteral("count"), QString::number(unread)}}));
+    }
+    add(_menuBlock, messages);
     add(_menuBlock, _menuItem(QStringLiteral("mine-invites-entry"), QStringLiteral("personAdd"), t.mineMenuInvites(),
                               signedIn ? t.mineMenuInviteHint() : t.mineMenuInviteGuestHint(), plain,
                               [this] { _open(QStringLiteral("invite-center"), QStringLiteral("/invite")); }));

@@ -18,16 +18,17 @@ QString formatWordCount(qint64 count) {
 }
 
 QString formatWordCountIn(qint64 count, const QString &localeName) {
-    // "w" stands for 万, which English does not count in: 292,000 words read "292k" there.
-    return localeName.startsWith(QLatin1String("zh")) ? formatWordCount(count) : formatWordCountCompact(count, localeName);
+    // Each language in its own units: 292,000 words read "292k" in English and "29.2万" in
+    // Chinese, never the "k" or "w" of the other.
+    return formatWordCountCompact(count, localeName);
 }
 
 QString formatWordCountStandalone(qint64 count, const QString &localeName) {
     const QString text = formatWordCountIn(count, localeName);
+    if (localeName.startsWith(QLatin1String("zh"))) return text + QStringLiteral("字");
     if (count >= 1000) {
         return text;
     }
-    if (localeName.startsWith(QLatin1String("zh"))) return text + QStringLiteral("字");
     return text + (count == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
 }
 

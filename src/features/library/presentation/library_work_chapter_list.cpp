@@ -1,6 +1,7 @@
 #include "features/library/presentation/library_work_chapter_list.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/platform/app_clock.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -15,6 +16,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -262,6 +264,17 @@ LibraryWorkChapterList::LibraryWorkChapterList(std::shared_ptr<StoryWorkspaceRep
         AppDiagnostics::log(QStringLiteral("[library_work_chapters] chapter watch failed: ") + error);
     });
     if (const std::optional<QList<PlumetChapter>> current = _watch->current()) _apply(*current);
+    // A language chosen while the list shows: its header, tiles and empty state in it at once.
+    connectRetranslate(this, [this] {
+        if (!_snapshot) return;
+        retireChapterListWidget(_empty);
+        _empty = nullptr;
+        _rebuild();
+    });
+}
+
+void LibraryWorkChapterList::refreshTimes() {
+    if (_snapshot && !_snapshot->isEmpty() && _panel) _showTiles();
 }
 
 void LibraryWorkChapterList::setLeadingWidget(QWidget *widget) {
@@ -420,7 +433,7 @@ void LibraryWorkChapterList::_showTiles() {
     }
     const QList<PlumetChapter> &chapters = *_snapshot;
     const QList<int> positions = visiblePositions(int(chapters.size()), _visibleLimit, _descending);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = _config.clock ? _config.clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
     // The tiles there are take the chapters now shown, in place; only a longer page builds more.
     while (_tiles.size() < positions.size()) _tiles << _newTile();
     while (_tiles.size() > positions.size()) {
@@ -520,6 +533,8 @@ void LibraryWorkChapterTile::setChapter(const PlumetChapter &chapter, const QStr
     _last = last;
     setAccessibleName(title);
     setAccessibleDescription(time + QStringLiteral(", ") + words);
+    // Each row's menu button says whose menu it opens.
+    if (_actions) _actions->setAccessibleName(appText(MessageKeys::commonMoreAbout, {{QStringLiteral("title"), title}}));
     update();
 }
 

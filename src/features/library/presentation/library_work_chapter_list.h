@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace inkvale {
 
+class AppClock;
 class StoryWorkspaceRepository;
 
 // What the work page hands its chapter section.
@@ -42,6 +43,8 @@ struct LibraryWorkChapterListConfig {
     std::function<void(bool descending)> onSortChanged;
     // Asked before a chapter goes: false keeps it (an editor on it could not be saved).
     std::function<QCoro::Task<bool>(QString chapterId)> beforeDeleteChapter;
+    // What the tiles' update times count from; the system clock without one.
+    std::shared_ptr<AppClock> clock;
 };
 
 // One chapter of the list: its title on one line (cut with an ellipsis), the relative update
@@ -114,6 +117,8 @@ public:
 
     void loadMore();
     void toggleSort();
+    // The tiles' update times as of now ("9m ago" moves on).
+    void refreshTimes();
     QCoro::Task<> deleteChapter(PlumetChapter chapter);
     QCoro::Task<> editChapterMeta(PlumetChapter chapter);
 

@@ -191,7 +191,24 @@ bool LibraryWorkCover::_usesStoredCover(const LibraryWorkCoverInputs &inputs) co
     return inputs.repository && inputs.workId && inputs.repository->coverStorage();
 }
 
+void LibraryWorkCover::_followCoverChanges() {
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _usesStoredCover(_inputs) ? _inputs.repository : nullptr;
+    if (repository == _followed.lock()) return;
+    disconnect(_coverChanges);
+    _followed = repository;
+    if (!repository) return;
+    // A cover stored through any view (the designer, an AI cover, an imported picture) is read
+    // again here, whether or not the record this cover was given has caught up.
+    _coverChanges = connect(repository.get(), &StoryWorkspaceRepository::workCoverChanged, this, [this](const QString &workId) {
+        if (!_stored || !_inputs.workId || *_inputs.workId != workId) return;
+        _startThumbnailRead();
+        const LibraryWorkCoverInputs same = _inputs;
+        _apply(false, same);
+    });
+}
+
 void LibraryWorkCover::_apply(bool firstBuild, const LibraryWorkCoverInputs &previous) {
+    _followCoverChanges();
     if (firstBuild || previous.genre != _inputs.genre || previous.workId != _inputs.workId) {
         auto *stack = static_cast<QStackedLayout *>(_stack->layout());
         if (_fallback) {

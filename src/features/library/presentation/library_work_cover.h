@@ -127,8 +127,12 @@ private:
     void _leaveNetwork();
     void _show(Shown shown);
     bool _usesStoredCover(const LibraryWorkCoverInputs &inputs) const;
+    void _followCoverChanges();
 
     LibraryWorkCoverInputs _inputs;
+    QMetaObject::Connection _coverChanges;
+    // The repository whose cover changes are followed.
+    std::weak_ptr<StoryWorkspaceRepository> _followed;
     Shown _shown = Shown::nothing;
     LibraryWorkCoverFallback *_fallback = nullptr;
     LibraryCoverPicture *_picture = nullptr;

@@ -303,11 +303,12 @@ void LibraryWorkDesignSection::_rebuild() {
     _content->show();
 }
 
-QWidget *LibraryWorkDesignSection::_moreButton(const QString &key, std::function<void()> action) {
+QWidget *LibraryWorkDesignSection::_moreButton(const QString &key, const QString &section, std::function<void()> action) {
     const QString label = appText(QString(MessageKeys::commonMore));
     auto *button = new QPushButton(label);
     button->setObjectName(key);
-    button->setAccessibleName(label);
+    // Several cards have one: each says which section it opens.
+    button->setAccessibleName(appText(MessageKeys::commonMoreAbout, {{QStringLiteral("title"), section}}));
     button->setProperty("appButton", QStringLiteral("text"));
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, [action] { action(); });
@@ -336,8 +337,9 @@ QWidget *LibraryWorkDesignSection::_buildPlotOverview() {
         overviewShow(_outlineBody, overviewPlaceholder(56, true));
         _watchOutline(rhythm->id);
     }
-    column->addWidget(new SharedFeatureSectionCard(appText(QString(MessageKeys::creativeOutline)),
-                                                   _moreButton(QStringLiteral("work-outline-more"),
+    const QString outlineTitle = appText(QString(MessageKeys::creativeOutline));
+    column->addWidget(new SharedFeatureSectionCard(outlineTitle,
+                                                   _moreButton(QStringLiteral("work-outline-more"), outlineTitle,
                                                                [open, rhythmId] {
                                                                    if (open) open(StoryDesignGraphKind::rhythm, rhythmId);
                                                                }),
@@ -377,8 +379,9 @@ QWidget *LibraryWorkDesignSection::_buildPlotOverview() {
             overviewShow(_worldBody, overviewPlaceholder(56, true));
             _watchWorld(world->id);
         }
-        column->addWidget(new SharedFeatureSectionCard(appText(QString(MessageKeys::creativeWorld)),
-                                                       _moreButton(QStringLiteral("work-world-more"),
+        const QString worldTitle = appText(QString(MessageKeys::creativeWorld));
+        column->addWidget(new SharedFeatureSectionCard(worldTitle,
+                                                       _moreButton(QStringLiteral("work-world-more"), worldTitle,
                                                                    [open, worldId] {
                                                                        if (open) open(StoryDesignGraphKind::world, worldId);
                                                                    }),
@@ -388,8 +391,9 @@ QWidget *LibraryWorkDesignSection::_buildPlotOverview() {
     _foreshadowingBody = overviewBody(QStringLiteral("work-foreshadowing-body"));
     overviewShow(_foreshadowingBody, overviewPlaceholder(24, false));
     const auto board = _inputs.onOpenForeshadowing;
-    column->addWidget(new SharedFeatureSectionCard(appText(QString(MessageKeys::foreshadowingTitle)),
-                                                   _moreButton(QStringLiteral("work-foreshadowing-more"),
+    const QString foreshadowingTitle = appText(QString(MessageKeys::foreshadowingTitle));
+    column->addWidget(new SharedFeatureSectionCard(foreshadowingTitle,
+                                                   _moreButton(QStringLiteral("work-foreshadowing-more"), foreshadowingTitle,
                                                                [board] {
                                                                    if (board) board();
                                                                }),

@@ -120,7 +120,8 @@ private:
     std::optional<StoryGraph> _firstGraph(const QString &kind) const;
     void _applyGraphs(const QList<StoryGraph> &graphs);
     void _rebuild();
-    QWidget *_moreButton(const QString &key, std::function<void()> action);
+    // "More", named for the section it opens.
+    QWidget *_moreButton(const QString &key, const QString &section, std::function<void()> action);
     // Plot overview.
     QWidget *_buildPlotOverview();
     void _watchOutline(const QString &graphId);

@@ -6,6 +6,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
+#include "app/platform/app_clock.h"
 #include "app/navigation/app_router.h"
 #include "features/story/presentation/story_character_strings.h"
 #include "app/platform/app_tasks.h"
@@ -33,6 +34,7 @@
 #include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/library/presentation/foreshadowing_board_page.h"
 #include "features/library/presentation/library_featured_work_card.h"
+#include "features/library/presentation/library_work_cover.h"
 #include "features/library/presentation/library_work_overview.h"
 #include "features/library/application/library_work_cover_actions.h"
 #include "features/cover/application/cover_action_coordinator.h"
@@ -43,6 +45,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -136,6 +139,7 @@ LibraryWorkPageServices LibraryWorkPageServices::fromRegistry(AppServiceRegistry
     if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
     if (registry.contains<CloudBackupStateStore>()) services.cloudStates = registry.get<CloudBackupStateStore>();
     if (registry.contains<UserSessionController>()) services.session = registry.get<UserSessionController>();
+    if (registry.contains<AppClock>()) services.clock = registry.get<AppClock>();
     services.coverActions = registry.contains<LibraryWorkCoverActions>()
                                 ? registry.get<LibraryWorkCoverActions>()
                                 : libraryWorkCoverActions(CoverActionServices::fromRegistry(registry));
@@ -149,7 +153,12 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     : QWidget(parent), _services(std::move(services)), _workId(std::move(workId)),
       _currentSection(libraryWorkSectionFromTab(tab)) {
     setObjectName(QStringLiteral("library-work-page"));
+    if (!_services.clock) _services.clock = AppClock::system();
     const QPointer<LibraryWorkPage> self(this);
+    // A cover stored anywhere (the designer on the rail, an AI cover) shows here at once.
+    connect(_services.repository.get(), &StoryWorkspaceRepository::workCoverChanged, this, [self](const QString &workId) {
+        if (self && workId == self->_workId) detachTask(self->_followCover(), workPageSource);
+    });
     // Signing in or out changes whose backup the badge shows.
     if (_services.session) {
         connect(_services.session.get(), &UserSessionController::stateChanged, this, [this] { _rebuildCloudBadge(); });
@@ -223,6 +232,8 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
                                      QStringLiteral("text"), _aiToolbar);
     auto *analysis = sharedAppButton(workPageAnalysisLabel(), QStringLiteral("library-work-book-analysis"),
                                     QStringLiteral("text"), _aiToolbar);
+    _workbenchButton = workbench;
+    _analysisButton = analysis;
     toolbarRow->addWidget(workbench);
     toolbarRow->addStretch(1);
     toolbarRow->addWidget(analysis);
@@ -279,14 +290,84 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     layout->addWidget(_frame);
 
     _rebuildSectionControl();
+    // A language chosen while the page is open applies at once, to every section.
+    connectRetranslate(this, [self] {
+        if (self && self->_built) self->_retranslate();
+    });
+    _built = true;
+    _scheduleTimeTick();
     detachTask(_load(), workPageSource);
 }
 
 LibraryWorkPage::~LibraryWorkPage() { *_alive = false; }
 
+void LibraryWorkPage::_retranslate() {
+    _addButton->setToolTip(workPageText(MessageKeys::addChapter));
+    _addButton->setAccessibleName(_addButton->toolTip());
+    _menuButton->setToolTip(workPageText(MessageKeys::libraryMenu));
+    _menuButton->setAccessibleName(_menuButton->toolTip());
+    for (const auto &[button, label] : {std::pair{_workbenchButton, workPageAiWorkbenchLabel()},
+                                        std::pair{_analysisButton, workPageAnalysisLabel()}}) {
+        button->setText(label);
+        button->setAccessibleName(label);
+    }
+    _refreshNotice();
+    _rebuildSectionControl();
+    // The sections build their texts as they are built: built again, they read the new ones.
+    _rebuildBody();
+    _updateAddButton();
+    _refreshTimes();
+}
+
+void LibraryWorkPage::_refreshNotice() {
+    if (_status == WorkStatus::archived) {
+        _notice->setText(workPageText(MessageKeys::libraryWorkArchivedNotice));
+    } else if (_status == WorkStatus::trashed) {
+        _notice->setText(workPageText(MessageKeys::libraryWorkTrashedNotice));
+    }
+    _notice->setVisible(_status != WorkStatus::active);
+}
+
+void LibraryWorkPage::_refreshTimes() {
+    if (_updatedLabel && _work) {
+        _updatedLabel->setText(appText(QString(MessageKeys::libraryLastUpdated),
+                                       {{QStringLiteral("time"), LibraryWorkChapterList::relativeTime(
+                                                                     _work->updatedAt, _services.clock->nowMs())}}));
+    }
+    if (_chapterList) _chapterList->refreshTimes();
+}
+
+void LibraryWorkPage::_scheduleTimeTick() {
+    const QPointer<LibraryWorkPage> self(this);
+    _timeTick = _services.clock->schedule(60'000, [self] {
+        if (!self) return;
+        self->_refreshTimes();
+        self->_scheduleTimeTick();
+    });
+}
+
 void LibraryWorkPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (_heroCountsStale) _followChapterCounts();
+}
+
+QCoro::Task<> LibraryWorkPage::_followCover() {
+    const QPointer<LibraryWorkPage> self(this);
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
+    std::optional<PlumetWork> work;
+    try {
+        work = co_await repository->getWork(_workId);
+    } catch (...) {
+        // The cover on screen reads its stored picture again by itself.
+        co_return;
+    }
+    if (!self || !work || !_work) co_return;
+    _work->coverUri = work->coverUri;
+    if (!_hero) co_return;
+    LibraryWorkCover *cover = _hero->cover()->cover();
+    LibraryWorkCoverInputs inputs = cover->inputs();
+    inputs.coverUri = work->coverUri;
+    cover->setInputs(std::move(inputs));
 }
 
 void LibraryWorkPage::_followChapterCounts() {
@@ -369,12 +450,7 @@ void LibraryWorkPage::_applyWork() {
     const bool readOnly = isReadOnly();
     _menuButton->setVisible(_loadState == LoadState::loaded && !readOnly);
     _rebuildHero();
-    if (_status == WorkStatus::archived) {
-        _notice->setText(workPageText(MessageKeys::libraryWorkArchivedNotice));
-    } else if (_status == WorkStatus::trashed) {
-        _notice->setText(workPageText(MessageKeys::libraryWorkTrashedNotice));
-    }
-    _notice->setVisible(_status != WorkStatus::active);
+    _refreshNotice();
     _rebuildSectionControl();
     _rebuildBody();
     _updateAddButton();
@@ -513,6 +589,7 @@ void LibraryWorkPage::_rebuildBody() {
         config.autoChapterNumbering = _autoChapterNumbering;
         config.chapterNumberStyle = _chapterNumberStyle;
         config.descending = _services.settings && _services.settings->value().preferDescendingSort;
+        config.clock = _services.clock;
         config.onOpenChapter = [self](const QString &chapterId) {
             if (!self) return;
             // In the read section a chapter opens in the reader; elsewhere for writing.

@@ -27,6 +27,8 @@ class QVBoxLayout;
 namespace inkvale {
 
 class AppClipboardService;
+class AppClock;
+class AppTimerHandle;
 class AppFilePicker;
 class AppServiceRegistry;
 class AppSettingsNotifier;
@@ -70,6 +72,8 @@ struct LibraryWorkPageServices {
     // The cover designer's flows; without them the page runs the coordinator on its own
     // repository and picker.
     std::shared_ptr<LibraryWorkCoverActions> coverActions;
+    // What "Updated 9m ago" counts from; the system clock without one.
+    std::shared_ptr<AppClock> clock;
 
     static LibraryWorkPageServices fromRegistry(AppServiceRegistry &registry);
 };
@@ -170,6 +174,14 @@ private:
     // The hero's counts follow the chapter list (chapters added while the work is filled, a
     // body saved elsewhere); a hidden page catches up when it shows.
     void _followChapterCounts();
+    // Takes the work's new cover address after a cover was stored or removed elsewhere.
+    QCoro::Task<> _followCover();
+    // Every text again in the language just chosen.
+    void _retranslate();
+    void _refreshNotice();
+    // The hero's "Updated …" and the tiles' times, as of now; again every minute.
+    void _refreshTimes();
+    void _scheduleTimeTick();
     void _updateAddButton();
     void _scheduleNormalization(LibraryWorkSection section);
     void _replaceLocation();
@@ -208,6 +220,11 @@ private:
     QToolButton *_menuButton = nullptr;
     QScrollArea *_scroll = nullptr;
     QWidget *_aiToolbar = nullptr;
+    QPushButton *_workbenchButton = nullptr;
+    QPushButton *_analysisButton = nullptr;
+    QPointer<QLabel> _updatedLabel;
+    std::unique_ptr<AppTimerHandle> _timeTick;
+    bool _built = false;
     QVBoxLayout *_column = nullptr;
     QPointer<LibraryFeaturedWorkCard> _hero;
     QPointer<QWidget> _heroExtra;

@@ -106,10 +106,8 @@ void LibraryWorkPage::_rebuildHero() {
     extra->setObjectName(QStringLiteral("library-work-hero-meta"));
     auto *wrap = new SharedWrapLayout(10, 4, extra);
     wrap->setContentsMargins(0, 0, 0, 0);
-    auto *updated = new QLabel(appText(QString(MessageKeys::libraryLastUpdated),
-                                       {{QStringLiteral("time"), LibraryWorkChapterList::relativeTime(
-                                                                     _work->updatedAt, QDateTime::currentMSecsSinceEpoch())}}),
-                               extra);
+    auto *updated = new QLabel(extra);
+    _updatedLabel = updated;
     updated->setObjectName(QStringLiteral("library-work-updated"));
     updated->setTextFormat(Qt::PlainText);
     updated->setFont(sharedTextFont(SharedTextRole::bodySmall));
@@ -120,6 +118,7 @@ void LibraryWorkPage::_rebuildHero() {
     });
     wrap->addWidget(updated);
     _heroExtra = extra;
+    _refreshTimes();
 
     LibraryFeaturedWorkCard::Options options;
     options.key = QStringLiteral("work-card-") + _workId;

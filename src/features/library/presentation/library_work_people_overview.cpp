@@ -76,7 +76,7 @@ QWidget *LibraryWorkDesignSection::_heading(const QString &title, const QString 
     const QString more = appText(QString(MessageKeys::commonMore));
     auto *button = new QPushButton(more, heading);
     button->setObjectName(key + QStringLiteral("-more"));
-    button->setAccessibleName(more + QStringLiteral(": ") + title);
+    button->setAccessibleName(appText(MessageKeys::commonMoreAbout, {{QStringLiteral("title"), title}}));
     button->setProperty("appButton", QStringLiteral("text"));
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, [action] {

@@ -110,6 +110,9 @@ QString snapshotReasonLabel(const QString &reason) {
     if (reason == QLatin1String("idle_checkpoint")) return appText(QString(MessageKeys::editorVersionReasonIdleCheckpoint));
     if (reason == QLatin1String("before_import")) return appText(QString(MessageKeys::editorVersionReasonBeforeImport));
     if (reason == QLatin1String("before_restore")) return appText(QString(MessageKeys::editorVersionReasonBeforeRestore));
+    if (reason == QLatin1String("before_cloud_restore")) {
+        return appText(QString(MessageKeys::editorVersionReasonBeforeCloudRestore));
+    }
     return appText(QString(MessageKeys::editorVersionReasonAutosave));
 }
 

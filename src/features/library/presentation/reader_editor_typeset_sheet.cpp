@@ -110,7 +110,7 @@ ReaderEditorTypesetSheet::ReaderEditorTypesetSheet(ReaderStyleController *contro
     auto *heading = readerEditorSheetLabel(appText(QString(MessageKeys::writerFont)), colors.text, true);
     auto *stripArea = new QWidget;
     stripArea->setObjectName(QStringLiteral("typeset-font-strip"));
-    stripArea->setFixedHeight(68);
+    stripArea->setFixedHeight(SharedFontSwiper::stripHeight);
     _stripHost = new QVBoxLayout(stripArea);
     _stripHost->setContentsMargins(0, 0, 0, 0);
 

@@ -73,6 +73,11 @@ QCoro::Task<MessagePage> InkvaleMessageRepository::fetchMessages(MessageQuery qu
         const qint64 total = messageTotal(answer).value_or(entries.size());
         page.hasMore = query.start + page.items.size() < total;
         co_return page;
+    } catch (const AppException &error) {
+        MessagePage failed;
+        failed.failed = true;
+        failed.failureCode = error.AppException::code();
+        co_return failed;
     } catch (const std::exception &) {
         MessagePage failed;
         failed.failed = true;

@@ -31,6 +31,8 @@ struct MessagePage {
     // The server could not be asked or gave no readable answer: the page is empty for that
     // reason, not because there is nothing.
     bool failed = false;
+    // The client's code of that failure ("network_unavailable", "server_error"…).
+    QString failureCode;
 };
 
 struct MessageConversationPage {

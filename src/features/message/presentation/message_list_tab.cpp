@@ -12,6 +12,7 @@
 #include "features/message/domain/composite_message_route_resolver.h"
 #include "features/message/presentation/message_line_icons.h"
 #include "features/message/presentation/message_tile.h"
+#include "features/social_core/domain/server_error_codes.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
@@ -93,36 +94,44 @@ UiTask<> MessageListTab::refresh() { co_await _onRefresh(); }
 
 void MessageListTab::_startLoad() { detachTask(this, _loadMessages(), QStringLiteral("message")); }
 
-UiTask<> MessageListTab::_loadMessages() {
+UiTask<> MessageListTab::_loadMessages(bool replace) {
     const std::shared_ptr<MessageRepository> repository = _services.repository;
     const quint64 generation = _generation.current();
     _loading = true;
     _render();
     if (!repository) co_return;
     MessageQuery query;
-    query.start = _offset;
+    query.start = replace ? 0 : _offset;
     query.limit = pageSize;
     query.type = _type;
     const MessagePage page = co_await repository->fetchMessages(query);
     // A reload since this request started owns the list now.
     if (!_generation.isCurrent(generation)) co_return;
+    _loading = false;
+    if (replace && page.failed && !_items.isEmpty()) {
+        // What was shown stays; the author is told why it is not new.
+        _render();
+        AppSnackBar::show(this, ServerErrorCodes::reachMessage(page.failureCode).value_or(appText(MessageKeys::messageActionFailed)));
+        co_return;
+    }
+    if (replace) {
+        _items.clear();
+        _offset = 0;
+        _readMarkedOnOpen = false;
+    }
     _loadFailed = page.failed;
+    _failureCode = page.failureCode;
     _items.append(page.items);
     // A failed page is asked for again by "Load more": its place in the list stays.
     if (!page.failed) _offset += pageSize;
     _hasMore = page.failed || page.hasMore;
-    _loading = false;
     _render();
     _markReadOnOpen();
 }
 
 UiTask<> MessageListTab::_onRefresh() {
     _generation.invalidate();
-    _items.clear();
-    _offset = 0;
-    _hasMore = true;
-    _readMarkedOnOpen = false;
-    co_await _loadMessages();
+    co_await _loadMessages(true);
 }
 
 void MessageListTab::_onScroll(int value) {
@@ -331,7 +340,8 @@ void MessageListTab::_render() {
     spec.empty = _items.isEmpty();
     spec.hasMore = _hasMore;
     // An empty list the server did not answer for is not "nothing yet".
-    spec.emptyText = _loadFailed && _items.isEmpty() ? appText(MessageKeys::messageActionFailed) : _emptyText;
+    spec.emptyText = !_loadFailed || !_items.isEmpty() ? _emptyText
+                     : ServerErrorCodes::reachMessage(_failureCode).value_or(appText(MessageKeys::messageActionFailed));
     spec.emptyRole = QStringLiteral("bodyLarge");
     spec.loadMoreName = QStringLiteral("message-load-more");
     spec.rowKey = "messageId";

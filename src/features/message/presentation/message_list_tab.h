@@ -67,7 +67,8 @@ public:
     QList<MessageAggregate> _aggregate(const QList<MessageItem> &messages) const;
 
 private:
-    UiTask<> _loadMessages();
+    // `replace`: the first page takes the place of the list once it came; a failure keeps it.
+    UiTask<> _loadMessages(bool replace = false);
     void _startLoad();
     UiTask<> _onRefresh();
     void _onScroll(int value);
@@ -90,6 +91,7 @@ private:
     QList<MessageItem> _items;
     bool _loading = true;
     bool _loadFailed = false;
+    QString _failureCode;
     bool _hasMore = true;
     bool _readMarkedOnOpen = false;
     qint64 _offset = 0;

@@ -11,6 +11,7 @@
 #include "features/message/domain/private_conversations.h"
 #include "features/message/domain/private_message_route_resolver.h"
 #include "features/message/presentation/message_tile.h"
+#include "features/social_core/domain/server_error_codes.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
@@ -94,6 +95,7 @@ UiTask<> MessagePrivateTab::_loadConversations() {
     const MessageConversationPage page = co_await repository->fetchPrivateConversations(_offset);
     if (!_generation.isCurrent(generation)) co_return;
     if (!page.items.isEmpty() || !_conversations.isEmpty()) {
+        _failureCode.clear();
         _merge(page.items);
         _offset += page.items.size();
         _hasMore = page.hasMore;
@@ -117,7 +119,10 @@ UiTask<QList<MessageConversation>> MessagePrivateTab::_loadFallbackConversations
     query.start = 0;
     query.limit = fallbackMessages;
     query.type = MessageType::private_;
+    const QPointer<MessagePrivateTab> self(this);
     const MessagePage page = co_await repository->fetchMessages(query);
+    if (!self) co_return QList<MessageConversation>{};
+    _failureCode = !page.failed ? QString() : page.failureCode.isEmpty() ? QStringLiteral("unknown") : page.failureCode;
     co_return aggregatePrivateConversations(page.items, userId);
 }
 
@@ -233,7 +238,9 @@ void MessagePrivateTab::_render() {
     spec.loading = _loading;
     spec.empty = _conversations.isEmpty();
     spec.hasMore = _hasMore;
-    spec.emptyText = appText(MessageKeys::messagePrivateEmpty);
+    // An empty list the server did not answer for is not "no conversations".
+    spec.emptyText = _failureCode.isEmpty() ? appText(MessageKeys::messagePrivateEmpty)
+                                            : ServerErrorCodes::reachMessage(_failureCode).value_or(appText(MessageKeys::messageActionFailed));
     spec.loadMoreName = QStringLiteral("message-private-load-more");
     spec.rowKey = "peerId";
     const QPointer<MessagePrivateTab> self(this);

@@ -51,6 +51,8 @@ private:
     int _refreshSeed;
     QList<MessageConversation> _conversations;
     bool _loading = true;
+    // Why the fallback list could not be read; empty when it was.
+    QString _failureCode;
     bool _hasMore = true;
     qint64 _offset = 0;
     // A reload starts a new generation; answers of an older one are dropped.

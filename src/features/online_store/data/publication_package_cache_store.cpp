@@ -7,7 +7,9 @@
 #include "shared/data/file_task.h"
 #include "shared/domain/app_exception.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <filesystem>
@@ -117,6 +119,25 @@ QCoro::Task<bool> IoPublicationPackageCacheStore::remove(QString key) {
 QCoro::Task<int> IoPublicationPackageCacheStore::clear() {
     const QString folder = folderPath();
     const auto work = [folder] { return clearCacheFolder(folder); };
+    co_return co_await runFileTask(work);
+}
+
+QCoro::Task<QList<PublicationPackageCacheFile>> IoPublicationPackageCacheStore::files() {
+    const QString folder = folderPath();
+    const auto work = [folder] {
+        QList<PublicationPackageCacheFile> found;
+        const QString suffix = QStringLiteral(".json.gz");
+        // Links are never entries: a listing must not lead a removal out of the folder.
+        const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &entry : entries) {
+            const QString name = entry.fileName();
+            if (!name.endsWith(suffix)) continue;
+            const QString key = name.chopped(suffix.size());
+            if (!isValidKey(key)) continue;
+            found.append({key, entry.lastModified().toMSecsSinceEpoch()});
+        }
+        return found;
+    };
     co_return co_await runFileTask(work);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -9,6 +10,15 @@
 #include <optional>
 
 namespace inkvale {
+
+// A stored package file as a listing sees it.
+struct PublicationPackageCacheFile {
+    QString key;
+    // When it was last written, in milliseconds since the epoch.
+    qint64 modifiedAtMs = 0;
+
+    bool operator==(const PublicationPackageCacheFile &) const = default;
+};
 
 // A byte store of publication packages addressed by storage keys. A key is the account's
 // cache key and the package digest, "<64 hex>_<64 hex>"; any other key is refused with
@@ -25,6 +35,8 @@ public:
     virtual QCoro::Task<bool> remove(QString key) = 0;
     // Removes everything; the number of files that were there, leftovers included.
     virtual QCoro::Task<int> clear() = 0;
+    // Every stored entry with a valid key, in no particular order; leftovers are not entries.
+    virtual QCoro::Task<QList<PublicationPackageCacheFile>> files() = 0;
 
     static bool isValidKey(const QString &key);
 };
@@ -43,6 +55,7 @@ public:
     QCoro::Task<> write(QString key, QByteArray bytes) override;
     QCoro::Task<bool> remove(QString key) override;
     QCoro::Task<int> clear() override;
+    QCoro::Task<QList<PublicationPackageCacheFile>> files() override;
 };
 
 std::shared_ptr<PublicationPackageCacheStore> createPlatformPublicationPackageCacheStore();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/data/json_support.h"
+
 #include <QList>
 #include <QString>
 
@@ -26,6 +28,12 @@ struct OnlineStorePublicationReadMeta {
     bool isAuthorFollowed = false;
     qint64 revisionNo = 0;
 
+    // Texts are taken as they are; a text key holding another type, or a number key holding
+    // a non-number, raises "json_type_error". Flags are set only by the JSON value true.
+    static OnlineStorePublicationReadMeta fromJson(const Json &json);
+    // The fifteen keys in declaration order, absent texts as null.
+    Json toJson() const;
+
     bool operator==(const OnlineStorePublicationReadMeta &) const = default;
 };
 
@@ -42,6 +50,17 @@ struct OnlineStorePublicationPackageDescriptor {
     qint64 sizeBytes = 0;
     QString downloadPath;
     std::optional<OnlineStorePublicationReadMeta> readMeta;
+
+    // Texts are taken as they are (not trimmed); read metadata only from a JSON object. A
+    // text key holding another type, or a number key a non-number, raises "json_type_error".
+    static OnlineStorePublicationPackageDescriptor fromJson(const Json &json);
+    // The descriptor's keys in order; "readMeta" only when there is read metadata.
+    Json toJson() const;
+    // Names a whole package: both ids, the "json.gz" format, two lower-case SHA-256 digests,
+    // a size, and exactly the store's download path of the item.
+    bool isValid() const;
+    // "/social/store/<store item id as a URI component>/package".
+    static QString downloadPathFor(const QString &storeItemId);
 
     bool operator==(const OnlineStorePublicationPackageDescriptor &) const = default;
 };

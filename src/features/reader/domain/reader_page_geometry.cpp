@@ -59,6 +59,13 @@ double _resolveReaderOverflowGuard(const ReaderStyleState &style) {
     return std::clamp(0.16 * fh + (style.fontSize >= 24 ? 0.03 * fh : 0.0), 3.0, 10.0);
 }
 
+ReaderReadingColumn readerReadingColumn(const ReaderStyleState &layoutStyle, double width) {
+    constexpr double measureEms = 36;
+    const double inside = width - layoutStyle.marginLeft - layoutStyle.marginRight;
+    const double column = std::min(inside, measureEms * layoutStyle.fontSize);
+    return {layoutStyle.marginLeft + std::max(0.0, (inside - column) / 2), column};
+}
+
 ReaderPageGeometry readerPageGeometry(const ReaderStyleState &layoutStyle, QSizeF size) {
     const ReaderStyleState &s = layoutStyle;
     ReaderPageGeometry geometry;
@@ -66,7 +73,9 @@ ReaderPageGeometry readerPageGeometry(const ReaderStyleState &layoutStyle, QSize
     geometry.footerBand = band(s.showFooter, s.footerFontSize);
     geometry.topPad = std::max(12.0, s.marginTop);
     geometry.bottomPad = std::max(12.0, s.marginBottom);
-    geometry.contentWidth = std::max(120.0, size.width() - s.marginLeft - s.marginRight);
+    const ReaderReadingColumn column = readerReadingColumn(s, size.width());
+    geometry.left = column.left;
+    geometry.contentWidth = std::max(120.0, column.width);
     geometry.contentHeight = std::max(160.0, size.height() - geometry.topPad - geometry.bottomPad - geometry.headerBand -
                                                  geometry.footerBand - _resolveReaderOverflowGuard(s));
     geometry.indentCharacters = s.textIndentEnabled ? int(std::lround(s.textIndent)) : 0;

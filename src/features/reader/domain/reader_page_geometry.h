@@ -23,8 +23,18 @@ std::optional<QString> _resolveReaderBodyFontFamily(const ReaderStyleState &styl
 // clamp(0.16 f h + (f >= 24 ? 0.03 f h : 0), 3, 10): 7.296 for 24 and 1.6.
 double _resolveReaderOverflowGuard(const ReaderStyleState &style);
 
+// The text column of a page or a scrolled chapter `width` wide: inside the style's side margins,
+// and on a wide window no wider than a reading measure of 36 times the font size, centred.
+struct ReaderReadingColumn {
+    double left = 0;
+    double width = 0;
+};
+ReaderReadingColumn readerReadingColumn(const ReaderStyleState &layoutStyle, double width);
+
 // Where a page puts its text: the same bands and paddings for measuring and drawing.
 struct ReaderPageGeometry {
+    // The text column's left edge.
+    double left = 0;
     double contentWidth = 0;
     double contentHeight = 0;
     double headerBand = 0;

@@ -49,6 +49,7 @@ QToolButton *ReaderChrome::_iconButton(QWidget *parent, const QString &objectNam
     button->setFixedSize(40, 40);
     button->setProperty("readerIcon", icon);
     _buttons.insert(objectName, button);
+    _order.append(button);
     return button;
 }
 

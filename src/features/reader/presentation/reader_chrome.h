@@ -70,6 +70,9 @@ public:
     // 0 hidden, 1 shown; in between while moving.
     double progress() const { return _progress; }
     QToolButton *button(const QString &objectName) const;
+    // The bars' buttons in the order Tab reaches them: the top bar left to right, then the
+    // bottom bar.
+    const QList<QToolButton *> &keyboardOrder() const { return _order; }
     // The community menu's items in order, for the inputs in force.
     static QList<ReaderCommunityMenuAction> communityItems(const ReaderChromeInputs &inputs);
 
@@ -92,6 +95,7 @@ private:
     QLabel *_bookTitle = nullptr;
     QLabel *_chapterTitle = nullptr;
     QHash<QString, QToolButton *> _buttons;
+    QList<QToolButton *> _order;
     QPointer<QMenu> _communityMenu;
     double _progress = 0;
     double _from = 0;

@@ -26,4 +26,9 @@ ReaderColors ReaderColors::_fromPalette(const ReaderThemePalette &palette) {
     return colors;
 }
 
+ReaderAccentTint readerAccentTint(const QColor &accent, const QColor &surface, const QColor &text, double alpha) {
+    const QColor ground = AppColors::over(AppColors::atAlpha(accent, alpha), surface);
+    return {ground, AppThemeContrast::ratio(accent, ground) >= 4.5 ? accent : text};
+}
+
 } // namespace inkvale

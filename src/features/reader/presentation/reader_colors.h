@@ -23,4 +23,12 @@ struct ReaderColors : ReaderThemePalette {
     bool operator==(const ReaderColors &) const = default;
 };
 
+// The accent's tint a chosen row or a value chip sits on, opaque over `surface`, and the ink
+// for it: the accent where it reads at 4.5:1 there, else `text`.
+struct ReaderAccentTint {
+    QColor ground;
+    QColor ink;
+};
+ReaderAccentTint readerAccentTint(const QColor &accent, const QColor &surface, const QColor &text, double alpha);
+
 } // namespace inkvale

@@ -60,25 +60,30 @@ void ReaderContentView::configure(ReaderContentViewConfig config) {
                                _lastAnchorSerial == _config.chapterNavigationSerial;
         _openAt = keepPlace ? _lastAnchor : _config.initialSourceOffset;
         _viewKey = key;
-        // A view made again (a style change, another chapter) takes the keyboard the last one had.
+        // A view made again (a style change, another chapter) takes the keyboard the last one
+        // had; this view holds it meanwhile, so it is never nowhere while the old one goes.
         const QWidget *focus = QApplication::focusWidget();
         const bool hadKeyboard = focus && (focus == this || isAncestorOf(focus));
+        setFocusProxy(nullptr);
+        if (hadKeyboard) setFocus(Qt::OtherFocusReason);
         _clearChild();
         if (document) {
             _document = new ReaderDocumentView(this);
             _document->setGeometry(rect());
-            setFocusProxy(_document);
             _document->show();
-            if (hadKeyboard) _document->setFocus(Qt::OtherFocusReason);
+            setFocusProxy(_document);
         } else {
+            // Shown once its pages are there (_showPages).
             _paged = new ReaderPagedChapterView(this);
             _paged->setGeometry(rect());
-            setFocusProxy(_paged);
-            if (hadKeyboard) _paged->setFocus(Qt::OtherFocusReason);
+            _paged->hide();
         }
+        _passKeyboardOn();
     } else if (!sameReading || old.initialSourceOffset != _config.initialSourceOffset) {
         _openAt = _config.initialSourceOffset;
     }
+    // Read out while this view holds the keyboard for a chapter still being laid out.
+    setAccessibleName(_config.displayTitle);
     _configured = true;
     _rebuild();
 }
@@ -163,7 +168,11 @@ void ReaderContentView::_resolvePagination() {
     _pendingKey = key;
     const quint64 generation = ++_paginationGeneration;
     _latestPagination->store(generation);
-    // The background shows until the pages arrive.
+    // The background shows until the pages arrive; this view keeps the keyboard they had.
+    if (QWidget *focus = QApplication::focusWidget(); focus && (focus == _paged || _paged->isAncestorOf(focus))) {
+        setFocusProxy(nullptr);
+        setFocus(Qt::OtherFocusReason);
+    }
     _paged->hide();
     QPointer<ReaderContentView> self(this);
     const std::function<void(QList<ReaderMeasuredPage>)> done = [self, key, generation](QList<ReaderMeasuredPage> pages) {
@@ -188,6 +197,13 @@ void ReaderContentView::_showPages(QList<ReaderMeasuredPage> pages) {
     _paged->configure(_childConfig(), std::move(pages), _openAt);
     _paged->setGeometry(rect());
     _paged->show();
+    setFocusProxy(_paged);
+    _passKeyboardOn();
+}
+
+void ReaderContentView::_passKeyboardOn() {
+    QWidget *child = _document ? static_cast<QWidget *>(_document.data()) : _paged.data();
+    if (child && child->isVisible() && QApplication::focusWidget() == this) child->setFocus(Qt::OtherFocusReason);
 }
 
 void ReaderContentView::resizeEvent(QResizeEvent *event) {

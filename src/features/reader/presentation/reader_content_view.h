@@ -50,6 +50,8 @@ private:
     void _resolvePagination();
     void _showPages(QList<ReaderMeasuredPage> pages);
     void _clearChild();
+    // The keyboard this view holds goes to the shown chapter view.
+    void _passKeyboardOn();
     ReaderContentViewConfig _childConfig();
 
     ReaderContentViewConfig _config;

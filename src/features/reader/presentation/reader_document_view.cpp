@@ -108,15 +108,7 @@ void ReaderDocumentView::configure(const ReaderContentViewConfig &config, std::o
     _configured = true;
     setAccessibleName(_config.displayTitle);
 
-    const double headerBand = _style.showHeader ? _style.headerFontSize * 1.8 + 8 : 0;
-    const double footerBand = _style.showFooter ? _style.footerFontSize * 1.8 + 8 : 0;
-    const QMargins margins(int(std::lround(_style.marginLeft)), int(std::lround(std::max(12.0, _style.marginTop) + headerBand)),
-                           int(std::lround(_style.marginRight)),
-                           int(std::lround(std::max(12.0, _style.marginBottom) + footerBand)));
-    if (margins != viewportMargins()) {
-        setViewportMargins(margins);
-        _dropLines();
-    }
+    _applyMargins();
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     colors.setColor(QPalette::Text, _config.colors.text);
@@ -557,7 +549,27 @@ void ReaderDocumentView::contextMenuEvent(QContextMenuEvent *event) {
 
 void ReaderDocumentView::resizeEvent(QResizeEvent *event) {
     QTextBrowser::resizeEvent(event);
-    if (event->oldSize().width() != event->size().width()) _dropLines();
+    if (event->oldSize().width() != event->size().width()) {
+        _applyMargins();
+        _dropLines();
+    }
+}
+
+void ReaderDocumentView::_applyMargins() {
+    if (!_configured) return;
+    const double headerBand = _style.showHeader ? _style.headerFontSize * 1.8 + 8 : 0;
+    const double footerBand = _style.showFooter ? _style.footerFontSize * 1.8 + 8 : 0;
+    // The column keeps to the reading measure on a wide window.
+    const ReaderReadingColumn column = readerReadingColumn(_style, width());
+    const int left = int(std::lround(column.left));
+    const int right = std::max(0, width() - left - int(std::lround(column.width)));
+    const QMargins margins(left, int(std::lround(std::max(12.0, _style.marginTop) + headerBand)),
+                           right,
+                           int(std::lround(std::max(12.0, _style.marginBottom) + footerBand)));
+    if (margins != viewportMargins()) {
+        setViewportMargins(margins);
+        _dropLines();
+    }
 }
 
 } // namespace inkvale

@@ -82,6 +82,8 @@ private:
     const std::vector<DocumentLine> &_documentLines() const;
     // The layout changed: lines are found again and a selection made in the old ones goes.
     void _dropLines();
+    // The viewport's margins: the style's, the header and footer bands, the reading measure.
+    void _applyMargins();
     std::optional<ReaderSelectionAction> _selectionCommand(const QString &action) const;
     void _showToolbar();
     void _openMenu(QPoint at);

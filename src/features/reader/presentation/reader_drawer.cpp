@@ -5,6 +5,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
+#include "app/shell/app_sheet.h"
 #include "app/shell/keyboard_return.h"
 #include "features/reader/presentation/reader_annotation_visuals.h"
 #include "features/reader/presentation/reader_copy.h"
@@ -13,6 +14,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_drawers.h"
+#include "shared/presentation/shared_line_icons.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,27 +51,6 @@ bool chapterExists(const ReaderBookSnapshot &book, const QString &chapterId) {
                        [&](const ReaderChapterSnapshot &c) { return c.id == chapterId; });
 }
 
-// A record row that the keyboard and screen readers can press too.
-class KeyTapFilter : public QObject {
-public:
-    KeyTapFilter(QWidget *row, std::function<void()> tap) : QObject(row), _tap(std::move(tap)) {
-        row->setFocusPolicy(Qt::StrongFocus);
-        row->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
-        if (_tap) _tap();
-        return true;
-    }
-
-private:
-    std::function<void()> _tap;
-};
-
 void clearColumn(QWidget *rows) {
     QLayout *layout = rows->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -81,6 +63,8 @@ QWidget *scrollingColumn(QWidget *parent, QWidget **rows) {
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard (and scroll into view as they do), not the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The panel's surface shows through.
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
@@ -106,6 +90,39 @@ QListWidgetItem *headingItem(const QString &text, const QColor &color) {
     item->setFont(font);
     return item;
 }
+
+// The last result of a chapter's group carries the divider below it, drawn in the room the
+// delegate adds: a divider of its own would be one more, empty, item for a screen reader.
+constexpr int groupEndRole = Qt::UserRole + 1;
+constexpr int groupDividerHeight = 9;
+
+class SearchGroupDelegate final : public QStyledItemDelegate {
+public:
+    SearchGroupDelegate(QColor divider, QObject *parent) : QStyledItemDelegate(parent), _divider(std::move(divider)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.data(groupEndRole).toBool()) size.rheight() += groupDividerHeight;
+        return size;
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        if (!index.data(groupEndRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        item.rect.adjust(0, 0, 0, -groupDividerHeight);
+        QStyledItemDelegate::paint(painter, item, index);
+        const int y = option.rect.bottom() - groupDividerHeight / 2;
+        painter->save();
+        painter->setPen(QPen(_divider, 1));
+        painter->drawLine(option.rect.left(), y, option.rect.right(), y);
+        painter->restore();
+    }
+
+private:
+    QColor _divider;
+};
 
 } // namespace
 
@@ -152,9 +169,12 @@ void ReaderTocSheet::setInputs(const ReaderDrawerInputs &inputs) {
 
 void ReaderTocSheet::_fill() {
     const ReaderColors &c = _inputs.colors;
+    // The selected row is the chapter being read: in the accent where that reads on its tint.
+    const ReaderAccentTint chosen = readerAccentTint(c.accent, c.surface, c.text, 0.10);
     _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; padding-left: 12px; }"
-                                        "QListWidget::item:selected, QListWidget::item:hover { background: %2; }")
-                             .arg(drawerCss(c.text), drawerCss(AppColors::atAlpha(c.accent, 0.10))));
+                                        "QListWidget::item:hover { background: %2; }"
+                                        "QListWidget::item:selected { background: %2; color: %3; }")
+                             .arg(drawerCss(c.text), drawerCss(chosen.ground), drawerCss(chosen.ink)));
     const int count = int(_inputs.book.chapters.size());
     if (_list->count() != count) {
         _list->clear();
@@ -167,8 +187,9 @@ void ReaderTocSheet::_fill() {
         const QString text = _formatDrawerChapterTitle(i, chapter.title, chapter.displayTitle, chapter.isSpecial);
         item->setText(current ? text + QStringLiteral("  ✓") : text);
         item->setSizeHint(QSize(0, rowHeight));
-        item->setForeground(current ? c.accent : c.text);
-        if (current) _list->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+        item->setForeground(current ? chosen.ink : c.text);
+        // Selected, so a screen reader says which chapter is being read.
+        if (current) _list->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
         item->setData(Qt::AccessibleTextRole, text);
     }
     _scheduleAlignCurrentChapter();
@@ -237,17 +258,14 @@ void ReaderBookmarksSheet::_fill() {
         options.meta = available ? ReaderCopy::position() + QLatin1Char(' ') + QString::number(bookmarkOffset(bookmark))
                                  : ReaderCopy::chapterUnavailable();
         options.trailing = remove;
-        std::function<void()> tap;
         if (available) {
-            tap = [actions, bookmark] {
+            options.onTap = [actions, bookmark] {
                 if (actions.bookmarkChosen) actions.bookmarkChosen(bookmark);
             };
-            options.onTap = tap;
         }
         auto *tile = new SharedDrawerRecordTile(colors, options, _rows);
         tile->setObjectName(QStringLiteral("reader-bookmark-row"));
         tile->setAccessibleName(options.title + QStringLiteral(", ") + options.meta);
-        if (tap) new KeyTapFilter(tile, tap);
         column->addWidget(tile);
     }
     column->addStretch(1);
@@ -305,18 +323,15 @@ void ReaderDrawerAnnotationsTab::_fill() {
         options.body = annotation.body;
         options.leading = new SharedDrawerTextBadge(badgeLetter(annotation.type),
                                                     readerAnnotationColor(annotation.type, annotation.highlightColor));
-        std::function<void()> tap;
         if (available) {
             const ReaderDrawerActions actions = _inputs.actions;
-            tap = [actions, annotation] {
+            options.onTap = [actions, annotation] {
                 if (actions.annotationChosen) actions.annotationChosen(annotation);
             };
-            options.onTap = tap;
         }
         auto *tile = new SharedDrawerRecordTile(colors, options, _rows);
         tile->setObjectName(QStringLiteral("reader-annotation-row"));
         tile->setAccessibleName(options.title + QStringLiteral(", ") + options.meta);
-        if (tap) new KeyTapFilter(tile, tap);
         column->addWidget(tile);
     }
     column->addStretch(1);
@@ -346,8 +361,13 @@ ReaderDrawerSearchTab::ReaderDrawerSearchTab(const ReaderDrawerInputs &inputs, Q
     _field->setObjectName(QStringLiteral("reader-search-field"));
     _field->setPlaceholderText(ReaderCopy::searchHint());
     _field->setAccessibleName(ReaderCopy::searchHint());
+    sharedAddSearchGlyph(_field, c.secondaryText, 18, ReaderCopy::search());
+    // The field's clear button is a button of its own for a screen reader.
+    const QList<QToolButton *> glyphs = _field->findChildren<QToolButton *>();
     _field->setClearButtonEnabled(true);
-    _field->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    for (QToolButton *button : _field->findChildren<QToolButton *>()) {
+        if (!glyphs.contains(button)) button->setAccessibleName(appText(QStringLiteral("desktopChapterTreeClearSearch")));
+    }
     column->addWidget(_field);
     _stats = new QLabel(this);
     _stats->setObjectName(QStringLiteral("reader-search-stats"));
@@ -362,6 +382,7 @@ ReaderDrawerSearchTab::ReaderDrawerSearchTab(const ReaderDrawerInputs &inputs, Q
     _resultList->setAccessibleName(ReaderCopy::search());
     _resultList->setWordWrap(true);
     _resultList->setTextElideMode(Qt::ElideRight);
+    _resultList->setItemDelegate(new SearchGroupDelegate(c.divider, _resultList));
     for (QListWidget *list : {_historyList, _resultList}) {
         list->setFrameShape(QFrame::NoFrame);
         list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; }"
@@ -585,16 +606,14 @@ void ReaderDrawerSearchTab::_show() {
     for (const auto &[chapter, group] : _groupedResults()) {
         const QString title = chapter < _inputs.book.chapters.size() ? _inputs.book.chapters.at(chapter).title : QString();
         _resultList->addItem(headingItem(title + QStringLiteral(" (") + QString::number(group.size()) + QLatin1Char(')'), c.accent));
+        QListWidgetItem *last = nullptr;
         for (const ReaderSearchResult &result : group) {
-            auto *item = new QListWidgetItem(result.snippet);
-            item->setData(Qt::UserRole, resultIndex++);
-            item->setToolTip(result.snippet);
-            _resultList->addItem(item);
+            last = new QListWidgetItem(result.snippet);
+            last->setData(Qt::UserRole, resultIndex++);
+            last->setToolTip(result.snippet);
+            _resultList->addItem(last);
         }
-        auto *divider = new QListWidgetItem;
-        divider->setFlags(Qt::NoItemFlags);
-        divider->setSizeHint(QSize(0, 9));
-        _resultList->addItem(divider);
+        if (last) last->setData(groupEndRole, true);
     }
     _stack->setCurrentWidget(_resultList);
 }
@@ -670,7 +689,37 @@ void ReaderDrawer::open() {
     _place();
     show();
     raise();
-    if (_tabs) _tabs->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes to what the tab shows (the contents with the current chapter, the
+    // first bookmark), else to the tabs.
+    const QList<QWidget *> stops = _keyboardStops();
+    if (stops.size() > 1) {
+        stops.at(1)->setFocus(Qt::OtherFocusReason);
+    } else if (!stops.isEmpty()) {
+        stops.first()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QList<QWidget *> ReaderDrawer::_keyboardStops() const {
+    QList<QWidget *> stops;
+    if (!_tabs) return stops;
+    stops << _tabs->tabBar();
+    QWidget *page = _tabs->pages()->currentWidget();
+    if (!page) return stops;
+    // Rows are made again whenever the lists change, so the window's chain does not follow
+    // the screen: the order is where they stand.
+    QList<QWidget *> inside = AppSheetFrame::focusablesIn(page);
+    const auto place = [this](QWidget *widget) { return widget->mapTo(_panel, QPoint(0, 0)); };
+    std::stable_sort(inside.begin(), inside.end(), [&](QWidget *a, QWidget *b) {
+        const QPoint pa = place(a);
+        const QPoint pb = place(b);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return stops + inside;
+}
+
+bool ReaderDrawer::focusNextPrevChild(bool next) {
+    if (!isVisible()) return QWidget::focusNextPrevChild(next);
+    return AppSheetFrame::cycleFocus(_keyboardStops(), next) || QWidget::focusNextPrevChild(next);
 }
 
 void ReaderDrawer::close() {

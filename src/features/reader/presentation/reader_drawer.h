@@ -193,10 +193,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab and Shift+Tab stay in the open drawer: the tabs, then the shown tab top to bottom.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void _buildTabs();
     void _place();
+    QList<QWidget *> _keyboardStops() const;
 
     QPointer<QWidget> _host;
     QPointer<QWidget> _focusBefore;

@@ -8,6 +8,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_file_picker.h"
+#include "app/shell/app_sheet.h"
 #include "app/shell/app_url_launcher.h"
 #include "app/theme_service.h"
 #include "features/cover/application/cover_font_service.h"
@@ -24,6 +25,8 @@
 #include "features/reader/presentation/reader_settings_sheet.h"
 #include "features/reader/presentation/reader_chrome.h"
 #include "features/reader/presentation/reader_content_view.h"
+#include "features/reader/presentation/reader_document_view.h"
+#include "features/reader/presentation/reader_paged_chapter_view.h"
 #include "features/reader/presentation/reader_copy.h"
 #include "features/stats/application/stats_providers.h"
 #include "features/stats/data/reading_stat_provider.h"
@@ -42,6 +45,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -92,7 +96,8 @@ ReaderPage::ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWi
     _background = new ReaderBackgroundLayer(this);
     _content = new ReaderContentView(this);
     _content->hide();
-    setFocusProxy(_content);
+    // The page holds the keyboard itself while no text is shown (loading, a failure).
+    setFocusPolicy(Qt::StrongFocus);
     _status = new QLabel(this);
     _status->setObjectName(QStringLiteral("reader-status"));
     _status->setAlignment(Qt::AlignCenter);
@@ -440,7 +445,8 @@ void ReaderPage::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // The centre tap, from the text: a control on the bars keeps its own Return.
-        if (QWidget *focus = QApplication::focusWidget(); !focus || focus == _content || _content->isAncestorOf(focus)) {
+        if (QWidget *focus = QApplication::focusWidget();
+            !focus || focus == this || focus == _content || _content->isAncestorOf(focus)) {
             _toggleChrome();
             event->accept();
             return;
@@ -514,15 +520,34 @@ void ReaderPage::_rebuild() {
     _status->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
 
     const auto showOnly = [this](bool content, bool progress, const QString &status) {
-        _content->setVisible(content);
-        // The text takes the keyboard once it shows when the layer the reader opened in holds
-        // it (as it does while the book loads); a control that has it keeps it.
-        if (QWidget *focus = QApplication::focusWidget(); content && isVisible() && focus && focus->isAncestorOf(this)) {
-            _content->setFocus(Qt::OtherFocusReason);
+        QWidget *focus = QApplication::focusWidget();
+        if (!content) {
+            // While a chapter loads the page itself holds the keyboard the text had, so the
+            // keys go on working (the hidden text would drop it to the window's next control).
+            if (focus && (focus == _content || _content->isAncestorOf(focus))) {
+                setFocusProxy(nullptr);
+                setFocus(Qt::OtherFocusReason);
+            }
+            setFocusProxy(nullptr);
+            _content->setVisible(false);
+        } else {
+            _content->setVisible(true);
+            setFocusProxy(_content);
+            // The text takes the keyboard once it shows when the page or the layer the reader
+            // opened in holds it (as they do while the book loads); a control that has it keeps it.
+            if (isVisible() && focus && (focus == this || focus->isAncestorOf(this))) _content->setFocus(Qt::OtherFocusReason);
         }
         _progress->setVisible(progress);
         _status->setText(status);
         _status->setVisible(!status.isEmpty());
+        // What a screen reader says of the page while it holds the keyboard itself.
+        QString name = status;
+        if (name.isEmpty() && progress) name = appText(QStringLiteral("readerLoading"));
+        if (name.isEmpty() && _book) name = TextRules::trim(_book->title);
+        if (name.isEmpty() && _book && !_book->chapters.isEmpty()) {
+            name = _readerDisplayChapterTitle(_book->chapters.at(std::clamp(_chapterIndex, 0, int(_book->chapters.size()) - 1)));
+        }
+        setAccessibleName(name);
     };
     if (!_loaded) {
         showOnly(false, true, QString());
@@ -624,8 +649,42 @@ void ReaderPage::_rebuild() {
     }
     showOnly(true, false, QString());
     _content->configure(std::move(config));
+    _orderKeyboard();
     _applyChrome();
     _refreshDrawer();
+}
+
+void ReaderPage::_orderKeyboard() {
+    QWidget *view = _content->pagedView() ? static_cast<QWidget *>(_content->pagedView()) : _content->documentView();
+    if (!view || view == _keyboardOrderedView) return;
+    _keyboardOrderedView = view;
+    // A chapter's view is made after the bars, so it would come last in the window's Tab chain
+    // and Tab would leave the reader from the text: the bars follow it instead.
+    QWidget *previous = view;
+    for (QToolButton *button : _chrome->keyboardOrder()) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+}
+
+void ReaderPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Opened by a click, a key or a screen reader's press, the reader takes the keyboard from
+    // the page it covers; after the router or layer that showed it has placed its own focus.
+    QPointer<ReaderPage> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self) self->_takeKeyboardOnOpening();
+    }, Qt::QueuedConnection);
+}
+
+void ReaderPage::_takeKeyboardOnOpening() {
+    if (!isVisible()) return;
+    QWidget *focus = QApplication::focusWidget();
+    // Never from another window, nor when nothing has it (the window is not active).
+    if (!focus || focus->window() != window() || focus == this || isAncestorOf(focus)) return;
+    // A sheet open over the reader keeps it.
+    if (AppSheetFrame *sheet = AppSheetFrame::topmostIn(window()); sheet && !sheet->isAncestorOf(this)) return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void ReaderPage::_applyChrome() {

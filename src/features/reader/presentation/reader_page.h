@@ -208,6 +208,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     static UiTask<> _loadBook(QPointer<ReaderPage> self, quint64 generation);
@@ -237,6 +238,9 @@ private:
     void _onPageChanged(int pageIndex, int pageCount, qint64 anchor);
     void _openLink(const QString &link);
     void _layoutLayers();
+    // Tab goes from the chapter's text to the bars' buttons.
+    void _orderKeyboard();
+    void _takeKeyboardOnOpening();
     bool _currentChapterBookmarked() const;
 
     ReaderPageInputs _inputs;
@@ -290,6 +294,7 @@ private:
     ReaderChrome *_chrome = nullptr;
     ReaderTapOverlay *_tapOverlay = nullptr;
     ReaderDrawer *_drawer = nullptr;
+    QPointer<QWidget> _keyboardOrderedView;
     int _drawerTab = 0;
     // Source texts of chapters read for the search only, by chapter id.
     QHash<QString, QString> _searchSourceTexts;

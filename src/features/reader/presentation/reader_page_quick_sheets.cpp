@@ -144,11 +144,15 @@ UiTask<> ReaderPage::_showBrightnessSheet() {
     };
     const std::function<void(std::optional<QString>)> applyPath = callbacks.backgroundImagePath;
     callbacks.pickCustomImage = [self, applyPath] { return quickPickAndApply(self, applyPath); };
-    const AppSheet::Builder builder = [controller, callbacks](AppSheetFrame &) -> QWidget * {
+    const AppSheet::Builder builder = [controller, callbacks](AppSheetFrame &frame) -> QWidget * {
         if (!controller) return new QWidget;
         auto *sheet = new ReaderBrightnessSheet(controller->state(), callbacks);
-        QObject::connect(controller, &ReaderStyleController::changed, sheet,
-                         [sheet, controller] { sheet->setStyle(controller->state()); });
+        const QPointer<AppSheetFrame> owner(&frame);
+        // A theme chosen here recolours the panel around the sheet with the sheet itself.
+        QObject::connect(controller, &ReaderStyleController::changed, sheet, [sheet, controller, owner] {
+            sheet->setStyle(controller->state());
+            if (owner) owner->setSurfaceColor(sheet->sheetColors().surface);
+        });
         return sheet;
     };
     AppSheetConfig config = quickSheetConfig(QStringLiteral("reader-brightness"), false, _surfaceColors());

@@ -38,7 +38,9 @@ ReaderPageWidget::ReaderPageWidget(ReaderPageContent content, ReaderPageHandlers
     setObjectName(QStringLiteral("reader-page"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The pager holds the keyboard for its pages and hands their keys on: a page that held it
+    // would drop it to the window's next control when it is turned away and hidden.
+    setFocusPolicy(Qt::NoFocus);
     if (!_handlers.clock) _handlers.clock = AppClock::system();
     _build();
     _updateAccessibleName();
@@ -75,7 +77,7 @@ void ReaderPageWidget::_build() {
     double topPad = geometry.topPad;
     if (!entries.isEmpty() && !entries.first().startsParagraph) topPad = std::max(0.0, topPad - std::min(6.0, 0.4 * topPad));
     double y = geometry.headerBand + topPad;
-    const double left = style.marginLeft;
+    const double left = geometry.left;
     const double width = geometry.contentWidth;
     const QTextCharFormat base = baseFormat(_content.colors);
     for (int i = 0; i < entries.size(); ++i) {
@@ -161,7 +163,8 @@ void ReaderPageWidget::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const ReaderStyleState &style = _content.style;
     const ReaderPageGeometry geometry = readerPageGeometry(style, size());
-    const QRectF column(style.marginLeft, 0, std::max(0.0, width() - style.marginLeft - style.marginRight), height());
+    const ReaderReadingColumn text = readerReadingColumn(style, width());
+    const QRectF column(text.left, 0, std::max(0.0, text.width), height());
 
     if (style.showHeader) {
         const ReaderPageHeader header{_content.displayTitle, _content.colors,
@@ -244,7 +247,6 @@ void ReaderPageWidget::mousePressEvent(QMouseEvent *event) {
         event->ignore();
         return;
     }
-    setFocus(Qt::MouseFocusReason);
     _pressLine = hit->first;
     _pressPoint = event->position();
     _moved = false;

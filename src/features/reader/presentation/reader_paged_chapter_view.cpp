@@ -406,6 +406,8 @@ void ReaderPagedChapterView::mouseReleaseEvent(QMouseEvent *event) {
     }
     _dragging = false;
     event->accept();
+    // A tap on a side started a turn as this release reached the page first: it goes on.
+    if (_motion == Motion::turn) return;
     double page = _position;
     if (_velocity < -0.1) page -= 0.5;
     if (_velocity > 0.1) page += 0.5;

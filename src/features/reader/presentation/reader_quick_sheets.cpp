@@ -110,7 +110,7 @@ ReaderQuickTypesetSheet::ReaderQuickTypesetSheet(const ReaderColors &colors, con
     auto *heading = new SharedPanelSectionTitle(ReaderCopy::fontFamily(), panel);
     auto *stripArea = new QWidget;
     stripArea->setObjectName(QStringLiteral("reader-quick-font-strip"));
-    stripArea->setFixedHeight(68);
+    stripArea->setFixedHeight(SharedFontSwiper::stripHeight);
     _stripHost = new QVBoxLayout(stripArea);
     _stripHost->setContentsMargins(0, 0, 0, 0);
 
@@ -193,6 +193,8 @@ QString ReaderQuickTypesetSheet::_resolveSelectedFontIdForOptions() const {
 void ReaderQuickTypesetSheet::_rebuildStrip() {
     if (_strip) {
         _stripHost->removeWidget(_strip);
+        // Gone from the screen and from a screen reader at once, not only when deleted.
+        _strip->hide();
         _strip->deleteLater();
         _strip = nullptr;
     }
@@ -349,6 +351,7 @@ void ReaderBrightnessSheet::_restyle() {
     _readerSurfaceTheme(this, colors);
     if (auto *section = qobject_cast<SharedPanelSectionCard *>(_brightnessCard)) section->setColors(panel);
     for (SharedPanelSliderCard *card : _brightnessCard->findChildren<SharedPanelSliderCard *>()) card->setColors(panel);
+    _brightness->setColors(panel);
     // The appearance sheet may be inside one of its own callbacks: its configuration, and the
     // callback running, are replaced once that has returned.
     if (_appearance && !_appearanceUpdateQueued) {

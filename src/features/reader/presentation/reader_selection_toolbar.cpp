@@ -7,6 +7,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_line_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -127,6 +128,17 @@ QPoint ReaderSelectionToolbar::placement(QSize size, QPoint anchor, QRect page, 
 
 void ReaderSelectionToolbar::hideEvent(QHideEvent *event) {
     QFrame::hideEvent(event);
+    // Closed while it had the keyboard (a button pressed from the keys), it gives it to the
+    // view whose text it served: a sheet the button opens then returns it there, not to the
+    // window's first control.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+            if (up->isVisible() && up->isEnabled() && (up->focusPolicy() & Qt::ClickFocus)) {
+                up->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     emit closed();
 }
 

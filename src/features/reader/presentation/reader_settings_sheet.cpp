@@ -1,5 +1,7 @@
 #include "features/reader/presentation/reader_settings_sheet.h"
 
+#include "features/reader/presentation/reader_colors.h"
+
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
 #include "features/reader/application/reader_style_controller.h"
@@ -101,14 +103,12 @@ ReaderSettingSlider::ReaderSettingSlider(const QString &label, const QString &va
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(6);
     auto *row = new QHBoxLayout;
-    auto *name = new QLabel(label, this);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(sheetCss(colors.text)));
-    row->addWidget(name, 1);
+    _name = new QLabel(label, this);
+    row->addWidget(_name, 1);
     _value = new QLabel(this);
     _value->setObjectName(QStringLiteral("reader-setting-value"));
-    _value->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 10px; }")
-                              .arg(sheetCss(colors.accent), sheetCss(AppColors::atAlpha(colors.accent, 0.12))));
     row->addWidget(_value);
+    setColors(colors);
     column->addLayout(row);
     _slider = new QSlider(Qt::Horizontal, this);
     _slider->setRange(0, _divisions);
@@ -122,6 +122,14 @@ ReaderSettingSlider::ReaderSettingSlider(const QString &label, const QString &va
         const double next = _minimum + (_maximum - _minimum) * step / _divisions;
         if (_onChanged) _onChanged(next);
     });
+}
+
+void ReaderSettingSlider::setColors(const SharedPanelColors &colors) {
+    _name->setStyleSheet(QStringLiteral("color: %1;").arg(sheetCss(colors.text)));
+    // Opaque, so the value's contrast does not depend on the cards under it.
+    const ReaderAccentTint chip = readerAccentTint(colors.accent, colors.surface, colors.text, 0.12);
+    _value->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 10px; }")
+                              .arg(sheetCss(chip.ink), sheetCss(chip.ground)));
 }
 
 void ReaderSettingSlider::setValue(double value, const QString &valueText) {

@@ -47,6 +47,8 @@ public:
 
     // Shows another value without reporting it.
     void setValue(double value, const QString &valueText);
+    // The label and the value chip in another sheet's colours.
+    void setColors(const SharedPanelColors &colors);
     double thumbValue() const;
     QSlider *slider() const { return _slider; }
     QLabel *valueLabel() const { return _value; }
@@ -62,6 +64,7 @@ private:
     bool _syncing = false;
     std::function<void(double)> _onChanged;
     QSlider *_slider;
+    QLabel *_name;
     QLabel *_value;
 };
 

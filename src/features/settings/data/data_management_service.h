@@ -50,6 +50,10 @@ struct DataRestorePreview {
     bool operator==(const DataRestorePreview &) const = default;
 };
 
+// How far a restore is: the archive's files written so far and their number, heard on the
+// thread that asked for the restore.
+using DataRestoreProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Everything the application keeps on this computer beyond single settings: the works backup
 // archive, its preview and restore, cache clearing, the wipe, and where the folders are. One
 // operation at a time: another call meanwhile fails with "data_management_busy".
@@ -61,7 +65,7 @@ public:
     virtual QCoro::Task<DataBackupResult> backupWorks(QString targetFolder) = 0;
     virtual QCoro::Task<DataBackupResult> createTemporaryBackupPackage() = 0;
     virtual QCoro::Task<DataRestorePreview> previewRestore(QString archivePath) = 0;
-    virtual QCoro::Task<> restoreWorks(QString archivePath) = 0;
+    virtual QCoro::Task<> restoreWorks(QString archivePath, DataRestoreProgress progress = {}) = 0;
     virtual QCoro::Task<DataCacheClearResult> clearCaches() = 0;
     virtual QCoro::Task<> clearAllLocalData() = 0;
     // Whether an operation runs now.

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <fcntl.h>
@@ -178,6 +180,26 @@ bool dmManifestHas(const Json &manifest, const char *key, Check isOfType) {
     return true;
 }
 
+// Carries a worker's progress to the thread of the restore; after stop() nothing more arrives.
+class DataRestoreProgressRelay {
+public:
+    explicit DataRestoreProgressRelay(DataRestoreProgress callback) : _state(std::make_shared<State>(std::move(callback))) {}
+    void post(qint64 done, qint64 total) const {
+        if (!_state->callback) return;
+        QMetaObject::invokeMethod(
+            qApp, [state = _state, done, total] { if (!state->stopped) state->callback(done, total); }, Qt::QueuedConnection);
+    }
+    void stop() { _state->stopped = true; }
+
+private:
+    struct State {
+        explicit State(DataRestoreProgress callback) : callback(std::move(callback)) {}
+        const DataRestoreProgress callback;
+        bool stopped = false;
+    };
+    std::shared_ptr<State> _state;
+};
+
 class IoDataManagementService final : public DataManagementService {
 public:
     IoDataManagementService(std::shared_ptr<AppDatabase> database, AppPackageInfo packageInfo,
@@ -210,7 +232,8 @@ public:
     QCoro::Task<DataRestorePreview> previewRestore(QString archivePath) override {
         const Busy busy(this);
         const WorksBackupLimits limits = _options.limits;
-        const QStringList tables = {QStringLiteral("story_works")};
+        // The chapters only so that an archive holding fewer than its manifest names is refused here.
+        const QStringList tables = {QStringLiteral("story_works"), QStringLiteral("story_chapters")};
         const auto read = [archivePath, tables, limits] { return WorksBackupArchive::read(archivePath, tables, limits); };
         const WorksBackupContents contents = co_await runFileTask(read);
         const Json &manifest = contents.manifest;
@@ -219,8 +242,8 @@ public:
         const bool hasCreatedAt = dmManifestHas(manifest, "createdAt", isText);
         dmManifestHas(manifest, "appVersion", isText);
         const bool hasSchema = dmManifestHas(manifest, "schemaVersion", isNumber);
-        const bool hasWorkCount = dmManifestHas(manifest, "workCount", isNumber);
-        const bool hasFileCount = dmManifestHas(manifest, "fileCount", isNumber);
+        dmManifestHas(manifest, "workCount", isNumber);
+        dmManifestHas(manifest, "fileCount", isNumber);
 
         QSet<QString> backupTitles;
         const QList<Json> works = contents.rows.value(QStringLiteral("story_works"));
@@ -249,12 +272,13 @@ public:
         std::optional<QDateTime> created;
         if (hasCreatedAt) created = WorksBackupArchive::parseManifestTime(json::toQString(manifest.at("createdAt").get<std::string>()));
         preview.createdAt = created.value_or(QDateTime::fromMSecsSinceEpoch(0));
-        preview.workCount = hasWorkCount ? int(manifest.at("workCount").get<double>()) : int(works.size());
-        preview.fileCount = hasFileCount ? int(manifest.at("fileCount").get<double>()) : 0;
+        // What the archive holds, which the reading checked against what its manifest names.
+        preview.workCount = int(works.size());
+        preview.fileCount = int(contents.fileEntries.size());
         co_return preview;
     }
 
-    QCoro::Task<> restoreWorks(QString archivePath) override {
+    QCoro::Task<> restoreWorks(QString archivePath, DataRestoreProgress progress) override {
         const Busy busy(this);
         const WorksBackupLimits limits = _options.limits;
         // Everything is checked before anything changes.
@@ -282,9 +306,14 @@ public:
         const QString support = AppPaths::applicationSupportDirectory();
         const QString staging = worksRestoreStagingPrefix + QString::number(_options.clock->nowMicros());
         const QString stagingPath = QDir(support).filePath(staging);
-        const auto unpack = [archivePath, contents, stagingPath, limits] {
-            WorksBackupArchive::unpackFiles(archivePath, contents, stagingPath, limits);
+        // The worker's counts reach the caller on this thread, while the restore is the one
+        // that asked for them.
+        const auto reporter = std::make_shared<DataRestoreProgressRelay>(std::move(progress));
+        const auto unpack = [archivePath, contents, stagingPath, limits, reporter] {
+            WorksBackupArchive::unpackFiles(archivePath, contents, stagingPath, limits,
+                                            [reporter](qint64 done, qint64 total) { reporter->post(done, total); });
         };
+        const auto stopReporting = qScopeGuard([reporter] { reporter->stop(); });
         std::exception_ptr failure;
         try {
             // Tasks awaited inside a try block are named: this compiler destroys a temporary
@@ -403,7 +432,11 @@ private:
                 }
                 rows->clear();
                 if (!QDir().mkpath(targetFolder)) throw FileSystemException(QStringLiteral("create"), targetFolder, errno);
-                shared->files = dmRegularFiles(workspace);
+                // Only the works' own folders: a stray file elsewhere would make the archive one
+                // that a restore refuses.
+                for (const QString &file : dmRegularFiles(workspace)) {
+                    if (WorksBackupArchive::isWorkspaceFile(QDir(workspace).relativeFilePath(file))) shared->files << file;
+                }
                 temporary = QDir(targetFolder).filePath(fileName + QStringLiteral(".tmp-") + QString::number(micros));
                 WorksBackupArchive::write(temporary, *shared);
                 QFile written(temporary);

@@ -15,6 +15,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,18 +90,86 @@ void archiveWriteBytes(QuaZipFile &entry, const QByteArray &bytes) {
     }
 }
 
-// The checked path below the workspace folder of a "files/" entry, or nothing when the entry
-// is no workspace file; a name that is neither is refused.
-std::optional<QString> archiveWorkspaceTarget(const QString &name) {
-    const QStringList segments = name.mid(filesPrefix.size()).split(QLatin1Char('/'));
-    if (segments.size() < 2 || segments.first() != worksWorkspaceFolderName) throw WorksBackupException::unsafeEntry(name);
-    for (const QString &segment : segments) {
+// Every name of an archive is a relative path of valid segments (a folder's ends in "/"):
+// anything else is refused before a byte is read.
+void archiveCheckName(const QString &name, bool folder) {
+    QStringView rest(name);
+    if (folder && rest.endsWith(u'/')) rest.chop(1);
+    if (rest.isEmpty()) throw WorksBackupException::unsafeEntry(name);
+    for (const QStringView segment : rest.split(u'/')) {
         if (!isValidPathSegment(segment)) throw WorksBackupException::unsafeEntry(name);
     }
+}
+
+enum class ArchiveEntryKind { file, folder, other };
+
+// A file, a folder or anything else (a link, a device, a pipe), by the Unix mode in the upper
+// half of the external attributes; an archive made elsewhere has none there, and its folders
+// end in "/" or carry the DOS folder bit.
+ArchiveEntryKind archiveEntryKind(const QuaZipFileInfo64 &info) {
+    const quint32 type = (info.externalAttr >> 16) & 0170000;
+    const bool slash = info.name.endsWith(QLatin1Char('/'));
+    if (type == 0) return slash || (info.externalAttr & 0x10) ? ArchiveEntryKind::folder : ArchiveEntryKind::file;
+    if (type == 0040000) return ArchiveEntryKind::folder;
+    if (type == 0100000 && !slash) return ArchiveEntryKind::file;
+    return ArchiveEntryKind::other;
+}
+
+// The path below the workspace folder of a "files/" entry; a name outside the workspace's
+// folders is refused. A folder entry on the way to them gives nothing.
+std::optional<QString> archiveWorkspaceTarget(const QString &name, bool folder) {
+    QString rest = name.mid(filesPrefix.size());
+    if (folder && rest.endsWith(QLatin1Char('/'))) rest.chop(1);
+    const QStringList segments = rest.isEmpty() ? QStringList() : rest.split(QLatin1Char('/'));
+    if (!segments.isEmpty() && segments.first() != worksWorkspaceFolderName) throw WorksBackupException::unsafeEntry(name);
+    if (segments.size() >= 2 && !worksWorkspaceFolders().contains(segments.at(1))) throw WorksBackupException::unsafeEntry(name);
+    if (folder) return std::nullopt;
+    if (segments.size() < 3) throw WorksBackupException::unsafeEntry(name);
     return segments.mid(1).join(QLatin1Char('/'));
 }
 
+// A count the manifest names, or nothing; a count of another type fails the reading.
+std::optional<qint64> archiveNamedCount(const Json &manifest, const char *key) {
+    const auto found = manifest.find(key);
+    if (found == manifest.end() || found->is_null()) return std::nullopt;
+    if (!found->is_number()) throw WorksBackupException::typeError(QString::fromLatin1(key));
+    return qint64(found->get<double>());
+}
+
+// The archive holds at least what its manifest names: every table it lists, and as many works,
+// chapters and files as it counts. A restore of less would replace the works by fewer.
+void archiveCheckHoldsWhatManifestNames(const WorksBackupContents &contents, const QSet<QString> &heldTables) {
+    const Json &manifest = contents.manifest;
+    const auto listed = manifest.find("tables");
+    if (listed != manifest.end() && listed->is_array()) {
+        for (const Json &table : *listed) {
+            if (!table.is_string()) continue;
+            const QString name = json::toQString(table.get<std::string>());
+            if (worksBackupTables().contains(name) && !heldTables.contains(name)) throw WorksBackupException::incomplete(name);
+        }
+    }
+    const struct {
+        const char *key;
+        const char *table;
+    } counted[] = {{"workCount", "story_works"}, {"chapterCount", "story_chapters"}};
+    for (const auto &count : counted) {
+        const std::optional<qint64> named = archiveNamedCount(manifest, count.key);
+        const QString table = QString::fromLatin1(count.table);
+        if (named && contents.rows.contains(table) && contents.rows.value(table).size() < *named) {
+            throw WorksBackupException::incomplete(table);
+        }
+    }
+    const std::optional<qint64> files = archiveNamedCount(manifest, "fileCount");
+    if (files && contents.fileEntries.size() < *files) throw WorksBackupException::incomplete(QStringLiteral("files"));
+}
+
 } // namespace
+
+const QStringList &worksWorkspaceFolders() {
+    static const QStringList folders = {QStringLiteral("works"), QStringLiteral("covers"), QStringLiteral("avatars"),
+                                        QStringLiteral("editor_covers")};
+    return folders;
+}
 
 const QStringList &worksBackupTables() {
     static const QStringList tables = {
@@ -124,6 +193,11 @@ WorksBackupException WorksBackupException::tooLarge() {
 
 WorksBackupException WorksBackupException::unsafeEntry(const QString &name) {
     return {QStringLiteral("backup_entry_unsafe"), QStringLiteral("The backup file holds an entry outside the works: ") + name};
+}
+
+WorksBackupException WorksBackupException::incomplete(const QString &what) {
+    return {QStringLiteral("backup_incomplete"),
+            QStringLiteral("The backup file holds less than its manifest names: ") + what};
 }
 
 WorksBackupException WorksBackupException::tableInvalid(const QString &table) {
@@ -152,6 +226,11 @@ std::optional<QDateTime> WorksBackupArchive::parseManifestTime(const QString &te
     return QDateTime(instant->date(), instant->time(), Qt::LocalTime);
 }
 
+bool WorksBackupArchive::isWorkspaceFile(const QString &relativePath) {
+    const qsizetype slash = relativePath.indexOf(QLatin1Char('/'));
+    return slash > 0 && worksWorkspaceFolders().contains(relativePath.left(slash));
+}
+
 int WorksBackupArchive::write(const QString &target, const WorksBackupSource &source) {
     QuaZip zip(target);
     zip.setUtf8Enabled(true);
@@ -172,6 +251,8 @@ int WorksBackupArchive::write(const QString &target, const WorksBackupSource &so
     manifest["schemaVersion"] = AppSchema::version;
     manifest["workCount"] = rowsOf(QStringLiteral("story_works")).size();
     manifest["fileCount"] = source.files.size();
+    // Names what a restore must find, so an archive that lost its chapters is refused.
+    manifest["chapterCount"] = rowsOf(QStringLiteral("story_chapters")).size();
     Json tables = Json::array();
     for (const QString &table : worksBackupTables()) tables.push_back(json::toStd(table));
     manifest["tables"] = std::move(tables);
@@ -246,6 +327,7 @@ WorksBackupContents WorksBackupArchive::read(const QString &path, const QStringL
     WorksBackupContents contents;
     std::optional<QByteArray> manifestBytes;
     QHash<QString, QByteArray> payloads;
+    QSet<QString> heldTables;
     QSet<QString> seen;
     qint64 total = 0;
     qint64 declaredFiles = 0;
@@ -253,22 +335,30 @@ WorksBackupContents WorksBackupArchive::read(const QString &path, const QStringL
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info)) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
         const QString name = info.name;
-        if (name.endsWith(QLatin1Char('/')) || info.isSymbolicLink()) continue;
-        if (name == manifestEntry) {
-            manifestBytes = archiveReadEntry(zip, info, limits.maxDataEntryBytes, total, limits.maxTotalBytes);
-        } else if (name.startsWith(QStringLiteral("data/")) && name.endsWith(QStringLiteral(".json"))) {
-            const QString table = name.mid(5, name.size() - 10);
-            if (tables.contains(table)) payloads.insert(table, archiveReadEntry(zip, info, limits.maxDataEntryBytes, total, limits.maxTotalBytes));
-        } else if (name.startsWith(filesPrefix)) {
-            const std::optional<QString> target = archiveWorkspaceTarget(name);
-            if (seen.contains(name)) throw WorksBackupException::unsafeEntry(name);
-            seen.insert(name);
+        const ArchiveEntryKind kind = archiveEntryKind(info);
+        const bool folder = kind == ArchiveEntryKind::folder;
+        archiveCheckName(name, folder);
+        // A link could lead a later file out of the workspace; a device or a pipe is no work.
+        if (kind == ArchiveEntryKind::other) throw WorksBackupException::unsafeEntry(name);
+        if (seen.contains(name)) throw WorksBackupException::unsafeEntry(name);
+        seen.insert(name);
+        if (name.startsWith(filesPrefix)) {
+            const std::optional<QString> target = archiveWorkspaceTarget(name, folder);
+            if (!target) continue;
             // The files as declared must fit the total before a restore starts to unpack them.
             const qint64 declared = archiveDeclaredSize(info);
             if (declared > limits.maxTotalBytes - declaredFiles) throw WorksBackupException::tooLarge();
             declaredFiles += declared;
             contents.fileEntries << name;
             contents.fileTargets << *target;
+        } else if (folder) {
+            continue;
+        } else if (name == manifestEntry) {
+            manifestBytes = archiveReadEntry(zip, info, limits.maxDataEntryBytes, total, limits.maxTotalBytes);
+        } else if (name.startsWith(QStringLiteral("data/")) && name.endsWith(QStringLiteral(".json"))) {
+            const QString table = name.mid(5, name.size() - 10);
+            heldTables.insert(table);
+            if (tables.contains(table)) payloads.insert(table, archiveReadEntry(zip, info, limits.maxDataEntryBytes, total, limits.maxTotalBytes));
         }
     }
     if (zip.getZipError() != UNZ_OK) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
@@ -292,27 +382,40 @@ WorksBackupContents WorksBackupArchive::read(const QString &path, const QStringL
         }
         contents.rows.insert(table, std::move(rows));
     }
+    archiveCheckHoldsWhatManifestNames(contents, heldTables);
     return contents;
 }
 
 void WorksBackupArchive::unpackFiles(const QString &path, const WorksBackupContents &contents, const QString &folder,
-                                     const WorksBackupLimits &limits) {
+                                     const WorksBackupLimits &limits, const std::function<void(qint64, qint64)> &progress) {
     QHash<QString, QString> targets;
     for (qsizetype i = 0; i < contents.fileEntries.size(); ++i) targets.insert(contents.fileEntries.at(i), contents.fileTargets.at(i));
     if (!QDir().mkpath(folder)) throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot create ") + folder);
     QuaZip zip(path);
     zip.setUtf8Enabled(true);
     if (!zip.open(QuaZip::mdUnzip)) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
+    const qint64 count = targets.size();
+    // Often enough to move a progress bar, seldom enough to cost nothing.
+    const qint64 step = std::max<qint64>(1, count / 200);
+    if (progress) progress(0, count);
+    QSet<QString> madeFolders;
     qint64 total = 0;
+    qint64 written = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         const auto target = targets.constFind(name);
         if (target == targets.constEnd()) continue;
         QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info) || info.isSymbolicLink()) continue;
+        if (!zip.getCurrentFileInfo(&info) || archiveEntryKind(info) != ArchiveEntryKind::file) {
+            throw WorksBackupException::unsafeEntry(name);
+        }
         const QString file = folder + QLatin1Char('/') + *target;
-        if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-            throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot create the folder of ") + file);
+        const QString parent = QFileInfo(file).absolutePath();
+        if (!madeFolders.contains(parent)) {
+            if (!QDir().mkpath(parent)) {
+                throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot create the folder of ") + file);
+            }
+            madeFolders.insert(parent);
         }
         QuaZipFile entry(&zip);
         if (!entry.open(QIODevice::ReadOnly)) throw WorksBackupException::unreadable(name);
@@ -331,10 +434,18 @@ void WorksBackupArchive::unpackFiles(const QString &path, const WorksBackupConte
         }
         entry.close();
         if (entry.getZipError() != UNZ_OK) throw WorksBackupException::unreadable(name);
-        if (!out.flush() || ::fsync(out.handle()) != 0) throw WorksBackupException(QStringLiteral("backup_write_failed"), out.errorString());
+        if (!out.flush()) throw WorksBackupException(QStringLiteral("backup_write_failed"), out.errorString());
         out.close();
+        ++written;
+        if (progress && (written % step == 0 || written == count)) progress(written, count);
     }
     if (zip.getZipError() != UNZ_OK) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
+    // Everything on the device before the rows that name it commit: one flush of the file
+    // system for all files, where one per file made a large library take a minute.
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = descriptor >= 0 && ::syncfs(descriptor) == 0;
+    if (descriptor >= 0) ::close(descriptor);
+    if (!synced) throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot flush ") + folder);
 }
 
 } // namespace inkvale

@@ -68,6 +68,13 @@ AppSettingsTile::AppSettingsTile(QString icon, QString title, QString subtitle, 
     }
 }
 
+void AppSettingsTile::setSubtitle(const QString &subtitle) {
+    if (_subtitle == subtitle) return;
+    _subtitle = subtitle;
+    if (_subtitleLabel) _subtitleLabel->setText(subtitle);
+    setAccessibleDescription(subtitle);
+}
+
 QWidget *AppSettingsTile::chevron(QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("app-settings-tile-chevron"));

@@ -22,6 +22,8 @@ public:
 
     QString title() const { return _title; }
     QString subtitle() const { return _subtitle; }
+    // A tile built with a subtitle shows another one in its place (a flow's progress).
+    void setSubtitle(const QString &subtitle);
     bool isCompact() const { return _compact; }
     bool isTappable() const { return bool(_onTap); }
     QWidget *trailing() const { return _trailing; }

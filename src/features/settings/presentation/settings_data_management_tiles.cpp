@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -84,6 +85,25 @@ AppRouter *dmWindowRouter(QWidget *page) {
     return AppRouter::of(page);
 }
 
+
+// The restore and what the author is told of it: told also when the settings closed meanwhile.
+QCoro::Task<> restoreWorksAndTell(std::shared_ptr<DataManagementService> data, QString path, DataRestoreProgress progress,
+                                  std::shared_ptr<AppToastService> toast) {
+    bool restored = false;
+    try {
+        QCoro::Task<> restoring = data->restoreWorks(path, progress);
+        co_await std::move(restoring);
+        restored = true;
+    } catch (...) {
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
+    }
+    if (!toast) co_return;
+    if (restored) {
+        toast->showSuccess(dmText(MessageKeys::settingsDataRestoreSuccessTitle), dmText(MessageKeys::settingsDataRestoreSuccessDescription));
+    } else {
+        toast->showError(dmText(MessageKeys::settingsDataRestoreFailureTitle), dmText(MessageKeys::settingsDataRestoreFailureDescription));
+    }
+}
 } // namespace
 
 SettingsDataManagementFlows::Services SettingsDataManagementFlows::Services::fromRegistry(AppServiceRegistry &registry) {
@@ -161,6 +181,18 @@ QList<QWidget *> SettingsDataManagementFlows::buildTiles(QWidget *page, const Se
                 if (holder && holder->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
             }
         });
+        if (flow == &SettingsDataManagementFlows::previewRestoreWorks) {
+            // A restore of many files takes a while: the tile says how far it is.
+            const QString description = dmText(tile.subtitle);
+            connect(flows, &SettingsDataManagementFlows::restoreProgress, widget, [widget](qint64 done, qint64 total) {
+                widget->setSubtitle(dmText(MessageKeys::settingsDataRestoreProgress,
+                                           {{QStringLiteral("done"), QLocale().toString(done)},
+                                            {QStringLiteral("total"), QLocale().toString(total)}}));
+            });
+            connect(flows, &SettingsDataManagementFlows::busyChanged, widget, [widget, description](bool busy) {
+                if (!busy) widget->setSubtitle(description);
+            });
+        }
         widgets << widget;
     }
     return widgets;
@@ -366,23 +398,13 @@ UiTask<bool> SettingsDataManagementFlows::_showRestorePreviewSheet(DataRestorePr
 }
 
 UiTask<> SettingsDataManagementFlows::_restoreWorks(QString path) {
-    const std::shared_ptr<AppToastService> toast = _services.toast;
     const bool closed = co_await _closeOpenWorks();
-    if (!closed) co_return;
-    bool restored = false;
-    try {
-        QCoro::Task<> restoring = _services.data->restoreWorks(path);
-        co_await std::move(restoring);
-        restored = true;
-    } catch (...) {
-        AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
-    }
-    if (!toast) co_return;
-    if (restored) {
-        toast->showSuccess(dmText(MessageKeys::settingsDataRestoreSuccessTitle), dmText(MessageKeys::settingsDataRestoreSuccessDescription));
-    } else {
-        toast->showError(dmText(MessageKeys::settingsDataRestoreFailureTitle), dmText(MessageKeys::settingsDataRestoreFailureDescription));
-    }
+    if (!_page || !closed) co_return;
+    const QPointer<SettingsDataManagementFlows> self(this);
+    const DataRestoreProgress progress = [self](qint64 done, qint64 total) {
+        if (self) emit self->restoreProgress(done, total);
+    };
+    co_await restoreWorksAndTell(_services.data, path, progress, _services.toast);
 }
 
 UiTask<bool> SettingsDataManagementFlows::_closeOpenWorks() {

@@ -72,6 +72,8 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // The files a running restore has written, and their number.
+    void restoreProgress(qint64 done, qint64 total);
 
 private:
     SettingsDataManagementFlows(QWidget *page, Services services);

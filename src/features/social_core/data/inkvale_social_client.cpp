@@ -117,7 +117,7 @@ QList<std::pair<QByteArray, QByteArray>> InkvaleSocialClient::_headers(const Cal
 
 QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray verb, QUrl url,
                                                                     QList<std::pair<QByteArray, QByteArray>> headers,
-                                                                    QByteArray payload) {
+                                                                    QByteArray payload, qint64 maxBytes) {
     if (!_network) throw StateError(QStringLiteral("The back-end client is closed."));
     QNetworkRequest request(url);
     // A redirect could carry the bearer token to another host.
@@ -127,7 +127,7 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray v
     QNetworkReply *reply =
         payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    CappedReplyBody body(reply);
+    CappedReplyBody body(reply, maxBytes);
     bool timedOut = false;
     {
         const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
@@ -159,7 +159,7 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_tries(const Call 
             const QUrl url = buildUrl(call.path, call.query);
             const QList<std::pair<QByteArray, QByteArray>> headers = _headers(call);
             const std::optional<QString> sentToken = accessToken();
-            answer = co_await _send(call.verb, url, headers, payload);
+            answer = co_await _send(call.verb, url, headers, payload, call.maxBytes);
             answer->sentToken = sentToken;
         } catch (const SocialApiException &error) {
             if (!call.idempotent || !error.isNetworkError() || attempt >= maxRetries) throw;
@@ -212,8 +212,8 @@ QCoro::Task<Json> InkvaleSocialClient::deleteJson(QString path, SocialQuery quer
     co_return co_await _json(std::move(call));
 }
 
-QCoro::Task<QByteArray> InkvaleSocialClient::getBytes(QString path, bool requiresAuth) {
-    Call call{QByteArrayLiteral("GET"), std::move(path), {}, std::nullopt, requiresAuth, true};
+QCoro::Task<QByteArray> InkvaleSocialClient::getBytes(QString path, bool requiresAuth, qint64 maxBytes) {
+    Call call{QByteArrayLiteral("GET"), std::move(path), {}, std::nullopt, requiresAuth, true, maxBytes};
     const Answer answer = co_await _authenticated(std::move(call));
     if (socialIsSuccess(answer.head.statusCode)) co_return answer.body;
     decodeSocialAnswer(answer.head, answer.body, answer.contentType);

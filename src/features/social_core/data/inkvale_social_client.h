@@ -5,6 +5,7 @@
 #include "features/social_core/domain/community_policy_snapshot.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_paged_response.h"
+#include "shared/data/capped_reply_body.h"
 #include "shared/data/json_support.h"
 
 #include <QByteArray>
@@ -56,7 +57,8 @@ public:
     QCoro::Task<Json> putJson(QString path, Json body);
     QCoro::Task<Json> patchJson(QString path, Json body);
     QCoro::Task<Json> deleteJson(QString path, SocialQuery queryParameters = {});
-    QCoro::Task<QByteArray> getBytes(QString path, bool requiresAuth = false);
+    // Raw bytes; an answer past `maxBytes` is aborted as it arrives ("response_too_large").
+    QCoro::Task<QByteArray> getBytes(QString path, bool requiresAuth = false, qint64 maxBytes = backendAnswerMaxBytes);
 
     QCoro::Task<ActorContext> fetchActorContext();
     QCoro::Task<CommunityPolicySnapshot> fetchCommunityPolicySnapshot(QString communityId);
@@ -101,13 +103,14 @@ private:
         std::optional<Json> body;
         bool requiresAuth = false;
         bool idempotent = false;
+        qint64 maxBytes = backendAnswerMaxBytes;
     };
     struct RefreshFlight;
 
     QCoro::Task<Answer> _authenticated(Call call);
     QCoro::Task<Answer> _tries(const Call &call);
     QCoro::Task<Answer> _send(QByteArray verb, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
-                              QByteArray payload);
+                              QByteArray payload, qint64 maxBytes = backendAnswerMaxBytes);
     QList<std::pair<QByteArray, QByteArray>> _headers(const Call &call) const;
     // Acts on the session only while its generation is the one the refresh started under.
     QCoro::Task<bool> _performRefresh(quint64 generation);

@@ -25,4 +25,27 @@ QString ServerErrorCodes::backendNotConfiguredMessage() {
 
 QString ServerErrorCodes::responseTooLargeMessage() { return appText(QStringLiteral("serverAnswerTooLarge")); }
 
+bool ServerErrorCodes::isConnectionFailure(const QString &code) {
+    // "timeout": a wait the caller bounded itself ran out before the server answered.
+    return code == networkUnavailable || code == networkTimeout || code == QLatin1String("timeout");
+}
+
+std::optional<QString> ServerErrorCodes::reachMessage(const QString &code) {
+    if (isConnectionFailure(code)) return appText(MessageKeys::serverUnreachable);
+    if (code == serverError) return appText(MessageKeys::serverFailed);
+    return std::nullopt;
+}
+
+std::optional<QString> ServerErrorCodes::reachMessage(const std::exception_ptr &failure) {
+    if (!failure) return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException &error) {
+        // The client's code; a social call's server code travels apart from it.
+        return reachMessage(error.AppException::code());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 } // namespace inkvale

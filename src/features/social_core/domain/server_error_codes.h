@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <exception>
+#include <optional>
+
 namespace inkvale {
 
 // The client's own codes for a failed server call. Every client of the maker's back end
@@ -35,6 +38,14 @@ struct ServerErrorCodes {
     static QString backendNotConfiguredMessage();
     // The text of "response_too_large" in the current language.
     static QString responseTooLargeMessage();
+    // What a server-backed page says when a call did not get through: one text for a
+    // connection that failed or timed out, one for a server error (5xx); none for any other
+    // code (a refusal the page explains in its own words).
+    static std::optional<QString> reachMessage(const QString &code);
+    // A connection that failed or timed out before any answer.
+    static bool isConnectionFailure(const QString &code);
+    // The same for a failure caught as it was thrown.
+    static std::optional<QString> reachMessage(const std::exception_ptr &failure);
 };
 
 // A server answer that is not JSON or lacks a member the caller needs. Its text is the message.

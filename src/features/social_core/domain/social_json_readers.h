@@ -2,7 +2,9 @@
 
 #include "shared/data/json_support.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,5 +31,24 @@ bool readBoundFlag(const Json &object, const char *key);
 // integer (surrounding blanks allowed); nothing for anything else or a value out of range.
 std::optional<qint64> readInteger(const Json &value);
 std::optional<qint64> readInteger(const Json &object, const char *key);
+
+// Any finite number, or a string holding a finite decimal number (sign, fraction and exponent
+// allowed, surrounding blanks too); nothing for anything else.
+std::optional<double> readDecimal(const Json &value);
+std::optional<double> readDecimal(const Json &object, const char *key);
+
+// The string elements of a list, each trimmed, blank ones dropped, in order; anything that is
+// not a list gives an empty list.
+QStringList readTextList(const Json &value);
+QStringList readTextList(const Json &object, const char *key);
+
+// An ISO-8601 date-time text (surrounding blanks allowed): date, "T" or a space, hours and
+// minutes, optional seconds with 1 to 6 fraction digits (kept to the millisecond), then "Z",
+// an offset ±hh[:]mm or nothing; or a date alone, local midnight. The value keeps the zone
+// written: UTC, that offset, or local time when none is written. Nothing for anything else, a
+// date or time that does not exist included.
+std::optional<QDateTime> readDateTime(const Json &value);
+std::optional<QDateTime> readDateTime(const Json &object, const char *key);
+std::optional<QDateTime> parseDateTime(const QString &text);
 
 } // namespace inkvale::socialjson

@@ -1,5 +1,7 @@
 #include "features/stats/application/checkin_streak_cache.h"
 
+#include <QPointer>
+
 #include <qcoro/qcorosignal.h>
 
 namespace inkvale {
@@ -50,8 +52,12 @@ QCoro::Task<std::optional<CheckinStatus>> CheckinStreakCache::fetchStatus(QStrin
 QCoro::Task<CheckinClaimResult> CheckinStreakCache::claimToday(QString accessToken) {
     invalidate();
     const std::shared_ptr<CheckinRepository> inner = _inner;
+    const QPointer<CheckinStreakCache> self(this);
     CheckinClaimResult result = co_await inner->claimToday(accessToken);
-    invalidate();
+    if (self) {
+        invalidate();
+        emit claimed();
+    }
     co_return result;
 }
 

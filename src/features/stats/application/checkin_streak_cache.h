@@ -28,9 +28,10 @@ signals:
 // The check-in status shared by every statistics figure of the application, so that an
 // autosave that changes today's words does not cost a request: a status fetched for the same
 // token within five minutes is answered again, and a fetch in flight for that token is joined.
-// A sign-in change and the return to the foreground call `invalidate`; a claim passes through
-// and clears it. Failures are never kept: the next ask fetches again.
-class CheckinStreakCache final : public CheckinRepository {
+// A sign-in change and the return to the foreground call `invalidate`; a claim passes through,
+// clears it and says so. Failures are never kept: the next ask fetches again.
+class CheckinStreakCache final : public QObject, public CheckinRepository {
+    Q_OBJECT
 public:
     static constexpr qint64 freshForMs = 5 * 60 * 1000;
 
@@ -42,6 +43,10 @@ public:
 
     // The next ask fetches anew (a fetch in flight still answers those already waiting).
     void invalidate();
+
+signals:
+    // A claim went through: every figure of the streak asks again (the bookshelf's too).
+    void claimed();
 
 private:
     std::shared_ptr<CheckinRepository> _inner;

@@ -35,19 +35,22 @@ QCoro::Task<StatsOverviewSnapshot> StatsOverviewLoader::loadToday(std::optional<
 
     const QString token = TextRules::trim(accessToken.value_or(QString()));
     qint64 streak = 0;
+    bool unknown = false;
     if (checkin && !token.isEmpty()) {
         try {
             const std::optional<CheckinStatus> status = co_await withTimeout(checkin->fetchStatus(token), bound);
             if (status) streak = status->streakDays;
         } catch (...) {
-            // A refusal, a late answer or any error leaves the streak at 0; the local
-            // figures still show.
+            // A late answer or any error leaves the streak at 0, known to be no streak; the
+            // local figures still show.
+            unknown = true;
         }
     }
     StatsOverviewSnapshot snapshot;
     snapshot.readingMinutes = minutesFromSeconds(metric(values, "reading_seconds"));
     snapshot.wordCount = qint64(std::llround(metric(values, "word_count")));
     snapshot.streakDays = streak;
+    snapshot.streakUnknown = unknown;
     co_return snapshot;
 }
 

@@ -19,6 +19,9 @@ struct StatsOverviewSnapshot {
     qint64 readingMinutes = 0;
     qint64 wordCount = 0;
     qint64 streakDays = 0;
+    // The server was asked and gave no streak (it could not be reached, failed or was late):
+    // the 0 is not the author's streak.
+    bool streakUnknown = false;
 
     bool operator==(const StatsOverviewSnapshot &) const = default;
 };

@@ -315,9 +315,10 @@ void StatsPage::_buildContent() {
     {
         auto *notice = static_cast<SharedRoundedBox *>(_notice);
         const auto restyle = [notice] {
+            // A neutral tone: an informative note, not a warning (the warm themes' primary
+            // container is the pink of their errors).
             const SharedSchemeColors colors = SharedSchemeColors::current();
-            QColor fill = colors.primaryContainer.isValid() ? colors.primaryContainer : colors.surfaceContainer;
-            notice->setLook(fill, QColor(Qt::transparent), 16);
+            notice->setLook(colors.surfaceContainerHighest, QColor(Qt::transparent), 16);
         };
         restyle();
         connect(ThemeService::instance(), &ThemeService::changed, notice, restyle);
@@ -420,13 +421,19 @@ void StatsPage::_retranslate() {
     _writingChart->setAccessibleName(_writingTitle->text());
     _readingTitle->setText(appText(MessageKeys::statsReadingDurationTitle));
     _readingChart->setAccessibleName(_readingTitle->text());
-    for (QToolButton *previous : {_heatmapPrevious, _writingPrevious, _readingPrevious}) {
-        previous->setToolTip(sharedPlainToolTip(appText(MessageKeys::statsPreviousMonth)));
-        previous->setAccessibleName(appText(MessageKeys::statsPreviousMonth));
-    }
-    for (QToolButton *next : {_heatmapNext, _writingNext, _readingNext}) {
-        next->setToolTip(sharedPlainToolTip(appText(MessageKeys::statsNextMonth)));
-        next->setAccessibleName(appText(MessageKeys::statsNextMonth));
+    // Three charts step through months: each arrow says whose months it steps.
+    const std::tuple<QToolButton *, QToolButton *, QString> steppers[] = {
+        {_heatmapPrevious, _heatmapNext, _heatmapTitle->text()},
+        {_writingPrevious, _writingNext, _writingTitle->text()},
+        {_readingPrevious, _readingNext, _readingTitle->text()},
+    };
+    for (const auto &[previous, next, chart] : steppers) {
+        for (const auto &[button, step] : {std::pair{previous, appText(MessageKeys::statsPreviousMonth)},
+                                           std::pair{next, appText(MessageKeys::statsNextMonth)}}) {
+            button->setToolTip(sharedPlainToolTip(step));
+            button->setAccessibleName(
+                appText(MessageKeys::statsMonthStepFor, {{QStringLiteral("step"), step}, {QStringLiteral("chart"), chart}}));
+        }
     }
 }
 
@@ -464,8 +471,14 @@ void StatsPage::_render() {
     setCard(_writingCard, appText(MessageKeys::statsTodayWriting),
             appText(MessageKeys::statsWordCountValue,
                     {{QStringLiteral("count"), formatWordCountCompact(_today->wordCount, locale)}}));
+    // A streak the server could not give is none the page knows: the check-in's own is used,
+    // else a dash, never a 0 the author did not earn.
+    const std::optional<qint64> streak = !_today->streakUnknown ? std::optional<qint64>(_today->streakDays)
+                                         : _checkinStatus       ? std::optional<qint64>(_checkinStatus->streakDays)
+                                                                : std::nullopt;
     setCard(_streakCard, appText(MessageKeys::statsCheckinStreak),
-            appText(MessageKeys::statsDaysValue, {{QStringLiteral("count"), QString::number(_today->streakDays)}}));
+            streak ? appText(MessageKeys::statsDaysValue, {{QStringLiteral("count"), QString::number(*streak)}})
+                   : QString(QChar(0x2014)));
 
     _renderMonthHeader(_heatmapMonthLabel, _heatmapPrevious, _heatmapNext, _heatmapMonth);
     _renderMonthHeader(_writingMonthLabel, _writingPrevious, _writingNext, _trendMonth);

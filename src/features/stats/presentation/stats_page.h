@@ -100,6 +100,9 @@ private:
     void _renderMonthHeader(QLabel *label, QToolButton *previous, QToolButton *next, QDate month);
     void _renderCheckin();
     QWidget *_checkinUnauthorized();
+    // The status could not be read: what the server did, and a way to ask again.
+    QWidget *_checkinUnreachable();
+    QLabel *_checkinFailureLabel() const;
     QWidget *_checkinStatusContent(const CheckinStatus &status);
     QString _rewardReceivedText(const CheckinStatus &status) const;
     void _showSnack(const QString &text);
@@ -116,6 +119,8 @@ private:
     QList<StatSnapshot> _heatmapData;
     bool _failed = false;
     std::optional<CheckinStatus> _checkinStatus;
+    // Why the last status read failed (the server unreachable or failing); none once one came.
+    std::optional<QString> _checkinFailure;
     bool _checkinLoading = false;
     bool _claimingCheckin = false;
 

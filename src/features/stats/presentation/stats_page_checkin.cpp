@@ -6,10 +6,13 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/ui_task.h"
 #include "app/theme_service.h"
+#include "features/social_core/domain/server_error_codes.h"
 #include "features/wallet/domain/credit_format.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
+#include "shared/domain/ledger_timestamp.h"
+#include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_rounded_box.h"
@@ -83,6 +86,12 @@ QString failureText(std::exception_ptr error) {
 
 // Built outside the coroutine: braced lists of literals inside one trip the compiler up.
 QString claimFailedText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        if (ServerErrorCodes::isConnectionFailure(e.AppException::code())) return appText(MessageKeys::serverUnreachable);
+    } catch (...) {
+    }
     return appText(MessageKeys::statsCheckinFailed, {{QStringLiteral("error"), failureText(error)}});
 }
 
@@ -99,6 +108,16 @@ QList<std::pair<QString, QString>> signInQuery(bool inDialog) {
     return {{QStringLiteral("from"), inDialog ? QStringLiteral("/home") : QStringLiteral("/stats")}};
 }
 
+// What the section shows: a column of its parts, 10 apart.
+QWidget *checkinColumn(const QString &objectName, QVBoxLayout *&column) {
+    auto *content = new QWidget;
+    content->setObjectName(objectName);
+    column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    return content;
+}
+
 // The modal layer the page sits in, if any.
 DesktopModalLayer *enclosingLayer(QWidget *page) {
     for (QWidget *w = page->parentWidget(); w; w = w->parentWidget()) {
@@ -113,6 +132,7 @@ UiTask<> StatsPage::refreshCheckinStatus() {
     const quint64 generation = _checkinGeneration.next();
     const QString token = _token();
     std::optional<CheckinStatus> status;
+    std::exception_ptr failure;
     if (!token.isEmpty() && _inputs.checkin) {
         _checkinLoading = true;
         _renderCheckin();
@@ -120,13 +140,24 @@ UiTask<> StatsPage::refreshCheckinStatus() {
         try {
             status = co_await checkin->fetchStatus(token);
         } catch (...) {
-            status.reset();
+            failure = std::current_exception();
         }
         if (!_checkinGeneration.isCurrent(generation)) co_return;
     }
-    _checkinStatus = status;
     _checkinLoading = false;
-    _renderCheckin();
+    if (failure) {
+        // Signed in, the author is told the server did not answer, and keeps what was shown.
+        _checkinFailure = ServerErrorCodes::reachMessage(failure).value_or(appText(MessageKeys::serverFailed));
+    } else {
+        _checkinFailure.reset();
+        _checkinStatus = status;
+    }
+    // The streak figure waits for this status when today's figures came without it.
+    if (_today && _today->streakUnknown) {
+        _render();
+    } else {
+        _renderCheckin();
+    }
 }
 
 UiTask<> StatsPage::claimCheckin() {
@@ -187,21 +218,42 @@ void StatsPage::_renderCheckin() {
         auto *centre = new QHBoxLayout(box);
         centre->addWidget(new SharedProgressRing(24, SharedSchemeColors::current().primary, box), 0, Qt::AlignCenter);
         column->addWidget(box);
+    } else if (!_checkinStatus && _checkinFailure) {
+        content = _checkinUnreachable();
     } else if (!_checkinStatus) {
         content = _checkinUnauthorized();
     } else {
         content = _checkinStatusContent(*_checkinStatus);
+        if (_checkinFailure) static_cast<QVBoxLayout *>(content->layout())->insertWidget(1, _checkinFailureLabel());
     }
     _checkinContent = content;
     _checkinColumn->addWidget(content);
 }
 
+QLabel *StatsPage::_checkinFailureLabel() const {
+    auto *label = plainLabel(QStringLiteral("stats-checkin-failure"), _checkinFailure.value_or(QString()),
+                             sharedTextFont(SharedTextRole::bodyMedium));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SharedSchemeColors::current().onSurfaceVariant);
+    label->setPalette(palette);
+    label->setAccessibleName(label->text());
+    return label;
+}
+
+QWidget *StatsPage::_checkinUnreachable() {
+    QVBoxLayout *column = nullptr;
+    QWidget *content = checkinColumn(QStringLiteral("stats-checkin-unreachable"), column);
+    column->addWidget(titleRow(nullptr));
+    column->addWidget(_checkinFailureLabel());
+    QPushButton *retry = sharedAppButton(appText(MessageKeys::retry), QStringLiteral("stats-checkin-retry"), QStringLiteral("tonal"), content);
+    connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, refreshCheckinStatus(), statsCheckinSource); });
+    column->addWidget(retry, 0, Qt::AlignLeft);
+    return content;
+}
+
 QWidget *StatsPage::_checkinUnauthorized() {
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("stats-checkin-signed-out"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *content = checkinColumn(QStringLiteral("stats-checkin-signed-out"), column);
     column->addWidget(titleRow(infoChip(QStringLiteral("stats-checkin-login-chip"), appText(MessageKeys::statsLoginToClaim))));
     column->addWidget(plainLabel(QStringLiteral("stats-checkin-base-reward"),
                                  appText(MessageKeys::statsBaseRewardChip, {{QStringLiteral("count"), QStringLiteral("1")}}),
@@ -306,7 +358,7 @@ QWidget *StatsPage::_checkinStatusContent(const CheckinStatus &status) {
         column->addWidget(button);
     }
     if (status.lastCheckinAt) {
-        auto *last = new SharedText(appText(MessageKeys::statsLastCheckinAt, {{QStringLiteral("time"), *status.lastCheckinAt}}),
+        auto *last = new SharedText(appText(MessageKeys::statsLastCheckinAt, {{QStringLiteral("time"), formatLedgerTimestamp(*status.lastCheckinAt)}}),
                                     sharedTextFont(SharedTextRole::bodySmall), colors.onSurfaceVariant, 1);
         last->setObjectName(QStringLiteral("stats-checkin-last"));
         last->setAccessibleName(last->text());

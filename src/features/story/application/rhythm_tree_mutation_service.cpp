@@ -321,12 +321,76 @@ QCoro::Task<> RhythmTreeMutationService::_rebalanceMinors(DatabaseExecutor &exec
     QList<Record> records = co_await _listRecords(executor, graphId);
     const Record *parent = findByBlockId(records, parentBlockId);
     if (parent && parent->block.kind == majorKind && parent->chapterCount() < leastChaptersOf(*parent, records)) {
-        // More beats than the stage has chapters: the stages make room first, or the beats
-        // would run on into the next stage.
-        co_await _rebalanceMajors(executor, graphId, addedNodeId);
-        co_return;
+        co_await _makeRoomForBeats(executor, records, parentBlockId, addedNodeId);
     }
     co_await _refitMinors(executor, records, parentBlockId, addedNodeId);
+}
+
+QCoro::Task<> RhythmTreeMutationService::_makeRoomForBeats(DatabaseExecutor &executor, QList<Record> &records,
+                                                           QString stageBlockId, std::optional<QString> addedNodeId) {
+    const Record book = firstBook(records);
+    const QList<Record> stages = _majorChildren(book.block.id, records, addedNodeId);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stages.size(); ++i) {
+        if (stages[i].block.id == stageBlockId) at = i;
+    }
+    if (at < 0) co_return;
+    QList<qint64> counts = chapterCounts(stages);
+    const QList<qint64> least = leastChaptersEach(stages, records);
+    qint64 need = least[at] - counts[at];
+    // Given up at a stage's edge next to the full one: later stages give from their start,
+    // earlier ones from their end, the nearest first. `given` is what each gives.
+    QList<qint64> given(stages.size(), 0);
+    const auto take = [&](qsizetype j) {
+        const qint64 spare = std::min(need, counts[j] - least[j]);
+        if (spare <= 0) return;
+        given[j] = spare;
+        counts[j] -= spare;
+        counts[at] += spare;
+        need -= spare;
+    };
+    for (qsizetype j = at + 1; j < stages.size() && need > 0; ++j) take(j);
+    for (qsizetype j = at - 1; j >= 0 && need > 0; --j) take(j);
+    // No stage has a chapter to spare: the book grows at its end.
+    counts[at] += std::max<qint64>(0, need);
+    qint64 start = book.startChapter();
+    qint64 end = start - 1;
+    for (const qint64 count : counts) end += count;
+    if (end > book.endChapter()) {
+        const RhythmTreeChapterRange grown{book.startChapter(), end};
+        co_await _writeListed(executor, records, book, book.order(), _copyPayload(book.payload, grown, book.wordsPerChapter()));
+    }
+    for (qsizetype i = 0; i < stages.size(); ++i) {
+        const Record &stage = stages[i];
+        const RhythmTreeChapterRange range{start, start + counts[i] - 1};
+        start += counts[i];
+        if (range == stage.range()) continue;
+        co_await _writeListed(executor, records, stage, stage.order(), _copyPayload(stage.payload, range, stage.wordsPerChapter()));
+        // The full stage's own beats are re-fitted next, over its new range.
+        if (i == at) continue;
+        // The stage's beats keep their lengths; the chapters it gave come off the beats at
+        // the edge it gave them from, each keeping one at least.
+        const QList<Record> beats = _minorChildren(stage.block.id, records);
+        if (beats.isEmpty()) continue;
+        QList<qint64> lengths = chapterCounts(beats);
+        qint64 cut = given[i];
+        for (qsizetype k = 0; cut > 0 && k < lengths.size(); ++k) {
+            const qsizetype beat = i > at ? k : lengths.size() - 1 - k;
+            const qint64 off = std::min(cut, lengths[beat] - 1);
+            lengths[beat] -= off;
+            cut -= off;
+        }
+        qint64 from = range.startChapter;
+        for (qsizetype k = 0; k < beats.size(); ++k) {
+            const qint64 to = k + 1 == beats.size() ? std::max(from, range.endChapter) : from + lengths[k] - 1;
+            const RhythmTreeChapterRange beatRange{from, to};
+            if (!(beatRange == beats[k].range())) {
+                co_await _writeListed(executor, records, beats[k], beats[k].order(),
+                                      _copyPayload(beats[k].payload, beatRange, beats[k].wordsPerChapter()));
+            }
+            from = to + 1;
+        }
+    }
 }
 
 QCoro::Task<> RhythmTreeMutationService::_rebalanceMajors(DatabaseExecutor &executor, QString graphId,

@@ -165,6 +165,11 @@ private:
     // whole-tree re-fit lists the tree once instead of once per stage.
     QCoro::Task<> _refitMinors(DatabaseExecutor &executor, QList<RhythmRecord> &records, QString parentBlockId,
                                std::optional<QString> addedNodeId);
+    // A stage with fewer chapters than beats takes what it lacks from the nearest stages
+    // that can spare it (from their edge next to it, only the beats at that edge shortening)
+    // and, when none can, from a longer book; every other beat keeps its chapters.
+    QCoro::Task<> _makeRoomForBeats(DatabaseExecutor &executor, QList<RhythmRecord> &records, QString stageBlockId,
+                                    std::optional<QString> addedNodeId);
     // _writeRecord, then the listing's copy of the record as it now stands.
     QCoro::Task<> _writeListed(DatabaseExecutor &executor, QList<RhythmRecord> &records, RhythmRecord record,
                                qint64 order, Json payload);

@@ -283,8 +283,9 @@ public:
     // character of the work are skipped. No query when no id is left.
     QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesByIds(QStringList blockIds, QString workId);
     // Refused while chapter mentions or a relationship lane refer to the character; a missing
-    // id is nothing. Mentions are the stored counts and an "@name" in any chapter body as it
-    // is on disk at the time of the delete.
+    // id is nothing. Mentions are the stored counts (recounted whenever a chapter is saved)
+    // and the name or an alias in any chapter body as it is on disk at the time of the
+    // delete, with or without "@".
     QCoro::Task<> deleteCharacter(QString characterBlockId);
     // All drafts in one transaction: a failure saves none of them.
     QCoro::Task<QList<StoryBlock>> batchSaveCharacters(QList<StoryCharacterDraft> drafts, QString workId);
@@ -759,7 +760,11 @@ private:
     QCoro::Task<QList<StoryCharacterProfile>> _listCharacterProfilesForScope(DatabaseExecutor &executor,
                                                                              StoryCharacterReferenceScope scope,
                                                                              QString workId);
-    QCoro::Task<bool> _isCharacterMentionedInChapters(QString workId, QString name);
+    QCoro::Task<bool> _isCharacterMentionedInChapters(QString workId, QString name, QStringList aliases);
+    // Sets every character's count for the chapter to how often `text` names it (its entry
+    // goes at 0) and moves its total by the difference; in the caller's transaction, with
+    // the chapter's new text or, for a deleted chapter, none.
+    QCoro::Task<> _recountChapterMentions(DatabaseExecutor &executor, QString workId, QString chapterId, QString text);
     static Json _buildCharacterPayload(const StoryCharacterDraft &draft);
 
     // ---- Chapter projections and analysis statuses: internals

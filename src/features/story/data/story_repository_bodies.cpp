@@ -57,10 +57,26 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownUnlocked(QString chapterId, Q
             rowGone = true;
             co_return;
         }
+        co_await _recountChapterMentions(tx, chapter.workId, chapter.id, markdown);
         co_await _refreshWorkStats(tx, chapter.workId, now);
     };
     co_await _database->transaction(body);
-    if (!rowGone) co_return;
+    if (!rowGone) {
+        // A body restored from a backup lives under a name of its own ("<id>.restore.<n>"):
+        // once the row names the chapter's own file, nothing names the restored one.
+        const ChapterContentFormat previousFormat = _resolveChapterContentFormatForMarkdownRead(chapter);
+        const QString previous = ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, previousFormat);
+        if (chapter.contentPath && previous != ref.documentId) {
+            std::exception_ptr removalFailure;
+            try {
+                co_await _documentStore->deleteChapterFile(previous, chapter.workId, previousFormat);
+            } catch (...) {
+                removalFailure = std::current_exception();
+            }
+            if (removalFailure) AppDiagnostics::logError(removalFailure, std::nullopt, QStringLiteral("story_repository"));
+        }
+        co_return;
+    }
     // Deleted after it was read (by a writer that skipped the lock): no row names the file, so
     // it goes, and the caller learns the text was not saved.
     std::exception_ptr cleanupFailure;

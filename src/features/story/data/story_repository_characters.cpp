@@ -306,15 +306,46 @@ QCoro::Task<QList<StoryCharacterProfile>> StoryRepository::listCharacterProfiles
     co_return profiles;
 }
 
-QCoro::Task<bool> StoryRepository::_isCharacterMentionedInChapters(QString workId, QString name) {
+QCoro::Task<bool> StoryRepository::_isCharacterMentionedInChapters(QString workId, QString name, QStringList aliases) {
     const QList<StoryChapter> chapters = co_await listChapters(workId);
     for (const StoryChapter &chapter : chapters) {
         const ChapterContentFormat format = _resolveChapterContentFormatForMarkdownRead(chapter);
         const QString documentId = ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, format);
         const std::optional<QString> body = co_await _documentStore->readChapterContent(documentId, chapter.workId, format);
-        if (body && ChapterMentionService::mentionsCharacter(*body, name)) co_return true;
+        if (body && ChapterMentionService::countNamed(*body, name, aliases) > 0) co_return true;
     }
     co_return false;
+}
+
+QCoro::Task<> StoryRepository::_recountChapterMentions(DatabaseExecutor &executor, QString workId, QString chapterId,
+                                                       QString text) {
+    const SqlArgs args{SqlValue(workId), SqlValue(characterKind)};
+    const QList<StoryBlock> blocks =
+        co_await _database->storyBlocks().selectWhere(executor, QStringLiteral("\"work_id\" = ? AND \"kind\" = ?"), args);
+    const std::string key = json::toStd(chapterId);
+    for (const StoryBlock &block : blocks) {
+        std::optional<Json> payload = json::tryParse(block.payloadJson);
+        // An unreadable payload is left for its owner to repair.
+        if (!payload || !payload->is_object()) continue;
+        const StoryCharacterProfile profile = StoryCharacterProfile::fromBlock(block, *payload);
+        const qint64 now = ChapterMentionService::countNamed(text, profile.characterName, profile.aliases);
+        const bool listed = profile.chapterMentionCounts.contains(chapterId);
+        const qint64 was = profile.chapterMentionCounts.value(chapterId, 0);
+        if (now == was && listed == (now > 0)) continue;
+        Json &counts = (*payload)["chapterMentionCounts"];
+        if (!counts.is_object()) counts = Json::object();
+        if (now > 0) {
+            counts[key] = now;
+        } else {
+            counts.erase(key);
+        }
+        // By the difference: a total brought by an import without chapter entries stays whole.
+        (*payload)["mentionCount"] = std::max<qint64>(0, profile.mentionCount - was + now);
+        StoryBlocksCompanion change;
+        change.payloadJson = json::dump(*payload);
+        const SqlValue blockKey(block.id);
+        co_await _database->storyBlocks().updateByKey(executor, change, blockKey);
+    }
 }
 
 QCoro::Task<> StoryRepository::deleteCharacter(QString characterBlockId) {
@@ -322,8 +353,9 @@ QCoro::Task<> StoryRepository::deleteCharacter(QString characterBlockId) {
     // as they stand now, before the delete, so a name the author put in since still counts.
     {
         const std::optional<StoryBlock> stored = co_await getBlock(characterBlockId);
-        if (stored && stored->kind == characterKind &&
-            co_await _isCharacterMentionedInChapters(stored->workId, characterProfileOf(*stored).characterName)) {
+        const std::optional<StoryCharacterProfile> profile =
+            stored && stored->kind == characterKind ? std::optional(characterProfileOf(*stored)) : std::nullopt;
+        if (profile && co_await _isCharacterMentionedInChapters(stored->workId, profile->characterName, profile->aliases)) {
             throw StoryRefusal(StoryRefusal::characterStillMentioned);
         }
     }

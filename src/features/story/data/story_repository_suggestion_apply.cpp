@@ -224,6 +224,7 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownLocked(StorySuggestionApply &
     const StoryChaptersCompanion change = chapterBodyChange(chapter, ref, hash, count, now);
     const SqlValue key(chapter.id);
     co_await _database->storyChapters().updateByKey(apply.tx, change, key);
+    co_await _recountChapterMentions(apply.tx, chapter.workId, chapter.id, markdown);
     co_await _refreshWorkStats(apply.tx, chapter.workId, now);
 }
 

@@ -251,6 +251,7 @@ QCoro::Task<> StoryRepository::_deleteChapterUnlocked(QString chapterId) {
         co_await _database->storyContentSnapshots().deleteByChapter(tx, chapterId);
         co_await _database->storyChapterCards().deleteByKey(tx, key);
         co_await _database->storyChapters().deleteByKey(tx, key);
+        co_await _recountChapterMentions(tx, chapter.workId, chapter.id, QString());
         co_await _refreshWorkStats(tx, chapter.workId, now);
     };
     co_await _database->transaction(body);

@@ -262,6 +262,9 @@ public:
 signals:
     // After words were recorded for today by a body save.
     void writingStatsChanges();
+    // After a cover of the work was stored or removed: every view of the work's cover reads it
+    // again.
+    void workCoverChanged(const QString &workId);
     void trashPruningFinished();
 
 private:

@@ -96,6 +96,7 @@ QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSav
         if (failure) std::rethrow_exception(failure);
     }
     if (superseded) co_await _deleteSupersededCover(storage, save.workId, *superseded, save.designJson);
+    if (!skipped) emit workCoverChanged(save.workId);
     const SqlValue key(save.workId);
     co_return co_await _database->storyWorkCovers().getByKeyOrThrow(*_database, key);
 }
@@ -185,6 +186,7 @@ QCoro::Task<> StoryWorkspaceRepository::deleteWorkCover(QString workId) {
         co_await _database->storyWorkCovers().deleteByKey(tx, key);
     };
     co_await _database->transaction(body);
+    if (removed) emit workCoverChanged(workId);
     if (!removed || !_coverStorage) co_return;
     // After the commit: a failed one leaves the row and its files together.
     const std::shared_ptr<CoverStorage> storage = _coverStorage;

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 namespace inkvale {
@@ -71,6 +72,56 @@ bool ChapterMentionService::mentionsCharacter(const QString &text, const QString
         if (after >= text.size() || !text.at(after).isLetterOrNumber()) return true;
     }
     return false;
+}
+
+namespace {
+
+// A letter or digit of a script that puts spaces between words.
+bool spacedWordChar(QChar c) {
+    if (!c.isLetterOrNumber()) return false;
+    switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul: return false;
+    default: return true;
+    }
+}
+
+} // namespace
+
+qint64 ChapterMentionService::countNamed(const QString &text, const QString &name, const QStringList &aliases) {
+    QStringList terms;
+    const auto add = [&terms](const QString &term) {
+        const QString trimmed = TextRules::trim(term);
+        if (!trimmed.isEmpty() && !terms.contains(trimmed)) terms << trimmed;
+    };
+    add(name);
+    for (const QString &alias : aliases) add(alias);
+    if (terms.isEmpty() || text.isEmpty()) return 0;
+    std::vector<std::pair<qsizetype, qsizetype>> found;
+    for (const QString &term : std::as_const(terms)) {
+        const bool openEdge = spacedWordChar(term.front());
+        const bool closeEdge = spacedWordChar(term.back());
+        for (qsizetype at = text.indexOf(term); at >= 0; at = text.indexOf(term, at + 1)) {
+            const qsizetype end = at + term.size();
+            if (openEdge && at > 0 && spacedWordChar(text.at(at - 1))) continue;
+            if (closeEdge && end < text.size() && spacedWordChar(text.at(end))) continue;
+            found.emplace_back(at, end);
+        }
+    }
+    // By start, the longest first: "林舟" before its alias "舟" at the same place.
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    qint64 count = 0;
+    qsizetype covered = 0;
+    for (const auto &[start, end] : found) {
+        if (start < covered) continue;
+        ++count;
+        covered = end;
+    }
+    return count;
 }
 
 void ChapterMentionService::replaceExistingCharacterNames(const QSet<QString> &names) {

@@ -41,6 +41,11 @@ public:
     // mention ends at the end of the text or at anything but a letter or digit, so "@Ann"
     // does not stand for "@Anna". A blank name is mentioned nowhere.
     static bool mentionsCharacter(const QString &text, const QString &name);
+    // How often a character is named in a text, with or without "@": its name and its
+    // non-empty aliases (trimmed), the longest where two start together, none counted twice
+    // over. A name that begins or ends with a letter or digit of a spaced script is no
+    // mention inside a longer word ("Ann" in "Annual"); a Chinese name needs no such edge.
+    static qint64 countNamed(const QString &text, const QString &name, const QStringList &aliases);
 
     const QSet<QString> &existingCharacterNames() const { return _existingCharacterNames; }
     const OrderedTextCounts &characterMentionCounts() const { return _characterMentionCounts; }

@@ -43,6 +43,11 @@ public:
         if (state().jwt == refusedToken) co_await expireSession();
         co_return std::nullopt;
     }
+    // That client refused even the renewed token: the session ends as expireSession ends it,
+    // unless it holds another token by now.
+    QCoro::Task<> endRefusedSession(QString refusedToken) {
+        if (state().isAuthenticated() && state().jwt == refusedToken) co_await expireSession();
+    }
 
 signals:
     void stateChanged();

@@ -544,9 +544,13 @@ void UserSignInPage::_settleLogin(bool signedIn) {
 void UserSignInPage::_finishLogin() {
     AppRouter *router = AppRouter::of(this);
     if (!router) return;
+    const std::optional<QString> destination = UserAuthReturn::followable(_from);
     if (router->canPop()) {
         router->pop();
-    } else if (const std::optional<QString> destination = UserAuthReturn::followable(_from)) {
+        // Asked for by another page than the one below (a row of My that needs an account):
+        // on to the page the author asked for.
+        if (destination && router->currentLocation() != *destination) router->push(*destination);
+    } else if (destination) {
         router->go(*destination);
     } else {
         router->goNamed(QStringLiteral("user-profile"));

@@ -4,6 +4,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
+#include "features/social_core/domain/server_error_codes.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/wallet/data/cash_repository.h"
 #include "features/wallet/presentation/cash_withdraw_dialog.h"
@@ -71,19 +72,25 @@ UiTask<> CashWalletPage::refresh() {
     const quint64 generation = _generation.next();
     _loading = true;
     _ledgerError.reset();
-    _ledgerPage = 1;
-    _settlementPage = 1;
-    _ledgerItems.clear();
-    _settlementItems.clear();
-    _ledgerHasMore = false;
-    _settlementsHasMore = false;
-    _settlementsTruncated = false;
+    _failure.reset();
+    const std::optional<QString> jwt = _jwt();
+    // What this account's page showed stays until the new answers came (or did not): only
+    // another account, or none, starts empty.
+    if (!jwt || *jwt != _shownToken) {
+        _ledgerPage = 1;
+        _settlementPage = 1;
+        _ledgerItems.clear();
+        _settlementItems.clear();
+        _ledgerHasMore = false;
+        _settlementsHasMore = false;
+        _settlementsTruncated = false;
+        _summary.reset();
+    }
+    _shownToken = jwt.value_or(QString());
     _summaryDone = true;
-    _summary.reset();
-    // A further page still under way belongs to the lists just emptied; it is dropped.
+    // A further page still under way belongs to the lists as they were; it is dropped.
     _loadingMoreLedger = false;
     _loadingMoreSettlements = false;
-    const std::optional<QString> jwt = _jwt();
     if (!jwt || !_inputs.repository) {
         _loading = false;
         _historyDone = true;
@@ -102,13 +109,16 @@ UiTask<> CashWalletPage::refresh() {
 UiTask<> CashWalletPage::_loadSummary(QString jwt, quint64 generation) {
     const std::shared_ptr<CashRepository> repository = _inputs.repository;
     std::optional<CashSummary> summary;
+    std::exception_ptr failure;
     try {
         summary = co_await repository->fetchSummary(jwt);
     } catch (...) {
-        summary.reset();
+        failure = std::current_exception();
     }
     if (!_generation.isCurrent(generation)) co_return;
-    _summary = summary;
+    const std::optional<QString> unreachable = ServerErrorCodes::reachMessage(failure);
+    if (unreachable) _failure = unreachable;
+    if (!unreachable || !_summary) _summary = summary;
     _summaryDone = true;
     _render();
 }
@@ -129,20 +139,22 @@ UiTask<> CashWalletPage::_loadHistory(QString jwt, quint64 generation) {
 
 UiTask<> CashWalletPage::_loadLedgerFirst(QString jwt, quint64 generation) {
     const std::shared_ptr<CashRepository> repository = _inputs.repository;
-    const int settlementPage = _settlementPage;
-    const int ledgerPage = _ledgerPage;
     std::optional<CashSettlementPage> settlements;
     std::optional<CashLedgerPage> ledger;
+    std::exception_ptr failure;
     try {
-        settlements = co_await repository->fetchSettlements(jwt, settlementPage);
-        ledger = co_await repository->fetchLedger(jwt, ledgerPage);
+        settlements = co_await repository->fetchSettlements(jwt, 1);
+        ledger = co_await repository->fetchLedger(jwt, 1);
     } catch (...) {
         ledger.reset();
+        failure = std::current_exception();
     }
     if (!_generation.isCurrent(generation)) co_return;
     _loading = false;
     if (!settlements || !ledger) {
-        _ledgerError = appText(MessageKeys::walletLoadFail);
+        const std::optional<QString> unreachable = ServerErrorCodes::reachMessage(failure);
+        if (unreachable) _failure = unreachable;
+        _ledgerError = unreachable.value_or(appText(MessageKeys::walletLoadFail));
         _render();
         co_return;
     }
@@ -285,14 +297,20 @@ QWidget *CashWalletPage::_mainBody() {
         card->setObjectName(QStringLiteral("cash-wallet-failed"));
         return card;
     };
-    if (_loading && !_summaryDone) return progress(32, 120, this, "cash-wallet-loading");
-    if (_ledgerError && _ledgerItems.isEmpty()) return retryCard(*_ledgerError, true);
-    if (!_summaryDone) return progress(32, 120, this, "cash-wallet-loading");
-    if (!_summary) return retryCard(appText(MessageKeys::walletLoadFail), false);
+    if (_loading && !_summaryDone && !_summary) return progress(32, 120, this, "cash-wallet-loading");
+    if (_ledgerError && _ledgerItems.isEmpty() && !_summary) return retryCard(*_ledgerError, true);
+    if (!_summaryDone && !_summary) return progress(32, 120, this, "cash-wallet-loading");
+    if (!_summary) return retryCard(_failure.value_or(appText(MessageKeys::walletLoadFail)), false);
 
     const CashSummary &summary = *_summary;
     const auto withdraw = [this] { detachTask(this, openWithdrawDialog(), cashPageSource); };
     QList<QWidget *> sections;
+    if (_failure) {
+        // What is shown is the last the server gave; the author is told why it is not new.
+        auto *notice = walletLabel(*_failure, "bodyMedium");
+        notice->setObjectName(QStringLiteral("cash-wallet-failure-text"));
+        sections << notice;
+    }
     if (_outcomeUnknown) {
         auto *notice = walletLabel(appText(MessageKeys::cashWithdrawOutcomeUnknown), "bodyMedium");
         notice->setObjectName(QStringLiteral("cash-withdraw-outcome-unknown"));

@@ -82,6 +82,10 @@ private:
     bool _settlementsHasMore = false;
     bool _settlementsTruncated = false;
     std::optional<QString> _ledgerError;
+    // The server out of reach or failing on the last load: what is shown is older.
+    std::optional<QString> _failure;
+    // Whose figures are shown: another account's are never kept.
+    QString _shownToken;
     CashLedgerFilter _ledgerFilter = CashLedgerFilter::all;
     // Shown after a withdrawal whose answer never came.
     bool _outcomeUnknown = false;

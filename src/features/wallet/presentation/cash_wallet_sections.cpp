@@ -94,10 +94,20 @@ QWidget *loadMoreRow(const QString &prefix, bool loadingMore, std::function<void
                    12);
 }
 
+// A role the server sends as its code ("editor") reads as the catalogue's name for it; a label
+// it wrote out stays as sent.
+QString roleText(const QString &role) {
+    const QString code = role.trimmed().toLower();
+    if (code == QLatin1String("owner")) return appText(MessageKeys::communityRoleOwner);
+    if (code == QLatin1String("editor")) return appText(MessageKeys::communityRoleEditor);
+    if (code == QLatin1String("member")) return appText(MessageKeys::communityRoleMember);
+    return role;
+}
+
 QString roleCommunity(const std::optional<QString> &community, const QString &role) {
     return fillTemplate(appText(MessageKeys::cashRoleCommunityTemplate),
                         {{QStringLiteral("community"), community.value_or(appText(MessageKeys::cashRoleUnknownCommunity))},
-                         {QStringLiteral("role"), role}});
+                         {QStringLiteral("role"), roleText(role)}});
 }
 
 SharedFeatureActionTile *emptyTile(const QString &objectName, const QString &icon, const QString &text, QWidget *context) {
@@ -552,7 +562,7 @@ QList<QWidget *> historyRows(const QList<CashWithdrawRequest> &requests, const s
         return rows;
     }
     for (const CashWithdrawRequest &request : shown) {
-        QString subtitle = request.createdAt;
+        QString subtitle = formatLedgerTimestamp(request.createdAt);
         const QString note = request.reviewNote ? TextRules::trim(*request.reviewNote) : QString();
         if (!note.isEmpty()) subtitle += separator + note;
         auto *tile = new SharedFeatureActionTile(walletIcon(QStringLiteral("history"), context), yuan(request.amountFen), subtitle,

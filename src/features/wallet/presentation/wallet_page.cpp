@@ -3,6 +3,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/ui_task.h"
 #include "app/theme_service.h"
+#include "features/social_core/domain/server_error_codes.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/wallet/data/wallet_repository.h"
 #include "features/wallet/domain/credit_format.h"
@@ -61,13 +62,18 @@ UiTask<> WalletPage::refresh() {
     detachTask(this, _loadCapabilities(*token, generation), walletPageSource);
     const std::shared_ptr<WalletRepository> repository = _inputs.repository;
     std::optional<WalletBalance> balance;
+    std::exception_ptr failure;
     try {
         balance = co_await repository->fetchBalance(*token);
     } catch (...) {
-        balance.reset();
+        failure = std::current_exception();
     }
     if (!_generation.isCurrent(generation)) co_return;
-    _balance = balance;
+    // The server out of reach or failing: the balance shown stays, and the page says why it is
+    // not new. Any other failure (a refusal) leaves no balance to show.
+    _failure = ServerErrorCodes::reachMessage(failure);
+    if (!_failure || _balanceToken != *token) _balance = balance;
+    _balanceToken = *token;
     _loading = false;
     _render();
 }
@@ -104,7 +110,7 @@ void WalletPage::_render() {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
     if (!signedIn) {
         sections << walletSignInCard(this, appText(MessageKeys::walletPageTitle), QStringLiteral("wallet"), QStringLiteral("/wallet"));
-    } else if (_loading) {
+    } else if (_loading && !_balance) {
         auto *ring = new SharedProgressRing(32, colors.primary);
         ring->setObjectName(QStringLiteral("wallet-loading"));
         auto *centre = new QWidget;
@@ -113,12 +119,17 @@ void WalletPage::_render() {
         row->addWidget(ring, 0, Qt::AlignCenter);
         sections << centre;
     } else if (!_balance) {
-        auto *text = walletLabel(appText(MessageKeys::walletLoadFail), "bodyMedium");
+        auto *text = walletLabel(_failure.value_or(appText(MessageKeys::walletLoadFail)), "bodyMedium");
         text->setObjectName(QStringLiteral("wallet-load-fail"));
         auto *card = new SharedFeatureSectionCard(appText(MessageKeys::walletPageTitle), nullptr, {text});
         card->setObjectName(QStringLiteral("wallet-failed"));
         sections << card;
     } else {
+        if (_failure) {
+            auto *notice = walletLabel(*_failure, "bodyMedium");
+            notice->setObjectName(QStringLiteral("wallet-load-fail"));
+            sections << notice;
+        }
         sections << _balanceSection() << _usageSection();
         if (QWidget *capabilities = _capabilitiesSection()) sections << capabilities;
         sections << _ledgerSection();

@@ -56,6 +56,10 @@ private:
     AppGeneration _generation;
     bool _loading = true;
     std::optional<WalletBalance> _balance;
+    // Why the last read got no answer: the server out of reach or failing.
+    std::optional<QString> _failure;
+    // Whose balance is shown: another account's is never kept.
+    QString _balanceToken;
     // Absent while the capability request is under way.
     std::optional<QList<CreditCapability>> _capabilities;
     bool _capabilitiesFailed = false;

@@ -43,13 +43,13 @@ QString capabilityDescription(const CreditCapability &capability) {
         return appText(MessageKeys::walletCreditRulePerSuccess, {{QStringLiteral("points"), QString::number(capability.unitPrice)}});
     }
     if (capability.mode == QLatin1String("metered_cost")) {
-        const QString limit = capability.maxReserveUnits ? QString::number(*capability.maxReserveUnits)
-                                                         : appText(MessageKeys::walletCreditRuleNoLimit);
-        QString text = appText(MessageKeys::walletCreditRuleMetered, {{QStringLiteral("limit"), limit}});
-        if (capability.id == QLatin1String("inkvale.ai.image")) {
-            text += QLatin1Char(' ') + appText(MessageKeys::walletCreditRuleImagePerSheet);
-        }
-        return text;
+        const QString text =
+            capability.maxReserveUnits
+                ? appText(MessageKeys::walletCreditRuleMetered, {{QStringLiteral("limit"), QString::number(*capability.maxReserveUnits)}})
+                : appText(MessageKeys::walletCreditRuleMeteredUnlimited);
+        if (capability.id != QLatin1String("inkvale.ai.image")) return text;
+        return appText(MessageKeys::walletCreditRuleSentences,
+                       {{QStringLiteral("first"), text}, {QStringLiteral("second"), appText(MessageKeys::walletCreditRuleImagePerSheet)}});
     }
     return appText(MessageKeys::walletCreditRuleServerManaged);
 }
@@ -80,7 +80,8 @@ std::optional<QString> ledgerSourceLabel(const QString &source) {
 
 QString ledgerTitle(const WalletLedgerItem &item) {
     const QString direction = appText(item.isCredit() ? MessageKeys::walletDirectionCredit : MessageKeys::walletDirectionDebit);
-    return ledgerSourceLabel(item.source).value_or(item.source) + QLatin1Char(' ') + direction;
+    return appText(MessageKeys::walletLedgerEntryTitle,
+                   {{QStringLiteral("source"), ledgerSourceLabel(item.source).value_or(item.source)}, {QStringLiteral("direction"), direction}});
 }
 
 std::optional<QString> ledgerNoteLine(const WalletLedgerItem &item, const QString &languageCode) {

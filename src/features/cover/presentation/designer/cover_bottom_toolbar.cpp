@@ -122,11 +122,16 @@ void CoverToolbarButton::checkStateSet() {
 }
 
 QSize CoverToolbarButton::sizeHint() const {
+    // Measured as the selected layer paints it, in the heavier weight: choosing a layer never
+    // cuts its name ("Backgro…").
     QFont small = font();
     small.setPointSizeF(9.5);
+    small.setWeight(QFont::DemiBold);
     const int textWidth = QFontMetrics(small).horizontalAdvance(_label) + 16;
-    return {std::clamp(textWidth, 54, 140), 48};
+    return {std::clamp(textWidth, 54, 200), 48};
 }
+
+QSize CoverToolbarButton::minimumSizeHint() const { return sizeHint(); }
 
 void CoverToolbarButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);

@@ -41,6 +41,7 @@ public:
     bool isSelectedLayer() const { return _selected; }
     const QString &label() const { return _label; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

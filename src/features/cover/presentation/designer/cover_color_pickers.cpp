@@ -3,6 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "features/cover/presentation/cover_colors.h"
 #include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_colour_names.h"
 #include "shared/domain/app_exception.h"
 
 #include <QButtonGroup>
@@ -487,6 +488,33 @@ void CoverGradientGrid::selectSegment(const QString &segment) {
     _build();
 }
 
+namespace {
+
+QString coverGradientName(const GradientPreset &preset, QHash<QString, int> &named) {
+    QStringList colours;
+    for (const GradientLayerData &layer : preset.gradients) {
+        for (const QString &colour : layer.colors) {
+            if (QColor(colour).isValid()) colours << colour;
+        }
+    }
+    // A swatch is read by the colours it runs between.
+    QString name;
+    if (!colours.isEmpty()) {
+        const QString from = sharedColourName(QColor(colours.first()));
+        const QString to = sharedColourName(QColor(colours.last()));
+        name = from == to ? from
+                          : appText(QStringLiteral("coverGradientPresetName"), {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}});
+    } else {
+        name = appText(QStringLiteral("coverSheetGradient"));
+    }
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    // Two swatches of the same colours are told apart by a number.
+    const int seen = ++named[name];
+    return seen == 1 ? name : name + QLatin1Char(' ') + QString::number(seen);
+}
+
+} // namespace
+
 QList<GradientPreset> CoverGradientGrid::_visiblePresets() const {
     QList<GradientPreset> shown;
     for (const GradientPreset &preset : _presets) {
@@ -521,11 +549,11 @@ void CoverGradientGrid::_build() {
         delete item;
     }
     const QList<GradientPreset> shown = _visiblePresets();
+    QHash<QString, int> named;
     for (int i = 0; i < shown.size(); ++i) {
         auto *cell = new CoverGradientCell(shown[i], _presetPage);
         cell->setObjectName(QStringLiteral("cover-gradient-cell-") + shown[i].id);
-        cell->setAccessibleName(
-            appText(QStringLiteral("coverGradientPresetName"), {{QStringLiteral("number"), QString::number(i + 1)}}));
+        cell->setAccessibleName(coverGradientName(shown[i], named));
         const GradientPreset preset = shown[i];
         connect(cell, &QAbstractButton::clicked, this, [this, preset] {
             if (_onPreset) _onPreset(preset);

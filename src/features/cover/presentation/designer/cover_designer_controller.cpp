@@ -195,7 +195,11 @@ bool CoverDesignerController::backgroundHidden() const {
 }
 
 std::optional<Json> CoverDesignerController::getTextStyleValue(const QString &key) const {
-    const std::optional<QString> id = _menuToLayerId(_currentMenu);
+    return textStyleValueOf(_currentMenu, key);
+}
+
+std::optional<Json> CoverDesignerController::textStyleValueOf(const QString &menu, const QString &key) const {
+    const std::optional<QString> id = _menuToLayerId(menu);
     if (!id) return std::nullopt;
     for (const CoverDesignerLayerEntry &entry : layers()) {
         if (entry.id != *id) continue;

@@ -74,6 +74,8 @@ public:
     bool canRedo() const { return !_redoStack.isEmpty(); }
 
     std::optional<Json> getTextStyleValue(const QString &key) const;
+    // The same for the text layer of another menu ("title").
+    std::optional<Json> textStyleValueOf(const QString &menu, const QString &key) const;
     QRectF rectForLayer(const CoverDesignerLayerEntry &entry) const;
 
     // ---- selection and menu ----

@@ -14,6 +14,7 @@
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
+#include "shared/presentation/shared_wrap_layout.h"
 #include "shared/presentation/shared_image_picker_sheet.h"
 
 #include <QHBoxLayout>
@@ -262,9 +263,11 @@ CoverPropertyMenu::CoverPropertyMenu(CoverDesignerController &controller, CoverM
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    _chips = coverMenuStrip(this, 6);
-    _chips.scroller->setFixedHeight(40);
-    row->addWidget(_chips.scroller, 1);
+    // The chips wrap onto a second line rather than run under the panel's edge cut off.
+    _chipBox = new QWidget(this);
+    _chipRow = new SharedWrapLayout(6, 6, _chipBox);
+    _chipRow->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(_chipBox, 1);
     _visibility = new CoverVisibilityButton(this);
     row->addWidget(_visibility);
     connect(_visibility, &QToolButton::clicked, this, [this] {
@@ -283,8 +286,8 @@ void CoverPropertyMenu::_start() {
 
 QList<CoverMenuChip *> CoverPropertyMenu::chips() const {
     QList<CoverMenuChip *> found;
-    for (int i = 0; i < _chips.row->count(); ++i) {
-        if (auto *chip = qobject_cast<CoverMenuChip *>(_chips.row->itemAt(i)->widget())) found << chip;
+    for (int i = 0; i < _chipRow->count(); ++i) {
+        if (auto *chip = qobject_cast<CoverMenuChip *>(_chipRow->itemAt(i)->widget())) found << chip;
     }
     return found;
 }
@@ -308,11 +311,10 @@ void CoverPropertyMenu::_refresh() {
     _shownSet = set;
     // Chips of the earlier set may be the sender of the click being handled.
     for (CoverMenuChip *old : chips()) {
-        _chips.row->removeWidget(old);
+        _chipRow->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
-    int at = 0;
     for (const ChipDef &def : _chipDefs()) {
         const ChipDef chipDef = def;
         auto *chip = new CoverMenuChip(
@@ -320,10 +322,10 @@ void CoverPropertyMenu::_refresh() {
             [this, chipDef] {
                 if (_controller) chipDef.action(CoverLayerSheets::sheetContextOf(_services, this), *_controller, _services);
             },
-            _chips.strip);
+            _chipBox);
         chip->setProperty("labelKey", def.labelKey);
         chip->setObjectName(QStringLiteral("cover-menu-chip-") + def.labelKey);
-        _chips.row->insertWidget(at++, chip);
+        _chipRow->addWidget(chip);
     }
 }
 

@@ -26,6 +26,7 @@ namespace inkvale {
 
 class AppFilePicker;
 class AppSheetFrame;
+class SharedWrapLayout;
 class CoverDesignerController;
 class CoverFontService;
 class CoverLegacyCatalog;
@@ -162,7 +163,8 @@ protected:
     CoverMenuServices _services;
 
 private:
-    CoverMenuStrip _chips;
+    QWidget *_chipBox = nullptr;
+    SharedWrapLayout *_chipRow = nullptr;
     CoverVisibilityButton *_visibility;
     QString _shownSet;
 };

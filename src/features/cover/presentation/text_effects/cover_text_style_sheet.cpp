@@ -264,7 +264,10 @@ QToolButton *CoverTextStyleSheet::_chip(const QString &label, std::function<void
     chip->setCheckable(true);
     chip->setFocusPolicy(Qt::StrongFocus);
     chip->setCursor(Qt::PointingHandCursor);
-    connect(chip, &QToolButton::clicked, this, [this, onTap = std::move(onTap)] {
+    // Toggled, not clicked: a screen reader toggles a chip without a click, and must choose
+    // as a click does.
+    connect(chip, &QToolButton::toggled, this, [this, onTap = std::move(onTap)] {
+        if (_marking) return;
         // The mark follows the style map, not the click: it comes back through setInputs.
         _refresh();
         onTap();
@@ -286,9 +289,11 @@ void CoverTextStyleSheet::_refresh() {
     const auto mark = [](const QList<QToolButton *> &chips, int selected) {
         for (int i = 0; i < chips.size(); ++i) chips[i]->setChecked(i == selected);
     };
+    _marking = true;
     mark(_layoutChips, current.layout == CoverTextLayoutPreset::vertical ? 1 : 0);
     mark(_effectChips, int(coverTextEffectPresets().indexOf(current.effect)));
     mark(_shapeChips, int(coverTextShapePresets().indexOf(current.shape)));
+    _marking = false;
 
     for (qsizetype i = 0; i < _sliders.size(); ++i) {
         const auto &[key, slider] = _sliders.at(i);

@@ -109,6 +109,8 @@ private:
     QList<QToolButton *> _layoutChips;
     QList<QToolButton *> _effectChips;
     QList<QToolButton *> _shapeChips;
+    // While the chips take the marks of the style: their toggles are not choices.
+    bool _marking = false;
     QList<std::pair<QString, CoverTextStyleValueSlider *>> _sliders;
     QWidget *_watchedWindow = nullptr;
 };
