@@ -4,6 +4,7 @@
 #include "app/platform/app_paths.h"
 #include "data/database/workspace_restore_recovery.h"
 #include "features/online_store/data/publication_package_cache_store.h"
+#include "shared/data/iso_date_time.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -375,9 +376,9 @@ TEST(WorksBackupArchiveTimes, ManifestTimesAreLocalWithoutAnOffsetAndReadWithOne
     const QDateTime local(QDate(2026, 3, 14), QTime(9, 5, 7, 123), Qt::LocalTime);
     EXPECT_EQ(WorksBackupArchive::manifestTime(local), QStringLiteral("2026-03-14T09:05:07.123"));
     EXPECT_EQ(WorksBackupArchive::fileNameFor(local), QStringLiteral("inkvale-works-backup-20260314-090507.ivbackup"));
-    EXPECT_EQ(WorksBackupArchive::parseManifestTime(QStringLiteral("2026-03-14T09:05:07.123"))->toMSecsSinceEpoch(),
+    EXPECT_EQ(parseIsoDateTime(QStringLiteral("2026-03-14T09:05:07.123"))->toMSecsSinceEpoch(),
               local.toMSecsSinceEpoch());
-    EXPECT_EQ(WorksBackupArchive::parseManifestTime(QStringLiteral("2026-03-14T09:05:07"))->toMSecsSinceEpoch(),
+    EXPECT_EQ(parseIsoDateTime(QStringLiteral("2026-03-14T09:05:07"))->toMSecsSinceEpoch(),
               local.addMSecs(-123).toMSecsSinceEpoch());
 }
 

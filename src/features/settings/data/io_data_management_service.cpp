@@ -12,6 +12,7 @@
 #include "features/online_store/data/publication_package_cache_store.h"
 #include "shared/data/file_system_exception.h"
 #include "shared/data/file_task.h"
+#include "shared/data/iso_date_time.h"
 #include "shared/domain/text_rules.h"
 
 #include <QDir>
@@ -270,7 +271,8 @@ public:
             preview.warnings << QStringLiteral("restore.schema_mismatch");
         }
         std::optional<QDateTime> created;
-        if (hasCreatedAt) created = WorksBackupArchive::parseManifestTime(json::toQString(manifest.at("createdAt").get<std::string>()));
+        if (hasCreatedAt) created = parseIsoDateTime(json::toQString(manifest.at("createdAt").get<std::string>()));
+        if (created) created = created->toLocalTime();
         preview.createdAt = created.value_or(QDateTime::fromMSecsSinceEpoch(0));
         // What the archive holds, which the reading checked against what its manifest names.
         preview.workCount = int(works.size());

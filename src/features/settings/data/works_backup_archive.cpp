@@ -2,7 +2,6 @@
 
 #include "data/database/app_schema.h"
 #include "shared/data/path_segment.h"
-#include "shared/domain/ledger_timestamp.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,15 +214,6 @@ QString WorksBackupArchive::fileNameFor(const QDateTime &localTime) {
 
 QString WorksBackupArchive::manifestTime(const QDateTime &localTime) {
     return localTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-std::optional<QDateTime> WorksBackupArchive::parseManifestTime(const QString &text) {
-    bool zoned = false;
-    const std::optional<QDateTime> instant = parseLedgerTimestamp(text, &zoned);
-    if (!instant || !instant->isValid()) return std::nullopt;
-    if (zoned) return instant->toLocalTime();
-    // Without a zone the time is this computer's local time.
-    return QDateTime(instant->date(), instant->time(), Qt::LocalTime);
 }
 
 bool WorksBackupArchive::isWorkspaceFile(const QString &relativePath) {

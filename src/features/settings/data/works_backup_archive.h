@@ -76,8 +76,6 @@ public:
     static QString fileNameFor(const QDateTime &localTime);
     // "yyyy-MM-ddTHH:mm:ss.zzz", local, without an offset.
     static QString manifestTime(const QDateTime &localTime);
-    // The manifest's "createdAt": 1 to 6 fraction digits; "Z" or an offset, else local time.
-    static std::optional<QDateTime> parseManifestTime(const QString &text);
 
     // Writes the archive to `target` (which must not exist yet), entry by entry: the manifest,
     // the 17 tables, then the files read in chunks. Returns the number of files stored.
