@@ -88,6 +88,13 @@ public:
         _trace.steps.push_back(1);
     }
 
+    // Closes its own owner before its first wait, as a sheet's action that closes the sheet.
+    UiTask<> closeSelfThenWait() {
+        delete this;
+        co_await _trace.gates[0].wait();
+        _trace.steps.push_back(1);
+    }
+
     UiTask<int> later() {
         QTimer timer;
         timer.setSingleShot(true);
@@ -183,6 +190,22 @@ TEST(UiTaskTest, RunsThroughWhileTheOwnerLivesAndAFailureBeforeItWentIsLogged) {
     EXPECT_TRUE(console.lines().first().contains(QStringLiteral("[test] unhandled failure")));
     EXPECT_TRUE(console.lines().first().contains(QStringLiteral("the gate failed")));
     EXPECT_TRUE(TaskDebugCapture::lines().isEmpty());
+}
+
+// Work that deletes its owner before its first wait is detached after that: the detaching reads
+// nothing of the gone owner and the work ends quietly, named by the owner's class.
+TEST(UiTaskTest, WorkThatDeletedItsOwnerBeforeItsFirstWaitIsDetachedQuietly) {
+    Trace trace;
+    ConsoleCapture console;
+    TaskDebugCapture debug;
+    auto *owner = new Owner(trace);
+    detachTask(owner, owner->closeSelfThenWait(), QStringLiteral("test"));
+    ASSERT_TRUE(trace.gates[0].isWaiting());
+    trace.gates[0].open();
+    EXPECT_TRUE(trace.steps.empty());
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(TaskDebugCapture::lines().size(), 1);
+    EXPECT_TRUE(TaskDebugCapture::lines().first().contains(QStringLiteral("[test] QWidget went")));
 }
 
 // A plain task awaiting owner-bound work gets its value, or `OwnerGone` once the owner went;

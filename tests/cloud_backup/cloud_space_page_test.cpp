@@ -1,4 +1,5 @@
 #include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "features/cloud_backup/data/cloud_backup_network_preferences.h"
 #include "features/cloud_backup/data/cloud_storage_summary_source.h"
@@ -40,11 +41,15 @@ QWidget *waitForObject(QWidget *root, const QString &name) {
     return found;
 }
 
-// Starts a tile's action; the flag turns true when it has ended (dialogs answered included).
+// Starts a tile's action; the flag turns true when it has ended (dialogs answered included),
+// also when it ended because the page went.
 std::shared_ptr<bool> startAction(CloudSpacePage *page, const QString &workId, CloudSpaceAction action) {
     auto done = std::make_shared<bool>(false);
     detachTask([](CloudSpacePage *page, QString workId, CloudSpaceAction action, std::shared_ptr<bool> done) -> QCoro::Task<> {
-        co_await page->runAction(workId, action);
+        try {
+            co_await page->runAction(workId, action);
+        } catch (const OwnerGone &) {
+        }
         *done = true;
     }(page, workId, action, done));
     return done;
@@ -572,6 +577,36 @@ TEST(CloudSpacePageTest, AHeldLoadIsDroppedAfterASignOutAndQuotaPausesResumeOnly
         blockingWait(rig.page->reload());
         ASSERT_FALSE(rig.page->error());
         EXPECT_EQ(a.state(harbour)->pausedReason.has_value(), !row.resumes) << row.used << "/" << row.quota;
+    }
+}
+
+// The page closes while "Back up now" or "Turn on backup" waits for the server: the backup still
+// completes on the coordinator, and what the action does after it never reaches the closed page
+// (the sanitizer run of this folder reports any read of it).
+TEST(CloudSpacePageTest, ClosingThePageWhileItsActionWaitsOnTheServerLeavesThePageAlone) {
+    const test::LocaleScope english(QStringLiteral("en"));
+    for (const Action action : {Action::backupNow, Action::enable}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        FakeBackEnd backEnd;
+        EngineHalf a(backEnd, QStringLiteral("device-a"));
+        a.device.seedFixtureWork(harbour);
+        a.platform->network = CloudBackupNetworkAccess::unmetered;
+        PageRig rig(a);
+        rig.open();
+        const QString prepare = FakeBackEnd::basePath + QStringLiteral("/inkvale/cloud-backups/prepare");
+        backEnd.server().setHeld(prepare, true);
+        const auto ended = startAction(rig.page, harbour, action);
+        ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+        ASSERT_TRUE(rig.page->isBusy());
+        rig.window.reset();
+        rig.page = nullptr;
+        backEnd.server().setHeld(prepare, false);
+        backEnd.server().releaseAll();
+        ASSERT_TRUE(test::waitUntil([&] { return *ended; }));
+        ASSERT_TRUE(a.state(harbour));
+        EXPECT_TRUE(a.state(harbour)->enabled);
+        EXPECT_TRUE(a.state(harbour)->revisionToken);
+        EXPECT_FALSE(a.state(harbour)->pausedReason);
     }
 }
 

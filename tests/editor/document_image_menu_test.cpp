@@ -253,13 +253,16 @@ TEST_F(DocumentImageMenuTest, InsertingAPhoto) {
 TEST_F(DocumentImageMenuTest, AMenuClosedDuringADownloadInsertsNothing) {
     open();
     server.setHeld(QStringLiteral("/img/a.png"), true);
-    QCoro::Task<> insertion = menu->insertPhoto({server.base() + "/img/a.png", QString(), QStringLiteral("Ann")});
+    UiTask<> insertion = menu->insertPhoto({server.base() + "/img/a.png", QString(), QStringLiteral("Ann")});
     ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
     EXPECT_EQ(menu->insertingAddress(), server.base() + "/img/a.png");
     delete surface;
     surface = nullptr;
     server.releaseAll();
-    blockingWait(std::move(insertion));
+    try {
+        blockingWait(std::move(insertion));
+    } catch (const OwnerGone &) {
+    }
     EXPECT_EQ(imageMenuTypes(*state), QStringList{"paragraph"});
     EXPECT_TRUE(imageMenuCovers().isEmpty());
 }

@@ -58,6 +58,24 @@ TEST(EditorLocalCoverImage, StoresTheBytesUnderTheirSniffedFormat) {
     EXPECT_EQ(coverImageFolderEntries().size(), 2); // no temporary file left
 }
 
+// A file stored for an owner that went while it was written is taken back; one whose owner
+// stays is kept.
+TEST(EditorLocalCoverImage, AFileStoredForAnOwnerThatWentIsTakenBack) {
+    test::TempDataRoot root;
+    auto owner = std::make_unique<QObject>();
+    QCoro::Task<std::optional<QString>> storing =
+        EditorLocalCoverImages::storedFor(owner.get(), saveEditorLocalCoverImagePlatform(coverImageBytes("PNG")));
+    owner.reset();
+    blockingWait(std::move(storing));
+    EXPECT_TRUE(coverImageFolderEntries().isEmpty());
+
+    QObject staying;
+    const std::optional<QString> kept =
+        blockingWait(EditorLocalCoverImages::storedFor(&staying, saveEditorLocalCoverImagePlatform(coverImageBytes("PNG"))));
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(QFileInfo::exists(*kept));
+}
+
 TEST(EditorLocalCoverImage, EmptyBytesWriteNothingAndMakeNoFolder) {
     test::TempDataRoot root;
     EXPECT_EQ(blockingWait(saveEditorLocalCoverImagePlatform(QByteArray())), std::nullopt);

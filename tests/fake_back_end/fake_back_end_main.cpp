@@ -3,7 +3,8 @@
 //   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--cover-image-delay-ms 20000]
 //                                   [--release-version 9.9.9]
 //                                   [--invitees 45] [--invite-rewards-pending]
-//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--checkin-delay-ms 6000]
+//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--cloud-delay-ms 3000]
+//       [--checkin-delay-ms 6000]
 //       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] [--no-community-home] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
@@ -64,6 +65,11 @@ int main(int argc, char **argv) {
         QStringLiteral("cloud-expire-after-uploads"),
         QStringLiteral("A cloud backup upload expires after this many objects (\"cloud_backup_session_expired\")."),
         QStringLiteral("objects"));
+    const QCommandLineOption cloudDelayOption(
+        QStringLiteral("cloud-delay-ms"),
+        QStringLiteral("Every cloud backup answer (prepare, upload, commit, list, read, download, delete) is sent "
+                       "after this many ms."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption noConversationsOption(
         QStringLiteral("no-conversation-list"),
         QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
@@ -86,7 +92,7 @@ int main(int argc, char **argv) {
     parser.addOption(noCommunityHomeOption);
     parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
-                       cloudQuotaOption, cloudExpireOption});
+                       cloudQuotaOption, cloudExpireOption, cloudDelayOption});
     parser.process(app);
 
     bool ok = false;
@@ -120,6 +126,11 @@ int main(int argc, char **argv) {
             QTextStream(stderr) << "invalid upload count: " << parser.value(cloudExpireOption) << '\n';
             return 2;
         }
+    }
+    const int cloudDelay = parser.value(cloudDelayOption).toInt(&ok);
+    if (!ok || cloudDelay < 0 || cloudDelay > 600000) {
+        QTextStream(stderr) << "invalid delay: " << parser.value(cloudDelayOption) << '\n';
+        return 2;
     }
     inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
     if (backEnd.port() == 0) {
@@ -162,6 +173,7 @@ int main(int argc, char **argv) {
     if (parser.isSet(rewardsPendingOption)) backEnd.invites().settlementStatus = QStringLiteral("pending");
     if (cloudQuota) backEnd.cloudBackup().defaultQuotaBytes = *cloudQuota;
     backEnd.cloudBackup().expireUploadsAfter = cloudExpire;
+    backEnd.cloudBackup().answerDelayMs = cloudDelay;
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"

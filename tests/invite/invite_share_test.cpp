@@ -270,7 +270,7 @@ TEST_F(InviteQrCardTest, SharingAFileUsesAPrivateFolderThatGoesAfterAndIgnoresAS
         EXPECT_FALSE(card->findChild<QWidget *>(QLatin1String(name))->isEnabled()) << name;
     }
     primary->click();
-    detachTask(card->_shareImage(), QStringLiteral("test"));
+    detachTask(card, card->_shareImage(), QStringLiteral("test"));
     const SharePayload payload = share->payloads.first();
     ASSERT_EQ(payload.filePaths.size(), 1);
     const QString path = payload.filePaths.first();

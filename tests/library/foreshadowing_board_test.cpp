@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -108,6 +109,11 @@ protected:
             return page && page->loadState() != ForeshadowingBoardPage::LoadState::loading;
         }));
         return page;
+    }
+    // Pops the page and deletes it at once, as the program's loop does right after.
+    void close(QPointer<ForeshadowingBoardPage> page) {
+        router().pop();
+        delete page.data();
     }
     static bool loaded(ForeshadowingBoardPage *page) {
         return test::waitUntil([page] { return page->loadState() != ForeshadowingBoardPage::LoadState::loading; });
@@ -408,6 +414,23 @@ TEST_F(ForeshadowingBoardTest, AFailedSaveIsToldAndTheListStaysAsStored) {
     EXPECT_TRUE(snack().startsWith(QStringLiteral("Abandon failed"))) << snack().toStdString();
     EXPECT_EQ(page->data()->entries.first().status, ForeshadowingStatus::planted);
     EXPECT_EQ(blockingWait(loadForeshadowingBoard(story(), reader(), work.id)).entries.first().status, ForeshadowingStatus::planted);
+}
+
+// The board is closed while its refresh waits on the database: the late answer reaches nothing
+// of the closed board (no snack bar, no crash).
+TEST_F(ForeshadowingBoardTest, ClosingTheBoardWhileItsRefreshWaitsTouchesNothing) {
+    thread(QStringLiteral("The bell"), chapters.at(0).id, QStringLiteral("bell"));
+    ForeshadowingBoardPage *page = open();
+    ASSERT_TRUE(page);
+    const QPointer<ForeshadowingBoardPage> closing(page);
+    page->refreshButton()->click();
+    ASSERT_EQ(page->loadState(), ForeshadowingBoardPage::LoadState::loading);
+    close(closing);
+    EXPECT_FALSE(closing);
+    // Every read asked before this one has been answered once it is.
+    EXPECT_EQ(blockCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(snack().isEmpty()) << snack().toStdString();
 }
 
 TEST_F(ForeshadowingBoardTest, AFailedChapterReadShowsTheErrorWithItsRefresh) {

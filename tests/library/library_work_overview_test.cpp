@@ -397,8 +397,11 @@ TEST_F(WorkOverviewTest, TheRelationshipPartReadsTheBondGraph) {
     EXPECT_EQ(label(page, QStringLiteral("work-people-relationship-meta")), QStringLiteral("1 event"));
     EXPECT_TRUE(shown(page, QStringLiteral("bond-preview-lane-") + lane.id));
     EXPECT_TRUE(shown(page, QStringLiteral("bond-preview-lane-") + ghost.id));
-    const StoryCharacterProfile made =
-        LibraryWorkDesignSection::_bondNodeProfile(ghost, *page->designSection()->profiles(), work.id);
+    // The section reads its people again when the story announces a change: the list it holds
+    // is taken once it is loaded.
+    ASSERT_TRUE(test::waitUntil([&] { return page->designSection()->profiles().has_value(); }));
+    const QList<StoryCharacterProfile> profiles = *page->designSection()->profiles();
+    const StoryCharacterProfile made = LibraryWorkDesignSection::_bondNodeProfile(ghost, profiles, work.id);
     EXPECT_EQ(made.sourceType, QStringLiteral("graph"));
     EXPECT_EQ(made.characterName, QStringLiteral("Ghost"));
     EXPECT_EQ(made.characterBlockId, QStringLiteral("gone"));
@@ -407,7 +410,7 @@ TEST_F(WorkOverviewTest, TheRelationshipPartReadsTheBondGraph) {
     const StoryGraphBundle bundle = blockingWait(story()->getGraphBundle(graph.id));
     for (const StoryGraphNode &node : bundle.nodes) {
         if (node.id != lane.id) continue;
-        EXPECT_EQ(LibraryWorkDesignSection::_bondNodeProfile(node, *page->designSection()->profiles(), work.id).characterBlockId, ben.id);
+        EXPECT_EQ(LibraryWorkDesignSection::_bondNodeProfile(node, profiles, work.id).characterBlockId, ben.id);
     }
 }
 

@@ -563,7 +563,7 @@ TEST_F(MessageCenterTest, TheCentreFollowsTheSessionAndTheCounterAndMarksOnlyThe
     // Closed while the request is on its way: nothing changes.
     backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
     auto pending = std::make_shared<detail::TaskRaceState<void>>();
-    detail::runRace<void>(pending, page->_handleMarkAllRead());
+    detail::runRace<void>(pending, detail::awaitUiTask(page->_handleMarkAllRead()));
     ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() > 0; }));
     // The page goes away, as a closed panel takes it.
     delete page;
@@ -1070,7 +1070,7 @@ TEST_F(MessageConversationTest, ABubbleOffersCopyAndDeleteAndADeleteStandsOnlyOn
         if (each.failing) {
             backEnd.script(QStringLiteral("DELETE"), QStringLiteral("/message/") + own.id, {FakeBackEnd::error(500, QStringLiteral("server_error"))});
         }
-        detachTask(page->_deleteMessage(own), QStringLiteral("test"));
+        detachTask(page, page->_deleteMessage(own), QStringLiteral("test"));
         ASSERT_TRUE(answerDelete(each.confirm));
         if (each.failing) {
             ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageDeleteFailed)); }));

@@ -639,7 +639,7 @@ TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {
     const PlumetWork w = work({QStringLiteral("Text.")});
     open(local(w.id, chapterIds.at(0)));
     ASSERT_FALSE(page->chromeVisible());
-    detachTask(page->_showSettings(), QStringLiteral("test"));
+    detachTask(page, page->_showSettings(), QStringLiteral("test"));
     ReaderSettingsSheet *sheet = waitForSheet<ReaderSettingsSheet>();
     ASSERT_TRUE(sheet);
     ReaderTypesetSettings *settings = sheet->typeset();
@@ -748,7 +748,7 @@ TEST_F(ReaderMarksTest, TheDrawerAndTheSettingsSheetInBothThemesAndLanguages) {
             ASSERT_TRUE(tickUntil([&] { return page->searchTextsReady() && search->isIdle() && search->results().size() == 3; }));
             EXPECT_FALSE(screenshot(host, QStringLiteral("reader-drawer-search-") + suffix).isNull());
             page->drawer()->close();
-            detachTask(page->_showSettings(), QStringLiteral("test"));
+            detachTask(page, page->_showSettings(), QStringLiteral("test"));
             ASSERT_TRUE(waitForSheet<ReaderSettingsSheet>());
             settle();
             EXPECT_FALSE(screenshot(host, QStringLiteral("reader-settings-") + suffix).isNull());

@@ -400,7 +400,7 @@ TEST_F(ReaderQuickSheetsTest, TheTypesetSheetWritesEachChangeOnce) {
 // A sheet closed while a font loads changes nothing when the load ends.
 TEST_F(ReaderQuickSheetsTest, AFontLoadEndingAfterTheSheetClosedChangesNothing) {
     open();
-    detachTask(page->_showTypesetSheet(), QStringLiteral("test"));
+    detachTask(page, page->_showTypesetSheet(), QStringLiteral("test"));
     ReaderQuickTypesetSheet *sheet = waitForSheet<ReaderQuickTypesetSheet>();
     ASSERT_TRUE(sheet);
     const QList<ReaderQuickFontOption> options = blockingWait(sheet->fontOptions());
@@ -416,7 +416,7 @@ TEST_F(ReaderQuickSheetsTest, AFontLoadEndingAfterTheSheetClosedChangesNothing) 
         AppSheetFrame::topmostIn(&host)->reject();
         delete guarded.data();
     };
-    detachTask(sheet->_selectQuickFont(good), QStringLiteral("test"));
+    detachTask(sheet, sheet->_selectQuickFont(good), QStringLiteral("test"));
     ASSERT_TRUE(tickUntil([&] { return !guarded; }));
     drainWrites();
     EXPECT_EQ(page->styleController()->state(), before);
@@ -538,7 +538,7 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessDragSendsEachMoveAndTheRelease) {
     start.pageBrightness = 0.02;
     blockingWait(database->saveStyle(start));
     open();
-    detachTask(page->_showBrightnessSheet(), QStringLiteral("test"));
+    detachTask(page, page->_showBrightnessSheet(), QStringLiteral("test"));
     ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_DOUBLE_EQ(sheet->draftBrightness(), 0.1);
@@ -587,7 +587,7 @@ TEST_F(ReaderQuickSheetsTest, CustomBackgroundPictures) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         page->styleController()->updateBackgroundImagePath(std::nullopt);
-        detachTask(page->_showBrightnessSheet(), QStringLiteral("test"));
+        detachTask(page, page->_showBrightnessSheet(), QStringLiteral("test"));
         ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
         ASSERT_TRUE(sheet);
         picker->next = c.picked;
@@ -625,7 +625,7 @@ TEST_F(ReaderQuickSheetsTest, CustomBackgroundPictures) {
     picker->gate = &gate;
     picker->next = quickPng(6, 6);
     page->styleController()->updateBackgroundImagePath(std::nullopt);
-    detachTask(page->_showBrightnessSheet(), QStringLiteral("test"));
+    detachTask(page, page->_showBrightnessSheet(), QStringLiteral("test"));
     ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
     ASSERT_TRUE(sheet);
     const int picks = picker->picks;
@@ -704,7 +704,7 @@ TEST_F(ReaderQuickSheetsTest, TheReadingControlsJumpAtReleaseAndMoveBetweenChapt
     readerSettle(*clock, page);
     EXPECT_EQ(page->pageIndex(), 0);
 
-    detachTask(page->_showReadingControls(), QStringLiteral("test"));
+    detachTask(page, page->_showReadingControls(), QStringLiteral("test"));
     sheet = waitForSheet<ReaderReadingControlsSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->previousButton()->isEnabled());
@@ -715,7 +715,7 @@ TEST_F(ReaderQuickSheetsTest, TheReadingControlsJumpAtReleaseAndMoveBetweenChapt
 
     page->_goToChapter(2, 0);
     readerSettle(*clock, page);
-    detachTask(page->_showReadingControls(), QStringLiteral("test"));
+    detachTask(page, page->_showReadingControls(), QStringLiteral("test"));
     sheet = waitForSheet<ReaderReadingControlsSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->nextButton()->isEnabled()) << "last chapter";
@@ -740,13 +740,13 @@ TEST_F(ReaderQuickSheetsTest, TheSheetsInBothThemesAndLanguages) {
             blockingWait(database->saveStyle(style));
             open(quickBook(3, 30));
             const QString suffix = QStringLiteral("%1-%2").arg(QLatin1String(themeName), language);
-            const std::pair<std::function<QCoro::Task<>()>, QString> sheets[] = {
+            const std::pair<std::function<UiTask<>()>, QString> sheets[] = {
                 {[this] { return page->_showTypesetSheet(); }, QStringLiteral("reader-quick-typeset-")},
                 {[this] { return page->_showBrightnessSheet(); }, QStringLiteral("reader-quick-brightness-")},
                 {[this] { return page->_showReadingControls(); }, QStringLiteral("reader-quick-controls-")},
             };
             for (const auto &[show, name] : sheets) {
-                detachTask(show(), QStringLiteral("test"));
+                detachTask(page, show(), QStringLiteral("test"));
                 ASSERT_TRUE(tickUntil([&] { return AppSheetFrame::topmostIn(&host) != nullptr; }));
                 readerSettle(*clock, page);
                 EXPECT_FALSE(screenshot(host, name + suffix).isNull());

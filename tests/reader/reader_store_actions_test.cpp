@@ -254,7 +254,7 @@ TEST_F(ReaderStoreActionsTest, CommentTargetsOfChaptersAndParagraphs) {
     const std::shared_ptr<CommentRepository> server = repositoryToken();
     const auto shown = [&](std::optional<int> paragraph) -> std::optional<CommentTarget> {
         const qsizetype before = panelTargets.size();
-        detachTask(page->_showRemoteComments(QStringLiteral("c2"), paragraph), QStringLiteral("test"));
+        detachTask(page, page->_showRemoteComments(QStringLiteral("c2"), paragraph), QStringLiteral("test"));
         if (!waitUntil([&] { return panelTargets.size() == before + 1; }, 3000)) return std::nullopt;
         if (AppSheetFrame *frame = AppSheetFrame::topmostIn(window.get())) frame->reject();
         waitUntil([&] { return !AppSheetFrame::topmostIn(window.get()); }, 2000);

@@ -319,7 +319,7 @@ TEST_F(AppSettingsPageTest, ChoosingALanguageStoresItAndRetitlesThePageInPlace) 
     auto *title = page->findChild<QLabel *>(QStringLiteral("app-settings-title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Settings"));
-    detachTask(page->openLocaleSheet());
+    detachTask(page, page->openLocaleSheet());
     QRadioButton *chinese = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (chinese = window.findChild<QRadioButton *>(QStringLiteral("settings-locale-zh"))); }));
     chinese->click();
@@ -446,7 +446,7 @@ TEST_F(AppSettingsPageTest, TheFontSheetMarksTheCurrentFontAndStoresTheChosenOne
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        detachTask(page->openFontFamilySheet());
+        detachTask(page, page->openFontFamilySheet());
         QWidget *card = nullptr;
         ASSERT_TRUE(test::waitUntil([&] { return (card = window.findChild<QWidget *>(QStringLiteral("font-card-") + row.card)); }));
         QTest::mouseClick(card, Qt::LeftButton);

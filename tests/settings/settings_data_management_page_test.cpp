@@ -5,7 +5,9 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_paths.h"
+#include "app/platform/platform_profile.h"
 #include "app/shell/app_file_picker.h"
+#include "app/shell/app_share_service.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_toast_service.h"
 #include "app/theme_service.h"
@@ -87,7 +89,13 @@ public:
         if (failure) throw AppException(QStringLiteral("backup_write_failed"), *failure);
         co_return co_await inner->backupWorks(std::move(folder));
     }
-    QCoro::Task<DataBackupResult> createTemporaryBackupPackage() override { co_return co_await inner->createTemporaryBackupPackage(); }
+    QCoro::Task<DataBackupResult> createTemporaryBackupPackage() override {
+        ++packages;
+        while (holdPackage) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        DataBackupResult result = co_await inner->createTemporaryBackupPackage();
+        ++finishedPackages;
+        co_return result;
+    }
     QCoro::Task<DataRestorePreview> previewRestore(QString path) override { co_return co_await inner->previewRestore(std::move(path)); }
     QCoro::Task<> restoreWorks(QString path, DataRestoreProgress progress) override {
         co_await inner->restoreWorks(std::move(path), std::move(progress));
@@ -98,6 +106,20 @@ public:
 
     std::shared_ptr<DataManagementService> inner;
     std::optional<QString> failure;
+    // The phone's backup package waits while this is set.
+    bool holdPackage = false;
+    int packages = 0;
+    int finishedPackages = 0;
+};
+
+// Counts what it is asked to share and says it was shared.
+class CountingShare final : public AppShareService {
+public:
+    QCoro::Task<ShareResult> share(SharePayload) override {
+        ++shared;
+        co_return ShareResult::success;
+    }
+    int shared = 0;
 };
 
 // The settings page on its route, over the module's own registrations, in a window whose
@@ -535,6 +557,49 @@ TEST_F(SettingsDataManagementPageTest, ATapWhileAFlowRunsDoesNothing) {
     picker->held = false;
     ASSERT_TRUE(waitForToast());
     EXPECT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
+}
+
+// The page on a phone, where the backup is a package handed to the share sheet.
+class SettingsDataManagementOnAPhoneTest : public SettingsDataManagementPageTest {
+protected:
+    void SetUp() override {
+        PlatformProfile phone;
+        phone.isAndroid = true;
+        registry->registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(phone));
+        registry->registerSingleton<AppShareService>(share);
+        SettingsDataManagementPageTest::SetUp();
+    }
+    std::shared_ptr<CountingShare> share = std::make_shared<CountingShare>();
+};
+
+// The settings close while the package is being written: once it is written, nothing is shared
+// and nothing is said.
+TEST_F(SettingsDataManagementOnAPhoneTest, ClosingTheSettingsWhileTheBackupPackageIsWrittenSharesNothing) {
+    seedOneWork();
+    failing->holdPackage = true;
+    const QPointer<QWidget> page = tile(QStringLiteral("_buildBackupWorksTile"))->window() == &window
+                                       ? router->view()->findChild<AppSettingsPage *>()
+                                       : nullptr;
+    ASSERT_TRUE(page);
+    tap(QStringLiteral("_buildBackupWorksTile"));
+    ASSERT_TRUE(waitUntil([&] { return failing->packages == 1; }));
+    router->go(QStringLiteral("/onboarding"));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.isNull();
+    }));
+    failing->holdPackage = false;
+    ASSERT_TRUE(waitUntil([&] { return !failing->isBusy() && failing->finishedPackages == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(share->shared, 0);
+    EXPECT_TRUE(toasts->shown.isEmpty());
+
+    // With the page in place the package is shared and the success said.
+    router->go(QStringLiteral("/settings/group/workspace"));
+    ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildBackupWorksTile")) != nullptr; }));
+    tap(QStringLiteral("_buildBackupWorksTile"));
+    ASSERT_TRUE(waitForToast());
+    EXPECT_EQ(share->shared, 1);
 }
 
 } // namespace

@@ -608,7 +608,7 @@ TEST_F(StatsPageTest, AReloadKeepsTheShownStatusButNotASignedOutView) {
     StatsPage *stats = open();
     ASSERT_TRUE(find(QStringLiteral("stats-checkin-status")));
     backEnd.server().setHeld(QStringLiteral("/api/inkvale/checkin/status"), true);
-    detachTask(stats->refreshCheckinStatus());
+    detachTask(stats, stats->refreshCheckinStatus());
     ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 1; }));
     settle();
     EXPECT_TRUE(stats->isCheckinLoading());
@@ -623,7 +623,7 @@ TEST_F(StatsPageTest, AReloadKeepsTheShownStatusButNotASignedOutView) {
     settle();
     ASSERT_TRUE(find(QStringLiteral("stats-checkin-signed-out")));
     backEnd.server().setHeld(QStringLiteral("/api/inkvale/checkin/status"), true);
-    detachTask(stats->refreshCheckinStatus());
+    detachTask(stats, stats->refreshCheckinStatus());
     ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 1; }));
     settle();
     EXPECT_TRUE(find(QStringLiteral("stats-checkin-loading")));
@@ -772,7 +772,7 @@ TEST_F(StatsPageTest, ADoublePressClaimsOnceAndALeftPageShowsNothingLate) {
     EXPECT_FALSE(busy->isEnabled());
     EXPECT_TRUE(find(QStringLiteral("stats-checkin-claiming")));
     busy->click();
-    detachTask(stats->claimCheckin());
+    detachTask(stats, stats->claimCheckin());
     ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 1; }));
     settle();
     EXPECT_EQ(claimRequests(), 1);

@@ -116,7 +116,7 @@ TEST(BondRelationshipInspectorTest, RequiredFieldsAreMarkedTogetherAndClearedByT
     EXPECT_TRUE(sheet->saving());
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
-    detachTask(sheet->_save());
+    detachTask(sheet, sheet->_save());
     AppSheetFrame *frame = AppSheetFrame::topmostIn(&host.window);
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(3, 3));
     QTest::keyClick(frame, Qt::Key_Escape);

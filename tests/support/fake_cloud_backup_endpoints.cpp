@@ -60,6 +60,14 @@ FakeCloudBackupAccount *fakeCloudAccount(FakeBackEnd &backEnd, FakeCloudBackupMo
 
 void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel &model) {
     const QString base = QStringLiteral("/inkvale/cloud-backups");
+    // The backup's own endpoints answer late when the model says so.
+    const auto backup = [&backEnd, &model](const QString &method, const QString &pattern, FakeBackEnd::Handler handler) {
+        backEnd.handle(method, pattern, [&model, handler = std::move(handler)](FakeRequest &request) {
+            Reply reply = handler(request);
+            reply.delayMs += model.answerDelayMs;
+            return reply;
+        });
+    };
 
     // The account's storage: its cloud objects plus the files it uploaded (one account's
     // fake: every uploaded file counts).
@@ -74,7 +82,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
         return Reply::json(200, Json{{"ok", true}, {"storageUsedBytes", used}, {"storageQuotaBytes", account->quotaBytes}});
     });
 
-    backEnd.handle(QStringLiteral("POST"), base + QStringLiteral("/prepare"), [&backEnd, &model](FakeRequest &request) {
+    backup(QStringLiteral("POST"), base + QStringLiteral("/prepare"), [&backEnd, &model](FakeRequest &request) {
         FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
         if (!account) return FakeBackEnd::unauthorized();
         const Json body = request.json.value_or(Json());
@@ -133,7 +141,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
         return FakeBackEnd::json(Json{{"session", Json{{"id", json::toStd(upload.id)}, {"missingSha256", digests}}}});
     });
 
-    backEnd.handle(QStringLiteral("PUT"), base + QStringLiteral("/sessions/{id}/objects/{sha256}"),
+    backup(QStringLiteral("PUT"), base + QStringLiteral("/sessions/{id}/objects/{sha256}"),
                    [&backEnd, &model](FakeRequest &request) {
                        FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
                        if (!account) return FakeBackEnd::unauthorized();
@@ -154,7 +162,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
                        return FakeBackEnd::json(Json{{"ok", true}});
                    });
 
-    backEnd.handle(QStringLiteral("POST"), base + QStringLiteral("/sessions/{id}/commit"),
+    backup(QStringLiteral("POST"), base + QStringLiteral("/sessions/{id}/commit"),
                    [&backEnd, &model](FakeRequest &request) {
                        FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
                        if (!account) return FakeBackEnd::unauthorized();
@@ -189,7 +197,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
                        return FakeBackEnd::json(Json{{"revisionToken", json::toStd(token)}});
                    });
 
-    backEnd.handle(QStringLiteral("GET"), base, [&backEnd, &model](FakeRequest &request) {
+    backup(QStringLiteral("GET"), base, [&backEnd, &model](FakeRequest &request) {
         FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
         if (!account) return FakeBackEnd::unauthorized();
         Json items = Json::array();
@@ -197,7 +205,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
         return FakeBackEnd::json(Json{{"items", items}});
     });
 
-    backEnd.handle(QStringLiteral("GET"), base + QStringLiteral("/{workId}"), [&backEnd, &model](FakeRequest &request) {
+    backup(QStringLiteral("GET"), base + QStringLiteral("/{workId}"), [&backEnd, &model](FakeRequest &request) {
         FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
         if (!account) return FakeBackEnd::unauthorized();
         const auto work = account->works.constFind(request.params.value(QStringLiteral("workId")));
@@ -205,7 +213,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
         return FakeBackEnd::json(Json{{"backup", work->toJson()}});
     });
 
-    backEnd.handle(QStringLiteral("GET"), base + QStringLiteral("/{workId}/read"), [&backEnd, &model](FakeRequest &request) {
+    backup(QStringLiteral("GET"), base + QStringLiteral("/{workId}/read"), [&backEnd, &model](FakeRequest &request) {
         FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
         if (!account) return FakeBackEnd::unauthorized();
         const auto work = account->works.constFind(request.params.value(QStringLiteral("workId")));
@@ -215,7 +223,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
         return FakeBackEnd::json(Json{{"manifest", work->manifest}, {"objects", work->objects}});
     });
 
-    backEnd.handle(QStringLiteral("GET"), base + QStringLiteral("/{workId}/objects/{sha256}"),
+    backup(QStringLiteral("GET"), base + QStringLiteral("/{workId}/objects/{sha256}"),
                    [&backEnd, &model](FakeRequest &request) {
                        FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
                        if (!account) return FakeBackEnd::unauthorized();
@@ -228,7 +236,7 @@ void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel 
                        return Reply::text(200, account->objects.value(digest), "application/octet-stream");
                    });
 
-    backEnd.handle(QStringLiteral("DELETE"), base + QStringLiteral("/{workId}"), [&backEnd, &model](FakeRequest &request) {
+    backup(QStringLiteral("DELETE"), base + QStringLiteral("/{workId}"), [&backEnd, &model](FakeRequest &request) {
         FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
         if (!account) return FakeBackEnd::unauthorized();
         auto work = account->works.find(request.params.value(QStringLiteral("workId")));

@@ -75,6 +75,9 @@ public:
     std::optional<int> expireUploadsAfter;
     // "GET /user/storage-summary" answers this status (401, 500) instead of the summary.
     std::optional<int> storageSummaryStatus;
+    // How late every answer of the backup itself (prepare, upload, commit, list, read, download,
+    // delete) leaves, so a backup can be caught while it runs.
+    int answerDelayMs = 0;
     // The counter behind revision tokens ("r-<n>") and upload ids ("u-<n>").
     int revisions = 0;
     int uploadCount = 0;

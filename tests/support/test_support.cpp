@@ -161,4 +161,16 @@ std::shared_ptr<bool> startDetached(QCoro::Task<> task) {
     return done;
 }
 
+std::shared_ptr<bool> startDetached(UiTask<> task) {
+    auto done = std::make_shared<bool>(false);
+    detachTask([](UiTask<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const OwnerGone &) {
+        }
+        *done = true;
+    }(std::move(task), done));
+    return done;
+}
+
 } // namespace inkvale::test

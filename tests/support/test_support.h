@@ -109,10 +109,13 @@ std::shared_ptr<std::optional<T>> startDetached(QCoro::Task<T> task) {
 // The same for a task that gives nothing: true once it finished.
 std::shared_ptr<bool> startDetached(QCoro::Task<> task);
 
-// The same for owner-bound work; a gone owner ends it as a failure of the wait.
+// The same for owner-bound work: its value once it has one.
 template <typename T>
-auto startDetached(UiTask<T> task) {
+std::shared_ptr<std::optional<T>> startDetached(UiTask<T> task) {
     return startDetached(inkvale::detail::awaitUiTask(std::move(task)));
 }
+
+// True once the work ended, also when it ended because its owner went.
+std::shared_ptr<bool> startDetached(UiTask<> task);
 
 } // namespace inkvale::test

@@ -278,8 +278,8 @@ TEST_F(WalletPagesTest, TheWalletShowsItsFiguresAndFollowsEveryBilledCall) {
     backEnd.script(QStringLiteral("GET"), QStringLiteral("/wallet/balance"),
                    {Reply::json(200, {{"balance", 1}}), Reply::json(200, {{"balance", 2}})});
     backEnd.server().setHeld(backEnd.basePath + QStringLiteral("/wallet/balance"), true);
-    detachTask(wallet()->refresh());
-    detachTask(wallet()->refresh());
+    detachTask(wallet(), wallet()->refresh());
+    detachTask(wallet(), wallet()->refresh());
     ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 2; }));
     backEnd.server().release(1);
     ASSERT_TRUE(test::waitUntil([&] { return !wallet()->isLoading(); }));
@@ -304,8 +304,8 @@ TEST_F(WalletPagesTest, TheLedgerPagesOnAndKeepsToTheSelectedDirection) {
 
     // Pressed twice: page 2 is asked once. It fails: the entries and the button stay.
     backEnd.script(QStringLiteral("GET"), QStringLiteral("/wallet/ledger"), {Reply::json(500, {{"error", "boom"}})});
-    detachTask(ledger()->loadMore());
-    detachTask(ledger()->loadMore());
+    detachTask(ledger(), ledger()->loadMore());
+    detachTask(ledger(), ledger()->loadMore());
     ASSERT_TRUE(test::waitUntil([&] { return !ledger()->isLoadingMore(); }));
     const auto pages = backEnd.requests(QStringLiteral("GET"), QStringLiteral("/wallet/ledger"));
     ASSERT_EQ(pages.size(), 2);
@@ -361,9 +361,9 @@ TEST_F(WalletPagesTest, ALoadMoreHeldAcrossARefreshAddsNothing) {
                    {Reply::json(200, {{"items", ledgerItems(20, QStringLiteral("old"))}, {"page", 2}, {"total", 45}}),
                     Reply::json(200, {{"items", ledgerItems(20, QStringLiteral("b"))}, {"total", 45}})});
     backEnd.server().setHeld(backEnd.basePath + QStringLiteral("/wallet/ledger"), true);
-    detachTask(ledger()->loadMore());
+    detachTask(ledger(), ledger()->loadMore());
     ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 1; }));
-    detachTask(ledger()->refresh());
+    detachTask(ledger(), ledger()->refresh());
     ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 2; }));
     backEnd.server().release(1);
     ASSERT_TRUE(test::waitUntil([&] { return !ledger()->isLoading(); }));

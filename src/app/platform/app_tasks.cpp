@@ -1,5 +1,6 @@
 #include "app/platform/app_tasks.h"
 #include "app/platform/app_await_destroyed.h"
+#include "app/platform/ui_task.h"
 
 #include "app/diagnostics/app_diagnostics.h"
 
@@ -15,6 +16,9 @@ namespace {
 QCoro::Task<> guarded(QCoro::Task<> task, QString source) {
     try {
         co_await std::move(task);
+    } catch (const OwnerGone &) {
+        // Work that awaited a page's work ends with it; nothing failed.
+        noteOwnerGone(source, QStringLiteral("an awaited owner"));
     } catch (...) {
         reportDetachedFailure(std::current_exception(), source);
     }

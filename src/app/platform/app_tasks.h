@@ -19,7 +19,9 @@ namespace inkvale {
 
 // Starts work "without waiting": the task runs on, and a failure is written to the
 // diagnostics log with its source instead of ending the process. Every fire-and-forget
-// task of the application goes through here.
+// task of the application goes through here; a page's own work goes through the overload
+// that takes its owner (ui_task.h). Work that ends because a page it awaited went is no
+// failure: one debug line, as there.
 void detachTask(QCoro::Task<> task, const QString &source = QStringLiteral("platform"));
 
 // Reports a failure of detached work: error line in the log and a note on the console.

@@ -11,16 +11,22 @@ QCoro::Task<> detachedUiTask(UiTask<> task, QString source, QString ownerName) {
     try {
         co_await std::move(task);
     } catch (const OwnerGone &) {
-        qCDebug(lcUiTask).noquote() << QStringLiteral("[%1] %2 went before its work ended").arg(source, ownerName);
+        noteOwnerGone(source, ownerName);
     } catch (...) {
         reportDetachedFailure(std::current_exception(), source);
     }
 }
 } // namespace
 
-void detachTask(const QObject *owner, UiTask<> task, const QString &source) {
-    // Named now: once it is gone nothing can be read from it.
-    const QString ownerName = owner ? QString::fromLatin1(owner->metaObject()->className()) : QStringLiteral("owner");
+void noteOwnerGone(const QString &source, const QString &ownerName) {
+    qCDebug(lcUiTask).noquote() << QStringLiteral("[%1] %2 went before its work ended").arg(source, ownerName);
+}
+
+void detachTask(const QObject *, UiTask<> task, const QString &source) {
+    // Named by the task, never by the owner given here: work that already ran up to its first
+    // wait may have deleted it.
+    const char *className = task.ownerClassName();
+    const QString ownerName = className ? QString::fromLatin1(className) : QStringLiteral("owner");
     detachedUiTask(std::move(task), source, ownerName);
 }
 
@@ -28,6 +34,7 @@ namespace detail {
 
 UiTaskPromiseBase::UiTaskPromiseBase(const QObject *owner) : _owner(owner) {
     if (owner) {
+        _ownerClass = owner->metaObject()->className();
         _destroyedConnection = QObject::connect(owner, &QObject::destroyed, [this] { _ownerDestroyed = true; });
     }
 }

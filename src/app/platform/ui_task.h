@@ -49,8 +49,11 @@ struct OwnerGone {};
 
 // Starts owner-bound work without waiting. A task whose owner went ends quietly (one debug line
 // in the "inkvale.tasks" category); any other failure is logged with its source, as for every
-// detached task.
+// detached task. `owner` says at the call whose work it is; it is never read, as the work ran up to
+// its first wait before this is called and may have deleted it.
 void detachTask(const QObject *owner, UiTask<> task, const QString &source = QStringLiteral("platform"));
+// The one debug line of work that ended because its owner went.
+void noteOwnerGone(const QString &source, const QString &ownerName);
 
 namespace detail {
 
@@ -104,6 +107,8 @@ public:
     // Gone once deleted, and already while being deleted: a widget's children go after it told
     // the world it is going, and one of them may resume the work.
     bool ownerAlive() const { return _owner && !_ownerDestroyed; }
+    // The owner's class, read when the work began: the owner may be gone by the time it is asked.
+    const char *ownerClassName() const { return _ownerClass; }
     bool finished() const { return _finished; }
     void addAwaiting(std::coroutine_handle<> awaiting) { _awaiting.push_back(awaiting); }
 
@@ -146,6 +151,7 @@ protected:
 
 private:
     QPointer<const QObject> _owner;
+    const char *_ownerClass = nullptr;
     QMetaObject::Connection _destroyedConnection;
     bool _ownerDestroyed = false;
     bool _finished = false;
@@ -306,6 +312,7 @@ public:
     ~UiTask() { _release(); }
 
     bool isReady() const { return !_coroutine || _coroutine.promise().finished(); }
+    const char *ownerClassName() const { return _coroutine ? _coroutine.promise().ownerClassName() : nullptr; }
 
     auto operator co_await() const noexcept {
         struct Awaiter {
@@ -329,6 +336,23 @@ private:
 template <typename T>
 UiTask<T> detail::UiTaskPromise<T>::get_return_object() noexcept {
     return UiTask<T>{std::coroutine_handle<UiTaskPromise>::from_promise(*this)};
+}
+
+// Awaits plain work that takes something for `owner` (a stored file, an opened service). When the
+// owner went meanwhile, `release` gives it back: the owner's own work ends at this wait and no
+// longer can. `release` takes the value and returns nothing or a task.
+template <typename T, typename Release>
+QCoro::Task<T> heldFor(const QObject *owner, QCoro::Task<T> taking, Release release) {
+    const QPointer<const QObject> watched(owner);
+    T value = co_await std::move(taking);
+    if (!watched) {
+        if constexpr (std::is_void_v<decltype(release(value))>) {
+            release(value);
+        } else {
+            co_await release(value);
+        }
+    }
+    co_return value;
 }
 
 namespace detail {

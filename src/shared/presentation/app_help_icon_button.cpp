@@ -1,6 +1,6 @@
 #include "shared/presentation/app_help_icon_button.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_deep_link_resolver.h"
 #include "app/shell/app_snack_bar.h"
@@ -40,17 +40,16 @@ AppHelpIconButton::AppHelpIconButton(AppHelpArticle article, QString tooltip, QS
     setAutoRaise(true);
     sharedBindLineIcon(this, QStringLiteral("help"), [this] { return SharedSchemeColors::of(this).onSurface; });
     setIconSize(QSize(24, 24));
-    connect(this, &QToolButton::clicked, this, [this] { detachTask(openArticle()); });
+    connect(this, &QToolButton::clicked, this, [this] { detachTask(this, openArticle()); });
 }
 
-QCoro::Task<> AppHelpIconButton::openArticle() {
-    QPointer<AppHelpIconButton> self(this);
+UiTask<> AppHelpIconButton::openArticle() {
     const QString language = AppLanguage::currentLanguageCode();
     const QString url = urlForLanguageCode(_article, language);
     const std::shared_ptr<AppUrlLauncher> launcher = _launcher;
     const QString failureText = _failureText;
     const bool opened = co_await openWebLink(launcher, url);
-    if (!opened && self) AppSnackBar::show(self, failureText);
+    if (!opened) AppSnackBar::show(this, failureText);
 }
 
 } // namespace inkvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QString>
 #include <QToolButton>
 
@@ -29,7 +31,7 @@ public:
                       std::shared_ptr<AppUrlLauncher> launcher, QWidget *parent = nullptr);
 
     // Resolves once the article is open or the failure has been shown.
-    QCoro::Task<> openArticle();
+    UiTask<> openArticle();
 
 private:
     AppHelpArticle _article;

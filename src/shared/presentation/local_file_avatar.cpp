@@ -1,6 +1,6 @@
 #include "shared/presentation/local_file_avatar.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "features/cover/data/cover_session_image_cache.h"
 #include "shared/data/file_task.h"
 #include "shared/data/network_image_loader.h"
@@ -49,17 +49,17 @@ SharedAvatarImage::SharedAvatarImage(Origin origin, const QString &source, bool 
         fallback->setGeometry(rect());
         fallback->show();
     }
-    detachTask(_load(QPointer<SharedAvatarImage>(this), origin, source, isSvg, size), QStringLiteral("platform"));
+    detachTask(this, _load(QPointer<SharedAvatarImage>(this), origin, source, isSvg, size), QStringLiteral("platform"));
 }
 
-QCoro::Task<> SharedAvatarImage::_load(QPointer<SharedAvatarImage> self, Origin origin, QString source, bool isSvg,
+UiTask<> SharedAvatarImage::_load(QPointer<SharedAvatarImage> self, Origin origin, QString source, bool isSvg,
                                        int size) {
     if (origin == Origin::network) {
         // The loader decodes off the window's thread; the crop to the box too.
         const QImage image = co_await NetworkImageLoader::shared().load(source);
         const auto crop = [image, size] { return avatarCovering(image, size); };
         const QImage picture = co_await runFileTask(crop);
-        if (self) self->_settle(picture);
+        self->_settle(picture);
         co_return;
     }
     const auto read = co_await readPlatformCoverBinaryAsset(source);
@@ -67,7 +67,7 @@ QCoro::Task<> SharedAvatarImage::_load(QPointer<SharedAvatarImage> self, Origin 
     // Decoding (and drawing a vector picture) runs on a worker, off the window's thread.
     const auto decode = [bytes, isSvg, size] { return avatarDecode(bytes, isSvg, size); };
     const QImage picture = co_await runFileTask(decode);
-    if (self) self->_settle(picture);
+    self->_settle(picture);
 }
 
 void SharedAvatarImage::_settle(const QImage &picture) {

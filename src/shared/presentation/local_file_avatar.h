@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
@@ -35,7 +37,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static QCoro::Task<> _load(QPointer<SharedAvatarImage> self, Origin origin, QString source, bool isSvg, int size);
+    static UiTask<> _load(QPointer<SharedAvatarImage> self, Origin origin, QString source, bool isSvg, int size);
     void _settle(const QImage &picture);
 
     QImage _picture;

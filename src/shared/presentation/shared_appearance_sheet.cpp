@@ -2,7 +2,7 @@
 
 #include "app/app_theme.h"
 #include "app/app_theme_presets.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/cover/presentation/cover_resolved_image.h"
@@ -513,7 +513,7 @@ void SharedAppearanceSheet::_selectTheme(const QString &id) {
 void SharedAppearanceSheet::_tapBackground(const SharedAppearanceBackgroundOption &option) {
     if (option.isCustom) {
         if (_config.onPickCustomBackground) {
-            detachTask(_pickCustom(QPointer<SharedAppearanceSheet>(this)), QStringLiteral("platform"));
+            detachTask(this, _pickCustom(QPointer<SharedAppearanceSheet>(this)), QStringLiteral("platform"));
         }
         return;
     }
@@ -522,12 +522,10 @@ void SharedAppearanceSheet::_tapBackground(const SharedAppearanceBackgroundOptio
     if (_config.onBackgroundPathChanged) _config.onBackgroundPathChanged(_selectedPath);
 }
 
-QCoro::Task<> SharedAppearanceSheet::_pickCustom(QPointer<SharedAppearanceSheet> self) {
+UiTask<> SharedAppearanceSheet::_pickCustom(QPointer<SharedAppearanceSheet> self) {
     const auto pick = self->_config.onPickCustomBackground;
     const std::optional<QString> picked = co_await pick();
-    if (!self || !picked || TextRules::isBlank(*picked)) {
-        co_return;
-    }
+    if (!picked || TextRules::isBlank(*picked)) co_return;
     self->_selectedPath = *picked;
     self->_restyle();
     if (self->_config.onBackgroundPathChanged) self->_config.onBackgroundPathChanged(self->_selectedPath);

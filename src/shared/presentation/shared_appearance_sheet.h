@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "shared/presentation/shared_appearance_catalog.h"
 #include "shared/presentation/shared_panel_colors.h"
 
@@ -102,7 +103,7 @@ private:
     // Brings the selected theme and background cards into view in their strips.
     void _revealSelection();
     SharedPanelColors _themePanelColors() const;
-    static QCoro::Task<> _pickCustom(QPointer<SharedAppearanceSheet> self);
+    static UiTask<> _pickCustom(QPointer<SharedAppearanceSheet> self);
 
     SharedAppearanceSheetConfig _config;
     QString _selectedThemeId;

@@ -1,7 +1,7 @@
 #include "shared/presentation/shared_image_picker_sheet.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/data/cover_legacy_catalog.h"
@@ -256,7 +256,7 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     _bodies->addWidget(_onlineStates);
     column->addWidget(_bodies, 1);
 
-    detachTask(_loadPresets(QPointer<SharedImagePickerSheet>(this), _lifetime), QStringLiteral("platform"));
+    detachTask(this, _loadPresets(QPointer<SharedImagePickerSheet>(this), _lifetime), QStringLiteral("platform"));
     _refresh();
 }
 
@@ -327,11 +327,11 @@ void SharedImagePickerSheet::_doSearch(bool loadMore) {
     _errorText.reset();
     const quint64 generation = ++_searchGeneration;
     _refresh();
-    detachTask(_runSearch(QPointer<SharedImagePickerSheet>(this), _lifetime, generation, _filter, text, _page),
+    detachTask(this, _runSearch(QPointer<SharedImagePickerSheet>(this), _lifetime, generation, _filter, text, _page),
                QStringLiteral("platform"));
 }
 
-QCoro::Task<> SharedImagePickerSheet::_runSearch(QPointer<SharedImagePickerSheet> self, std::shared_ptr<Lifetime> lifetime,
+UiTask<> SharedImagePickerSheet::_runSearch(QPointer<SharedImagePickerSheet> self, std::shared_ptr<Lifetime> lifetime,
                                                  quint64 generation, QString filter, QString query, int page) {
     PhotoSearchClient *client = self->_client;
     std::optional<PhotoSearchPage> answer;
@@ -349,9 +349,7 @@ QCoro::Task<> SharedImagePickerSheet::_runSearch(QPointer<SharedImagePickerSheet
     } catch (const std::exception &error) {
         failure = appText(QString(MessageKeys::coverWorkSearchNetworkError), {{QStringLiteral("error"), describeException(error)}});
     }
-    if (!lifetime->alive || !self || generation != self->_searchGeneration) {
-        co_return;
-    }
+    if (!lifetime->alive || generation != self->_searchGeneration) co_return;
     self->_loading = false;
     if (failure) {
         self->_errorText = failure;
@@ -380,14 +378,14 @@ void SharedImagePickerSheet::_downloadAndApply(const SharedOnlinePicture &pictur
     _client->abortDownloads();
     _downloadingUrl = picture.imageUrl;
     _refresh();
-    detachTask(_runDownload(QPointer<SharedImagePickerSheet>(this), _lifetime, generation, picture),
+    detachTask(this, _runDownload(QPointer<SharedImagePickerSheet>(this), _lifetime, generation, picture),
                QStringLiteral("platform"));
 }
 
-QCoro::Task<> SharedImagePickerSheet::_runDownload(QPointer<SharedImagePickerSheet> self,
+UiTask<> SharedImagePickerSheet::_runDownload(QPointer<SharedImagePickerSheet> self,
                                                    std::shared_ptr<Lifetime> lifetime, quint64 generation,
                                                    SharedOnlinePicture picture) {
-    const auto current = [&] { return lifetime->alive && self && generation == self->_downloadGeneration; };
+    const auto current = [&] { return lifetime->alive && generation == self->_downloadGeneration; };
     const auto finish = [&] {
         if (current()) {
             self->_downloadingUrl.reset();
@@ -479,7 +477,7 @@ void SharedImagePickerSheet::_refresh() {
     }
 }
 
-QCoro::Task<> SharedImagePickerSheet::_loadPresets(QPointer<SharedImagePickerSheet> self,
+UiTask<> SharedImagePickerSheet::_loadPresets(QPointer<SharedImagePickerSheet> self,
                                                    std::shared_ptr<Lifetime> lifetime) {
     QList<CoverLegacyCatalogItem> items;
     std::optional<QString> failure;
@@ -489,7 +487,7 @@ QCoro::Task<> SharedImagePickerSheet::_loadPresets(QPointer<SharedImagePickerShe
     } catch (const std::exception &error) {
         failure = describeException(error);
     }
-    if (!lifetime->alive || !self) co_return;
+    if (!lifetime->alive) co_return;
     if (failure) {
         self->_showPresetFailure(*failure);
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "shared/data/photo_search_client.h"
 
 #include <QByteArray>
@@ -98,11 +99,11 @@ private:
     void _showPresets(const QList<CoverLegacyCatalogItem> &items);
     void _showPresetFailure(const QString &error);
 
-    static QCoro::Task<> _runSearch(QPointer<SharedImagePickerSheet> self, std::shared_ptr<Lifetime> lifetime,
+    static UiTask<> _runSearch(QPointer<SharedImagePickerSheet> self, std::shared_ptr<Lifetime> lifetime,
                                     quint64 generation, QString filter, QString query, int page);
-    static QCoro::Task<> _runDownload(QPointer<SharedImagePickerSheet> self, std::shared_ptr<Lifetime> lifetime,
+    static UiTask<> _runDownload(QPointer<SharedImagePickerSheet> self, std::shared_ptr<Lifetime> lifetime,
                                       quint64 generation, SharedOnlinePicture picture);
-    static QCoro::Task<> _loadPresets(QPointer<SharedImagePickerSheet> self, std::shared_ptr<Lifetime> lifetime);
+    static UiTask<> _loadPresets(QPointer<SharedImagePickerSheet> self, std::shared_ptr<Lifetime> lifetime);
 
     SharedImagePickerConfig _config;
     std::shared_ptr<Lifetime> _lifetime = std::make_shared<Lifetime>();

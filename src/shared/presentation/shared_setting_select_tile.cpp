@@ -1,6 +1,6 @@
 #include "shared/presentation/shared_setting_select_tile.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -60,18 +60,18 @@ void SharedSettingSelectTile::paintEvent(QPaintEvent *) {
 
 void SharedSettingSelectTile::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        detachTask(_pick(QPointer<SharedSettingSelectTile>(this)), QStringLiteral("platform"));
+        detachTask(this, _pick(QPointer<SharedSettingSelectTile>(this)), QStringLiteral("platform"));
     }
     QWidget::mouseReleaseEvent(event);
 }
 
-QCoro::Task<> SharedSettingSelectTile::_pick(QPointer<SharedSettingSelectTile> self) {
+UiTask<> SharedSettingSelectTile::_pick(QPointer<SharedSettingSelectTile> self) {
     const QString title = self->_label;
     const QVariantList options = self->_options;
     const std::optional<QVariant> selected = self->_value;
     const auto labelOf = self->_labelOf;
     const std::optional<QVariant> picked = co_await showSharedSettingPicker(self, title, options, selected, labelOf);
-    if (picked && self && self->_onChanged) {
+    if (picked && self->_onChanged) {
         self->_onChanged(*picked);
     }
 }

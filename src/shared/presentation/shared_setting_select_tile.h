@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -31,7 +33,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    static QCoro::Task<> _pick(QPointer<SharedSettingSelectTile> self);
+    static UiTask<> _pick(QPointer<SharedSettingSelectTile> self);
 
     QString _label;
     std::optional<QVariant> _value;

@@ -2,7 +2,7 @@
 
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/shell/app_url_launcher.h"
@@ -296,15 +296,14 @@ AiInboxPage::AiInboxPage(std::shared_ptr<AnalysisHistoryService> service, QStrin
 
     // Touch lists refresh by pulling; here the same refresh is on F5.
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(refreshKey, &QShortcut::activated, this, [this] { detachTask(refresh(), inboxSource); });
+    connect(refreshKey, &QShortcut::activated, this, [this] { detachTask(this, refresh(), inboxSource); });
 
     reload();
 }
 
-QCoro::Task<> AiInboxPage::refresh(bool keepSelection) { co_await reloadAndWait(keepSelection); }
+UiTask<> AiInboxPage::refresh(bool keepSelection) { co_await reloadAndWait(keepSelection); }
 
-QCoro::Task<> AiInboxPage::load(int generation) {
-    const QPointer<AiInboxPage> self(this);
+UiTask<> AiInboxPage::load(quint64 generation) {
     const std::shared_ptr<AnalysisHistoryService> service = _service;
     const QString workId = _workId;
     std::optional<QList<StorySuggestion>> rows;
@@ -315,7 +314,7 @@ QCoro::Task<> AiInboxPage::load(int generation) {
         error = describeAnalysisError(std::current_exception());
     }
     // A newer load or a closed page owns what is shown now.
-    if (!self || !isCurrentLoad(generation)) co_return;
+    if (!isCurrentLoad(generation)) co_return;
     _suggestions = rows ? std::move(*rows) : QList<StorySuggestion>();
     finishLoad(rows ? std::nullopt : std::optional<QString>(error));
 }
@@ -346,8 +345,8 @@ QWidget *AiInboxPage::buildActionRow() {
                                      QStringLiteral("check"));
     _ignoreSelected->setEnabled(!_busy);
     _acceptSelected->setEnabled(!_busy);
-    connect(_ignoreSelected, &QPushButton::clicked, this, [this] { detachTask(_runBatch(false), inboxSource); });
-    connect(_acceptSelected, &QPushButton::clicked, this, [this] { detachTask(_runBatch(true), inboxSource); });
+    connect(_ignoreSelected, &QPushButton::clicked, this, [this] { detachTask(this, _runBatch(false), inboxSource); });
+    connect(_acceptSelected, &QPushButton::clicked, this, [this] { detachTask(this, _runBatch(true), inboxSource); });
     buttons->addWidget(_ignoreSelected);
     buttons->addWidget(_acceptSelected);
     if (!_embedded) buttons->addStretch(1);
@@ -512,9 +511,9 @@ AiInboxTile *AiInboxPage::_buildTile(const StorySuggestion &suggestion, bool ado
     AiInboxTile::Callbacks callbacks;
     if (adoptable) callbacks.toggleSelection = [this, id] { toggleSelection(id); };
     if (!_busy) {
-        callbacks.accept = [this, suggestion] { detachTask(_single(suggestion, true), inboxSource); };
-        callbacks.reject = [this, suggestion] { detachTask(_single(suggestion, false), inboxSource); };
-        if (adoptable) callbacks.editRegion = [this, suggestion] { detachTask(_editFactionRegion(suggestion), inboxSource); };
+        callbacks.accept = [this, suggestion] { detachTask(this, _single(suggestion, true), inboxSource); };
+        callbacks.reject = [this, suggestion] { detachTask(this, _single(suggestion, false), inboxSource); };
+        if (adoptable) callbacks.editRegion = [this, suggestion] { detachTask(this, _editFactionRegion(suggestion), inboxSource); };
     }
     std::optional<QString> error;
     if (_itemErrors.contains(id)) error = _itemErrors.value(id);
@@ -557,8 +556,7 @@ void AiInboxPage::_recordSingleResult(const QString &id, const InboxBatchResult 
     _itemErrors.insert(id, result.errors.value(id, aiReviewText(MessageKeys::inboxProcessFailed)));
 }
 
-QCoro::Task<> AiInboxPage::_single(StorySuggestion suggestion, bool accept) {
-    const QPointer<AiInboxPage> self(this);
+UiTask<> AiInboxPage::_single(StorySuggestion suggestion, bool accept) {
     const std::shared_ptr<AnalysisHistoryService> service = _service;
     const QString id = suggestion.id;
     _busy = true;
@@ -576,17 +574,15 @@ QCoro::Task<> AiInboxPage::_single(StorySuggestion suggestion, bool accept) {
         result.failed = 1;
         result.errors.insert(id, describeAnalysisError(std::current_exception()));
     }
-    if (!self) co_return;
     _busy = false;
     _recordSingleResult(id, result);
     rebuild();
     co_await refresh(true);
 }
 
-QCoro::Task<> AiInboxPage::_runBatch(bool accept) {
+UiTask<> AiInboxPage::_runBatch(bool accept) {
     const QStringList ids = _selection;
     if (ids.isEmpty() || _busy) co_return;
-    const QPointer<AiInboxPage> self(this);
     const std::shared_ptr<AnalysisHistoryService> service = _service;
     // A faction without its region is never adopted, in a batch no more than alone.
     QStringList sent;
@@ -618,7 +614,6 @@ QCoro::Task<> AiInboxPage::_runBatch(bool accept) {
         result.failed = sent.size();
         for (const QString &id : sent) result.errors.insert(id, error);
     }
-    if (!self) co_return;
     result.failed += refused.failed;
     result.errors.insert(refused.errors);
     _busy = false;
@@ -627,7 +622,6 @@ QCoro::Task<> AiInboxPage::_runBatch(bool accept) {
     _selectionMode = false;
     rebuild();
     co_await refresh();
-    if (!self) co_return;
     const QString action = aiReviewText(accept ? MessageKeys::inboxAccept : MessageKeys::inboxIgnore);
     AppSnackBar::show(this, aiReviewText(MessageKeys::inboxBatchResult,
                                          {{QStringLiteral("action"), action},
@@ -635,8 +629,7 @@ QCoro::Task<> AiInboxPage::_runBatch(bool accept) {
                                           {QStringLiteral("failed"), QString::number(result.failed)}}));
 }
 
-QCoro::Task<> AiInboxPage::_editFactionRegion(StorySuggestion suggestion) {
-    const QPointer<AiInboxPage> self(this);
+UiTask<> AiInboxPage::_editFactionRegion(StorySuggestion suggestion) {
     const std::shared_ptr<AnalysisHistoryService> service = _service;
     const QString id = suggestion.id;
     const Json payload = AiInboxTile::decodePayload(suggestion.payloadJson);
@@ -656,7 +649,7 @@ QCoro::Task<> AiInboxPage::_editFactionRegion(StorySuggestion suggestion) {
     }
     const std::optional<FactionRegionDraft> draft =
         co_await FactionRegionEditorDialog::show(this, faction, alignment, influence, region);
-    if (!self || !draft) co_return;
+    if (!draft) co_return;
     _busy = true;
     _itemErrors.remove(id);
     rebuild();
@@ -667,7 +660,6 @@ QCoro::Task<> AiInboxPage::_editFactionRegion(StorySuggestion suggestion) {
         result.failed = 1;
         result.errors.insert(id, describeAnalysisError(std::current_exception()));
     }
-    if (!self) co_return;
     _busy = false;
     _recordSingleResult(id, result);
     rebuild();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/domain/auto_adopt_outcome.h"
 #include "features/ai/presentation/selectable_card_list_page.h"
@@ -107,10 +108,10 @@ public:
     QPushButton *viewReferenceButton() const { return _viewReference; }
 
     // The pull-to-refresh of a touch list: clears the selection unless asked to keep it.
-    QCoro::Task<> refresh(bool keepSelection = false);
+    UiTask<> refresh(bool keepSelection = false);
 
 protected:
-    QCoro::Task<> load(int generation) override;
+    UiTask<> load(quint64 generation) override;
     QString titleText() const override;
     QString selectionToggleTip() const override;
     QWidget *buildBody() override;
@@ -121,9 +122,9 @@ protected:
 private:
     QWidget *_buildList(const QList<StorySuggestion> &adoptable, const QList<StorySuggestion> &reference);
     AiInboxTile *_buildTile(const StorySuggestion &suggestion, bool adoptable);
-    QCoro::Task<> _single(StorySuggestion suggestion, bool accept);
-    QCoro::Task<> _runBatch(bool accept);
-    QCoro::Task<> _editFactionRegion(StorySuggestion suggestion);
+    UiTask<> _single(StorySuggestion suggestion, bool accept);
+    UiTask<> _runBatch(bool accept);
+    UiTask<> _editFactionRegion(StorySuggestion suggestion);
     void _recordSingleResult(const QString &id, const InboxBatchResult &result);
     QWidget *_centred(QWidget *child);
 

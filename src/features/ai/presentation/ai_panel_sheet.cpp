@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
 #include "app/navigation/app_auth_navigation.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
@@ -531,10 +531,10 @@ QWidget *AiPanelBody::_buildSections() {
         add(writingRetryPresets(
                 spec->retryPresetIds,
                 [self](QString label) {
-                    if (self) detachTask(self->retry(label), panelTaskSource);
+                    if (self) detachTask(self, self->retry(label), panelTaskSource);
                 },
                 [self] {
-                    if (self) detachTask(self->retryCustom(), panelTaskSource);
+                    if (self) detachTask(self, self->retryCustom(), panelTaskSource);
                 }),
             QStringLiteral("aiPanelRetryPresets"));
     }
@@ -705,7 +705,7 @@ QWidget *AiPanelBody::_buildFooter() {
         start->setAccessibleName(startText);
         start->setEnabled(_controller->canStart());
         connect(start, &QPushButton::clicked, this, [self] {
-            if (self) detachTask(self->start(), panelTaskSource);
+            if (self) detachTask(self, self->start(), panelTaskSource);
         });
         row->addWidget(cancel, 1);
         row->addWidget(start, 2);
@@ -734,7 +734,7 @@ QWidget *AiPanelBody::_buildFooter() {
         std::function<void()> onAccept;
         if (!_isWriting() || !snapshot.candidates.isEmpty()) {
             onAccept = [self] {
-                if (self) detachTask(self->accept(), panelTaskSource);
+                if (self) detachTask(self, self->accept(), panelTaskSource);
             };
         }
         buttons = new AiResultActions(
@@ -743,7 +743,7 @@ QWidget *AiPanelBody::_buildFooter() {
                 if (self) self->dismiss();
             },
             [self] {
-                if (self) detachTask(self->retry(), panelTaskSource);
+                if (self) detachTask(self, self->retry(), panelTaskSource);
             },
             panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec, _controller->selectedTarget(), _function));
         break;
@@ -785,27 +785,26 @@ void AiPanelBody::toggleFocus(AiWritingFocus focus, bool selected) {
     _rebuild();
 }
 
-QCoro::Task<> AiPanelBody::start() {
+UiTask<> AiPanelBody::start() {
     const QString instruction = startInstruction();
     const QPointer<AiPanelSessionController> controller(_controller);
     co_await controller->start(instruction);
 }
 
-QCoro::Task<> AiPanelBody::retry(std::optional<QString> authorRetryInstruction) {
+UiTask<> AiPanelBody::retry(std::optional<QString> authorRetryInstruction) {
     const QPointer<AiPanelSessionController> controller(_controller);
     co_await controller->rewrite(authorRetryInstruction);
 }
 
-QCoro::Task<> AiPanelBody::retryCustom() {
-    const QPointer<AiPanelBody> self(this);
+UiTask<> AiPanelBody::retryCustom() {
     const std::optional<QString> text = co_await panelAskRetryInstruction(this);
-    if (!self || self->_closed) co_return;
+    if (_closed) co_return;
     if (!text || TextRules::isBlank(*text)) co_return;
     const std::optional<QString> instruction = *text;
-    co_await self->retry(instruction);
+    co_await retry(instruction);
 }
 
-QCoro::Task<> AiPanelBody::accept() {
+UiTask<> AiPanelBody::accept() {
     const QPointer<AiPanelBody> self(this);
     const QPointer<AiPanelSessionController> controller(_controller);
     const AiPanelAcceptResult result = co_await controller->accept();
@@ -835,7 +834,7 @@ QCoro::Task<> AiPanelBody::accept() {
     self->_close(result.acceptedText);
 }
 
-QCoro::Task<> AiPanelBody::_onChapterAnalysisApplied(QString workId, QString chapterId) {
+UiTask<> AiPanelBody::_onChapterAnalysisApplied(QString workId, QString chapterId) {
     // The refresher keeps its own state, so it may run on after the sheet has gone.
     AiPanelOutlineRefresher *refresher = _refresher.get();
     co_await refresher->onChapterAnalysisApplied(std::move(workId), std::move(chapterId));

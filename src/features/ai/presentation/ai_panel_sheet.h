@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/backend_ai_service.h"
@@ -90,10 +91,10 @@ public:
     QString startInstruction() const;
 
     // The footer's and chips' actions, as the buttons run them.
-    QCoro::Task<> start();
-    QCoro::Task<> accept();
-    QCoro::Task<> retry(std::optional<QString> authorRetryInstruction = std::nullopt);
-    QCoro::Task<> retryCustom();
+    UiTask<> start();
+    UiTask<> accept();
+    UiTask<> retry(std::optional<QString> authorRetryInstruction = std::nullopt);
+    UiTask<> retryCustom();
     void toggleFocus(AiWritingFocus focus, bool selected);
     // Closes the sheet without a result.
     void dismiss();
@@ -101,7 +102,7 @@ public:
     void _goToSignIn();
 
     // Refreshes the outline above a chapter after its analysis was applied.
-    QCoro::Task<> _onChapterAnalysisApplied(QString workId, QString chapterId);
+    UiTask<> _onChapterAnalysisApplied(QString workId, QString chapterId);
 
 private:
     void _rebuild();

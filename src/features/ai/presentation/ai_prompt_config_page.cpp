@@ -3,7 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/ai/presentation/ai_generation_preference_cards.h"
@@ -197,7 +197,7 @@ AiPromptConfigPage::AiPromptConfigPage(std::shared_ptr<AiPromptConfigStore> stor
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
         if (!_loading) _buildReady();
     });
-    detachTask(_loadAll(), source);
+    detachTask(this, _loadAll(), source);
 }
 
 AiPromptConfigPage::~AiPromptConfigPage() = default;
@@ -304,11 +304,10 @@ void AiPromptConfigPage::selectGroup(int index) {
     _groupViews.at(index)->refresh();
 }
 
-QCoro::Task<> AiPromptConfigPage::_loadAll() {
-    const QPointer<AiPromptConfigPage> self(this);
-    const quint64 generation = ++_generation;
+UiTask<> AiPromptConfigPage::_loadAll() {
+    const quint64 generation = _generation.next();
     const std::shared_ptr<AiPromptConfigStore> store = _store;
-    const auto current = [self, generation] { return self && self->_generation == generation; };
+    const auto current = [this, generation] { return _generation.isCurrent(generation); };
     AiPromptConfigWorkingCopy loaded;
     const AiAssistRecipesRead recipes = co_await store->loadAssistRecipesWithReport();
     if (!current()) co_return;
@@ -325,12 +324,12 @@ QCoro::Task<> AiPromptConfigPage::_loadAll() {
     if (!current()) co_return;
     loaded.writingPreferences = co_await store->loadWritingPreferences();
     if (!current()) co_return;
-    self->_state = std::move(loaded);
-    if (self->_loading) {
-        self->_loading = false;
-        self->_buildReady();
+    _state = std::move(loaded);
+    if (_loading) {
+        _loading = false;
+        _buildReady();
     } else {
-        self->_refreshContent();
+        _refreshContent();
     }
 }
 
@@ -632,8 +631,8 @@ QWidget *AiPromptConfigPage::_bottomToolbar() {
     _saveButton->setProperty("appButton", QStringLiteral("filled"));
     _saveButton->setIcon(sharedLineIcon(QStringLiteral("save"), scheme.onPrimary, 18));
     _saveButton->setCursor(Qt::PointingHandCursor);
-    connect(_resetButton, &QPushButton::clicked, this, [this] { detachTask(_resetRecipes(), source); });
-    connect(_saveButton, &QPushButton::clicked, this, [this] { detachTask(_saveAll(), source); });
+    connect(_resetButton, &QPushButton::clicked, this, [this] { detachTask(this, _resetRecipes(), source); });
+    connect(_saveButton, &QPushButton::clicked, this, [this] { detachTask(this, _saveAll(), source); });
     row->addWidget(_resetButton, 1);
     row->addWidget(_saveButton, 2);
     return bar;
@@ -645,9 +644,8 @@ void AiPromptConfigPage::_setBusy(bool busy) {
     if (_resetButton) _resetButton->setEnabled(!busy);
 }
 
-QCoro::Task<> AiPromptConfigPage::_saveAll() {
+UiTask<> AiPromptConfigPage::_saveAll() {
     if (_loading || _busy) co_return;
-    const QPointer<AiPromptConfigPage> self(this);
     const std::shared_ptr<AiPromptConfigStore> store = _store;
     _setBusy(true);
     if (_hasUnreadableRecipes()) {
@@ -655,13 +653,12 @@ QCoro::Task<> AiPromptConfigPage::_saveAll() {
         const bool confirmed = co_await libraryConfirmAction(this, aiSettingsText("aiPromptSaveAction"), _unreadableText(),
                                                              aiSettingsText("aiPromptSaveAction"),
                                                              QStringLiteral("ai-prompt-save-confirm"));
-        if (!self) co_return;
         if (!confirmed) {
-            self->_setBusy(false);
+            _setBusy(false);
             co_return;
         }
     }
-    const AiPromptConfigWorkingCopy saved = self->_state;
+    const AiPromptConfigWorkingCopy saved = _state;
     AiPromptSettings settings;
     settings.aiEnabled = saved.aiEnabled;
     settings.qualityTier = saved.qualityTier;
@@ -677,33 +674,30 @@ QCoro::Task<> AiPromptConfigPage::_saveAll() {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, source);
         failed = true;
     }
-    if (!self) co_return;
-    self->_setBusy(false);
+    _setBusy(false);
     if (failed) {
-        AppSnackBar::show(self, aiSettingsText("aiPromptSaveFailed"));
+        AppSnackBar::show(this, aiSettingsText("aiPromptSaveFailed"));
         co_return;
     }
-    if (self->_hasUnreadableRecipes()) {
+    if (_hasUnreadableRecipes()) {
         // What could not be read is replaced now.
-        AiPromptConfigWorkingCopy next = self->_state;
+        AiPromptConfigWorkingCopy next = _state;
         next.fellBackActionIds.clear();
         next.storedRecipesUnreadable = false;
-        self->_setState(std::move(next));
+        _setState(std::move(next));
     }
-    AppSnackBar::show(self, aiSettingsText("aiPromptSettingsSaved"), std::chrono::milliseconds(1000));
+    AppSnackBar::show(this, aiSettingsText("aiPromptSettingsSaved"), std::chrono::milliseconds(1000));
 }
 
-QCoro::Task<> AiPromptConfigPage::_resetRecipes() {
+UiTask<> AiPromptConfigPage::_resetRecipes() {
     if (_loading || _busy) co_return;
-    const QPointer<AiPromptConfigPage> self(this);
     const std::shared_ptr<AiPromptConfigStore> store = _store;
     _setBusy(true);
     const bool confirmed = co_await libraryConfirmAction(this, aiSettingsText("aiPromptResetAction"), aiSettingsText("aiPromptResetConfirm"),
                                                          aiSettingsText("aiPromptResetAction"),
                                                          QStringLiteral("ai-prompt-reset-confirm"));
-    if (!self) co_return;
     if (!confirmed) {
-        self->_setBusy(false);
+        _setBusy(false);
         co_return;
     }
     bool failed = false;
@@ -714,19 +708,17 @@ QCoro::Task<> AiPromptConfigPage::_resetRecipes() {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, source);
         failed = true;
     }
-    if (!self) co_return;
     if (failed) {
-        self->_setBusy(false);
-        AppSnackBar::show(self, aiSettingsText("aiPromptSaveFailed"));
+        _setBusy(false);
+        AppSnackBar::show(this, aiSettingsText("aiPromptSaveFailed"));
         co_return;
     }
-    const quint64 before = self->_generation;
-    co_await self->_loadAll();
-    if (!self) co_return;
-    self->_setBusy(false);
+    const quint64 before = _generation.current();
+    co_await _loadAll();
+    _setBusy(false);
     // A later load took over; its own result stands.
-    if (self->_generation != before + 1) co_return;
-    AppSnackBar::show(self, aiSettingsText("aiPromptSettingsReset"));
+    if (!_generation.isCurrent(before + 1)) co_return;
+    AppSnackBar::show(this, aiSettingsText("aiPromptSettingsReset"));
 }
 
 } // namespace inkvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_context_recipe_cards.h"
 
@@ -89,8 +91,8 @@ public:
     int currentGroupIndex() const;
     void selectGroup(int index);
 
-    QCoro::Task<> _saveAll();
-    QCoro::Task<> _resetRecipes();
+    UiTask<> _saveAll();
+    UiTask<> _resetRecipes();
 
     AiAssistContextRecipe _recipeFor(const QString &actionKey) const;
     void _updateSource(const QString &actionKey, AiSourceGroup group, const QString &sourceKey,
@@ -98,7 +100,7 @@ public:
     void _updateSelectionWindow(const QString &actionKey, const AiSelectionContextWindow &window);
 
 private:
-    QCoro::Task<> _loadAll();
+    UiTask<> _loadAll();
     void _setState(AiPromptConfigWorkingCopy state);
     void _setBusy(bool busy);
     void _buildLoading();
@@ -120,7 +122,7 @@ private:
     bool _loading = true;
     bool _busy = false;
     // Counts loads and resets, so an older one that ends late leaves the newer one's state.
-    quint64 _generation = 0;
+    AppGeneration _generation;
     int _shownGroup = 0;
     QTimer _refreshTimer;
     QVBoxLayout *_layout = nullptr;

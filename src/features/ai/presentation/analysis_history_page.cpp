@@ -1,6 +1,6 @@
 #include "features/ai/presentation/analysis_history_page.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/ai/data/ai_error_feedback.h"
@@ -509,11 +509,10 @@ AnalysisRunDetails::AnalysisRunDetails(AiAnalysisRun run, std::shared_ptr<WholeB
     });
     actions->addWidget(close);
     outer->addLayout(actions);
-    detachTask(_loadItems(), historySource);
+    detachTask(this, _loadItems(), historySource);
 }
 
-QCoro::Task<> AnalysisRunDetails::_loadItems() {
-    const QPointer<AnalysisRunDetails> self(this);
+UiTask<> AnalysisRunDetails::_loadItems() {
     const std::shared_ptr<WholeBookAnalysisRepository> runs = _runs;
     const QString runId = _run.id;
     QList<AiAnalysisRunItem> items;
@@ -523,7 +522,6 @@ QCoro::Task<> AnalysisRunDetails::_loadItems() {
         // A failed load reads as a run without items.
         items.clear();
     }
-    if (!self) co_return;
     _loading = false;
     QWidget *box = _items->parentWidget();
     while (QLayoutItem *item = _items->takeAt(0)) {
@@ -562,15 +560,14 @@ AnalysisHistoryPage::AnalysisHistoryPage(std::shared_ptr<AnalysisHistoryService>
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, [this] {
         // A failed list offers no refresh: reopening the page reloads.
-        if (_bodyState == BodyState::list || _bodyState == BodyState::empty) detachTask(refresh(), historySource);
+        if (_bodyState == BodyState::list || _bodyState == BodyState::empty) detachTask(this, refresh(), historySource);
     });
     reload();
 }
 
-QCoro::Task<> AnalysisHistoryPage::refresh() { co_await reloadAndWait(false); }
+UiTask<> AnalysisHistoryPage::refresh() { co_await reloadAndWait(false); }
 
-QCoro::Task<> AnalysisHistoryPage::load(int generation) {
-    const QPointer<AnalysisHistoryPage> self(this);
+UiTask<> AnalysisHistoryPage::load(quint64 generation) {
     const std::shared_ptr<AnalysisHistoryService> service = _service;
     const QString workId = _workId;
     std::optional<QList<AiAnalysisRun>> rows;
@@ -580,7 +577,7 @@ QCoro::Task<> AnalysisHistoryPage::load(int generation) {
     } catch (...) {
         error = describeAnalysisError(std::current_exception());
     }
-    if (!self || !isCurrentLoad(generation)) co_return;
+    if (!isCurrentLoad(generation)) co_return;
     _rows = rows ? std::move(*rows) : QList<AiAnalysisRun>();
     finishLoad(rows ? std::nullopt : std::optional<QString>(error));
 }
@@ -605,7 +602,7 @@ QWidget *AnalysisHistoryPage::buildActionRow() {
                                _embedded ? QStringLiteral("tonal") : QStringLiteral("filled"), row,
                                QStringLiteral("restart"));
     _rollback->setEnabled(!_busy);
-    connect(_rollback, &QPushButton::clicked, this, [this] { detachTask(_rollbackSelected(), historySource); });
+    connect(_rollback, &QPushButton::clicked, this, [this] { detachTask(this, _rollbackSelected(), historySource); });
     buttons->addWidget(_rollback);
     if (!_embedded) buttons->addStretch(1);
     return row;
@@ -772,7 +769,7 @@ QStringList AnalysisHistoryPage::bodyTexts() const {
 
 void AnalysisHistoryPage::_handleTap(const AiAnalysisRun &run) {
     if (!_selectionMode) {
-        detachTask(_showDetails(run), historySource);
+        detachTask(this, _showDetails(run), historySource);
         return;
     }
     if (!AnalysisHistoryFormat::isReversible(run)) {
@@ -783,7 +780,7 @@ void AnalysisHistoryPage::_handleTap(const AiAnalysisRun &run) {
     rebuild();
 }
 
-QCoro::Task<> AnalysisHistoryPage::_showDetails(AiAnalysisRun run) {
+UiTask<> AnalysisHistoryPage::_showDetails(AiAnalysisRun run) {
     AppSheetConfig config;
     config.title = aiReviewText(MessageKeys::historyRunDetails,
                                 {{QStringLiteral("time"), AnalysisHistoryFormat::formatTime(run.startedAt)}});
@@ -803,14 +800,13 @@ QCoro::Task<> AnalysisHistoryPage::_showDetails(AiAnalysisRun run) {
     co_await AppSheet::show(this, config, std::move(builder));
 }
 
-QCoro::Task<> AnalysisHistoryPage::_rollbackSelected() {
+UiTask<> AnalysisHistoryPage::_rollbackSelected() {
     if (!_loaded || _busy) co_return;
     QList<AiAnalysisRun> chosen;
     for (const AiAnalysisRun &run : _rows) {
         if (_selection.contains(run.id)) chosen << run;
     }
     if (chosen.isEmpty()) co_return;
-    const QPointer<AnalysisHistoryPage> self(this);
     const std::shared_ptr<AnalysisHistoryService> service = _service;
     SharedConfirmSheet question;
     question.title = aiReviewText(MessageKeys::historyRollbackConfirmTitle);
@@ -821,7 +817,7 @@ QCoro::Task<> AnalysisHistoryPage::_rollbackSelected() {
     question.objectPrefix = QStringLiteral("analysis-history-confirm");
     question.contentKey = QStringLiteral("analysis-history-confirm-sheet");
     const bool confirmed = co_await showSharedConfirmSheet(this, question);
-    if (!self || !confirmed) co_return;
+    if (!confirmed) co_return;
     _busy = true;
     rebuild();
     BatchRollbackSummary summary;
@@ -831,10 +827,8 @@ QCoro::Task<> AnalysisHistoryPage::_rollbackSelected() {
         summary.results.clear();
         for (qsizetype i = 0; i < chosen.size(); ++i) summary.results << RunRollbackResult{RunRollbackOutcome::failed, 0};
     }
-    if (!self) co_return;
     _busy = false;
     co_await refresh();
-    if (!self) co_return;
     QString text = aiReviewText(MessageKeys::historyRollbackResult,
                                 {{QStringLiteral("runs"), historyNumber(summary.rolledBackRuns())},
                                  {QStringLiteral("items"), historyNumber(summary.rolledBackItems())},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "data/database/ai_analysis_run_items_table.h"
 #include "data/database/ai_analysis_runs_table.h"
 #include "features/ai/domain/whole_book_analysis_records.h"
@@ -121,10 +122,10 @@ public:
     QPushButton *rollbackButton() const { return _rollback; }
     QStringList bodyTexts() const;
 
-    QCoro::Task<> refresh();
+    UiTask<> refresh();
 
 protected:
-    QCoro::Task<> load(int generation) override;
+    UiTask<> load(quint64 generation) override;
     QString titleText() const override;
     QString selectionToggleTip() const override;
     QWidget *buildBody() override;
@@ -134,8 +135,8 @@ protected:
 
 private:
     void _handleTap(const AiAnalysisRun &run);
-    QCoro::Task<> _rollbackSelected();
-    QCoro::Task<> _showDetails(AiAnalysisRun run);
+    UiTask<> _rollbackSelected();
+    UiTask<> _showDetails(AiAnalysisRun run);
 
     std::shared_ptr<AnalysisHistoryService> _service;
     std::shared_ptr<WholeBookAnalysisRepository> _runs;
@@ -160,7 +161,7 @@ public:
     QStringList lines() const;
 
 private:
-    QCoro::Task<> _loadItems();
+    UiTask<> _loadItems();
 
     AiAnalysisRun _run;
     std::shared_ptr<WholeBookAnalysisRepository> _runs;

@@ -2,7 +2,7 @@
 
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -228,7 +229,7 @@ ChapterAnalysisReviewSheet::ChapterAnalysisReviewSheet(std::shared_ptr<StoryRepo
     footer->addWidget(_done);
     column->addLayout(footer);
 
-    detachTask(_loadSuggestions(), reviewTaskSource);
+    detachTask(this, _loadSuggestions(), reviewTaskSource);
 }
 
 std::optional<AnalysisSuggestionPreview> ChapterAnalysisReviewSheet::preview(const QString &suggestionId) const {
@@ -242,8 +243,7 @@ QPushButton *ChapterAnalysisReviewSheet::button(const QString &suggestionId, Act
     return holder ? holder->findChild<QPushButton *>(QString::fromLatin1(actionName(action))) : nullptr;
 }
 
-QCoro::Task<> ChapterAnalysisReviewSheet::_loadSuggestions() {
-    const QPointer<ChapterAnalysisReviewSheet> self(this);
+UiTask<> ChapterAnalysisReviewSheet::_loadSuggestions() {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const QStringList ids = _ids;
     const ChapterAnalysisReviewStrings strings = _strings;
@@ -264,18 +264,17 @@ QCoro::Task<> ChapterAnalysisReviewSheet::_loadSuggestions() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    self->_loading = false;
+    _loading = false;
     if (failure) {
         AppDiagnostics::logFlow(reviewTaskSource, QStringLiteral("loading the suggestions failed: ") + reviewFailureKind(failure));
-        self->_error = reviewFailureText(failure);
-        self->_showError();
-        self->_stack->setCurrentIndex(1);
+        _error = reviewFailureText(failure);
+        _showError();
+        _stack->setCurrentIndex(1);
         co_return;
     }
-    self->_suggestions = rows;
-    self->_previews = previews;
-    self->_showLoaded();
+    _suggestions = rows;
+    _previews = previews;
+    _showLoaded();
 }
 
 void ChapterAnalysisReviewSheet::_showLoaded() {
@@ -394,7 +393,7 @@ QWidget *ChapterAnalysisReviewSheet::_buildCard(const StorySuggestion &suggestio
             QPushButton *button = reviewButton(text, look, QString::fromLatin1(actionName(action)), card);
             const QString id = suggestion.id;
             connect(button, &QPushButton::clicked, this,
-                    [this, id, action] { detachTask(_runAction(id, action), reviewTaskSource); });
+                    [this, id, action] { detachTask(this, _runAction(id, action), reviewTaskSource); });
             buttons->addWidget(button);
         }
         buttons->addStretch(1);
@@ -447,9 +446,8 @@ void ChapterAnalysisReviewSheet::_setCardBusy(const QString &suggestionId, bool 
     }
 }
 
-QCoro::Task<> ChapterAnalysisReviewSheet::_runAction(QString suggestionId, Action action) {
+UiTask<> ChapterAnalysisReviewSheet::_runAction(QString suggestionId, Action action) {
     if (_busy.contains(suggestionId)) co_return;
-    const QPointer<ChapterAnalysisReviewSheet> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
     const std::shared_ptr<ReviewActionTracker> tracker = _tracker;
     const ChapterAnalysisReviewStrings strings = _strings;
@@ -458,6 +456,8 @@ QCoro::Task<> ChapterAnalysisReviewSheet::_runAction(QString suggestionId, Actio
     _showError();
     _setCardBusy(suggestionId, true);
     tracker->begin();
+    // Done waits for every action: it ends on the tracker also when the sheet went meanwhile.
+    auto ending = qScopeGuard([tracker] { tracker->end(); });
 
     std::optional<StorySuggestion> row;
     std::optional<AnalysisSuggestionPreview> fresh;
@@ -477,20 +477,20 @@ QCoro::Task<> ChapterAnalysisReviewSheet::_runAction(QString suggestionId, Actio
     } catch (...) {
         failure = std::current_exception();
     }
+    ending.dismiss();
     tracker->end();
-    if (!self) co_return;
-    self->_busy.remove(suggestionId);
+    _busy.remove(suggestionId);
     if (failure) {
-        self->_error = strings.actionError(reviewFailureText(failure));
-        self->_showError();
-        self->_setCardBusy(suggestionId, false);
+        _error = strings.actionError(reviewFailureText(failure));
+        _showError();
+        _setCardBusy(suggestionId, false);
         co_return;
     }
-    for (StorySuggestion &existing : self->_suggestions) {
+    for (StorySuggestion &existing : _suggestions) {
         if (existing.id == suggestionId) existing = *row;
     }
-    self->_previews.insert(suggestionId, *fresh);
-    self->_replaceCard(suggestionId);
+    _previews.insert(suggestionId, *fresh);
+    _replaceCard(suggestionId);
 }
 
 QCoro::Task<> showChapterAnalysisReviewDialog(QWidget *context, ChapterAnalysisAppliedCallback onApplied,

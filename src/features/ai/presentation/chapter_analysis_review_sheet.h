@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/presentation/chapter_analysis_review_preview.h"
@@ -71,10 +72,10 @@ public:
     QPushButton *button(const QString &suggestionId, Action action) const;
 
     // Runs one card's action, then reads its row again.
-    QCoro::Task<> _runAction(QString suggestionId, Action action);
+    UiTask<> _runAction(QString suggestionId, Action action);
 
 private:
-    QCoro::Task<> _loadSuggestions();
+    UiTask<> _loadSuggestions();
     void _showLoaded();
     void _showError();
     QWidget *_buildCard(const StorySuggestion &suggestion);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/ai/presentation/ai_review_support.h"
 #include "shared/presentation/shared_action_bar.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -58,16 +59,16 @@ protected:
     // Starts a load without waiting; a load still running is ignored when it ends.
     void reload();
     // The same, waiting for it; the selection ends first unless asked to keep it.
-    QCoro::Task<> reloadAndWait(bool keepSelection);
+    UiTask<> reloadAndWait(bool keepSelection);
     // A load's end: false when a newer load or a closed page owns what is shown.
-    bool isCurrentLoad(int generation) const { return generation == _generation; }
+    bool isCurrentLoad(quint64 generation) const { return _generation.isCurrent(generation); }
     // Shows the rows just stored, or `error` instead.
     void finishLoad(std::optional<QString> error);
     void toggleSelection(const QString &id);
     void rebuild();
 
     // Reads the rows and, when still current, stores them and calls finishLoad.
-    virtual QCoro::Task<> load(int generation) = 0;
+    virtual UiTask<> load(quint64 generation) = 0;
     // The title while selecting or not, and the toggle's tooltip.
     virtual QString titleText() const = 0;
     virtual QString selectionToggleTip() const = 0;
@@ -101,7 +102,7 @@ private:
 
     QString _taskSource;
     QHBoxLayout *_appBar = nullptr;
-    int _generation = 0;
+    AppGeneration _generation;
 };
 
 // ---- Inline, so that the page adds no source file of its own.
@@ -146,18 +147,18 @@ inline void SelectableCardListPage::setSelectionMode(bool on) {
 }
 
 inline void SelectableCardListPage::reload() {
-    const int generation = ++_generation;
+    const quint64 generation = _generation.next();
     _loaded = false;
     rebuild();
-    detachTask(load(generation), _taskSource);
+    detachTask(this, load(generation), _taskSource);
 }
 
-inline QCoro::Task<> SelectableCardListPage::reloadAndWait(bool keepSelection) {
+inline UiTask<> SelectableCardListPage::reloadAndWait(bool keepSelection) {
     if (!keepSelection) {
         _selection.clear();
         _selectionMode = false;
     }
-    const int generation = ++_generation;
+    const quint64 generation = _generation.next();
     _loaded = false;
     rebuild();
     co_await load(generation);

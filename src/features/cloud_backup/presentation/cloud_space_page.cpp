@@ -2,7 +2,7 @@
 
 #include "app/app_background.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
@@ -110,6 +110,14 @@ SharedConfirmSheet cloudSpaceConfirmSheet(const QString &titleKey, const QString
     return sheet;
 }
 
+// "Back up now" on the coordinator: switched on first when it was off. One run, which ends also
+// when the page closed meanwhile.
+QCoro::Task<> cloudSpaceBackUpNow(std::shared_ptr<CloudBackupCoordinator> coordinator, QString workId, bool allowMetered,
+                                  bool wasEnabled) {
+    if (!wasEnabled) co_await coordinator->enable(workId);
+    co_await coordinator->backupNow(workId, allowMetered);
+}
+
 // The conflict summary's three lines (kept out of the coroutine: its braced lists).
 QString cloudSpaceConflictLines(const std::optional<QDateTime> &localTime, int localChapters, qint64 localWords,
                                 const std::optional<CloudBackupRemoteWork> &record, int cloudChapters, qint64 cloudWords,
@@ -153,7 +161,7 @@ CloudSpacePage::CloudSpacePage(CloudSpacePageInputs inputs, QWidget *parent)
     _refresh->setAutoRaise(true);
     _refresh->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_refresh, QStringLiteral("restart"), [button = _refresh] { return SharedSchemeColors::of(button).onSurface; }, 22);
-    connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(reload(), cloudSpaceSource); });
+    connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(this, reload(), cloudSpaceSource); });
     row->addWidget(_refresh);
     layout->addWidget(new AppGlassAppBar(bar, this));
 
@@ -181,13 +189,10 @@ CloudSpacePage::CloudSpacePage(CloudSpacePageInputs inputs, QWidget *parent)
     connectRetranslate(this, [this] { _render(); });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     _render();
-    detachTask(reload(), cloudSpaceSource);
+    detachTask(this, reload(), cloudSpaceSource);
 }
 
-CloudSpacePage::~CloudSpacePage() {
-    *_alive = false;
-    disconnect(_sessionConnection);
-}
+CloudSpacePage::~CloudSpacePage() { disconnect(_sessionConnection); }
 
 CloudSpacePage::Session CloudSpacePage::_sessionNow() const {
     Session session;
@@ -203,11 +208,10 @@ void CloudSpacePage::_sessionChanged() {
     _rows.clear();
     _loading = true;
     _render();
-    detachTask(reload(), cloudSpaceSource);
+    detachTask(this, reload(), cloudSpaceSource);
 }
 
-QCoro::Task<> CloudSpacePage::reload() {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CloudSpacePage::reload() {
     const Session started = _sessionNow();
     if (!started.accountId || !started.token || started.token->isEmpty()) {
         _loading = false;
@@ -218,10 +222,10 @@ QCoro::Task<> CloudSpacePage::reload() {
     _loading = true;
     _error.reset();
     _render();
-    // Everything the load needs, held here: the page may go while it waits.
     const CloudSpacePageInputs inputs = _inputs;
     const QString account = *started.accountId;
-    const auto current = [this, alive, started] { return *alive && _sessionNow() == started; };
+    // Still the session the load started for (a sign-out or another account drops it).
+    const auto current = [this, started] { return _sessionNow() == started; };
     try {
         const std::optional<CloudStorageSummary> summary =
             inputs.summary ? co_await inputs.summary->fetch(*started.token) : std::nullopt;
@@ -276,7 +280,6 @@ QCoro::Task<> CloudSpacePage::reload() {
             } catch (...) {
                 AppDiagnostics::logError(std::current_exception(), std::nullopt, cloudSpaceSource);
             }
-            if (!*alive) co_return;
             if (!title) continue;
             _cloudTitles.insert(record.workId, {*record.revisionToken, *title});
             cloudTitles.insert(record.workId, *title);
@@ -298,18 +301,17 @@ QCoro::Task<> CloudSpacePage::reload() {
 }
 
 // Callers hand a named action: a closure made inside the co_await expression itself does
-// not outlive it with this compiler.
-QCoro::Task<> CloudSpacePage::_perform(std::function<QCoro::Task<>()> action) {
+// not outlive it with this compiler. The action is given the page, never captures it.
+UiTask<> CloudSpacePage::_perform(std::function<UiTask<>(CloudSpacePage *)> action) {
     if (_busy) co_return;
-    const std::shared_ptr<bool> alive = _alive;
     _busy = true;
     _render();
     std::optional<CloudBackupRemoteException> remoteFailure;
     bool otherFailure = false;
     bool workOpen = false;
     try {
-        co_await action();
-        if (*alive) co_await reload();
+        co_await action(this);
+        co_await reload();
     } catch (const CloudBackupRemoteException &error) {
         remoteFailure = error;
     } catch (const AppException &error) {
@@ -320,24 +322,21 @@ QCoro::Task<> CloudSpacePage::_perform(std::function<QCoro::Task<>()> action) {
     } catch (...) {
         otherFailure = true;
     }
-    if (workOpen && *alive) _showError(appText(MessageKeys::cloudSpaceCloseWorkFirst));
-    if (remoteFailure && *alive) {
+    if (workOpen) _showError(appText(MessageKeys::cloudSpaceCloseWorkFirst));
+    if (remoteFailure) {
         co_await reload();
-        if (*alive) {
-            _showError(appText(remoteFailure->status() == 507 ? MessageKeys::cloudSpaceQuotaBlocked
-                                                              : MessageKeys::cloudSpaceActionFailed));
-        }
-    } else if (otherFailure && *alive) {
+        _showError(appText(remoteFailure->status() == 507 ? MessageKeys::cloudSpaceQuotaBlocked
+                                                          : MessageKeys::cloudSpaceActionFailed));
+    } else if (otherFailure) {
         _showError(appText(MessageKeys::cloudSpaceActionFailed));
     }
-    if (!*alive) co_return;
     _busy = false;
     _render();
 }
 
 void CloudSpacePage::_showError(const QString &text) { AppSnackBar::show(this, text); }
 
-QCoro::Task<std::optional<bool>> CloudSpacePage::_networkConsent() {
+UiTask<std::optional<bool>> CloudSpacePage::_networkConsent() {
     switch (_inputs.coordinator->networkAccess()) {
     case CloudBackupNetworkAccess::offline:
         _showError(appText(MessageKeys::cloudSpaceOffline));
@@ -358,7 +357,7 @@ QCoro::Task<std::optional<bool>> CloudSpacePage::_networkConsent() {
     co_return true;
 }
 
-QCoro::Task<> CloudSpacePage::runAction(QString workId, CloudSpaceAction action) {
+UiTask<> CloudSpacePage::runAction(QString workId, CloudSpaceAction action) {
     std::optional<CloudWorkRow> found;
     for (const CloudWorkRow &row : std::as_const(_rows)) {
         if (row.workId == workId) found = row;
@@ -375,7 +374,7 @@ QCoro::Task<> CloudSpacePage::runAction(QString workId, CloudSpaceAction action)
     }
 }
 
-QCoro::Task<> CloudSpacePage::_reportQuotaPause(QString workId) {
+UiTask<> CloudSpacePage::_reportQuotaPause(QString workId) {
     const std::optional<QString> account = _sessionNow().accountId;
     if (!account) co_return;
     const std::optional<CloudBackupWorkState> state = co_await _inputs.states->read(*account, workId);
@@ -385,27 +384,27 @@ QCoro::Task<> CloudSpacePage::_reportQuotaPause(QString workId) {
     }
 }
 
-QCoro::Task<> CloudSpacePage::_backupNow(CloudWorkRow row) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CloudSpacePage::_backupNow(CloudWorkRow row) {
     const std::optional<bool> consent = co_await _networkConsent();
-    if (!consent || !*alive) co_return;
+    if (!consent) co_return;
     const std::shared_ptr<CloudBackupCoordinator> coordinator = _inputs.coordinator;
     const bool wasEnabled = row.state && row.state->enabled;
-    const std::function<QCoro::Task<>()> action = [this, coordinator, row, consent, wasEnabled]() -> QCoro::Task<> {
-        if (!wasEnabled) co_await coordinator->enable(row.workId);
-        co_await coordinator->backupNow(row.workId, *consent);
-        co_await _reportQuotaPause(row.workId);
+    const std::function<UiTask<>(CloudSpacePage *)> action = [coordinator, row, consent,
+                                                              wasEnabled](CloudSpacePage *page) -> UiTask<> {
+        co_await cloudSpaceBackUpNow(coordinator, row.workId, *consent, wasEnabled);
+        co_await page->_reportQuotaPause(row.workId);
     };
     co_await _perform(action);
 }
 
-QCoro::Task<> CloudSpacePage::_enableOrDisable(CloudWorkRow row) {
+UiTask<> CloudSpacePage::_enableOrDisable(CloudWorkRow row) {
     const std::shared_ptr<CloudBackupCoordinator> coordinator = _inputs.coordinator;
     const bool wasEnabled = row.state && row.state->enabled;
-    const std::function<QCoro::Task<>()> action = [this, coordinator, row, wasEnabled]() -> QCoro::Task<> {
+    const std::function<UiTask<>(CloudSpacePage *)> action = [coordinator, row,
+                                                              wasEnabled](CloudSpacePage *page) -> UiTask<> {
         if (!wasEnabled) {
             co_await coordinator->enable(row.workId);
-            co_await _reportQuotaPause(row.workId);
+            co_await page->_reportQuotaPause(row.workId);
         } else {
             co_await coordinator->disable(row.workId);
         }
@@ -413,37 +412,36 @@ QCoro::Task<> CloudSpacePage::_enableOrDisable(CloudWorkRow row) {
     co_await _perform(action);
 }
 
-QCoro::Task<> CloudSpacePage::_delete(CloudWorkRow row) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CloudSpacePage::_delete(CloudWorkRow row) {
     SharedConfirmSheet sheet = cloudSpaceConfirmSheet(MessageKeys::cloudSpaceDelete, MessageKeys::cloudSpaceDeleteConfirm,
                                                       QStringLiteral("delete"));
     sheet.cancelIsDefault = true;
     const bool accepted = co_await showSharedConfirmSheet(this, sheet);
-    if (!accepted || !*alive) co_return;
+    if (!accepted) co_return;
     const std::shared_ptr<CloudBackupCoordinator> coordinator = _inputs.coordinator;
-    const std::function<QCoro::Task<>()> action = [coordinator, row]() -> QCoro::Task<> {
+    const std::function<UiTask<>(CloudSpacePage *)> action = [coordinator, row](CloudSpacePage *) -> UiTask<> {
         co_await coordinator->deleteRemote(row.workId);
     };
     co_await _perform(action);
 }
 
-QCoro::Task<> CloudSpacePage::_recreate(CloudWorkRow row) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CloudSpacePage::_recreate(CloudWorkRow row) {
     const SharedConfirmSheet sheet = cloudSpaceConfirmSheet(
         MessageKeys::cloudSpaceRecreate, MessageKeys::cloudSpaceRecreateConfirm, QStringLiteral("recreate"));
     const bool accepted = co_await showSharedConfirmSheet(this, sheet);
-    if (!accepted || !*alive) co_return;
+    if (!accepted) co_return;
     const std::optional<bool> consent = co_await _networkConsent();
-    if (!consent || !*alive) co_return;
+    if (!consent) co_return;
     const std::shared_ptr<CloudBackupCoordinator> coordinator = _inputs.coordinator;
     const qint64 generation = row.remote ? row.remote->deletionGeneration : 0;
-    const std::function<QCoro::Task<>()> action = [coordinator, row, consent, generation]() -> QCoro::Task<> {
+    const std::function<UiTask<>(CloudSpacePage *)> action = [coordinator, row, consent,
+                                                              generation](CloudSpacePage *) -> UiTask<> {
         co_await coordinator->recreateAfterRemoteDeletion(row.workId, *consent, generation);
     };
     co_await _perform(action);
 }
 
-QCoro::Task<QString> CloudSpacePage::_conflictSummary(CloudWorkRow row, std::optional<CloudBackupConflict> conflict) {
+UiTask<QString> CloudSpacePage::_conflictSummary(CloudWorkRow row, std::optional<CloudBackupConflict> conflict) {
     const std::shared_ptr<CloudBackupRemoteRepository> remote = _inputs.remote;
     const std::shared_ptr<AppDatabase> database = _inputs.database;
     const PortableWorkBackupManifest manifest = co_await remote->readManifest(row.workId);
@@ -510,16 +508,14 @@ QCoro::Task<QString> CloudSpacePage::_conflictSummary(CloudWorkRow row, std::opt
     co_return summary;
 }
 
-QCoro::Task<> CloudSpacePage::_resolve(CloudWorkRow row) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CloudSpacePage::_resolve(CloudWorkRow row) {
     const std::shared_ptr<CloudBackupCoordinator> coordinator = _inputs.coordinator;
     const std::shared_ptr<LibraryOpenWorkCloser> closer = _inputs.closer;
-    const std::function<QCoro::Task<>()> action = [this, alive, coordinator, closer, row]() -> QCoro::Task<> {
+    const std::function<UiTask<>(CloudSpacePage *)> action = [coordinator, closer,
+                                                              row](CloudSpacePage *page) -> UiTask<> {
         co_await coordinator->inspectForRestore(row.workId);
-        if (!*alive) co_return;
         const std::optional<CloudBackupConflict> conflict = coordinator->conflictFor(row.workId);
-        const QString summary = co_await _conflictSummary(row, conflict);
-        if (!*alive) co_return;
+        const QString summary = co_await page->_conflictSummary(row, conflict);
         const bool hasLocal = row.localTitle.has_value();
         AppSheetConfig config;
         config.title = appText(MessageKeys::cloudSpaceRestore);
@@ -562,17 +558,16 @@ QCoro::Task<> CloudSpacePage::_resolve(CloudWorkRow row) {
             column->addLayout(buttons);
             return content;
         };
-        const std::optional<QVariant> answer = co_await AppSheet::show(this, config, builder);
-        if (!answer || !*alive) co_return;
+        const std::optional<QVariant> answer = co_await AppSheet::show(page, config, builder);
+        if (!answer) co_return;
         const QString choice = answer->toString();
         if (choice == QLatin1String("cloud")) {
             // The cloud copy cannot replace a work that is open: its tab is saved and closed
             // first, unless that fails, and then the closer has told the author why.
             if (closer && hasLocal && !co_await closer->closeOpenWork(row.workId)) co_return;
-            if (!*alive) co_return;
             co_await coordinator->useCloud(row.workId);
         } else if (choice == QLatin1String("local")) {
-            const std::optional<bool> consent = co_await _networkConsent();
+            const std::optional<bool> consent = co_await page->_networkConsent();
             if (!consent) co_return;
             const std::optional<QString> token =
                 conflict && conflict->remote ? conflict->remote->revisionToken : std::nullopt;
@@ -584,11 +579,12 @@ QCoro::Task<> CloudSpacePage::_resolve(CloudWorkRow row) {
     co_await _perform(action);
 }
 
-QCoro::Task<> CloudSpacePage::setAllowsCellular(bool allowed) {
+UiTask<> CloudSpacePage::setAllowsCellular(bool allowed) {
     const std::shared_ptr<CloudBackupNetworkPreferences> preferences = _inputs.preferences;
     const std::shared_ptr<CloudBackupCoordinator> coordinator = _inputs.coordinator;
-    const std::function<QCoro::Task<>()> action = [this, preferences, coordinator, allowed]() -> QCoro::Task<> {
-        const std::optional<QString> account = _sessionNow().accountId;
+    const std::function<UiTask<>(CloudSpacePage *)> action = [preferences, coordinator,
+                                                              allowed](CloudSpacePage *page) -> UiTask<> {
+        const std::optional<QString> account = page->_sessionNow().accountId;
         if (!account) co_return;
         co_await preferences->setAllowsCellular(*account, allowed);
         co_await coordinator->recheckDueWork();
@@ -667,7 +663,7 @@ void CloudSpacePage::_render() {
         button->setProperty("appButton", QStringLiteral("outlined"));
         button->setCursor(Qt::PointingHandCursor);
         sharedBindLineIcon(button, QStringLiteral("restart"), [button] { return SharedSchemeColors::of(button).primary; }, 18);
-        connect(button, &QPushButton::clicked, this, _asPress([this] { detachTask(reload(), cloudSpaceSource); }));
+        connect(button, &QPushButton::clicked, this, _asPress([this] { detachTask(this, reload(), cloudSpaceSource); }));
         auto *card = new SharedFeatureSectionCard(appText(MessageKeys::cloudSpaceTitle), nullptr, {text, button});
         card->setObjectName(QStringLiteral("cloud-space-error-prompt"));
         layout->addWidget(card);
@@ -771,7 +767,7 @@ QWidget *CloudSpacePage::_workTile(const CloudWorkRow &row) {
             button->setCursor(Qt::PointingHandCursor);
             button->setEnabled(!_busy);
             connect(button, &QPushButton::clicked, this,
-                    _asPress([this, id = row.workId, action] { detachTask(runAction(id, action), cloudSpaceSource); }));
+                    _asPress([this, id = row.workId, action] { detachTask(this, runAction(id, action), cloudSpaceSource); }));
             wrap->addWidget(button);
         }
         column->addWidget(buttons);
@@ -869,7 +865,7 @@ QWidget *CloudSpacePage::_policySection() {
     toggle->setChecked(_allowsCellular);
     toggle->setEnabled(!_busy);
     connect(toggle, &QCheckBox::toggled, this,
-            _asPress([this, toggle] { detachTask(setAllowsCellular(toggle->isChecked()), cloudSpaceSource); }));
+            _asPress([this, toggle] { detachTask(this, setAllowsCellular(toggle->isChecked()), cloudSpaceSource); }));
     line->addWidget(toggle, 0, Qt::AlignVCenter);
     auto *foreground = cloudSpaceLabel(appText(MessageKeys::cloudSpaceForegroundHint), "bodySmall");
     cloudSpaceTint(foreground, colors.onSurfaceVariant);

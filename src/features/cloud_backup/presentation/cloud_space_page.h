@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/presentation/cloud_space_model.h"
 
@@ -7,8 +8,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -56,7 +55,7 @@ public:
     ~CloudSpacePage() override;
 
     // Reads everything again; never fails (a failure shows the error prompt).
-    QCoro::Task<> reload();
+    UiTask<> reload();
 
     bool isLoading() const { return _loading; }
     bool isBusy() const { return _busy; }
@@ -66,8 +65,8 @@ public:
     bool allowsCellular() const { return _allowsCellular; }
 
     // Runs one tile's action as its button does.
-    QCoro::Task<> runAction(QString workId, CloudSpaceAction action);
-    QCoro::Task<> setAllowsCellular(bool allowed);
+    UiTask<> runAction(QString workId, CloudSpaceAction action);
+    UiTask<> setAllowsCellular(bool allowed);
 
 private:
     struct Session {
@@ -76,15 +75,15 @@ private:
         bool operator==(const Session &) const = default;
     };
     Session _sessionNow() const;
-    QCoro::Task<> _perform(std::function<QCoro::Task<>()> action);
-    QCoro::Task<std::optional<bool>> _networkConsent();
-    QCoro::Task<> _backupNow(CloudWorkRow row);
-    QCoro::Task<> _enableOrDisable(CloudWorkRow row);
-    QCoro::Task<> _reportQuotaPause(QString workId);
-    QCoro::Task<> _delete(CloudWorkRow row);
-    QCoro::Task<> _recreate(CloudWorkRow row);
-    QCoro::Task<> _resolve(CloudWorkRow row);
-    QCoro::Task<QString> _conflictSummary(CloudWorkRow row, std::optional<CloudBackupConflict> conflict);
+    UiTask<> _perform(std::function<UiTask<>(CloudSpacePage *)> action);
+    UiTask<std::optional<bool>> _networkConsent();
+    UiTask<> _backupNow(CloudWorkRow row);
+    UiTask<> _enableOrDisable(CloudWorkRow row);
+    UiTask<> _reportQuotaPause(QString workId);
+    UiTask<> _delete(CloudWorkRow row);
+    UiTask<> _recreate(CloudWorkRow row);
+    UiTask<> _resolve(CloudWorkRow row);
+    UiTask<QString> _conflictSummary(CloudWorkRow row, std::optional<CloudBackupConflict> conflict);
     void _showError(const QString &text);
     void _sessionChanged();
     void _render();
@@ -96,7 +95,6 @@ private:
     std::function<void()> _asPress(std::function<void()> run);
 
     CloudSpacePageInputs _inputs;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _loading = true;
     bool _busy = false;
     bool _allowsCellular = false;

@@ -4,7 +4,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
@@ -103,19 +103,19 @@ WritingHandoffWaitPage::WritingHandoffWaitPage(WritingHandoffWaitPageInputs inpu
     connectRetranslate(this, [this] { _retranslate(); });
     _retranslate();
     // The start runs once the page has been shown a first time.
-    QTimer::singleShot(0, this, [this] { detachTask(begin(), waitPageSource); });
+    QTimer::singleShot(0, this, [this] { detachTask(this, begin(), waitPageSource); });
 }
 
-WritingHandoffWaitPage::~WritingHandoffWaitPage() { ++_generation; }
+WritingHandoffWaitPage::~WritingHandoffWaitPage() = default;
 
 void WritingHandoffWaitPage::setToken(const QString &token) {
     if (token == _inputs.token) return;
     _inputs.token = token;
-    ++_generation;
+    _generation.invalidate();
     // A step under way stops where it is; the new token starts afresh.
     _busy = false;
     _destination.reset();
-    QTimer::singleShot(0, this, [this] { detachTask(begin(), waitPageSource); });
+    QTimer::singleShot(0, this, [this] { detachTask(this, begin(), waitPageSource); });
 }
 
 std::optional<QString> WritingHandoffWaitPage::_accountId() const {
@@ -130,18 +130,17 @@ void WritingHandoffWaitPage::_onSessionChanged() {
     if (_busy && _stepAccount && _accountId() != _stepAccount) {
         // The account changed under a running step: it stops without a word, and the page
         // starts again for whoever is signed in now.
-        ++_generation;
+        _generation.invalidate();
         _busy = false;
-        detachTask(begin(), waitPageSource);
+        detachTask(this, begin(), waitPageSource);
         return;
     }
-    if (authenticated && _needsSignIn && !_busy) detachTask(begin(), waitPageSource);
+    if (authenticated && _needsSignIn && !_busy) detachTask(this, begin(), waitPageSource);
 }
 
-QCoro::Task<> WritingHandoffWaitPage::begin() {
+UiTask<> WritingHandoffWaitPage::begin() {
     if (_busy) co_return;
-    const QPointer<WritingHandoffWaitPage> self(this);
-    const quint64 generation = ++_generation;
+    const quint64 generation = _generation.next();
     const WritingHandoffWaitPageInputs inputs = _inputs;
     if (!inputs.session || !inputs.session->state().isAuthenticated()) {
         _needsSignIn = true;
@@ -160,21 +159,21 @@ QCoro::Task<> WritingHandoffWaitPage::begin() {
     _render();
     try {
         const WritingHandoffDestination destination = co_await inputs.handoff->inspect(inputs.token);
-        if (!self || !self->_isCurrent(generation) || self->_accountId() != accountId) co_return;
-        self->_destination = destination;
+        if (!_isCurrent(generation) || _accountId() != accountId) co_return;
+        _destination = destination;
 
         const std::optional<CloudBackupRemoteWork> cloud = co_await inputs.remote->getWork(destination.workId);
-        if (!self || !self->_isCurrent(generation)) co_return;
+        if (!_isCurrent(generation)) co_return;
         if (!cloud || cloud->revisionToken != destination.revisionToken || cloud->contentHash != destination.contentHash) {
             throwState(MessageKeys::handoffCloudCopyChanged);
         }
         const std::optional<PlumetWork> local = co_await inputs.workspace->getWork(destination.workId);
         const std::optional<CloudBackupWorkState> state = co_await inputs.states->read(accountId, destination.workId);
-        if (!self || !self->_isCurrent(generation)) co_return;
+        if (!_isCurrent(generation)) co_return;
         Confirmation ask = Confirmation::restoreFromAccount;
         if (local) {
             const QString hash = co_await inputs.coordinator->currentWorkContentHash(destination.workId);
-            if (!self || !self->_isCurrent(generation)) co_return;
+            if (!_isCurrent(generation)) co_return;
             const bool holdsRevision = writingHandoffHoldsRevision(hash, state, destination);
             const bool editedSinceBackup = hash != destination.contentHash &&
                                            (!state || !state->contentHash || hash != *state->contentHash);
@@ -186,22 +185,21 @@ QCoro::Task<> WritingHandoffWaitPage::begin() {
         }
         // Whatever would download or replace the work waits for the author's yes.
         if (ask != Confirmation::none) {
-            self->_busy = false;
-            self->_confirmation = ask;
-            self->_render();
+            _busy = false;
+            _confirmation = ask;
+            _render();
             co_return;
         }
-        co_await self->_restoreAndOpen(destination, generation, accountId);
+        co_await _restoreAndOpen(destination, generation, accountId);
     } catch (...) {
-        if (!self || !self->_isCurrent(generation)) co_return;
-        self->_fail(std::current_exception());
+        if (!_isCurrent(generation)) co_return;
+        _fail(std::current_exception());
     }
 }
 
-QCoro::Task<> WritingHandoffWaitPage::confirmCloud() {
+UiTask<> WritingHandoffWaitPage::confirmCloud() {
     if (_busy || !_destination) co_return;
-    const QPointer<WritingHandoffWaitPage> self(this);
-    const quint64 generation = ++_generation;
+    const quint64 generation = _generation.next();
     const std::optional<QString> accountId = _accountId();
     if (!accountId) {
         co_await begin();
@@ -216,54 +214,38 @@ QCoro::Task<> WritingHandoffWaitPage::confirmCloud() {
     try {
         co_await _restoreAndOpen(destination, generation, *accountId);
     } catch (...) {
-        if (!self || !self->_isCurrent(generation)) co_return;
-        self->_fail(std::current_exception());
+        if (!_isCurrent(generation)) co_return;
+        _fail(std::current_exception());
     }
 }
 
-QCoro::Task<> WritingHandoffWaitPage::_restoreAndOpen(WritingHandoffDestination destination, quint64 generation,
+UiTask<> WritingHandoffWaitPage::_restoreAndOpen(WritingHandoffDestination destination, quint64 generation,
                                                       QString accountId) {
-    const QPointer<WritingHandoffWaitPage> self(this);
     const WritingHandoffWaitPageInputs inputs = _inputs;
     const QString workId = destination.workId;
     const std::optional<PlumetWork> local = co_await inputs.workspace->getWork(workId);
     const std::optional<CloudBackupWorkState> state = co_await inputs.states->read(accountId, workId);
     std::optional<QString> hash;
     if (local) hash = co_await inputs.coordinator->currentWorkContentHash(workId);
-    if (!self || !self->_isCurrent(generation)) co_return;
+    if (!_isCurrent(generation)) co_return;
     const bool holdsRevision = local && hash && writingHandoffHoldsRevision(*hash, state, destination);
     if (!holdsRevision) {
         co_await inputs.coordinator->inspectForRestore(workId);
-        if (!self || !self->_isCurrent(generation)) co_return;
+        if (!_isCurrent(generation)) co_return;
         const std::optional<CloudBackupConflict> conflict = inputs.coordinator->conflictFor(workId);
         if (!conflict || !conflict->remote || conflict->remote->revisionToken != destination.revisionToken) {
             throwState(MessageKeys::handoffCloudCopyUpdated);
         }
         co_await inputs.coordinator->useCloud(workId);
     }
-    if (!self || !self->_isCurrent(generation) || self->_accountId() != accountId) co_return;
+    if (!_isCurrent(generation) || _accountId() != accountId) co_return;
     // The copy opened must be exactly the handed-off revision, as the state records it now.
     const std::optional<CloudBackupWorkState> restored = co_await inputs.states->read(accountId, workId);
     const QString restoredHash = co_await inputs.coordinator->currentWorkContentHash(workId);
-    if (!self || !self->_isCurrent(generation)) co_return;
+    if (!_isCurrent(generation)) co_return;
     if (!writingHandoffHoldsRevision(restoredHash, restored, destination)) throwState(MessageKeys::handoffRestoreUnverified);
-    const QList<PlumetChapter> chapters = co_await inputs.workspace->listChapters(workId);
-    const bool chapterFound =
-        std::any_of(chapters.begin(), chapters.end(), [&](const PlumetChapter &c) { return c.id == destination.chapterId; });
-    if (!chapterFound) throwState(MessageKeys::handoffChapterMissing);
-
-    const Position position = _positionFrom(destination.anchor);
-    WritingSession session;
-    session.workId = workId;
-    session.chapterId = destination.chapterId;
-    session.nodePath = position.nodePath;
-    session.cursorOffset = position.cursorOffset;
-    session.paragraphAnchor = position.paragraphAnchor;
-    session.firstVisibleBlock = 0;
-    session.firstVisibleAlignment = 0.0;
-    session.updatedAt = QDateTime::currentMSecsSinceEpoch();
-    co_await WritingSessionStore::write(session);
-    if (!self || !self->_isCurrent(generation)) co_return;
+    co_await _keepHandedOffPosition(inputs, destination);
+    if (!_isCurrent(generation)) co_return;
     // The work is restored and verified by now: a ticket the service failed to mark as used
     // only expires on its own, so its failure must not hide the restore from the author.
     try {
@@ -272,10 +254,30 @@ QCoro::Task<> WritingHandoffWaitPage::_restoreAndOpen(WritingHandoffDestination 
         AppDiagnostics::logFlow(QStringLiteral("handoff"),
                                 QStringLiteral("consume failed ") + describeException(std::current_exception()));
     }
-    if (!self || !self->_isCurrent(generation)) co_return;
+    if (!_isCurrent(generation)) co_return;
     // The page stays busy until the editor replaces it.
-    self->_go(QStringLiteral("/library/work/") + AppLocation::encodePathSegment(workId) + QStringLiteral("/chapter/") +
+    _go(QStringLiteral("/library/work/") + AppLocation::encodePathSegment(workId) + QStringLiteral("/chapter/") +
               AppLocation::encodePathSegment(destination.chapterId));
+}
+
+QCoro::Task<> WritingHandoffWaitPage::_keepHandedOffPosition(WritingHandoffWaitPageInputs inputs,
+                                                             WritingHandoffDestination destination) {
+    const QList<PlumetChapter> chapters = co_await inputs.workspace->listChapters(destination.workId);
+    const bool chapterFound =
+        std::any_of(chapters.begin(), chapters.end(), [&](const PlumetChapter &c) { return c.id == destination.chapterId; });
+    if (!chapterFound) throwState(MessageKeys::handoffChapterMissing);
+
+    const Position position = _positionFrom(destination.anchor);
+    WritingSession session;
+    session.workId = destination.workId;
+    session.chapterId = destination.chapterId;
+    session.nodePath = position.nodePath;
+    session.cursorOffset = position.cursorOffset;
+    session.paragraphAnchor = position.paragraphAnchor;
+    session.firstVisibleBlock = 0;
+    session.firstVisibleAlignment = 0.0;
+    session.updatedAt = QDateTime::currentMSecsSinceEpoch();
+    co_await WritingSessionStore::write(session);
 }
 
 WritingHandoffWaitPage::Position WritingHandoffWaitPage::_positionFrom(const Json &anchor) {
@@ -366,7 +368,7 @@ void WritingHandoffWaitPage::_render() {
         column->addWidget(message);
         auto *useCloud = waitButton(appText(MessageKeys::handoffWaitUseCloud), QStringLiteral("handoff-confirm-cloud"), true,
                                     display);
-        connect(useCloud, &QPushButton::clicked, this, [this] { detachTask(confirmCloud(), waitPageSource); });
+        connect(useCloud, &QPushButton::clicked, this, [this] { detachTask(this, confirmCloud(), waitPageSource); });
         column->addWidget(useCloud, 0, Qt::AlignHCenter);
         auto *keep = waitButton(appText(MessageKeys::handoffWaitKeepPhone), QStringLiteral("handoff-keep-phone"), false,
                                 display);
@@ -381,7 +383,7 @@ void WritingHandoffWaitPage::_render() {
         message->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(message);
         auto *retry = waitButton(appText(MessageKeys::handoffWaitRetry), QStringLiteral("handoff-wait-retry"), true, display);
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(begin(), waitPageSource); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, begin(), waitPageSource); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }
     if (focusInside) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
 
 #include <QPointer>
@@ -59,8 +61,8 @@ public:
     const std::optional<WritingHandoffDestination> &destination() const { return _destination; }
 
     // The start (retry button, sign-in, first frame) and the use-cloud button.
-    QCoro::Task<> begin();
-    QCoro::Task<> confirmCloud();
+    UiTask<> begin();
+    UiTask<> confirmCloud();
 
     // The position stored for the editor: "nodePath" of at most 32 integers ≥ 0 (else empty),
     // "cursorOffset" an integer ≥ 0 (else 0), "paragraphAnchor" a text (else empty).
@@ -71,11 +73,14 @@ public:
         bool operator==(const Position &) const = default;
     };
     static Position _positionFrom(const Json &anchor);
+    // The restored chapter and the handed-off position stored for the editor: written also when
+    // the page closed meanwhile, as the restore is.
+    static QCoro::Task<> _keepHandedOffPosition(WritingHandoffWaitPageInputs inputs, WritingHandoffDestination destination);
 
 private:
-    QCoro::Task<> _restoreAndOpen(WritingHandoffDestination destination, quint64 generation, QString accountId);
+    UiTask<> _restoreAndOpen(WritingHandoffDestination destination, quint64 generation, QString accountId);
     std::optional<QString> _accountId() const;
-    bool _isCurrent(quint64 generation) const { return generation == _generation; }
+    bool _isCurrent(quint64 generation) const { return _generation.isCurrent(generation); }
     void _fail(std::exception_ptr error);
     void _onSessionChanged();
     void _render();
@@ -88,7 +93,7 @@ private:
     Confirmation _confirmation = Confirmation::none;
     std::optional<QString> _error;
     std::optional<WritingHandoffDestination> _destination;
-    quint64 _generation = 0;
+    AppGeneration _generation;
     // The account the running step started for.
     std::optional<QString> _stepAccount;
 

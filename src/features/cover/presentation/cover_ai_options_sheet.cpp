@@ -1,7 +1,7 @@
 #include "features/cover/presentation/cover_ai_options_sheet.h"
 
 #include "app/platform/app_clock.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
@@ -184,7 +184,7 @@ void CoverAiOptionsSheet::_buildControls() {
     _generateButton->setObjectName(QStringLiteral("cover-ai-generate"));
     _generateButton->setProperty("appButton", QStringLiteral("filled"));
     _generateButton->setMinimumHeight(40);
-    connect(_generateButton, &QPushButton::clicked, this, [this] { detachTask(_generate(), QStringLiteral("cover")); });
+    connect(_generateButton, &QPushButton::clicked, this, [this] { detachTask(this, _generate(), QStringLiteral("cover")); });
     column->addWidget(_generateButton);
 
     _waitingHint = wrappedLabel(QString(), body, QStringLiteral("cover-ai-waiting-hint"));
@@ -261,7 +261,7 @@ void CoverAiOptionsSheet::_rebuildCandidates() {
     regenerate->setProperty("appButton", QStringLiteral("text"));
     sharedBindLineIcon(regenerate, QStringLiteral("restart"), [] { return primaryColor(); }, 18);
     regenerate->setEnabled(!isApplying() && !_lateSave && !_generating && !isRecovering());
-    connect(regenerate, &QPushButton::clicked, this, [this] { detachTask(_generate(), QStringLiteral("cover")); });
+    connect(regenerate, &QPushButton::clicked, this, [this] { detachTask(this, _generate(), QStringLiteral("cover")); });
     row->addWidget(regenerate, 0);
     _candidateLayout->addWidget(header);
     if (_applyError) {
@@ -311,7 +311,7 @@ QWidget *CoverAiOptionsSheet::_buildCandidateCard(int index) {
     preview->setWordWrap(true);
     preview->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(colors.surfaceContainer.name()));
     column->addWidget(preview, 0, Qt::AlignHCenter);
-    detachTask(_loadPreview(preview, candidate), QStringLiteral("cover"));
+    detachTask(this, _loadPreview(preview, candidate), QStringLiteral("cover"));
 
     auto *buttons = new QHBoxLayout;
     auto *apply = new QPushButton(_applyError ? text("i18nCoverRetrySave") : text("i18nCoverUseThis"), card);
@@ -320,7 +320,7 @@ QWidget *CoverAiOptionsSheet::_buildCandidateCard(int index) {
     apply->setProperty("appButton", QStringLiteral("filled"));
     apply->setEnabled(!isApplying() && !_lateSave);
     connect(apply, &QPushButton::clicked, this,
-            [this, candidate] { detachTask(_apply(candidate), QStringLiteral("cover")); });
+            [this, candidate] { detachTask(this, _apply(candidate), QStringLiteral("cover")); });
     buttons->addWidget(apply, 1);
     const bool storingThis = _storingId == candidate.candidateId;
     auto *store = new QPushButton(storingThis ? text("coverAiSaveOriginalBusy") : text("coverAiSaveOriginal"), card);
@@ -330,7 +330,7 @@ QWidget *CoverAiOptionsSheet::_buildCandidateCard(int index) {
     if (!storingThis) sharedBindLineIcon(store, QStringLiteral("download"), [] { return primaryColor(); }, 18);
     store->setEnabled(!_storingId && !isApplying() && !_lateSave);
     connect(store, &QPushButton::clicked, this,
-            [this, candidate] { detachTask(_saveOriginal(candidate), QStringLiteral("cover")); });
+            [this, candidate] { detachTask(this, _saveOriginal(candidate), QStringLiteral("cover")); });
     buttons->addWidget(store, 1);
     column->addLayout(buttons);
 
@@ -344,8 +344,7 @@ QWidget *CoverAiOptionsSheet::_buildCandidateCard(int index) {
     return card;
 }
 
-QCoro::Task<> CoverAiOptionsSheet::_loadPreview(QPointer<QLabel> box, CoverImageCandidate candidate) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CoverAiOptionsSheet::_loadPreview(QPointer<QLabel> box, CoverImageCandidate candidate) {
     QImage image;
     std::optional<QString> failure;
     if (const std::optional<QByteArray> bytes = candidate.previewBytes(); bytes && !bytes->isEmpty()) {
@@ -358,7 +357,7 @@ QCoro::Task<> CoverAiOptionsSheet::_loadPreview(QPointer<QLabel> box, CoverImage
     } else {
         failure = text("i18nCoverPreviewUnavailable");
     }
-    if (!*alive || !box) co_return;
+    if (!box) co_return;
     if (failure) {
         box->setText(*failure);
         box->setAccessibleName(*failure);
@@ -371,9 +370,8 @@ QCoro::Task<> CoverAiOptionsSheet::_loadPreview(QPointer<QLabel> box, CoverImage
     box->setPixmap(picture);
 }
 
-QCoro::Task<> CoverAiOptionsSheet::_generate() {
+UiTask<> CoverAiOptionsSheet::_generate() {
     if (_generating || isRecovering() || !_operations.generate) co_return;
-    const std::shared_ptr<bool> alive = _alive;
     const int generation = ++_generation;
     _generating = true;
     _status.reset();
@@ -399,7 +397,6 @@ QCoro::Task<> CoverAiOptionsSheet::_generate() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
     _stopElapsedTicker();
     _generating = false;
     if (generation != _generation) {
@@ -480,13 +477,12 @@ void CoverAiOptionsSheet::_scheduleRecoverTick() {
         }
         _scheduleRecoverTick();
         // One call at a time: a tick while one runs is counted and skipped.
-        if (!_recoverInFlight) detachTask(_tryRecover(), QStringLiteral("cover"));
+        if (!_recoverInFlight) detachTask(this, _tryRecover(), QStringLiteral("cover"));
     });
 }
 
-QCoro::Task<> CoverAiOptionsSheet::_tryRecover() {
+UiTask<> CoverAiOptionsSheet::_tryRecover() {
     if (!_operations.recover) co_return;
-    const std::shared_ptr<bool> alive = _alive;
     const int generation = _generation;
     _recoverInFlight = true;
     // Every pending variant in order; an answered one leaves the list.
@@ -499,7 +495,6 @@ QCoro::Task<> CoverAiOptionsSheet::_tryRecover() {
         } catch (...) {
             // Silent: the next tick asks again.
         }
-        if (!*alive) co_return;
         if (generation != _generation || !_pendingIds.contains(operationId)) break;
         if (found.isEmpty()) continue;
         _pendingIds.removeAll(operationId);
@@ -514,7 +509,7 @@ QCoro::Task<> CoverAiOptionsSheet::_tryRecover() {
         _refresh();
         _rebuildCandidates();
     }
-    if (*alive) _recoverInFlight = false;
+    _recoverInFlight = false;
 }
 
 void CoverAiOptionsSheet::_showCandidates(QList<CoverImageCandidate> candidates) {
@@ -543,9 +538,8 @@ void CoverAiOptionsSheet::_invalidateCandidates() {
     if (hadAny) _rebuildCandidates();
 }
 
-QCoro::Task<> CoverAiOptionsSheet::_apply(CoverImageCandidate candidate) {
+UiTask<> CoverAiOptionsSheet::_apply(CoverImageCandidate candidate) {
     if (isApplying() || !_operations.apply) co_return;
-    const std::shared_ptr<bool> alive = _alive;
     const int run = ++_applyRun;
     _applyingId = candidate.candidateId;
     _applyError.reset();
@@ -591,7 +585,7 @@ QCoro::Task<> CoverAiOptionsSheet::_apply(CoverImageCandidate candidate) {
     });
     if (!race->done) co_await qCoro(race.get(), &detail::CoverAiApplyRace::decided);
     deadline.reset();
-    if (!*alive || run != _applyRun) co_return;
+    if (run != _applyRun) co_return;
     _applyingId.reset();
     if (race->succeeded) {
         // The host closes the sheet: nothing of it is touched after this.
@@ -605,9 +599,8 @@ QCoro::Task<> CoverAiOptionsSheet::_apply(CoverImageCandidate candidate) {
     _rebuildCandidates();
 }
 
-QCoro::Task<> CoverAiOptionsSheet::_saveOriginal(CoverImageCandidate candidate) {
+UiTask<> CoverAiOptionsSheet::_saveOriginal(CoverImageCandidate candidate) {
     if (_storingId) co_return;
-    const std::shared_ptr<bool> alive = _alive;
     _storingId = candidate.candidateId;
     _lastStore.reset();
     _rebuildCandidates();
@@ -620,7 +613,6 @@ QCoro::Task<> CoverAiOptionsSheet::_saveOriginal(CoverImageCandidate candidate) 
             stored = false;
         }
     }
-    if (!*alive) co_return;
     _storingId.reset();
     if (stored) _lastStore = std::make_pair(candidate.candidateId, *stored);
     _rebuildCandidates();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/ai/data/ai_exceptions.h"
 #include "features/ai/domain/cover_image_candidate.h"
 
@@ -121,18 +122,18 @@ private:
     void _refresh();
     void _rebuildCandidates();
     QWidget *_buildCandidateCard(int index);
-    QCoro::Task<> _generate();
+    UiTask<> _generate();
     void _startElapsedTicker();
     void _stopElapsedTicker();
     void _scheduleTick();
     void _startRecoverPolling(QStringList operationIds);
     void _scheduleRecoverTick();
-    QCoro::Task<> _tryRecover();
+    UiTask<> _tryRecover();
     void _stopRecoverPolling();
     void _invalidateCandidates();
-    QCoro::Task<> _apply(CoverImageCandidate candidate);
-    QCoro::Task<> _saveOriginal(CoverImageCandidate candidate);
-    QCoro::Task<> _loadPreview(QPointer<QLabel> box, CoverImageCandidate candidate);
+    UiTask<> _apply(CoverImageCandidate candidate);
+    UiTask<> _saveOriginal(CoverImageCandidate candidate);
+    UiTask<> _loadPreview(QPointer<QLabel> box, CoverImageCandidate candidate);
     void _showCandidates(QList<CoverImageCandidate> candidates);
 
     CoverAiOperations _operations;

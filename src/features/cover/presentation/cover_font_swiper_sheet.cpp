@@ -1,6 +1,6 @@
 #include "features/cover/presentation/cover_font_swiper_sheet.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "l10n/localization_runtime.h"
@@ -61,13 +61,12 @@ void CoverFontSwiperSheet::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (_started) return;
     _started = true;
-    detachTask(_loadFonts(QPointer<CoverFontSwiperSheet>(this), _service), QStringLiteral("cover"));
+    detachTask(this, _loadFonts(QPointer<CoverFontSwiperSheet>(this), _service), QStringLiteral("cover"));
 }
 
-QCoro::Task<> CoverFontSwiperSheet::_loadFonts(QPointer<CoverFontSwiperSheet> self,
+UiTask<> CoverFontSwiperSheet::_loadFonts(QPointer<CoverFontSwiperSheet> self,
                                                std::shared_ptr<CoverFontService> service) {
     co_await service->initialize();
-    if (!self) co_return;
     self->_fonts = sortFonts(service->fonts());
     self->_loaded = true;
     self->_build();
@@ -114,14 +113,14 @@ void CoverFontSwiperSheet::_handleSelect(const CoverFontItem &font) {
     _loadingId = font.id;
     // The card is rebuilt after the tap that asked for it has returned.
     QMetaObject::invokeMethod(this, [this] { _build(); }, Qt::QueuedConnection);
-    detachTask(_select(QPointer<CoverFontSwiperSheet>(this), _service, font), QStringLiteral("cover"));
+    detachTask(this, _select(QPointer<CoverFontSwiperSheet>(this), _service, font), QStringLiteral("cover"));
 }
 
-QCoro::Task<> CoverFontSwiperSheet::_select(QPointer<CoverFontSwiperSheet> self,
+UiTask<> CoverFontSwiperSheet::_select(QPointer<CoverFontSwiperSheet> self,
                                             std::shared_ptr<CoverFontService> service, CoverFontItem font) {
     // A failed load gives no family; the font is handed on either way.
     co_await service->getOrLoadFontFamily(font.id);
-    if (!self || !self->isVisible()) co_return;
+    if (!self->isVisible()) co_return;
     self->_loadingId.reset();
     if (const std::optional<CoverFontItem> loaded = service->getFont(font.id)) font = *loaded;
     // Queued: a font already loaded ends here inside the tap on its own card.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/cover/application/cover_font_service.h"
 
 #include <QPointer>
@@ -43,8 +44,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    static QCoro::Task<> _loadFonts(QPointer<CoverFontSwiperSheet> self, std::shared_ptr<CoverFontService> service);
-    static QCoro::Task<> _select(QPointer<CoverFontSwiperSheet> self, std::shared_ptr<CoverFontService> service,
+    static UiTask<> _loadFonts(QPointer<CoverFontSwiperSheet> self, std::shared_ptr<CoverFontService> service);
+    static UiTask<> _select(QPointer<CoverFontSwiperSheet> self, std::shared_ptr<CoverFontService> service,
                                  CoverFontItem font);
     void _build();
 

@@ -1,7 +1,7 @@
 #include "features/cover/presentation/cover_novel_template_sheet.h"
 
 #include "app/app_theme.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "features/cover/presentation/cover_page_painter.h"
@@ -147,12 +147,12 @@ void NovelTemplateSheet::showEvent(QShowEvent *event) {
     if (!_started) {
         _started = true;
         ++_loads;
-        detachTask(_load(QPointer<NovelTemplateSheet>(this), _catalog), QStringLiteral("cover"));
+        detachTask(this, _load(QPointer<NovelTemplateSheet>(this), _catalog), QStringLiteral("cover"));
     }
     _layoutCards();
 }
 
-QCoro::Task<> NovelTemplateSheet::_load(QPointer<NovelTemplateSheet> self, CoverLegacyCatalog catalog) {
+UiTask<> NovelTemplateSheet::_load(QPointer<NovelTemplateSheet> self, CoverLegacyCatalog catalog) {
     QList<CoverLegacyCatalogItem> items;
     QString error;
     try {
@@ -162,7 +162,6 @@ QCoro::Task<> NovelTemplateSheet::_load(QPointer<NovelTemplateSheet> self, Cover
     } catch (const std::exception &failure) {
         error = QString::fromUtf8(failure.what());
     }
-    if (!self) co_return;
     if (!error.isNull()) {
         self->_state = LoadState::failed;
         const QHash<QString, QString> named{{QStringLiteral("error"), error}};

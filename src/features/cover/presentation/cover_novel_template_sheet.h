@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/cover/data/cover_legacy_catalog.h"
 
 #include <QAbstractButton>
@@ -83,7 +84,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static QCoro::Task<> _load(QPointer<NovelTemplateSheet> self, CoverLegacyCatalog catalog);
+    static UiTask<> _load(QPointer<NovelTemplateSheet> self, CoverLegacyCatalog catalog);
     void _showState();
     void _layoutCards();
     QSize _cellSize() const;

@@ -2,7 +2,7 @@
 
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/presentation/cover_tile_grid.h"
@@ -311,13 +311,13 @@ void CoverOnlineSheet::_load(const QString &query) {
     _loading = true;
     _error.reset();
     // Each load gets the next number; only the newest one's answer is applied.
-    const quint64 generation = ++_loadGeneration;
+    const quint64 generation = _loadGeneration.next();
     _refresh();
     const PhotoSearchProvider provider = _provider == pixabay ? PhotoSearchProvider::pixabay : PhotoSearchProvider::unsplash;
-    detachTask(_runLoad(QPointer<CoverOnlineSheet>(this), _lifetime, generation, provider, query), QStringLiteral("platform"));
+    detachTask(this, _runLoad(QPointer<CoverOnlineSheet>(this), _lifetime, generation, provider, query), QStringLiteral("platform"));
 }
 
-QCoro::Task<> CoverOnlineSheet::_runLoad(QPointer<CoverOnlineSheet> self, std::shared_ptr<Lifetime> lifetime,
+UiTask<> CoverOnlineSheet::_runLoad(QPointer<CoverOnlineSheet> self, std::shared_ptr<Lifetime> lifetime,
                                          quint64 generation, PhotoSearchProvider provider, QString query) {
     PhotoSearchClient *client = self->_client;
     const bool usable = provider == PhotoSearchProvider::unsplash ? client->config().isUnsplashEnabled()
@@ -333,9 +333,9 @@ QCoro::Task<> CoverOnlineSheet::_runLoad(QPointer<CoverOnlineSheet> self, std::s
             failure = describeException(error);
         }
     }
-    if (!lifetime->alive || !self) co_return;
+    if (!lifetime->alive) co_return;
     if (!found) AppDiagnostics::log(QStringLiteral("CoverOnlineSheet: search failed: ") + self->_client->scrub(failure));
-    if (generation != self->_loadGeneration) co_return;
+    if (!self->_loadGeneration.isCurrent(generation)) co_return;
     self->_loading = false;
     if (found) {
         self->_items = *found;
@@ -351,13 +351,13 @@ void CoverOnlineSheet::_tap(const SharedOnlinePicture &picture) {
     _downloadingUrl = picture.imageUrl;
     _refresh();
     const QString fileName = _provider == pixabay ? QStringLiteral("online_pixabay.jpg") : QStringLiteral("online_unsplash.jpg");
-    detachTask(_runDownload(QPointer<CoverOnlineSheet>(this), _lifetime, picture, fileName), QStringLiteral("platform"));
+    detachTask(this, _runDownload(QPointer<CoverOnlineSheet>(this), _lifetime, picture, fileName), QStringLiteral("platform"));
 }
 
-QCoro::Task<> CoverOnlineSheet::_runDownload(QPointer<CoverOnlineSheet> self, std::shared_ptr<Lifetime> lifetime,
+UiTask<> CoverOnlineSheet::_runDownload(QPointer<CoverOnlineSheet> self, std::shared_ptr<Lifetime> lifetime,
                                              SharedOnlinePicture picture, QString fileName) {
     const auto finish = [&](const char *failureKey) {
-        if (!lifetime->alive || !self) return;
+        if (!lifetime->alive) return;
         self->_downloadingUrl.reset();
         self->_refresh();
         if (failureKey) AppSnackBar::show(self, coverOnlineText(failureKey));
@@ -371,7 +371,7 @@ QCoro::Task<> CoverOnlineSheet::_runDownload(QPointer<CoverOnlineSheet> self, st
     } catch (const std::exception &error) {
         failure = describeException(error);
     }
-    if (!lifetime->alive || !self) co_return;
+    if (!lifetime->alive) co_return;
     if (!download) {
         AppDiagnostics::log(QStringLiteral("CoverOnlineSheet: download failed: ") + self->_client->scrub(failure));
         finish("communityHeaderBackgroundOnlineFailed");
@@ -389,14 +389,14 @@ QCoro::Task<> CoverOnlineSheet::_runDownload(QPointer<CoverOnlineSheet> self, st
             uploadFailed = true;
         }
     }
-    if (!lifetime->alive || !self) co_return;
+    if (!lifetime->alive) co_return;
     if (uploadFailed) {
         finish("communityHeaderBackgroundOnlineFailed");
     } else if (!stored || TextRules::isBlank(*stored)) {
         finish("communityHeaderBackgroundSaveFailed");
     } else {
         finish(nullptr);
-        if (self && self->onUploaded) self->onUploaded(*stored);
+        if (self->onUploaded) self->onUploaded(*stored);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "shared/data/photo_search_client.h"
 
 #include <QByteArray>
@@ -74,9 +76,9 @@ private:
     void _rebuildGrid();
     void _retranslate();
 
-    static QCoro::Task<> _runLoad(QPointer<CoverOnlineSheet> self, std::shared_ptr<Lifetime> lifetime,
+    static UiTask<> _runLoad(QPointer<CoverOnlineSheet> self, std::shared_ptr<Lifetime> lifetime,
                                   quint64 generation, PhotoSearchProvider provider, QString query);
-    static QCoro::Task<> _runDownload(QPointer<CoverOnlineSheet> self, std::shared_ptr<Lifetime> lifetime,
+    static UiTask<> _runDownload(QPointer<CoverOnlineSheet> self, std::shared_ptr<Lifetime> lifetime,
                                       SharedOnlinePicture picture, QString fileName);
 
     CoverUploadCallback _onUpload;
@@ -88,7 +90,7 @@ private:
     bool _loading = true;
     std::optional<QString> _error;
     std::optional<QString> _downloadingUrl;
-    quint64 _loadGeneration = 0;
+    AppGeneration _loadGeneration;
 
     QLabel *_heading;
     QLabel *_hint;

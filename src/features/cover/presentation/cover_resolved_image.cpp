@@ -2,7 +2,7 @@
 #include "features/cover/presentation/cover_picture_prefetch.h"
 
 #include "app/platform/app_asset_bundle.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "features/cover/data/cover_session_image_cache.h"
 #include "features/cover/domain/cover_asset_resolver.h"
 #include "shared/data/file_task.h"
@@ -82,7 +82,7 @@ void CoverResolvedImage::setSource(const QString &source) {
     const quint64 generation = ++_generation;
     _setPicture(QImage(), generation, false);
     if (!source.isEmpty()) {
-        detachTask(_resolve(QPointer<CoverResolvedImage>(this), source, generation), QStringLiteral("platform"));
+        detachTask(this, _resolve(QPointer<CoverResolvedImage>(this), source, generation), QStringLiteral("platform"));
     }
 }
 
@@ -134,11 +134,9 @@ QCoro::Task<QImage> resolveCoverImage(QString source) {
     co_return image;
 }
 
-QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation) {
+UiTask<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation) {
     const QImage image = co_await resolveCoverImage(source);
-    if (self) {
-        self->_setPicture(image, generation, true);
-    }
+    self->_setPicture(image, generation, true);
 }
 
 void CoverResolvedImage::_setPicture(const QImage &picture, quint64 generation, bool finished) {

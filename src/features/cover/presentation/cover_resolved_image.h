@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -52,7 +54,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static QCoro::Task<> _resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation);
+    static UiTask<> _resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation);
 
     void _setPicture(const QImage &picture, quint64 generation, bool finished);
     void _layoutFallback();

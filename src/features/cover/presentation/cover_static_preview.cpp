@@ -1,6 +1,6 @@
 #include "features/cover/presentation/cover_static_preview.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "features/cover/presentation/cover_page_painter.h"
 #include "features/cover/presentation/cover_resolved_image.h"
 
@@ -12,14 +12,14 @@ void CoverPageImageLoads::startMissing(const CoverDesignDraft &draft) {
     for (const QString &source : CoverPagePainter::missingImages(draft)) {
         if (_loading.contains(source)) continue;
         _loading.insert(source);
-        detachTask(_load(QPointer<CoverPageImageLoads>(this), source), QStringLiteral("cover"));
+        detachTask(this, _load(QPointer<CoverPageImageLoads>(this), source), QStringLiteral("cover"));
     }
 }
 
-QCoro::Task<> CoverPageImageLoads::_load(QPointer<CoverPageImageLoads> self, QString source) {
+UiTask<> CoverPageImageLoads::_load(QPointer<CoverPageImageLoads> self, QString source) {
     const QImage image = co_await resolveCoverImage(source);
     CoverPageImages::put(source, image);
-    if (!self || image.isNull()) co_return;
+    if (image.isNull()) co_return;
     emit self->arrived();
 }
 

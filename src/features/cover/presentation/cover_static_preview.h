@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/cover/domain/cover_design_document.h"
 
 #include <QPointer>
@@ -23,7 +24,7 @@ signals:
     void arrived();
 
 private:
-    static QCoro::Task<> _load(QPointer<CoverPageImageLoads> self, QString source);
+    static UiTask<> _load(QPointer<CoverPageImageLoads> self, QString source);
 
     QSet<QString> _loading;
 };

@@ -3,7 +3,7 @@
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -141,7 +141,7 @@ CoverWorkPage::CoverWorkPage(CoverActionServices services, QString workId, Setti
         });
     }
     _buildLoading();
-    detachTask(load(), QStringLiteral("platform"));
+    detachTask(this, load(), QStringLiteral("platform"));
 }
 
 CoverWorkPage::~CoverWorkPage() {
@@ -195,29 +195,24 @@ QMargins CoverWorkPage::_coverPageBodyPadding(int width) {
 
 // ---- loading ----
 
-QCoro::Task<> CoverWorkPage::load() {
-    const QPointer<CoverWorkPage> self(this);
+UiTask<> CoverWorkPage::load() {
     _setPhase(Phase::loading);
-    co_await _runLoad(self, _services, _workId);
+    co_await _runLoad(this, _services, _workId);
 }
 
-QCoro::Task<> CoverWorkPage::_runLoad(QPointer<CoverWorkPage> self, CoverActionServices services, QString workId) {
-    const qint64 generation = ++self->_loadGeneration;
+UiTask<> CoverWorkPage::_runLoad(QPointer<CoverWorkPage> self, CoverActionServices services, QString workId) {
+    const qint64 generation = self->_loadGeneration.next();
     const std::shared_ptr<StoryWorkspaceRepository> repository = services.repository;
     LoadResult result;
     try {
         if (!repository) throw StateError(QStringLiteral("The works library is not available."));
         const std::shared_ptr<CoverFontService> fonts = CoverFontService::shared();
         if (fonts) co_await fonts->initialize();
-        if (!self) co_return;
         result.work = co_await repository->getWork(workId);
-        if (!self) co_return;
         const std::optional<StoryWorkCover> index = co_await repository->getWorkCoverIndex(workId);
-        if (!self) co_return;
         if (index) result.editingCoverId = index->coverId;
         std::optional<QString> designJson;
         if (index) designJson = co_await repository->readWorkCoverDesignJson(workId);
-        if (!self) co_return;
 
         // The stored background picture, warmed into the picture cache.
         std::optional<QString> warmed;
@@ -225,7 +220,6 @@ QCoro::Task<> CoverWorkPage::_runLoad(QPointer<CoverWorkPage> self, CoverActionS
         const QString caller = QStringLiteral("CoverWorkPage");
         if (storage && index) {
             warmed = co_await coverWarmStoredBackground(repository, workId, index->coverId, caller);
-            if (!self) co_return;
         }
 
         const QString title = result.work ? result.work->title : QStringLiteral("Untitled");
@@ -265,19 +259,18 @@ QCoro::Task<> CoverWorkPage::_runLoad(QPointer<CoverWorkPage> self, CoverActionS
         if (flat && !warmed && storage && index) {
             // The flat cover's picture becomes the background file of its cover.
             warmed = co_await coverFlatCoverBackground(repository, workId, index->coverId, caller);
-            if (!self) co_return;
         }
         if (warmed && !pageHasBackgroundImage(result.draft)) {
             result.draft = CoverDraftWorkflow::applyBackgroundImage(result.draft, *warmed);
         }
     } catch (...) {
-        if (!self || generation != self->_loadGeneration) co_return;
+        if (!self->_loadGeneration.isCurrent(generation)) co_return;
         self->_loadError = errorText(std::current_exception());
         reportDetachedFailure(std::current_exception(), QStringLiteral("platform"));
         self->_setPhase(Phase::failed);
         co_return;
     }
-    if (!self || generation != self->_loadGeneration) co_return;
+    if (!self->_loadGeneration.isCurrent(generation)) co_return;
     self->_work = result.work;
     self->_editingCoverId = result.editingCoverId;
     // Views of an earlier load may still await their deferred deletion; the old controller
@@ -292,12 +285,10 @@ QCoro::Task<> CoverWorkPage::_runLoad(QPointer<CoverWorkPage> self, CoverActionS
 
 // ---- the editing cover id ----
 
-QCoro::Task<QString> CoverWorkPage::_resolveEditingCoverId() {
-    const QPointer<CoverWorkPage> self(this);
+UiTask<QString> CoverWorkPage::_resolveEditingCoverId() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     if (!repository) throw StateError(QStringLiteral("The works library is not available."));
     const std::optional<StoryWorkCover> index = co_await repository->getWorkCoverIndex(_workId);
-    if (!self) throw StateError(QStringLiteral("The cover page has closed."));
     QString id;
     if (index) {
         id = index->coverId;
@@ -312,10 +303,9 @@ QCoro::Task<QString> CoverWorkPage::_resolveEditingCoverId() {
 
 // ---- saving ----
 
-QCoro::Task<> CoverWorkPage::save() {
+UiTask<> CoverWorkPage::save() {
     if (!_controller || _saving) co_return;
-    const QPointer<CoverWorkPage> self(this);
-    co_await _runSave(self);
+    co_await _runSave(this);
 }
 
 QString CoverWorkPage::_errorCode(std::exception_ptr error) {
@@ -328,7 +318,7 @@ QString CoverWorkPage::_errorCode(std::exception_ptr error) {
     return QStringLiteral("cover_save_failed");
 }
 
-QCoro::Task<> CoverWorkPage::_runSave(QPointer<CoverWorkPage> self) {
+UiTask<> CoverWorkPage::_runSave(QPointer<CoverWorkPage> self) {
     self->_saving = true;
     self->_refreshChrome();
     const std::shared_ptr<StoryWorkspaceRepository> repository = self->_services.repository;
@@ -342,10 +332,8 @@ QCoro::Task<> CoverWorkPage::_runSave(QPointer<CoverWorkPage> self) {
     try {
         const QPointer<QObject> owner(self.data());
         co_await CoverStaticPreviewCapture::waitForResourcesReady(snapshot, owner, self->_waitBounds);
-        if (!self) co_return;
         if (!repository) throw StateError(QStringLiteral("The works library is not available."));
         const QString coverId = co_await self->_resolveEditingCoverId();
-        if (!self) co_return;
         const QImage cover = CoverStaticPreviewCapture::renderSizedImage(snapshot, coverWidth, coverHeight);
         const QImage thumbnail = CoverStaticPreviewCapture::renderSizedImage(snapshot, thumbWidth, thumbHeight);
         const bool pretty = true;
@@ -354,12 +342,10 @@ QCoro::Task<> CoverWorkPage::_runSave(QPointer<CoverWorkPage> self) {
         const auto encode = [cover, thumbnail] { return std::make_pair(encodePng(cover), encodePng(thumbnail)); };
         QFuture<std::pair<QByteArray, QByteArray>> encoding = QtConcurrent::run(encode);
         const std::pair<QByteArray, QByteArray> pngs = co_await encoding;
-        if (!self) co_return;
         if (pngs.first.isEmpty() || pngs.second.isEmpty()) {
             throw AppException(QStringLiteral("cover_export_failed"), QStringLiteral("Cover export failed."));
         }
         Json metadata = co_await repository->readWorkCoverMetadata(workId);
-        if (!self) co_return;
         if (!metadata.is_object()) metadata = Json::object();
         const QString manual = QStringLiteral("manual");
         const Json stamp = coverMetadata(manual, manual, clock, title);
@@ -376,7 +362,6 @@ QCoro::Task<> CoverWorkPage::_runSave(QPointer<CoverWorkPage> self) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     self->_saving = false;
     self->_refreshChrome();
     if (failure) {
@@ -392,9 +377,8 @@ QCoro::Task<> CoverWorkPage::_runSave(QPointer<CoverWorkPage> self) {
 
 // ---- export ----
 
-QCoro::Task<> CoverWorkPage::exportCover() {
+UiTask<> CoverWorkPage::exportCover() {
     if (!_controller) co_return;
-    const QPointer<CoverWorkPage> self(this);
     const QByteArray png = CoverStaticPreviewCapture::capturePngBytes(_controller->draft(), 2.0);
     const QString name = QStringLiteral("cover_") + _workId + QStringLiteral(".png");
     const PngSavePathPicker picker = _exportPathPicker;
@@ -402,20 +386,17 @@ QCoro::Task<> CoverWorkPage::exportCover() {
     try {
         written = co_await exportPngToDeviceImpl(png, name, picker);
     } catch (...) {
-        if (self) {
-            const QString error = errorText(std::current_exception());
-            self->_showSnack(appText(QStringLiteral("coverWorkExportFailed"), {{QStringLiteral("error"), error}}));
-        }
+        const QString error = errorText(std::current_exception());
+        _showSnack(appText(QStringLiteral("coverWorkExportFailed"), {{QStringLiteral("error"), error}}));
         co_return;
     }
-    if (!self || !written) co_return;
-    self->_showSnack(appText(QStringLiteral("coverPageExported"), {{QStringLiteral("bytes"), QString::number(png.size())}}));
+    if (!written) co_return;
+    _showSnack(appText(QStringLiteral("coverPageExported"), {{QStringLiteral("bytes"), QString::number(png.size())}}));
 }
 
 // ---- settings, menu and going back ----
 
-QCoro::Task<> CoverWorkPage::openSettings() {
-    const QPointer<CoverWorkPage> self(this);
+UiTask<> CoverWorkPage::openSettings() {
     if (_onOpenSettings) {
         const SettingsOpener opener = _onOpenSettings;
         co_await opener(this);
@@ -423,12 +404,11 @@ QCoro::Task<> CoverWorkPage::openSettings() {
         const QString location = QStringLiteral("/cover-settings-simple");
         co_await AppRouteResult::push(AppRouter::of(this), location);
     }
-    if (!self) co_return;
-    ++self->_canvasRevision;
-    if (self->_phase == Phase::ready) self->_buildCanvas();
+    ++_canvasRevision;
+    if (_phase == Phase::ready) _buildCanvas();
 }
 
-QCoro::Task<> CoverWorkPage::topMenuAction(QString value) {
+UiTask<> CoverWorkPage::topMenuAction(QString value) {
     if (value == QLatin1String("settings")) {
         co_await openSettings();
     } else if (value == QLatin1String("download")) {
@@ -454,6 +434,8 @@ void CoverWorkPage::goBack() {
 
 QCoro::Task<std::optional<QString>> CoverWorkPage::_persistImageBytes(QByteArray bytes, QString mimeType, bool forBackground) {
     Q_UNUSED(mimeType);
+    // A plain task: the file it stores is the caller's, and is finished also when the page
+    // closed meanwhile.
     const QPointer<CoverWorkPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     CoverStorage *storage = repository ? repository->coverStorage() : nullptr;
@@ -512,7 +494,7 @@ QCoro::Task<> applyQuickFont(QPointer<CoverWorkPage> page, QPointer<CoverDesigne
 
 } // namespace
 
-QCoro::Task<> CoverWorkPage::openQuickTemplateSheet() {
+UiTask<> CoverWorkPage::openQuickTemplateSheet() {
     if (!_designerReady()) co_return;
     const QPointer<CoverDesignerController> controller(_controller.get());
     const AppSheetConfig config = coverMenuSheetConfig(appText(QStringLiteral("coverWorkPickTemplate")));
@@ -525,7 +507,7 @@ QCoro::Task<> CoverWorkPage::openQuickTemplateSheet() {
     co_await AppSheet::show(this, config, builder);
 }
 
-QCoro::Task<> CoverWorkPage::openQuickFontSheet() {
+UiTask<> CoverWorkPage::openQuickFontSheet() {
     if (!_designerReady()) co_return;
     const QPointer<CoverWorkPage> self(this);
     const QPointer<CoverDesignerController> controller(_controller.get());
@@ -549,9 +531,8 @@ QCoro::Task<> CoverWorkPage::openQuickFontSheet() {
     co_await AppSheet::show(this, config, builder);
 }
 
-QCoro::Task<> CoverWorkPage::openQuickTextStyleSheet() {
+UiTask<> CoverWorkPage::openQuickTextStyleSheet() {
     if (!_designerReady()) co_return;
-    const QPointer<CoverWorkPage> self(this);
     const QPointer<CoverDesignerController> controller(_controller.get());
     const QString previous = _controller->currentMenu();
     _controller->setCurrentMenu(QStringLiteral("title"));
@@ -649,7 +630,7 @@ void CoverWorkPage::_buildFailed() {
     retry->setObjectName(QStringLiteral("cover-work-retry"));
     retry->setAccessibleName(retry->text());
     retry->setProperty("appButton", QStringLiteral("outlined"));
-    connect(retry, &QPushButton::clicked, this, [this] { detachTask(load(), QStringLiteral("platform")); });
+    connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, load(), QStringLiteral("platform")); });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     column->addStretch(1);
     _root->addWidget(_content);
@@ -715,7 +696,7 @@ void CoverWorkPage::_buildReady() {
     barRow->addWidget(modes);
     barRow->addStretch(1);
     _saveButton = iconButton(QStringLiteral("cover-save-btn"), QStringLiteral("save"), bar);
-    connect(_saveButton, &QToolButton::clicked, this, [this] { detachTask(save(), QStringLiteral("platform")); });
+    connect(_saveButton, &QToolButton::clicked, this, [this] { detachTask(this, save(), QStringLiteral("platform")); });
     barRow->addWidget(_saveButton);
     _saveSpinner = new SharedProgressRing(18, SharedSchemeColors::of(this).primary, bar);
     _saveSpinner->setObjectName(QStringLiteral("cover-save-spinner"));
@@ -757,7 +738,7 @@ void CoverWorkPage::_buildReady() {
         const char *name;
         const char *label;
         const char *icon;
-        QCoro::Task<> (CoverWorkPage::*open)();
+        UiTask<> (CoverWorkPage::*open)();
     };
     static const Quick quicks[] = {
         {"cover-quick-template", "coverWorkTemplateAction", "widgets", &CoverWorkPage::openQuickTemplateSheet},
@@ -776,7 +757,7 @@ void CoverWorkPage::_buildReady() {
         chip->setText(label);
         chip->setAccessibleName(label);
         const auto open = quick.open;
-        connect(chip, &QToolButton::clicked, this, [this, open] { detachTask((this->*open)(), QStringLiteral("platform")); });
+        connect(chip, &QToolButton::clicked, this, [this, open] { detachTask(this, (this->*open)(), QStringLiteral("platform")); });
         quickRow->addWidget(chip);
     }
     quickRow->addStretch(1);
@@ -927,8 +908,8 @@ void CoverWorkPage::_openMoreMenu() {
     QAction *download = menu->addAction(appText(QStringLiteral("coverPageExport")));
     download->setObjectName(QStringLiteral("cover-export-btn"));
     download->setEnabled(!_saving);
-    connect(settings, &QAction::triggered, this, [this] { detachTask(topMenuAction(QStringLiteral("settings")), QStringLiteral("platform")); });
-    connect(download, &QAction::triggered, this, [this] { detachTask(topMenuAction(QStringLiteral("download")), QStringLiteral("platform")); });
+    connect(settings, &QAction::triggered, this, [this] { detachTask(this, topMenuAction(QStringLiteral("settings")), QStringLiteral("platform")); });
+    connect(download, &QAction::triggered, this, [this] { detachTask(this, topMenuAction(QStringLiteral("download")), QStringLiteral("platform")); });
     menu->popup(_moreButton->mapToGlobal(QPoint(0, _moreButton->height())));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/cover/application/cover_action_coordinator.h"
 #include "features/cover/application/png_device_export.h"
 #include "features/cover/domain/cover_design_document.h"
@@ -64,21 +66,21 @@ public:
     void setResourceWaitBounds(CoverResourceWaitBounds bounds) { _waitBounds = bounds; }
 
     // The load (again after a failure).
-    QCoro::Task<> load();
-    QCoro::Task<> save();
-    QCoro::Task<> exportCover();
-    QCoro::Task<> openSettings();
+    UiTask<> load();
+    UiTask<> save();
+    UiTask<> exportCover();
+    UiTask<> openSettings();
     // "settings" or "download"; anything else does nothing.
-    QCoro::Task<> topMenuAction(QString value);
+    UiTask<> topMenuAction(QString value);
     // Stores picked image bytes; the absolute path (already in the picture cache), or none.
     QCoro::Task<std::optional<QString>> _persistImageBytes(QByteArray bytes, QString mimeType = QStringLiteral("image/jpeg"),
                                                            bool forBackground = true);
     void goBack();
 
     // The three quick sheets.
-    QCoro::Task<> openQuickTemplateSheet();
-    QCoro::Task<> openQuickFontSheet();
-    QCoro::Task<> openQuickTextStyleSheet();
+    UiTask<> openQuickTemplateSheet();
+    UiTask<> openQuickFontSheet();
+    UiTask<> openQuickTextStyleSheet();
 
     // Empty, "匿名", "anonymous" in any case, or the catalogue's anonymous name (trimmed).
     static bool isAnonymousPlaceholder(const QString &name);
@@ -97,9 +99,9 @@ protected:
 
 private:
     struct LoadResult;
-    static QCoro::Task<> _runLoad(QPointer<CoverWorkPage> self, CoverActionServices services, QString workId);
-    static QCoro::Task<> _runSave(QPointer<CoverWorkPage> self);
-    QCoro::Task<QString> _resolveEditingCoverId();
+    static UiTask<> _runLoad(QPointer<CoverWorkPage> self, CoverActionServices services, QString workId);
+    static UiTask<> _runSave(QPointer<CoverWorkPage> self);
+    UiTask<QString> _resolveEditingCoverId();
     static QString _errorCode(std::exception_ptr error);
 
     void _showSnack(const QString &text);
@@ -126,7 +128,7 @@ private:
 
     Phase _phase = Phase::loading;
     QString _loadError;
-    qint64 _loadGeneration = 0;
+    AppGeneration _loadGeneration;
     std::optional<PlumetWork> _work;
     std::unique_ptr<CoverDesignerController> _controller;
     std::optional<QString> _editingCoverId;

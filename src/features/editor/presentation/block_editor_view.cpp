@@ -309,15 +309,15 @@ bool BlockEditorView::_routeEditingKey(QKeyEvent *event) {
     }
     // Clipboard edits go through the model; overwrite mode is never entered.
     if (event->matches(QKeySequence::Copy)) {
-        detachTask(copySelection(), QStringLiteral("editor copy"));
+        detachTask(this, copySelection(), QStringLiteral("editor copy"));
         return true;
     }
     if (event->matches(QKeySequence::Cut)) {
-        detachTask(cutSelection(), QStringLiteral("editor cut"));
+        detachTask(this, cutSelection(), QStringLiteral("editor cut"));
         return true;
     }
     if (event->matches(QKeySequence::Paste)) {
-        detachTask(pasteClipboard(), QStringLiteral("editor paste"));
+        detachTask(this, pasteClipboard(), QStringLiteral("editor paste"));
         return true;
     }
     if (key == Qt::Key_Insert) return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/editor/domain/editor_profile.h"
 #include "features/editor/domain/editor_state.h"
 #include "features/editor/domain/keep_focus_counter.h"
@@ -116,9 +117,9 @@ public:
     // a selection or when nothing is left to insert.
     bool insertPastedText(const QString &text);
     // Failures of the clipboard reach the caller; the key bindings log them.
-    QCoro::Task<> copySelection();
-    QCoro::Task<> cutSelection();
-    QCoro::Task<> pasteClipboard();
+    UiTask<> copySelection();
+    UiTask<> cutSelection();
+    UiTask<> pasteClipboard();
 
 signals:
     void focusChanged(bool hasFocus);

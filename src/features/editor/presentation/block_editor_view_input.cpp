@@ -1,7 +1,7 @@
 // Input that reaches the model as a whole: input-method commits, paste, drops, copy and cut.
 #include "features/editor/presentation/block_editor_view.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "features/editor/domain/editor_commands.h"
 #include "features/editor/presentation/editor_plain_text_insertion.h"
 #include "shared/domain/control_characters.h"
@@ -139,43 +139,41 @@ bool BlockEditorView::insertPastedText(const QString &text) {
     return true;
 }
 
-QCoro::Task<> BlockEditorView::copySelection() {
+UiTask<> BlockEditorView::copySelection() {
     const QString text = selectedModelText();
     if (text.isEmpty()) co_return;
     const std::shared_ptr<SlateworkClipboard> clipboard = _clipboard;
     co_await clipboard->setData(text);
 }
 
-QCoro::Task<> BlockEditorView::cutSelection() {
+UiTask<> BlockEditorView::cutSelection() {
     const QString text = selectedModelText();
     if (text.isEmpty() || !_state || !_state->isEditable() || _state->isDisposed()) co_return;
-    QPointer<BlockEditorView> self(this);
     QPointer<EditorState> state(_state);
     const quint64 revision = _state->revision();
     const TextSelection selection = *_state->selection();
     const std::shared_ptr<SlateworkClipboard> clipboard = _clipboard;
     co_await clipboard->setData(text);
     // The text goes only once it is on the clipboard, and only if nothing moved meanwhile.
-    if (!self || !state || self->_state != state || state->revision() != revision || state->selection() != selection) {
+    if (!state || _state != state || state->revision() != revision || state->selection() != selection) {
         co_return;
     }
     EditorTransaction transaction = EditorCommands::deleteRange(state->document(), selection);
     transaction.setHistory(EditorTransaction::History::newStep).setReason(SelectionUpdateReason::uiEvent);
     if (!transaction.isEmpty() && state->apply(std::move(transaction))) {
-        self->_notifyDeleted();
-        self->_afterRoutedEdit();
+        _notifyDeleted();
+        _afterRoutedEdit();
     }
 }
 
-QCoro::Task<> BlockEditorView::pasteClipboard() {
+UiTask<> BlockEditorView::pasteClipboard() {
     if (!_state || !_state->isEditable() || _state->isDisposed()) co_return;
-    QPointer<BlockEditorView> self(this);
     QPointer<EditorState> state(_state);
     const std::shared_ptr<SlateworkClipboard> clipboard = _clipboard;
     const SlateworkClipboardData data = co_await clipboard->getData();
     // Only the plain text: the HTML beside it is markup, not prose.
-    if (!self || !state || self->_state != state || !data.text) co_return;
-    self->insertPastedText(*data.text);
+    if (!state || _state != state || !data.text) co_return;
+    insertPastedText(*data.text);
 }
 
 void BlockEditorView::_placeCaretAt(const QPoint &viewportPoint) {

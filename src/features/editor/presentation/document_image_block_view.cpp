@@ -1,6 +1,6 @@
 #include "features/editor/presentation/document_image_block_view.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/editor/domain/document_image_commands.h"
 #include "features/editor/domain/editor_keys.h"
@@ -162,10 +162,10 @@ QImage DocumentImageBlockView::decodeLocal(const QString &url) {
 void DocumentImageBlockView::_request(const QString &url) {
     if (_requested.contains(url)) return;
     _requested.insert(url);
-    detachTask(_load(QPointer<DocumentImageBlockView>(this), url), QStringLiteral("editor"));
+    detachTask(this, _load(QPointer<DocumentImageBlockView>(this), url), QStringLiteral("editor"));
 }
 
-QCoro::Task<> DocumentImageBlockView::_load(QPointer<DocumentImageBlockView> self, QString url) {
+UiTask<> DocumentImageBlockView::_load(QPointer<DocumentImageBlockView> self, QString url) {
     QImage picture;
     if (imageBlockIsWeb(url)) {
         picture = co_await NetworkImageLoader::shared().load(url);
@@ -173,7 +173,6 @@ QCoro::Task<> DocumentImageBlockView::_load(QPointer<DocumentImageBlockView> sel
         const std::function<QImage()> read = [url] { return decodeLocal(url); };
         picture = co_await runFileTask(read);
     }
-    if (!self) co_return;
     self->_pictures.insert(url, picture);
     if (self->_view) self->_view->viewport()->update();
 }

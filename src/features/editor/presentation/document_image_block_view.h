@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/editor/domain/node_path.h"
 #include "features/editor/presentation/document_image_menu.h"
 
@@ -70,7 +71,7 @@ private:
     DocumentImageBlockView(BlockEditorView *view, DocumentImageServices services);
     void _paint(QPainter &painter, const QRect &exposed);
     void _request(const QString &url);
-    static QCoro::Task<> _load(QPointer<DocumentImageBlockView> self, QString url);
+    static UiTask<> _load(QPointer<DocumentImageBlockView> self, QString url);
     std::optional<QRect> _boxRect(const NodePath &path) const;
     void _hover(const QPoint &point);
 

@@ -1,6 +1,6 @@
 #include "features/editor/presentation/document_image_menu.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
@@ -109,12 +109,11 @@ DocumentOnlineImageTile::DocumentOnlineImageTile(const DocumentOnlineImage &imag
     _ring->move((width() - 18) / 2, (height() - 18) / 2);
     _ring->hide();
     const QString address = image.thumbnailUrl.isEmpty() ? image.fullUrl : image.thumbnailUrl;
-    detachTask(_load(QPointer<DocumentOnlineImageTile>(this), address), QStringLiteral("editor"));
+    detachTask(this, _load(QPointer<DocumentOnlineImageTile>(this), address), QStringLiteral("editor"));
 }
 
-QCoro::Task<> DocumentOnlineImageTile::_load(QPointer<DocumentOnlineImageTile> self, QString address) {
+UiTask<> DocumentOnlineImageTile::_load(QPointer<DocumentOnlineImageTile> self, QString address) {
     const QImage picture = co_await NetworkImageLoader::shared().load(address);
-    if (!self) co_return;
     self->_picture = picture;
     self->_failed = picture.isNull();
     self->update();
@@ -271,7 +270,7 @@ void DocumentImageMenu::_buildSources() {
                                  imageMenuText(MessageKeys::editorCustomImage), local);
     pick->setAccessibleName(pick->text());
     pick->setMinimumHeight(56);
-    connect(pick, &QPushButton::clicked, this, [this] { detachTask(pickLocal(), QStringLiteral("editor")); });
+    connect(pick, &QPushButton::clicked, this, [this] { detachTask(this, pickLocal(), QStringLiteral("editor")); });
     localLayout->addWidget(pick);
     localLayout->addStretch();
     _bodies->addWidget(local);
@@ -285,11 +284,11 @@ void DocumentImageMenu::_buildSources() {
     _addressField->setPlaceholderText(imageMenuText(MessageKeys::documentImageEnterUrl));
     _addressField->setAccessibleName(imageMenuText(MessageKeys::documentFormatLink));
     _addressField->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-    connect(_addressField, &QLineEdit::returnPressed, this, [this] { detachTask(submitAddress(), QStringLiteral("editor")); });
+    connect(_addressField, &QLineEdit::returnPressed, this, [this] { detachTask(this, submitAddress(), QStringLiteral("editor")); });
     auto *done = new QPushButton(imageMenuText(MessageKeys::documentImageLinkDone), url);
     done->setAccessibleName(done->text());
     done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, [this] { detachTask(submitAddress(), QStringLiteral("editor")); });
+    connect(done, &QPushButton::clicked, this, [this] { detachTask(this, submitAddress(), QStringLiteral("editor")); });
     row->addWidget(_addressField, 1);
     row->addWidget(done);
     urlLayout->addLayout(row);
@@ -312,9 +311,9 @@ void DocumentImageMenu::_buildSources() {
                                                     QLineEdit::TrailingPosition);
     searchAction->setText(imageMenuText(MessageKeys::documentImageSearchButton));
     searchAction->setToolTip(searchAction->text());
-    connect(searchAction, &QAction::triggered, this, [this] { detachTask(search(), QStringLiteral("editor")); });
+    connect(searchAction, &QAction::triggered, this, [this] { detachTask(this, search(), QStringLiteral("editor")); });
     for (QToolButton *button : _searchField->findChildren<QToolButton *>()) button->setAccessibleName(searchAction->text());
-    connect(_searchField, &QLineEdit::returnPressed, this, [this] { detachTask(search(), QStringLiteral("editor")); });
+    connect(_searchField, &QLineEdit::returnPressed, this, [this] { detachTask(this, search(), QStringLiteral("editor")); });
     onlineLayout->addWidget(_searchField);
     _resultsArea = new QStackedWidget(online);
     _resultsArea->setFixedHeight(220);
@@ -376,7 +375,7 @@ void DocumentImageMenu::_renderResults() {
             auto *tile = new DocumentOnlineImageTile(_results[k], _grid);
             const DocumentOnlineImage image = _results[k];
             connect(tile, &QAbstractButton::clicked, this, [this, image] {
-                detachTask(insertPhoto(image), QStringLiteral("editor"));
+                detachTask(this, insertPhoto(image), QStringLiteral("editor"));
             });
             grid->addWidget(tile, int(k / 3), int(k % 3));
             _tiles << tile;
@@ -397,26 +396,25 @@ void DocumentImageMenu::_renderResults() {
     _resultsArea->setCurrentIndex(page);
 }
 
-QCoro::Task<> DocumentImageMenu::pickLocal() {
-    QPointer<DocumentImageMenu> self(this);
+UiTask<> DocumentImageMenu::pickLocal() {
     const std::shared_ptr<AppFilePicker> picker = _services.filePicker;
     std::optional<QString> stored;
     try {
-        stored = co_await DocumentImageActions::pickAndStoreLocalImage(picker);
+        stored = co_await EditorLocalCoverImages::storedFor(this, DocumentImageActions::pickAndStoreLocalImage(picker));
     } catch (const std::exception &error) {
-        if (self && self->_isOpen()) {
-            self->_error = imageMenuFailureText(error);
-            self->_render();
+        if (_isOpen()) {
+            _error = imageMenuFailureText(error);
+            _render();
         }
         co_return;
     }
     if (!stored || TextRules::isBlank(*stored)) co_return;
-    if (!self || !self->_isOpen() || !self->_state || !DocumentImageCommands::_insertImageBlock(*self->_state, *stored)) {
+    if (!_isOpen() || !_state || !DocumentImageCommands::_insertImageBlock(*_state, *stored)) {
         co_await EditorLocalCoverImages::discard(*stored);
     }
 }
 
-QCoro::Task<> DocumentImageMenu::submitAddress() {
+UiTask<> DocumentImageMenu::submitAddress() {
     const std::optional<QString> address = DocumentImageCommands::acceptedWebAddress(_addressField->text());
     if (!address) {
         _error = imageMenuText(DocumentImageCommands::isPlainHttpAddress(_addressField->text())
@@ -429,8 +427,7 @@ QCoro::Task<> DocumentImageMenu::submitAddress() {
     co_return;
 }
 
-QCoro::Task<> DocumentImageMenu::search() {
-    QPointer<DocumentImageMenu> self(this);
+UiTask<> DocumentImageMenu::search() {
     const QString query = TextRules::trim(_searchField->text());
     if (query.isEmpty()) {
         _results.clear();
@@ -452,21 +449,20 @@ QCoro::Task<> DocumentImageMenu::search() {
     } catch (const std::exception &error) {
         failure = imageMenuFailureText(error);
     }
-    if (!self || !self->_isOpen()) co_return;
-    self->_loading = false;
+    if (!_isOpen()) co_return;
+    _loading = false;
     if (failure) {
-        self->_error = failure;
+        _error = failure;
     } else {
-        self->_results.clear();
+        _results.clear();
         for (const SharedOnlinePicture &picture : std::as_const(page.pictures)) {
-            self->_results << DocumentOnlineImage{picture.imageUrl, picture.thumbnailUrl, picture.credit};
+            _results << DocumentOnlineImage{picture.imageUrl, picture.thumbnailUrl, picture.credit};
         }
     }
-    self->_render();
+    _render();
 }
 
-QCoro::Task<> DocumentImageMenu::insertPhoto(DocumentOnlineImage image) {
-    QPointer<DocumentImageMenu> self(this);
+UiTask<> DocumentImageMenu::insertPhoto(DocumentOnlineImage image) {
     _insertingAddress = image.fullUrl;
     _render();
     PhotoSearchClient *photos = _photos;
@@ -475,8 +471,8 @@ QCoro::Task<> DocumentImageMenu::insertPhoto(DocumentOnlineImage image) {
     try {
         const PhotoDownload download = co_await photos->download(image.fullUrl);
         // Nothing is written for a menu that closed meanwhile.
-        if (!self || !self->_isOpen()) co_return;
-        stored = co_await saveEditorLocalCoverImagePlatform(download.bytes);
+        if (!_isOpen()) co_return;
+        stored = co_await EditorLocalCoverImages::storedFor(this, saveEditorLocalCoverImagePlatform(download.bytes));
     } catch (const AppException &error) {
         failure = error.code() == QLatin1String("network_image_status") && error.httpStatus()
                       ? appText(QString(MessageKeys::documentImageDownloadFailed),
@@ -485,15 +481,15 @@ QCoro::Task<> DocumentImageMenu::insertPhoto(DocumentOnlineImage image) {
     } catch (const std::exception &error) {
         failure = imageMenuFailureText(error);
     }
-    if (!self || !self->_isOpen()) {
+    if (!_isOpen()) {
         if (stored) co_await EditorLocalCoverImages::discard(*stored);
         co_return;
     }
-    self->_insertingAddress.reset();
-    if (failure) self->_error = failure;
-    self->_render();
+    _insertingAddress.reset();
+    if (failure) _error = failure;
+    _render();
     if (failure || !stored || TextRules::isBlank(*stored)) co_return;
-    if (!self->_state || !DocumentImageCommands::_insertImageBlock(*self->_state, *stored)) {
+    if (!_state || !DocumentImageCommands::_insertImageBlock(*_state, *stored)) {
         co_await EditorLocalCoverImages::discard(*stored);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/editor/domain/editor_state.h"
 #include "shared/data/photo_search_config.h"
 
@@ -73,7 +74,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static QCoro::Task<> _load(QPointer<DocumentOnlineImageTile> self, QString address);
+    static UiTask<> _load(QPointer<DocumentOnlineImageTile> self, QString address);
 
     DocumentOnlineImage _image;
     QImage _picture;
@@ -107,10 +108,10 @@ public:
     // The toolbar closed the menu: whatever is still running inserts nothing.
     void closeMenu();
 
-    QCoro::Task<> pickLocal();
-    QCoro::Task<> submitAddress();
-    QCoro::Task<> search();
-    QCoro::Task<> insertPhoto(DocumentOnlineImage image);
+    UiTask<> pickLocal();
+    UiTask<> submitAddress();
+    UiTask<> search();
+    UiTask<> insertPhoto(DocumentOnlineImage image);
 
 signals:
     void stateChanged();

@@ -18,15 +18,15 @@ QMenu *buildDefaultEditorContextMenu(QWidget *parent, BlockEditorView &view) {
     menu->setAccessibleName(l10n ? l10n->editorTextAreaLabel() : QString());
     QPointer<BlockEditorView> target(&view);
     QAction *cut = menu->addAction(l10n ? l10n->cut() : QStringLiteral("Cut"), menu, [target] {
-        if (target) detachTask(target->cutSelection(), QStringLiteral("editor cut"));
+        if (target) detachTask(target, target->cutSelection(), QStringLiteral("editor cut"));
     });
     cut->setEnabled(editable && hasSelection);
     QAction *copy = menu->addAction(l10n ? l10n->copy() : QStringLiteral("Copy"), menu, [target] {
-        if (target) detachTask(target->copySelection(), QStringLiteral("editor copy"));
+        if (target) detachTask(target, target->copySelection(), QStringLiteral("editor copy"));
     });
     copy->setEnabled(hasSelection);
     QAction *paste = menu->addAction(l10n ? l10n->paste() : QStringLiteral("Paste"), menu, [target] {
-        if (target) detachTask(target->pasteClipboard(), QStringLiteral("editor paste"));
+        if (target) detachTask(target, target->pasteClipboard(), QStringLiteral("editor paste"));
     });
     paste->setEnabled(editable);
     menu->addSeparator();

@@ -2,6 +2,7 @@
 
 #include "app/platform/app_clock.h"
 #include "app/platform/app_paths.h"
+#include "app/platform/ui_task.h"
 #include "shared/data/file_task.h"
 #include "shared/domain/app_exception.h"
 
@@ -89,6 +90,13 @@ QCoro::Task<bool> EditorLocalCoverImages::discard(QString path) {
     if (!cleaned.startsWith(inside) || cleaned.mid(inside.size()).contains(u'/')) co_return false;
     auto remove = [cleaned] { return QFile::remove(cleaned); };
     co_return co_await runFileTask(remove);
+}
+
+QCoro::Task<std::optional<QString>> EditorLocalCoverImages::storedFor(const QObject *owner,
+                                                                      QCoro::Task<std::optional<QString>> storing) {
+    return heldFor(owner, std::move(storing), [](const std::optional<QString> &stored) -> QCoro::Task<> {
+        if (stored) co_await discard(*stored);
+    });
 }
 
 QCoro::Task<std::optional<QString>> saveEditorLocalCoverImagePlatform(QByteArray bytes, std::shared_ptr<AppClock> clock) {

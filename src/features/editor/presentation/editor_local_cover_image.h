@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -25,6 +27,9 @@ public:
     // Removes a file this writer made that the caller no longer needs (a menu closed before
     // the image was used). Paths outside the folder are left alone; false when nothing went.
     static QCoro::Task<bool> discard(QString path);
+    // Awaits a file being stored for `owner`. When the owner went meanwhile the file is
+    // discarded at once: the owner's own work ends at that wait and can no longer take it back.
+    static QCoro::Task<std::optional<QString>> storedFor(const QObject *owner, QCoro::Task<std::optional<QString>> storing);
 };
 
 // Writes the bytes unchanged into a new file named "cover_<microseconds>_<random>.<ext>",

@@ -1,6 +1,6 @@
 #include "features/growth/presentation/growth_landing_page.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/growth/presentation/growth_literary_emblem.h"
@@ -100,7 +100,7 @@ GrowthLandingPage::GrowthLandingPage(QWidget *parent) : SharedFeatureScaffold(72
     connect(_summary, &GrowthLoaderBase::changed, this, [this] { _onSummaryChanged(); });
     connect(_ledger, &GrowthLoaderBase::changed, this, [this] { _render(); });
     connect(_rules, &GrowthLoaderBase::changed, this, [this] { _render(); });
-    _refreshAction = addAction(QStringLiteral("growth-refresh"), QStringLiteral("restart"), [this] { detachTask(refresh(), growthSource); });
+    _refreshAction = addAction(QStringLiteral("growth-refresh"), QStringLiteral("restart"), [this] { detachTask(this, refresh(), growthSource); });
     connectRetranslate(this, [this] { _render(); });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     _render();
@@ -143,9 +143,8 @@ QString GrowthLandingPage::formatOccurredAt(const QString &occurredAt) {
     return locale.toString(local.date(), dateFormat) + QLatin1Char(' ') + locale.toString(local.time(), timeFormat);
 }
 
-QCoro::Task<> GrowthLandingPage::refresh() {
-    const QPointer<GrowthLandingPage> self(this);
-    ++_pagingGeneration;
+UiTask<> GrowthLandingPage::refresh() {
+    _pagingGeneration.invalidate();
     _extraEntries.clear();
     _extraCursor.reset();
     _moreLoaded = false;
@@ -159,13 +158,11 @@ QCoro::Task<> GrowthLandingPage::refresh() {
     co_await summary;
     co_await ledger;
     co_await rules;
-    if (!self) co_return;
 }
 
-QCoro::Task<> GrowthLandingPage::loadMore(QString cursor) {
+UiTask<> GrowthLandingPage::loadMore(QString cursor) {
     if (_loadingMore || cursor.isEmpty()) co_return;
-    const QPointer<GrowthLandingPage> self(this);
-    const quint64 generation = _pagingGeneration;
+    const quint64 generation = _pagingGeneration.current();
     _loadingMore = true;
     _loadMoreFailure.reset();
     _render();
@@ -179,7 +176,7 @@ QCoro::Task<> GrowthLandingPage::loadMore(QString cursor) {
         failed = true;
     }
     // A refresh meanwhile started the list again: this page belongs to the old one.
-    if (!self || generation != _pagingGeneration) co_return;
+    if (!_pagingGeneration.isCurrent(generation)) co_return;
     if (failed) {
         _loadMoreFailure = QStringLiteral("growth.loadFailed");
     } else if (!page) {
@@ -201,7 +198,7 @@ QCoro::Task<> GrowthLandingPage::loadMore(QString cursor) {
 
 void GrowthLandingPage::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5) {
-        detachTask(refresh(), growthSource);
+        detachTask(this, refresh(), growthSource);
         return;
     }
     SharedFeatureScaffold::keyPressEvent(event);
@@ -463,7 +460,7 @@ QWidget *GrowthLandingPage::_buildHistory() {
     column->addWidget(card);
     if (_loadMoreFailure) {
         std::function<void()> retry;
-        if (hasCursor) retry = [this, next = *cursor] { detachTask(loadMore(next), growthSource); };
+        if (hasCursor) retry = [this, next = *cursor] { detachTask(this, loadMore(next), growthSource); };
         column->addWidget(_sectionMessage(QStringLiteral("growth-load-more-failure"), appText(*_loadMoreFailure), retry));
     }
     if (hasCursor) {
@@ -476,7 +473,7 @@ QWidget *GrowthLandingPage::_buildHistory() {
             spin->addWidget(new SharedProgressRing(16, scheme().primary), 0, Qt::AlignCenter);
             more->setMinimumWidth(96);
         }
-        connect(more, &QPushButton::clicked, this, [this, next = *cursor] { detachTask(loadMore(next), growthSource); });
+        connect(more, &QPushButton::clicked, this, [this, next = *cursor] { detachTask(this, loadMore(next), growthSource); });
         column->addWidget(more, 0, Qt::AlignCenter);
     }
     return holder;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/growth/application/growth_providers.h"
 #include "shared/presentation/shared_feature_scaffold.h"
 
@@ -30,8 +32,8 @@ public:
     GrowthRulesLoader &rules() { return *_rules; }
 
     // Drops the extra pages and fetches the three values again; ends when all three have.
-    QCoro::Task<> refresh();
-    QCoro::Task<> loadMore(QString cursor);
+    UiTask<> refresh();
+    UiTask<> loadMore(QString cursor);
 
     const QList<GrowthLedgerEntry> &extraEntries() const { return _extraEntries; }
     bool isLoadingMore() const { return _loadingMore; }
@@ -74,7 +76,7 @@ private:
     bool _loadingMore = false;
     std::optional<QString> _loadMoreFailure;
     // One per refresh: a further page asked under an older one is dropped.
-    quint64 _pagingGeneration = 0;
+    AppGeneration _pagingGeneration;
     QToolButton *_refreshAction = nullptr;
     QString _failureTrace;
 };

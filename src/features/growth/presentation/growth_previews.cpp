@@ -1,7 +1,7 @@
 #include "features/growth/presentation/growth_previews.h"
 
 #include "app/platform/app_foreground_notifier.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/growth/presentation/growth_level_badge.h"
@@ -50,10 +50,9 @@ void GrowthMinePreview::setInputs(std::shared_ptr<GrowthRepository> repository, 
     reload();
 }
 
-void GrowthMinePreview::reload() { detachTask(_load(++_generation), previewSource); }
+void GrowthMinePreview::reload() { detachTask(this, _load(_generation.next()), previewSource); }
 
-QCoro::Task<> GrowthMinePreview::_load(quint64 generation) {
-    const QPointer<GrowthMinePreview> self(this);
+UiTask<> GrowthMinePreview::_load(quint64 generation) {
     const std::shared_ptr<GrowthRepository> repository = _repository;
     std::optional<GrowthSummary> summary;
     bool failed = false;
@@ -63,16 +62,15 @@ QCoro::Task<> GrowthMinePreview::_load(quint64 generation) {
         failed = true;
     }
     // Only the newest fetch is shown.
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _summary = failed ? std::nullopt : summary;
     _render();
 }
 
-QCoro::Task<> GrowthMinePreview::tap() {
-    const QPointer<GrowthMinePreview> self(this);
+UiTask<> GrowthMinePreview::tap() {
     const OnTap onTap = _onTap;
     if (onTap) co_await onTap();
-    if (self) self->reload();
+    reload();
 }
 
 QString GrowthMinePreview::progressText() const {
@@ -157,7 +155,7 @@ void GrowthMinePreview::_render() {
     row->addWidget(chevron);
     _entry->setAccessibleName(badge->label() + QStringLiteral(", ") + progressText());
     _entry->setMinimumHeight(46);
-    connect(_entry, &QPushButton::clicked, this, [this] { detachTask(tap(), previewSource); });
+    connect(_entry, &QPushButton::clicked, this, [this] { detachTask(this, tap(), previewSource); });
     column->addWidget(_entry);
     setVisible(true);
     emit rendered();
@@ -170,18 +168,17 @@ GrowthPublicBadge::GrowthPublicBadge(std::shared_ptr<GrowthRepository> repositor
     layout->setContentsMargins(0, 8, 0, 0);
     setVisible(false);
     connectRetranslate(this, [this] { _render(); });
-    detachTask(_load(++_generation), QStringLiteral("GrowthPublicBadge"));
+    detachTask(this, _load(_generation.next()), QStringLiteral("GrowthPublicBadge"));
 }
 
 void GrowthPublicBadge::setInputs(std::shared_ptr<GrowthRepository> repository, QString userId) {
     if (repository == _repository && userId == _userId) return;
     _repository = std::move(repository);
     _userId = std::move(userId);
-    detachTask(_load(++_generation), QStringLiteral("GrowthPublicBadge"));
+    detachTask(this, _load(_generation.next()), QStringLiteral("GrowthPublicBadge"));
 }
 
-QCoro::Task<> GrowthPublicBadge::_load(quint64 generation) {
-    const QPointer<GrowthPublicBadge> self(this);
+UiTask<> GrowthPublicBadge::_load(quint64 generation) {
     const std::shared_ptr<GrowthRepository> repository = _repository;
     const QString userId = _userId;
     std::optional<GrowthPublicSummary> summary;
@@ -190,7 +187,7 @@ QCoro::Task<> GrowthPublicBadge::_load(quint64 generation) {
     } catch (...) {
         summary.reset();
     }
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _summary = summary;
     _render();
 }
@@ -202,13 +199,13 @@ void GrowthPublicBadge::_render() {
         setVisible(false);
         return;
     }
-    _badge = new GrowthLevelBadge(_summary->level, std::nullopt, [this] { detachTask(openSheet(), QStringLiteral("GrowthPublicBadge")); },
+    _badge = new GrowthLevelBadge(_summary->level, std::nullopt, [this] { detachTask(this, openSheet(), QStringLiteral("GrowthPublicBadge")); },
                                   true, this);
     static_cast<QVBoxLayout *>(layout())->addWidget(_badge, 0, Qt::AlignLeft);
     setVisible(true);
 }
 
-QCoro::Task<> GrowthPublicBadge::openSheet() {
+UiTask<> GrowthPublicBadge::openSheet() {
     if (!_summary) co_return;
     const GrowthPublicSummary summary = *_summary;
     AppSheetConfig config;

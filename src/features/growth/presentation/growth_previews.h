@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/growth/data/growth_repository.h"
 
 #include <QWidget>
@@ -38,20 +40,20 @@ public:
     QString progressText() const;
 
     void reload();
-    QCoro::Task<> tap();
+    UiTask<> tap();
 
 signals:
     // What it shows was built again (its entry may be a new one).
     void rendered();
 
 private:
-    QCoro::Task<> _load(quint64 generation);
+    UiTask<> _load(quint64 generation);
     void _render();
 
     std::shared_ptr<GrowthRepository> _repository;
     QString _userId;
     OnTap _onTap;
-    quint64 _generation = 0;
+    AppGeneration _generation;
     std::optional<GrowthSummary> _summary;
     QPushButton *_entry = nullptr;
     QProgressBar *_bar = nullptr;
@@ -68,15 +70,15 @@ public:
     void setInputs(std::shared_ptr<GrowthRepository> repository, QString userId);
     const std::optional<GrowthPublicSummary> &shownSummary() const { return _summary; }
     GrowthLevelBadge *badge() const { return _badge; }
-    QCoro::Task<> openSheet();
+    UiTask<> openSheet();
 
 private:
-    QCoro::Task<> _load(quint64 generation);
+    UiTask<> _load(quint64 generation);
     void _render();
 
     std::shared_ptr<GrowthRepository> _repository;
     QString _userId;
-    quint64 _generation = 0;
+    AppGeneration _generation;
     std::optional<GrowthPublicSummary> _summary;
     GrowthLevelBadge *_badge = nullptr;
 };

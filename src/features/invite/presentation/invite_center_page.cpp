@@ -1,7 +1,7 @@
 #include "features/invite/presentation/invite_center_page.h"
 
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/invite/application/pending_personal_invite_binder.h"
@@ -76,6 +76,23 @@ QLabel *centerTrailing(const QString &text, bool bold, const QString &objectName
     return label;
 }
 
+
+// Binds the pending code's inviter and settles the pending code: kept unless bound or finally
+// refused. One run, which ends also when the page closed meanwhile.
+QCoro::Task<std::optional<InviteMeData>> bindPendingInviter(std::shared_ptr<InviteRepository> repository, QString token,
+                                                            QString pending) {
+    std::exception_ptr failure;
+    try {
+        InviteMeData bound = co_await repository->setInviter(token, pending, QStringLiteral("deep_link"));
+        co_await PendingPersonalInviteStore::clearIfMatches(pending);
+        co_return bound;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A refusal no later attempt can change drops the code; anything else keeps it.
+    if (isFinalInviterRefusal(failure)) co_await PendingPersonalInviteStore::clearIfMatches(pending);
+    co_return std::nullopt;
+}
 } // namespace
 
 InviteCenterPage::InviteCenterPage(std::shared_ptr<InviteRepository> repository,
@@ -88,7 +105,7 @@ InviteCenterPage::InviteCenterPage(std::shared_ptr<InviteRepository> repository,
     _scaffold = new SharedFeatureScaffold(720, this);
     layout->addWidget(_scaffold);
     auto *refresh = _scaffold->addAction(QStringLiteral("invite-center-refresh"), QStringLiteral("restart"),
-                                         [this] { detachTask(_loadInviteMe(), QStringLiteral("invite")); });
+                                         [this] { detachTask(this, _loadInviteMe(), QStringLiteral("invite")); });
     _refresh = refresh;
 
     // The field's text outlives every redraw of the cards, as long as the page.
@@ -100,7 +117,7 @@ InviteCenterPage::InviteCenterPage(std::shared_ptr<InviteRepository> repository,
         connect(_binder.get(), &PendingPersonalInviteBinder::bindingFinished, this, [this] {
             if (!_reloadAfterBinder) return;
             _reloadAfterBinder = false;
-            detachTask(_loadInviteMe(), QStringLiteral("invite"));
+            detachTask(this, _loadInviteMe(), QStringLiteral("invite"));
         });
     }
     connectRetranslate(this, [this, refresh] {
@@ -110,8 +127,8 @@ InviteCenterPage::InviteCenterPage(std::shared_ptr<InviteRepository> repository,
     });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _rebuild(); });
 
-    detachTask(_loadPolicy(), QStringLiteral("invite"));
-    if (_session->isAuthenticated()) detachTask(_loadInviteMe(), QStringLiteral("invite"));
+    detachTask(this, _loadPolicy(), QStringLiteral("invite"));
+    if (_session->isAuthenticated()) detachTask(this, _loadInviteMe(), QStringLiteral("invite"));
 }
 
 QString InviteCenterPage::_statusDescription(const InviteMeData &data) {
@@ -141,7 +158,7 @@ void InviteCenterPage::_onSessionChanged() {
     if (!_session->isAuthenticated()) {
         // What was shown belonged to the account that left; a load still running for it
         // stores nothing.
-        ++_loadGeneration;
+        _loadGeneration.invalidate();
         _inviteMe.reset();
         _summary.reset();
         _inviter.reset();
@@ -162,13 +179,12 @@ void InviteCenterPage::_scheduleAutoLoad() {
     QTimer::singleShot(0, this, [this] {
         _autoLoadScheduled = false;
         if (_session->isAuthenticated() && !_inviteMe && !_loading && !_loadError && !_reloadAfterBinder) {
-            detachTask(_loadInviteMe(), QStringLiteral("invite"));
+            detachTask(this, _loadInviteMe(), QStringLiteral("invite"));
         }
     });
 }
 
-QCoro::Task<> InviteCenterPage::_loadInviteMe() {
-    QPointer<InviteCenterPage> self(this);
+UiTask<> InviteCenterPage::_loadInviteMe() {
     const std::shared_ptr<InviteRepository> repository = _repository;
     const QString token = _session->accessToken().value_or(QString());
     if (token.isEmpty()) {
@@ -178,7 +194,7 @@ QCoro::Task<> InviteCenterPage::_loadInviteMe() {
         _rebuild();
         co_return;
     }
-    const quint64 generation = ++_loadGeneration;
+    const quint64 generation = _loadGeneration.next();
     _loading = true;
     _loadError.reset();
     _rebuild();
@@ -188,14 +204,12 @@ QCoro::Task<> InviteCenterPage::_loadInviteMe() {
     std::exception_ptr failure;
     try {
         InviteMeData me = co_await repository->fetchInviteMe(token);
-        if (!self) co_return;
         if (_binder && _binder->isBinding()) {
             // One sheet, one binding: the binder has the pending code; this page looks again
             // when it has finished.
             _reloadAfterBinder = true;
         } else {
             std::optional<InviteMeData> bound = co_await _bindPendingInvite(token, me);
-            if (!self) co_return;
             if (bound) {
                 // A binding's answer may leave the code out; the one just read stays then.
                 if (bound->code.isEmpty()) bound->code = me.code;
@@ -207,12 +221,12 @@ QCoro::Task<> InviteCenterPage::_loadInviteMe() {
         failed = true;
         failure = std::current_exception();
     }
-    if (!self || generation != _loadGeneration) co_return;
+    if (!_loadGeneration.isCurrent(generation)) co_return;
     if (loaded) {
         _inviteMe = loaded;
         _inviter = loaded->inviter;
-        detachTask(_loadPolicyFallback(token), QStringLiteral("invite"));
-        detachTask(_loadSummary(token), QStringLiteral("invite"));
+        detachTask(this, _loadPolicyFallback(token), QStringLiteral("invite"));
+        detachTask(this, _loadSummary(token), QStringLiteral("invite"));
     }
     if (failed) {
         _loadError = ServerErrorCodes::reachMessage(failure).value_or(centerTexts().inviteLoadError());
@@ -223,8 +237,7 @@ QCoro::Task<> InviteCenterPage::_loadInviteMe() {
     _rebuild();
 }
 
-QCoro::Task<std::optional<InviteMeData>> InviteCenterPage::_bindPendingInvite(QString token, InviteMeData me) {
-    QPointer<InviteCenterPage> self(this);
+UiTask<std::optional<InviteMeData>> InviteCenterPage::_bindPendingInvite(QString token, InviteMeData me) {
     const std::shared_ptr<InviteRepository> repository = _repository;
     const std::optional<QString> pending = co_await PendingPersonalInviteStore::read();
     if (!pending) co_return std::nullopt;
@@ -232,30 +245,17 @@ QCoro::Task<std::optional<InviteMeData>> InviteCenterPage::_bindPendingInvite(QS
         co_await PendingPersonalInviteStore::clearIfMatches(*pending);
         co_return std::nullopt;
     }
-    if (!self) co_return std::nullopt;
     // A link alone never binds: the author says yes first, as on the entry page.
     const InviteAttributionCandidate candidate{*pending, InviteAttributionSource::fingerprint};
     const std::optional<bool> answer = co_await showInviteAttributionSheet(candidate, this);
-    if (!self) co_return std::nullopt;
     if (answer != true) {
         co_await PendingPersonalInviteStore::clearIfMatches(*pending);
         co_return std::nullopt;
     }
-    std::exception_ptr failure;
-    try {
-        InviteMeData bound = co_await repository->setInviter(token, *pending, QStringLiteral("deep_link"));
-        co_await PendingPersonalInviteStore::clearIfMatches(*pending);
-        co_return bound;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A refusal no later attempt can change drops the code; anything else keeps it.
-    if (isFinalInviterRefusal(failure)) co_await PendingPersonalInviteStore::clearIfMatches(*pending);
-    co_return std::nullopt;
+    co_return co_await bindPendingInviter(repository, token, *pending);
 }
 
-QCoro::Task<> InviteCenterPage::_loadPolicy() {
-    QPointer<InviteCenterPage> self(this);
+UiTask<> InviteCenterPage::_loadPolicy() {
     const std::shared_ptr<InviteRepository> repository = _repository;
     _loadingPolicy = true;
     _policyFailed = false;
@@ -265,7 +265,6 @@ QCoro::Task<> InviteCenterPage::_loadPolicy() {
         policy = co_await repository->fetchRewardPolicy();
     } catch (...) {
     }
-    if (!self) co_return;
     if (policy) {
         _policy = policy;
     } else {
@@ -275,9 +274,8 @@ QCoro::Task<> InviteCenterPage::_loadPolicy() {
     _rebuild();
 }
 
-QCoro::Task<> InviteCenterPage::_loadPolicyFallback(QString token) {
+UiTask<> InviteCenterPage::_loadPolicyFallback(QString token) {
     if (token.isEmpty()) co_return;
-    QPointer<InviteCenterPage> self(this);
     const std::shared_ptr<InviteRepository> repository = _repository;
     std::optional<InviteRewardProgressData> progress;
     try {
@@ -285,24 +283,22 @@ QCoro::Task<> InviteCenterPage::_loadPolicyFallback(QString token) {
     } catch (...) {
     }
     // Only a policy still missing is filled.
-    if (!self || !progress || _policy) co_return;
+    if (!progress || _policy) co_return;
     _policy = progress->rewardPolicy;
     _rebuild();
 }
 
-QCoro::Task<> InviteCenterPage::_loadSummary(QString token) {
+UiTask<> InviteCenterPage::_loadSummary(QString token) {
     if (token.isEmpty()) co_return;
-    QPointer<InviteCenterPage> self(this);
     const std::shared_ptr<InviteRepository> repository = _repository;
-    const quint64 generation = _loadGeneration;
+    const quint64 generation = _loadGeneration.current();
     const std::optional<InviteRewardSummary> summary = co_await repository->fetchRewardSummary(token);
-    if (!self || !summary || generation != _loadGeneration) co_return;
+    if (!summary || !_loadGeneration.isCurrent(generation)) co_return;
     _summary = summary;
     _rebuild();
 }
 
-QCoro::Task<> InviteCenterPage::_bindInviter() {
-    QPointer<InviteCenterPage> self(this);
+UiTask<> InviteCenterPage::_bindInviter() {
     const std::shared_ptr<InviteRepository> repository = _repository;
     const QString text = TextRules::trim(_inviterEdit->text());
     if (text.isEmpty()) {
@@ -324,7 +320,6 @@ QCoro::Task<> InviteCenterPage::_bindInviter() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     _binding = false;
     if (!answer) {
         _bindError = _bindErrorText(failure);
@@ -340,8 +335,7 @@ QCoro::Task<> InviteCenterPage::_bindInviter() {
                                             : centerTexts().inviteBackfillSuccess());
 }
 
-QCoro::Task<> InviteCenterPage::_retryRewardSettlement() {
-    QPointer<InviteCenterPage> self(this);
+UiTask<> InviteCenterPage::_retryRewardSettlement() {
     const std::shared_ptr<InviteRepository> repository = _repository;
     const QString token = _session->accessToken().value_or(QString());
     if (token.isEmpty() || _retryingRewards) co_return;
@@ -352,7 +346,6 @@ QCoro::Task<> InviteCenterPage::_retryRewardSettlement() {
         status = co_await repository->retryInviteRewardSettlement(token);
     } catch (...) {
     }
-    if (!self) co_return;
     QString message;
     if (!status) {
         message = centerTexts().inviteCenterSettlementUnavailable();
@@ -423,7 +416,7 @@ QWidget *InviteCenterPage::_buildRuleCard() {
     } else if (_policyFailed && !_policy) {
         children << centerErrorLabel(t.inviteRewardPolicyLoadError(), QStringLiteral("invite-rule-error"));
         auto *retry = inviteButton(t.inviteRetry(), QStringLiteral("text"), QStringLiteral("invite-rule-retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(_loadPolicy(), QStringLiteral("invite")); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, _loadPolicy(), QStringLiteral("invite")); });
         children << inviteLeading(retry);
     } else if (_policy && !_policy->enabled) {
         children << invitePlainLabel(t.inviteRewardDisabled(), "bodySmall", QStringLiteral("invite-rule-disabled"));
@@ -492,7 +485,7 @@ QWidget *InviteCenterPage::_buildBackfillCard() {
         if (_inviterField) _inviterField->setErrorText(std::nullopt);
     };
     options.onSubmitted = [this](const QString &) {
-        if (!_binding) detachTask(_bindInviter(), QStringLiteral("invite"));
+        if (!_binding) detachTask(this, _bindInviter(), QStringLiteral("invite"));
     };
     auto *field = new InviteCodeField(_inviterEdit, options);
     _inviterEdit->show();
@@ -500,7 +493,7 @@ QWidget *InviteCenterPage::_buildBackfillCard() {
 
     auto *bind = inviteButton(t.inviteBackfillAction(), QStringLiteral("filled"), QStringLiteral("invite-backfill-action"));
     bind->setEnabled(!_binding);
-    connect(bind, &QPushButton::clicked, this, [this] { detachTask(_bindInviter(), QStringLiteral("invite")); });
+    connect(bind, &QPushButton::clicked, this, [this] { detachTask(this, _bindInviter(), QStringLiteral("invite")); });
     QWidget *action = bind;
     if (_binding) {
         // The button holds a small spinner while the binding runs.
@@ -559,7 +552,7 @@ QWidget *InviteCenterPage::_buildInviterCard() {
     }
     check->setProperty("stateIcon", _retryingRewards ? QStringLiteral("spinner") : icon);
     if (!icon.isEmpty()) sharedBindLineIcon(check, icon, [] { return centerScheme().primary; }, 18);
-    connect(check, &QPushButton::clicked, this, [this] { detachTask(_retryRewardSettlement(), QStringLiteral("invite")); });
+    connect(check, &QPushButton::clicked, this, [this] { detachTask(this, _retryRewardSettlement(), QStringLiteral("invite")); });
     auto *end = new QWidget;
     auto *line = new QHBoxLayout(end);
     line->setContentsMargins(0, 0, 0, 0);
@@ -594,7 +587,7 @@ QWidget *InviteCenterPage::_buildLoadErrorCard() {
     const AppLocalizations t = centerTexts();
     auto *retry = inviteButton(t.inviteRetry(), QStringLiteral("filled"), QStringLiteral("invite-center-retry"),
                                QStringLiteral("restart"));
-    connect(retry, &QPushButton::clicked, this, [this] { detachTask(_loadInviteMe(), QStringLiteral("invite")); });
+    connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, _loadInviteMe(), QStringLiteral("invite")); });
     return centerCard(QStringLiteral("invite-load-error-card"), t.inviteCenterTitle(),
                       {centerErrorLabel(_loadError.value_or(QString()), QStringLiteral("invite-center-error")),
                        inviteLeading(retry)});

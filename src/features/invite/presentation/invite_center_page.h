@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/invite/domain/invite_records.h"
 
 #include <QHash>
@@ -52,17 +54,17 @@ public:
     // own text without its first "Exception: ".
     static QString _bindErrorText(std::exception_ptr error);
 
-    QCoro::Task<> _loadInviteMe();
-    QCoro::Task<> _loadPolicy();
-    QCoro::Task<> _bindInviter();
-    QCoro::Task<> _retryRewardSettlement();
+    UiTask<> _loadInviteMe();
+    UiTask<> _loadPolicy();
+    UiTask<> _bindInviter();
+    UiTask<> _retryRewardSettlement();
 
 private:
-    QCoro::Task<> _loadPolicyFallback(QString token);
-    QCoro::Task<> _loadSummary(QString token);
+    UiTask<> _loadPolicyFallback(QString token);
+    UiTask<> _loadSummary(QString token);
     // The pending personal invite of a link, asked about before it binds; the data the
     // binding answers, when it bound.
-    QCoro::Task<std::optional<InviteMeData>> _bindPendingInvite(QString token, InviteMeData me);
+    UiTask<std::optional<InviteMeData>> _bindPendingInvite(QString token, InviteMeData me);
     void _onSessionChanged();
     void _scheduleAutoLoad();
     void _rebuild();
@@ -97,7 +99,7 @@ private:
     bool _reloadAfterBinder = false;
     bool _autoLoadScheduled = false;
     // Raised by every load and by a sign-out: an older load's answer is not stored.
-    quint64 _loadGeneration = 0;
+    AppGeneration _loadGeneration;
 
     SharedFeatureScaffold *_scaffold = nullptr;
     QLineEdit *_inviterEdit = nullptr;

@@ -2,7 +2,7 @@
 
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/invite/data/pending_personal_invite_store.h"
 #include "features/invite/domain/invite_session.h"
@@ -78,11 +78,10 @@ InviteEntryPage::InviteEntryPage(std::shared_ptr<InviteRepository> repository, s
     _session->addListener(this, [this] { _onSessionChanged(); });
     connectRetranslate(this, [this] { _retranslate(); });
     _retranslate();
-    detachTask(_resolveAndRoute(), QStringLiteral("invite"));
+    detachTask(this, _resolveAndRoute(), QStringLiteral("invite"));
 }
 
-QCoro::Task<> InviteEntryPage::_resolveAndRoute() {
-    QPointer<InviteEntryPage> self(this);
+UiTask<> InviteEntryPage::_resolveAndRoute() {
     const std::shared_ptr<InviteRepository> repository = _repository;
     const std::shared_ptr<InviteSession> session = _session;
     const QString code = TextRules::trim(_invite).toUpper();
@@ -96,11 +95,10 @@ QCoro::Task<> InviteEntryPage::_resolveAndRoute() {
             failed = true;
         }
         if (failed) {
-            if (self) self->_setError(ErrorKind::network);
+            _setError(ErrorKind::network);
             co_return;
         }
     }
-    if (!self) co_return;
     if (session->isRestoring()) {
         _waitingForSession = true;
         co_return;
@@ -115,7 +113,6 @@ QCoro::Task<> InviteEntryPage::_resolveAndRoute() {
     if (data->kind == QStringLiteral("community") && !communityId.isEmpty()) {
         if (!signedIn) {
             co_await PendingPersonalInviteStore::save(code);
-            if (!self) co_return;
         }
         const QString encodedCode = AppLocation::encodeQueryComponent(code);
         _go(QStringLiteral("/community/") + AppLocation::encodePathSegment(communityId) +
@@ -125,7 +122,6 @@ QCoro::Task<> InviteEntryPage::_resolveAndRoute() {
 
     if (!signedIn) {
         co_await PendingPersonalInviteStore::save(code);
-        if (!self) co_return;
         _go(QStringLiteral("/home"));
         co_return;
     }
@@ -136,14 +132,12 @@ QCoro::Task<> InviteEntryPage::_resolveAndRoute() {
         try {
             co_await PendingPersonalInviteStore::save(code);
             const InviteMeData me = co_await repository->fetchInviteMe(token);
-            if (!self) co_return;
             if (me.inviter) {
                 co_await PendingPersonalInviteStore::clearIfMatches(code);
             } else {
                 // The link alone never binds: the author confirms the inviter first.
                 const InviteAttributionCandidate candidate{code, InviteAttributionSource::fingerprint};
                 const std::optional<bool> answer = co_await showInviteAttributionSheet(candidate, this);
-                if (!self) co_return;
                 if (answer == true) {
                     const QString source = QStringLiteral("deep_link");
                     co_await repository->setInviter(token, code, source);
@@ -152,7 +146,6 @@ QCoro::Task<> InviteEntryPage::_resolveAndRoute() {
             }
         } catch (...) {
         }
-        if (!self) co_return;
     }
     _go(QStringLiteral("/invite"));
 }
@@ -160,14 +153,14 @@ QCoro::Task<> InviteEntryPage::_resolveAndRoute() {
 void InviteEntryPage::_onSessionChanged() {
     if (!_waitingForSession || _session->isRestoring()) return;
     _waitingForSession = false;
-    detachTask(_resolveAndRoute(), QStringLiteral("invite"));
+    detachTask(this, _resolveAndRoute(), QStringLiteral("invite"));
 }
 
 void InviteEntryPage::_retry() {
     _error.reset();
     _errorBox->hide();
     _spinner->show();
-    detachTask(_resolveAndRoute(), QStringLiteral("invite"));
+    detachTask(this, _resolveAndRoute(), QStringLiteral("invite"));
 }
 
 void InviteEntryPage::_setError(ErrorKind kind) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -33,7 +35,7 @@ public:
     bool isWaitingForSession() const { return _waitingForSession; }
 
 private:
-    QCoro::Task<> _resolveAndRoute();
+    UiTask<> _resolveAndRoute();
     void _onSessionChanged();
     void _retry();
     void _setError(ErrorKind kind);

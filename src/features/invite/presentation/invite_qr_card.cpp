@@ -1,7 +1,7 @@
 #include "features/invite/presentation/invite_qr_card.h"
 
 #include "app/platform/app_paths.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_snack_bar.h"
@@ -398,7 +398,7 @@ InviteQrCard::InviteQrCard(InviteQrCardInputs inputs, QWidget *parent) : QWidget
     inside->addWidget(_primarySpinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
     inside->addStretch(1);
     connect(_primary, &QPushButton::clicked, this, [this] {
-        if (!_sharing) detachTask(_shareImage(), QStringLiteral("invite"));
+        if (!_sharing) detachTask(this, _shareImage(), QStringLiteral("invite"));
     });
     row->addWidget(_primary, 2);
 
@@ -473,9 +473,8 @@ std::optional<QString> InviteQrCard::_writePrivateFile(const QByteArray &bytes, 
     return path;
 }
 
-QCoro::Task<> InviteQrCard::_shareImage() {
+UiTask<> InviteQrCard::_shareImage() {
     if (_sharing) co_return;
-    QPointer<InviteQrCard> self(this);
     _sharing = true;
     _updateControls();
     const InviteQrCardInputs inputs = _inputs;
@@ -508,12 +507,11 @@ QCoro::Task<> InviteQrCard::_shareImage() {
             };
             const QString name = QStringLiteral("invite_qr_%1.png").arg(QDateTime::currentMSecsSinceEpoch());
             const bool saved = co_await exportPngToDeviceImpl(*bytes, name, pick);
-            if (saved && self) AppSnackBar::show(self, AppLocalizations(LocalizationRuntime::current()).invitePosterSaved());
+            if (saved) AppSnackBar::show(this, AppLocalizations(LocalizationRuntime::current()).invitePosterSaved());
         }
     } catch (...) {
         failed = true;
     }
-    if (!self) co_return;
     if (failed) _showFailure();
     _sharing = false;
     _updateControls();

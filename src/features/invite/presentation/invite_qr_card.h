@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -114,7 +116,7 @@ public:
     bool isSharing() const { return _sharing; }
     // The poster as a PNG at three times its size; nothing when there is no poster to capture.
     std::optional<QByteArray> _capturePng() const;
-    QCoro::Task<> _shareImage();
+    UiTask<> _shareImage();
 
 protected:
     // The poster takes the card's width up to its own maximum, at 4 : 5.

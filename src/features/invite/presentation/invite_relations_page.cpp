@@ -1,7 +1,7 @@
 #include "features/invite/presentation/invite_relations_page.h"
 
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/invite/domain/invite_session.h"
@@ -49,7 +49,7 @@ InviteRelationsPage::InviteRelationsPage(std::shared_ptr<InviteRepository> repos
         _buildBody();
     });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _buildBody(); });
-    detachTask(_loadFirstPage(), QStringLiteral("invite"));
+    detachTask(this, _loadFirstPage(), QStringLiteral("invite"));
 }
 
 void InviteRelationsPage::_buildScaffold() {
@@ -59,12 +59,12 @@ void InviteRelationsPage::_buildScaffold() {
     layout->addWidget(_scaffold);
     // Pulling the list down has no counterpart here: the bar's refresh button and F5 load it again.
     auto *refresh = _scaffold->addAction(QStringLiteral("invite-relations-refresh"), QStringLiteral("restart"),
-                                         [this] { detachTask(_loadFirstPage(), QStringLiteral("invite")); });
+                                         [this] { detachTask(this, _loadFirstPage(), QStringLiteral("invite")); });
     connectRetranslate(refresh, [refresh] { SharedFeatureScaffold::setActionLabel(refresh, appText(QStringLiteral("retry"))); });
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
     f5->setContext(Qt::WindowShortcut);
     connect(f5, &QShortcut::activated, this, [this] {
-        if (isVisible()) detachTask(_loadFirstPage(), QStringLiteral("invite"));
+        if (isVisible()) detachTask(this, _loadFirstPage(), QStringLiteral("invite"));
     });
     connect(_scaffold->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _handleScroll(); });
 }
@@ -108,17 +108,16 @@ bool InviteRelationsPage::_keeps(const QString &filter, const InviteRelationItem
     return true;
 }
 
-QCoro::Task<InviteRelationsPageData> InviteRelationsPage::_fetchPage(int page) {
+UiTask<InviteRelationsPageData> InviteRelationsPage::_fetchPage(int page) {
     const QString token = _session->accessToken().value_or(QString());
     if (token.isEmpty()) throw AppException(QStringLiteral("bad_state"), QStringLiteral("Missing access token."));
     const std::shared_ptr<InviteRepository> repository = _repository;
     co_return co_await repository->fetchInviteRelations(token, page);
 }
 
-QCoro::Task<> InviteRelationsPage::_loadFirstPage() {
-    QPointer<InviteRelationsPage> self(this);
+UiTask<> InviteRelationsPage::_loadFirstPage() {
     if (_session->accessToken().value_or(QString()).isEmpty()) {
-        ++_generation;
+        _generation.invalidate();
         _items.clear();
         _loading = false;
         _loadingMore = false;
@@ -126,7 +125,7 @@ QCoro::Task<> InviteRelationsPage::_loadFirstPage() {
         _buildBody();
         co_return;
     }
-    const quint64 generation = ++_generation;
+    const quint64 generation = _generation.next();
     _loading = true;
     _loadingMore = false;
     _page = 1;
@@ -138,7 +137,7 @@ QCoro::Task<> InviteRelationsPage::_loadFirstPage() {
         answer = co_await _fetchPage(1);
     } catch (...) {
     }
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     if (answer) {
         _items = answer->items;
         _page = 2;
@@ -150,10 +149,9 @@ QCoro::Task<> InviteRelationsPage::_loadFirstPage() {
     _buildBody();
 }
 
-QCoro::Task<> InviteRelationsPage::_loadMore() {
+UiTask<> InviteRelationsPage::_loadMore() {
     if (_loading || _loadingMore || !_hasMore) co_return;
-    QPointer<InviteRelationsPage> self(this);
-    const quint64 generation = _generation;
+    const quint64 generation = _generation.current();
     _loadingMore = true;
     _error.reset();
     _updateFooter();
@@ -162,10 +160,9 @@ QCoro::Task<> InviteRelationsPage::_loadMore() {
         answer = co_await _fetchPage(_page);
     } catch (...) {
     }
-    if (!self) co_return;
     // A refresh came meanwhile: this page belongs to the old list, and the refresh has
     // already cleared the flag (a newer further page may be running under it now).
-    if (generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _loadingMore = false;
     if (!answer) {
         _error = relationsTexts().inviteLoadError();
@@ -189,7 +186,7 @@ QCoro::Task<> InviteRelationsPage::_loadMore() {
 
 void InviteRelationsPage::_handleScroll() {
     QScrollBar *bar = _scaffold->scrollArea()->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - loadMoreDistance) detachTask(_loadMore(), QStringLiteral("invite"));
+    if (bar->value() >= bar->maximum() - loadMoreDistance) detachTask(this, _loadMore(), QStringLiteral("invite"));
 }
 
 void InviteRelationsPage::_push(const QString &route, const QHash<QString, QString> &parameters,
@@ -231,7 +228,7 @@ void InviteRelationsPage::_updateFooter() {
     } else {
         auto *more = inviteButton(relationsTexts().inviteRelationsLoadMore(), QStringLiteral("tonal"),
                                      QStringLiteral("invite-relations-load-more"));
-        connect(more, &QPushButton::clicked, this, [this] { detachTask(_loadMore(), QStringLiteral("invite")); });
+        connect(more, &QPushButton::clicked, this, [this] { detachTask(this, _loadMore(), QStringLiteral("invite")); });
         layout->addWidget(more, 0, Qt::AlignHCenter);
     }
 }
@@ -272,7 +269,7 @@ void InviteRelationsPage::_buildBody() {
         error->setStyleSheet(QStringLiteral("color: %1;").arg(relationsScheme().error.name()));
         auto *retry = inviteButton(t.inviteRetry(), QStringLiteral("filled"), QStringLiteral("invite-relations-retry"),
                                       QStringLiteral("restart"));
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(_loadFirstPage(), QStringLiteral("invite")); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, _loadFirstPage(), QStringLiteral("invite")); });
         auto *card = new SharedFeatureSectionCard(t.inviteRelationsTitle(), nullptr, {error, inviteLeading(retry)});
         card->setObjectName(QStringLiteral("invite-relations-error-card"));
         column->addWidget(card);

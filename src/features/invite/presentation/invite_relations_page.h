@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/invite/domain/invite_records.h"
 
 #include <QList>
@@ -55,9 +57,9 @@ public:
     // Whether the filter keeps the invitation.
     static bool _keeps(const QString &filter, const InviteRelationItem &item);
 
-    QCoro::Task<> _loadFirstPage();
-    QCoro::Task<> _loadMore();
-    QCoro::Task<InviteRelationsPageData> _fetchPage(int page);
+    UiTask<> _loadFirstPage();
+    UiTask<> _loadMore();
+    UiTask<InviteRelationsPageData> _fetchPage(int page);
     void _handleScroll();
 
 private:
@@ -79,7 +81,7 @@ private:
     std::optional<QString> _error;
     QString _filter = QStringLiteral("all");
     // Raised by every first page: a further page asked for before it is dropped.
-    quint64 _generation = 0;
+    AppGeneration _generation;
 
     SharedFeatureScaffold *_scaffold = nullptr;
     QPointer<QVBoxLayout> _cards;

@@ -1,6 +1,6 @@
 #include "features/invite/presentation/invite_reward_sheet.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/invite/data/invite_repository.h"
@@ -134,18 +134,17 @@ void InviteRewardSheetContent::_retry() {
     _state = State::loading;
     _policy.reset();
     _rebuild();
-    detachTask(_fetch(++_generation), QStringLiteral("invite"));
+    detachTask(this, _fetch(_generation.next()), QStringLiteral("invite"));
 }
 
-QCoro::Task<> InviteRewardSheetContent::_fetch(quint64 generation) {
-    QPointer<InviteRewardSheetContent> self(this);
+UiTask<> InviteRewardSheetContent::_fetch(quint64 generation) {
     const std::shared_ptr<InviteRepository> repository = _repository;
     std::optional<InviteRewardPolicy> policy;
     try {
         if (repository) policy = co_await repository->fetchRewardPolicy();
     } catch (...) {
     }
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _policy = policy;
     if (!policy) {
         _state = State::failed;

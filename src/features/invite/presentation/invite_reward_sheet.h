@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/invite/domain/invite_records.h"
 
 #include <QList>
@@ -54,14 +56,14 @@ public:
     void _retry();
 
 private:
-    QCoro::Task<> _fetch(quint64 generation);
+    UiTask<> _fetch(quint64 generation);
     void _rebuild();
     static QLabel *_hint(const QString &text, QWidget *parent);
 
     std::shared_ptr<InviteRepository> _repository;
     State _state = State::loading;
     std::optional<InviteRewardPolicy> _policy;
-    quint64 _generation = 0;
+    AppGeneration _generation;
     QWidget *_body = nullptr;
 };
 

@@ -2,7 +2,7 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_snack_bar.h"
@@ -81,7 +81,7 @@ InviteSharePage::InviteSharePage(InviteSharePageInputs inputs, QWidget *parent)
     }
     _inputs.session->addListener(this, [this] {
         if (!_inputs.session->isAuthenticated()) {
-            ++_generation;
+            _generation.invalidate();
             _inviteMe.reset();
             _communityShareCode.reset();
             _shareCodeError.reset();
@@ -94,7 +94,7 @@ InviteSharePage::InviteSharePage(InviteSharePageInputs inputs, QWidget *parent)
         _scaffold->setTitle(shareTexts().inviteShareTitle());
         _rebuild();
     });
-    if (_inputs.session->isAuthenticated()) detachTask(_loadData(), QStringLiteral("invite"));
+    if (_inputs.session->isAuthenticated()) detachTask(this, _loadData(), QStringLiteral("invite"));
 }
 
 bool InviteSharePage::_isCommunityMode() const { return !trimmed(_inputs.communityId).isEmpty(); }
@@ -166,11 +166,10 @@ QString InviteSharePage::_posterCommunityName() const {
     return shareTexts().inviteShareCommunityFallback();
 }
 
-QCoro::Task<> InviteSharePage::_loadData() {
-    QPointer<InviteSharePage> self(this);
-    const quint64 generation = ++_generation;
+UiTask<> InviteSharePage::_loadData() {
+    const quint64 generation = _generation.next();
     co_await _loadInviteMe();
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     const QString community = trimmed(_inputs.communityId);
     const QString token = _inputs.session->accessToken().value_or(QString());
     if (community.isEmpty() || token.isEmpty()) co_return;
@@ -184,7 +183,7 @@ QCoro::Task<> InviteSharePage::_loadData() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     if (code) {
         _communityShareCode = code;
     } else {
@@ -193,9 +192,8 @@ QCoro::Task<> InviteSharePage::_loadData() {
     _rebuild();
 }
 
-QCoro::Task<> InviteSharePage::_loadInviteMe() {
-    QPointer<InviteSharePage> self(this);
-    const quint64 generation = _generation;
+UiTask<> InviteSharePage::_loadInviteMe() {
+    const quint64 generation = _generation.current();
     const QString token = _inputs.session->accessToken().value_or(QString());
     if (token.isEmpty()) {
         _error.reset();
@@ -213,7 +211,7 @@ QCoro::Task<> InviteSharePage::_loadInviteMe() {
         me = co_await repository->fetchInviteMe(token);
     } catch (...) {
     }
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     if (me) {
         _inviteMe = me;
     } else {
@@ -223,23 +221,22 @@ QCoro::Task<> InviteSharePage::_loadInviteMe() {
     _rebuild();
 }
 
-QCoro::Task<> InviteSharePage::_copyToClipboard(QString text, QString snack) {
-    QPointer<InviteSharePage> self(this);
+UiTask<> InviteSharePage::_copyToClipboard(QString text, QString snack) {
     const std::shared_ptr<AppClipboardService> clipboard = _inputs.clipboard;
     if (!clipboard) co_return;
     co_await clipboard->copyText(text);
-    if (self) AppSnackBar::show(self, snack);
+    AppSnackBar::show(this, snack);
 }
 
 void InviteSharePage::_copyDownloadLink() {
     const QString link = _effectiveLink();
     if (link.isEmpty()) return;
-    detachTask(_copyToClipboard(link, shareTexts().inviteShareLinkCopied()), QStringLiteral("invite"));
+    detachTask(this, _copyToClipboard(link, shareTexts().inviteShareLinkCopied()), QStringLiteral("invite"));
 }
 
 void InviteSharePage::_copyInviteCode(const QString &code) {
     if (TextRules::trim(code).isEmpty()) return;
-    detachTask(_copyToClipboard(code, shareTexts().inviteShareCodeCopied()), QStringLiteral("invite"));
+    detachTask(this, _copyToClipboard(code, shareTexts().inviteShareCodeCopied()), QStringLiteral("invite"));
 }
 
 void InviteSharePage::_scheduleAutoLoad() {
@@ -248,7 +245,7 @@ void InviteSharePage::_scheduleAutoLoad() {
     QTimer::singleShot(0, this, [this] {
         _autoLoadScheduled = false;
         if (_inputs.session->isAuthenticated() && !_inviteMe && !_error && !_loading) {
-            detachTask(_loadData(), QStringLiteral("invite"));
+            detachTask(this, _loadData(), QStringLiteral("invite"));
         }
     });
 }
@@ -274,7 +271,7 @@ QWidget *InviteSharePage::_buildSignedIn() {
     if (_error && !_inviteMe) {
         auto *retry = inviteButton(t.inviteRetry(), QStringLiteral("filled"), QStringLiteral("invite-share-retry"),
                                    QStringLiteral("restart"));
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(_loadData(), QStringLiteral("invite")); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, _loadData(), QStringLiteral("invite")); });
         auto *card = new SharedFeatureSectionCard(t.inviteShareTitle(), nullptr,
                                                   {shareErrorLabel(*_error, QStringLiteral("invite-share-error")),
                                                    inviteLeading(retry)});
@@ -374,7 +371,7 @@ QWidget *InviteSharePage::_buildGuest() {
     const QString link = siteLink.value_or(QString());
     copy->setEnabled(siteLink.has_value());
     const auto copyLink = [this, link] {
-        if (!link.isEmpty()) detachTask(_copyToClipboard(link, appText(QStringLiteral("copied"))), QStringLiteral("invite"));
+        if (!link.isEmpty()) detachTask(this, _copyToClipboard(link, appText(QStringLiteral("copied"))), QStringLiteral("invite"));
     };
     connect(copy, &QToolButton::clicked, this, copyLink);
     auto *icon = inviteLineIcon(QStringLiteral("link"));

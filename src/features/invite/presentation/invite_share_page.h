@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/invite/domain/invite_records.h"
 #include "features/invite/domain/invite_share_links.h"
 
@@ -58,11 +60,11 @@ public:
     // The target is not one this page can link to.
     bool isUnsupported() const { return !_publicLink(QString()).has_value(); }
 
-    QCoro::Task<> _loadData();
+    UiTask<> _loadData();
 
 private:
-    QCoro::Task<> _loadInviteMe();
-    QCoro::Task<> _copyToClipboard(QString text, QString snack);
+    UiTask<> _loadInviteMe();
+    UiTask<> _copyToClipboard(QString text, QString snack);
     void _copyDownloadLink();
     void _copyInviteCode(const QString &code);
     void _rebuild();
@@ -82,7 +84,7 @@ private:
     std::optional<QString> _error;
     bool _autoLoadScheduled = false;
     // Raised by every load and by a sign-out: an older answer is not stored.
-    quint64 _generation = 0;
+    AppGeneration _generation;
     SharedFeatureScaffold *_scaffold = nullptr;
 };
 

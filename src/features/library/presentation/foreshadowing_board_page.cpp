@@ -5,6 +5,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
@@ -199,11 +200,11 @@ ForeshadowingBoardPage::ForeshadowingBoardPage(std::shared_ptr<StoryRepository> 
     _refreshButton->setAccessibleName(boardText(MessageKeys::foreshadowingRefresh));
     _refreshButton->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_refreshButton, QStringLiteral("restart"), [] { return SharedSchemeColors::current().onSurface; }, 20);
-    connect(_refreshButton, &QToolButton::clicked, this, [this] { detachTask(_refresh(), boardSource); });
+    connect(_refreshButton, &QToolButton::clicked, this, [this] { detachTask(this, _refresh(), boardSource); });
     row->addWidget(_refreshButton);
     outer->addWidget(bar);
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(refreshKey, &QShortcut::activated, this, [this] { detachTask(_refresh(), boardSource); });
+    connect(refreshKey, &QShortcut::activated, this, [this] { detachTask(this, _refresh(), boardSource); });
 
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(QStringLiteral("foreshadowing-board-scroll"));
@@ -218,7 +219,7 @@ void ForeshadowingBoardPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (_started) return;
     _started = true;
-    detachTask(_refresh(), boardSource);
+    detachTask(this, _refresh(), boardSource);
 }
 
 void ForeshadowingBoardPage::_restoreGuideDismissed() {
@@ -236,9 +237,8 @@ void ForeshadowingBoardPage::_dismissGuide() {
     }
 }
 
-QCoro::Task<> ForeshadowingBoardPage::_refresh() {
-    const QPointer<ForeshadowingBoardPage> self(this);
-    const quint64 generation = ++_generation;
+UiTask<> ForeshadowingBoardPage::_refresh() {
+    const quint64 generation = _generation.next();
     _state = LoadState::loading;
     _rebuild();
     std::optional<ForeshadowingBoardData> data;
@@ -248,9 +248,8 @@ QCoro::Task<> ForeshadowingBoardPage::_refresh() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     // A newer load runs: its result is the one shown.
-    if (generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     if (failure) {
         reportDetachedFailure(failure, boardSource);
         _state = LoadState::failed;
@@ -487,10 +486,10 @@ QWidget *ForeshadowingBoardPage::_buildCard(const ForeshadowingBoardData &data, 
         auto *paidOff = sharedAppButton(boardText(MessageKeys::foreshadowingMarkPaidOff), QStringLiteral("foreshadowing-paid-off-") + entry.id,
                                     QStringLiteral("tonal"), card);
         connect(abandon, &QPushButton::clicked, this, [self, entry] {
-            if (self) detachTask(self->_abandon(entry), boardSource);
+            if (self) detachTask(self, self->_abandon(entry), boardSource);
         });
         connect(paidOff, &QPushButton::clicked, this, [self, entry] {
-            if (self) detachTask(self->_markPaidOff(entry), boardSource);
+            if (self) detachTask(self, self->_markPaidOff(entry), boardSource);
         });
         actions->addWidget(abandon);
         actions->addWidget(paidOff);
@@ -498,7 +497,7 @@ QWidget *ForeshadowingBoardPage::_buildCard(const ForeshadowingBoardData &data, 
         auto *reopen = sharedAppButton(boardText(MessageKeys::foreshadowingReopen), QStringLiteral("foreshadowing-reopen-") + entry.id,
                                    QStringLiteral("text"), card);
         connect(reopen, &QPushButton::clicked, this, [self, entry] {
-            if (self) detachTask(self->_reopen(entry), boardSource);
+            if (self) detachTask(self, self->_reopen(entry), boardSource);
         });
         actions->addWidget(reopen);
     }
@@ -506,8 +505,7 @@ QWidget *ForeshadowingBoardPage::_buildCard(const ForeshadowingBoardData &data, 
     return card;
 }
 
-QCoro::Task<bool> ForeshadowingBoardPage::_save(ForeshadowingEntry entry, QString action) {
-    const QPointer<ForeshadowingBoardPage> self(this);
+UiTask<bool> ForeshadowingBoardPage::_save(ForeshadowingEntry entry, QString action) {
     const std::shared_ptr<StoryRepository> repository = _repository;
     std::exception_ptr failure;
     try {
@@ -515,7 +513,6 @@ QCoro::Task<bool> ForeshadowingBoardPage::_save(ForeshadowingEntry entry, QStrin
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return false;
     if (failure) {
         _showFailure(action, failure);
         co_return false;
@@ -529,46 +526,42 @@ void ForeshadowingBoardPage::_showFailure(const QString &action, std::exception_
                                       {{QStringLiteral("action"), action}, {QStringLiteral("error"), describeException(error)}}));
 }
 
-QCoro::Task<> ForeshadowingBoardPage::_markPaidOff(ForeshadowingEntry entry) {
-    const QPointer<ForeshadowingBoardPage> self(this);
+UiTask<> ForeshadowingBoardPage::_markPaidOff(ForeshadowingEntry entry) {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const QString action = boardText(MessageKeys::foreshadowingMarkPaidOff);
     QList<StoryChapter> chapters;
     try {
         chapters = co_await repository->listChapters(_workId);
     } catch (...) {
-        if (self) _showFailure(action, std::current_exception());
+        _showFailure(action, std::current_exception());
         co_return;
     }
-    if (!self) co_return;
     const std::optional<QString> chapterId = entry.payoff ? std::optional<QString>(entry.payoff->chapterId) : std::nullopt;
     const QString excerpt = entry.payoff ? entry.payoff->excerpt : QString();
     const std::optional<ForeshadowingPayoffDraft> draft = co_await ForeshadowingPayoffDialog::open(this, chapters, chapterId, excerpt);
-    if (!self || !draft) co_return;
+    if (!draft) co_return;
     ForeshadowingAnchor payoff;
     payoff.chapterId = draft->chapterId;
     payoff.excerpt = draft->excerpt;
     const ForeshadowingEntry paid = entry.copyWith(ForeshadowingStatus::paidOff, std::nullopt, payoff);
     if (!co_await _save(paid, action)) co_return;
-    if (self) co_await self->_refresh();
+    co_await _refresh();
 }
 
-QCoro::Task<> ForeshadowingBoardPage::_abandon(ForeshadowingEntry entry) {
-    const QPointer<ForeshadowingBoardPage> self(this);
+UiTask<> ForeshadowingBoardPage::_abandon(ForeshadowingEntry entry) {
     const std::optional<QString> reason = co_await ForeshadowingReasonDialog::open(this);
-    if (!self || !reason) co_return;
+    if (!reason) co_return;
     const ForeshadowingEntry abandoned = entry.copyWith(ForeshadowingStatus::abandoned, *reason);
     const QString action = boardText(MessageKeys::foreshadowingAbandon);
     if (!co_await _save(abandoned, action)) co_return;
-    if (self) co_await self->_refresh();
+    co_await _refresh();
 }
 
-QCoro::Task<> ForeshadowingBoardPage::_reopen(ForeshadowingEntry entry) {
-    const QPointer<ForeshadowingBoardPage> self(this);
+UiTask<> ForeshadowingBoardPage::_reopen(ForeshadowingEntry entry) {
     const ForeshadowingEntry planted = entry.copyWith(ForeshadowingStatus::planted);
     const QString action = boardText(MessageKeys::foreshadowingReopen);
     if (!co_await _save(planted, action)) co_return;
-    if (self) co_await self->_refresh();
+    co_await _refresh();
 }
 
 void ForeshadowingBoardPage::_goBack() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/library/application/foreshadowing_board_loader.h"
 
 #include <QPointer>
@@ -52,12 +54,12 @@ public:
     QToolButton *refreshButton() const { return _refreshButton; }
 
     // Loads anew at once (the progress shows until it ends); a newer load's result wins.
-    QCoro::Task<> _refresh();
+    UiTask<> _refresh();
     void _setFilter(ForeshadowingBoardFilter filter);
     void _dismissGuide();
-    QCoro::Task<> _markPaidOff(ForeshadowingEntry entry);
-    QCoro::Task<> _abandon(ForeshadowingEntry entry);
-    QCoro::Task<> _reopen(ForeshadowingEntry entry);
+    UiTask<> _markPaidOff(ForeshadowingEntry entry);
+    UiTask<> _abandon(ForeshadowingEntry entry);
+    UiTask<> _reopen(ForeshadowingEntry entry);
     // "Chapter 3 Title · located" for the anchor; empty without one.
     static QString _anchorLabel(const ForeshadowingBoardData &data, const std::optional<ForeshadowingAnchor> &anchor);
     static bool _matchesFilter(ForeshadowingBoardFilter filter, const ForeshadowingEntry &entry);
@@ -76,7 +78,7 @@ private:
     QWidget *_buildAudit(const QList<ForeshadowingAuditItem> &items);
     QWidget *_buildFilter(const QList<ForeshadowingEntry> &entries);
     QWidget *_buildCard(const ForeshadowingBoardData &data, const ForeshadowingEntry &entry);
-    QCoro::Task<bool> _save(ForeshadowingEntry entry, QString action);
+    UiTask<bool> _save(ForeshadowingEntry entry, QString action);
     void _showFailure(const QString &action, std::exception_ptr error);
     void _goBack();
 
@@ -90,7 +92,7 @@ private:
     ForeshadowingBoardFilter _filter = ForeshadowingBoardFilter::all;
     LoadState _state = LoadState::loading;
     QString _failure;
-    quint64 _generation = 0;
+    AppGeneration _generation;
     std::optional<ForeshadowingBoardData> _data;
     QToolButton *_refreshButton = nullptr;
     QScrollArea *_scroll = nullptr;

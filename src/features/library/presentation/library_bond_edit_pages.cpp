@@ -340,7 +340,7 @@ QCoro::Task<> LibraryBondEventEditPage::_save() {
     const QPointer<BondEventInspectorSheet> inspector = _inspector;
     if (!inspector) co_return;
     // The inspector validates, writes and shows its own failures.
-    QCoro::Task<bool> saving = inspector->save();
+    UiTask<bool> saving = inspector->save();
     const bool saved = co_await std::move(saving);
     if (saved && self) self->closeSaved();
 }

@@ -583,13 +583,13 @@ QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorStat
         menu->addSeparator();
     }
     add(QStringLiteral("cut"), appText(QStringLiteral("cut")), [view] {
-        if (view) detachTask(view->cutSelection(), annotationsTaskSource);
+        if (view) detachTask(view, view->cutSelection(), annotationsTaskSource);
     });
     add(QStringLiteral("copy"), appText(QStringLiteral("copy")), [view] {
-        if (view) detachTask(view->copySelection(), annotationsTaskSource);
+        if (view) detachTask(view, view->copySelection(), annotationsTaskSource);
     });
     add(QStringLiteral("paste"), appText(QStringLiteral("paste")), [view] {
-        if (view) detachTask(view->pasteClipboard(), annotationsTaskSource);
+        if (view) detachTask(view, view->pasteClipboard(), annotationsTaskSource);
     });
     if (_writingAids) _writingAids->addAiContextAction(menu, state, std::move(close), true);
     if (collapsed) return menu;

@@ -1,6 +1,6 @@
 #include "features/library/presentation/library_events_page.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "data/database/story_chapters_table.h"
 #include "features/library/presentation/library_labels.h"
@@ -148,7 +148,7 @@ LibraryEventsPage::LibraryEventsPage(std::shared_ptr<StoryWorkspaceRepository> r
     center->addWidget(bar, 0, Qt::AlignCenter);
     center->addStretch(1);
     _show(progress, Shown::loading);
-    detachTask(_run(), QStringLiteral("library-events"));
+    detachTask(this, _run(), QStringLiteral("library-events"));
 }
 
 QList<EventTile *> LibraryEventsPage::tiles() const { return findChildren<EventTile *>(); }
@@ -172,8 +172,7 @@ QCoro::Task<LibraryEventFeed> LibraryEventsPage::_load(std::shared_ptr<StoryWork
     co_return feed;
 }
 
-QCoro::Task<> LibraryEventsPage::_run() {
-    const QPointer<LibraryEventsPage> self(this);
+UiTask<> LibraryEventsPage::_run() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
     const QString workId = _workId;
     LibraryEventFeed feed;
@@ -192,23 +191,22 @@ QCoro::Task<> LibraryEventsPage::_run() {
         }
         if (failure.isEmpty()) failure = describeException(error);
     }
-    if (!self) co_return;
     if (!failure.isEmpty()) {
-        auto *box = new QWidget(self);
+        auto *box = new QWidget(this);
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(32, 32, 32, 32);
-        self->_failure = eventLabel(failure, box, QStringLiteral("library-events-failure"), false);
-        self->_failure->setAlignment(Qt::AlignCenter);
+        _failure = eventLabel(failure, box, QStringLiteral("library-events-failure"), false);
+        _failure->setAlignment(Qt::AlignCenter);
         column->addStretch(1);
-        column->addWidget(self->_failure);
+        column->addWidget(_failure);
         column->addStretch(1);
-        self->_show(box, Shown::failed);
+        _show(box, Shown::failed);
     } else if (feed.events.isEmpty()) {
-        self->_show(self->_emptyState(), Shown::empty);
+        _show(_emptyState(), Shown::empty);
     } else {
-        self->_show(self->_list(feed), Shown::list);
+        _show(_list(feed), Shown::list);
     }
-    emit self->settled();
+    emit settled();
 }
 
 QWidget *LibraryEventsPage::_emptyState() {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/platform/ui_task.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -62,7 +64,7 @@ signals:
 
 private:
     static QCoro::Task<LibraryEventFeed> _load(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId);
-    QCoro::Task<> _run();
+    UiTask<> _run();
     void _show(QWidget *content, Shown shown);
     QWidget *_emptyState();
     QWidget *_list(const LibraryEventFeed &feed);

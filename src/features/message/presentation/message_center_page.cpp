@@ -1,7 +1,7 @@
 #include "features/message/presentation/message_center_page.h"
 
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/message/presentation/message_line_icons.h"
@@ -153,7 +153,7 @@ MessageCenterPage::MessageCenterPage(MessageScreenServices services, std::shared
     connect(_refresh, &QToolButton::clicked, this, [this] { refreshShownTab(); });
     row->addWidget(_refresh);
     _markAllRead = messageBarButton(QStringLiteral("message-center-mark-all-read"), bar);
-    connect(_markAllRead, &QToolButton::clicked, this, [this] { detachTask(_handleMarkAllRead(), QStringLiteral("message")); });
+    connect(_markAllRead, &QToolButton::clicked, this, [this] { detachTask(this, _handleMarkAllRead(), QStringLiteral("message")); });
     row->addWidget(_markAllRead);
     outer->addWidget(bar);
 
@@ -331,22 +331,20 @@ void MessageCenterPage::_retranslate() {
 
 void MessageCenterPage::refreshShownTab() {
     if (!_tabs) return;
-    if (auto *tab = qobject_cast<MessageListTab *>(_tabs->currentWidget())) detachTask(tab->refresh(), QStringLiteral("message"));
-    if (auto *tab = qobject_cast<MessagePrivateTab *>(_tabs->currentWidget())) detachTask(tab->refresh(), QStringLiteral("message"));
+    if (auto *tab = qobject_cast<MessageListTab *>(_tabs->currentWidget())) detachTask(tab, tab->refresh(), QStringLiteral("message"));
+    if (auto *tab = qobject_cast<MessagePrivateTab *>(_tabs->currentWidget())) detachTask(tab, tab->refresh(), QStringLiteral("message"));
 }
 
-QCoro::Task<> MessageCenterPage::_handleMarkAllRead() {
+UiTask<> MessageCenterPage::_handleMarkAllRead() {
     const QString userId = TextRules::trim(_identityId());
     if (userId.isEmpty() || !_services.unread) co_return;
-    const QPointer<MessageCenterPage> self(this);
     const std::shared_ptr<MessageUnreadNotifier> unread = _services.unread;
     co_await unread->markAllRead(messageTabType(_index));
-    if (!self) co_return;
-    ++self->_refreshSeed;
+    ++_refreshSeed;
     for (MessageType type : {MessageType::trend, MessageType::notification}) {
-        if (MessageListTab *tab = self->listTab(type)) tab->setRefreshSeed(self->_refreshSeed);
+        if (MessageListTab *tab = listTab(type)) tab->setRefreshSeed(_refreshSeed);
     }
-    if (MessagePrivateTab *tab = self->privateTab()) tab->setRefreshSeed(self->_refreshSeed);
+    if (MessagePrivateTab *tab = privateTab()) tab->setRefreshSeed(_refreshSeed);
 }
 
 void MessageCenterPage::_back() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/message/presentation/message_list_tab.h"
 #include "features/message/presentation/message_private_tab.h"
 
@@ -52,7 +53,7 @@ public:
     MessagePrivateTab *privateTab() const;
 
     // Marks the shown tab's type read on the server, then reloads every tab.
-    QCoro::Task<> _handleMarkAllRead();
+    UiTask<> _handleMarkAllRead();
     // Reloads the shown tab, as the refresh button and F5 do.
     void refreshShownTab();
 

@@ -4,7 +4,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/message/application/message_unread_notifier.h"
@@ -87,17 +87,16 @@ QList<MessageTile *> MessageListTab::tiles() const {
 void MessageListTab::setRefreshSeed(int seed) {
     if (seed == _refreshSeed) return;
     _refreshSeed = seed;
-    detachTask(_onRefresh(), QStringLiteral("message"));
+    detachTask(this, _onRefresh(), QStringLiteral("message"));
 }
 
-QCoro::Task<> MessageListTab::refresh() { co_await _onRefresh(); }
+UiTask<> MessageListTab::refresh() { co_await _onRefresh(); }
 
-void MessageListTab::_startLoad() { detachTask(_loadMessages(), QStringLiteral("message")); }
+void MessageListTab::_startLoad() { detachTask(this, _loadMessages(), QStringLiteral("message")); }
 
-QCoro::Task<> MessageListTab::_loadMessages(bool replace) {
-    const QPointer<MessageListTab> self(this);
+UiTask<> MessageListTab::_loadMessages(bool replace) {
     const std::shared_ptr<MessageRepository> repository = _services.repository;
-    const quint64 generation = _generation;
+    const quint64 generation = _generation.current();
     _loading = true;
     _render();
     if (!repository) co_return;
@@ -107,31 +106,31 @@ QCoro::Task<> MessageListTab::_loadMessages(bool replace) {
     query.type = _type;
     const MessagePage page = co_await repository->fetchMessages(query);
     // A reload since this request started owns the list now.
-    if (!self || self->_generation != generation) co_return;
-    self->_loading = false;
-    if (replace && page.failed && !self->_items.isEmpty()) {
+    if (!_generation.isCurrent(generation)) co_return;
+    _loading = false;
+    if (replace && page.failed && !_items.isEmpty()) {
         // What was shown stays; the author is told why it is not new.
-        self->_render();
-        AppSnackBar::show(self, ServerErrorCodes::reachMessage(page.failureCode).value_or(appText(MessageKeys::messageActionFailed)));
+        _render();
+        AppSnackBar::show(this, ServerErrorCodes::reachMessage(page.failureCode).value_or(appText(MessageKeys::messageActionFailed)));
         co_return;
     }
     if (replace) {
-        self->_items.clear();
-        self->_offset = 0;
-        self->_readMarkedOnOpen = false;
+        _items.clear();
+        _offset = 0;
+        _readMarkedOnOpen = false;
     }
-    self->_loadFailed = page.failed;
-    self->_failureCode = page.failureCode;
-    self->_items.append(page.items);
+    _loadFailed = page.failed;
+    _failureCode = page.failureCode;
+    _items.append(page.items);
     // A failed page is asked for again by "Load more": its place in the list stays.
-    if (!page.failed) self->_offset += pageSize;
-    self->_hasMore = page.failed || page.hasMore;
-    self->_render();
-    self->_markReadOnOpen();
+    if (!page.failed) _offset += pageSize;
+    _hasMore = page.failed || page.hasMore;
+    _render();
+    _markReadOnOpen();
 }
 
-QCoro::Task<> MessageListTab::_onRefresh() {
-    ++_generation;
+UiTask<> MessageListTab::_onRefresh() {
+    _generation.invalidate();
     co_await _loadMessages(true);
 }
 
@@ -198,8 +197,7 @@ QList<MessageSheetAction> MessageListTab::_sheetActions(const MessageItem &messa
     return actions;
 }
 
-QCoro::Task<> MessageListTab::_runAction(MessageItem message, MessageActionSpec spec) {
-    const QPointer<MessageListTab> self(this);
+UiTask<> MessageListTab::_runAction(MessageItem message, MessageActionSpec spec) {
     if (_runningIds.contains(message.id)) co_return;
     _runningIds.insert(message.id);
     _render();
@@ -208,41 +206,36 @@ QCoro::Task<> MessageListTab::_runAction(MessageItem message, MessageActionSpec 
     const QString userId = _trimmedUserId();
     try {
         const bool done = spec.perform ? co_await spec.perform() : false;
-        if (!self) co_return;
-        self->_runningIds.remove(message.id);
-        if (done) self->_handledIds.insert(message.id);
-        self->_render();
+        _runningIds.remove(message.id);
+        if (done) _handledIds.insert(message.id);
+        _render();
         if (!done) co_return;
         if (!userId.isEmpty() && !message.isRead && repository) {
             const bool marked = co_await repository->markAsRead(message.id, userId);
-            if (!self) co_return;
             if (marked) {
-                self->_patchRead(message.id);
-                self->_render();
+                _patchRead(message.id);
+                _render();
             }
         }
         if (unread) co_await unread->refresh();
     } catch (...) {
-        if (!self) co_return;
-        self->_runningIds.remove(message.id);
-        self->_render();
-        AppSnackBar::show(self, appText(MessageKeys::messageActionFailed));
+        _runningIds.remove(message.id);
+        _render();
+        AppSnackBar::show(this, appText(MessageKeys::messageActionFailed));
     }
 }
 
-QCoro::Task<> MessageListTab::_markRead(MessageItem message) {
+UiTask<> MessageListTab::_markRead(MessageItem message) {
     const QString userId = _trimmedUserId();
     if (userId.isEmpty() || TextRules::isBlank(message.id) || !_services.repository) co_return;
-    const QPointer<MessageListTab> self(this);
     const std::shared_ptr<MessageUnreadNotifier> unread = _services.unread;
     const bool marked = co_await _services.repository->markAsRead(message.id, userId);
-    if (!self) co_return;
     if (!marked) {
-        AppSnackBar::show(self, appText(MessageKeys::messageActionFailed));
+        AppSnackBar::show(this, appText(MessageKeys::messageActionFailed));
         co_return;
     }
-    self->_patchRead(message.id);
-    self->_render();
+    _patchRead(message.id);
+    _render();
     if (unread) co_await unread->refresh();
 }
 
@@ -255,7 +248,7 @@ void MessageListTab::_patchRead(const QString &id) {
 }
 
 void MessageListTab::_openMessage(const MessageItem &message) {
-    detachTask(_markRead(message), QStringLiteral("message"));
+    detachTask(this, _markRead(message), QStringLiteral("message"));
     if (!_services.routeResolver) return;
     const std::optional<MessageRouteTarget> target = _services.routeResolver->resolve(message);
     if (!target) return;
@@ -272,22 +265,20 @@ void MessageListTab::_openMessage(const MessageItem &message) {
     router->push(location);
 }
 
-QCoro::Task<> MessageListTab::_deleteWithConfirm(MessageItem message) {
-    const QPointer<MessageListTab> self(this);
+UiTask<> MessageListTab::_deleteWithConfirm(MessageItem message) {
     const bool confirmed = co_await confirmMessageDelete(this);
-    if (!self || !confirmed) co_return;
-    const QString userId = self->_trimmedUserId();
-    if (userId.isEmpty() || TextRules::isBlank(message.id) || !self->_services.repository) co_return;
-    const std::shared_ptr<MessageRepository> repository = self->_services.repository;
+    if (!confirmed) co_return;
+    const QString userId = _trimmedUserId();
+    if (userId.isEmpty() || TextRules::isBlank(message.id) || !_services.repository) co_return;
+    const std::shared_ptr<MessageRepository> repository = _services.repository;
     try {
         co_await repository->deleteMessage(message.id);
     } catch (...) {
-        if (self) AppSnackBar::show(self, appText(MessageKeys::messageDeleteFailed));
+        AppSnackBar::show(this, appText(MessageKeys::messageDeleteFailed));
         co_return;
     }
-    if (!self) co_return;
-    self->_items.removeIf([&message](const MessageItem &item) { return item.id == message.id; });
-    self->_render();
+    _items.removeIf([&message](const MessageItem &item) { return item.id == message.id; });
+    _render();
 }
 
 MessageTile *MessageListTab::_buildTile(const MessageAggregate &aggregate, bool unread) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/message/domain/message_aggregate.h"
 #include "features/message/domain/message_route_resolver.h"
 #include "features/message/presentation/message_presentation.h"
@@ -50,7 +52,7 @@ public:
     // A new seed reloads from the first page; the same seed does nothing.
     void setRefreshSeed(int seed);
     // Reloads from the first page; completes when the first page is in.
-    QCoro::Task<> refresh();
+    UiTask<> refresh();
 
     const QList<MessageItem> &items() const { return _items; }
     bool isLoading() const { return _loading; }
@@ -66,15 +68,15 @@ public:
 
 private:
     // `replace`: the first page takes the place of the list once it came; a failure keeps it.
-    QCoro::Task<> _loadMessages(bool replace = false);
+    UiTask<> _loadMessages(bool replace = false);
     void _startLoad();
-    QCoro::Task<> _onRefresh();
+    UiTask<> _onRefresh();
     void _onScroll(int value);
     void _markReadOnOpen();
-    QCoro::Task<> _runAction(MessageItem message, MessageActionSpec spec);
-    QCoro::Task<> _markRead(MessageItem message);
+    UiTask<> _runAction(MessageItem message, MessageActionSpec spec);
+    UiTask<> _markRead(MessageItem message);
     void _openMessage(const MessageItem &message);
-    QCoro::Task<> _deleteWithConfirm(MessageItem message);
+    UiTask<> _deleteWithConfirm(MessageItem message);
     void _patchRead(const QString &id);
     void _render();
     MessageTile *_buildTile(const MessageAggregate &aggregate, bool unread);
@@ -96,7 +98,7 @@ private:
     QSet<QString> _handledIds;
     QSet<QString> _runningIds;
     // A reload starts a new generation; answers of an older one are dropped.
-    quint64 _generation = 0;
+    AppGeneration _generation;
 
     QScrollArea *_scroll = nullptr;
 };

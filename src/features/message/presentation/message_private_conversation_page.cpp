@@ -3,7 +3,7 @@
 
 #include "app/navigation/app_auth_navigation.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/message/application/message_unread_notifier.h"
@@ -357,12 +357,12 @@ MessagePrivateConversationPage::MessagePrivateConversationPage(MessageScreenServ
     _refresh->setAutoRaise(true);
     _refresh->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_refresh, QStringLiteral("restart"), [this] { return SharedSchemeColors::of(this).onSurface; }, 20);
-    connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(_loadConversation(), QStringLiteral("message")); });
+    connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(this, _loadConversation(), QStringLiteral("message")); });
     barRow->addWidget(_refresh);
     outer->addWidget(bar);
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, [this] {
-        if (_refresh->isVisible()) detachTask(_loadConversation(), QStringLiteral("message"));
+        if (_refresh->isVisible()) detachTask(this, _loadConversation(), QStringLiteral("message"));
     });
 
     auto *body = new QWidget(this);
@@ -422,8 +422,8 @@ MessagePrivateConversationPage::MessagePrivateConversationPage(MessageScreenServ
         _composerError.reset();
         _render();
     });
-    connect(_composer, &ConversationComposer::sendRequested, this, [this] { detachTask(_sendMessage(), QStringLiteral("message")); });
-    connect(_send, &QPushButton::clicked, this, [this] { detachTask(_sendMessage(), QStringLiteral("message")); });
+    connect(_composer, &ConversationComposer::sendRequested, this, [this] { detachTask(this, _sendMessage(), QStringLiteral("message")); });
+    connect(_send, &QPushButton::clicked, this, [this] { detachTask(this, _sendMessage(), QStringLiteral("message")); });
 
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
         _retranslate();
@@ -435,7 +435,7 @@ MessagePrivateConversationPage::MessagePrivateConversationPage(MessageScreenServ
     });
     _retranslate();
     _render();
-    detachTask(_loadConversation(), QStringLiteral("message"));
+    detachTask(this, _loadConversation(), QStringLiteral("message"));
 }
 
 QString MessagePrivateConversationPage::_userId() const {
@@ -463,10 +463,9 @@ QList<ConversationBubble *> MessagePrivateConversationPage::bubbles() const {
     return _scroll->widget() ? _scroll->widget()->findChildren<ConversationBubble *>() : QList<ConversationBubble *>{};
 }
 
-QCoro::Task<> MessagePrivateConversationPage::_loadConversation() {
-    const QPointer<MessagePrivateConversationPage> self(this);
+UiTask<> MessagePrivateConversationPage::_loadConversation() {
     // The latest started load wins: an older answer is dropped.
-    const quint64 generation = ++_loadGeneration;
+    const quint64 generation = _loadGeneration.next();
     // A conversation with oneself is never shown, so it is neither loaded nor settled.
     if (!_isAuthenticated() || !_hasValidPeerId() || !_canMessagePeer() || !_services.repository) {
         _messages.clear();
@@ -482,22 +481,22 @@ QCoro::Task<> MessagePrivateConversationPage::_loadConversation() {
     std::exception_ptr failure;
     try {
         MessagePage page = co_await repository->fetchPrivateConversation(TextRules::trim(_peerId), conversationLimit);
-        if (!self || self->_loadGeneration != generation) co_return;
+        if (!_loadGeneration.isCurrent(generation)) co_return;
         QList<MessageItem> items = page.items;
         std::stable_sort(items.begin(), items.end(), [](const MessageItem &a, const MessageItem &b) { return a.created < b.created; });
-        self->_messages = items;
-        self->_render();
-        co_await self->_settleConversationRead();
+        _messages = items;
+        _render();
+        co_await _settleConversationRead();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->_loadGeneration != generation) co_return;
-    if (failure) self->_loadError = socialFailureText(failure, MessageKeys::messageConversationLoadFailed);
-    self->_loading = false;
-    self->_render();
+    if (!_loadGeneration.isCurrent(generation)) co_return;
+    if (failure) _loadError = socialFailureText(failure, MessageKeys::messageConversationLoadFailed);
+    _loading = false;
+    _render();
 }
 
-QCoro::Task<> MessagePrivateConversationPage::_settleConversationRead() {
+UiTask<> MessagePrivateConversationPage::_settleConversationRead() {
     const QString userId = _userId();
     const QString peer = TextRules::trim(_peerId);
     if (_readSettled || userId.isEmpty() || peer.isEmpty() || !_services.repository) co_return;
@@ -506,22 +505,19 @@ QCoro::Task<> MessagePrivateConversationPage::_settleConversationRead() {
     });
     if (!anyUnread) co_return;
     _readSettled = true;
-    const QPointer<MessagePrivateConversationPage> self(this);
     const std::shared_ptr<MessageRepository> repository = _services.repository;
     const std::shared_ptr<MessageUnreadNotifier> unread = _services.unread;
     const bool marked = co_await repository->markConversationRead(peer, userId);
-    if (!self) co_return;
     if (marked) {
         if (unread) co_await unread->refresh();
-        if (self) self->_applyReadLocally(userId);
+        _applyReadLocally(userId);
         co_return;
     }
-    const bool fallback = co_await self->_markLoadedInboundRead(userId);
-    if (self && !fallback) self->_readSettled = false;
+    const bool fallback = co_await _markLoadedInboundRead(userId);
+    if (!fallback) _readSettled = false;
 }
 
-QCoro::Task<bool> MessagePrivateConversationPage::_markLoadedInboundRead(QString userId) {
-    const QPointer<MessagePrivateConversationPage> self(this);
+UiTask<bool> MessagePrivateConversationPage::_markLoadedInboundRead(QString userId) {
     const std::shared_ptr<MessageRepository> repository = _services.repository;
     const std::shared_ptr<MessageUnreadNotifier> unread = _services.unread;
     const QList<MessageItem> snapshot = _messages;
@@ -530,11 +526,10 @@ QCoro::Task<bool> MessagePrivateConversationPage::_markLoadedInboundRead(QString
         if (message.id.isEmpty() || message.isRead || TextRules::trim(message.toId) != userId) continue;
         if (!co_await repository->markAsRead(message.id, userId)) co_return false;
         ++marked;
-        if (!self) co_return false;
     }
     if (marked == 0) co_return false;
     if (unread) co_await unread->refresh();
-    if (self) self->_applyReadLocally(userId);
+    _applyReadLocally(userId);
     co_return true;
 }
 
@@ -545,8 +540,7 @@ void MessagePrivateConversationPage::_applyReadLocally(const QString &userId) {
     _render();
 }
 
-QCoro::Task<> MessagePrivateConversationPage::_sendMessage() {
-    const QPointer<MessagePrivateConversationPage> self(this);
+UiTask<> MessagePrivateConversationPage::_sendMessage() {
     const QString text = TextRules::trim(_composer->toPlainText());
     if (!_isAuthenticated() || !_session->state().identity) {
         co_await openLoginRequiredPage(this);
@@ -566,40 +560,34 @@ QCoro::Task<> MessagePrivateConversationPage::_sendMessage() {
     std::exception_ptr failure;
     try {
         co_await repository->sendPrivateMessage(fromId, text, TextRules::trim(_peerId));
-        if (!self) co_return;
-        self->_composer->clear();
-        co_await self->_loadConversation();
-        if (!self) co_return;
-        AppSnackBar::show(self, appText(MessageKeys::messageConversationSendSuccess));
+        _composer->clear();
+        co_await _loadConversation();
+        AppSnackBar::show(this, appText(MessageKeys::messageConversationSendSuccess));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    if (failure) AppSnackBar::show(self, socialFailureText(failure, MessageKeys::messageConversationSendFailed));
-    self->_sending = false;
-    self->_render();
+    if (failure) AppSnackBar::show(this, socialFailureText(failure, MessageKeys::messageConversationSendFailed));
+    _sending = false;
+    _render();
 }
 
-QCoro::Task<> MessagePrivateConversationPage::_deleteMessage(MessageItem message) {
-    const QPointer<MessagePrivateConversationPage> self(this);
+UiTask<> MessagePrivateConversationPage::_deleteMessage(MessageItem message) {
     if (!co_await confirmMessageDelete(this)) co_return;
-    if (!self) co_return;
     const QString id = TextRules::trim(message.id);
-    if (self->_userId().isEmpty() || id.isEmpty() || !self->_services.repository) co_return;
-    const std::shared_ptr<MessageRepository> repository = self->_services.repository;
+    if (_userId().isEmpty() || id.isEmpty() || !_services.repository) co_return;
+    const std::shared_ptr<MessageRepository> repository = _services.repository;
     bool failed = false;
     try {
         co_await repository->deleteMessage(id);
     } catch (...) {
         failed = true;
     }
-    if (!self) co_return;
     if (failed) {
-        AppSnackBar::show(self, appText(MessageKeys::messageDeleteFailed));
+        AppSnackBar::show(this, appText(MessageKeys::messageDeleteFailed));
         co_return;
     }
-    self->_messages.removeIf([&id](const MessageItem &each) { return TextRules::trim(each.id) == id; });
-    self->_render();
+    _messages.removeIf([&id](const MessageItem &each) { return TextRules::trim(each.id) == id; });
+    _render();
 }
 
 QList<MessageSheetAction> MessagePrivateConversationPage::_bubbleActions(const MessageItem &message) {
@@ -708,7 +696,7 @@ void MessagePrivateConversationPage::_render() {
         showPanel(_buildStatePanel(appText(QStringLiteral("communityRetryTitle")), *_loadError,
                                    appText(QStringLiteral("communityRetryAction")),
                                    [self] {
-                                       if (self) detachTask(self->_loadConversation(), QStringLiteral("message"));
+                                       if (self) detachTask(self, self->_loadConversation(), QStringLiteral("message"));
                                    },
                                    QStringLiteral("message-conversation-retry")));
         return;

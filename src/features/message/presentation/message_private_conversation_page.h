@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/message/presentation/message_list_tab.h"
 
 #include <QPlainTextEdit>
@@ -107,9 +109,9 @@ public:
     QList<ConversationBubble *> bubbles() const;
     QString titleText() const;
 
-    QCoro::Task<> _loadConversation();
-    QCoro::Task<> _sendMessage();
-    QCoro::Task<> _deleteMessage(MessageItem message);
+    UiTask<> _loadConversation();
+    UiTask<> _sendMessage();
+    UiTask<> _deleteMessage(MessageItem message);
     QList<MessageSheetAction> _bubbleActions(const MessageItem &message);
     void _showBubbleActions(const MessageItem &message);
     QString _resolveTitle() const;
@@ -118,8 +120,8 @@ public:
     bool _isAuthenticated() const;
 
 private:
-    QCoro::Task<> _settleConversationRead();
-    QCoro::Task<bool> _markLoadedInboundRead(QString userId);
+    UiTask<> _settleConversationRead();
+    UiTask<bool> _markLoadedInboundRead(QString userId);
     void _applyReadLocally(const QString &userId);
     void _openLogin();
     QString _userId() const;
@@ -143,7 +145,7 @@ private:
     std::optional<QString> _composerError;
     bool _readSettled = false;
     // Every load starts a new generation; an older load's answer is dropped.
-    quint64 _loadGeneration = 0;
+    AppGeneration _loadGeneration;
 
     QLabel *_title = nullptr;
     QToolButton *_refresh = nullptr;

@@ -3,7 +3,7 @@
 
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/message/application/message_unread_notifier.h"
@@ -60,12 +60,12 @@ QList<MessageTile *> MessagePrivateTab::tiles() const {
 void MessagePrivateTab::setRefreshSeed(int seed) {
     if (seed == _refreshSeed) return;
     _refreshSeed = seed;
-    detachTask(_onRefresh(), QStringLiteral("message"));
+    detachTask(this, _onRefresh(), QStringLiteral("message"));
 }
 
-QCoro::Task<> MessagePrivateTab::refresh() { co_await _onRefresh(); }
+UiTask<> MessagePrivateTab::refresh() { co_await _onRefresh(); }
 
-void MessagePrivateTab::_startLoad() { detachTask(_loadConversations(), QStringLiteral("message")); }
+void MessagePrivateTab::_startLoad() { detachTask(this, _loadConversations(), QStringLiteral("message")); }
 
 void MessagePrivateTab::_merge(const QList<MessageConversation> &page) {
     // An overlapping page lists a peer again: one row per peer, the newest kept (on equal
@@ -86,33 +86,32 @@ void MessagePrivateTab::_merge(const QList<MessageConversation> &page) {
                      [](const MessageConversation &a, const MessageConversation &b) { return a.created > b.created; });
 }
 
-QCoro::Task<> MessagePrivateTab::_loadConversations() {
-    const QPointer<MessagePrivateTab> self(this);
+UiTask<> MessagePrivateTab::_loadConversations() {
     const std::shared_ptr<MessageRepository> repository = _services.repository;
-    const quint64 generation = _generation;
+    const quint64 generation = _generation.current();
     _loading = true;
     _render();
     if (!repository) co_return;
     const MessageConversationPage page = co_await repository->fetchPrivateConversations(_offset);
-    if (!self || self->_generation != generation) co_return;
-    if (!page.items.isEmpty() || !self->_conversations.isEmpty()) {
-        self->_failureCode.clear();
-        self->_merge(page.items);
-        self->_offset += page.items.size();
-        self->_hasMore = page.hasMore;
-        self->_loading = false;
-        self->_render();
+    if (!_generation.isCurrent(generation)) co_return;
+    if (!page.items.isEmpty() || !_conversations.isEmpty()) {
+        _failureCode.clear();
+        _merge(page.items);
+        _offset += page.items.size();
+        _hasMore = page.hasMore;
+        _loading = false;
+        _render();
         co_return;
     }
-    const QList<MessageConversation> built = co_await self->_loadFallbackConversations();
-    if (!self || self->_generation != generation) co_return;
-    self->_conversations = built;
-    self->_loading = false;
-    self->_hasMore = false;
-    self->_render();
+    const QList<MessageConversation> built = co_await _loadFallbackConversations();
+    if (!_generation.isCurrent(generation)) co_return;
+    _conversations = built;
+    _loading = false;
+    _hasMore = false;
+    _render();
 }
 
-QCoro::Task<QList<MessageConversation>> MessagePrivateTab::_loadFallbackConversations() {
+UiTask<QList<MessageConversation>> MessagePrivateTab::_loadFallbackConversations() {
     const QString userId = _trimmedUserId();
     const std::shared_ptr<MessageRepository> repository = _services.repository;
     if (userId.isEmpty() || !repository) co_return QList<MessageConversation>{};
@@ -127,8 +126,8 @@ QCoro::Task<QList<MessageConversation>> MessagePrivateTab::_loadFallbackConversa
     co_return aggregatePrivateConversations(page.items, userId);
 }
 
-QCoro::Task<> MessagePrivateTab::_onRefresh() {
-    ++_generation;
+UiTask<> MessagePrivateTab::_onRefresh() {
+    _generation.invalidate();
     _conversations.clear();
     _offset = 0;
     _hasMore = true;
@@ -159,20 +158,18 @@ QList<MessageSheetAction> MessagePrivateTab::_sheetActions(const MessageConversa
     return actions;
 }
 
-QCoro::Task<> MessagePrivateTab::_markConversationRead(MessageConversation conversation) {
+UiTask<> MessagePrivateTab::_markConversationRead(MessageConversation conversation) {
     const QString userId = _trimmedUserId();
     const std::shared_ptr<MessageRepository> repository = _services.repository;
     if (userId.isEmpty() || conversation.peerId.isEmpty() || !repository) co_return;
-    const QPointer<MessagePrivateTab> self(this);
     const std::shared_ptr<MessageUnreadNotifier> unread = _services.unread;
     const bool marked = co_await repository->markConversationRead(conversation.peerId, userId);
-    if (!self) co_return;
     if (!marked) {
-        AppSnackBar::show(self, appText(MessageKeys::messageActionFailed));
+        AppSnackBar::show(this, appText(MessageKeys::messageActionFailed));
         co_return;
     }
     if (unread) co_await unread->refresh();
-    if (self) co_await self->_onRefresh();
+    co_await _onRefresh();
 }
 
 void MessagePrivateTab::_openConversation(const MessageConversation &conversation) {
@@ -194,7 +191,7 @@ void MessagePrivateTab::_openConversation(const MessageConversation &conversatio
     *connection = connect(router, &AppRouter::locationChanged, this, [self, connection, opened](const QString &location) {
         if (location == opened) return;
         QObject::disconnect(*connection);
-        if (self) detachTask(self->_onRefresh(), QStringLiteral("message"));
+        if (self) detachTask(self, self->_onRefresh(), QStringLiteral("message"));
     });
 }
 

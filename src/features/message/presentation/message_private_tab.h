@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/message/domain/message_conversation.h"
 #include "features/message/presentation/message_list_tab.h"
 
@@ -21,7 +23,7 @@ public:
     MessagePrivateTab(QString userId, MessageScreenServices services, int refreshSeed, QWidget *parent = nullptr);
 
     void setRefreshSeed(int seed);
-    QCoro::Task<> refresh();
+    UiTask<> refresh();
 
     const QList<MessageConversation> &conversations() const { return _conversations; }
     bool isLoading() const { return _loading; }
@@ -33,12 +35,12 @@ public:
     void _openConversation(const MessageConversation &conversation);
 
 private:
-    QCoro::Task<> _loadConversations();
+    UiTask<> _loadConversations();
     void _startLoad();
-    QCoro::Task<QList<MessageConversation>> _loadFallbackConversations();
-    QCoro::Task<> _onRefresh();
+    UiTask<QList<MessageConversation>> _loadFallbackConversations();
+    UiTask<> _onRefresh();
     void _onScroll(int value);
-    QCoro::Task<> _markConversationRead(MessageConversation conversation);
+    UiTask<> _markConversationRead(MessageConversation conversation);
     void _merge(const QList<MessageConversation> &page);
     void _render();
     MessageTile *_buildRow(const MessageConversation &conversation);
@@ -54,7 +56,7 @@ private:
     bool _hasMore = true;
     qint64 _offset = 0;
     // A reload starts a new generation; answers of an older one are dropped.
-    quint64 _generation = 0;
+    AppGeneration _generation;
     QScrollArea *_scroll = nullptr;
 };
 

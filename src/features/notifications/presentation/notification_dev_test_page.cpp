@@ -2,7 +2,7 @@
 
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_toast_service.h"
 #include "app/theme_service.h"
 #include "features/message/presentation/message_line_icons.h"
@@ -136,11 +136,10 @@ std::optional<AppRouteSpec> NotificationDevTestPage::routeSpec(bool developmentP
 void NotificationDevTestPage::_refresh() {
     _loadState = LoadState::loading;
     _render();
-    detachTask(_loadSnapshot(++_generation), QStringLiteral("notifications"));
+    detachTask(this, _loadSnapshot(_generation.next()), QStringLiteral("notifications"));
 }
 
-QCoro::Task<> NotificationDevTestPage::_loadSnapshot(quint64 generation) {
-    const QPointer<NotificationDevTestPage> self(this);
+UiTask<> NotificationDevTestPage::_loadSnapshot(quint64 generation) {
     const std::shared_ptr<LocalNotificationService> notifications = _notifications;
     const std::shared_ptr<NotificationRepository> repository = _repository;
     NotificationDebugSnapshot snapshot;
@@ -158,19 +157,18 @@ QCoro::Task<> NotificationDevTestPage::_loadSnapshot(quint64 generation) {
         }
     }
     // A later load replaces this one.
-    if (!self || self->_generation != generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     if (failure) {
-        self->_loadState = LoadState::failed;
-        self->_loadError = notificationFailureText(failure);
+        _loadState = LoadState::failed;
+        _loadError = notificationFailureText(failure);
     } else {
-        self->_loadState = LoadState::loaded;
-        self->_snapshot = std::move(snapshot);
+        _loadState = LoadState::loaded;
+        _snapshot = std::move(snapshot);
     }
-    self->_render();
+    _render();
 }
 
-QCoro::Task<> NotificationDevTestPage::_runAction(Action action) {
-    const QPointer<NotificationDevTestPage> self(this);
+UiTask<> NotificationDevTestPage::_runAction(Action action) {
     const std::shared_ptr<LocalNotificationService> notifications = _notifications;
     _busy = true;
     _updateBusy();
@@ -187,22 +185,21 @@ QCoro::Task<> NotificationDevTestPage::_runAction(Action action) {
     } catch (...) {
         failure = notificationFailureText(std::current_exception());
     }
-    if (!self) co_return;
     if (failure) {
-        if (self->_toasts) self->_toasts->showError(appText(MessageKeys::notificationDevActionFailedTitle), *failure);
+        if (_toasts) _toasts->showError(appText(MessageKeys::notificationDevActionFailedTitle), *failure);
     } else {
-        if (self->_toasts && allowed) {
-            self->_toasts->showInfo(appText(MessageKeys::notificationDevPermissionResultTitle),
+        if (_toasts && allowed) {
+            _toasts->showInfo(appText(MessageKeys::notificationDevPermissionResultTitle),
                                     appText(*allowed ? MessageKeys::notificationDevPermissionAllowed
                                                      : MessageKeys::notificationDevPermissionDenied));
-        } else if (self->_toasts) {
-            self->_toasts->showSuccess(appText(MessageKeys::notificationDevLocalQueuedTitle),
+        } else if (_toasts) {
+            _toasts->showSuccess(appText(MessageKeys::notificationDevLocalQueuedTitle),
                                        appText(MessageKeys::notificationDevLocalQueuedDescription));
         }
-        self->_refresh();
+        _refresh();
     }
-    self->_busy = false;
-    self->_updateBusy();
+    _busy = false;
+    _updateBusy();
 }
 
 void NotificationDevTestPage::_updateBusy() {
@@ -266,10 +263,10 @@ QWidget *NotificationDevTestPage::_buildContent() {
     _updateBusy();
     const QPointer<NotificationDevTestPage> self(this);
     connect(_requestButton, &QPushButton::clicked, this, [self] {
-        if (self && !self->_busy) detachTask(self->_runAction(Action::requestPermission), QStringLiteral("notifications"));
+        if (self && !self->_busy) detachTask(self, self->_runAction(Action::requestPermission), QStringLiteral("notifications"));
     });
     connect(_localButton, &QPushButton::clicked, this, [self] {
-        if (self && !self->_busy) detachTask(self->_runAction(Action::sendLocalTest), QStringLiteral("notifications"));
+        if (self && !self->_busy) detachTask(self, self->_runAction(Action::sendLocalTest), QStringLiteral("notifications"));
     });
     auto *hint = new QLabel(appText(MessageKeys::notificationDevActionsHint));
     hint->setObjectName(QStringLiteral("notificationDevActionsHint"));

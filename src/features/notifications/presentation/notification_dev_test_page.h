@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "app/modular/app_module.h"
 #include "features/notifications/data/notification_repository.h"
 #include "features/notifications/data/local_notification_service.h"
@@ -54,11 +56,11 @@ public:
 private:
     enum class LoadState { loading, failed, loaded };
 
-    QCoro::Task<> _loadSnapshot(quint64 generation);
+    UiTask<> _loadSnapshot(quint64 generation);
     // The permission request and the local test, each followed by its toast; the busy flag is
     // cleared whatever happens.
     enum class Action { requestPermission, sendLocalTest };
-    QCoro::Task<> _runAction(Action action);
+    UiTask<> _runAction(Action action);
     void _render();
     void _updateBusy();
     void _back();
@@ -70,7 +72,7 @@ private:
     LoadState _loadState = LoadState::loading;
     NotificationDebugSnapshot _snapshot;
     QString _loadError;
-    quint64 _generation = 0;
+    AppGeneration _generation;
     bool _busy = false;
 
     QLabel *_title = nullptr;

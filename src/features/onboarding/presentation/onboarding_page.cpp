@@ -3,7 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
 #include "app/theme_service.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_deep_link_resolver.h"
 #include "app/shell/app_toast_service.h"
 #include "app/shell/app_url_launcher.h"
@@ -225,7 +225,7 @@ OnboardingPage::OnboardingPage(Services services, QWidget *parent) : QWidget(par
     _start->setCursor(Qt::PointingHandCursor);
     const QPointer<OnboardingPage> self(this);
     connect(_start, &QPushButton::clicked, this, [self] {
-        if (self) detachTask(self->complete(), source);
+        if (self) detachTask(self, self->complete(), source);
     });
     bottomColumn->addWidget(_start);
     column->addWidget(bottom);
@@ -348,14 +348,14 @@ QWidget *OnboardingPage::_buildConsentPage() {
     };
     QFrame *agreements = card(QStringLiteral("onboarding-agreements"));
     tile(agreements, QStringLiteral("onboarding-terms"), &_termsAccepted, [self] {
-        if (self) detachTask(self->openTerms(), source);
+        if (self) detachTask(self, self->openTerms(), source);
     });
     auto *divider = new QFrame(agreements);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colors.outlineVariant)));
     agreements->layout()->addWidget(divider);
     tile(agreements, QStringLiteral("onboarding-privacy"), &_privacyAccepted, [self] {
-        if (self) detachTask(self->openPrivacy(), source);
+        if (self) detachTask(self, self->openPrivacy(), source);
     });
     column->addWidget(agreements);
     QFrame *improve = card(QStringLiteral("onboarding-improve-card"));
@@ -491,9 +491,8 @@ void OnboardingPage::goBack() {
 
 void OnboardingPage::skipFeatureSlides() { _slideTo(slideCount, skipMilliseconds); }
 
-QCoro::Task<> OnboardingPage::complete() {
+UiTask<> OnboardingPage::complete() {
     if (!_termsAccepted || !_privacyAccepted || _completing) co_return;
-    const QPointer<OnboardingPage> self(this);
     _completing = true;
     _refresh();
     const std::shared_ptr<OnboardingStore> store = _services.store;
@@ -505,23 +504,22 @@ QCoro::Task<> OnboardingPage::complete() {
     } catch (...) {
         reportDetachedFailure(std::current_exception(), source);
     }
-    if (!self) co_return;
     if (!stored) {
         // Every location leads back here until the flag is stored: the author must be able to retry.
-        self->_completing = false;
-        self->_refresh();
+        _completing = false;
+        _refresh();
         if (toast) toast->showError(appText(QStringLiteral("onboardingSaveFailed")));
         co_return;
     }
-    if (AppRouter *router = AppRouter::of(self)) router->go(QStringLiteral("/home"));
+    if (AppRouter *router = AppRouter::of(this)) router->go(QStringLiteral("/home"));
 }
 
-QCoro::Task<> OnboardingPage::openTerms() {
+UiTask<> OnboardingPage::openTerms() {
     const std::shared_ptr<AppUrlLauncher> launcher = _services.urlLauncher;
     co_await openWebLink(launcher, websiteBase() + QStringLiteral("/terms.html"));
 }
 
-QCoro::Task<> OnboardingPage::openPrivacy() {
+UiTask<> OnboardingPage::openPrivacy() {
     const std::shared_ptr<AppUrlLauncher> launcher = _services.urlLauncher;
     co_await openWebLink(launcher, websiteBase() + QStringLiteral("/privacy.html"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/onboarding/presentation/onboarding_illustration.h"
 
 #include <QFont>
@@ -56,9 +57,9 @@ public:
     void goBack();
     void skipFeatureSlides();
     void goToPage(int index);
-    QCoro::Task<> complete();
-    QCoro::Task<> openTerms();
-    QCoro::Task<> openPrivacy();
+    UiTask<> complete();
+    UiTask<> openTerms();
+    UiTask<> openPrivacy();
 
     static QString websiteBase();
 

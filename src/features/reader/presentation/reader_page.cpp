@@ -5,7 +5,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
 #include "app/platform/app_preferences.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
@@ -139,8 +139,8 @@ ReaderPage::ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWi
     });
 
     _startLoad();
-    detachTask(_ensureCustomFontReady(self, _styleController->state().customFontFamily), readerTaskSource);
-    detachTask(_refreshBatterySnapshot(self), readerTaskSource);
+    detachTask(this, _ensureCustomFontReady(self, _styleController->state().customFontFamily), readerTaskSource);
+    detachTask(this, _refreshBatterySnapshot(self), readerTaskSource);
 }
 
 ReaderPage::~ReaderPage() {
@@ -168,10 +168,10 @@ void ReaderPage::_startLoad() {
     _loaded = false;
     ++_loadGeneration;
     _rebuild();
-    detachTask(_loadBook(QPointer<ReaderPage>(this), _loadGeneration), readerTaskSource);
+    detachTask(this, _loadBook(QPointer<ReaderPage>(this), _loadGeneration), readerTaskSource);
 }
 
-QCoro::Task<> ReaderPage::_loadBook(QPointer<ReaderPage> self, quint64 generation) {
+UiTask<> ReaderPage::_loadBook(QPointer<ReaderPage> self, quint64 generation) {
     // Inputs are copied before the first wait: the page may be gone after any of them.
     const std::shared_ptr<ReaderContentSource> source = self->_inputs.contentSource;
     const std::shared_ptr<ReaderLocalStateRepository> state = self->_inputs.stateRepository;
@@ -192,7 +192,7 @@ QCoro::Task<> ReaderPage::_loadBook(QPointer<ReaderPage> self, quint64 generatio
         QList<ReaderAnnotationSnapshot> annotations;
         if (book.accessMode != ReaderAccessMode::publishedPreview) annotations = co_await state->loadAnnotations(workId);
         const std::optional<ReaderProgressSnapshot> progress = co_await state->loadProgress(workId);
-        if (!self || self->_loadGeneration != generation) co_return;
+        if (self->_loadGeneration != generation) co_return;
 
         const int index = self->_resolveInitialChapterIndex(book, progress);
         const QString chosen = book.chapters.isEmpty() ? QString() : book.chapters.at(index).id;
@@ -215,13 +215,13 @@ QCoro::Task<> ReaderPage::_loadBook(QPointer<ReaderPage> self, quint64 generatio
         self->_loaded = true;
         if (style) {
             self->_styleController->updateState(std::make_shared<const ReaderStyleState>(*style));
-            detachTask(_ensureCustomFontReady(self, style->customFontFamily), readerTaskSource);
+            detachTask(self, _ensureCustomFontReady(self, style->customFontFamily), readerTaskSource);
         }
         self->_rebuild();
         emit self->loaded();
     } catch (const StateError &error) {
         AppDiagnostics::debugConsole(QStringLiteral("ReaderPage: failed to load saved reader state: ") + error.message());
-        if (!self || self->_loadGeneration != generation) co_return;
+        if (self->_loadGeneration != generation) co_return;
         self->_book = ReaderBookSnapshot::empty(workId);
         self->_loadError = error.message();
         self->_loaded = true;
@@ -229,7 +229,7 @@ QCoro::Task<> ReaderPage::_loadBook(QPointer<ReaderPage> self, quint64 generatio
         emit self->loaded();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (!self || self->_loadGeneration != generation) co_return;
+        if (self->_loadGeneration != generation) co_return;
         AppDiagnostics::debugConsole(QStringLiteral("[ReaderPaginationDebug] book load failed: ") + describeException(failure));
         self->_book.reset();
         self->_loadError.reset();
@@ -410,24 +410,22 @@ void ReaderPage::_jumpToCurrentChapterProgress(double fraction) {
     _rebuild();
 }
 
-QCoro::Task<bool> ReaderPage::_handleReaderExitRequest() {
+UiTask<bool> ReaderPage::_handleReaderExitRequest() {
     if (_exitInProgress) co_return false;
     _exitInProgress = true;
-    QPointer<ReaderPage> self(this);
     const std::function<void()> onClose = _inputs.onClose;
     try {
         co_await _flushPendingReadingSessionState();
     } catch (...) {
-        if (self) self->_exitInProgress = false;
+        _exitInProgress = false;
         throw;
     }
-    if (!self) co_return false;
     if (!onClose) {
-        self->_exitInProgress = false;
+        _exitInProgress = false;
         co_return true;
     }
     onClose();
-    if (self) self->_exitInProgress = false;
+    _exitInProgress = false;
     co_return false;
 }
 
@@ -475,9 +473,9 @@ void ReaderPage::_openLink(const QString &link) {
 
 // ---------------------------------------------------------------- lazy chapters
 
-QCoro::Task<> ReaderPage::_loadChapterContent(QPointer<ReaderPage> self, QString chapterId) {
-    if (!self || !self->_book) {
-        if (self) self->_loadingChapterIds.remove(chapterId);
+UiTask<> ReaderPage::_loadChapterContent(QPointer<ReaderPage> self, QString chapterId) {
+    if (!self->_book) {
+        self->_loadingChapterIds.remove(chapterId);
         co_return;
     }
     const auto source = std::dynamic_pointer_cast<StoryReaderContentSource>(self->_inputs.contentSource);
@@ -489,7 +487,6 @@ QCoro::Task<> ReaderPage::_loadChapterContent(QPointer<ReaderPage> self, QString
         AppDiagnostics::debugConsole(QStringLiteral("[Reader] chapter content load failed: ") +
                                      describeException(std::current_exception()));
     }
-    if (!self) co_return;
     self->_loadingChapterIds.remove(chapterId);
     if (!self->_book) co_return;
     if (!text) {
@@ -583,7 +580,7 @@ void ReaderPage::_rebuild() {
             const QString id = chapter.id;
             _lazyLoadTimers.insert(id, std::shared_ptr<AppTimerHandle>(_services.clock->schedule(0, [self, id] {
                 if (!self) return;
-                detachTask(_loadChapterContent(self, id), readerTaskSource);
+                detachTask(self, _loadChapterContent(self, id), readerTaskSource);
                 self->_lazyLoadTimers.remove(id);
             })));
         }
@@ -631,12 +628,12 @@ void ReaderPage::_rebuild() {
         if (self) self->_openLink(link);
     };
     config.onSelectionAction = [self, chapter, paragraphs = resolved.paragraphs](const ReaderSelectionAction &action) {
-        if (self) detachTask(self->_handleSelection(action, chapter, paragraphs), readerTaskSource);
+        if (self) detachTask(self, self->_handleSelection(action, chapter, paragraphs), readerTaskSource);
     };
     config.onAnnotationTap = [self](const ReaderAnnotationSnapshot &annotation) {
         if (!self) return;
         self->_suppressReaderTapOverlay();
-        detachTask(self->_openAnnotationEditor(annotation), readerTaskSource);
+        detachTask(self, self->_openAnnotationEditor(annotation), readerTaskSource);
     };
     if (const std::shared_ptr<AppClipboardService> clipboard = _services.clipboard) {
         config.copyText = [clipboard](const QString &text) { detachTask(clipboard->copyText(text), readerTaskSource); };
@@ -713,11 +710,11 @@ void ReaderPage::_applyChrome() {
         // A store book: without an author the favourite is shown but can do nothing.
         if (book.accessMode == ReaderAccessMode::remoteStore && !TextRules::isBlank(book.storeItemId.value_or(QString()))) {
             inputs.toggleFavorite = [self, book] {
-                if (self) detachTask(self->_toggleRemoteFavorite(book), readerTaskSource);
+                if (self) detachTask(self, self->_toggleRemoteFavorite(book), readerTaskSource);
             };
             if (hasAuthor) {
                 inputs.toggleFollow = [self, book] {
-                    if (self) detachTask(self->_toggleRemoteAuthorFollow(book), readerTaskSource);
+                    if (self) detachTask(self, self->_toggleRemoteAuthorFollow(book), readerTaskSource);
                 };
             }
             if (!TextRules::isBlank(book.communityId.value_or(QString()))) {
@@ -731,7 +728,7 @@ void ReaderPage::_applyChrome() {
     QPointer<ReaderPage> self(this);
     if (_book && !_book->chapters.isEmpty()) {
         inputs.toggleBookmark = [self] {
-            if (self) detachTask(self->_toggleBookmark(), readerTaskSource);
+            if (self) detachTask(self, self->_toggleBookmark(), readerTaskSource);
         };
         inputs.openContents = [self] {
             if (self) self->_openDrawer(0);
@@ -745,24 +742,24 @@ void ReaderPage::_applyChrome() {
             inputs.openComments = [self] {
                 if (!self || !self->_book || self->_book->chapters.isEmpty()) return;
                 const int index = std::clamp(self->_chapterIndex, 0, int(self->_book->chapters.size()) - 1);
-                detachTask(self->_showRemoteComments(self->_book->chapters.at(index).id), readerTaskSource);
+                detachTask(self, self->_showRemoteComments(self->_book->chapters.at(index).id), readerTaskSource);
             };
         }
     }
     if (_loaded) {
         inputs.openSettings = [self] {
-            if (self) detachTask(self->_showSettings(), readerTaskSource);
+            if (self) detachTask(self, self->_showSettings(), readerTaskSource);
         };
         inputs.openTypeset = [self] {
-            if (self) detachTask(self->_showTypesetSheet(), readerTaskSource);
+            if (self) detachTask(self, self->_showTypesetSheet(), readerTaskSource);
         };
         inputs.openBrightness = [self] {
-            if (self) detachTask(self->_showBrightnessSheet(), readerTaskSource);
+            if (self) detachTask(self, self->_showBrightnessSheet(), readerTaskSource);
         };
     }
     if (_loaded && _book && !_book->chapters.isEmpty()) {
         inputs.openReadingControls = [self] {
-            if (self) detachTask(self->_showReadingControls(), readerTaskSource);
+            if (self) detachTask(self, self->_showReadingControls(), readerTaskSource);
         };
     }
     inputs.back = [self] {
@@ -860,7 +857,7 @@ QCoro::Task<> ReaderPage::_flushPendingReadingSessionState() {
                         _readingSessionClock->consumeElapsedSeconds(), _inputs.workId);
 }
 
-QCoro::Task<> ReaderPage::_persistReaderStyle() {
+UiTask<> ReaderPage::_persistReaderStyle() {
     // A slider drag asks for a save per position. One write runs at a time, the newest style
     // follows it, and while a drag goes on the row is written at most every 100 ms, so the
     // drag never holds the database away from a chapter save. The last style is always written.
@@ -871,29 +868,27 @@ QCoro::Task<> ReaderPage::_persistReaderStyle() {
     _styleSaveRunning = true;
     const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
     const std::shared_ptr<AppClock> clock = _services.clock;
-    QPointer<ReaderPage> self(this);
     while (true) {
-        if (self->_lastStyleSaveStartMs) {
-            const qint64 waitMs = styleSaveSpacingMs - (clock->monotonicMs() - *self->_lastStyleSaveStartMs);
+        if (_lastStyleSaveStartMs) {
+            const qint64 waitMs = styleSaveSpacingMs - (clock->monotonicMs() - *_lastStyleSaveStartMs);
             if (waitMs > 0) {
-                self->_styleSaveAgain = true;
+                _styleSaveAgain = true;
                 co_await AppClock::sleep(clock, waitMs);
                 // Gone meanwhile: its destructor wrote the newest style.
-                if (!self) co_return;
             }
         }
-        self->_styleSaveAgain = false;
-        self->_lastStyleSaveStartMs = clock->monotonicMs();
-        const ReaderStyleState style = self->_styleController->state();
+        _styleSaveAgain = false;
+        _lastStyleSaveStartMs = clock->monotonicMs();
+        const ReaderStyleState style = _styleController->state();
         try {
             co_await state->saveStyle(style);
         } catch (...) {
-            if (self) self->_styleSaveRunning = false;
+            _styleSaveRunning = false;
             throw;
         }
-        if (!self || !self->_styleSaveAgain) break;
+        if (!_styleSaveAgain) break;
     }
-    if (self) self->_styleSaveRunning = false;
+    _styleSaveRunning = false;
 }
 
 void ReaderPage::_handleLifecycle(Qt::ApplicationState state) {
@@ -913,23 +908,22 @@ void ReaderPage::_handleLifecycle(Qt::ApplicationState state) {
 
 // ---------------------------------------------------------------- device signals
 
-QCoro::Task<> ReaderPage::_ensureCustomFontReady(QPointer<ReaderPage> self, std::optional<QString> fontId) {
-    if (!self || !fontId || fontId->isEmpty() || !self->_services.fonts) co_return;
+UiTask<> ReaderPage::_ensureCustomFontReady(QPointer<ReaderPage> self, std::optional<QString> fontId) {
+    if (!fontId || fontId->isEmpty() || !self->_services.fonts) co_return;
     const std::shared_ptr<CoverFontService> fonts = self->_services.fonts;
     try {
         co_await fonts->initialize();
         const std::optional<QString> family = co_await fonts->getOrLoadFontFamilyByCode(*fontId);
-        if (self && family && !family->isEmpty()) self->_rebuild();
+        if (family && !family->isEmpty()) self->_rebuild();
     } catch (...) {
         AppDiagnostics::debugConsole(QStringLiteral("[ReaderFontDebug] ensure_custom_font_ready_failed fontFamily=%1 error=%2")
                                          .arg(*fontId, describeException(std::current_exception())));
     }
 }
 
-QCoro::Task<> ReaderPage::_refreshBatterySnapshot(QPointer<ReaderPage> self) {
-    if (!self) co_return;
+UiTask<> ReaderPage::_refreshBatterySnapshot(QPointer<ReaderPage> self) {
     std::optional<ReaderBatterySnapshot> snapshot = co_await self->_batteryService.readSnapshot();
-    if (self && snapshot) {
+    if (snapshot) {
         self->_batterySnapshot = snapshot;
         self->_rebuild();
     }
@@ -977,7 +971,7 @@ QString ReaderPage::_buildBookmarkId(const QString &workId, const QString &chapt
     return workId + QStringLiteral("::") + chapterId;
 }
 
-QCoro::Task<> ReaderPage::_handleSelection(ReaderSelectionAction action, ReaderChapterSnapshot chapter,
+UiTask<> ReaderPage::_handleSelection(ReaderSelectionAction action, ReaderChapterSnapshot chapter,
                                            QStringList paragraphs) {
     if (action.action == QStringLiteral("comment")) {
         co_await _showRemoteComments(chapter.id, action.paragraphIndex);
@@ -1003,7 +997,6 @@ QCoro::Task<> ReaderPage::_handleSelection(ReaderSelectionAction action, ReaderC
     const QString idStem = workId + QStringLiteral("::") + chapter.id + QStringLiteral("::p") +
                            QString::number(action.paragraphIndex) + QStringLiteral("::s") +
                            QString::number(action.selectionStart) + QLatin1Char('-') + QString::number(action.selectionEnd);
-    QPointer<ReaderPage> self(this);
     if (actionType == ReaderAnnotationType::highlight) {
         annotation.id = idStem + QStringLiteral("::h::") + QString::number(t);
         annotation.type = ReaderAnnotationType::highlight;
@@ -1015,7 +1008,7 @@ QCoro::Task<> ReaderPage::_handleSelection(ReaderSelectionAction action, ReaderC
         input.allowDelete = false;
         input.readerColors = _colors();
         const std::optional<ReaderAnnotationDraft> draft = co_await ReaderAnnotationComposerSheet::showInReader(this, input);
-        if (!self || !draft) co_return;
+        if (!draft) co_return;
         annotation.id = idStem + QStringLiteral("::n::") + QString::number(t);
         annotation.type = draft->type;
         annotation.body = draft->body;
@@ -1023,13 +1016,12 @@ QCoro::Task<> ReaderPage::_handleSelection(ReaderSelectionAction action, ReaderC
     }
     co_await state->upsertAnnotation(annotation);
     QList<ReaderAnnotationSnapshot> annotations = co_await state->loadAnnotations(workId);
-    if (!self) co_return;
-    self->_annotations = std::move(annotations);
-    self->_chromeVisible = true;
-    self->_rebuild();
+    _annotations = std::move(annotations);
+    _chromeVisible = true;
+    _rebuild();
 }
 
-QCoro::Task<> ReaderPage::_openAnnotationEditor(ReaderAnnotationSnapshot annotation) {
+UiTask<> ReaderPage::_openAnnotationEditor(ReaderAnnotationSnapshot annotation) {
     if (!_book || _book->accessMode != ReaderAccessMode::authoring) co_return;
     const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
     const std::shared_ptr<AppClock> clock = _services.clock;
@@ -1040,9 +1032,8 @@ QCoro::Task<> ReaderPage::_openAnnotationEditor(ReaderAnnotationSnapshot annotat
     input.initialType = annotation.type;
     input.allowDelete = true;
     input.readerColors = _colors();
-    QPointer<ReaderPage> self(this);
     const std::optional<ReaderAnnotationDraft> draft = co_await ReaderAnnotationComposerSheet::showInReader(this, input);
-    if (!self || !draft) co_return;
+    if (!draft) co_return;
     if (draft->remove) {
         co_await state->removeAnnotation(annotation.id, workId);
     } else {
@@ -1053,13 +1044,12 @@ QCoro::Task<> ReaderPage::_openAnnotationEditor(ReaderAnnotationSnapshot annotat
         co_await state->upsertAnnotation(annotation);
     }
     QList<ReaderAnnotationSnapshot> annotations = co_await state->loadAnnotations(workId);
-    if (!self) co_return;
-    self->_annotations = std::move(annotations);
-    self->_chromeVisible = true;
-    self->_rebuild();
+    _annotations = std::move(annotations);
+    _chromeVisible = true;
+    _rebuild();
 }
 
-QCoro::Task<> ReaderPage::_toggleBookmark() {
+UiTask<> ReaderPage::_toggleBookmark() {
     if (!_book || _book->chapters.isEmpty()) co_return;
     const ReaderChapterSnapshot chapter = _book->chapters.at(std::clamp(_chapterIndex, 0, int(_book->chapters.size()) - 1));
     const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
@@ -1079,29 +1069,25 @@ QCoro::Task<> ReaderPage::_toggleBookmark() {
         made.locator = _buildChapterPositionLocator(chapter, _currentSourceOffset());
         bookmark = made;
     }
-    QPointer<ReaderPage> self(this);
     if (bookmark) {
         co_await state->upsertBookmark(*bookmark);
     } else {
         co_await state->removeBookmark(id, workId);
     }
     QList<ReaderBookmarkSnapshot> bookmarks = co_await state->loadBookmarks(workId);
-    if (!self) co_return;
-    self->_bookmarks = std::move(bookmarks);
-    self->_applyChrome();
-    self->_refreshDrawer();
+    _bookmarks = std::move(bookmarks);
+    _applyChrome();
+    _refreshDrawer();
 }
 
-QCoro::Task<> ReaderPage::_removeBookmark(ReaderBookmarkSnapshot bookmark) {
+UiTask<> ReaderPage::_removeBookmark(ReaderBookmarkSnapshot bookmark) {
     const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
     const QString workId = _inputs.workId;
-    QPointer<ReaderPage> self(this);
     co_await state->removeBookmark(bookmark.id, workId);
     QList<ReaderBookmarkSnapshot> bookmarks = co_await state->loadBookmarks(workId);
-    if (!self) co_return;
-    self->_bookmarks = std::move(bookmarks);
-    self->_applyChrome();
-    self->_refreshDrawer();
+    _bookmarks = std::move(bookmarks);
+    _applyChrome();
+    _refreshDrawer();
 }
 
 QString ReaderPage::_chapterSourceTextForNavigation(const ReaderChapterSnapshot &chapter) {
@@ -1168,8 +1154,8 @@ QList<ReaderSearchChapter> ReaderPage::_searchChapters() {
     return chapters;
 }
 
-QCoro::Task<> ReaderPage::_loadSearchTexts(QPointer<ReaderPage> self, quint64 generation) {
-    if (!self || !self->_book) co_return;
+UiTask<> ReaderPage::_loadSearchTexts(QPointer<ReaderPage> self, quint64 generation) {
+    if (!self->_book) co_return;
     const auto source = std::dynamic_pointer_cast<StoryReaderContentSource>(self->_inputs.contentSource);
     if (!source) co_return;
     const QString workId = self->_book->workId;
@@ -1190,7 +1176,7 @@ QCoro::Task<> ReaderPage::_loadSearchTexts(QPointer<ReaderPage> self, quint64 ge
             AppDiagnostics::debugConsole(QStringLiteral("[Reader] chapter text for the search not read: ") +
                                          describeException(std::current_exception()));
         }
-        if (!self || self->_loadGeneration != generation) co_return;
+        if (self->_loadGeneration != generation) co_return;
     }
     // Normalised off the UI thread.
     QFuture<QHash<QString, QString>> resolving = QtConcurrent::run([read, profile] {
@@ -1201,7 +1187,7 @@ QCoro::Task<> ReaderPage::_loadSearchTexts(QPointer<ReaderPage> self, quint64 ge
         return resolved;
     });
     const QHash<QString, QString> texts = co_await resolving;
-    if (!self || self->_loadGeneration != generation) co_return;
+    if (self->_loadGeneration != generation) co_return;
     for (auto it = texts.begin(); it != texts.end(); ++it) self->_searchSourceTexts.insert(it.key(), it.value());
     self->_searchTextsLoading = false;
     self->_searchTextsReady = true;
@@ -1222,7 +1208,7 @@ ReaderDrawerInputs ReaderPage::_buildReaderDrawer() {
     inputs.searchChapters = [self] { return self ? self->_searchChapters() : QList<ReaderSearchChapter>{}; };
     inputs.onSearchShown = [self] {
         if (!self || self->_searchTextsLoading || self->_searchTextsReady) return;
-        detachTask(_loadSearchTexts(self, self->_loadGeneration), readerTaskSource);
+        detachTask(self, _loadSearchTexts(self, self->_loadGeneration), readerTaskSource);
     };
     const auto chapterIndexOf = [self](const QString &chapterId) -> int {
         if (!self || !self->_book) return -1;
@@ -1250,7 +1236,7 @@ ReaderDrawerInputs ReaderPage::_buildReaderDrawer() {
         self->_goToChapter(index, offset);
     };
     inputs.actions.bookmarkRemoved = [self](const ReaderBookmarkSnapshot &bookmark) {
-        if (self) detachTask(self->_removeBookmark(bookmark), readerTaskSource);
+        if (self) detachTask(self, self->_removeBookmark(bookmark), readerTaskSource);
     };
     inputs.actions.annotationChosen = [self, chapterIndexOf](const ReaderAnnotationSnapshot &annotation) {
         if (!self) return;
@@ -1267,7 +1253,7 @@ ReaderDrawerInputs ReaderPage::_buildReaderDrawer() {
 
 // ---------------------------------------------------------------- settings
 
-QCoro::Task<> ReaderPage::_showSettings() {
+UiTask<> ReaderPage::_showSettings() {
     QPointer<ReaderPage> self(this);
     // Held in a local: a temporary converted inside the awaited call is destroyed twice.
     const std::function<void()> onChanged = [self] {
@@ -1281,7 +1267,7 @@ void ReaderPage::_onSettingsChanged() {
         _chromeVisible = true;
         _applyChrome();
     }
-    detachTask(_persistReaderStyle(), readerTaskSource);
+    detachTask(this, _persistReaderStyle(), readerTaskSource);
 }
 
 } // namespace inkvale

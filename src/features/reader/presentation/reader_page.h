@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/reader/application/reader_device_services.h"
 #include "features/reader/domain/reader_chapter_content.h"
 #include "features/reader/domain/reader_records.h"
@@ -136,7 +137,7 @@ public:
     void _suppressReaderTapOverlay();
     bool _shouldIgnoreReaderTapOverlay() const;
     void _jumpToCurrentChapterProgress(double fraction);
-    QCoro::Task<bool> _handleReaderExitRequest();
+    UiTask<bool> _handleReaderExitRequest();
     ReaderColors _colors() const;
     ReaderColors _surfaceColors() const;
     ReaderResolvedChapterContent _resolveChapterContent(const ReaderChapterSnapshot &chapter);
@@ -149,13 +150,13 @@ public:
     // Builds what to save now and consumes the reading time now; the saves need nothing of
     // the page, so they finish after it is gone.
     QCoro::Task<> _flushPendingReadingSessionState();
-    QCoro::Task<> _persistReaderStyle();
+    UiTask<> _persistReaderStyle();
     void _handleLifecycle(Qt::ApplicationState state);
 
     // Selection, bookmarks and annotations.
-    QCoro::Task<> _handleSelection(ReaderSelectionAction action, ReaderChapterSnapshot chapter, QStringList paragraphs);
-    QCoro::Task<> _openAnnotationEditor(ReaderAnnotationSnapshot annotation);
-    QCoro::Task<> _toggleBookmark();
+    UiTask<> _handleSelection(ReaderSelectionAction action, ReaderChapterSnapshot chapter, QStringList paragraphs);
+    UiTask<> _openAnnotationEditor(ReaderAnnotationSnapshot annotation);
+    UiTask<> _toggleBookmark();
     std::optional<qint64> _resolveAnnotationNavigationSourceOffset(const ReaderAnnotationSnapshot &annotation,
                                                                    const ReaderChapterSnapshot &chapter);
     static QString _readerChapterSourceText(const QStringList &paragraphs);
@@ -166,15 +167,15 @@ public:
     void _openDrawer(int tab);
     ReaderDrawerInputs _buildReaderDrawer();
     ReaderDrawer *drawer() const { return _drawer; }
-    QCoro::Task<> _showSettings();
+    UiTask<> _showSettings();
     // The bottom bar's sheets: typeface and sizes, brightness and background, position.
-    QCoro::Task<> _showTypesetSheet();
-    QCoro::Task<> _showBrightnessSheet();
-    QCoro::Task<> _showReadingControls();
+    UiTask<> _showTypesetSheet();
+    UiTask<> _showBrightnessSheet();
+    UiTask<> _showReadingControls();
     // The position in the chapter: page index ÷ (page count − 1), 0 for one page.
     double _currentChapterProgress() const;
     // A stored picture's path, or none (cancelled, or refused: then a snack bar says so).
-    static QCoro::Task<std::optional<QString>> _pickReaderBackgroundImage(QPointer<ReaderPage> self);
+    static UiTask<std::optional<QString>> _pickReaderBackgroundImage(QPointer<ReaderPage> self);
     // The reading text of every chapter the page knows, for the search.
     QList<ReaderSearchChapter> _searchChapters();
     // Every chapter text is in, for the search.
@@ -188,11 +189,11 @@ public:
     static CommentTarget _chapterCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId);
     static CommentTarget _paragraphCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId,
                                                  int paragraphIndex);
-    QCoro::Task<> _showRemoteComments(QString chapterId, std::optional<int> paragraphIndex = std::nullopt);
+    UiTask<> _showRemoteComments(QString chapterId, std::optional<int> paragraphIndex = std::nullopt);
     std::optional<OnlineStoreWorkItem> _buildRemoteStoreWorkItem(const ReaderBookSnapshot &book) const;
     static ReaderBookSnapshot _copyRemoteBookWithState(const ReaderBookSnapshot &book, const OnlineStoreWorkItem &item);
-    QCoro::Task<> _toggleRemoteFavorite(ReaderBookSnapshot book);
-    QCoro::Task<> _toggleRemoteAuthorFollow(ReaderBookSnapshot book);
+    UiTask<> _toggleRemoteFavorite(ReaderBookSnapshot book);
+    UiTask<> _toggleRemoteAuthorFollow(ReaderBookSnapshot book);
     void _openRemoteCommunity(const ReaderBookSnapshot &book);
     void _openRemoteAuthorProfile(const ReaderBookSnapshot &book);
 
@@ -210,17 +211,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    static QCoro::Task<> _loadBook(QPointer<ReaderPage> self, quint64 generation);
-    static QCoro::Task<> _loadChapterContent(QPointer<ReaderPage> self, QString chapterId);
+    static UiTask<> _loadBook(QPointer<ReaderPage> self, quint64 generation);
+    static UiTask<> _loadChapterContent(QPointer<ReaderPage> self, QString chapterId);
     static QCoro::Task<> _saveSession(std::shared_ptr<ReaderLocalStateRepository> state,
                                       std::shared_ptr<ReadingStatProvider> stats,
                                       std::optional<ReaderProgressSnapshot> progress, std::optional<qint64> seconds,
                                       QString workId);
-    static QCoro::Task<> _ensureCustomFontReady(QPointer<ReaderPage> self, std::optional<QString> fontId);
-    static QCoro::Task<> _setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderBookSnapshot book, bool favorite);
-    static QCoro::Task<> _refreshBatterySnapshot(QPointer<ReaderPage> self);
-    static QCoro::Task<> _loadSearchTexts(QPointer<ReaderPage> self, quint64 generation);
-    QCoro::Task<> _removeBookmark(ReaderBookmarkSnapshot bookmark);
+    static UiTask<> _ensureCustomFontReady(QPointer<ReaderPage> self, std::optional<QString> fontId);
+    static UiTask<> _setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderBookSnapshot book, bool favorite);
+    static UiTask<> _refreshBatterySnapshot(QPointer<ReaderPage> self);
+    static UiTask<> _loadSearchTexts(QPointer<ReaderPage> self, quint64 generation);
+    UiTask<> _removeBookmark(ReaderBookmarkSnapshot bookmark);
     void _refreshDrawer();
     void _onSettingsChanged();
     // After one change from a quick sheet: store the style.

@@ -5,7 +5,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_auth_navigation.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/reader/presentation/reader_comment_panels.h"
@@ -64,7 +64,7 @@ CommentTarget ReaderPage::_paragraphCommentTarget(const ReaderBookSnapshot &book
                                     source.revisionId, book.title, source.workId);
 }
 
-QCoro::Task<> ReaderPage::_showRemoteComments(QString chapterId, std::optional<int> paragraphIndex) {
+UiTask<> ReaderPage::_showRemoteComments(QString chapterId, std::optional<int> paragraphIndex) {
     if (!_book || !_book->commentTarget || !_services.commentPanels || !_services.commentPanels->panel) co_return;
     const std::shared_ptr<CommentRepository> repository = _activeCommentRepository();
     if (!repository) co_return;
@@ -127,16 +127,15 @@ ReaderBookSnapshot ReaderPage::_copyRemoteBookWithState(const ReaderBookSnapshot
     return copy;
 }
 
-QCoro::Task<> ReaderPage::_toggleRemoteFavorite(ReaderBookSnapshot book) {
+UiTask<> ReaderPage::_toggleRemoteFavorite(ReaderBookSnapshot book) {
     return _setRemoteStoreFlag(QPointer<ReaderPage>(this), std::move(book), true);
 }
 
-QCoro::Task<> ReaderPage::_toggleRemoteAuthorFollow(ReaderBookSnapshot book) {
+UiTask<> ReaderPage::_toggleRemoteAuthorFollow(ReaderBookSnapshot book) {
     return _setRemoteStoreFlag(QPointer<ReaderPage>(this), std::move(book), false);
 }
 
-QCoro::Task<> ReaderPage::_setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderBookSnapshot book, bool favorite) {
-    if (!self) co_return;
+UiTask<> ReaderPage::_setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderBookSnapshot book, bool favorite) {
     const std::shared_ptr<OnlineStoreRepository> store = self->_inputs.onlineStoreRepository;
     const std::optional<OnlineStoreWorkItem> item = self->_buildRemoteStoreWorkItem(book);
     if (!store || !item) co_return;
@@ -152,7 +151,6 @@ QCoro::Task<> ReaderPage::_setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderB
         AppDiagnostics::logError(std::current_exception(), std::nullopt, commentsSource);
         answer.reset();
     }
-    if (!self) co_return;
     if (!answer) {
         // Signed out: the sign-in page; signed in: the retry notice. The book stays as it was.
         co_await openLoginRequiredPage(self);

@@ -4,7 +4,7 @@
 #include "features/reader/presentation/reader_page.h"
 
 #include "app/diagnostics/app_diagnostics.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -84,9 +84,9 @@ double ReaderPage::_currentChapterProgress() const {
     return std::clamp(double(_pageIndex) / double(_pageCount - 1), 0.0, 1.0);
 }
 
-void ReaderPage::_onQuickStyleChanged() { detachTask(_persistReaderStyle(), quickPageSource); }
+void ReaderPage::_onQuickStyleChanged() { detachTask(this, _persistReaderStyle(), quickPageSource); }
 
-QCoro::Task<> ReaderPage::_showTypesetSheet() {
+UiTask<> ReaderPage::_showTypesetSheet() {
     QPointer<ReaderPage> self(this);
     QPointer<ReaderStyleController> controller = _styleController;
     const std::shared_ptr<CoverFontService> fonts = _services.fonts;
@@ -122,7 +122,7 @@ QCoro::Task<> ReaderPage::_showTypesetSheet() {
                             builder);
 }
 
-QCoro::Task<> ReaderPage::_showBrightnessSheet() {
+UiTask<> ReaderPage::_showBrightnessSheet() {
     QPointer<ReaderPage> self(this);
     QPointer<ReaderStyleController> controller = _styleController;
     const auto apply = [self](const std::function<void(ReaderStyleController &)> &change) {
@@ -159,8 +159,8 @@ QCoro::Task<> ReaderPage::_showBrightnessSheet() {
     co_await AppSheet::show(this, config, builder);
 }
 
-QCoro::Task<std::optional<QString>> ReaderPage::_pickReaderBackgroundImage(QPointer<ReaderPage> self) {
-    if (!self || !self->_services.filePicker) co_return std::nullopt;
+UiTask<std::optional<QString>> ReaderPage::_pickReaderBackgroundImage(QPointer<ReaderPage> self) {
+    if (!self->_services.filePicker) co_return std::nullopt;
     const auto picker = std::make_shared<RecordingFilePicker>(self->_services.filePicker);
     const std::shared_ptr<AppClock> clock = self->_services.clock;
     std::optional<QString> path;
@@ -169,17 +169,19 @@ QCoro::Task<std::optional<QString>> ReaderPage::_pickReaderBackgroundImage(QPoin
         if (!picked && !picker->chose) co_return std::nullopt;
         // Empty, unreadable or too large files, and pictures declaring more pixels than can be
         // decoded, are refused before anything is stored.
-        if (picked && checkImageHeader(picked->bytes)) path = co_await saveEditorLocalCoverImagePlatform(picked->bytes, clock);
+        if (picked && checkImageHeader(picked->bytes)) {
+            path = co_await EditorLocalCoverImages::storedFor(self, saveEditorLocalCoverImagePlatform(picked->bytes, clock));
+        }
     } catch (...) {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, quickPageSource);
         path.reset();
     }
     if (path && !TextRules::isBlank(*path)) co_return path;
-    if (self && self->isVisible()) AppSnackBar::show(self, ReaderCopy::backgroundSaveFailed());
+    if (self->isVisible()) AppSnackBar::show(self, ReaderCopy::backgroundSaveFailed());
     co_return std::nullopt;
 }
 
-QCoro::Task<> ReaderPage::_showReadingControls() {
+UiTask<> ReaderPage::_showReadingControls() {
     if (!_book || _book->chapters.isEmpty()) co_return;
     QPointer<ReaderPage> self(this);
     const int chapterCount = int(_book->chapters.size());

@@ -1,6 +1,6 @@
 #include "features/reader/presentation/reader_quick_sheets.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "features/library/presentation/reader_editor_sheet_controls.h"
 #include "features/library/presentation/reader_editor_typeset_sheet.h"
 #include "features/reader/presentation/reader_copy.h"
@@ -142,7 +142,7 @@ ReaderQuickTypesetSheet::ReaderQuickTypesetSheet(const ReaderColors &colors, con
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new SharedPanelSheetBody({heading, stripArea, _stepper, pickers}, 24, false, this, 12));
     _rebuildStrip();
-    detachTask(_loadFontOptions(self), quickSheetSource);
+    detachTask(this, _loadFontOptions(self), quickSheetSource);
 }
 
 void ReaderQuickTypesetSheet::setStyle(const ReaderStyleState &style) {
@@ -151,27 +151,24 @@ void ReaderQuickTypesetSheet::setStyle(const ReaderStyleState &style) {
     if (familyChanged) _rebuildStrip();
 }
 
-QCoro::Task<> ReaderQuickTypesetSheet::_loadFontOptions(QPointer<ReaderQuickTypesetSheet> self) {
-    if (!self) co_return;
+UiTask<> ReaderQuickTypesetSheet::_loadFontOptions(QPointer<ReaderQuickTypesetSheet> self) {
     const std::shared_ptr<CoverFontService> fonts = self->_fonts;
     QList<ReaderQuickFontOption> options;
     try {
         co_await fonts->initialize();
-        if (self) options = _readerQuickFontOptions(fonts->fonts());
+        options = _readerQuickFontOptions(fonts->fonts());
     } catch (...) {
         // An unreadable catalogue leaves the strip empty.
         options.clear();
     }
-    if (!self) co_return;
     self->_options = options;
     self->_optionsLoaded = true;
     self->_rebuildStrip();
 }
 
-QCoro::Task<QList<ReaderQuickFontOption>> ReaderQuickTypesetSheet::fontOptions() {
-    QPointer<ReaderQuickTypesetSheet> self(this);
-    while (self && !self->_optionsLoaded) co_await qCoro(self.data(), &ReaderQuickTypesetSheet::stripRebuilt);
-    co_return self ? self->_options : QList<ReaderQuickFontOption>{};
+UiTask<QList<ReaderQuickFontOption>> ReaderQuickTypesetSheet::fontOptions() {
+    while (!_optionsLoaded) co_await qCoro(this, &ReaderQuickTypesetSheet::stripRebuilt);
+    co_return _options;
 }
 
 QString ReaderQuickTypesetSheet::_selectedQuickFontId() const {
@@ -209,7 +206,7 @@ void ReaderQuickTypesetSheet::_rebuildStrip() {
                                       if (!self) return;
                                       for (const ReaderQuickFontOption &option : self->_options) {
                                           if (option.id != card.id) continue;
-                                          detachTask(self->_selectQuickFont(option), quickSheetSource);
+                                          detachTask(self, self->_selectQuickFont(option), quickSheetSource);
                                           return;
                                       }
                                   });
@@ -217,15 +214,14 @@ void ReaderQuickTypesetSheet::_rebuildStrip() {
     emit stripRebuilt();
 }
 
-QCoro::Task<> ReaderQuickTypesetSheet::_selectQuickFont(ReaderQuickFontOption option) {
-    QPointer<ReaderQuickTypesetSheet> self(this);
+UiTask<> ReaderQuickTypesetSheet::_selectQuickFont(ReaderQuickFontOption option) {
     if (option.preset) {
         _selectedFontId = option.id;
         _loadingFontId.reset();
         const Callbacks callbacks = _callbacks;
         if (callbacks.customFontFamily) callbacks.customFontFamily(std::nullopt);
         if (callbacks.fontFamilyPreset) callbacks.fontFamilyPreset(*option.preset);
-        if (self) self->_rebuildStrip();
+        _rebuildStrip();
         co_return;
     }
     _loadingFontId = option.id;
@@ -237,14 +233,13 @@ QCoro::Task<> ReaderQuickTypesetSheet::_selectQuickFont(ReaderQuickFontOption op
     } catch (...) {
         family.reset();
     }
-    if (!self) co_return;
     // The first load to finish clears the mark; the selection follows the last one.
-    self->_loadingFontId.reset();
+    _loadingFontId.reset();
     if (family) {
-        self->_selectedFontId = option.id;
-        if (self->_callbacks.customFontFamily) self->_callbacks.customFontFamily(*family);
+        _selectedFontId = option.id;
+        if (_callbacks.customFontFamily) _callbacks.customFontFamily(*family);
     }
-    if (self) self->_rebuildStrip();
+    _rebuildStrip();
 }
 
 void ReaderQuickTypesetSheet::_adjustFontSize(int step) {

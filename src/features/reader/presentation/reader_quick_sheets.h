@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/cover/application/cover_font_service.h"
 #include "features/reader/domain/reader_style_state.h"
 #include "features/reader/presentation/reader_colors.h"
@@ -74,7 +75,7 @@ public:
     void setStyle(const ReaderStyleState &style);
 
     // Resolves once the options are loaded (empty when the catalogue could not be read).
-    QCoro::Task<QList<ReaderQuickFontOption>> fontOptions();
+    UiTask<QList<ReaderQuickFontOption>> fontOptions();
     const QList<ReaderQuickFontOption> &loadedFontOptions() const { return _options; }
     const QString &selectedFontId() const { return _selectedFontId; }
     const std::optional<QString> &loadingFontId() const { return _loadingFontId; }
@@ -85,7 +86,7 @@ public:
     SharedPanelCompactSegmentPicker *lineHeightPicker() const { return _lineHeight; }
     SharedPanelCompactSegmentPicker *paragraphSpacingPicker() const { return _paragraphSpacing; }
 
-    QCoro::Task<> _selectQuickFont(ReaderQuickFontOption option);
+    UiTask<> _selectQuickFont(ReaderQuickFontOption option);
     void _adjustFontSize(int step);
     QString _selectedQuickFontId() const;
     QString _resolveSelectedFontIdForOptions() const;
@@ -95,7 +96,7 @@ signals:
     void stripRebuilt();
 
 private:
-    static QCoro::Task<> _loadFontOptions(QPointer<ReaderQuickTypesetSheet> self);
+    static UiTask<> _loadFontOptions(QPointer<ReaderQuickTypesetSheet> self);
     void _rebuildStrip();
 
     ReaderColors _colors;

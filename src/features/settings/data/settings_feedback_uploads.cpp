@@ -47,4 +47,13 @@ QCoro::Task<QList<SettingsFeedbackAttachment>> uploadFeedbackScreenshots(QList<P
     co_return attachments;
 }
 
+QCoro::Task<> submitFeedbackWithScreenshots(std::shared_ptr<SettingsFeedbackService> service, QString title, QString content,
+                                            SettingsFeedbackTag tag, QList<PickedFile> files,
+                                            std::shared_ptr<RemoteStorageRepository> storage,
+                                            SettingsFeedbackImagePreprocessor preprocessor) {
+    const QList<SettingsFeedbackAttachment> attachments =
+        co_await uploadFeedbackScreenshots(std::move(files), std::move(storage), preprocessor);
+    co_await service->submit(title, content, tag, attachments);
+}
+
 } // namespace inkvale

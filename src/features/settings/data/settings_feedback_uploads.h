@@ -28,4 +28,11 @@ QCoro::Task<QList<SettingsFeedbackAttachment>> uploadFeedbackScreenshots(QList<P
                                                                          std::shared_ptr<RemoteStorageRepository> storage,
                                                                          SettingsFeedbackImagePreprocessor preprocessor);
 
+// Uploads the screenshots, then files the ticket with them: one run, which goes on also when the
+// screen that sent it closes meanwhile.
+QCoro::Task<> submitFeedbackWithScreenshots(std::shared_ptr<SettingsFeedbackService> service, QString title, QString content,
+                                            SettingsFeedbackTag tag, QList<PickedFile> files,
+                                            std::shared_ptr<RemoteStorageRepository> storage,
+                                            SettingsFeedbackImagePreprocessor preprocessor);
+
 } // namespace inkvale

@@ -3,7 +3,7 @@
 #include "app/app_background.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_toast_service.h"
 #include "app/shell/app_url_launcher.h"
 #include "app/theme_service.h"
@@ -84,7 +84,7 @@ AppSettingsAboutPage::AppSettingsAboutPage(SettingsAboutPageKind kind, Services 
         sharedBindLineIcon(_addFeedback, QStringLiteral("addComment"), [add = _addFeedback] { return SharedSchemeColors::of(add).onPrimary; }, 20);
         connect(_addFeedback, &QPushButton::clicked, this, [this] {
             // Nothing while the center is not built.
-            if (_feedbackCenterKey) detachTask(_feedbackCenterKey->_openComposer());
+            if (_feedbackCenterKey) detachTask(_feedbackCenterKey, _feedbackCenterKey->_openComposer());
         });
         _addFeedback->raise();
     }
@@ -167,8 +167,7 @@ QString AppSettingsAboutPage::_contactMailUrl() {
     return url.toString(QUrl::FullyEncoded);
 }
 
-QCoro::Task<> AppSettingsAboutPage::_openSupportLink(QString link) {
-    QPointer<AppSettingsAboutPage> self(this);
+UiTask<> AppSettingsAboutPage::_openSupportLink(QString link) {
     const std::shared_ptr<AppUrlLauncher> launcher = _services.urlLauncher;
     const std::shared_ptr<AppToastService> toast = _services.toastService;
     const QUrl url(link, QUrl::StrictMode);
@@ -185,7 +184,7 @@ QCoro::Task<> AppSettingsAboutPage::_openSupportLink(QString link) {
             }
         }
     }
-    if (!opened && self && toast) toast->showError(appText(QStringLiteral("settingsSupportLinkUnavailableTitle")));
+    if (!opened && toast) toast->showError(appText(QStringLiteral("settingsSupportLinkUnavailableTitle")));
 }
 
 void AppSettingsAboutPage::_push(const QString &routeName) {
@@ -201,7 +200,7 @@ void AppSettingsAboutPage::_push(const QString &routeName) {
 QWidget *AppSettingsAboutPage::_linkTile(const QString &symbol, const QString &titleKey, const QString &subtitle,
                                          const QString &link) {
     auto *tile = new AboutActionTile(symbol, aboutText(titleKey), subtitle, AboutActionTile::openInNewMark(),
-                                     [this, link] { detachTask(_openSupportLink(link)); });
+                                     [this, link] { detachTask(this, _openSupportLink(link)); });
     tile->setObjectName(QStringLiteral("settings-about-link-") + titleKey);
     return tile;
 }

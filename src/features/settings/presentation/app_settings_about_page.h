@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_package_info.h"
 
@@ -74,7 +75,7 @@ public:
     // Opens a link tile's address: web links in the in-app view, else in the system browser;
     // other schemes externally. A link that does not parse or that nothing opened shows the
     // error toast.
-    QCoro::Task<> _openSupportLink(QString link);
+    UiTask<> _openSupportLink(QString link);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

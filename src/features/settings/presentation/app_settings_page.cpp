@@ -6,7 +6,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_preferences.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_sheet.h"
@@ -666,7 +666,7 @@ QWidget *AppSettingsPage::_buildAppearanceTile() const {
     auto *tile = new AppSettingsTile(QStringLiteral("palette"), text(MessageKeys::settingsAppearanceSection), {},
                                      trailingRow({new SettingsAppearanceSelectionPreview(appearance), AppSettingsTile::chevron()}),
                                      true, [self] {
-                                         if (self) detachTask(self->openAppearanceSheet(), source);
+                                         if (self) detachTask(self, self->openAppearanceSheet(), source);
                                      });
     tile->setObjectName(QStringLiteral("settings-appearance-tile"));
     return tile;
@@ -679,7 +679,7 @@ QWidget *AppSettingsPage::_buildFontTile() const {
     auto *tile = new AppSettingsTile(QStringLiteral("textFields"), text(MessageKeys::settingsFontFamily), {},
                                      trailingRow({trailingText(fontDisplayNameFor(fontId, QString())), AppSettingsTile::chevron()}),
                                      true, [self] {
-                                         if (self) detachTask(self->openFontFamilySheet(), source);
+                                         if (self) detachTask(self, self->openFontFamilySheet(), source);
                                      });
     tile->setObjectName(QStringLiteral("settings-font-tile"));
     return tile;
@@ -691,7 +691,7 @@ QWidget *AppSettingsPage::_buildLocaleTile() const {
     auto *tile = new AppSettingsTile(QStringLiteral("globe"), text(MessageKeys::settingsLanguage), {},
                                      trailingRow({trailingText(localeLabel(setting)), AppSettingsTile::chevron()}), true,
                                      [self] {
-                                         if (self) detachTask(self->openLocaleSheet(), source);
+                                         if (self) detachTask(self, self->openLocaleSheet(), source);
                                      });
     tile->setObjectName(QStringLiteral("settings-locale-tile"));
     return tile;
@@ -739,7 +739,7 @@ QWidget *AppSettingsPage::_buildLogoutSection() {
                                    AppColors::css(AppColors::atAlpha(error, 0.4))));
     const QPointer<AppSettingsPage> self(this);
     connect(button, &QPushButton::clicked, this, [self] {
-        if (self) detachTask(self->confirmSignOut(), source);
+        if (self) detachTask(self, self->confirmSignOut(), source);
     });
     auto *card = _buildSectionCard(text(MessageKeys::userSettingsSection), true, {button});
     card->setObjectName(QStringLiteral("settings-logout-section"));
@@ -748,8 +748,7 @@ QWidget *AppSettingsPage::_buildLogoutSection() {
 
 // ---------------------------------------------------------------- flows
 
-QCoro::Task<> AppSettingsPage::confirmSignOut() {
-    const QPointer<AppSettingsPage> self(this);
+UiTask<> AppSettingsPage::confirmSignOut() {
     const std::shared_ptr<UserSessionController> session = _services.session;
     const std::shared_ptr<AppToastService> toast = _services.toast;
     if (!session || !session->state().isAuthenticated()) co_return;
@@ -758,7 +757,7 @@ QCoro::Task<> AppSettingsPage::confirmSignOut() {
     QString confirm = text(MessageKeys::settingsLogout);
     QString key = QStringLiteral("settings-logout-confirm");
     const bool confirmed = co_await libraryConfirmAction(this, std::move(title), std::move(body), std::move(confirm), std::move(key));
-    if (!confirmed || !self) co_return;
+    if (!confirmed) co_return;
     const auto controller = std::dynamic_pointer_cast<InkvaleUserSessionController>(session);
     if (!controller) co_return;
     try {
@@ -768,10 +767,10 @@ QCoro::Task<> AppSettingsPage::confirmSignOut() {
         const AppException *known = dynamic_cast<const AppException *>(&error);
         if (toast) toast->showError(known ? known->message() : QString::fromUtf8(error.what()));
     }
-    if (self) self->_scheduleRebuild();
+    _scheduleRebuild();
 }
 
-QCoro::Task<> AppSettingsPage::openLocaleSheet() {
+UiTask<> AppSettingsPage::openLocaleSheet() {
     const std::shared_ptr<AppSettingsNotifier> settings = _services.settings;
     const AppLocaleSetting current = settings ? settings->value().localeSetting : AppLocaleSetting::system;
     AppSheetConfig config;
@@ -806,11 +805,11 @@ QCoro::Task<> AppSettingsPage::openLocaleSheet() {
     co_await AppSheet::show(this, config, std::move(builder));
 }
 
-QCoro::Task<> AppSettingsPage::openFontFamilySheet() {
+UiTask<> AppSettingsPage::openFontFamilySheet() {
     co_await showSettingsFontFamilySheet(this, _services.settings);
 }
 
-QCoro::Task<> AppSettingsPage::openAppearanceSheet() {
+UiTask<> AppSettingsPage::openAppearanceSheet() {
     co_await showSettingsAppearanceSheet(this, _services.settings.get(), _services.filePicker, _services.toast);
 }
 

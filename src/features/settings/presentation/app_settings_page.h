@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/modular/app_module.h"
 #include "app/platform/platform_profile.h"
 
@@ -103,10 +104,10 @@ public:
     // Applies a pending rebuild now (tests, and before reading the tree).
     void rebuildNow();
 
-    QCoro::Task<> confirmSignOut();
-    QCoro::Task<> openLocaleSheet();
-    QCoro::Task<> openFontFamilySheet();
-    QCoro::Task<> openAppearanceSheet();
+    UiTask<> confirmSignOut();
+    UiTask<> openLocaleSheet();
+    UiTask<> openFontFamilySheet();
+    UiTask<> openAppearanceSheet();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

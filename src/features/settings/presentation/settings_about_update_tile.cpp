@@ -1,6 +1,6 @@
 #include "features/settings/presentation/settings_about_update_tile.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_toast_service.h"
 #include "features/settings/application/app_update_notifier.h"
@@ -43,7 +43,7 @@ QStackedWidget *updateTileTrailing() {
 AboutUpdateTile::AboutUpdateTile(Services services, QWidget *parent)
     : AboutActionTile(QStringLiteral("systemUpdate"), updateTileText("settingsCheckUpdate"),
                       updateTileText("settingsCheckUpdateDescription"), nullptr,
-                      [this] { detachTask(_handleCheckUpdate()); }, parent),
+                      [this] { detachTask(this, _handleCheckUpdate()); }, parent),
       _services(std::move(services)) {
     setObjectName(QStringLiteral("settings-about-update-tile"));
     _trailing = updateTileTrailing();
@@ -83,9 +83,8 @@ void AboutUpdateTile::showEvent(QShowEvent *event) {
     });
 }
 
-QCoro::Task<> AboutUpdateTile::_handleCheckUpdate() {
+UiTask<> AboutUpdateTile::_handleCheckUpdate() {
     if (_checking || !_services.updateService) co_return;
-    QPointer<AboutUpdateTile> self(this);
     _checking = true;
     _refresh();
     const Services services = _services;
@@ -93,7 +92,6 @@ QCoro::Task<> AboutUpdateTile::_handleCheckUpdate() {
         const std::optional<SettingsUpdateInfo> result =
             co_await services.updateService->checkForUpdate(services.packageInfo.version, AppLanguage::currentLanguageCode());
         // Leaving the page during the check: nothing is shown and the state stays as it was.
-        if (!self) co_return;
         if (services.notifier) services.notifier->applyManualResult(result);
         if (!result) {
             if (services.toastService) {
@@ -101,19 +99,18 @@ QCoro::Task<> AboutUpdateTile::_handleCheckUpdate() {
                                                    updateTileText("settingsUpToDateDescription"));
             }
         } else {
-            self->_checking = false;
-            self->_refresh();
-            co_await showAppUpdateDialog(self, *result, services.urlLauncher);
+            _checking = false;
+            _refresh();
+            co_await showAppUpdateDialog(this, *result, services.urlLauncher);
         }
     } catch (...) {
-        if (self && services.toastService) {
+        if (services.toastService) {
             services.toastService->showError(updateTileText("settingsUpdateFailedTitle"),
                                              updateTileText("settingsUpdateFailedDescription"));
         }
     }
-    if (!self) co_return;
-    self->_checking = false;
-    self->_refresh();
+    _checking = false;
+    _refresh();
 }
 
 } // namespace inkvale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/shell/app_package_info.h"
 #include "features/settings/presentation/settings_about_blocks.h"
 
@@ -35,7 +36,7 @@ public:
     QString subtitleText() const;
 
     // Taps while a check runs are ignored.
-    QCoro::Task<> _handleCheckUpdate();
+    UiTask<> _handleCheckUpdate();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,6 @@
 #include "features/settings/presentation/settings_changelog_section.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "l10n/localization_runtime.h"
@@ -200,7 +200,7 @@ void SettingsChangelogSection::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (_loadStarted) return;
     _loadStarted = true;
-    detachTask(_load());
+    detachTask(this, _load());
 }
 
 std::optional<SettingsReleaseNote> SettingsChangelogSection::_currentNote() const {
@@ -211,9 +211,9 @@ std::optional<SettingsReleaseNote> SettingsChangelogSection::_currentNote() cons
     return _notes.first();
 }
 
-QCoro::Task<> SettingsChangelogSection::_load() {
+UiTask<> SettingsChangelogSection::_load() {
     _loadStarted = true;
-    const quint64 generation = ++_loadGeneration;
+    const quint64 generation = _loadGeneration.next();
     if (!_service) {
         _loading = false;
         _failed = true;
@@ -223,7 +223,6 @@ QCoro::Task<> SettingsChangelogSection::_load() {
     _loading = true;
     _failed = false;
     _rebuild();
-    QPointer<SettingsChangelogSection> self(this);
     const std::shared_ptr<SettingsUpdateService> service = _service;
     QList<SettingsReleaseNote> notes;
     bool failed = false;
@@ -232,14 +231,14 @@ QCoro::Task<> SettingsChangelogSection::_load() {
     } catch (...) {
         failed = true;
     }
-    if (!self || generation != self->_loadGeneration) co_return;
-    self->_loading = false;
+    if (!_loadGeneration.isCurrent(generation)) co_return;
+    _loading = false;
     if (failed) {
-        self->_failed = true;
+        _failed = true;
     } else {
-        self->_notes = std::move(notes);
+        _notes = std::move(notes);
     }
-    self->_rebuild();
+    _rebuild();
 }
 
 void SettingsChangelogSection::_rebuild() {
@@ -307,7 +306,7 @@ QWidget *SettingsChangelogSection::_buildStatePart() {
         retry->setProperty("appButton", QStringLiteral("text"));
         retry->setCursor(Qt::PointingHandCursor);
         sharedBindLineIcon(retry, QStringLiteral("restart"), [retry] { return SharedSchemeColors::of(retry).primary; }, 18);
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(_load()); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, _load()); });
         column->addWidget(retry, 0, Qt::AlignLeft);
         return part;
     }

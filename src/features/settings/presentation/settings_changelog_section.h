@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_package_info.h"
 #include "features/settings/data/settings_update_service.h"
 
@@ -74,7 +76,7 @@ public:
     // The first note of the installed version, else the first; nothing without notes.
     std::optional<SettingsReleaseNote> _currentNote() const;
 
-    QCoro::Task<> _load();
+    UiTask<> _load();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -93,7 +95,7 @@ private:
     bool _failed = false;
     bool _historyExpanded = false;
     bool _loadStarted = false;
-    quint64 _loadGeneration = 0;
+    AppGeneration _loadGeneration;
     QVBoxLayout *_layout = nullptr;
     QWidget *_content = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_sheet.h"
@@ -85,6 +85,25 @@ AppRouter *dmWindowRouter(QWidget *page) {
     return AppRouter::of(page);
 }
 
+
+// The restore and what the author is told of it: told also when the settings closed meanwhile.
+QCoro::Task<> restoreWorksAndTell(std::shared_ptr<DataManagementService> data, QString path, DataRestoreProgress progress,
+                                  std::shared_ptr<AppToastService> toast) {
+    bool restored = false;
+    try {
+        QCoro::Task<> restoring = data->restoreWorks(path, progress);
+        co_await std::move(restoring);
+        restored = true;
+    } catch (...) {
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
+    }
+    if (!toast) co_return;
+    if (restored) {
+        toast->showSuccess(dmText(MessageKeys::settingsDataRestoreSuccessTitle), dmText(MessageKeys::settingsDataRestoreSuccessDescription));
+    } else {
+        toast->showError(dmText(MessageKeys::settingsDataRestoreFailureTitle), dmText(MessageKeys::settingsDataRestoreFailureDescription));
+    }
+}
 } // namespace
 
 SettingsDataManagementFlows::Services SettingsDataManagementFlows::Services::fromRegistry(AppServiceRegistry &registry) {
@@ -123,7 +142,7 @@ QList<QWidget *> SettingsDataManagementFlows::buildTiles(QWidget *page, const Se
         QLatin1StringView title;
         QLatin1StringView subtitle;
         const char *icon;
-        QCoro::Task<> (SettingsDataManagementFlows::*flow)();
+        UiTask<> (SettingsDataManagementFlows::*flow)();
     };
     const QList<Tile> tiles = {
         {"_buildBackupWorksTile", MessageKeys::settingsDataBackupWorks, MessageKeys::settingsDataBackupDescription, "backup",
@@ -179,20 +198,21 @@ QList<QWidget *> SettingsDataManagementFlows::buildTiles(QWidget *page, const Se
     return widgets;
 }
 
-void SettingsDataManagementFlows::_start(QCoro::Task<> (SettingsDataManagementFlows::*flow)()) {
+void SettingsDataManagementFlows::_start(UiTask<> (SettingsDataManagementFlows::*flow)()) {
     if (_busy || !_services.data) return;
     _setBusy(true);
-    const QPointer<SettingsDataManagementFlows> self(this);
-    detachTask([](QPointer<SettingsDataManagementFlows> self, QCoro::Task<> running) -> QCoro::Task<> {
-        std::exception_ptr failure;
-        try {
-            co_await std::move(running);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (self) self->_setBusy(false);
-        if (failure) std::rethrow_exception(failure);
-    }(self, (this->*flow)()), flowSource);
+    detachTask(this, _run(flow), flowSource);
+}
+
+UiTask<> SettingsDataManagementFlows::_run(UiTask<> (SettingsDataManagementFlows::*flow)()) {
+    std::exception_ptr failure;
+    try {
+        co_await (this->*flow)();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _setBusy(false);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void SettingsDataManagementFlows::_setBusy(bool busy) {
@@ -217,16 +237,14 @@ QString SettingsDataManagementFlows::describeDataActionFailure(const std::except
 
 // ---------------------------------------------------------------- backup
 
-QCoro::Task<> SettingsDataManagementFlows::backupWorks() {
+UiTask<> SettingsDataManagementFlows::backupWorks() {
     if (_services.platform.isAndroid || _services.platform.isIOS) {
         co_await _shareBackupPackage();
         co_return;
     }
-    const QPointer<SettingsDataManagementFlows> self(this);
     const std::shared_ptr<AppToastService> toast = _services.toast;
     std::optional<QString> folder;
     if (_services.filePicker) folder = co_await _services.filePicker->pickDirectoryPath();
-    if (!self || !self->_page) co_return;
     if (!folder || TextRules::trim(*folder).isEmpty()) {
         if (toast) toast->showInfo(dmText(MessageKeys::settingsDataActionCancelled));
         co_return;
@@ -239,7 +257,6 @@ QCoro::Task<> SettingsDataManagementFlows::backupWorks() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !self->_page) co_return;
     if (failure) {
         _showBackupFailure(failure);
         co_return;
@@ -247,8 +264,7 @@ QCoro::Task<> SettingsDataManagementFlows::backupWorks() {
     _showBackupSuccess(*result);
 }
 
-QCoro::Task<> SettingsDataManagementFlows::_shareBackupPackage() {
-    const QPointer<SettingsDataManagementFlows> self(this);
+UiTask<> SettingsDataManagementFlows::_shareBackupPackage() {
     const std::shared_ptr<AppToastService> toast = _services.toast;
     std::exception_ptr failure;
     std::optional<DataBackupResult> result;
@@ -268,7 +284,6 @@ QCoro::Task<> SettingsDataManagementFlows::_shareBackupPackage() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !self->_page) co_return;
     if (failure) {
         _showBackupFailure(failure);
         co_return;
@@ -296,12 +311,10 @@ void SettingsDataManagementFlows::_showBackupSuccess(const DataBackupResult &res
 
 // ---------------------------------------------------------------- restore
 
-QCoro::Task<> SettingsDataManagementFlows::previewRestoreWorks() {
-    const QPointer<SettingsDataManagementFlows> self(this);
+UiTask<> SettingsDataManagementFlows::previewRestoreWorks() {
     const std::shared_ptr<AppToastService> toast = _services.toast;
     std::optional<FilePickResult> picked;
     if (_services.filePicker) picked = co_await _services.filePicker->pickSingleFile();
-    if (!self || !self->_page) co_return;
     const QString path = picked && !picked->files.isEmpty() ? picked->files.first().path : QString();
     if (TextRules::trim(path).isEmpty()) {
         if (toast) toast->showInfo(dmText(MessageKeys::settingsDataActionCancelled));
@@ -314,7 +327,6 @@ QCoro::Task<> SettingsDataManagementFlows::previewRestoreWorks() {
     } catch (...) {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
     }
-    if (!self || !self->_page) co_return;
     if (!preview) {
         if (toast) {
             toast->showError(dmText(MessageKeys::settingsDataRestoreInvalidTitle), dmText(MessageKeys::settingsDataRestoreInvalidDescription));
@@ -322,11 +334,11 @@ QCoro::Task<> SettingsDataManagementFlows::previewRestoreWorks() {
         co_return;
     }
     const bool confirmed = co_await _showRestorePreviewSheet(*preview);
-    if (!self || !self->_page || !confirmed) co_return;
+    if (!confirmed) co_return;
     co_await _restoreWorks(path);
 }
 
-QCoro::Task<bool> SettingsDataManagementFlows::_showRestorePreviewSheet(DataRestorePreview preview) {
+UiTask<bool> SettingsDataManagementFlows::_showRestorePreviewSheet(DataRestorePreview preview) {
     const QString title = dmText(MessageKeys::settingsDataRestorePreviewTitle);
     AppSheet::Builder builder = [preview, title](AppSheetFrame &frame) -> QWidget * {
         auto *content = new QWidget;
@@ -385,31 +397,17 @@ QCoro::Task<bool> SettingsDataManagementFlows::_showRestorePreviewSheet(DataRest
     co_return result && result->toBool();
 }
 
-QCoro::Task<> SettingsDataManagementFlows::_restoreWorks(QString path) {
-    const QPointer<SettingsDataManagementFlows> self(this);
-    const std::shared_ptr<AppToastService> toast = _services.toast;
+UiTask<> SettingsDataManagementFlows::_restoreWorks(QString path) {
     const bool closed = co_await _closeOpenWorks();
-    if (!self || !self->_page || !closed) co_return;
-    bool restored = false;
-    try {
-        const DataRestoreProgress progress = [self](qint64 done, qint64 total) {
-            if (self) emit self->restoreProgress(done, total);
-        };
-        QCoro::Task<> restoring = _services.data->restoreWorks(path, progress);
-        co_await std::move(restoring);
-        restored = true;
-    } catch (...) {
-        AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
-    }
-    if (!self || !self->_page || !toast) co_return;
-    if (restored) {
-        toast->showSuccess(dmText(MessageKeys::settingsDataRestoreSuccessTitle), dmText(MessageKeys::settingsDataRestoreSuccessDescription));
-    } else {
-        toast->showError(dmText(MessageKeys::settingsDataRestoreFailureTitle), dmText(MessageKeys::settingsDataRestoreFailureDescription));
-    }
+    if (!_page || !closed) co_return;
+    const QPointer<SettingsDataManagementFlows> self(this);
+    const DataRestoreProgress progress = [self](qint64 done, qint64 total) {
+        if (self) emit self->restoreProgress(done, total);
+    };
+    co_await restoreWorksAndTell(_services.data, path, progress, _services.toast);
 }
 
-QCoro::Task<bool> SettingsDataManagementFlows::_closeOpenWorks() {
+UiTask<bool> SettingsDataManagementFlows::_closeOpenWorks() {
     if (!_services.closer || !_services.database) co_return true;
     const std::shared_ptr<LibraryOpenWorkCloser> closer = _services.closer;
     const QString sql = QStringLiteral("SELECT id FROM story_works");
@@ -424,8 +422,7 @@ QCoro::Task<bool> SettingsDataManagementFlows::_closeOpenWorks() {
 
 // ---------------------------------------------------------------- caches and the wipe
 
-QCoro::Task<> SettingsDataManagementFlows::confirmClearCache() {
-    const QPointer<SettingsDataManagementFlows> self(this);
+UiTask<> SettingsDataManagementFlows::confirmClearCache() {
     const std::shared_ptr<AppToastService> toast = _services.toast;
     const QString title = dmText(MessageKeys::settingsDataClearCache);
     const QString body = dmText(MessageKeys::settingsDataClearCacheConfirmBody);
@@ -433,16 +430,16 @@ QCoro::Task<> SettingsDataManagementFlows::confirmClearCache() {
     const QString cancel = appText(QStringLiteral("cancel"));
     QWidget *context = _page;
     const bool confirmed = co_await libraryConfirmAction(context, title, body, title, key, cancel);
-    if (!self || !self->_page || !confirmed) co_return;
+    if (!confirmed) co_return;
     // A failure has no message of its own: it is logged as the flow ends.
     const DataCacheClearResult result = co_await _services.data->clearCaches();
-    if (!self || !self->_page || !toast) co_return;
+    if (!toast) co_return;
     toast->showSuccess(dmText(MessageKeys::settingsDataClearCacheSuccessTitle),
                        dmText(MessageKeys::settingsDataClearCacheSuccessDescription,
                               {{QStringLiteral("count"), QString::number(result.clearedFileCount)}}));
 }
 
-QCoro::Task<bool> SettingsDataManagementFlows::_confirmWipe() {
+UiTask<bool> SettingsDataManagementFlows::_confirmWipe() {
     const QString title = dmText(MessageKeys::settingsDataClearLocalData);
     AppSheetConfig config;
     config.title = title;
@@ -496,13 +493,12 @@ QCoro::Task<bool> SettingsDataManagementFlows::_confirmWipe() {
     co_return result && result->toBool();
 }
 
-QCoro::Task<> SettingsDataManagementFlows::confirmClearData() {
-    const QPointer<SettingsDataManagementFlows> self(this);
+UiTask<> SettingsDataManagementFlows::confirmClearData() {
     const std::shared_ptr<AppToastService> toast = _services.toast;
     const bool confirmed = co_await _confirmWipe();
-    if (!self || !self->_page || !confirmed) co_return;
+    if (!confirmed) co_return;
     const bool closed = co_await _closeOpenWorks();
-    if (!self || !self->_page || !closed) co_return;
+    if (!closed) co_return;
 
     // The server session ends first, while the refresh token is still stored.
     const auto controller = std::dynamic_pointer_cast<InkvaleUserSessionController>(_services.session);
@@ -513,7 +509,6 @@ QCoro::Task<> SettingsDataManagementFlows::confirmClearData() {
         } catch (...) {
             AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
         }
-        if (!self || !self->_page) co_return;
     }
     bool wiped = false;
     try {
@@ -523,7 +518,6 @@ QCoro::Task<> SettingsDataManagementFlows::confirmClearData() {
     } catch (...) {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
     }
-    if (!self || !self->_page) co_return;
     if (!wiped) {
         if (toast) {
             toast->showError(dmText(MessageKeys::settingsDataClearLocalDataFailedTitle),
@@ -561,7 +555,7 @@ void SettingsDataManagementFlows::_leaveToOnboarding() {
 
 // ---------------------------------------------------------------- where things are kept
 
-QCoro::Task<> SettingsDataManagementFlows::showDataBoundarySheet() {
+UiTask<> SettingsDataManagementFlows::showDataBoundarySheet() {
     const QString title = dmText(MessageKeys::settingsDataBoundaryTitle);
     const std::shared_ptr<DataManagementService> data = _services.data;
     AppSheet::Builder builder = [title, data](AppSheetFrame &) -> QWidget * {
@@ -581,9 +575,8 @@ QCoro::Task<> SettingsDataManagementFlows::showDataBoundarySheet() {
         pathColumn->setContentsMargins(0, 0, 0, 0);
         pathColumn->setSpacing(8);
         column->addWidget(paths);
-        const QPointer<QWidget> guarded(paths);
         if (data) {
-            detachTask([](std::shared_ptr<DataManagementService> data, QPointer<QWidget> paths) -> QCoro::Task<> {
+            detachTask(paths, [](std::shared_ptr<DataManagementService> data, QWidget *paths) -> UiTask<> {
                 DataManagementLocationInfo info;
                 try {
                     QCoro::Task<DataManagementLocationInfo> asking = data->inspectLocations();
@@ -591,7 +584,6 @@ QCoro::Task<> SettingsDataManagementFlows::showDataBoundarySheet() {
                 } catch (...) {
                     AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
                 }
-                if (!paths) co_return;
                 auto *layout = static_cast<QVBoxLayout *>(paths->layout());
                 if (!TextRules::isBlank(info.workspacePath)) {
                     layout->addWidget(dmInfoRow(QStringLiteral("storage"), dmText(MessageKeys::settingsDataBoundaryDataPath),
@@ -601,7 +593,7 @@ QCoro::Task<> SettingsDataManagementFlows::showDataBoundarySheet() {
                     layout->addWidget(dmInfoRow(QStringLiteral("history"), dmText(MessageKeys::settingsDataBoundaryCachePath),
                                                 info.cachePath, QStringLiteral("settings-data-boundary-cache-path")));
                 }
-            }(data, guarded), flowSource);
+            }(data, paths), flowSource);
         }
         auto *card = new SharedPanelSectionCard(SharedFeatureSectionCard::panelColorsOf(content), title, content, nullptr, true);
         return new SharedPanelSheetBody({card}, 20, true);

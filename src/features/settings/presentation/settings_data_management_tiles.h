@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/platform/platform_profile.h"
+#include "app/platform/ui_task.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <memory>
@@ -61,11 +61,11 @@ public:
 
     bool isBusy() const { return _busy; }
 
-    QCoro::Task<> backupWorks();
-    QCoro::Task<> previewRestoreWorks();
-    QCoro::Task<> confirmClearCache();
-    QCoro::Task<> confirmClearData();
-    QCoro::Task<> showDataBoundarySheet();
+    UiTask<> backupWorks();
+    UiTask<> previewRestoreWorks();
+    UiTask<> confirmClearCache();
+    UiTask<> confirmClearData();
+    UiTask<> showDataBoundarySheet();
 
     // The fallback, then a line break and the failure's own trimmed text when it has one.
     static QString describeDataActionFailure(const std::exception_ptr &error, const QString &fallback);
@@ -79,17 +79,18 @@ private:
     SettingsDataManagementFlows(QWidget *page, Services services);
 
     // Runs one flow unless one runs; the tiles stay disabled until it ends.
-    void _start(QCoro::Task<> (SettingsDataManagementFlows::*flow)());
+    void _start(UiTask<> (SettingsDataManagementFlows::*flow)());
+    UiTask<> _run(UiTask<> (SettingsDataManagementFlows::*flow)());
     void _setBusy(bool busy);
 
-    QCoro::Task<> _shareBackupPackage();
+    UiTask<> _shareBackupPackage();
     void _showBackupSuccess(const DataBackupResult &result);
     void _showBackupFailure(const std::exception_ptr &failure);
-    QCoro::Task<bool> _showRestorePreviewSheet(DataRestorePreview preview);
-    QCoro::Task<> _restoreWorks(QString path);
-    QCoro::Task<bool> _confirmWipe();
+    UiTask<bool> _showRestorePreviewSheet(DataRestorePreview preview);
+    UiTask<> _restoreWorks(QString path);
+    UiTask<bool> _confirmWipe();
     // Saves and closes every open work; false when one refused (the closer told the author).
-    QCoro::Task<bool> _closeOpenWorks();
+    UiTask<bool> _closeOpenWorks();
     void _leaveToOnboarding();
 
     QPointer<QWidget> _page;

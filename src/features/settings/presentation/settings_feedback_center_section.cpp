@@ -1,7 +1,7 @@
 #include "features/settings/presentation/settings_feedback_center_section.h"
 
 #include "app/navigation/app_auth_navigation.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_device_info_service.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_toast_service.h"
@@ -289,7 +289,7 @@ FeedbackComposerCard::FeedbackComposerCard(SettingsFeedbackInputs inputs, QPoint
     _addScreenshot->setProperty("appButton", QStringLiteral("outlined"));
     _addScreenshot->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_addScreenshot, QStringLiteral("addPhoto"), [button = _addScreenshot] { return SharedSchemeColors::of(button).primary; }, 18);
-    connect(_addScreenshot, &QPushButton::clicked, this, [this] { detachTask(_pickScreenshots()); });
+    connect(_addScreenshot, &QPushButton::clicked, this, [this] { detachTask(this, _pickScreenshots()); });
     _screenshotCount = feedbackLabel({}, content, colors.onSurfaceVariant, SharedTextRole::bodySmall);
     _screenshotCount->setObjectName(QStringLiteral("settings-feedback-screenshot-count"));
     shots->addWidget(_addScreenshot);
@@ -306,7 +306,7 @@ FeedbackComposerCard::FeedbackComposerCard(SettingsFeedbackInputs inputs, QPoint
     _send->setProperty("appButton", QStringLiteral("filled"));
     _send->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_send, QStringLiteral("send"), [button = _send] { return SharedSchemeColors::of(button).onPrimary; }, 18);
-    connect(_send, &QPushButton::clicked, this, [this] { detachTask(_submitFeedback()); });
+    connect(_send, &QPushButton::clicked, this, [this] { detachTask(this, _submitFeedback()); });
     auto *sendRow = new QHBoxLayout;
     sendRow->addStretch(1);
     sendRow->addWidget(_send);
@@ -361,25 +361,23 @@ void FeedbackComposerCard::_refreshScreenshots() {
     _refreshEnabled();
 }
 
-QCoro::Task<> FeedbackComposerCard::_pickScreenshots() {
+UiTask<> FeedbackComposerCard::_pickScreenshots() {
     if (!_inputs.filePicker || _submitting) co_return;
-    QPointer<FeedbackComposerCard> self(this);
     QList<PickedFile> kept = co_await pickFeedbackScreenshots(_inputs.filePicker);
-    if (!self) co_return;
     kept.removeIf([](const PickedFile &file) { return TextRules::isBlank(file.name); });
     if (kept.isEmpty()) {
-        if (self->_inputs.toast) self->_inputs.toast->showInfo(feedbackText("settingsReportIssuePickCancelled"));
+        if (_inputs.toast) _inputs.toast->showInfo(feedbackText("settingsReportIssuePickCancelled"));
         co_return;
     }
     for (const PickedFile &file : kept) {
-        const bool repeated = std::any_of(self->_screenshots.cbegin(), self->_screenshots.cend(), [&file](const PickedFile &attached) {
+        const bool repeated = std::any_of(_screenshots.cbegin(), _screenshots.cend(), [&file](const PickedFile &attached) {
             return attached.name == file.name && attached.path == file.path && attached.bytes->size() == file.bytes->size();
         });
-        if (repeated || self->_screenshots.size() >= maxScreenshots) continue;
-        self->_screenshots << file;
-        self->_thumbnails << std::make_shared<std::optional<QImage>>();
+        if (repeated || _screenshots.size() >= maxScreenshots) continue;
+        _screenshots << file;
+        _thumbnails << std::make_shared<std::optional<QImage>>();
     }
-    self->_refreshScreenshots();
+    _refreshScreenshots();
 }
 
 QString FeedbackComposerCard::_composeFeedbackBody(const QString &title, const QString &details) const {
@@ -401,7 +399,7 @@ QString FeedbackComposerCard::_composeFeedbackBody(const QString &title, const Q
         .join(QLatin1Char('\n'));
 }
 
-QCoro::Task<> FeedbackComposerCard::_submitFeedback() {
+UiTask<> FeedbackComposerCard::_submitFeedback() {
     if (_submitting) co_return;
     if (!_inputs.isSignedIn()) {
         QWidget *context = _routeContext.data();
@@ -427,39 +425,34 @@ QCoro::Task<> FeedbackComposerCard::_submitFeedback() {
         _setDetailsError(feedbackText("settingsReportIssueContentTooLong"));
         co_return;
     }
-    QPointer<FeedbackComposerCard> self(this);
     _submitting = true;
     _setTitleError(std::nullopt);
     _setDetailsError(std::nullopt);
     _refreshScreenshots();
     co_await _submitToBackend(content, title);
-    if (!self) co_return;
-    self->_submitting = false;
-    self->_refreshScreenshots();
+    _submitting = false;
+    _refreshScreenshots();
 }
 
-QCoro::Task<> FeedbackComposerCard::_submitToBackend(QString content, QString title) {
+UiTask<> FeedbackComposerCard::_submitToBackend(QString content, QString title) {
     if (!_inputs.feedbackService) {
         _showBackendUnavailable();
         co_return;
     }
-    QPointer<FeedbackComposerCard> self(this);
     const SettingsFeedbackInputs inputs = _inputs;
     // The upload reads a copy: the list on screen cannot change under it.
     const QList<PickedFile> screenshots = _screenshots;
     std::exception_ptr failure;
     try {
-        QList<SettingsFeedbackAttachment> attachments;
-        if (!screenshots.isEmpty()) attachments = co_await uploadFeedbackScreenshots(screenshots, inputs.uploadRepository, _preprocessor);
-        co_await inputs.feedbackService->submit(title, content, SettingsFeedbackTag::bug, attachments);
+        co_await submitFeedbackWithScreenshots(inputs.feedbackService, title, content, SettingsFeedbackTag::bug, screenshots,
+                                               inputs.uploadRepository, _preprocessor);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     const std::shared_ptr<AppToastService> toast = inputs.toast;
     if (!failure) {
         if (toast) toast->showSuccess(feedbackText("settingsReportIssueBackendSuccessTitle"), feedbackText("settingsReportIssueBackendSuccessDescription"));
-        self->_resetForm();
+        _resetForm();
         co_return;
     }
     try {
@@ -479,15 +472,15 @@ QCoro::Task<> FeedbackComposerCard::_submitToBackend(QString content, QString ti
             }
             break;
         case SettingsFeedbackFailureKind::server:
-            self->_showFeedbackSubmitFailed();
+            _showFeedbackSubmitFailed();
             break;
         }
     } catch (const StorageQuotaExceededException &) {
         if (toast) toast->showError(feedbackText("storageQuotaExceededTitle"), feedbackText("storageQuotaExceededMessage"));
     } catch (const StateError &) {
-        self->_showBackendUnavailable();
+        _showBackendUnavailable();
     } catch (...) {
-        self->_showFeedbackSubmitFailed();
+        _showFeedbackSubmitFailed();
     }
 }
 
@@ -671,8 +664,7 @@ void FeedbackCenterSection::_rebuildList() {
     _listLayout->addWidget(list);
 }
 
-QCoro::Task<> FeedbackCenterSection::_openComposer() {
-    QPointer<FeedbackCenterSection> self(this);
+UiTask<> FeedbackCenterSection::_openComposer() {
     const SettingsFeedbackInputs inputs = _inputs;
     AppSheetConfig config;
     config.title = feedbackText("settingsReportIssue");
@@ -701,11 +693,10 @@ QCoro::Task<> FeedbackCenterSection::_openComposer() {
         return scroll;
     };
     co_await AppSheet::show(this, config, builder);
-    if (!self) co_return;
     // The author's tickets load afresh: at once when their tab is the one shown.
-    self->_mine.reset();
-    if (self->_showsMine()) self->_myTickets();
-    self->_rebuildList();
+    _mine.reset();
+    if (_showsMine()) _myTickets();
+    _rebuildList();
 }
 
 } // namespace inkvale

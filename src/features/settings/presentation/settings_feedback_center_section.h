@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_package_info.h"
 #include "features/settings/data/settings_feedback_image_preprocessor.h"
@@ -102,8 +103,8 @@ public:
     QLineEdit *titleInput() const { return _titleInput; }
     QPlainTextEdit *detailsInput() const { return _detailsInput; }
 
-    QCoro::Task<> _pickScreenshots();
-    QCoro::Task<> _submitFeedback();
+    UiTask<> _pickScreenshots();
+    UiTask<> _submitFeedback();
     // The twelve lines of the report.
     QString _composeFeedbackBody(const QString &title, const QString &details) const;
 
@@ -112,7 +113,7 @@ signals:
     void signInRequested();
 
 private:
-    QCoro::Task<> _submitToBackend(QString content, QString title);
+    UiTask<> _submitToBackend(QString content, QString title);
     void _resetForm();
     void _showBackendUnavailable();
     void _showFeedbackSubmitFailed();
@@ -148,7 +149,7 @@ public:
     explicit FeedbackCenterSection(SettingsFeedbackInputs inputs, QWidget *parent = nullptr);
 
     QTabBar *tabBar() const { return _tabs; }
-    QCoro::Task<> _openComposer();
+    UiTask<> _openComposer();
 
 private:
     void _selectTab(int index);

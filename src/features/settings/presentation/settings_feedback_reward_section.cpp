@@ -1,6 +1,6 @@
 #include "features/settings/presentation/settings_feedback_reward_section.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_toast_service.h"
 #include "features/settings/data/platform_app_review_launcher.h"
 #include "features/settings/data/settings_feedback_service.h"
@@ -114,14 +114,14 @@ SettingsFeedbackRewardSection::SettingsFeedbackRewardSection(Inputs inputs, QWid
     _submitButton->setProperty("appButton", QStringLiteral("filled"));
     _submitButton->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_submitButton, QStringLiteral("send"), [button = _submitButton] { return SharedSchemeColors::of(button).onPrimary; }, 18);
-    connect(_submitButton, &QPushButton::clicked, this, [this] { detachTask(_submit()); });
+    connect(_submitButton, &QPushButton::clicked, this, [this] { detachTask(this, _submit()); });
     column->addWidget(_submitButton);
     _storeButton = new QPushButton(content);
     _storeButton->setObjectName(QStringLiteral("settings-feedback-reward-open-store"));
     _storeButton->setProperty("appButton", QStringLiteral("text"));
     _storeButton->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_storeButton, QStringLiteral("star"), [button = _storeButton] { return SharedSchemeColors::of(button).primary; }, 18);
-    connect(_storeButton, &QPushButton::clicked, this, [this] { detachTask(_openStore()); });
+    connect(_storeButton, &QPushButton::clicked, this, [this] { detachTask(this, _openStore()); });
     column->addWidget(_storeButton);
 
     auto *claim = new QWidget(content);
@@ -159,7 +159,7 @@ SettingsFeedbackRewardSection::SettingsFeedbackRewardSection(Inputs inputs, QWid
         privacy->setText(rewardText("settingsFeedbackRewardPrivacyHint"));
         _refresh();
     });
-    detachTask(_loadClaimState());
+    detachTask(this, _loadClaimState());
 }
 
 bool SettingsFeedbackRewardSection::_canSubmit() const {
@@ -254,15 +254,14 @@ void SettingsFeedbackRewardSection::_rebuildChips() {
         add->setProperty("appButton", QStringLiteral("outlined"));
         add->setCursor(Qt::PointingHandCursor);
         sharedBindLineIcon(add, QStringLiteral("addPhoto"), [add] { return SharedSchemeColors::of(add).primary; }, 18);
-        connect(add, &QPushButton::clicked, this, [this] { detachTask(_pickScreenshots()); });
+        connect(add, &QPushButton::clicked, this, [this] { detachTask(this, _pickScreenshots()); });
         _chipLayout->addWidget(add);
     }
     _chips->updateGeometry();
 }
 
-QCoro::Task<> SettingsFeedbackRewardSection::_loadClaimState() {
-    QPointer<SettingsFeedbackRewardSection> self(this);
-    const quint64 generation = ++_claimGeneration;
+UiTask<> SettingsFeedbackRewardSection::_loadClaimState() {
+    const quint64 generation = _claimGeneration.next();
     FeedbackRewardClaimState state = FeedbackRewardClaimState::none;
     const std::shared_ptr<SettingsFeedbackService> service = _inputs.feedbackService;
     if (service && _inputs.isAuthenticated) {
@@ -279,26 +278,24 @@ QCoro::Task<> SettingsFeedbackRewardSection::_loadClaimState() {
             state = FeedbackRewardClaimState::none;
         }
     }
-    if (!self || generation != self->_claimGeneration) co_return;
-    self->_loading = false;
-    self->_claimState = state;
-    self->_refresh();
+    if (!_claimGeneration.isCurrent(generation)) co_return;
+    _loading = false;
+    _claimState = state;
+    _refresh();
 }
 
-QCoro::Task<> SettingsFeedbackRewardSection::_pickScreenshots() {
+UiTask<> SettingsFeedbackRewardSection::_pickScreenshots() {
     if (!_inputs.filePicker || !_canSubmit()) co_return;
-    QPointer<SettingsFeedbackRewardSection> self(this);
     const QList<PickedFile> kept = co_await pickFeedbackScreenshots(_inputs.filePicker);
-    if (!self) co_return;
     if (kept.isEmpty()) {
-        if (self->_inputs.toast) self->_inputs.toast->showInfo(rewardText("settingsFeedbackRewardPickCancelled"));
+        if (_inputs.toast) _inputs.toast->showInfo(rewardText("settingsFeedbackRewardPickCancelled"));
         co_return;
     }
     for (const PickedFile &file : kept) {
-        if (self->_screenshots.size() >= maxScreenshots) break;
-        self->_screenshots << file;
+        if (_screenshots.size() >= maxScreenshots) break;
+        _screenshots << file;
     }
-    self->_refresh();
+    _refresh();
 }
 
 void SettingsFeedbackRewardSection::_removeScreenshot(const PickedFile &file) {
@@ -331,7 +328,7 @@ QString SettingsFeedbackRewardSection::_composeTicketContent(const QString &text
                       {{QStringLiteral("channel"), channel}, {QStringLiteral("platform"), _platformName()}, {QStringLiteral("version"), version}});
 }
 
-QCoro::Task<> SettingsFeedbackRewardSection::_submit() {
+UiTask<> SettingsFeedbackRewardSection::_submit() {
     if (_submitting) co_return;
     const std::shared_ptr<AppToastService> toast = _inputs.toast;
     const QString text = TextRules::trim(_content->toPlainText());
@@ -352,7 +349,6 @@ QCoro::Task<> SettingsFeedbackRewardSection::_submit() {
         if (toast) toast->showError(rewardText("settingsFeedbackRewardUploadFailed"));
         co_return;
     }
-    QPointer<SettingsFeedbackRewardSection> self(this);
     _submitting = true;
     _refresh();
     // The upload reads the list as it was when the claim was sent.
@@ -360,19 +356,17 @@ QCoro::Task<> SettingsFeedbackRewardSection::_submit() {
     const QString content = _composeTicketContent(text);
     std::exception_ptr failure;
     try {
-        const QList<SettingsFeedbackAttachment> attachments =
-            co_await uploadFeedbackScreenshots(screenshots, _inputs.uploadRepository, _preprocessor);
-        co_await service->submit(rewardText("settingsFeedbackRewardTicketTitle"), content, SettingsFeedbackTag::feedbackReward,
-                                 attachments);
+        co_await submitFeedbackWithScreenshots(service, rewardText("settingsFeedbackRewardTicketTitle"), content,
+                                               SettingsFeedbackTag::feedbackReward, screenshots, _inputs.uploadRepository,
+                                               _preprocessor);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     bool reload = false;
     if (!failure) {
         if (toast) toast->showSuccess(rewardText("settingsFeedbackRewardSubmitted"));
-        self->_content->clear();
-        self->_screenshots.clear();
+        _content->clear();
+        _screenshots.clear();
         reload = true;
     } else {
         try {
@@ -386,19 +380,17 @@ QCoro::Task<> SettingsFeedbackRewardSection::_submit() {
             if (toast) toast->showError(rewardText("settingsFeedbackRewardUploadFailed"));
         }
     }
-    if (reload) co_await self->_loadClaimState();
-    if (!self) co_return;
-    self->_submitting = false;
-    self->_refresh();
+    if (reload) co_await _loadClaimState();
+    _submitting = false;
+    _refresh();
 }
 
-QCoro::Task<> SettingsFeedbackRewardSection::_openStore() {
+UiTask<> SettingsFeedbackRewardSection::_openStore() {
     const std::shared_ptr<PlatformAppReviewLauncher> launcher = _inputs.reviewLauncher;
     if (!launcher) co_return;
-    QPointer<SettingsFeedbackRewardSection> self(this);
     const AppReviewOpenResult result = co_await launcher->openStoreReview();
-    if (result == AppReviewOpenResult::failed && self && self->_inputs.toast) {
-        self->_inputs.toast->showError(rewardText("settingsFeedbackRewardStoreUnavailable"));
+    if (result == AppReviewOpenResult::failed && _inputs.toast) {
+        _inputs.toast->showError(rewardText("settingsFeedbackRewardStoreUnavailable"));
     }
 }
 

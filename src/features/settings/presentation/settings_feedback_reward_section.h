@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_package_info.h"
@@ -60,11 +62,11 @@ public:
     // The author's text, then "---" and the channel, platform and version line.
     QString _composeTicketContent(const QString &text) const;
 
-    QCoro::Task<> _loadClaimState();
-    QCoro::Task<> _pickScreenshots();
+    UiTask<> _loadClaimState();
+    UiTask<> _pickScreenshots();
     void _removeScreenshot(const PickedFile &file);
-    QCoro::Task<> _submit();
-    QCoro::Task<> _openStore();
+    UiTask<> _submit();
+    UiTask<> _openStore();
 
 private:
     void _rebuildChips();
@@ -77,7 +79,7 @@ private:
     bool _loading = true;
     bool _submitting = false;
     FeedbackRewardClaimState _claimState = FeedbackRewardClaimState::none;
-    quint64 _claimGeneration = 0;
+    AppGeneration _claimGeneration;
 
     QPlainTextEdit *_content = nullptr;
     QWidget *_chips = nullptr;

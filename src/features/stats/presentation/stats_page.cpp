@@ -3,7 +3,7 @@
 #include "app/app_background.h"
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/library/presentation/library_word_count_format.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -139,7 +139,7 @@ StatsPage::StatsPage(StatsPageInputs inputs, QWidget *parent) : QWidget(parent),
     _retry->setObjectName(QStringLiteral("stats-retry"));
     _retry->setProperty("appButton", QStringLiteral("tonal"));
     _retry->setCursor(Qt::PointingHandCursor);
-    connect(_retry, &QPushButton::clicked, this, [this] { detachTask(refresh(), statsPageSource); });
+    connect(_retry, &QPushButton::clicked, this, [this] { detachTask(this, refresh(), statsPageSource); });
     errorColumn->addWidget(_retry, 0, Qt::AlignHCenter);
     _body->addWidget(_error);
 
@@ -148,7 +148,7 @@ StatsPage::StatsPage(StatsPageInputs inputs, QWidget *parent) : QWidget(parent),
 
     if (_inputs.session) {
         connect(_inputs.session.get(), &UserSessionController::stateChanged, this,
-                [this] { detachTask(refreshCheckinStatus(), statsPageSource); });
+                [this] { detachTask(this, refreshCheckinStatus(), statsPageSource); });
     }
     if (_inputs.settings) connect(_inputs.settings.get(), &AppSettingsNotifier::changed, this, [this] { _render(); });
     connectRetranslate(this, [this] {
@@ -158,10 +158,10 @@ StatsPage::StatsPage(StatsPageInputs inputs, QWidget *parent) : QWidget(parent),
         _heatmap->update();
     });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
-    detachTask(refresh(), statsPageSource);
+    detachTask(this, refresh(), statsPageSource);
 }
 
-StatsPage::~StatsPage() { *_alive = false; }
+StatsPage::~StatsPage() = default;
 
 QString StatsPage::_token() const {
     if (!_inputs.session) return {};
@@ -193,15 +193,14 @@ void StatsPage::_handleBack() {
     }
 }
 
-QCoro::Task<> StatsPage::refresh() {
-    const std::shared_ptr<bool> alive = _alive;
-    const quint64 generation = ++_generation;
+UiTask<> StatsPage::refresh() {
+    const quint64 generation = _generation.next();
     const QString token = _token();
     const std::shared_ptr<StatsRepository> stats = _inputs.stats;
     const QDate trend = _trendMonth;
     const QDate heat = _heatmapMonth;
     _render();
-    detachTask(refreshCheckinStatus(), statsPageSource);
+    detachTask(this, refreshCheckinStatus(), statsPageSource);
 
     bool failed = !stats;
     StatsOverviewSnapshot today;
@@ -240,7 +239,7 @@ QCoro::Task<> StatsPage::refresh() {
             }
         }
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _failed = failed;
     if (!failed) {
         _today = today;
@@ -256,17 +255,17 @@ QCoro::Task<> StatsPage::refresh() {
 
 void StatsPage::shiftTrendMonth(int delta) {
     _trendMonth = _trendMonth.addMonths(delta);
-    detachTask(refresh(), statsPageSource);
+    detachTask(this, refresh(), statsPageSource);
 }
 
 void StatsPage::shiftHeatmapMonth(int delta) {
     _heatmapMonth = _heatmapMonth.addMonths(delta);
-    detachTask(refresh(), statsPageSource);
+    detachTask(this, refresh(), statsPageSource);
 }
 
 void StatsPage::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5) {
-        detachTask(refresh(), statsPageSource);
+        detachTask(this, refresh(), statsPageSource);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "app/platform/app_clock.h"
 #include "features/stats/application/stats_overview_loader.h"
 #include "features/stats/domain/stat_snapshot.h"
@@ -57,10 +59,10 @@ public:
     ~StatsPage() override;
 
     // Loads every figure again; a newer refresh wins over an older, slower one.
-    QCoro::Task<> refresh();
+    UiTask<> refresh();
     // Loads the check-in status again (the rest stays).
-    QCoro::Task<> refreshCheckinStatus();
-    QCoro::Task<> claimCheckin();
+    UiTask<> refreshCheckinStatus();
+    UiTask<> claimCheckin();
     void shiftTrendMonth(int delta);
     void shiftHeatmapMonth(int delta);
 
@@ -106,9 +108,8 @@ private:
     void _showSnack(const QString &text);
 
     StatsPageInputs _inputs;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-    quint64 _generation = 0;
-    quint64 _checkinGeneration = 0;
+    AppGeneration _generation;
+    AppGeneration _checkinGeneration;
     QDate _heatmapMonth;
     QDate _trendMonth;
 

@@ -4,7 +4,7 @@
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/wallet/domain/credit_format.h"
@@ -128,9 +128,8 @@ DesktopModalLayer *enclosingLayer(QWidget *page) {
 
 } // namespace
 
-QCoro::Task<> StatsPage::refreshCheckinStatus() {
-    const std::shared_ptr<bool> alive = _alive;
-    const quint64 generation = ++_checkinGeneration;
+UiTask<> StatsPage::refreshCheckinStatus() {
+    const quint64 generation = _checkinGeneration.next();
     const QString token = _token();
     std::optional<CheckinStatus> status;
     std::exception_ptr failure;
@@ -143,7 +142,7 @@ QCoro::Task<> StatsPage::refreshCheckinStatus() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!*alive || generation != _checkinGeneration) co_return;
+        if (!_checkinGeneration.isCurrent(generation)) co_return;
     }
     _checkinLoading = false;
     if (failure) {
@@ -161,8 +160,7 @@ QCoro::Task<> StatsPage::refreshCheckinStatus() {
     }
 }
 
-QCoro::Task<> StatsPage::claimCheckin() {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> StatsPage::claimCheckin() {
     const QString token = _token();
     if (token.isEmpty()) {
         AppRouter *router = _router();
@@ -188,14 +186,12 @@ QCoro::Task<> StatsPage::claimCheckin() {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!*alive) co_return;
     if (error) {
         _showSnack(claimFailedText(error));
     } else if (!result->ok) {
         _showSnack(appText(MessageKeys::statsCheckinIncomplete));
     } else {
         co_await refreshCheckinStatus();
-        if (!*alive) co_return;
         _showSnack(claimSucceededText(*result));
     }
     _claimingCheckin = false;
@@ -250,7 +246,7 @@ QWidget *StatsPage::_checkinUnreachable() {
     column->addWidget(titleRow(nullptr));
     column->addWidget(_checkinFailureLabel());
     QPushButton *retry = sharedAppButton(appText(MessageKeys::retry), QStringLiteral("stats-checkin-retry"), QStringLiteral("tonal"), content);
-    connect(retry, &QPushButton::clicked, this, [this] { detachTask(refreshCheckinStatus(), statsCheckinSource); });
+    connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, refreshCheckinStatus(), statsCheckinSource); });
     column->addWidget(retry, 0, Qt::AlignLeft);
     return content;
 }
@@ -274,7 +270,7 @@ QWidget *StatsPage::_checkinUnauthorized() {
     button->setProperty("appButton", QStringLiteral("filled"));
     button->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(button, QStringLiteral("login"), [button] { return SharedSchemeColors::of(button).onPrimary; }, 18);
-    connect(button, &QPushButton::clicked, this, [this] { detachTask(claimCheckin(), statsCheckinSource); });
+    connect(button, &QPushButton::clicked, this, [this] { detachTask(this, claimCheckin(), statsCheckinSource); });
     column->addWidget(button);
     return content;
 }
@@ -358,7 +354,7 @@ QWidget *StatsPage::_checkinStatusContent(const CheckinStatus &status) {
         } else {
             sharedBindLineIcon(button, QStringLiteral("redeem"), [button] { return SharedSchemeColors::of(button).onPrimary; }, 18);
         }
-        connect(button, &QPushButton::clicked, this, [this] { detachTask(claimCheckin(), statsCheckinSource); });
+        connect(button, &QPushButton::clicked, this, [this] { detachTask(this, claimCheckin(), statsCheckinSource); });
         column->addWidget(button);
     }
     if (status.lastCheckinAt) {

@@ -1,7 +1,7 @@
 #include "features/story/graph/bond_event_inspector_sheet.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
@@ -156,10 +156,10 @@ BondEventInspectorSheet::BondEventInspectorSheet(std::shared_ptr<StoryRepository
         const QString value = _chapter->itemData(index).toString();
         _sourceChapterId = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
     });
-    connect(_rhythm, &QToolButton::clicked, this, [this] { detachTask(_pickRhythmNode(), bondEventSource); });
+    connect(_rhythm, &QToolButton::clicked, this, [this] { detachTask(this, _pickRhythmNode(), bondEventSource); });
     _fillChapters({});
     _redraw();
-    detachTask(_loadChapters(), bondEventSource);
+    detachTask(this, _loadChapters(), bondEventSource);
 }
 
 Json BondEventInspectorSheet::_decodePayloadJson(const QString &text) {
@@ -195,26 +195,23 @@ void BondEventInspectorSheet::_fillChapters(const QList<StoryChapter> &chapters)
     _filling = false;
 }
 
-QCoro::Task<> BondEventInspectorSheet::_loadChapters() {
-    const QPointer<BondEventInspectorSheet> self(this);
+UiTask<> BondEventInspectorSheet::_loadChapters() {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const QString graphId = _node.graphId;
     QList<StoryChapter> chapters;
     bool failed = false;
     try {
         const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
-        if (!self) co_return;
         chapters = co_await repository->listChapters(bundle.graph.workId);
     } catch (...) {
         failed = true;
     }
-    if (!self) co_return;
     if (failed) {
-        AppSnackBar::show(self, appText(QStringLiteral("communityRetryTitle")));
+        AppSnackBar::show(this, appText(QStringLiteral("communityRetryTitle")));
     } else {
-        self->_fillChapters(chapters);
+        _fillChapters(chapters);
     }
-    self->_chaptersLoaded = true;
+    _chaptersLoaded = true;
 }
 
 void BondEventInspectorSheet::_redraw() {
@@ -241,19 +238,16 @@ void BondEventInspectorSheet::_redraw() {
     _rhythm->setAccessibleDescription(shown);
 }
 
-QCoro::Task<std::optional<QString>> BondEventInspectorSheet::_resolveRhythmGraphId() {
-    const QPointer<BondEventInspectorSheet> self(this);
+UiTask<std::optional<QString>> BondEventInspectorSheet::_resolveRhythmGraphId() {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const StoryGraphBundle bond = co_await repository->getGraphBundle(_node.graphId);
-    if (!self) co_return std::nullopt;
     const QList<StoryGraph> graphs = co_await repository->listGraphs(bond.graph.workId);
-    if (!self) co_return std::nullopt;
     // An id that names no graph of the work (its rhythm tree was deleted) is passed over.
     const auto known = [&graphs](const std::optional<QString> &id) {
         return id && !id->isEmpty() &&
                std::any_of(graphs.begin(), graphs.end(), [&id](const StoryGraph &graph) { return graph.id == *id; });
     };
-    const std::optional<QString> own = payloadText(self->_payload, "rhythmGraphId");
+    const std::optional<QString> own = payloadText(_payload, "rhythmGraphId");
     if (known(own)) co_return own;
     const std::optional<QString> fromGraph = payloadText(_decodePayloadJson(bond.graph.payloadJson), "rhythmGraphId");
     if (known(fromGraph)) co_return fromGraph;
@@ -308,17 +302,14 @@ QList<RhythmNodePickerGroup> BondEventInspectorSheet::_buildRhythmPickerGroups(c
     return groups;
 }
 
-QCoro::Task<> BondEventInspectorSheet::_pickRhythmNode() {
-    const QPointer<BondEventInspectorSheet> self(this);
+UiTask<> BondEventInspectorSheet::_pickRhythmNode() {
     const std::shared_ptr<StoryRepository> repository = _repository;
     std::optional<QString> graphId;
     QList<RhythmNodePickerGroup> groups;
     bool failed = false;
     try {
         graphId = co_await _resolveRhythmGraphId();
-        if (!self) co_return;
         if (graphId) groups = _buildRhythmPickerGroups(co_await repository->getGraphBundle(*graphId));
-        if (!self) co_return;
         // A beat's chapters are kept on its block.
         for (RhythmNodePickerGroup &group : groups) {
             QList<StoryGraphNode> nodes = group.minors;
@@ -326,7 +317,6 @@ QCoro::Task<> BondEventInspectorSheet::_pickRhythmNode() {
             for (const StoryGraphNode &node : nodes) {
                 if (!node.blockId) continue;
                 const std::optional<StoryBlock> block = co_await repository->getBlock(*node.blockId);
-                if (!self) co_return;
                 if (!block) continue;
                 if (const std::optional<QString> label = _formatRhythmChapterLabel(_decodePayloadJson(block->payloadJson))) {
                     group.chapterLabels.insert(node.id, *label);
@@ -336,34 +326,33 @@ QCoro::Task<> BondEventInspectorSheet::_pickRhythmNode() {
     } catch (...) {
         failed = true;
     }
-    if (!self) co_return;
     if (failed) {
-        AppSnackBar::show(self, appText(QStringLiteral("communityRetryTitle")));
+        AppSnackBar::show(this, appText(QStringLiteral("communityRetryTitle")));
         co_return;
     }
     if (!graphId) {
-        AppSnackBar::show(self, appText(QStringLiteral("bondInspectorRhythmNotFound")));
+        AppSnackBar::show(this, appText(QStringLiteral("bondInspectorRhythmNotFound")));
         co_return;
     }
     if (groups.isEmpty()) {
-        AppSnackBar::show(self, appText(QStringLiteral("bondInspectorRhythmEmpty")));
+        AppSnackBar::show(this, appText(QStringLiteral("bondInspectorRhythmEmpty")));
         co_return;
     }
-    const auto opener = self->pickerOpener;
-    const std::optional<QString> linked = self->_rhythmNodeId;
+    const auto opener = pickerOpener;
+    const std::optional<QString> linked = _rhythmNodeId;
     std::optional<QString> chosen;
     if (opener) {
         chosen = co_await opener(groups, linked);
     } else {
-        QCoro::Task<std::optional<QString>> picker = showRhythmNodePickerSheet(self, groups, linked);
+        QCoro::Task<std::optional<QString>> picker = showRhythmNodePickerSheet(this, groups, linked);
         chosen = co_await std::move(picker);
     }
-    if (!self || !chosen) co_return;
+    if (!chosen) co_return;
     if (*chosen == unlinkChoice) {
-        self->_rhythmNodeId.reset();
-        self->_rhythmPoint.reset();
-        self->_rhythmChapterLabel.reset();
-        self->_redraw();
+        _rhythmNodeId.reset();
+        _rhythmPoint.reset();
+        _rhythmChapterLabel.reset();
+        _redraw();
         co_return;
     }
     for (const RhythmNodePickerGroup &group : groups) {
@@ -371,19 +360,19 @@ QCoro::Task<> BondEventInspectorSheet::_pickRhythmNode() {
         if (group.major) nodes.prepend(*group.major);
         for (const StoryGraphNode &node : nodes) {
             if (node.id != *chosen) continue;
-            self->_rhythmNodeId = node.id;
-            self->_rhythmPoint = node.label;
-            self->_rhythmChapterLabel = group.chapterLabels.contains(node.id)
+            _rhythmNodeId = node.id;
+            _rhythmPoint = node.label;
+            _rhythmChapterLabel = group.chapterLabels.contains(node.id)
                                             ? std::optional<QString>(group.chapterLabels.value(node.id))
                                             : std::nullopt;
-            self->_payload["rhythmGraphId"] = json::string(*graphId);
-            self->_redraw();
+            _payload["rhythmGraphId"] = json::string(*graphId);
+            _redraw();
             co_return;
         }
     }
 }
 
-QCoro::Task<bool> BondEventInspectorSheet::save() {
+UiTask<bool> BondEventInspectorSheet::save() {
     const QString title = TextRules::trim(_title->text());
     if (title.isEmpty()) {
         _titleMissing = true;
@@ -405,7 +394,7 @@ QCoro::Task<bool> BondEventInspectorSheet::save() {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const QString nodeId = _node.id;
     // Named, not a temporary of the awaited call: GCC destroys such arguments twice.
-    QCoro::Task<bool> saved = runSave(
+    UiTask<bool> saved = runSave(
         [repository, description, nodeId, payload, title] {
             return repository->updateBondEvent(description, nodeId, payload, title);
         },

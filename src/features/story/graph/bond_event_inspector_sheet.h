@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/data/story_graph_bundle.h"
@@ -48,9 +49,9 @@ public:
                             std::function<void()> onSaved, bool showSaveButton, QWidget *parent = nullptr);
 
     // Validates and saves; true once saved. A host page without the save button calls it.
-    QCoro::Task<bool> save();
-    QCoro::Task<> _pickRhythmNode();
-    QCoro::Task<std::optional<QString>> _resolveRhythmGraphId();
+    UiTask<bool> save();
+    UiTask<> _pickRhythmNode();
+    UiTask<std::optional<QString>> _resolveRhythmGraphId();
     static QList<RhythmNodePickerGroup> _buildRhythmPickerGroups(const StoryGraphBundle &bundle);
     static Json _decodePayloadJson(const QString &text);
     // "start-end" from a beat's payload, when it has both.
@@ -77,7 +78,7 @@ protected:
     void _redraw() override;
 
 private:
-    QCoro::Task<> _loadChapters();
+    UiTask<> _loadChapters();
     void _fillChapters(const QList<StoryChapter> &chapters);
 
     std::shared_ptr<StoryRepository> _repository;

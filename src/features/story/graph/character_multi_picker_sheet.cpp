@@ -1,7 +1,7 @@
 #include "features/story/graph/character_multi_picker_sheet.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/story/data/story_repository.h"
@@ -81,7 +81,7 @@ CharacterMultiPickerSheet::CharacterMultiPickerSheet(std::shared_ptr<StoryReposi
     column->addLayout(_bodyLayout, 1);
     _refreshSelection();
     _showBody();
-    detachTask(_loadCharacters(), QStringLiteral("[story] character picker"));
+    detachTask(this, _loadCharacters(), QStringLiteral("[story] character picker"));
 }
 
 QString CharacterMultiPickerSheet::title() const {
@@ -90,8 +90,7 @@ QString CharacterMultiPickerSheet::title() const {
 
 QString CharacterMultiPickerSheet::subtitle() const { return _strings.pickerSubtitle(_scope, int(_selected.size())); }
 
-QCoro::Task<> CharacterMultiPickerSheet::_loadCharacters() {
-    QPointer<CharacterMultiPickerSheet> self(this);
+UiTask<> CharacterMultiPickerSheet::_loadCharacters() {
     const std::shared_ptr<StoryRepository> repository = _repository;
     QList<StoryCharacterProfile> listed;
     try {
@@ -100,7 +99,6 @@ QCoro::Task<> CharacterMultiPickerSheet::_loadCharacters() {
         // The empty text stands for a list that could not be read.
         listed.clear();
     }
-    if (!self) co_return;
     QList<StoryCharacterProfile> shown;
     shown.reserve(listed.size());
     for (StoryCharacterProfile &profile : listed) {
@@ -113,7 +111,7 @@ QCoro::Task<> CharacterMultiPickerSheet::_loadCharacters() {
 }
 
 void CharacterMultiPickerSheet::_showBody() {
-    ++_bodyGeneration;
+    _bodyGeneration.invalidate();
     if (_body) {
         _bodyLayout->removeWidget(_body);
         _body->hide();
@@ -185,9 +183,9 @@ void CharacterMultiPickerSheet::_appendRows(int count) {
         _checks << check;
     }
     if (_tiles.size() >= _characters.size()) return;
-    const quint64 generation = _bodyGeneration;
+    const quint64 generation = _bodyGeneration.current();
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation == _bodyGeneration) _appendRows(laterRows);
+        if (_bodyGeneration.isCurrent(generation)) _appendRows(laterRows);
     });
 }
 

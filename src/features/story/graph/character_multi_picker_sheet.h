@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/presentation/story_character_strings.h"
 
@@ -62,7 +64,7 @@ signals:
     void loaded();
 
 private:
-    QCoro::Task<> _loadCharacters();
+    UiTask<> _loadCharacters();
     void _showBody();
     void _appendRows(int count);
     void _refreshSelection();
@@ -88,7 +90,7 @@ private:
     QList<QCheckBox *> _checks;
     QVBoxLayout *_rows = nullptr;
     // Counts list bodies, so rows scheduled for a replaced body are not added.
-    quint64 _bodyGeneration = 0;
+    AppGeneration _bodyGeneration;
 };
 
 // The formal-scope picker in a sheet (no maximum, nothing excluded); completes when it closes.

@@ -1,6 +1,6 @@
 #include "features/story/graph/faction_create_sheet.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/data/story_repository.h"
@@ -113,7 +113,7 @@ void FactionCreateSheet::_redraw() {
     _slider->setAccessibleDescription(rounded);
 }
 
-QCoro::Task<bool> FactionCreateSheet::_save() {
+UiTask<bool> FactionCreateSheet::_save() {
     const QString name = TextRules::trim(_name->text());
     const QString description = TextRules::trim(_description->toPlainText());
     if (name.isEmpty() || saving() || _params.readOnly) co_return false;
@@ -121,7 +121,7 @@ QCoro::Task<bool> FactionCreateSheet::_save() {
     const FactionCreateSheetParams params = _params;
     const QString alignment = factionAlignmentStoredText(_alignment);
     // Named, not a temporary of the awaited call: GCC destroys such arguments twice.
-    QCoro::Task<bool> saved = runSave(
+    UiTask<bool> saved = runSave(
         [params, name, description, influence, alignment] {
             return createFactionEntry(params, name, description, influence, alignment);
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/domain/faction_graph.h"
 #include "features/story/graph/story_graph_sheet_body.h"
 
@@ -57,7 +58,7 @@ public:
     static QString titleFor(const FactionCreateSheetParams &params);
 
     // True once stored (and the sheet closed); a blank name does nothing.
-    QCoro::Task<bool> _save();
+    UiTask<bool> _save();
 
     QLineEdit *nameField() const { return _name; }
     QPlainTextEdit *descriptionField() const { return _description; }

@@ -1,6 +1,6 @@
 #include "features/story/graph/faction_inspector_sheet.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/story/data/story_repository.h"
@@ -153,7 +153,7 @@ void FactionInspectorSheet::_redraw() {
     _slider->setToolTip(rounded);
 }
 
-QCoro::Task<bool> FactionInspectorSheet::_save() {
+UiTask<bool> FactionInspectorSheet::_save() {
     if (saving() || !charactersSettledNow() || _params.readOnly) co_return false;
     const QString name = TextRules::trim(_name->text());
     if (name.isEmpty()) {
@@ -191,7 +191,7 @@ QCoro::Task<bool> FactionInspectorSheet::_save() {
     const std::optional<QString> newRegion = _regionId.isEmpty() ? std::nullopt : std::optional<QString>(_regionId);
     const bool regionChanged = !params.regions.isEmpty() && oldRegion != newRegion && params.onRegionChanged;
     // Named, not a temporary of the awaited call: GCC destroys such arguments twice.
-    QCoro::Task<bool> saved = runSave(
+    UiTask<bool> saved = runSave(
         [params, name, description, payload, regionChanged, newRegion] {
             return saveFactionInspection(params, name, description, payload, regionChanged, newRegion);
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/domain/faction_graph.h"
 #include "features/story/domain/story_character_profile.h"
@@ -63,7 +64,7 @@ public:
     explicit FactionInspectorSheet(FactionInspectorSheetParams params, QWidget *parent = nullptr);
 
     static Json _decodePayload(const QString &payloadJson);
-    QCoro::Task<bool> _save();
+    UiTask<bool> _save();
 
     QLineEdit *nameField() const { return _name; }
     QPlainTextEdit *descriptionField() const { return _description; }

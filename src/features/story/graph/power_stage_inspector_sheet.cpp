@@ -1,6 +1,6 @@
 #include "features/story/graph/power_stage_inspector_sheet.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/story/data/story_repository.h"
@@ -104,7 +104,7 @@ void PowerStageInspectorSheet::_redraw() {
     charactersField()->setEnabled(settled && !saving() && !_params.readOnly);
 }
 
-QCoro::Task<bool> PowerStageInspectorSheet::_save() {
+UiTask<bool> PowerStageInspectorSheet::_save() {
     if (saving() || !charactersSettledNow() || _params.readOnly) co_return false;
     const QString name = TextRules::trim(_name->text());
     if (name.isEmpty()) {
@@ -122,7 +122,7 @@ QCoro::Task<bool> PowerStageInspectorSheet::_save() {
     const PowerStageInspectorSheetParams params = _params;
     const QStringList ids = characterIds();
     // Named, not a temporary of the awaited call: GCC destroys such arguments twice.
-    QCoro::Task<bool> saved = runSave(
+    UiTask<bool> saved = runSave(
         [params, name, payload, ids] {
             return params.repository->savePowerStageDetails(params.node.id, name, payload, ids, params.workId);
         },

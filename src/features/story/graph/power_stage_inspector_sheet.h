@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/graph/faction_inspector_sheet.h"
@@ -49,7 +50,7 @@ public:
     // An optional sign and decimal digits, or the "0x" hexadecimal form; anything else 0.
     // Then kept within 1..100.
     static qint64 _parsePowerText(const QString &text);
-    QCoro::Task<bool> _save();
+    UiTask<bool> _save();
 
     QLineEdit *nameField() const { return _name; }
     QLineEdit *powerField() const { return _power; }

@@ -1,6 +1,6 @@
 #include "features/story/graph/story_graph_sheet_body.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/story/graph/story_graph_characters_field.h"
@@ -149,15 +149,14 @@ void StoryGraphSheetBody::addCharactersField(
     _loadCharactersBy = std::move(load);
     _charactersField = new StoryGraphCharactersField(
         appText(QString(MessageKeys::bondMvp_linkedCharacters)), appText(QString(MessageKeys::bondMvp_pickCharacters)),
-        [this] { detachTask(_pickCharacters(), storyGraphSheetSource); },
+        [this] { detachTask(this, _pickCharacters(), storyGraphSheetSource); },
         [this](const QString &blockId) { _removeCharacter(blockId); }, _fieldHost);
     _fields->addWidget(_charactersField);
 }
 
-void StoryGraphSheetBody::loadCharacters() { detachTask(_loadCharacters(std::nullopt), storyGraphSheetSource); }
+void StoryGraphSheetBody::loadCharacters() { detachTask(this, _loadCharacters(std::nullopt), storyGraphSheetSource); }
 
-QCoro::Task<> StoryGraphSheetBody::_loadCharacters(std::optional<QStringList> ids) {
-    const QPointer<StoryGraphSheetBody> self(this);
+UiTask<> StoryGraphSheetBody::_loadCharacters(std::optional<QStringList> ids) {
     const auto load = _loadCharactersBy;
     ++_loadingCharacters;
     _redraw();
@@ -168,29 +167,27 @@ QCoro::Task<> StoryGraphSheetBody::_loadCharacters(std::optional<QStringList> id
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    --self->_loadingCharacters;
+    --_loadingCharacters;
     if (failure) {
         // The characters stay unknown: saving stays off rather than drop them.
-        AppSnackBar::show(self, appText(QStringLiteral("communityRetryTitle")));
+        AppSnackBar::show(this, appText(QStringLiteral("communityRetryTitle")));
     } else {
-        self->_characters = loaded;
-        self->_characterIds.clear();
-        for (const StoryCharacterProfile &profile : std::as_const(loaded)) self->_characterIds << profile.characterBlockId;
-        self->_charactersLoaded = true;
-        self->_charactersField->setCharacters(self->_characters);
+        _characters = loaded;
+        _characterIds.clear();
+        for (const StoryCharacterProfile &profile : std::as_const(loaded)) _characterIds << profile.characterBlockId;
+        _charactersLoaded = true;
+        _charactersField->setCharacters(_characters);
     }
-    self->_redraw();
+    _redraw();
 }
 
-QCoro::Task<> StoryGraphSheetBody::_pickCharacters() {
+UiTask<> StoryGraphSheetBody::_pickCharacters() {
     if (!_charactersField || !charactersSettledNow() || _saving || _readOnly()) co_return;
-    const QPointer<StoryGraphSheetBody> self(this);
     const StoryGraphCharacterPicker open = picker;
     QWidget *context = this;
     const std::optional<QStringList> chosen = co_await open(context, _characterIds);
-    if (!self || !chosen) co_return;
-    co_await self->_loadCharacters(*chosen);
+    if (!chosen) co_return;
+    co_await _loadCharacters(*chosen);
 }
 
 void StoryGraphSheetBody::_removeCharacter(const QString &blockId) {
@@ -215,40 +212,38 @@ QPushButton *StoryGraphSheetBody::addButton(const QString &objectName, const QSt
 }
 
 QPushButton *StoryGraphSheetBody::addSaveButton(const QString &objectName, const QString &text,
-                                                std::function<QCoro::Task<>()> save) {
+                                                std::function<UiTask<>()> save) {
     const QPointer<StoryGraphSheetBody> self(this);
     QPushButton *button = addButton(objectName, text, [self, save = std::move(save)] {
-        if (self && !self->_saving && save) detachTask(save(), storyGraphSheetSource);
+        if (self && !self->_saving && save) detachTask(self, save(), storyGraphSheetSource);
     });
     button->setDefault(true);
     return button;
 }
 
-QCoro::Task<> StoryGraphSheetBody::unanswered(QCoro::Task<bool> save) { co_await std::move(save); }
+UiTask<> StoryGraphSheetBody::unanswered(UiTask<bool> save) { co_await std::move(save); }
 
-QCoro::Task<bool> StoryGraphSheetBody::runSave(std::function<QCoro::Task<>()> operation, std::function<void()> keep,
+UiTask<bool> StoryGraphSheetBody::runSave(std::function<QCoro::Task<>()> operation, std::function<void()> keep,
                                                std::function<void()> onSaved) {
     if (_saving) co_return false;
     _saving = true;
     _redraw();
-    const QPointer<StoryGraphSheetBody> self(this);
     std::exception_ptr failure;
     try {
         co_await operation();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return !failure;
     // Settled before the sheet closes: a sheet may refuse to close while it saves.
-    self->_saving = false;
-    self->_redraw();
+    _saving = false;
+    _redraw();
     if (failure) {
-        StoryGraphSheetSupport::showSaveFailure(self, failure);
+        StoryGraphSheetSupport::showSaveFailure(this, failure);
         co_return false;
     }
     if (keep) keep();
     if (onSaved) onSaved();
-    if (self) StoryGraphSheetSupport::closeEnclosingSheet(self, true);
+    StoryGraphSheetSupport::closeEnclosingSheet(this, true);
     co_return true;
 }
 

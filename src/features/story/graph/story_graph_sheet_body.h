@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_profile.h"
 
 #include <QList>
@@ -54,7 +55,7 @@ public:
     // Replaceable for tests; by default the work's formal characters in a sheet.
     StoryGraphCharacterPicker picker;
 
-    QCoro::Task<> _pickCharacters();
+    UiTask<> _pickCharacters();
     void _removeCharacter(const QString &blockId);
 
 protected:
@@ -95,13 +96,13 @@ protected:
     QHBoxLayout *buttonRow();
     QPushButton *addButton(const QString &objectName, const QString &text, std::function<void()> onClick);
     // The default button, which starts `save` unless a save runs already.
-    QPushButton *addSaveButton(const QString &objectName, const QString &text, std::function<QCoro::Task<>()> save);
+    QPushButton *addSaveButton(const QString &objectName, const QString &text, std::function<UiTask<>()> save);
     // A save whose answer the button does not need.
-    static QCoro::Task<> unanswered(QCoro::Task<bool> save);
+    UiTask<> unanswered(UiTask<bool> save);
 
     // Runs a save: the saving state, then `operation` (which starts the writes and hands back
     // their task), then on success `keep` and `onSaved` and the sheet closes. True once saved.
-    QCoro::Task<bool> runSave(std::function<QCoro::Task<>()> operation, std::function<void()> keep,
+    UiTask<bool> runSave(std::function<QCoro::Task<>()> operation, std::function<void()> keep,
                               std::function<void()> onSaved);
     // Tells the author why the input is refused; the sheet stays open.
     void showRefusal(const QString &message);
@@ -111,7 +112,7 @@ protected:
     virtual bool _readOnly() const { return false; }
 
 private:
-    QCoro::Task<> _loadCharacters(std::optional<QStringList> ids);
+    UiTask<> _loadCharacters(std::optional<QStringList> ids);
 
     QWidget *_fieldHost;
     QVBoxLayout *_fields;

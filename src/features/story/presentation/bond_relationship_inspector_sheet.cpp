@@ -1,6 +1,6 @@
 #include "features/story/presentation/bond_relationship_inspector_sheet.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
@@ -91,7 +91,7 @@ void BondRelationshipInspectorSheet::_redraw() {
     showRequiredNote(_stateError, _state, _stateMissing);
 }
 
-QCoro::Task<> BondRelationshipInspectorSheet::_save() {
+UiTask<> BondRelationshipInspectorSheet::_save() {
     if (saving()) co_return;
     const QString type = TextRules::trim(_type->text());
     const QString state = TextRules::trim(_state->text());
@@ -105,7 +105,7 @@ QCoro::Task<> BondRelationshipInspectorSheet::_save() {
     const QString laneNodeId = _laneNodeId;
     const QString summary = TextRules::trim(_summary->toPlainText());
     // Named, not a temporary of the awaited call: GCC destroys such arguments twice.
-    QCoro::Task<bool> saved = runSave([repository, laneNodeId, summary, type,
+    UiTask<bool> saved = runSave([repository, laneNodeId, summary, type,
                       state] { return repository->updateBondCharacter(state, laneNodeId, summary, type); },
                      {}, {});
     co_await std::move(saved);

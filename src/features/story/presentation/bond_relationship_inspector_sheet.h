@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/graph/story_graph_sheet_body.h"
 
 #include <QPointer>
@@ -38,7 +39,7 @@ public:
     QLabel *typeError() const { return _typeError; }
     QLabel *stateError() const { return _stateError; }
 
-    QCoro::Task<> _save();
+    UiTask<> _save();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,6 @@
 #include "features/story/presentation/bond_relationship_workspace.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/story/presentation/bond_node_reader_sheet.h"
 #include "features/story/presentation/bond_outline_panel.h"
@@ -204,10 +204,10 @@ void BondRelationshipKind::cardTapped(const QString &nodeId) {
         selectNode(nodeId);
         return;
     }
-    detachTask(_openNodeReader(nodeId), bondWorkspaceSource);
+    detachTask(this, _openNodeReader(nodeId), bondWorkspaceSource);
 }
 
-QCoro::Task<> BondRelationshipKind::_openNodeReader(QString nodeId) {
+UiTask<> BondRelationshipKind::_openNodeReader(QString nodeId) {
     const BondOutlineNode *found = _node(nodeId);
     if (!found) co_return;
     const BondOutlineNode node = *found;
@@ -216,13 +216,12 @@ QCoro::Task<> BondRelationshipKind::_openNodeReader(QString nodeId) {
     workspace()._persistOutlineState();
     const BondRelationshipOutline fresh =
         BondRelationshipOutline::fromBundle(_params.bundle, _params.workTitle, _params.workSummary);
-    const QPointer<BondRelationshipKind> self(this);
     std::optional<StoryCharacterProfile> profile = co_await _resolveCharacterProfile(node);
     // The workspace may have closed while the character was read.
-    if (!self || !self->workspace().isVisible()) co_return;
-    if (!self->readerOpener) co_return;
-    const BondNodeReaderOpener opener = self->readerOpener;
-    co_await opener(&self->workspace(), std::move(profile), node, fresh);
+    if (!workspace().isVisible()) co_return;
+    if (!readerOpener) co_return;
+    const BondNodeReaderOpener opener = readerOpener;
+    co_await opener(&workspace(), std::move(profile), node, fresh);
 }
 
 Json BondRelationshipKind::_decodeBondPayload(const QString &payloadJson) {
@@ -277,7 +276,7 @@ StoryCharacterProfile BondRelationshipKind::_profileFromPayload(const BondOutlin
     return profile;
 }
 
-QCoro::Task<std::optional<StoryCharacterProfile>> BondRelationshipKind::_resolveCharacterProfile(BondOutlineNode node) {
+UiTask<std::optional<StoryCharacterProfile>> BondRelationshipKind::_resolveCharacterProfile(BondOutlineNode node) {
     if (node.level == BondOutlineLevel::event || !node.graphNode) co_return std::nullopt;
     const QString workId = _params.bundle.graph.workId;
     const Json payload = _decodeBondPayload(node.graphNode->payloadJson);
@@ -389,7 +388,7 @@ void BondRelationshipKind::_buildNodeToolbar() {
 QWidget *BondRelationshipKind::buildOutlinePanel(QWidget *parent) {
     const QPointer<BondRelationshipKind> self(this);
     return new BondOutlinePanel(_outline, &workspace(), workspace()._outlineActions([self](const QString &id) {
-                                    if (self) detachTask(self->_openNodeReader(id), bondWorkspaceSource);
+                                    if (self) detachTask(self, self->_openNodeReader(id), bondWorkspaceSource);
                                 }),
                                 parent);
 }

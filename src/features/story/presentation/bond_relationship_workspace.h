@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/bond_relationship_outline.h"
 #include "features/story/domain/story_character_profile.h"
@@ -74,8 +75,8 @@ public:
     // How the reader is opened: the node reader sheet, unless a host or a test puts another here.
     BondNodeReaderOpener readerOpener;
 
-    QCoro::Task<> _openNodeReader(QString nodeId);
-    QCoro::Task<std::optional<StoryCharacterProfile>> _resolveCharacterProfile(BondOutlineNode node);
+    UiTask<> _openNodeReader(QString nodeId);
+    UiTask<std::optional<StoryCharacterProfile>> _resolveCharacterProfile(BondOutlineNode node);
     // The profile a lane's payload describes when the library has none for it.
     static StoryCharacterProfile _profileFromPayload(const BondOutlineNode &node, const QString &workId);
     static Json _decodeBondPayload(const QString &payloadJson);
@@ -138,8 +139,8 @@ public:
     const BondAvatarPictures &avatarPictures() const { return _bond->avatarPictures(); }
     bool avatarsSettled() const { return _bond->avatarsSettled(); }
 
-    QCoro::Task<> _openNodeReader(QString nodeId) { return _bond->_openNodeReader(std::move(nodeId)); }
-    QCoro::Task<std::optional<StoryCharacterProfile>> _resolveCharacterProfile(BondOutlineNode node) {
+    UiTask<> _openNodeReader(QString nodeId) { return _bond->_openNodeReader(std::move(nodeId)); }
+    UiTask<std::optional<StoryCharacterProfile>> _resolveCharacterProfile(BondOutlineNode node) {
         return _bond->_resolveCharacterProfile(std::move(node));
     }
     static StoryCharacterProfile _profileFromPayload(const BondOutlineNode &node, const QString &workId) {

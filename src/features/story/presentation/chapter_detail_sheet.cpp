@@ -1,7 +1,7 @@
 #include "features/story/presentation/chapter_detail_sheet.h"
 
 #include "app/app_theme.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "features/library/domain/chapter_title_formatter.h"
 #include "l10n/app_localizations.h"
@@ -90,7 +90,7 @@ ChapterDetailSheet::ChapterDetailSheet(ChapterDetailSheetOptions options, AppShe
         _openProseButton->setFlat(true);
         _openProseButton->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
         connect(_openProseButton, &QPushButton::clicked, this,
-                [this] { detachTask(_openProse(), QStringLiteral("chapter-detail")); });
+                [this] { detachTask(this, _openProse(), QStringLiteral("chapter-detail")); });
         column->addWidget(_openProseButton, 0, Qt::AlignLeft);
     }
 
@@ -138,12 +138,12 @@ ChapterDetailSheet::ChapterDetailSheet(ChapterDetailSheetOptions options, AppShe
     _draftButton = new QPushButton(this);
     _draftButton->setObjectName(QStringLiteral("chapter-detail-draft"));
     connect(_draftButton, &QPushButton::clicked, this,
-            [this] { detachTask(_draftFromSummary(), QStringLiteral("chapter-detail")); });
+            [this] { detachTask(this, _draftFromSummary(), QStringLiteral("chapter-detail")); });
     _summarizeButton = new QPushButton(this);
     _summarizeButton->setObjectName(QStringLiteral("chapter-detail-summarize"));
     _summarizeButton->setDefault(true);
     connect(_summarizeButton, &QPushButton::clicked, this,
-            [this] { detachTask(_summarizeFromProse(), QStringLiteral("chapter-detail")); });
+            [this] { detachTask(this, _summarizeFromProse(), QStringLiteral("chapter-detail")); });
     actions->addWidget(_draftButton);
     actions->addWidget(_summarizeButton);
     column->addLayout(actions);
@@ -153,11 +153,11 @@ ChapterDetailSheet::ChapterDetailSheet(ChapterDetailSheetOptions options, AppShe
             const bool wasEditing = _editing;
             _closed = true;
             // A summary typed into the field is kept when the sheet is dismissed.
-            if (wasEditing) detachTask(saveSummary(), QStringLiteral("chapter-detail"));
+            if (wasEditing) detachTask(this, saveSummary(), QStringLiteral("chapter-detail"));
         });
     }
     connectRetranslate(this, [this] { _retranslate(); });
-    detachTask(_loadNumbering(), QStringLiteral("chapter-detail"));
+    detachTask(this, _loadNumbering(), QStringLiteral("chapter-detail"));
 }
 
 ChapterDetailSheet::~ChapterDetailSheet() = default;
@@ -227,7 +227,7 @@ bool ChapterDetailSheet::eventFilter(QObject *watched, QEvent *event) {
         // Switching windows or opening the field's context menu is not leaving the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (_editing && _isOpen() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            detachTask(_finishEditing(), QStringLiteral("chapter-detail"));
+            detachTask(this, _finishEditing(), QStringLiteral("chapter-detail"));
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -266,8 +266,7 @@ void ChapterDetailSheet::_close() {
     if (_frame) _frame->pop();
 }
 
-QCoro::Task<> ChapterDetailSheet::_loadNumbering() {
-    QPointer<ChapterDetailSheet> self(this);
+UiTask<> ChapterDetailSheet::_loadNumbering() {
     const auto repository = _options.repository;
     const QString workId = _options.workId;
     if (!repository) co_return;
@@ -287,13 +286,13 @@ QCoro::Task<> ChapterDetailSheet::_loadNumbering() {
     } catch (...) {
         numbering = ChapterNumbering();
     }
-    if (!self || !self->_isOpen()) co_return;
-    self->_numberingChoice = choice;
-    self->_numbering = numbering;
-    self->_updateHeading();
+    if (!_isOpen()) co_return;
+    _numberingChoice = choice;
+    _numbering = numbering;
+    _updateHeading();
 }
 
-QCoro::Task<> ChapterDetailSheet::saveSummary() {
+UiTask<> ChapterDetailSheet::saveSummary() {
     if (_runningSave) {
         const auto run = _runningSave;
         if (!run->done) co_await qCoro(run.get(), &ChapterDetailSaveRun::finished);
@@ -301,7 +300,6 @@ QCoro::Task<> ChapterDetailSheet::saveSummary() {
     }
     const QString text = TextRules::trim(_summaryField->toPlainText());
     if (text == TextRules::trim(_lastSavedSummary)) co_return;
-    QPointer<ChapterDetailSheet> self(this);
     const auto run = std::make_shared<ChapterDetailSaveRun>();
     _runningSave = run;
     if (_isOpen()) {
@@ -313,52 +311,45 @@ QCoro::Task<> ChapterDetailSheet::saveSummary() {
     const QString title = _chapter.title;
     try {
         co_await repository->updateChapterOutline(chapterId, text, title);
-        if (self) {
-            self->_lastSavedSummary = text;
-            co_await self->_reload();
-        }
+        _lastSavedSummary = text;
+        co_await _reload();
     } catch (...) {
         const QString message = describeException(std::current_exception());
-        if (self && self->_isOpen()) self->_setError(message);
+        if (_isOpen()) _setError(message);
     }
-    if (self) {
-        if (self->_isOpen()) self->_setBusy(false);
-        if (self->_runningSave == run) self->_runningSave.reset();
-    }
+    if (_isOpen()) _setBusy(false);
+    if (_runningSave == run) _runningSave.reset();
     run->done = true;
     emit run->finished();
 }
 
-QCoro::Task<> ChapterDetailSheet::_reload() {
-    QPointer<ChapterDetailSheet> self(this);
+UiTask<> ChapterDetailSheet::_reload() {
     const auto repository = _options.repository;
     const QString chapterId = _chapter.id;
     const StoryChapter row = co_await repository->getChapterOrThrow(chapterId);
-    if (!self || !self->_isOpen()) co_return;
-    self->_chapter = row;
-    if (!self->_editing) {
-        self->_summaryField->setPlainText(row.summary);
-        self->_lastSavedSummary = row.summary;
+    if (!_isOpen()) co_return;
+    _chapter = row;
+    if (!_editing) {
+        _summaryField->setPlainText(row.summary);
+        _lastSavedSummary = row.summary;
     }
-    self->_updateHeading();
-    self->_updateSummaryCard();
-    if (self->_options.onChanged) {
-        const auto onChanged = self->_options.onChanged;
+    _updateHeading();
+    _updateSummaryCard();
+    if (_options.onChanged) {
+        const auto onChanged = _options.onChanged;
         onChanged();
     }
 }
 
-QCoro::Task<> ChapterDetailSheet::_finishEditing() {
-    QPointer<ChapterDetailSheet> self(this);
+UiTask<> ChapterDetailSheet::_finishEditing() {
     co_await saveSummary();
-    if (self && self->_isOpen()) self->_setEditing(false);
+    if (_isOpen()) _setEditing(false);
 }
 
-QCoro::Task<> ChapterDetailSheet::flushSummary() {
-    QPointer<ChapterDetailSheet> self(this);
+UiTask<> ChapterDetailSheet::flushSummary() {
     if (_summaryField->hasFocus()) _summaryField->clearFocus();
     co_await saveSummary();
-    if (self && self->_isOpen()) self->_setEditing(false);
+    if (_isOpen()) _setEditing(false);
 }
 
 void ChapterDetailSheet::_generateTitle() {
@@ -367,44 +358,41 @@ void ChapterDetailSheet::_generateTitle() {
     if (onGenerateTitle) onGenerateTitle();
 }
 
-QCoro::Task<> ChapterDetailSheet::_openProse() {
-    QPointer<ChapterDetailSheet> self(this);
+UiTask<> ChapterDetailSheet::_openProse() {
     co_await flushSummary();
-    if (!self || !self->_isOpen()) co_return;
-    const auto onOpenProse = self->_options.onOpenProse;
-    const QString chapterId = self->_chapter.id;
-    self->_close();
+    if (!_isOpen()) co_return;
+    const auto onOpenProse = _options.onOpenProse;
+    const QString chapterId = _chapter.id;
+    _close();
     if (onOpenProse) onOpenProse(chapterId);
 }
 
-QCoro::Task<> ChapterDetailSheet::_draftFromSummary() {
-    QPointer<ChapterDetailSheet> self(this);
+UiTask<> ChapterDetailSheet::_draftFromSummary() {
     co_await flushSummary();
-    if (!self || !self->_isOpen()) co_return;
-    const auto onOpenProseGeneration = self->_options.onOpenProseGeneration;
+    if (!_isOpen()) co_return;
+    const auto onOpenProseGeneration = _options.onOpenProseGeneration;
     if (!onOpenProseGeneration) {
-        self->_setError(appText(MessageKeys::chapterDetail_draftEntryMissing));
+        _setError(appText(MessageKeys::chapterDetail_draftEntryMissing));
         co_return;
     }
-    const QString chapterId = self->_chapter.id;
-    self->_close();
+    const QString chapterId = _chapter.id;
+    _close();
     onOpenProseGeneration(chapterId);
 }
 
-QCoro::Task<> ChapterDetailSheet::_summarizeFromProse() {
-    QPointer<ChapterDetailSheet> self(this);
+UiTask<> ChapterDetailSheet::_summarizeFromProse() {
     co_await flushSummary();
-    if (!self || !self->_isOpen()) co_return;
-    const ChapterAnalysisPanelOpener opener = self->_options.openAnalysisPanel;
+    if (!_isOpen()) co_return;
+    const ChapterAnalysisPanelOpener opener = _options.openAnalysisPanel;
     if (!opener) {
-        self->_setError(appText(MessageKeys::chapterDetail_summarizeEntryMissing));
+        _setError(appText(MessageKeys::chapterDetail_summarizeEntryMissing));
         co_return;
     }
-    const QString chapterId = self->_chapter.id;
-    const QString workId = self->_options.workId;
-    QWidget *context = self.data();
+    const QString chapterId = _chapter.id;
+    const QString workId = _options.workId;
+    QWidget *context = this;
     co_await opener(context, chapterId, workId);
-    if (self && self->_isOpen()) co_await self->_reload();
+    if (_isOpen()) co_await _reload();
 }
 
 QCoro::Task<> showChapterDetailSheet(QWidget *context, ChapterDetailSheetOptions options) {

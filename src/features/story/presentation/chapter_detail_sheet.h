@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/story/presentation/chapter_detail_store.h"
 
@@ -60,10 +61,10 @@ public:
     QString errorText() const { return _error; }
 
     // Leaves the field, saves the summary (joining a running save) and ends editing.
-    QCoro::Task<> flushSummary();
+    UiTask<> flushSummary();
     // Saves the field's trimmed text when it differs from the last saved summary; a call
     // while a save runs waits for that save instead of starting another.
-    QCoro::Task<> saveSummary();
+    UiTask<> saveSummary();
 
     // "第十二章 · Title", the label alone for a blank title, or the bare title when the
     // chapter gets no number.
@@ -75,12 +76,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<> _loadNumbering();
-    QCoro::Task<> _finishEditing();
-    QCoro::Task<> _reload();
-    QCoro::Task<> _openProse();
-    QCoro::Task<> _draftFromSummary();
-    QCoro::Task<> _summarizeFromProse();
+    UiTask<> _loadNumbering();
+    UiTask<> _finishEditing();
+    UiTask<> _reload();
+    UiTask<> _openProse();
+    UiTask<> _draftFromSummary();
+    UiTask<> _summarizeFromProse();
     void _generateTitle();
     void _startEditing();
     void _setEditing(bool editing);

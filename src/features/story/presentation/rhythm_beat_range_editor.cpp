@@ -1,7 +1,7 @@
 #include "features/story/presentation/rhythm_beat_range_editor.h"
 
 #include "app/app_theme.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
 #include "features/story/presentation/rhythm_node_reader_sheet.h"
@@ -119,7 +119,7 @@ RhythmBeatRangeEditor::RhythmBeatRangeEditor(RhythmTreeOutlineNode beat, RhythmT
     _save = new QPushButton(box);
     _save->setObjectName(QStringLiteral("rhythm-range-save"));
     connect(_save, &QPushButton::clicked, this, [this] {
-        if (_save->isEnabled()) detachTask(_submitRange(), QStringLiteral("rhythm-range"));
+        if (_save->isEnabled()) detachTask(this, _submitRange(), QStringLiteral("rhythm-range"));
     });
     row->addWidget(_save, 0, Qt::AlignVCenter);
     column->addLayout(row);
@@ -173,9 +173,8 @@ void RhythmBeatRangeEditor::_refresh() {
     _errorLabel->setVisible(_error.has_value());
 }
 
-QCoro::Task<> RhythmBeatRangeEditor::_submitRange() {
+UiTask<> RhythmBeatRangeEditor::_submitRange() {
     if (!_onSubmitRange) co_return;
-    const QPointer<RhythmBeatRangeEditor> self(this);
     _saving = true;
     _error.reset();
     _refresh();
@@ -189,27 +188,25 @@ QCoro::Task<> RhythmBeatRangeEditor::_submitRange() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         // The author must not take a failed save for a saved one: say so and keep the values.
         const QString code = rhythmReaderFailureCode(failure);
         qWarning().noquote() << "[rhythm] range save failed:" << code;
-        self->_saving = false;
-        self->_refresh();
-        if (self->onFailure) self->onFailure(rhythmReaderFailureText(failure));
+        _saving = false;
+        _refresh();
+        if (onFailure) onFailure(rhythmReaderFailureText(failure));
         co_return;
     }
     if (!error) {
-        const auto saved = self->onSaved;
+        const auto saved = onSaved;
         if (saved) saved();
-        if (!self) co_return;
-        self->_saving = false;
-        self->_refresh();
+        _saving = false;
+        _refresh();
         co_return;
     }
-    self->_error = error;
-    self->_saving = false;
-    self->_refresh();
+    _error = error;
+    _saving = false;
+    _refresh();
 }
 
 } // namespace inkvale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 
 #include <QString>
@@ -56,7 +57,7 @@ public:
     QPushButton *saveButton() const { return _save; }
 
     bool _rangeDirty() const;
-    QCoro::Task<> _submitRange();
+    UiTask<> _submitRange();
     // A thumb move: whole chapters, halves away from zero.
     void _moveRange(double start, double end);
 

@@ -2,7 +2,7 @@
 
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/story/presentation/character_list_items.h"
@@ -384,7 +384,7 @@ void RhythmNodeReaderSheet::_buildActionBar() {
             rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.edit"));
         _edit = detailButton(QStringLiteral("rhythm-detail-edit"), label, label, "pencil", bar);
         connect(_edit, &QPushButton::clicked, this, [self] {
-            if (self) detachTask(self->_openEditSheet(), readerTaskSource);
+            if (self) detachTask(self, self->_openEditSheet(), readerTaskSource);
         });
         row->addWidget(_edit, 1);
     }
@@ -444,8 +444,8 @@ void RhythmNodeReaderSheet::_pressGenerate() {
     if (!_inputs.actions || _aiRunning || _editSaving) return;
     const RhythmNodeDetailActions &actions = *_inputs.actions;
     if (actions.canGenerate) {
-        if (actions.onGenerateChapters) detachTask(_handleGenerateChapters(actions.onGenerateChapters), readerTaskSource);
-        else if (actions.onGenerateChildren) detachTask(_handleGenerate(actions.onGenerateChildren), readerTaskSource);
+        if (actions.onGenerateChapters) detachTask(this, _handleGenerateChapters(actions.onGenerateChapters), readerTaskSource);
+        else if (actions.onGenerateChildren) detachTask(this, _handleGenerate(actions.onGenerateChildren), readerTaskSource);
         return;
     }
     _showNotice(actions.generateDisabledReason.value_or(
@@ -456,15 +456,14 @@ void RhythmNodeReaderSheet::_pressSummarize() {
     if (!_inputs.actions || _aiRunning || _editSaving) return;
     const RhythmNodeDetailActions &actions = *_inputs.actions;
     if (actions.canSummarize) {
-        if (actions.onSummarize) detachTask(_handleSummarize(actions.onSummarize), readerTaskSource);
+        if (actions.onSummarize) detachTask(this, _handleSummarize(actions.onSummarize), readerTaskSource);
         return;
     }
     _showNotice(actions.summarizeDisabledReason.value_or(
         rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.summarizeUnavailable"))));
 }
 
-QCoro::Task<> RhythmNodeReaderSheet::_handleGenerate(std::function<QCoro::Task<>()> action) {
-    const QPointer<RhythmNodeReaderSheet> self(this);
+UiTask<> RhythmNodeReaderSheet::_handleGenerate(std::function<QCoro::Task<>()> action) {
     _setAiRunning(true);
     std::exception_ptr failure;
     try {
@@ -472,14 +471,12 @@ QCoro::Task<> RhythmNodeReaderSheet::_handleGenerate(std::function<QCoro::Task<>
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    if (failure) self->_failed("generate", failure);
-    self->_setAiRunning(false);
-    emit self->actionFinished();
+    if (failure) _failed("generate", failure);
+    _setAiRunning(false);
+    emit actionFinished();
 }
 
-QCoro::Task<> RhythmNodeReaderSheet::_handleGenerateChapters(std::function<QCoro::Task<bool>()> action) {
-    const QPointer<RhythmNodeReaderSheet> self(this);
+UiTask<> RhythmNodeReaderSheet::_handleGenerateChapters(std::function<QCoro::Task<bool>()> action) {
     _setAiRunning(true);
     std::exception_ptr failure;
     try {
@@ -487,14 +484,12 @@ QCoro::Task<> RhythmNodeReaderSheet::_handleGenerateChapters(std::function<QCoro
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    if (failure) self->_failed("chapter generation", failure);
-    self->_setAiRunning(false);
-    emit self->actionFinished();
+    if (failure) _failed("chapter generation", failure);
+    _setAiRunning(false);
+    emit actionFinished();
 }
 
-QCoro::Task<> RhythmNodeReaderSheet::_handleSummarize(std::function<QCoro::Task<std::optional<QString>>()> action) {
-    const QPointer<RhythmNodeReaderSheet> self(this);
+UiTask<> RhythmNodeReaderSheet::_handleSummarize(std::function<QCoro::Task<std::optional<QString>>()> action) {
     _setAiRunning(true);
     std::optional<QString> summary;
     std::exception_ptr failure;
@@ -503,38 +498,36 @@ QCoro::Task<> RhythmNodeReaderSheet::_handleSummarize(std::function<QCoro::Task<
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
-        self->_failed("summarize", failure);
+        _failed("summarize", failure);
     } else if (summary) {
-        self->_node = self->_node.copyWith(*summary);
-        self->_syncPathNode();
-        self->_status = {RhythmNodeDetailStatus::derivedFresh};
-        self->_refreshActions();
-        self->_rebuildStatus();
-        self->_rebuildBody();
+        _node = _node.copyWith(*summary);
+        _syncPathNode();
+        _status = {RhythmNodeDetailStatus::derivedFresh};
+        _refreshActions();
+        _rebuildStatus();
+        _rebuildBody();
     }
-    self->_setAiRunning(false);
-    emit self->actionFinished();
+    _setAiRunning(false);
+    emit actionFinished();
 }
 
-QCoro::Task<> RhythmNodeReaderSheet::_openEditSheet() {
+UiTask<> RhythmNodeReaderSheet::_openEditSheet() {
     if (!_inputs.canEdit || !_inputs.onSaveEdit || _aiRunning || _editSaving) co_return;
-    const QPointer<RhythmNodeReaderSheet> self(this);
     const auto open = editSheetOpener ? editSheetOpener
                                       : std::function<QCoro::Task<std::optional<RhythmNodeEditDraft>>(
                                             QWidget *, RhythmTreeOutlineNode)>(&showRhythmNodeEditSheet);
     const RhythmTreeOutlineNode working = _node;
     QWidget *context = this;
     const std::optional<RhythmNodeEditDraft> draft = co_await open(context, working);
-    if (!draft || !self) co_return;
-    self->_editSaving = true;
-    self->_updateButtons();
-    const auto save = self->_inputs.onSaveEdit;
+    if (!draft) co_return;
+    _editSaving = true;
+    _updateButtons();
+    const auto save = _inputs.onSaveEdit;
     const QString title = draft->title;
     const QString summary = draft->summary;
     // The content goes back as stored, also after its notes were merged into the summary.
-    const QString content = self->_node.content;
+    const QString content = _node.content;
     bool saved = false;
     std::exception_ptr failure;
     try {
@@ -542,21 +535,20 @@ QCoro::Task<> RhythmNodeReaderSheet::_openEditSheet() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
-        self->_failed("save", failure);
+        _failed("save", failure);
     } else if (saved) {
-        self->_node = self->_node.copyWith(summary, title);
-        self->setAccessibleName(title);
-        self->_syncPathNode();
-        self->_status = {RhythmNodeDetailStatus::manualLocked};
-        self->_refreshActions();
-        self->_rebuildStatus();
-        self->_rebuildBody();
+        _node = _node.copyWith(summary, title);
+        setAccessibleName(title);
+        _syncPathNode();
+        _status = {RhythmNodeDetailStatus::manualLocked};
+        _refreshActions();
+        _rebuildStatus();
+        _rebuildBody();
     }
-    self->_editSaving = false;
-    self->_updateButtons();
-    emit self->actionFinished();
+    _editSaving = false;
+    _updateButtons();
+    emit actionFinished();
 }
 
 QCoro::Task<> showRhythmNodeReaderSheet(QWidget *context, RhythmNodeReaderInputs inputs) {

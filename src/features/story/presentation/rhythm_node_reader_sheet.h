@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/domain/rhythm_node_detail_status.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/presentation/rhythm_node_detail_actions.h"
@@ -87,10 +88,10 @@ public:
     void _refreshActions();
     void _pressGenerate();
     void _pressSummarize();
-    QCoro::Task<> _handleGenerate(std::function<QCoro::Task<>()> action);
-    QCoro::Task<> _handleGenerateChapters(std::function<QCoro::Task<bool>()> action);
-    QCoro::Task<> _handleSummarize(std::function<QCoro::Task<std::optional<QString>>()> action);
-    QCoro::Task<> _openEditSheet();
+    UiTask<> _handleGenerate(std::function<QCoro::Task<>()> action);
+    UiTask<> _handleGenerateChapters(std::function<QCoro::Task<bool>()> action);
+    UiTask<> _handleSummarize(std::function<QCoro::Task<std::optional<QString>>()> action);
+    UiTask<> _openEditSheet();
 
 signals:
     // An AI action or an edit save ended (also after a failure).

@@ -1,6 +1,6 @@
 #include "features/story/presentation/rhythm_tree_workspace.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/story/data/story_repository.h"
@@ -174,7 +174,7 @@ RhythmTreeWorkspace::RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidg
     nodeReaderOpener = [this](const RhythmTreeOutlineNode &node) {
         detachTask(openRhythmNodeReader(this, node), rhythmWorkspaceSource);
     };
-    detachTask(_rhythm->_loadOutlineChapters(), rhythmWorkspaceSource);
+    detachTask(_rhythm, _rhythm->_loadOutlineChapters(), rhythmWorkspaceSource);
 }
 
 RhythmTreeWorkspace::~RhythmTreeWorkspace() = default;
@@ -306,28 +306,25 @@ void RhythmTreeKind::_applyChapters(const QList<StoryChapter> &loaded) {
     emit chaptersApplied();
 }
 
-QCoro::Task<> RhythmTreeKind::_loadOutlineChapters() {
+UiTask<> RhythmTreeKind::_loadOutlineChapters() {
     if (_chaptersRequested || !_params.loadChapters) co_return;
     _chaptersRequested = true;
-    const QPointer<RhythmTreeKind> self(this);
     const auto load = _params.loadChapters;
     QList<StoryChapter> loaded;
     try {
         loaded = co_await load();
     } catch (...) {
         qWarning().noquote() << "[rhythm] chapters not loaded:" << describeException(std::current_exception());
-        if (self) self->_chaptersRequested = false;
+        _chaptersRequested = false;
         co_return;
     }
-    if (!self) co_return;
-    self->_applyChapters(loaded);
+    _applyChapters(loaded);
 }
 
-void RhythmTreeKind::reloadOutlineChapters() { detachTask(_reloadOutlineChaptersTask(), rhythmWorkspaceSource); }
+void RhythmTreeKind::reloadOutlineChapters() { detachTask(this, _reloadOutlineChaptersTask(), rhythmWorkspaceSource); }
 
-QCoro::Task<> RhythmTreeKind::_reloadOutlineChaptersTask() {
+UiTask<> RhythmTreeKind::_reloadOutlineChaptersTask() {
     if (!_params.loadChapters) co_return;
-    const QPointer<RhythmTreeKind> self(this);
     const auto load = _params.loadChapters;
     QList<StoryChapter> loaded;
     try {
@@ -337,8 +334,7 @@ QCoro::Task<> RhythmTreeKind::_reloadOutlineChaptersTask() {
         qWarning().noquote() << "[rhythm] chapters not reloaded:" << describeException(std::current_exception());
         co_return;
     }
-    if (!self) co_return;
-    self->_applyChapters(loaded);
+    _applyChapters(loaded);
 }
 
 // The map.
@@ -488,7 +484,7 @@ void RhythmTreeKind::cardTapped(const QString &nodeId) {
 void RhythmTreeKind::_openNode(const QString &nodeId) {
     if (nodeId == RhythmOutlineChapters::unassignedGroupId) return;
     if (_chapterNodesById.contains(nodeId)) {
-        detachTask(_openChapterDetail(nodeId), rhythmWorkspaceSource);
+        detachTask(this, _openChapterDetail(nodeId), rhythmWorkspaceSource);
         return;
     }
     const RhythmTreeOutlineNode *node = _nodeById(nodeId);
@@ -741,13 +737,13 @@ QWidget *RhythmTreeKind::_buildChapterToolbar(const RhythmTreeOutlineNode &node)
     row->addStretch(1);
     row->addWidget(button("rhythm-toolbar-edit-chapter", rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.editChapter")),
                           sharedLineIcon(QStringLiteral("pencil"), ink, 22), !chapterId.isEmpty(), [self, chapterId] {
-                              if (self) detachTask(self->_editChapterMeta(chapterId), rhythmWorkspaceSource);
+                              if (self) detachTask(self, self->_editChapterMeta(chapterId), rhythmWorkspaceSource);
                           }));
     row->addWidget(button("rhythm-toolbar-delete-chapter",
                           rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.deleteChapter")),
                           sharedLineIcon(QStringLiteral("delete"), colors.error, 22), !chapterId.isEmpty(),
                           [self, chapterId] {
-                              if (self) detachTask(self->_deleteChapter(chapterId), rhythmWorkspaceSource);
+                              if (self) detachTask(self, self->_deleteChapter(chapterId), rhythmWorkspaceSource);
                           }));
     return bar;
 }
@@ -760,9 +756,8 @@ void RhythmTreeKind::_showFailure(const QString &message) {
     AppSnackBar::show(&workspace(), text);
 }
 
-QCoro::Task<> RhythmTreeKind::_deleteChapter(QString chapterId) {
+UiTask<> RhythmTreeKind::_deleteChapter(QString chapterId) {
     if (chapterId.isEmpty() || _params.readOnly || !_params.repository) co_return;
-    const QPointer<RhythmTreeKind> self(this);
     SharedConfirmSheet sheet;
     sheet.title = rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.deleteChapterTitle"));
     sheet.body = rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.deleteChapterBody"));
@@ -775,47 +770,45 @@ QCoro::Task<> RhythmTreeKind::_deleteChapter(QString chapterId) {
     sheet.confirmColors = std::make_pair(colors.error, colors.onError);
     const auto ask = confirm;
     const bool yes = co_await ask(&workspace(), std::move(sheet));
-    if (!self || !yes || !self->workspace().isVisible()) co_return;
-    const std::shared_ptr<StoryRepository> repository = self->_params.repository;
+    if (!yes || !workspace().isVisible()) co_return;
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
     try {
         co_await repository->deleteChapter(chapterId);
     } catch (...) {
         const QString message = describeException(std::current_exception());
         qWarning().noquote() << "[rhythm] chapter not deleted:" << message;
-        if (self) self->_showFailure(message);
+        _showFailure(message);
         co_return;
     }
-    if (!self || !self->workspace().isVisible()) co_return;
-    self->_hideNodeToolbar();
-    self->workspace().selectedId()->setValue(std::nullopt);
-    co_await self->_reloadOutlineChaptersTask();
+    if (!workspace().isVisible()) co_return;
+    _hideNodeToolbar();
+    workspace().selectedId()->setValue(std::nullopt);
+    co_await _reloadOutlineChaptersTask();
 }
 
-QCoro::Task<> RhythmTreeKind::_editChapterMeta(QString chapterId) {
+UiTask<> RhythmTreeKind::_editChapterMeta(QString chapterId) {
     if (chapterId.isEmpty() || _params.readOnly || !_params.repository) co_return;
     const auto found = std::find_if(_chapters.bodyChapters.cbegin(), _chapters.bodyChapters.cend(),
                                     [&chapterId](const StoryChapter &chapter) { return chapter.id == chapterId; });
     if (found == _chapters.bodyChapters.cend()) co_return;
     const StoryChapter chapter = *found;
-    const QPointer<RhythmTreeKind> self(this);
     const auto edit = chapterMetaEditor;
     const std::optional<ChapterMetaEdit> answer = co_await edit(&workspace(), chapter.summary, chapter.title);
-    if (!self || !answer || !self->workspace().isVisible()) co_return;
-    const std::shared_ptr<StoryRepository> repository = self->_params.repository;
+    if (!answer || !workspace().isVisible()) co_return;
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
     try {
         co_await repository->updateChapterOutline(chapterId, answer->summary, answer->title);
     } catch (...) {
         // The author learns why nothing changed; the lists stay as they were.
         const QString message = describeException(std::current_exception());
         qWarning().noquote() << "[rhythm] chapter outline not saved:" << message;
-        if (self) self->_showFailure(message);
+        _showFailure(message);
         co_return;
     }
-    if (!self) co_return;
-    co_await self->_reloadOutlineChaptersTask();
+    co_await _reloadOutlineChaptersTask();
 }
 
-QCoro::Task<> RhythmTreeKind::_openChapterDetail(QString chapterId) {
+UiTask<> RhythmTreeKind::_openChapterDetail(QString chapterId) {
     if (chapterId.isEmpty()) co_return;
     const auto found = std::find_if(_chapters.bodyChapters.cbegin(), _chapters.bodyChapters.cend(),
                                     [&chapterId](const StoryChapter &chapter) { return chapter.id == chapterId; });
@@ -833,7 +826,7 @@ QCoro::Task<> RhythmTreeKind::_openChapterDetail(QString chapterId) {
     };
     if (proseGenerationOpener && !_params.readOnly) {
         options.onOpenProseGeneration = [self](const QString &id) {
-            if (self) detachTask(self->_openProseGeneration(id), rhythmWorkspaceSource);
+            if (self) detachTask(self, self->_openProseGeneration(id), rhythmWorkspaceSource);
         };
     }
     const auto openChapter = _params.onOpenChapter;
@@ -842,13 +835,11 @@ QCoro::Task<> RhythmTreeKind::_openChapterDetail(QString chapterId) {
     co_await open(&workspace(), std::move(options));
 }
 
-QCoro::Task<> RhythmTreeKind::_openProseGeneration(QString chapterId) {
+UiTask<> RhythmTreeKind::_openProseGeneration(QString chapterId) {
     if (!workspace().isVisible() || !proseGenerationOpener) co_return;
-    const QPointer<RhythmTreeKind> self(this);
     const auto open = proseGenerationOpener;
     co_await open(&workspace(), chapterId);
-    if (!self) co_return;
-    co_await self->_reloadOutlineChaptersTask();
+    co_await _reloadOutlineChaptersTask();
 }
 
 // The panel.
@@ -860,7 +851,7 @@ QWidget *RhythmTreeKind::buildOutlinePanel(QWidget *parent) {
         if (node && self->nodeReaderOpener && id != RhythmOutlineChapters::unassignedGroupId) self->nodeReaderOpener(*node);
     });
     actions.openChapter = [self](const QString &chapterId) {
-        if (self) detachTask(self->_openChapterDetail(chapterId), rhythmWorkspaceSource);
+        if (self) detachTask(self, self->_openChapterDetail(chapterId), rhythmWorkspaceSource);
     };
     // The keyboard stays on the row it folded.
     actions.toggle = [self, fold = actions.toggle](const QString &id, bool expanded) {

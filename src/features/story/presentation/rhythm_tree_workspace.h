@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
@@ -109,12 +110,12 @@ public:
     static const TreeGraphNode *_graphNodeById(const TreeGraph *graph, const QString &id);
     bool _mayDragRhythmNode(const QString &nodeId) const;
 
-    QCoro::Task<> _loadOutlineChapters();
-    QCoro::Task<> _reloadOutlineChaptersTask();
-    QCoro::Task<> _openChapterDetail(QString chapterId);
-    QCoro::Task<> _editChapterMeta(QString chapterId);
-    QCoro::Task<> _deleteChapter(QString chapterId);
-    QCoro::Task<> _openProseGeneration(QString chapterId);
+    UiTask<> _loadOutlineChapters();
+    UiTask<> _reloadOutlineChaptersTask();
+    UiTask<> _openChapterDetail(QString chapterId);
+    UiTask<> _editChapterMeta(QString chapterId);
+    UiTask<> _deleteChapter(QString chapterId);
+    UiTask<> _openProseGeneration(QString chapterId);
 
     // The outline's rows as the panel lists them (for the panel and its tests).
     QList<RhythmTreeOutlineNode> _unassignedChapterNodes() const;
@@ -219,11 +220,11 @@ public:
     }
     void _handleReorder(const QString &nodeId, int targetIndex) { _rhythm->handleReorder(nodeId, targetIndex); }
     bool _mayDragRhythmNode(const QString &nodeId) const { return _rhythm->_mayDragRhythmNode(nodeId); }
-    QCoro::Task<> _reloadOutlineChaptersTask() { return _rhythm->_reloadOutlineChaptersTask(); }
-    QCoro::Task<> _openChapterDetail(QString chapterId) { return _rhythm->_openChapterDetail(std::move(chapterId)); }
-    QCoro::Task<> _editChapterMeta(QString chapterId) { return _rhythm->_editChapterMeta(std::move(chapterId)); }
-    QCoro::Task<> _deleteChapter(QString chapterId) { return _rhythm->_deleteChapter(std::move(chapterId)); }
-    QCoro::Task<> _openProseGeneration(QString chapterId) { return _rhythm->_openProseGeneration(std::move(chapterId)); }
+    UiTask<> _reloadOutlineChaptersTask() { return _rhythm->_reloadOutlineChaptersTask(); }
+    UiTask<> _openChapterDetail(QString chapterId) { return _rhythm->_openChapterDetail(std::move(chapterId)); }
+    UiTask<> _editChapterMeta(QString chapterId) { return _rhythm->_editChapterMeta(std::move(chapterId)); }
+    UiTask<> _deleteChapter(QString chapterId) { return _rhythm->_deleteChapter(std::move(chapterId)); }
+    UiTask<> _openProseGeneration(QString chapterId) { return _rhythm->_openProseGeneration(std::move(chapterId)); }
     QList<RhythmTreeOutlineNode> _unassignedChapterNodes() const { return _rhythm->_unassignedChapterNodes(); }
     QList<RhythmTreeOutlineNode> _chaptersOfBeat(const RhythmTreeOutlineNode &beat) const {
         return _rhythm->_chaptersOfBeat(beat);

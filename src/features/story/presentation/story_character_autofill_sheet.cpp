@@ -1,7 +1,7 @@
 #include "features/story/presentation/story_character_autofill_sheet.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/story/presentation/character_list_items.h"
@@ -148,11 +148,10 @@ StoryCharacterAutofillContent::StoryCharacterAutofillContent(AppSheetFrame *fram
 void StoryCharacterAutofillContent::_refreshDraft() {
     _loading = true;
     _rebuildPreview();
-    detachTask(_buildDraft(++_generation), QStringLiteral("[story] quick draft"));
+    detachTask(this, _buildDraft(_generation.next()), QStringLiteral("[story] quick draft"));
 }
 
-QCoro::Task<> StoryCharacterAutofillContent::_buildDraft(quint64 generation) {
-    QPointer<StoryCharacterAutofillContent> self(this);
+UiTask<> StoryCharacterAutofillContent::_buildDraft(quint64 generation) {
     StoryCharacterGenerationRequest request;
     request.count = 1;
     request.roleTier = _roleTier;
@@ -161,7 +160,7 @@ QCoro::Task<> StoryCharacterAutofillContent::_buildDraft(quint64 generation) {
     QList<StoryCharacterDraft> one{_generator.generateSingleDraft(request)};
     one = co_await attachRandomAvatars(std::move(one), _avatars, _options.randomAvatarLimit);
     // Only the draft asked for last is shown; an older one finishing late is dropped.
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _draft = one.first();
     _loading = false;
     _rebuildPreview();

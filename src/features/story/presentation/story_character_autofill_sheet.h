@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_generator.h"
 #include "features/story/presentation/story_character_strings.h"
 
@@ -67,7 +69,7 @@ public:
     CharacterDetailedListItem *preview() const { return _preview; }
 
 private:
-    QCoro::Task<> _buildDraft(quint64 generation);
+    UiTask<> _buildDraft(quint64 generation);
     void _rebuildPreview();
 
     QPointer<AppSheetFrame> _frame;
@@ -82,7 +84,7 @@ private:
     StoryCharacterGenderTendency _tendency = StoryCharacterGenderTendency::balanced;
     std::optional<StoryCharacterDraft> _draft;
     bool _loading = false;
-    quint64 _generation = 0;
+    AppGeneration _generation;
 
     QComboBox *_tier = nullptr;
     QComboBox *_styleBox = nullptr;

@@ -1,7 +1,7 @@
 #include "features/story/presentation/story_character_avatar.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/story/data/character_avatar_binary.h"
 #include "shared/data/file_task.h"
@@ -116,7 +116,7 @@ StoryCharacterAvatar::StoryCharacterAvatar(const StoryCharacterProfile &profile,
         }
     }
     if (isNetworkAddress(uri) && !isVectorAddress(uri)) _shown = Shown::nothing;
-    detachTask(_resolve(QPointer<StoryCharacterAvatar>(this), uri, pixelSide, pixelRadius), QStringLiteral("platform"));
+    detachTask(this, _resolve(QPointer<StoryCharacterAvatar>(this), uri, pixelSide, pixelRadius), QStringLiteral("platform"));
 }
 
 bool StoryCharacterAvatar::isNetworkAddress(const QString &trimmedUri) {
@@ -136,7 +136,7 @@ StoryCharacterAvatarReader StoryCharacterAvatar::setLocalReader(StoryCharacterAv
     return previous;
 }
 
-QCoro::Task<> StoryCharacterAvatar::_resolve(QPointer<StoryCharacterAvatar> self, QString uri, int pixelSide,
+UiTask<> StoryCharacterAvatar::_resolve(QPointer<StoryCharacterAvatar> self, QString uri, int pixelSide,
                                              qreal radius) {
     if (isNetworkAddress(uri)) {
         // The loader refuses anything but https (and loopback http where the back end itself is
@@ -144,13 +144,12 @@ QCoro::Task<> StoryCharacterAvatar::_resolve(QPointer<StoryCharacterAvatar> self
         const QImage image = co_await NetworkImageLoader::shared().load(uri);
         const auto clip = [image, pixelSide, radius] { return storyCharacterCoverSquare(image, pixelSide, radius); };
         const QImage picture = co_await runFileTask(clip);
-        if (!self) co_return;
         self->_show(picture.isNull() ? Shown::placeholder : Shown::picture, picture);
         co_return;
     }
     const std::optional<QString> path = characterAvatarLocalFile(uri);
     if (!path) {
-        if (self) self->_show(Shown::placeholder);
+        self->_show(Shown::placeholder);
         co_return;
     }
     StoryCharacterAvatarReader reader;
@@ -168,7 +167,6 @@ QCoro::Task<> StoryCharacterAvatar::_resolve(QPointer<StoryCharacterAvatar> self
     if (!picture.isNull()) {
         StoryCharacterAvatarCache::shared().insert(StoryCharacterAvatarCache::keyFor(file, pixelSide, radius), picture);
     }
-    if (!self) co_return;
     self->_show(picture.isNull() ? Shown::placeholder : Shown::picture, picture);
 }
 

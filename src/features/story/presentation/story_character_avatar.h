@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/presentation/story_character_visuals.h"
 
@@ -75,7 +76,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static QCoro::Task<> _resolve(QPointer<StoryCharacterAvatar> self, QString uri, int pixelSide, qreal radius);
+    static UiTask<> _resolve(QPointer<StoryCharacterAvatar> self, QString uri, int pixelSide, qreal radius);
     void _show(Shown shown, const QImage &picture = {});
     void _paintPlaceholder(QPainter &painter, const QRectF &square) const;
     void _paintBadge(QPainter &painter) const;

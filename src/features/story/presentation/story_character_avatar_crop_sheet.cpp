@@ -1,7 +1,7 @@
 #include "features/story/presentation/story_character_avatar_sheets.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
@@ -286,36 +286,30 @@ StoryCharacterAvatarCropContent::StoryCharacterAvatarCropContent(AppSheetFrame &
     connect(_cancel, &QPushButton::clicked, this, [this] {
         if (_frame && !_frame->isFinished()) _frame->reject();
     });
-    connect(_confirmButton, &QPushButton::clicked, this, [this] { detachTask(_confirm(), QStringLiteral("story")); });
-    detachTask(_decode(std::move(imageBytes)), QStringLiteral("story"));
+    connect(_confirmButton, &QPushButton::clicked, this, [this] { detachTask(this, _confirm(), QStringLiteral("story")); });
+    detachTask(this, _decode(std::move(imageBytes)), QStringLiteral("story"));
 }
 
-QCoro::Task<> StoryCharacterAvatarCropContent::_decode(QByteArray bytes) {
-    QPointer<StoryCharacterAvatarCropContent> self(this);
+UiTask<> StoryCharacterAvatarCropContent::_decode(QByteArray bytes) {
     // A picked file may be anything: decoded off the UI thread, under the loader's limits.
     const QImage image = co_await NetworkImageLoader::decodeOffThread(bytes, NetworkImagePolicy{});
-    if (!self) co_return;
     _view->setImage(image);
     _decoded = true;
     emit decoded();
 }
 
-QCoro::Task<> StoryCharacterAvatarCropContent::_confirm() {
+UiTask<> StoryCharacterAvatarCropContent::_confirm() {
     if (_cropping) co_return;
-    QPointer<StoryCharacterAvatarCropContent> self(this);
     _setCropping(true);
     // A confirm that comes before the picture is decoded crops it once it is.
     if (!_decoded) {
         co_await qCoro(this, &StoryCharacterAvatarCropContent::decoded);
-        if (!self) co_return;
     }
     const StoryCharacterCropResult result = co_await _controller.crop();
-    if (!self) co_return;
     co_await _handleCropped(result);
 }
 
-QCoro::Task<> StoryCharacterAvatarCropContent::_handleCropped(StoryCharacterCropResult result) {
-    QPointer<StoryCharacterAvatarCropContent> self(this);
+UiTask<> StoryCharacterAvatarCropContent::_handleCropped(StoryCharacterCropResult result) {
     if (!_frame || _frame->isFinished()) co_return;
     if (!result.bytes) {
         _fail();
@@ -326,7 +320,7 @@ QCoro::Task<> StoryCharacterAvatarCropContent::_handleCropped(StoryCharacterCrop
     const int height = _output.height();
     const auto convert = [cut, height, width] { return StoryCharacterAvatarCropSheet::resizeAvatarToPng(cut, height, width); };
     const std::optional<QByteArray> png = co_await runFileTask(convert);
-    if (!self || !_frame || _frame->isFinished()) co_return;
+    if (!_frame || _frame->isFinished()) co_return;
     if (!png) {
         _fail();
         co_return;

@@ -1,7 +1,7 @@
 #include "features/story/presentation/story_character_avatar_sheets.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/story/data/character_avatar_repository.h"
@@ -89,12 +89,11 @@ StoryCharacterAvatarPickerCell::StoryCharacterAvatarPickerCell(const OnlineAvata
       _vector(item.imageUrl.toLower().endsWith(QLatin1String(".svg"))) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    detachTask(_load(QPointer<StoryCharacterAvatarPickerCell>(this), item.imageUrl), QStringLiteral("platform"));
+    detachTask(this, _load(QPointer<StoryCharacterAvatarPickerCell>(this), item.imageUrl), QStringLiteral("platform"));
 }
 
-QCoro::Task<> StoryCharacterAvatarPickerCell::_load(QPointer<StoryCharacterAvatarPickerCell> self, QString address) {
+UiTask<> StoryCharacterAvatarPickerCell::_load(QPointer<StoryCharacterAvatarPickerCell> self, QString address) {
     const QImage image = co_await NetworkImageLoader::shared().load(address);
-    if (!self) co_return;
     self->_loaded = image;
     self->_settled = true;
     if (self->width() > 0) self->resizeEvent(nullptr);
@@ -148,11 +147,10 @@ StoryCharacterAvatarPickerContent::StoryCharacterAvatarPickerContent(std::shared
     _column->setContentsMargins(16, 12, 16, 20);
     _column->setSpacing(12);
     _rebuild();
-    detachTask(_loadCategories(), QStringLiteral("story"));
+    detachTask(this, _loadCategories(), QStringLiteral("story"));
 }
 
-QCoro::Task<> StoryCharacterAvatarPickerContent::_loadCategories() {
-    QPointer<StoryCharacterAvatarPickerContent> self(this);
+UiTask<> StoryCharacterAvatarPickerContent::_loadCategories() {
     const std::shared_ptr<CharacterAvatarRepository> repository = _repository;
     QList<OnlineAvatarCategory> categories;
     bool failed = !repository;
@@ -163,7 +161,6 @@ QCoro::Task<> StoryCharacterAvatarPickerContent::_loadCategories() {
             failed = true;
         }
     }
-    if (!self) co_return;
     _loadingCategories = false;
     if (failed) {
         _categoriesFailed = true;
@@ -227,12 +224,11 @@ void StoryCharacterAvatarPickerContent::selectTab(int index) {
 
 void StoryCharacterAvatarPickerContent::loadAvatarPage(bool reset) {
     if (!_selectedCategoryId || _loadingPage) return;
-    detachTask(_loadAvatarPage(reset), QStringLiteral("story"));
+    detachTask(this, _loadAvatarPage(reset), QStringLiteral("story"));
 }
 
-QCoro::Task<> StoryCharacterAvatarPickerContent::_loadAvatarPage(bool reset) {
+UiTask<> StoryCharacterAvatarPickerContent::_loadAvatarPage(bool reset) {
     if (!_selectedCategoryId || _loadingPage) co_return;
-    QPointer<StoryCharacterAvatarPickerContent> self(this);
     const qint64 category = *_selectedCategoryId;
     _loadingPage = true;
     _pageFailed = false;
@@ -250,7 +246,6 @@ QCoro::Task<> StoryCharacterAvatarPickerContent::_loadAvatarPage(bool reset) {
     } catch (...) {
         failed = true;
     }
-    if (!self) co_return;
     _loadingPage = false;
     if (_selectedCategoryId != category) {
         _rebuild();

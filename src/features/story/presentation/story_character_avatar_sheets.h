@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/user/domain/online_avatar.h"
 
 #include <QAbstractButton>
@@ -60,7 +61,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static QCoro::Task<> _load(QPointer<StoryCharacterAvatarPickerCell> self, QString address);
+    static UiTask<> _load(QPointer<StoryCharacterAvatarPickerCell> self, QString address);
 
     OnlineAvatarItem _item;
     bool _selected;
@@ -100,8 +101,8 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<> _loadCategories();
-    QCoro::Task<> _loadAvatarPage(bool reset);
+    UiTask<> _loadCategories();
+    UiTask<> _loadAvatarPage(bool reset);
     void _setupTabs();
     std::optional<qint64> _resolveDefaultCategoryId() const;
     void _onTabChanged(int index);
@@ -209,9 +210,9 @@ signals:
     void decoded();
 
 private:
-    QCoro::Task<> _decode(QByteArray bytes);
-    QCoro::Task<> _confirm();
-    QCoro::Task<> _handleCropped(StoryCharacterCropResult result);
+    UiTask<> _decode(QByteArray bytes);
+    UiTask<> _confirm();
+    UiTask<> _handleCropped(StoryCharacterCropResult result);
     void _setCropping(bool cropping);
     void _fail();
 

@@ -1,7 +1,7 @@
 #include "features/story/presentation/story_character_batch_generate_editor.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/character_list_items.h"
@@ -195,21 +195,20 @@ StoryCharacterGenerationRequest StoryCharacterBatchGenerateEditor::_request(int 
 }
 
 void StoryCharacterBatchGenerateEditor::_refreshDrafts() {
-    const quint64 generation = ++_startedGeneration;
+    const quint64 generation = _startedGeneration.next();
     _generating = true;
     _rebuildBody();
-    detachTask(_generateDrafts(generation), QStringLiteral("[story] batch drafts"));
+    detachTask(this, _generateDrafts(generation), QStringLiteral("[story] batch drafts"));
 }
 
-QCoro::Task<> StoryCharacterBatchGenerateEditor::_generateDrafts(quint64 generation) {
-    QPointer<StoryCharacterBatchGenerateEditor> self(this);
+UiTask<> StoryCharacterBatchGenerateEditor::_generateDrafts(quint64 generation) {
     const StoryCharacterGenerationRequest request = _request(_count);
     QList<StoryCharacterDraft> drafts;
     drafts.reserve(request.count);
     for (int i = 0; i < request.count; ++i) drafts.append(_generator.generateSingleDraft(request));
     drafts = co_await attachRandomAvatars(std::move(drafts), _avatars, _options.randomAvatarLimit);
     // A batch started later decides what is shown, however late this one finishes.
-    if (!self || generation != _startedGeneration) co_return;
+    if (!_startedGeneration.isCurrent(generation)) co_return;
     _drafts = std::move(drafts);
     _shownGeneration = generation;
     _generating = false;
@@ -217,14 +216,13 @@ QCoro::Task<> StoryCharacterBatchGenerateEditor::_generateDrafts(quint64 generat
 }
 
 void StoryCharacterBatchGenerateEditor::_refreshSingleDraft(int index) {
-    detachTask(_replaceDraft(_shownGeneration, index), QStringLiteral("[story] batch draft"));
+    detachTask(this, _replaceDraft(_shownGeneration, index), QStringLiteral("[story] batch draft"));
 }
 
-QCoro::Task<> StoryCharacterBatchGenerateEditor::_replaceDraft(quint64 shownGeneration, int index) {
-    QPointer<StoryCharacterBatchGenerateEditor> self(this);
+UiTask<> StoryCharacterBatchGenerateEditor::_replaceDraft(quint64 shownGeneration, int index) {
     QList<StoryCharacterDraft> one{_generator.generateSingleDraft(_request(1))};
     one = co_await attachRandomAvatars(std::move(one), _avatars, _options.randomAvatarLimit);
-    if (!self || shownGeneration != _shownGeneration || index < 0 || index >= _drafts.size()) co_return;
+    if (shownGeneration != _shownGeneration || index < 0 || index >= _drafts.size()) co_return;
     QList<StoryCharacterDraft> next = _drafts;
     next[index] = one.first();
     _drafts = std::move(next);
@@ -284,22 +282,20 @@ void StoryCharacterBatchGenerateEditor::_rebuildBody() {
     _bodyLayout->addWidget(_body);
 }
 
-QCoro::Task<> StoryCharacterBatchGenerateEditor::confirmSave() {
+UiTask<> StoryCharacterBatchGenerateEditor::confirmSave() {
     if (_drafts.isEmpty() || _saving) co_return;
-    QPointer<StoryCharacterBatchGenerateEditor> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
     const SavedCallback callback = _onSaved;
     const QList<StoryCharacterDraft> drafts = _drafts;
     _saving = true;
     try {
         co_await repository->batchSaveCharacters(drafts, _workId);
-        if (!self) co_return;
         if (callback) co_await callback(StoryCharacterBatchGenerateResult{int(drafts.size())});
     } catch (...) {
-        if (self) _saving = false;
+        _saving = false;
         throw;
     }
-    if (self) _saving = false;
+    _saving = false;
 }
 
 } // namespace inkvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_generator.h"
 #include "features/story/presentation/story_character_strings.h"
 
@@ -57,7 +59,7 @@ public:
 
     // Saves the drafts on screen in one transaction and awaits the saved callback; nothing
     // without drafts or while a save runs. A failure leaves the drafts and reaches the caller.
-    QCoro::Task<> confirmSave();
+    UiTask<> confirmSave();
 
     int count() const { return _count; }
     StoryCharacterRoleTier roleTier() const { return _roleTier; }
@@ -83,8 +85,8 @@ public:
     QList<QToolButton *> refreshButtons() const { return _refreshButtons; }
 
 private:
-    QCoro::Task<> _generateDrafts(quint64 generation);
-    QCoro::Task<> _replaceDraft(quint64 shownGeneration, int index);
+    UiTask<> _generateDrafts(quint64 generation);
+    UiTask<> _replaceDraft(quint64 shownGeneration, int index);
     StoryCharacterGenerationRequest _request(int count) const;
     QWidget *_buildControls();
     void _setCount(int count);
@@ -106,7 +108,7 @@ private:
     bool _saving = false;
     bool _generating = false;
     // The batch started last, and the batch whose drafts are on screen.
-    quint64 _startedGeneration = 0;
+    AppGeneration _startedGeneration;
     quint64 _shownGeneration = 0;
 
     QPushButton *_minus = nullptr;

@@ -1,7 +1,7 @@
 #include "features/story/presentation/story_character_edit_sheet.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/cover/data/cover_image_picker.h"
@@ -150,11 +150,11 @@ QWidget *StoryCharacterEditSheet::_buildAvatarSection() {
     column->addLayout(row);
 
     connect(_chooseOnline, &QPushButton::clicked, this,
-            [this] { detachTask(_choosePresetAvatar(), QStringLiteral("[story] choose avatar")); });
+            [this] { detachTask(this, _choosePresetAvatar(), QStringLiteral("[story] choose avatar")); });
     connect(_upload, &QPushButton::clicked, this,
-            [this] { detachTask(_uploadAvatarImage(), QStringLiteral("[story] upload avatar")); });
+            [this] { detachTask(this, _uploadAvatarImage(), QStringLiteral("[story] upload avatar")); });
     connect(_randomize, &QPushButton::clicked, this,
-            [this] { detachTask(_randomizeAvatar(), QStringLiteral("[story] random avatar")); });
+            [this] { detachTask(this, _randomizeAvatar(), QStringLiteral("[story] random avatar")); });
     connect(_clear, &QPushButton::clicked, this, [this] { _clearAvatar(); });
     return panel;
 }
@@ -282,13 +282,11 @@ void StoryCharacterEditSheet::_clearAvatar() {
     _setAvatarUri(std::nullopt);
 }
 
-QCoro::Task<> StoryCharacterEditSheet::_randomizeAvatar() {
+UiTask<> StoryCharacterEditSheet::_randomizeAvatar() {
     if (_avatarBusy || !_avatars) co_return;
-    QPointer<StoryCharacterEditSheet> self(this);
     _setAvatarBusy(true);
     const std::optional<QString> uri =
         co_await pickRandomAvatarUriSafely(_avatars, _genderText(), _options.randomAvatarLimit);
-    if (!self) co_return;
     if (uri) {
         _setAvatarUri(uri);
     } else {
@@ -297,22 +295,20 @@ QCoro::Task<> StoryCharacterEditSheet::_randomizeAvatar() {
     _setAvatarBusy(false);
 }
 
-QCoro::Task<> StoryCharacterEditSheet::_uploadAvatarImage() {
+UiTask<> StoryCharacterEditSheet::_uploadAvatarImage() {
     if (_avatarBusy || !_avatars || !_options.filePicker) co_return;
-    QPointer<StoryCharacterEditSheet> self(this);
     const std::shared_ptr<CharacterAvatarRepository> avatars = _avatars;
     const std::optional<CoverPickedImage> picked = co_await pickCoverImage(_options.filePicker);
-    if (!self || !picked) co_return;
+    if (!picked) co_return;
     const std::optional<QByteArray> cropped =
         co_await StoryCharacterAvatarCropSheet::show(this, picked->bytes, 1.0, QSize(200, 200));
-    if (!self || !cropped || _avatarBusy) co_return;
+    if (!cropped || _avatarBusy) co_return;
     _setAvatarBusy(true);
     std::optional<QString> path;
     try {
         path = co_await avatars->uploadAvatarImage(*cropped, picked->name);
     } catch (...) {
     }
-    if (!self) co_return;
     if (path) {
         _setAvatarUri(path);
     } else {
@@ -321,25 +317,23 @@ QCoro::Task<> StoryCharacterEditSheet::_uploadAvatarImage() {
     _setAvatarBusy(false);
 }
 
-QCoro::Task<> StoryCharacterEditSheet::_choosePresetAvatar() {
+UiTask<> StoryCharacterEditSheet::_choosePresetAvatar() {
     if (_avatarBusy || !_avatars) co_return;
-    QPointer<StoryCharacterEditSheet> self(this);
     const std::shared_ptr<CharacterAvatarRepository> avatars = _avatars;
     const std::optional<QString> chosen =
         co_await StoryCharacterAvatarPickerSheet::show(avatars, this, _avatarUri, _genderText());
-    if (!self || !chosen || _avatarBusy) co_return;
+    if (!chosen || _avatarBusy) co_return;
     _setAvatarBusy(true);
     std::optional<QString> local;
     try {
         local = co_await avatars->resolveLocalAvatarUri(*chosen);
     } catch (...) {
     }
-    if (!self) co_return;
     if (local) _setAvatarUri(local);
     _setAvatarBusy(false);
 }
 
-QCoro::Task<> StoryCharacterEditSheet::submit() {
+UiTask<> StoryCharacterEditSheet::submit() {
     if (_submitting) co_return;
     const QString name = TextRules::trim(_name->text());
     if (name.isEmpty()) {
@@ -355,17 +349,16 @@ QCoro::Task<> StoryCharacterEditSheet::submit() {
     draft.avatarUri = _avatarUri;
     draft.tags = _tags;
     draft.summary = TextRules::trim(_summary->toPlainText());
-    QPointer<StoryCharacterEditSheet> self(this);
     // A copy: the callback may replace or remove this form while it runs.
     const SubmitCallback callback = _onSubmit;
     _submitting = true;
     try {
         if (callback) co_await callback(std::move(draft));
     } catch (...) {
-        if (self) _submitting = false;
+        _submitting = false;
         throw;
     }
-    if (self) _submitting = false;
+    _submitting = false;
 }
 
 } // namespace inkvale

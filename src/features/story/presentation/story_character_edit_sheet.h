@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/presentation/story_character_strings.h"
 
@@ -53,7 +54,7 @@ public:
 
     // Hands the form's draft to the callback and waits for it. A blank name is refused with a
     // message and nothing happens while a submit runs; the callback's failure reaches the caller.
-    QCoro::Task<> submit();
+    UiTask<> submit();
 
     StoryCharacterRoleTier roleTier() const { return _roleTier; }
     const QStringList &tags() const { return _tags; }
@@ -74,9 +75,9 @@ public:
     QPushButton *randomizeButton() const { return _randomize; }
     QPushButton *clearAvatarButton() const { return _clear; }
 
-    QCoro::Task<> _choosePresetAvatar();
-    QCoro::Task<> _uploadAvatarImage();
-    QCoro::Task<> _randomizeAvatar();
+    UiTask<> _choosePresetAvatar();
+    UiTask<> _uploadAvatarImage();
+    UiTask<> _randomizeAvatar();
     void _clearAvatar();
 
 protected:

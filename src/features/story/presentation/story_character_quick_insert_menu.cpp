@@ -1,7 +1,7 @@
 #include "features/story/presentation/story_character_quick_insert_menu.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/character_list_items.h"
@@ -126,11 +126,10 @@ StoryCharacterQuickInsertMenu::StoryCharacterQuickInsertMenu(std::shared_ptr<Sto
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _show(Shown::loading);
-    detachTask(_load(), QStringLiteral("story"));
+    detachTask(this, _load(), QStringLiteral("story"));
 }
 
-QCoro::Task<> StoryCharacterQuickInsertMenu::_load() {
-    QPointer<StoryCharacterQuickInsertMenu> self(this);
+UiTask<> StoryCharacterQuickInsertMenu::_load() {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const QString workId = _workId;
     QList<StoryCharacterProfile> formal;
@@ -140,7 +139,6 @@ QCoro::Task<> StoryCharacterQuickInsertMenu::_load() {
         // The spinner stays; the editor goes on.
         co_return;
     }
-    if (!self) co_return;
     _entries = buildEntries(formal, _mentionCounts, _workId, _chapterId);
     _show(_entries.isEmpty() ? Shown::empty : Shown::grid);
     emit loaded();

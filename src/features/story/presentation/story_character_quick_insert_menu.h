@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_profile.h"
 
 #include <QList>
@@ -53,7 +54,7 @@ signals:
     void loaded();
 
 private:
-    QCoro::Task<> _load();
+    UiTask<> _load();
     void _show(Shown shown);
 
     std::shared_ptr<StoryRepository> _repository;

@@ -2,7 +2,7 @@
 
 #include "app/navigation/app_route_observer.h"
 #include "app/navigation/app_route_page.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/story/presentation/bond_workspace_texts.h"
@@ -226,7 +226,7 @@ void TreeWorkspace::_initState() {
     _retranslate();
     if (_controller) _controller->_state = this;
     _initializeOutlineState();
-    detachTask(_loadPreferences(), treeWorkspaceSource);
+    detachTask(this, _loadPreferences(), treeWorkspaceSource);
     refresh();
 }
 
@@ -245,15 +245,13 @@ void TreeWorkspace::_afterFrame(std::function<void()> step) {
 
 // Lifecycle and outline state.
 
-QCoro::Task<> TreeWorkspace::_loadPreferences() {
-    const QPointer<TreeWorkspace> self(this);
+UiTask<> TreeWorkspace::_loadPreferences() {
     const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
     TreeViewSettings loaded;
     if (store) loaded = co_await store->loadSettings();
     // The workspace may have closed meanwhile; preferences hold for every graph alike.
-    if (!self) co_return;
-    self->_settings = loaded;
-    self->refresh();
+    _settings = loaded;
+    refresh();
 }
 
 void TreeWorkspace::_initializeOutlineState() {
@@ -267,31 +265,30 @@ void TreeWorkspace::_initializeOutlineState() {
         _outlineStateReady = true;
         return;
     }
-    detachTask(_restoreOutlineState(_graphId), treeWorkspaceSource);
+    detachTask(this, _restoreOutlineState(_graphId), treeWorkspaceSource);
 }
 
-QCoro::Task<> TreeWorkspace::_restoreOutlineState(QString graphId) {
-    const QPointer<TreeWorkspace> self(this);
+UiTask<> TreeWorkspace::_restoreOutlineState(QString graphId) {
     const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
     std::optional<TreeOutlineState> stored;
     if (store) stored = co_await store->loadOutlineState(graphId);
     // A closed workspace is not touched; another graph has a restore of its own.
-    if (!self || self->_graphId != graphId) co_return;
-    self->_model->buildOutline();
+    if (_graphId != graphId) co_return;
+    _model->buildOutline();
     if (stored) {
-        self->_collapsed = stored->collapsed;
-        if (self->_traits.keepsRootOpen) {
-            if (const std::optional<QString> root = self->_model->outlineRootId()) self->_collapsed.remove(*root);
+        _collapsed = stored->collapsed;
+        if (_traits.keepsRootOpen) {
+            if (const std::optional<QString> root = _model->outlineRootId()) _collapsed.remove(*root);
         } else {
-            self->_showOutlinePanel = stored->showPanel;
+            _showOutlinePanel = stored->showPanel;
         }
     }
-    if (self->_traits.keepsRootOpen) self->_showOutlinePanel = true;
-    const bool known = stored && stored->selected && self->_model->outlineHasNode(*stored->selected);
-    self->_selectedId->setValue(known ? stored->selected : std::nullopt);
-    self->_outlineStateGraphId = graphId;
-    self->_outlineStateReady = true;
-    self->refresh();
+    if (_traits.keepsRootOpen) _showOutlinePanel = true;
+    const bool known = stored && stored->selected && _model->outlineHasNode(*stored->selected);
+    _selectedId->setValue(known ? stored->selected : std::nullopt);
+    _outlineStateGraphId = graphId;
+    _outlineStateReady = true;
+    refresh();
 }
 
 void TreeWorkspace::_persistOutlineState() {
@@ -660,9 +657,9 @@ void TreeWorkspace::_settleAfterCollapseToggle(std::optional<QPointF> previousPo
 
 // The sheet and the outline.
 
-void TreeWorkspace::openDisplaySettingsForHost() { detachTask(_openDisplaySettings(), treeWorkspaceSource); }
+void TreeWorkspace::openDisplaySettingsForHost() { detachTask(this, _openDisplaySettings(), treeWorkspaceSource); }
 
-QCoro::Task<> TreeWorkspace::_openDisplaySettings() {
+UiTask<> TreeWorkspace::_openDisplaySettings() {
     AppSheetConfig config;
     config.title = _text(_traits.displayTitleKey);
     config.maxWidth = 640;
@@ -692,7 +689,7 @@ QCoro::Task<> TreeWorkspace::_openDisplaySettings() {
         auto *sheet = new TreeDisplaySettingsSheet(
             texts, [self] { return self ? self->_settings : TreeViewSettings{}; },
             [self](const TreeViewSettings &settings) {
-                if (self) detachTask(self->_updatePreferences(settings), treeWorkspaceSource);
+                if (self) detachTask(self, self->_updatePreferences(settings), treeWorkspaceSource);
             });
         if (self) self->_displaySheet = sheet;
         return sheet;
@@ -702,7 +699,7 @@ QCoro::Task<> TreeWorkspace::_openDisplaySettings() {
     co_await std::move(shown);
 }
 
-QCoro::Task<> TreeWorkspace::_updatePreferences(TreeViewSettings settings) {
+UiTask<> TreeWorkspace::_updatePreferences(TreeViewSettings settings) {
     if (settings == _settings) co_return;
     _settings = settings;
     refresh();
@@ -719,10 +716,10 @@ void TreeWorkspace::openOutlinePanel() {
         _persistOutlineState();
         return;
     }
-    detachTask(_openOutlineDrawer(), treeWorkspaceSource);
+    detachTask(this, _openOutlineDrawer(), treeWorkspaceSource);
 }
 
-QCoro::Task<> TreeWorkspace::_openOutlineDrawer() {
+UiTask<> TreeWorkspace::_openOutlineDrawer() {
     QWidget *content = _model->buildOutlinePanel(nullptr);
     const QString label = _text(_traits.outlineTitleKey);
     co_await TreeOutlineDrawer::show(this, content, label, _traits.drawerClosesOnBarrierTap);

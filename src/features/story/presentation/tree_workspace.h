@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "features/story/presentation/tree_outline_rows.h"
 #include "features/story/presentation/tree_view_preferences_store.h"
@@ -224,8 +225,8 @@ public:
     TreeDragReorderController *dragController();
 
     // The workspace's operations, run by its own controls and its kind's.
-    QCoro::Task<> _openDisplaySettings();
-    QCoro::Task<> _updatePreferences(TreeViewSettings settings);
+    UiTask<> _openDisplaySettings();
+    UiTask<> _updatePreferences(TreeViewSettings settings);
     void _scheduleRelayout();
     void _relayoutCanvas();
     void _fitToViewport();
@@ -237,7 +238,7 @@ public:
     void _startNodeDrag(const QString &nodeId, QPointF globalPoint);
     void _endNodeDrag();
     QPixmap _buildDragGhost(const QString &nodeId, TreeEdgeAxis axis);
-    QCoro::Task<> _openOutlineDrawer();
+    UiTask<> _openOutlineDrawer();
     // Selects a node on the canvas the way the kind does.
     void _selectNode(const QString &nodeId);
     // The selection and its toolbar, the host told, state kept. Nothing happens when the node
@@ -285,8 +286,8 @@ private:
     // Attaches to the controller, folds the graph by default and starts reading its stored
     // state and the view preferences; runs once the kind is attached.
     void _initState();
-    QCoro::Task<> _loadPreferences();
-    QCoro::Task<> _restoreOutlineState(QString graphId);
+    UiTask<> _loadPreferences();
+    UiTask<> _restoreOutlineState(QString graphId);
     void _initializeOutlineState();
     void _buildMapPane();
     void _mountCanvas();

@@ -1,7 +1,7 @@
 #include "features/user/presentation/legacy_dav_odure_credentials_dialog.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "features/user/presentation/user_theme.h"
 #include "l10n/localization_runtime.h"
@@ -95,11 +95,10 @@ void LegacyDavOdureCredentialsForm::_verify() {
     const QString email = _email->text();
     const QString password = _password->text();
     if (!FormInputRules::isEmail(email) || password.isEmpty()) return;
-    detachTask(_runVerification(TextRules::trim(email), password), QStringLiteral("legacy-credentials"));
+    detachTask(this, _runVerification(TextRules::trim(email), password), QStringLiteral("legacy-credentials"));
 }
 
-QCoro::Task<> LegacyDavOdureCredentialsForm::_runVerification(QString email, QString password) {
-    QPointer<LegacyDavOdureCredentialsForm> self(this);
+UiTask<> LegacyDavOdureCredentialsForm::_runVerification(QString email, QString password) {
     // The callback's own state must outlive this form, which may close while it runs.
     const LegacyCredentialsSubmit submit = _submit;
     _setBusy(true);
@@ -110,7 +109,6 @@ QCoro::Task<> LegacyDavOdureCredentialsForm::_runVerification(QString email, QSt
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (verified && !failure) {
         if (_frame) _frame->pop(true);
         co_return;

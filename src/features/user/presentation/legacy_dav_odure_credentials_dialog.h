@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -36,7 +38,7 @@ public:
 private:
     // Does nothing unless the e-mail is well formed and a password is given.
     void _verify();
-    QCoro::Task<> _runVerification(QString email, QString password);
+    UiTask<> _runVerification(QString email, QString password);
     void _setBusy(bool busy);
 
     QPointer<AppSheetFrame> _frame;

@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/data/cover_image_picker.h"
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
@@ -74,18 +74,17 @@ void LegacyCardImage::setAddress(const std::optional<QString> &address) {
     _address = next;
     _image = QImage();
     _broken = false;
-    const quint64 generation = ++_generation;
+    const quint64 generation = _generation.next();
     setCursor(Qt::ArrowCursor);
     setAccessibleName(appText(QStringLiteral("legacyUserCardTitle")));
     update();
-    if (_address) detachTask(_load(*_address, generation), QStringLiteral("legacy-card"));
+    if (_address) detachTask(this, _load(*_address, generation), QStringLiteral("legacy-card"));
 }
 
-QCoro::Task<> LegacyCardImage::_load(QString address, quint64 generation) {
-    QPointer<LegacyCardImage> self(this);
+UiTask<> LegacyCardImage::_load(QString address, quint64 generation) {
     // The shared loader: https only, size and dimensions capped, one cache.
     const QImage loaded = co_await NetworkImageLoader::shared().load(address);
-    if (!self || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _image = loaded;
     _broken = loaded.isNull();
     if (!_broken) setCursor(Qt::PointingHandCursor);
@@ -248,7 +247,7 @@ LegacyUserCardPage::LegacyUserCardPage(Services services, QWidget *parent)
     ring->move(12, 12);
     ring->hide();
     connect(_replaceImage, &QPushButton::clicked, this,
-            [this] { detachTask(_replaceCardImage(), QStringLiteral("legacy-card")); });
+            [this] { detachTask(this, _replaceCardImage(), QStringLiteral("legacy-card")); });
     content->addWidget(_replaceImage, 0, Qt::AlignLeft);
     _imageHint = UserAuthPageChrome::plainLabel("bodySmall", _content);
     content->addWidget(_imageHint);
@@ -272,7 +271,7 @@ LegacyUserCardPage::LegacyUserCardPage(Services services, QWidget *parent)
     _saveButton = new QPushButton(_content);
     _saveButton->setObjectName(QStringLiteral("legacy-card-save"));
     _saveButton->setProperty("appButton", QStringLiteral("filled"));
-    connect(_saveButton, &QPushButton::clicked, this, [this] { detachTask(_save(), QStringLiteral("legacy-card")); });
+    connect(_saveButton, &QPushButton::clicked, this, [this] { detachTask(this, _save(), QStringLiteral("legacy-card")); });
     content->addWidget(_saveButton);
     layout->addWidget(_content);
     layout->addStretch(1);
@@ -330,15 +329,14 @@ void LegacyUserCardPage::_onSessionChanged() {
             _lastRequested = id;
             if (_services.auth) {
                 _loading = true;
-                detachTask(_load(id, *state.jwt), QStringLiteral("legacy-card"));
+                detachTask(this, _load(id, *state.jwt), QStringLiteral("legacy-card"));
             }
         }
     }
     _refresh();
 }
 
-QCoro::Task<> LegacyUserCardPage::_load(QString accountId, QString token) {
-    QPointer<LegacyUserCardPage> self(this);
+UiTask<> LegacyUserCardPage::_load(QString accountId, QString token) {
     const std::shared_ptr<UserAuthRepository> auth = _services.auth;
     std::optional<LegacyDavOdureUserCard> card;
     QString failure;
@@ -348,7 +346,7 @@ QCoro::Task<> LegacyUserCardPage::_load(QString accountId, QString token) {
         failure = describeException(error);
     }
     // A load for an account that is no longer the one asked for changes nothing.
-    if (!self || _lastRequested != accountId) co_return;
+    if (_lastRequested != accountId) co_return;
     if (card) {
         _applyCard(*card);
     } else {
@@ -403,21 +401,20 @@ void LegacyUserCardPage::_openViewer() {
     new LegacyCardImageViewer(_image->image(), window());
 }
 
-QCoro::Task<> LegacyUserCardPage::_replaceCardImage() {
+UiTask<> LegacyUserCardPage::_replaceCardImage() {
     if (_uploading) co_return;
-    QPointer<LegacyUserCardPage> self(this);
     const std::shared_ptr<CharacterAvatarRepository> avatars = _services.avatars;
     const std::shared_ptr<AppFilePicker> picker = _services.filePicker;
     if (!avatars || !picker) co_return;
     const std::optional<CoverPickedImage> picked = co_await pickCoverImage(picker);
-    if (!self || !picked) co_return;
+    if (!picked) co_return;
     const QByteArray bytes = picked->bytes;
     const QSize size(800, 1200);
     const QString title = appText(QStringLiteral("legacyUserCardImageCropTitle"));
     const QString hint = appText(QStringLiteral("legacyUserCardImageCropHint"));
     const std::optional<QByteArray> cropped =
         co_await StoryCharacterAvatarCropSheet::show(this, bytes, 2.0 / 3.0, size, title, hint);
-    if (!self || !cropped) co_return;
+    if (!cropped) co_return;
     _uploading = true;
     _refresh();
     std::optional<QString> uploaded;
@@ -429,7 +426,6 @@ QCoro::Task<> LegacyUserCardPage::_replaceCardImage() {
     } catch (...) {
         // Reported below; the previous picture stays.
     }
-    if (!self) co_return;
     if (uploaded) {
         // The card on the back end changes only when the author saves.
         _imageUrl = uploaded;
@@ -442,7 +438,7 @@ QCoro::Task<> LegacyUserCardPage::_replaceCardImage() {
     _refresh();
 }
 
-QCoro::Task<> LegacyUserCardPage::_save() {
+UiTask<> LegacyUserCardPage::_save() {
     const std::shared_ptr<UserAuthRepository> auth = _services.auth;
     const UserSessionState state = _services.session ? _services.session->state() : UserSessionState{};
     if (!auth || !state.jwt || state.jwt->isEmpty()) co_return;
@@ -451,7 +447,6 @@ QCoro::Task<> LegacyUserCardPage::_save() {
         AppSnackBar::show(this, appText(QStringLiteral("legacyUserCardAgeInvalid")));
         co_return;
     }
-    QPointer<LegacyUserCardPage> self(this);
     const QString token = *state.jwt;
     LegacyDavOdureUserCardChanges changes;
     changes.age = age;
@@ -470,7 +465,6 @@ QCoro::Task<> LegacyUserCardPage::_save() {
     } catch (...) {
         // Reported below; the fields stay as typed.
     }
-    if (!self) co_return;
     _saving = false;
     if (stored) {
         _applyCard(*stored);

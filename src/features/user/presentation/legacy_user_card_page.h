@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/user/domain/legacy_dav_odure_account.h"
 #include "features/user/domain/user_session_state.h"
 #include "features/user/presentation/user_auth_page_chrome.h"
@@ -48,12 +50,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QCoro::Task<> _load(QString address, quint64 generation);
+    UiTask<> _load(QString address, quint64 generation);
 
     std::optional<QString> _address;
     QImage _image;
     bool _broken = false;
-    quint64 _generation = 0;
+    AppGeneration _generation;
 };
 
 // A picture over the whole window on black, fitted, zoomed with the wheel up to 4 times;
@@ -104,13 +106,13 @@ public:
 
 private:
     void _onSessionChanged();
-    QCoro::Task<> _load(QString accountId, QString token);
+    UiTask<> _load(QString accountId, QString token);
     void _applyCard(const LegacyDavOdureUserCard &card);
     void _refresh();
     void _retranslate();
     void _openViewer();
-    QCoro::Task<> _replaceCardImage();
-    QCoro::Task<> _save();
+    UiTask<> _replaceCardImage();
+    UiTask<> _save();
 
     Services _services;
     std::optional<QString> _imageUrl;

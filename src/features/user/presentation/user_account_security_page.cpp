@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/domain/user_auth_error.h"
@@ -146,11 +146,10 @@ void UserAccountSecurityPage::_onSessionChanged() {
 void UserAccountSecurityPage::_reloadBindings() {
     const UserSessionState state = _session ? _session->state() : UserSessionState{};
     _loadedFor = state.identity ? std::optional<QString>(state.identity->id) : std::nullopt;
-    detachTask(_loadBindings(++_loadCounter), QStringLiteral("user-security"));
+    detachTask(this, _loadBindings(++_loadCounter), QStringLiteral("user-security"));
 }
 
-QCoro::Task<> UserAccountSecurityPage::_loadBindings(quint64 load) {
-    QPointer<UserAccountSecurityPage> self(this);
+UiTask<> UserAccountSecurityPage::_loadBindings(quint64 load) {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     std::optional<UserAuthBindingsSnapshot> loaded;
@@ -159,7 +158,7 @@ QCoro::Task<> UserAccountSecurityPage::_loadBindings(quint64 load) {
     } catch (...) {
         // Both cards show the unbound state; the bindings are asked for again at the next trigger.
     }
-    if (!self || load != _loadCounter) co_return;
+    if (load != _loadCounter) co_return;
     _bindings = loaded;
     _rebuild();
 }
@@ -281,7 +280,7 @@ QWidget *UserAccountSecurityPage::_buildSignedIn(const UserSessionState &state) 
     legacy->setIcon(sharedLineIcon(QStringLiteral("hub"), theme.scheme.primary, 18));
     legacy->setEnabled(!busy);
     connect(legacy, &QPushButton::clicked, this,
-            [this] { detachTask(_bindLegacyDavOdure(), QStringLiteral("user-security")); });
+            [this] { detachTask(this, _bindLegacyDavOdure(), QStringLiteral("user-security")); });
     layout->addWidget(legacy);
 
     auto *remove = new QPushButton(t.userSecurityDeleteTitle(), list);
@@ -296,7 +295,7 @@ QWidget *UserAccountSecurityPage::_buildSignedIn(const UserSessionState &state) 
                                    AppColors::css(AppColors::atAlpha(theme.scheme.onSurface, 0.38))));
     remove->setEnabled(!busy);
     connect(remove, &QPushButton::clicked, this,
-            [this] { detachTask(_confirmDeleteAccount(), QStringLiteral("user-security")); });
+            [this] { detachTask(this, _confirmDeleteAccount(), QStringLiteral("user-security")); });
     layout->addWidget(remove);
 
     if (state.errorMessage && !TextRules::isBlank(*state.errorMessage)) {
@@ -334,7 +333,7 @@ QWidget *UserAccountSecurityPage::_buildBindingCard(const QString &provider, boo
     main->setProperty("appButton", QStringLiteral("filled"));
     main->setEnabled(!busy);
     connect(main, &QPushButton::clicked, this, [this, email] {
-        detachTask(email ? _openBindEmailDialog() : _openBindPhoneDialog(), QStringLiteral("user-security"));
+        detachTask(this, email ? _openBindEmailDialog() : _openBindPhoneDialog(), QStringLiteral("user-security"));
     });
     buttons->addWidget(main);
     if (model.showsResend) {
@@ -345,7 +344,7 @@ QWidget *UserAccountSecurityPage::_buildBindingCard(const QString &provider, boo
         resend->setEnabled(!busy && model.resendEnabled);
         const QString address = model.value;
         connect(resend, &QPushButton::clicked, this,
-                [this, address] { detachTask(_resendVerifyEmail(address), QStringLiteral("user-security")); });
+                [this, address] { detachTask(this, _resendVerifyEmail(address), QStringLiteral("user-security")); });
         buttons->addWidget(resend);
     }
     if (model.showsUnbind) {
@@ -356,7 +355,7 @@ QWidget *UserAccountSecurityPage::_buildBindingCard(const QString &provider, boo
         unbind->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(theme.scheme.error.name()));
         unbind->setEnabled(!busy);
         connect(unbind, &QPushButton::clicked, this,
-                [this, provider] { detachTask(_confirmUnbind(provider), QStringLiteral("user-security")); });
+                [this, provider] { detachTask(this, _confirmUnbind(provider), QStringLiteral("user-security")); });
         buttons->addWidget(unbind);
     }
     buttons->addStretch(1);
@@ -364,23 +363,20 @@ QWidget *UserAccountSecurityPage::_buildBindingCard(const QString &provider, boo
     return card;
 }
 
-QCoro::Task<> UserAccountSecurityPage::_openBindEmailDialog() {
-    QPointer<UserAccountSecurityPage> self(this);
+UiTask<> UserAccountSecurityPage::_openBindEmailDialog() {
     // Locals, not temporaries, go into a co_await: this compiler mishandles temporaries there.
     const std::shared_ptr<UserSessionNotifier> session = _session;
     const bool bound = co_await showUserSecurityBindEmailDialog(this, session);
-    if (self && bound) _reloadBindings();
+    if (bound) _reloadBindings();
 }
 
-QCoro::Task<> UserAccountSecurityPage::_openBindPhoneDialog() {
-    QPointer<UserAccountSecurityPage> self(this);
+UiTask<> UserAccountSecurityPage::_openBindPhoneDialog() {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     const bool bound = co_await showUserSecurityBindPhoneDialog(this, session);
-    if (self && bound) _reloadBindings();
+    if (bound) _reloadBindings();
 }
 
-QCoro::Task<> UserAccountSecurityPage::_resendVerifyEmail(QString email) {
-    QPointer<UserAccountSecurityPage> self(this);
+UiTask<> UserAccountSecurityPage::_resendVerifyEmail(QString email) {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     QString failure;
@@ -391,12 +387,10 @@ QCoro::Task<> UserAccountSecurityPage::_resendVerifyEmail(QString email) {
     } catch (const std::exception &error) {
         failure = describeException(error);
     }
-    if (!self) co_return;
     AppSnackBar::show(this, sent ? appText(QStringLiteral("userSecurityVerifyEmailSent")) : failure);
 }
 
-QCoro::Task<> UserAccountSecurityPage::_confirmUnbind(QString provider) {
-    QPointer<UserAccountSecurityPage> self(this);
+UiTask<> UserAccountSecurityPage::_confirmUnbind(QString provider) {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     const QString title = bindingTitle(provider);
@@ -404,7 +398,7 @@ QCoro::Task<> UserAccountSecurityPage::_confirmUnbind(QString provider) {
     const QString action = appText(QStringLiteral("userSecurityUnbindAction"));
     const QString key = QStringLiteral("user-security-unbind-confirm");
     const bool confirmed = co_await userConfirmDialog(this, title, body, action, false, key);
-    if (!confirmed || !self) co_return;
+    if (!confirmed) co_return;
     std::optional<UserAuthBindingsSnapshot> snapshot;
     std::exception_ptr failure;
     try {
@@ -412,7 +406,6 @@ QCoro::Task<> UserAccountSecurityPage::_confirmUnbind(QString provider) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         AppSnackBar::show(this, unbindErrorText(failure));
         co_return;
@@ -424,12 +417,11 @@ QCoro::Task<> UserAccountSecurityPage::_confirmUnbind(QString provider) {
     AppSnackBar::show(this, appText(QStringLiteral("userSecurityUnbindSuccess")));
 }
 
-QCoro::Task<> UserAccountSecurityPage::_bindLegacyDavOdure() {
-    QPointer<UserAccountSecurityPage> self(this);
+UiTask<> UserAccountSecurityPage::_bindLegacyDavOdure() {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     const std::optional<QString> method = co_await LegacyMethodSheet::show(this);
-    if (!method || !self) co_return;
+    if (!method) co_return;
     bool linked = false;
     if (*method == QLatin1String("email")) {
         const LegacyCredentialsSubmit submit = [session](QString email, QString password) {
@@ -441,7 +433,6 @@ QCoro::Task<> UserAccountSecurityPage::_bindLegacyDavOdure() {
     } else if (*method == QLatin1String("qq")) {
         linked = co_await session->linkLegacyDavOdureWithQQ();
     }
-    if (!self) co_return;
     if (linked) {
         if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("legacy-migration-center"));
         co_return;
@@ -450,8 +441,7 @@ QCoro::Task<> UserAccountSecurityPage::_bindLegacyDavOdure() {
     if (message && !TextRules::isBlank(*message)) AppSnackBar::show(this, *message);
 }
 
-QCoro::Task<> UserAccountSecurityPage::_confirmDeleteAccount() {
-    QPointer<UserAccountSecurityPage> self(this);
+UiTask<> UserAccountSecurityPage::_confirmDeleteAccount() {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     const AppLocalizations t = securityTexts();
@@ -459,14 +449,13 @@ QCoro::Task<> UserAccountSecurityPage::_confirmDeleteAccount() {
     const QString body = t.userSecurityDeleteConfirmBody();
     const QString key = QStringLiteral("user-security-delete-confirm");
     const bool confirmed = co_await userConfirmDialog(this, title, body, title, true, key);
-    if (!confirmed || !self) co_return;
+    if (!confirmed) co_return;
     try {
         co_await session->deleteAccount();
     } catch (...) {
         // The session keeps the account and carries the message, shown at the page's foot.
         co_return;
     }
-    if (!self) co_return;
     AppSnackBar::show(this, securityTexts().userSecurityDeleteSuccess());
     AppRouter *router = AppRouter::of(this);
     if (router && router->canPop()) router->pop();

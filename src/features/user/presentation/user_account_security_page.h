@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/modular/app_module.h"
 #include "features/user/domain/user_auth_bindings.h"
 #include "features/user/domain/user_session_state.h"
@@ -49,16 +50,16 @@ public:
 private:
     void _onSessionChanged();
     void _reloadBindings();
-    QCoro::Task<> _loadBindings(quint64 load);
+    UiTask<> _loadBindings(quint64 load);
     void _rebuild();
     QWidget *_buildSignedIn(const UserSessionState &state);
     QWidget *_buildBindingCard(const QString &provider, bool busy);
-    QCoro::Task<> _openBindEmailDialog();
-    QCoro::Task<> _openBindPhoneDialog();
-    QCoro::Task<> _resendVerifyEmail(QString email);
-    QCoro::Task<> _confirmUnbind(QString provider);
-    QCoro::Task<> _bindLegacyDavOdure();
-    QCoro::Task<> _confirmDeleteAccount();
+    UiTask<> _openBindEmailDialog();
+    UiTask<> _openBindPhoneDialog();
+    UiTask<> _resendVerifyEmail(QString email);
+    UiTask<> _confirmUnbind(QString provider);
+    UiTask<> _bindLegacyDavOdure();
+    UiTask<> _confirmDeleteAccount();
 
     std::shared_ptr<UserSessionNotifier> _session;
     QList<AccountSecurityContributionItem> _contributedItems;

@@ -1,7 +1,7 @@
 #include "features/user/presentation/user_password_pages.h"
 
 #include "app/app_theme.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/presentation/user_theme.h"
@@ -65,7 +65,7 @@ UserForgotPasswordPage::UserForgotPasswordPage(std::shared_ptr<UserSessionNotifi
     layout->addWidget(_result);
     layout->addWidget(_sessionError);
     layout->addStretch(1);
-    connect(_submit, &QPushButton::clicked, this, [this] { detachTask(_requestReset(), QStringLiteral("user")); });
+    connect(_submit, &QPushButton::clicked, this, [this] { detachTask(this, _requestReset(), QStringLiteral("user")); });
     connect(_email.edit, &QLineEdit::textChanged, this, &UserForgotPasswordPage::_refresh);
     connect(_email.edit, &QLineEdit::returnPressed, this, [this] {
         if (_submit->isEnabled()) _submit->click();
@@ -96,10 +96,9 @@ void UserForgotPasswordPage::_refresh() {
     showSessionError(_sessionError, _session);
 }
 
-QCoro::Task<> UserForgotPasswordPage::_requestReset() {
+UiTask<> UserForgotPasswordPage::_requestReset() {
     const QString email = _email.edit->text();
     if (!FormInputRules::isEmail(email) || !_session) co_return;
-    QPointer<UserForgotPasswordPage> self(this);
     const std::shared_ptr<UserSessionNotifier> session = _session;
     QString answer;
     try {
@@ -108,7 +107,6 @@ QCoro::Task<> UserForgotPasswordPage::_requestReset() {
         // The session has published the failure with its message, which the page shows.
         co_return;
     }
-    if (!self) co_return;
     _resultMessage = answer;
     _refresh();
 }
@@ -130,7 +128,7 @@ UserChangePasswordPage::UserChangePasswordPage(std::shared_ptr<UserSessionNotifi
     layout->addWidget(_localErrorLabel);
     layout->addWidget(_sessionError);
     layout->addStretch(1);
-    connect(_submit, &QPushButton::clicked, this, [this] { detachTask(_changePassword(), QStringLiteral("user")); });
+    connect(_submit, &QPushButton::clicked, this, [this] { detachTask(this, _changePassword(), QStringLiteral("user")); });
     for (QLineEdit *edit : {_current.edit, _new.edit, _confirm.edit}) {
         connect(edit, &QLineEdit::textChanged, this, &UserChangePasswordPage::_refresh);
     }
@@ -163,7 +161,7 @@ void UserChangePasswordPage::_refresh() {
     showSessionError(_sessionError, _session);
 }
 
-QCoro::Task<> UserChangePasswordPage::_changePassword() {
+UiTask<> UserChangePasswordPage::_changePassword() {
     if (!_session) co_return;
     _localError.reset();
     const QString current = _current.edit->text();
@@ -175,7 +173,6 @@ QCoro::Task<> UserChangePasswordPage::_changePassword() {
     }
     _refresh();
     if (_localError) co_return;
-    QPointer<UserChangePasswordPage> self(this);
     const std::shared_ptr<UserSessionNotifier> session = _session;
     bool changed = false;
     try {
@@ -184,7 +181,7 @@ QCoro::Task<> UserChangePasswordPage::_changePassword() {
         // Its message is the session's, shown under the button.
         co_return;
     }
-    if (!self || !changed) co_return;
+    if (!changed) co_return;
     AppSnackBar::show(this, passwordTexts().userPasswordChangedSuccess());
     for (QLineEdit *edit : {_current.edit, _new.edit, _confirm.edit}) edit->clear();
     _refresh();

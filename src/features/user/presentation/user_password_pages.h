@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/user/presentation/user_auth_page_chrome.h"
 
 #include <qcoro/qcorotask.h>
@@ -23,7 +24,7 @@ public:
 private:
     void _retranslate();
     void _refresh();
-    QCoro::Task<> _requestReset();
+    UiTask<> _requestReset();
 
     std::shared_ptr<UserSessionNotifier> _session;
     std::optional<QString> _resultMessage;
@@ -43,7 +44,7 @@ public:
 private:
     void _retranslate();
     void _refresh();
-    QCoro::Task<> _changePassword();
+    UiTask<> _changePassword();
 
     std::shared_ptr<UserSessionNotifier> _session;
     std::optional<QString> _localError;

@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/data/cover_image_picker.h"
@@ -83,6 +83,42 @@ std::optional<QString> trimmedOrNothing(const std::optional<QString> &value) {
     if (!value) return std::nullopt;
     return TextRules::trim(*value);
 }
+
+// The profile, then the local works' author and the pen name: one run that ends also when the
+// page closed meanwhile, so the works never keep a name the account no longer has.
+QCoro::Task<> saveProfileAndPenName(std::shared_ptr<UserSessionNotifier> session, std::shared_ptr<AppSettingsNotifier> settings,
+                                    std::shared_ptr<StoryWorkspaceRepository> workspace, UserProfileChanges changes,
+                                    QString oldName, QString newName) {
+    co_await session->updateProfile(changes);
+    if (!oldName.isEmpty() && oldName != newName && workspace) {
+        try {
+            co_await workspace->syncLocalWorkAuthor(newName, oldName);
+        } catch (...) {
+            // The profile is saved; local works keep their author until the next rename.
+        }
+    }
+    if (!newName.isEmpty() && settings) co_await settings->updatePenName(newName);
+}
+
+QCoro::Task<> syncLocalWorksAuthor(std::shared_ptr<StoryWorkspaceRepository> works, QString author, QString former) {
+    try {
+        co_await works->syncLocalWorkAuthor(author, former);
+    } catch (...) {
+        // Renaming local works is best effort.
+    }
+}
+
+// The guest's pen name; then the local works' author is renamed on its own, also when the page
+// closed meanwhile.
+QCoro::Task<> saveLocalPenNameAndWorks(std::shared_ptr<AppSettingsNotifier> settings,
+                                       std::shared_ptr<StoryWorkspaceRepository> workspace, QString name, QString previous) {
+    try {
+        co_await settings->updatePenName(name);
+    } catch (...) {
+        // The new name is published even when it could not be written; it is saved again with the next change.
+    }
+    if (workspace) detachTask(syncLocalWorksAuthor(workspace, name, previous), QStringLiteral("user-profile"));
+}
 } // namespace
 
 UserProfilePage::UserProfilePage(Services services, QWidget *parent)
@@ -160,8 +196,8 @@ void UserProfilePage::_buildEditor() {
     avatarButtons->addWidget(_upload);
     avatarButtons->addStretch(1);
     layout->addLayout(avatarButtons);
-    connect(_library, &QPushButton::clicked, this, [this] { detachTask(_pickAvatar(), QStringLiteral("user-profile")); });
-    connect(_upload, &QPushButton::clicked, this, [this] { detachTask(_uploadAvatar(), QStringLiteral("user-profile")); });
+    connect(_library, &QPushButton::clicked, this, [this] { detachTask(this, _pickAvatar(), QStringLiteral("user-profile")); });
+    connect(_upload, &QPushButton::clicked, this, [this] { detachTask(this, _uploadAvatar(), QStringLiteral("user-profile")); });
 
     _name = addField(layout, QStringLiteral("user-profile-pen-name"));
     limitVisibleLength(_name.edit, penNameLimit);
@@ -214,7 +250,7 @@ void UserProfilePage::_buildEditor() {
     });
 
     _save = profileButton(QStringLiteral("user-profile-save"), "filled", _editor);
-    connect(_save, &QPushButton::clicked, this, [this] { detachTask(_submitProfileUpdate(), QStringLiteral("user-profile")); });
+    connect(_save, &QPushButton::clicked, this, [this] { detachTask(this, _submitProfileUpdate(), QStringLiteral("user-profile")); });
     layout->addWidget(_save);
     _sessionError = UserAuthPageChrome::plainLabel("bodyMedium", _editor, QStringLiteral("user-profile-session-error"));
     layout->addWidget(_sessionError);
@@ -266,7 +302,7 @@ void UserProfilePage::_buildGuest() {
         if (_guestSave->isEnabled()) _guestSave->click();
     });
     _guestSave = profileButton(QStringLiteral("user-profile-guest-save"), "filled", _guest);
-    connect(_guestSave, &QPushButton::clicked, this, [this] { detachTask(_saveLocalPenName(), QStringLiteral("user-profile")); });
+    connect(_guestSave, &QPushButton::clicked, this, [this] { detachTask(this, _saveLocalPenName(), QStringLiteral("user-profile")); });
     layout->addWidget(_guestSave);
     _guestNote = UserAuthPageChrome::plainLabel("bodySmall", _guest, QStringLiteral("user-profile-guest-note"));
     layout->addWidget(_guestNote);
@@ -457,7 +493,7 @@ void UserProfilePage::_setAvatarBusy(bool busy) {
     _refresh();
 }
 
-QCoro::Task<> UserProfilePage::_submitProfileUpdate() {
+UiTask<> UserProfilePage::_submitProfileUpdate() {
     const std::shared_ptr<UserSessionNotifier> session = _services.session;
     if (!session) co_return;
     const AppLocalizations t(LocalizationRuntime::current());
@@ -471,7 +507,6 @@ QCoro::Task<> UserProfilePage::_submitProfileUpdate() {
         AppSnackBar::show(this, t.userBioInvalid());
         co_return;
     }
-    QPointer<UserProfilePage> self(this);
     const std::shared_ptr<AppSettingsNotifier> settings = _services.settings;
     const std::shared_ptr<StoryWorkspaceRepository> workspace = _services.workspace;
     const UserSessionState before = session->state();
@@ -483,19 +518,10 @@ QCoro::Task<> UserProfilePage::_submitProfileUpdate() {
     changes.bio = typedBio;
     std::exception_ptr failure;
     try {
-        co_await session->updateProfile(changes);
-        if (!oldName.isEmpty() && oldName != newName && workspace) {
-            try {
-                co_await workspace->syncLocalWorkAuthor(newName, oldName);
-            } catch (...) {
-                // The profile is saved; local works keep their author until the next rename.
-            }
-        }
-        if (!newName.isEmpty() && settings) co_await settings->updatePenName(newName);
+        co_await saveProfileAndPenName(session, settings, workspace, changes, oldName, newName);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         const std::optional<QString> message = session->state().errorMessage;
         AppSnackBar::show(this, message && !TextRules::isBlank(*message) ? *message : describeException(failure));
@@ -506,32 +532,30 @@ QCoro::Task<> UserProfilePage::_submitProfileUpdate() {
     if (router && router->canPop()) router->pop();
 }
 
-QCoro::Task<> UserProfilePage::_pickAvatar() {
+UiTask<> UserProfilePage::_pickAvatar() {
     if (_avatarBusy) co_return;
-    QPointer<UserProfilePage> self(this);
     const std::shared_ptr<CharacterAvatarRepository> avatars = _services.avatars;
     const std::optional<QString> current = _pendingAvatar;
     const std::optional<QString> picked = co_await StoryCharacterAvatarPickerSheet::show(avatars, this, current);
-    if (!self || !picked || TextRules::isBlank(*picked)) co_return;
+    if (!picked || TextRules::isBlank(*picked)) co_return;
     const QString address = TextRules::trim(*picked);
     co_await _applyAvatar(address);
 }
 
-QCoro::Task<> UserProfilePage::_uploadAvatar() {
+UiTask<> UserProfilePage::_uploadAvatar() {
     if (_avatarBusy) co_return;
-    QPointer<UserProfilePage> self(this);
     const std::shared_ptr<CharacterAvatarRepository> avatars = _services.avatars;
     const std::shared_ptr<AppFilePicker> picker = _services.filePicker;
     if (!avatars || !picker) co_return;
     const std::optional<CoverPickedImage> image = co_await pickCoverImage(picker);
-    if (!self || !image) co_return;
+    if (!image) co_return;
     const QByteArray bytes = image->bytes;
     const QSize size(200, 200);
     const QString cropTitle;
     const QString cropHint;
     const std::optional<QByteArray> cropped =
         co_await StoryCharacterAvatarCropSheet::show(this, bytes, 1.0, size, cropTitle, cropHint);
-    if (!self || !cropped) co_return;
+    if (!cropped) co_return;
     _setAvatarBusy(true);
     std::optional<QString> uploaded;
     std::exception_ptr failure;
@@ -543,7 +567,6 @@ QCoro::Task<> UserProfilePage::_uploadAvatar() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     _setAvatarBusy(false);
     if (quotaFull) {
         co_await showStorageQuotaExceededDialog(this);
@@ -557,10 +580,9 @@ QCoro::Task<> UserProfilePage::_uploadAvatar() {
     co_await _applyAvatar(address);
 }
 
-QCoro::Task<> UserProfilePage::_applyAvatar(QString address) {
+UiTask<> UserProfilePage::_applyAvatar(QString address) {
     const std::shared_ptr<UserSessionNotifier> session = _services.session;
     if (!session) co_return;
-    QPointer<UserProfilePage> self(this);
     _pendingAvatar = address;
     _setAvatarBusy(true);
     const UserSessionState before = session->state();
@@ -574,7 +596,6 @@ QCoro::Task<> UserProfilePage::_applyAvatar(QString address) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         AppSnackBar::show(this, appText(MessageKeys::userProfileAvatarUpdateFailed, {{QStringLiteral("error"), errorMessageOf(failure)}}));
     } else {
@@ -588,29 +609,13 @@ QCoro::Task<> UserProfilePage::_applyAvatar(QString address) {
     _setAvatarBusy(false);
 }
 
-QCoro::Task<> UserProfilePage::_saveLocalPenName() {
+UiTask<> UserProfilePage::_saveLocalPenName() {
     const std::shared_ptr<AppSettingsNotifier> settings = _services.settings;
     if (!settings) co_return;
-    QPointer<UserProfilePage> self(this);
     const QString name = TextRules::trim(_guestName.edit->text());
     const QString previous = settings->value().penName;
-    try {
-        co_await settings->updatePenName(name);
-    } catch (...) {
-        // The new name is published even when it could not be written; it is saved again with the next change.
-    }
-    if (const std::shared_ptr<StoryWorkspaceRepository> workspace = _services.workspace) {
-        detachTask(
-            [](std::shared_ptr<StoryWorkspaceRepository> works, QString author, QString former) -> QCoro::Task<> {
-                try {
-                    co_await works->syncLocalWorkAuthor(author, former);
-                } catch (...) {
-                    // Renaming local works is best effort.
-                }
-            }(workspace, name, previous),
-            QStringLiteral("user-profile"));
-    }
-    if (self) AppSnackBar::show(this, appText(MessageKeys::settingsPenNameSaved));
+    co_await saveLocalPenNameAndWorks(settings, _services.workspace, name, previous);
+    AppSnackBar::show(this, appText(MessageKeys::settingsPenNameSaved));
 }
 
 } // namespace inkvale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/user/domain/user_session_state.h"
 #include "features/user/presentation/user_auth_page_chrome.h"
 
@@ -56,11 +57,11 @@ private:
     void _retranslate();
     void _share();
     void _copyUserId();
-    QCoro::Task<> _submitProfileUpdate();
-    QCoro::Task<> _pickAvatar();
-    QCoro::Task<> _uploadAvatar();
-    QCoro::Task<> _applyAvatar(QString address);
-    QCoro::Task<> _saveLocalPenName();
+    UiTask<> _submitProfileUpdate();
+    UiTask<> _pickAvatar();
+    UiTask<> _uploadAvatar();
+    UiTask<> _applyAvatar(QString address);
+    UiTask<> _saveLocalPenName();
     void _setAvatarBusy(bool busy);
 
     Services _services;

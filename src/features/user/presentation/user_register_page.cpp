@@ -2,7 +2,7 @@
 
 #include "app/app_theme.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/invite/data/pending_personal_invite_store.h"
@@ -83,7 +83,7 @@ UserRegisterPage::UserRegisterPage(std::shared_ptr<UserSessionNotifier> session,
     _nickname.edit->setText(_inputs.penName);
     if (_inputs.invite) _invite.edit->setText(normalizedInvite(*_inputs.invite));
     if (_inputs.restorePendingInvite) {
-        detachTask(_restorePendingInviteCode(), QStringLiteral("user"));
+        detachTask(this, _restorePendingInviteCode(), QStringLiteral("user"));
     } else {
         _pendingInviteSettled = true;
     }
@@ -123,7 +123,7 @@ void UserRegisterPage::_build() {
     _rewardEntry->setObjectName(QStringLiteral("user-register-invite-reward"));
     _rewardEntry->setFlat(true);
     _rewardEntry->setCursor(Qt::PointingHandCursor);
-    connect(_rewardEntry, &QPushButton::clicked, this, [this] { detachTask(_openInviteRewardSheet(), QStringLiteral("user")); });
+    connect(_rewardEntry, &QPushButton::clicked, this, [this] { detachTask(this, _openInviteRewardSheet(), QStringLiteral("user")); });
     form->addWidget(_rewardEntry, 0, Qt::AlignLeft);
     const bool withInvites = _inputs.inviteRepository != nullptr;
     _inviteSection->setVisible(withInvites);
@@ -133,7 +133,7 @@ void UserRegisterPage::_build() {
         _agreement = new SharedAgreementCheckbox(false, {}, {}, {}, {}, _formStage);
         form->addWidget(_agreement);
     }
-    _submit = new AppPrimaryActionButton(QString(), [this] { detachTask(_submitRegister(), QStringLiteral("user")); });
+    _submit = new AppPrimaryActionButton(QString(), [this] { detachTask(this, _submitRegister(), QStringLiteral("user")); });
     _submit->setObjectName(QStringLiteral("user-register-submit"));
     form->addWidget(_submit);
     layout->addWidget(_formStage);
@@ -156,13 +156,13 @@ void UserRegisterPage::_build() {
     _code = addField(verify, QStringLiteral("user-register-code"));
     _code.edit->setMaxLength(6);
     _code.edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    _verify = new AppPrimaryActionButton(QString(), [this] { detachTask(_submitVerifyCode(), QStringLiteral("user")); });
+    _verify = new AppPrimaryActionButton(QString(), [this] { detachTask(this, _submitVerifyCode(), QStringLiteral("user")); });
     _verify->setObjectName(QStringLiteral("user-register-verify"));
     verify->addWidget(_verify);
     _resend = new QPushButton(_verifyStage);
     _resend->setObjectName(QStringLiteral("user-register-resend"));
     _resend->setProperty("appButton", QStringLiteral("outlined"));
-    connect(_resend, &QPushButton::clicked, this, [this] { detachTask(_resendVerifyCode(), QStringLiteral("user")); });
+    connect(_resend, &QPushButton::clicked, this, [this] { detachTask(this, _resendVerifyCode(), QStringLiteral("user")); });
     verify->addWidget(_resend);
     _back = new QPushButton(_verifyStage);
     _back->setObjectName(QStringLiteral("user-register-verify-back"));
@@ -176,7 +176,7 @@ void UserRegisterPage::_build() {
     layout->addStretch(1);
 
     connect(_email.edit, &QLineEdit::textEdited, this, [this] {
-        ++_emailRevision;
+        _emailRevision.invalidate();
         _availability = EmailAvailability::unknown;
     });
     connect(_invite.edit, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -276,15 +276,13 @@ void UserRegisterPage::_refresh() {
 
 void UserRegisterPage::_toast(const QString &text) { AppSnackBar::show(this, text); }
 
-QCoro::Task<> UserRegisterPage::_restorePendingInviteCode() {
+UiTask<> UserRegisterPage::_restorePendingInviteCode() {
     if (!TextRules::isBlank(_invite.edit->text())) {
         _settlePendingInvite();
         co_return;
     }
-    QPointer<UserRegisterPage> self(this);
     const std::shared_ptr<InviteRepository> repository = _inputs.inviteRepository;
     const std::optional<QString> stored = co_await PendingPersonalInviteStore::read();
-    if (!self) co_return;
     if (!stored || TextRules::isBlank(*stored)) {
         _settlePendingInvite();
         co_return;
@@ -302,17 +300,15 @@ QCoro::Task<> UserRegisterPage::_restorePendingInviteCode() {
     try {
         result = co_await repository->validateInviteCode(code);
     } catch (...) {
-        if (self) _settlePendingInvite();
+        _settlePendingInvite();
         co_return;
     }
-    if (!self) co_return;
     // Only a server's judgement removes the code; an unanswered check keeps it for later.
     if (result.valid || result.networkFailure) {
         _settlePendingInvite();
         co_return;
     }
     co_await PendingPersonalInviteStore::clearIfMatches(code);
-    if (!self) co_return;
     if (normalizedInvite(_invite.edit->text()) == code) _invite.edit->clear();
     _settlePendingInvite();
 }
@@ -326,17 +322,16 @@ void UserRegisterPage::_handleEmailFocusChange(bool focused) {
     _emailTouched = true;
     const QString email = TextRules::trim(_email.edit->text());
     if (FormInputRules::isEmail(email)) {
-        detachTask(_checkEmailAvailability(email), QStringLiteral("user"));
+        detachTask(this, _checkEmailAvailability(email), QStringLiteral("user"));
     } else {
         _refresh();
     }
 }
 
-QCoro::Task<> UserRegisterPage::_checkEmailAvailability(QString email) {
+UiTask<> UserRegisterPage::_checkEmailAvailability(QString email) {
     if (!_session) co_return;
-    QPointer<UserRegisterPage> self(this);
     const std::shared_ptr<UserSessionNotifier> session = _session;
-    const quint64 revision = _emailRevision;
+    const quint64 revision = _emailRevision.current();
     _availability = EmailAvailability::checking;
     _refresh();
     std::optional<bool> taken;
@@ -345,12 +340,12 @@ QCoro::Task<> UserRegisterPage::_checkEmailAvailability(QString email) {
     } catch (...) {
         taken.reset();
     }
-    if (!self || revision != _emailRevision) co_return;
+    if (!_emailRevision.isCurrent(revision)) co_return;
     _availability = !taken ? EmailAvailability::unknown : (*taken ? EmailAvailability::taken : EmailAvailability::available);
     _refresh();
 }
 
-QCoro::Task<> UserRegisterPage::_submitRegister() {
+UiTask<> UserRegisterPage::_submitRegister() {
     if (!_session) co_return;
     const AppLocalizations t = registerTexts();
     if (requiresAgreement() && !_agreementAccepted) {
@@ -378,10 +373,8 @@ QCoro::Task<> UserRegisterPage::_submitRegister() {
         _toast(t.userDisplayNameInvalid());
         co_return;
     }
-    QPointer<UserRegisterPage> self(this);
     const std::shared_ptr<UserSessionNotifier> session = _session;
     co_await _checkEmailAvailability(email);
-    if (!self) co_return;
     if (_availability == EmailAvailability::taken) {
         _toast(t.userRegisterEmailTaken());
         co_return;
@@ -389,7 +382,6 @@ QCoro::Task<> UserRegisterPage::_submitRegister() {
     const QString inviteCode = normalizedInvite(_invite.edit->text());
     if (const std::shared_ptr<InviteRepository> repository = _inputs.inviteRepository; repository && !inviteCode.isEmpty()) {
         const InviteCodeValidationResult result = co_await repository->validateInviteCode(inviteCode);
-        if (!self) co_return;
         if (!result.valid) {
             _toast(result.message && !TextRules::isBlank(*result.message) ? *result.message : t.userInviteCodeInvalid());
             co_return;
@@ -402,7 +394,6 @@ QCoro::Task<> UserRegisterPage::_submitRegister() {
     if (!inviteCode.isEmpty()) sentInvite = inviteCode;
     const std::optional<UserRegisterOutcome> outcome =
         co_await session->registerWithPassword(email, password, nickname, sentInvite, context);
-    if (!self) co_return;
     if (!outcome) {
         _showSessionError();
         co_return;
@@ -419,7 +410,7 @@ QCoro::Task<> UserRegisterPage::_submitRegister() {
     _goAfterAuth();
 }
 
-QCoro::Task<> UserRegisterPage::_submitVerifyCode() {
+UiTask<> UserRegisterPage::_submitVerifyCode() {
     if (!_pendingEmail || !_session) co_return;
     const QString code = TextRules::trim(_code.edit->text());
     static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}\\z"));
@@ -427,10 +418,8 @@ QCoro::Task<> UserRegisterPage::_submitVerifyCode() {
         _toast(registerTexts().userRegisterVerifyInvalidCode());
         co_return;
     }
-    QPointer<UserRegisterPage> self(this);
     const std::shared_ptr<UserSessionNotifier> session = _session;
     const bool verified = co_await session->verifyEmailCode(*_pendingEmail, code);
-    if (!self) co_return;
     if (verified) {
         _goAfterAuth();
     } else {
@@ -438,23 +427,21 @@ QCoro::Task<> UserRegisterPage::_submitVerifyCode() {
     }
 }
 
-QCoro::Task<> UserRegisterPage::_resendVerifyCode() {
+UiTask<> UserRegisterPage::_resendVerifyCode() {
     if (!_pendingEmail || !_session) co_return;
-    QPointer<UserRegisterPage> self(this);
     const std::shared_ptr<UserSessionNotifier> session = _session;
     const QString email = *_pendingEmail;
     try {
         co_await session->resendVerifyEmail(email);
     } catch (const std::exception &error) {
-        if (self) _toast(describeException(error));
+        _toast(describeException(error));
         co_return;
     }
-    if (!self) co_return;
     _startResendCooldown();
     _toast(registerTexts().userRegisterVerifySentTo(email));
 }
 
-QCoro::Task<> UserRegisterPage::_openInviteRewardSheet() {
+UiTask<> UserRegisterPage::_openInviteRewardSheet() {
     if (!_inputs.inviteRepository) co_return;
     co_await showInviteRewardSheet(this, _inputs.inviteRepository, QStringLiteral("user-register-invite-reward-sheet"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "app/platform/app_clock.h"
 #include "app/platform/platform_profile.h"
 #include "features/user/presentation/user_auth_page_chrome.h"
@@ -60,12 +62,12 @@ private:
     bool _busy() const;
     bool _canSubmit() const;
     void _handleEmailFocusChange(bool focused);
-    QCoro::Task<> _restorePendingInviteCode();
-    QCoro::Task<> _checkEmailAvailability(QString email);
-    QCoro::Task<> _submitRegister();
-    QCoro::Task<> _submitVerifyCode();
-    QCoro::Task<> _resendVerifyCode();
-    QCoro::Task<> _openInviteRewardSheet();
+    UiTask<> _restorePendingInviteCode();
+    UiTask<> _checkEmailAvailability(QString email);
+    UiTask<> _submitRegister();
+    UiTask<> _submitVerifyCode();
+    UiTask<> _resendVerifyCode();
+    UiTask<> _openInviteRewardSheet();
     void _startResendCooldown();
     void _tickResend();
     void _showSessionError();
@@ -82,7 +84,7 @@ private:
     EmailAvailability _availability = EmailAvailability::unknown;
     // Raised by every edit of the address, so a late availability answer for an older text
     // changes nothing.
-    quint64 _emailRevision = 0;
+    AppGeneration _emailRevision;
     bool _emailTouched = false;
     bool _agreementAccepted = false;
     bool _inviteUsed = false;

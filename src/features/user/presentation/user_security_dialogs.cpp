@@ -2,7 +2,7 @@
 
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/domain/user_auth_error.h"
@@ -148,7 +148,7 @@ void UserSecurityBindEmailForm::submit() {
     if (!emailValid) _email.setNote(appText(QStringLiteral("userRegisterEmailFormatInvalid")), true);
     if (!passwordValid) _password.setNote(appText(QStringLiteral("userPasswordLengthInvalid")), true);
     if (!emailValid || !passwordValid) return;
-    detachTask(_bind(TextRules::trim(email), password), QStringLiteral("user-security"));
+    detachTask(this, _bind(TextRules::trim(email), password), QStringLiteral("user-security"));
 }
 
 void UserSecurityBindEmailForm::_setSubmitting(bool submitting) {
@@ -157,8 +157,7 @@ void UserSecurityBindEmailForm::_setSubmitting(bool submitting) {
     _submit->setEnabled(!submitting);
 }
 
-QCoro::Task<> UserSecurityBindEmailForm::_bind(QString email, QString password) {
-    QPointer<UserSecurityBindEmailForm> self(this);
+UiTask<> UserSecurityBindEmailForm::_bind(QString email, QString password) {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     _setSubmitting(true);
@@ -168,7 +167,6 @@ QCoro::Task<> UserSecurityBindEmailForm::_bind(QString email, QString password) 
     } catch (...) {
         // The session carries the failure; the page shows its message.
     }
-    if (!self) co_return;
     _setSubmitting(false);
     if (bound && _frame) _frame->pop(true);
 }
@@ -208,10 +206,10 @@ UserSecurityBindPhoneForm::UserSecurityBindPhoneForm(AppSheetFrame &frame, std::
         if (_frame && !_submitting) _frame->pop(false);
     });
     connect(_send, &QPushButton::clicked, this, [this] {
-        if (!_submitting && !_sending) detachTask(_sendCode(), QStringLiteral("user-security"));
+        if (!_submitting && !_sending) detachTask(this, _sendCode(), QStringLiteral("user-security"));
     });
     connect(_submit, &QPushButton::clicked, this, [this] {
-        if (!_submitting) detachTask(_bind(), QStringLiteral("user-security"));
+        if (!_submitting) detachTask(this, _bind(), QStringLiteral("user-security"));
     });
     frame.canPop = [this] { return !_submitting; };
     frame.escapeAction = [this] {
@@ -225,8 +223,7 @@ void UserSecurityBindPhoneForm::_refreshButtons() {
     _submit->setEnabled(!_submitting);
 }
 
-QCoro::Task<> UserSecurityBindPhoneForm::_sendCode() {
-    QPointer<UserSecurityBindPhoneForm> self(this);
+UiTask<> UserSecurityBindPhoneForm::_sendCode() {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     _sending = true;
@@ -242,7 +239,6 @@ QCoro::Task<> UserSecurityBindPhoneForm::_sendCode() {
     } catch (...) {
         failure = appText(QStringLiteral("userPhoneCodeSendFailed"));
     }
-    if (!self) co_return;
     _sending = false;
     _refreshButtons();
     if (!result) {
@@ -257,8 +253,7 @@ QCoro::Task<> UserSecurityBindPhoneForm::_sendCode() {
     _code.setNote(hint, false);
 }
 
-QCoro::Task<> UserSecurityBindPhoneForm::_bind() {
-    QPointer<UserSecurityBindPhoneForm> self(this);
+UiTask<> UserSecurityBindPhoneForm::_bind() {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     _submitting = true;
@@ -271,7 +266,6 @@ QCoro::Task<> UserSecurityBindPhoneForm::_bind() {
     } catch (...) {
         // The session carries the failure; the page shows its message.
     }
-    if (!self) co_return;
     _submitting = false;
     _refreshButtons();
     if (bound && _frame) _frame->pop(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -49,7 +51,7 @@ public:
     void submit();
 
 private:
-    QCoro::Task<> _bind(QString email, QString password);
+    UiTask<> _bind(QString email, QString password);
     void _setSubmitting(bool submitting);
 
     QPointer<AppSheetFrame> _frame;
@@ -72,8 +74,8 @@ public:
     bool isSubmitting() const { return _submitting; }
 
 private:
-    QCoro::Task<> _sendCode();
-    QCoro::Task<> _bind();
+    UiTask<> _sendCode();
+    UiTask<> _bind();
     void _refreshButtons();
 
     QPointer<AppSheetFrame> _frame;

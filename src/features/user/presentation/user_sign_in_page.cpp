@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "app/navigation/app_router.h"
 #include "app/navigation/app_shell_tabs.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/user/application/user_session_notifier.h"
@@ -137,7 +137,7 @@ void UserSignInPage::_build() {
     accountLayout->setSpacing(10);
     _email = addField(accountLayout, QStringLiteral("user-login-email"));
     _password = addField(accountLayout, QStringLiteral("user-login-password"), true);
-    _submit = new AppPrimaryActionButton(QString(), [this] { detachTask(_submitLogin(), QStringLiteral("user")); });
+    _submit = new AppPrimaryActionButton(QString(), [this] { detachTask(this, _submitLogin(), QStringLiteral("user")); });
     _submit->setObjectName(QStringLiteral("user-login-submit"));
     accountLayout->addWidget(_submit);
     connect(_email.edit, &QLineEdit::returnPressed, _password.edit, [this] { _password.edit->setFocus(); });
@@ -161,8 +161,8 @@ void UserSignInPage::_build() {
     codeRow->setContentsMargins(0, 0, 4, 0);
     codeRow->addStretch(1);
     codeRow->addWidget(_sendCode);
-    connect(_sendCode, &QPushButton::clicked, this, [this] { detachTask(_sendPhoneCode(), QStringLiteral("user")); });
-    _phoneSubmit = new AppPrimaryActionButton(QString(), [this] { detachTask(_submitPhoneLogin(), QStringLiteral("user")); });
+    connect(_sendCode, &QPushButton::clicked, this, [this] { detachTask(this, _sendPhoneCode(), QStringLiteral("user")); });
+    _phoneSubmit = new AppPrimaryActionButton(QString(), [this] { detachTask(this, _submitPhoneLogin(), QStringLiteral("user")); });
     _phoneSubmit->setObjectName(QStringLiteral("user-login-phone-submit"));
     phoneLayout->addWidget(_phoneSubmit);
     layout->addWidget(_phoneForm);
@@ -189,7 +189,7 @@ void UserSignInPage::_build() {
     _legacy = new QPushButton(this);
     _legacy->setObjectName(QStringLiteral("user-login-legacy-account"));
     _legacy->setProperty("appButton", QStringLiteral("outlined"));
-    connect(_legacy, &QPushButton::clicked, this, [this] { detachTask(_openLegacyMigrationSignIn(), QStringLiteral("user")); });
+    connect(_legacy, &QPushButton::clicked, this, [this] { detachTask(this, _openLegacyMigrationSignIn(), QStringLiteral("user")); });
     layout->addWidget(_legacy);
 
     _providerCaption = new QLabel(this);
@@ -212,7 +212,7 @@ void UserSignInPage::_build() {
         button->setIconSize(QSize(28, 28));
         button->setMinimumWidth(72);
         connect(button, &QToolButton::clicked, this,
-                [this, method] { detachTask(_handleThirdPartyLogin(method), QStringLiteral("user")); });
+                [this, method] { detachTask(this, _handleThirdPartyLogin(method), QStringLiteral("user")); });
         providerLayout->addWidget(button);
         _providerButtons << std::pair{method, button};
     }
@@ -327,18 +327,15 @@ void UserSignInPage::_refresh() {
     _browserCancel->setVisible(_browserWaiting);
 }
 
-QCoro::Task<> UserSignInPage::_submitLogin() {
+UiTask<> UserSignInPage::_submitLogin() {
     if (!FormInputRules::isEmail(_email.edit->text())) co_return;
-    QPointer<UserSignInPage> self(this);
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     const bool signedIn = co_await session->signInWithPassword(_email.edit->text(), _password.edit->text());
-    if (!self) co_return;
     _settleLogin(signedIn);
 }
 
-QCoro::Task<> UserSignInPage::_sendPhoneCode() {
-    QPointer<UserSignInPage> self(this);
+UiTask<> UserSignInPage::_sendPhoneCode() {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     _sendingCode = true;
@@ -354,7 +351,6 @@ QCoro::Task<> UserSignInPage::_sendPhoneCode() {
     } catch (...) {
         failure = userSignInTexts().userPhoneCodeSendFailed();
     }
-    if (!self) co_return;
     const AppLocalizations t = userSignInTexts();
     if (result) {
         QString hint = t.userPhoneCodeSent();
@@ -390,17 +386,15 @@ void UserSignInPage::_tickCountdown() {
     _refresh();
 }
 
-QCoro::Task<> UserSignInPage::_submitPhoneLogin() {
-    QPointer<UserSignInPage> self(this);
+UiTask<> UserSignInPage::_submitPhoneLogin() {
     const bool accepted = co_await _ensureAgreementAccepted();
-    if (!accepted || !self) co_return;
+    if (!accepted) co_return;
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     _submittingPhone = true;
     _refresh();
     const bool signedIn =
         co_await session->signInWithPhone(TextRules::trim(_phone.edit->text()), TextRules::trim(_code.edit->text()));
-    if (!self) co_return;
     _submittingPhone = false;
     _refresh();
     if (signedIn) {
@@ -411,10 +405,9 @@ QCoro::Task<> UserSignInPage::_submitPhoneLogin() {
     }
 }
 
-QCoro::Task<> UserSignInPage::_handleThirdPartyLogin(UserLoginMethod method) {
-    QPointer<UserSignInPage> self(this);
+UiTask<> UserSignInPage::_handleThirdPartyLogin(UserLoginMethod method) {
     const bool accepted = co_await _ensureAgreementAccepted();
-    if (!accepted || !self) co_return;
+    if (!accepted) co_return;
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     const bool desktop = _options.platform.isDesktopPlatform();
@@ -458,20 +451,16 @@ QCoro::Task<> UserSignInPage::_handleThirdPartyLogin(UserLoginMethod method) {
         AppSnackBar::show(this, userSignInTexts().userLoginMethodComingSoon(UserLoginMethodPresentation::label(method)));
         co_return;
     }
-    if (!self) co_return;
     _settleLogin(signedIn);
 }
 
-QCoro::Task<bool> UserSignInPage::_signInViaBrowser(QString provider) {
-    QPointer<UserSignInPage> self(this);
+UiTask<bool> UserSignInPage::_signInViaBrowser(QString provider) {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     _browserWaiting = true;
     _refresh();
     const bool signedIn = co_await session->signInWithDesktopSocial(provider);
-    if (self) {
-        _browserWaiting = false;
-        _refresh();
-    }
+    _browserWaiting = false;
+    _refresh();
     co_return signedIn;
 }
 
@@ -484,12 +473,11 @@ void UserSignInPage::_cancelBrowserSignIn() {
     }
 }
 
-QCoro::Task<> UserSignInPage::_openLegacyMigrationSignIn() {
-    QPointer<UserSignInPage> self(this);
+UiTask<> UserSignInPage::_openLegacyMigrationSignIn() {
     const std::shared_ptr<UserSessionNotifier> session = _session;
     if (!session) co_return;
     const std::optional<QString> choice = co_await LegacyMethodSheet::show(this);
-    if (!choice || !self) co_return;
+    if (!choice) co_return;
     bool signedIn = false;
     if (*choice == QLatin1String("email")) {
         const LegacyCredentialsSubmit submit = [session](QString email, QString password) {
@@ -501,13 +489,11 @@ QCoro::Task<> UserSignInPage::_openLegacyMigrationSignIn() {
     } else if (*choice == QLatin1String("qq")) {
         signedIn = co_await session->signInWithLegacyDavOdureQQ();
     }
-    if (!self) co_return;
     _settleLogin(signedIn);
 }
 
-QCoro::Task<bool> UserSignInPage::_ensureAgreementAccepted() {
+UiTask<bool> UserSignInPage::_ensureAgreementAccepted() {
     if (!requiresAgreement() || _agreementAccepted) co_return true;
-    QPointer<UserSignInPage> self(this);
     const AppLocalizations t = userSignInTexts();
     AppSheetConfig config;
     config.title = t.userLoginAgreementDialogTitle();
@@ -542,10 +528,8 @@ QCoro::Task<bool> UserSignInPage::_ensureAgreementAccepted() {
     };
     const std::optional<QVariant> answer = co_await AppSheet::show(this, config, builder);
     if (!answer || !answer->toBool()) co_return false;
-    if (self) {
-        _agreementAccepted = true;
-        if (_agreement) _agreement->setChecked(true);
-    }
+    _agreementAccepted = true;
+    if (_agreement) _agreement->setChecked(true);
     co_return true;
 }
 

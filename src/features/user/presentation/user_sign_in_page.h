@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/platform/app_clock.h"
 #include "app/platform/platform_profile.h"
 #include "features/user/presentation/user_auth_page_chrome.h"
@@ -64,18 +65,18 @@ private:
     bool _busy() const;
     void _selectTab(SignInTab tab);
 
-    QCoro::Task<> _submitLogin();
-    QCoro::Task<> _sendPhoneCode();
+    UiTask<> _submitLogin();
+    UiTask<> _sendPhoneCode();
     void _startPhoneCountdown();
     void _tickCountdown();
-    QCoro::Task<> _submitPhoneLogin();
-    QCoro::Task<> _handleThirdPartyLogin(UserLoginMethod method);
-    QCoro::Task<> _openLegacyMigrationSignIn();
-    QCoro::Task<bool> _ensureAgreementAccepted();
+    UiTask<> _submitPhoneLogin();
+    UiTask<> _handleThirdPartyLogin(UserLoginMethod method);
+    UiTask<> _openLegacyMigrationSignIn();
+    UiTask<bool> _ensureAgreementAccepted();
     void _settleLogin(bool signedIn);
     void _finishLogin();
     void _showLoginError();
-    QCoro::Task<bool> _signInViaBrowser(QString provider);
+    UiTask<bool> _signInViaBrowser(QString provider);
     void _cancelBrowserSignIn();
 
     std::shared_ptr<UserAuthFeatureConfig> _config;

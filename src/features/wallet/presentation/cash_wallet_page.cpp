@@ -1,7 +1,7 @@
 #include "features/wallet/presentation/cash_wallet_page.h"
 
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/social_core/domain/server_error_codes.h"
@@ -54,22 +54,22 @@ QWidget *progress(int size, int above, QWidget *context, const char *name) {
 CashWalletPage::CashWalletPage(CashWalletPageInputs inputs, QWidget *parent)
     : SharedFeatureScaffold(720, parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("cash-wallet-page"));
-    _refresh = addAction(QStringLiteral("cash-wallet-refresh"), QStringLiteral("restart"), [this] { detachTask(refresh(), cashPageSource); });
+    _refresh = addAction(QStringLiteral("cash-wallet-refresh"), QStringLiteral("restart"), [this] { detachTask(this, refresh(), cashPageSource); });
     connectRetranslate(this, [this] { _render(); });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     // A sign-in or sign-out changes what is shown, not what is loaded.
     if (_inputs.session) connect(_inputs.session.get(), &UserSessionController::stateChanged, this, [this] { _render(); });
     if (_inputs.isIOS) _render();
-    else detachTask(refresh(), cashPageSource);
+    else detachTask(this, refresh(), cashPageSource);
 }
 
-CashWalletPage::~CashWalletPage() { *_alive = false; }
+CashWalletPage::~CashWalletPage() = default;
 
 std::optional<QString> CashWalletPage::_jwt() const { return walletAccessToken(_inputs.session); }
 
-QCoro::Task<> CashWalletPage::refresh() {
+UiTask<> CashWalletPage::refresh() {
     if (_inputs.isIOS) co_return;
-    const quint64 generation = ++_generation;
+    const quint64 generation = _generation.next();
     _loading = true;
     _ledgerError.reset();
     _failure.reset();
@@ -100,14 +100,13 @@ QCoro::Task<> CashWalletPage::refresh() {
     }
     _summaryDone = false;
     _historyDone = false;
-    detachTask(_loadSummary(*jwt, generation), cashPageSource);
-    detachTask(_loadHistory(*jwt, generation), cashPageSource);
+    detachTask(this, _loadSummary(*jwt, generation), cashPageSource);
+    detachTask(this, _loadHistory(*jwt, generation), cashPageSource);
     _render();
     co_await _loadLedgerFirst(*jwt, generation);
 }
 
-QCoro::Task<> CashWalletPage::_loadSummary(QString jwt, quint64 generation) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CashWalletPage::_loadSummary(QString jwt, quint64 generation) {
     const std::shared_ptr<CashRepository> repository = _inputs.repository;
     std::optional<CashSummary> summary;
     std::exception_ptr failure;
@@ -116,7 +115,7 @@ QCoro::Task<> CashWalletPage::_loadSummary(QString jwt, quint64 generation) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     const std::optional<QString> unreachable = ServerErrorCodes::reachMessage(failure);
     if (unreachable) _failure = unreachable;
     if (!unreachable || !_summary) _summary = summary;
@@ -124,8 +123,7 @@ QCoro::Task<> CashWalletPage::_loadSummary(QString jwt, quint64 generation) {
     _render();
 }
 
-QCoro::Task<> CashWalletPage::_loadHistory(QString jwt, quint64 generation) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CashWalletPage::_loadHistory(QString jwt, quint64 generation) {
     const std::shared_ptr<CashRepository> repository = _inputs.repository;
     QList<CashWithdrawRequest> history;
     try {
@@ -133,14 +131,13 @@ QCoro::Task<> CashWalletPage::_loadHistory(QString jwt, quint64 generation) {
     } catch (...) {
         history.clear();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _history = history;
     _historyDone = true;
     _render();
 }
 
-QCoro::Task<> CashWalletPage::_loadLedgerFirst(QString jwt, quint64 generation) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> CashWalletPage::_loadLedgerFirst(QString jwt, quint64 generation) {
     const std::shared_ptr<CashRepository> repository = _inputs.repository;
     std::optional<CashSettlementPage> settlements;
     std::optional<CashLedgerPage> ledger;
@@ -152,7 +149,7 @@ QCoro::Task<> CashWalletPage::_loadLedgerFirst(QString jwt, quint64 generation) 
         ledger.reset();
         failure = std::current_exception();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _loading = false;
     if (!settlements || !ledger) {
         const std::optional<QString> unreachable = ServerErrorCodes::reachMessage(failure);
@@ -172,12 +169,11 @@ QCoro::Task<> CashWalletPage::_loadLedgerFirst(QString jwt, quint64 generation) 
     _render();
 }
 
-QCoro::Task<> CashWalletPage::loadMore() {
+UiTask<> CashWalletPage::loadMore() {
     if (_loadingMoreLedger || _loading || !_ledgerHasMore) co_return;
     const std::optional<QString> jwt = _jwt();
     if (!jwt || !_inputs.repository) co_return;
-    const std::shared_ptr<bool> alive = _alive;
-    const quint64 generation = _generation;
+    const quint64 generation = _generation.current();
     const std::shared_ptr<CashRepository> repository = _inputs.repository;
     const int page = _ledgerPage;
     _loadingMoreLedger = true;
@@ -188,7 +184,7 @@ QCoro::Task<> CashWalletPage::loadMore() {
     } catch (...) {
         loaded.reset();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     if (loaded) {
         _ledgerItems.append(loaded->items);
         ++_ledgerPage;
@@ -200,12 +196,11 @@ QCoro::Task<> CashWalletPage::loadMore() {
     _render();
 }
 
-QCoro::Task<> CashWalletPage::loadMoreSettlements() {
+UiTask<> CashWalletPage::loadMoreSettlements() {
     if (_loadingMoreSettlements || _loading || !_settlementsHasMore) co_return;
     const std::optional<QString> jwt = _jwt();
     if (!jwt || !_inputs.repository) co_return;
-    const std::shared_ptr<bool> alive = _alive;
-    const quint64 generation = _generation;
+    const quint64 generation = _generation.current();
     const std::shared_ptr<CashRepository> repository = _inputs.repository;
     const int page = _settlementPage;
     _loadingMoreSettlements = true;
@@ -216,7 +211,7 @@ QCoro::Task<> CashWalletPage::loadMoreSettlements() {
     } catch (...) {
         loaded.reset();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     if (loaded) {
         _settlementItems.append(loaded->items);
         ++_settlementPage;
@@ -234,14 +229,13 @@ void CashWalletPage::selectFilter(CashLedgerFilter filter) {
     _render();
 }
 
-QCoro::Task<> CashWalletPage::openWithdrawDialog() {
+UiTask<> CashWalletPage::openWithdrawDialog() {
     const std::optional<QString> jwt = _jwt();
     if (!jwt || !_inputs.repository) co_return;
-    const std::shared_ptr<bool> alive = _alive;
     const std::shared_ptr<CashRepository> repository = _inputs.repository;
     const QString token = *jwt;
     const CashWithdrawDialogResult result = co_await CashWithdrawDialog::show(this, repository, token);
-    if (!*alive || result == CashWithdrawDialogResult::cancelled) co_return;
+    if (result == CashWithdrawDialogResult::cancelled) co_return;
     // Unknown: the reload shows whether the request exists before anyone tries again.
     _outcomeUnknown = result == CashWithdrawDialogResult::unknown;
     co_await refresh();
@@ -249,7 +243,7 @@ QCoro::Task<> CashWalletPage::openWithdrawDialog() {
 
 void CashWalletPage::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5 && !_inputs.isIOS && _jwt()) {
-        detachTask(refresh(), cashPageSource);
+        detachTask(this, refresh(), cashPageSource);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -298,7 +292,7 @@ QWidget *CashWalletPage::_mainBody() {
         retry->setProperty("appButton", QStringLiteral("filled"));
         retry->setCursor(Qt::PointingHandCursor);
         sharedBindLineIcon(retry, QStringLiteral("restart"), [retry] { return SharedSchemeColors::of(retry).onPrimary; }, 18);
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(refresh(), cashPageSource); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, refresh(), cashPageSource); });
         auto *card = new SharedFeatureSectionCard(appText(MessageKeys::cashWalletPageTitle), nullptr, {label, retry});
         card->setObjectName(QStringLiteral("cash-wallet-failed"));
         return card;
@@ -309,7 +303,7 @@ QWidget *CashWalletPage::_mainBody() {
     if (!_summary) return retryCard(_failure.value_or(appText(MessageKeys::walletLoadFail)), false);
 
     const CashSummary &summary = *_summary;
-    const auto withdraw = [this] { detachTask(openWithdrawDialog(), cashPageSource); };
+    const auto withdraw = [this] { detachTask(this, openWithdrawDialog(), cashPageSource); };
     QList<QWidget *> sections;
     if (_failure) {
         // What is shown is the last the server gave; the author is told why it is not new.
@@ -328,10 +322,10 @@ QWidget *CashWalletPage::_mainBody() {
     sections << new CashOverviewSection(summary, summary.withdraw.canSubmit ? std::function<void()>(withdraw) : nullptr);
     if (!summary.byRole.isEmpty()) sections << new CashRoleSection(summary);
     sections << new CashSettlementSection(_settlementItems, _settlementsHasMore, _loadingMoreSettlements, _settlementsTruncated,
-                                          [this] { detachTask(loadMoreSettlements(), cashPageSource); });
+                                          [this] { detachTask(this, loadMoreSettlements(), cashPageSource); });
     sections << new CashLedgerSection(
         _ledgerItems, _ledgerFilter, [this](CashLedgerFilter filter) { selectFilter(filter); }, _ledgerHasMore, _loadingMoreLedger,
-        [this] { detachTask(loadMore(), cashPageSource); });
+        [this] { detachTask(this, loadMore(), cashPageSource); });
     sections << new CashWithdrawStatusSection(summary, withdraw);
     if (!_historyDone) sections << progress(16, 8, this, "cash-history-loading");
     else sections << new CashWithdrawHistorySection(_history, summary.withdraw.currentMonthRequest);

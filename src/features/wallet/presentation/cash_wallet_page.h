@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/wallet/domain/cash_records.h"
 #include "features/wallet/presentation/cash_wallet_sections.h"
 #include "shared/presentation/shared_feature_scaffold.h"
@@ -34,10 +36,10 @@ public:
 
     // Reloads everything: the summary and the history alongside the first settlement page,
     // then the first ledger page.
-    QCoro::Task<> refresh();
-    QCoro::Task<> loadMore();
-    QCoro::Task<> loadMoreSettlements();
-    QCoro::Task<> openWithdrawDialog();
+    UiTask<> refresh();
+    UiTask<> loadMore();
+    UiTask<> loadMoreSettlements();
+    UiTask<> openWithdrawDialog();
     void selectFilter(CashLedgerFilter filter);
 
     bool isLoading() const { return _loading; }
@@ -53,18 +55,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QCoro::Task<> _loadLedgerFirst(QString jwt, quint64 generation);
-    QCoro::Task<> _loadSummary(QString jwt, quint64 generation);
-    QCoro::Task<> _loadHistory(QString jwt, quint64 generation);
+    UiTask<> _loadLedgerFirst(QString jwt, quint64 generation);
+    UiTask<> _loadSummary(QString jwt, quint64 generation);
+    UiTask<> _loadHistory(QString jwt, quint64 generation);
     std::optional<QString> _jwt() const;
     void _render();
     QWidget *_mainBody();
     QWidget *_messageCard(const QString &name, const QString &icon, const QString &text);
 
     CashWalletPageInputs _inputs;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     // One per refresh: every answer carries the one it was asked under.
-    quint64 _generation = 0;
+    AppGeneration _generation;
 
     bool _summaryDone = true;
     std::optional<CashSummary> _summary;

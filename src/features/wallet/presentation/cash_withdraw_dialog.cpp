@@ -1,6 +1,6 @@
 #include "features/wallet/presentation/cash_withdraw_dialog.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "features/wallet/data/cash_repository.h"
 #include "features/wallet/presentation/wallet_page_widgets.h"
@@ -134,11 +134,10 @@ void CashWithdrawDialog::submit() {
     const QString note = TextRules::trim(_note->text());
     _setError(std::nullopt);
     _setSubmitting(true);
-    detachTask(_send(*fen, payee, note.isEmpty() ? std::nullopt : std::optional<QString>(note)), withdrawSource);
+    detachTask(this, _send(*fen, payee, note.isEmpty() ? std::nullopt : std::optional<QString>(note)), withdrawSource);
 }
 
-QCoro::Task<> CashWithdrawDialog::_send(qint64 amountFen, QString payee, std::optional<QString> note) {
-    QPointer<CashWithdrawDialog> self(this);
+UiTask<> CashWithdrawDialog::_send(qint64 amountFen, QString payee, std::optional<QString> note) {
     const std::shared_ptr<CashRepository> repository = _repository;
     const QString jwt = _jwt;
     std::optional<QString> refusal;
@@ -153,7 +152,7 @@ QCoro::Task<> CashWithdrawDialog::_send(qint64 amountFen, QString payee, std::op
         if (error.code() == QLatin1String("backend_not_configured")) refusal = appText(MessageKeys::walletLoadFail);
     } catch (...) {
     }
-    if (!self || !_frame) co_return;
+    if (!_frame) co_return;
     if (refusal) {
         _setSubmitting(false);
         _setError(refusal);

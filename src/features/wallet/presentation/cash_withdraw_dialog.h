@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -44,7 +46,7 @@ public:
     std::optional<QString> errorText() const { return _error; }
 
 private:
-    QCoro::Task<> _send(qint64 amountFen, QString payee, std::optional<QString> note);
+    UiTask<> _send(qint64 amountFen, QString payee, std::optional<QString> note);
     void _setError(std::optional<QString> error);
     void _setSubmitting(bool submitting);
     void _clear();

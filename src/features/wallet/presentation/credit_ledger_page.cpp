@@ -1,7 +1,7 @@
 #include "features/wallet/presentation/credit_ledger_page.h"
 
 #include "app/platform/platform_profile.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/user/application/user_session_controller.h"
@@ -45,28 +45,27 @@ CreditLedgerPage::CreditLedgerPage(CreditLedgerPageInputs inputs, QWidget *paren
     : SharedFeatureScaffold(720, parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("credit-ledger-page"));
     _refresh = addAction(QStringLiteral("credit-ledger-refresh"), QStringLiteral("restart"),
-                         [this] { detachTask(refresh(), ledgerPageSource); });
+                         [this] { detachTask(this, refresh(), ledgerPageSource); });
     _tabs = new QTabBar;
     _tabs->setObjectName(QStringLiteral("credit-ledger-tabs"));
     _tabs->setDrawBase(false);
     _tabs->setExpanding(false);
     for (int i = 0; i < 3; ++i) _tabs->addTab(QString());
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        detachTask(selectDirection(directionOfTab(index)), ledgerPageSource);
+        detachTask(this, selectDirection(directionOfTab(index)), ledgerPageSource);
     });
     addBarRow(_tabs);
-    walletFollowBilling(this, _inputs.billing, [this] { detachTask(refresh(), ledgerPageSource); });
+    walletFollowBilling(this, _inputs.billing, [this] { detachTask(this, refresh(), ledgerPageSource); });
     connectRetranslate(this, [this] { _render(); });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     // After the first frame, as the page is shown.
-    QTimer::singleShot(0, this, [this] { detachTask(_loadFirst(), ledgerPageSource); });
+    QTimer::singleShot(0, this, [this] { detachTask(this, _loadFirst(), ledgerPageSource); });
 }
 
-CreditLedgerPage::~CreditLedgerPage() { *_alive = false; }
+CreditLedgerPage::~CreditLedgerPage() = default;
 
-QCoro::Task<> CreditLedgerPage::_loadFirst() {
-    const std::shared_ptr<bool> alive = _alive;
-    const quint64 generation = ++_generation;
+UiTask<> CreditLedgerPage::_loadFirst() {
+    const quint64 generation = _generation.next();
     // A load-more of the list this replaces is dropped when it answers.
     _loadingMore = false;
     const std::optional<QString> token = walletAccessToken(_inputs.session);
@@ -84,7 +83,7 @@ QCoro::Task<> CreditLedgerPage::_loadFirst() {
     } catch (...) {
         page.reset();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _loading = false;
     if (page) {
         _items = page->items;
@@ -97,12 +96,11 @@ QCoro::Task<> CreditLedgerPage::_loadFirst() {
     _render();
 }
 
-QCoro::Task<> CreditLedgerPage::loadMore() {
+UiTask<> CreditLedgerPage::loadMore() {
     if (_loadingMore || _loading || !_hasMore) co_return;
     const std::optional<QString> token = walletAccessToken(_inputs.session);
     if (!token || !_inputs.repository) co_return;
-    const std::shared_ptr<bool> alive = _alive;
-    const quint64 generation = _generation;
+    const quint64 generation = _generation.current();
     const std::shared_ptr<WalletRepository> repository = _inputs.repository;
     _loadingMore = true;
     _render();
@@ -112,7 +110,7 @@ QCoro::Task<> CreditLedgerPage::loadMore() {
     } catch (...) {
         page.reset();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     if (page) {
         _items.append(page->items);
         ++_nextPage;
@@ -124,7 +122,7 @@ QCoro::Task<> CreditLedgerPage::loadMore() {
     _render();
 }
 
-QCoro::Task<> CreditLedgerPage::refresh() {
+UiTask<> CreditLedgerPage::refresh() {
     _loading = true;
     _errorText.reset();
     _nextPage = 1;
@@ -134,7 +132,7 @@ QCoro::Task<> CreditLedgerPage::refresh() {
     co_await _loadFirst();
 }
 
-QCoro::Task<> CreditLedgerPage::selectDirection(WalletLedgerDirection direction) {
+UiTask<> CreditLedgerPage::selectDirection(WalletLedgerDirection direction) {
     if (direction == _direction) co_return;
     _direction = direction;
     _items.clear();
@@ -147,7 +145,7 @@ QCoro::Task<> CreditLedgerPage::selectDirection(WalletLedgerDirection direction)
 
 void CreditLedgerPage::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5 && walletAccessToken(_inputs.session)) {
-        detachTask(refresh(), ledgerPageSource);
+        detachTask(this, refresh(), ledgerPageSource);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -223,7 +221,7 @@ void CreditLedgerPage::_render() {
                 more->setAccessibleName(more->text());
                 more->setProperty("appButton", QStringLiteral("tonal"));
                 more->setCursor(Qt::PointingHandCursor);
-                connect(more, &QPushButton::clicked, this, [this] { detachTask(loadMore(), ledgerPageSource); });
+                connect(more, &QPushButton::clicked, this, [this] { detachTask(this, loadMore(), ledgerPageSource); });
                 auto *holder = new QWidget;
                 auto *centre = new QHBoxLayout(holder);
                 centre->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/wallet/domain/wallet_records.h"
 
 #include "shared/presentation/shared_feature_scaffold.h"
@@ -32,9 +34,9 @@ public:
     explicit CreditLedgerPage(CreditLedgerPageInputs inputs, QWidget *parent = nullptr);
     ~CreditLedgerPage() override;
 
-    QCoro::Task<> refresh();
-    QCoro::Task<> loadMore();
-    QCoro::Task<> selectDirection(WalletLedgerDirection direction);
+    UiTask<> refresh();
+    UiTask<> loadMore();
+    UiTask<> selectDirection(WalletLedgerDirection direction);
 
     const QList<WalletLedgerItem> &items() const { return _items; }
     WalletLedgerDirection direction() const { return _direction; }
@@ -47,14 +49,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QCoro::Task<> _loadFirst();
+    UiTask<> _loadFirst();
     void _render();
     QWidget *_itemTile(const WalletLedgerItem &item);
 
     CreditLedgerPageInputs _inputs;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     // Raised by every first load, refresh and direction change: an older answer is dropped.
-    quint64 _generation = 0;
+    AppGeneration _generation;
     QList<WalletLedgerItem> _items;
     int _nextPage = 1;
     bool _loading = true;

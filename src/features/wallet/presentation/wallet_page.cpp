@@ -1,7 +1,7 @@
 #include "features/wallet/presentation/wallet_page.h"
 
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/user/application/user_session_controller.h"
@@ -34,18 +34,17 @@ constexpr auto walletPageSource = "WalletPage";
 
 WalletPage::WalletPage(WalletPageInputs inputs, QWidget *parent) : SharedFeatureScaffold(720, parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("wallet-page"));
-    _refresh = addAction(QStringLiteral("wallet-refresh"), QStringLiteral("restart"), [this] { detachTask(refresh(), walletPageSource); });
-    walletFollowBilling(this, _inputs.billing, [this] { detachTask(refresh(), walletPageSource); });
+    _refresh = addAction(QStringLiteral("wallet-refresh"), QStringLiteral("restart"), [this] { detachTask(this, refresh(), walletPageSource); });
+    walletFollowBilling(this, _inputs.billing, [this] { detachTask(this, refresh(), walletPageSource); });
     connectRetranslate(this, [this] { _render(); });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
-    detachTask(refresh(), walletPageSource);
+    detachTask(this, refresh(), walletPageSource);
 }
 
-WalletPage::~WalletPage() { *_alive = false; }
+WalletPage::~WalletPage() = default;
 
-QCoro::Task<> WalletPage::refresh() {
-    const std::shared_ptr<bool> alive = _alive;
-    const quint64 generation = ++_generation;
+UiTask<> WalletPage::refresh() {
+    const quint64 generation = _generation.next();
     _loading = true;
     const std::optional<QString> token = walletAccessToken(_inputs.session);
     if (!token || !_inputs.repository) {
@@ -60,7 +59,7 @@ QCoro::Task<> WalletPage::refresh() {
     _capabilitiesFailed = false;
     _render();
     // Both requests at once; the balance ends the loading.
-    detachTask(_loadCapabilities(*token, generation), walletPageSource);
+    detachTask(this, _loadCapabilities(*token, generation), walletPageSource);
     const std::shared_ptr<WalletRepository> repository = _inputs.repository;
     std::optional<WalletBalance> balance;
     std::exception_ptr failure;
@@ -69,7 +68,7 @@ QCoro::Task<> WalletPage::refresh() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     // The server out of reach or failing: the balance shown stays, and the page says why it is
     // not new. Any other failure (a refusal) leaves no balance to show.
     _failure = ServerErrorCodes::reachMessage(failure);
@@ -79,8 +78,7 @@ QCoro::Task<> WalletPage::refresh() {
     _render();
 }
 
-QCoro::Task<> WalletPage::_loadCapabilities(QString token, quint64 generation) {
-    const std::shared_ptr<bool> alive = _alive;
+UiTask<> WalletPage::_loadCapabilities(QString token, quint64 generation) {
     const std::shared_ptr<WalletRepository> repository = _inputs.repository;
     std::optional<QList<CreditCapability>> capabilities;
     try {
@@ -88,7 +86,7 @@ QCoro::Task<> WalletPage::_loadCapabilities(QString token, quint64 generation) {
     } catch (...) {
         capabilities.reset();
     }
-    if (!*alive || generation != _generation) co_return;
+    if (!_generation.isCurrent(generation)) co_return;
     _capabilities = capabilities.value_or(QList<CreditCapability>());
     _capabilitiesFailed = !capabilities;
     if (!_loading) _render();
@@ -96,7 +94,7 @@ QCoro::Task<> WalletPage::_loadCapabilities(QString token, quint64 generation) {
 
 void WalletPage::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5 && walletAccessToken(_inputs.session)) {
-        detachTask(refresh(), walletPageSource);
+        detachTask(this, refresh(), walletPageSource);
         return;
     }
     QWidget::keyPressEvent(event);

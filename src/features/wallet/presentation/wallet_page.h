@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/wallet/domain/wallet_records.h"
 
 #include "shared/presentation/shared_feature_scaffold.h"
@@ -33,7 +35,7 @@ public:
     ~WalletPage() override;
 
     // Asks for the balance and the capabilities at once; the page shows the newest refresh.
-    QCoro::Task<> refresh();
+    UiTask<> refresh();
 
     bool isLoading() const { return _loading; }
     const std::optional<WalletBalance> &balance() const { return _balance; }
@@ -43,7 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QCoro::Task<> _loadCapabilities(QString token, quint64 generation);
+    UiTask<> _loadCapabilities(QString token, quint64 generation);
     void _render();
     QWidget *_balanceSection();
     QWidget *_usageSection();
@@ -51,8 +53,7 @@ private:
     QWidget *_ledgerSection();
 
     WalletPageInputs _inputs;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-    quint64 _generation = 0;
+    AppGeneration _generation;
     bool _loading = true;
     std::optional<WalletBalance> _balance;
     // Why the last read got no answer: the server out of reach or failing.

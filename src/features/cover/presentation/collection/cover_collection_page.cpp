@@ -2,7 +2,7 @@
 
 #include "app/app_background.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "features/cover/presentation/collection/cover_missing_work_page.h"
@@ -146,13 +146,12 @@ CollectionTile::CollectionTile(const CoverLegacyCatalogItem &item, QWidget *pare
     setFocusPolicy(Qt::StrongFocus);
     setCollectionAccessibleText(this, _name);
     if (item.previewAssetPath && !item.previewAssetPath->isEmpty()) {
-        detachTask(_loadPicture(QPointer<CollectionTile>(this), *item.previewAssetPath), QStringLiteral("platform"));
+        detachTask(this, _loadPicture(QPointer<CollectionTile>(this), *item.previewAssetPath), QStringLiteral("platform"));
     }
 }
 
-QCoro::Task<> CollectionTile::_loadPicture(QPointer<CollectionTile> self, QString path) {
+UiTask<> CollectionTile::_loadPicture(QPointer<CollectionTile> self, QString path) {
     const QImage picture = co_await resolveCoverImage(path);
-    if (!self) co_return;
     self->_picture = picture;
     self->update();
 }
@@ -274,7 +273,7 @@ CoverCollectionPage::CoverCollectionPage(CoverCollectionKind kind, std::shared_p
     _root->setContentsMargins(0, 0, 0, 0);
     _root->setSpacing(0);
     _setPhase(Phase::loading);
-    detachTask(_load(), QStringLiteral("platform"));
+    detachTask(this, _load(), QStringLiteral("platform"));
 }
 
 CoverCollectionPage::~CoverCollectionPage() = default;
@@ -298,13 +297,12 @@ CoverDesignDraft CoverCollectionPage::editFor(CoverCollectionKind kind, const Co
     return draft;
 }
 
-QCoro::Task<> CoverCollectionPage::_load() {
-    const QPointer<CoverCollectionPage> self(this);
+UiTask<> CoverCollectionPage::_load() {
     _setPhase(Phase::loading);
-    co_await _runLoad(self, _workflow, ++_loadGeneration);
+    co_await _runLoad(this, _workflow, _loadGeneration.next());
 }
 
-QCoro::Task<> CoverCollectionPage::_runLoad(QPointer<CoverCollectionPage> self, std::shared_ptr<CoverRouteWorkflow> workflow,
+UiTask<> CoverCollectionPage::_runLoad(QPointer<CoverCollectionPage> self, std::shared_ptr<CoverRouteWorkflow> workflow,
                                             qint64 generation) {
     std::optional<CoverDesignDraft> draft;
     std::exception_ptr failure;
@@ -313,7 +311,7 @@ QCoro::Task<> CoverCollectionPage::_runLoad(QPointer<CoverCollectionPage> self, 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || generation != self->_loadGeneration) co_return;
+    if (!self->_loadGeneration.isCurrent(generation)) co_return;
     if (failure) {
         reportDetachedFailure(failure, QStringLiteral("platform"));
         self->_loadError = describeException(failure);
@@ -328,7 +326,7 @@ QCoro::Task<> CoverCollectionPage::_runLoad(QPointer<CoverCollectionPage> self, 
     self->_setPhase(Phase::ready);
 }
 
-QCoro::Task<QList<CoverLegacyCatalogItem>> CoverCollectionPage::_loadItems() const {
+UiTask<QList<CoverLegacyCatalogItem>> CoverCollectionPage::_loadItems() const {
     co_return co_await _loadItemsOf(_kind, _catalog);
 }
 
@@ -344,7 +342,7 @@ QCoro::Task<QList<CoverLegacyCatalogItem>> CoverCollectionPage::_loadItemsOf(Cov
     co_return {};
 }
 
-QCoro::Task<> CoverCollectionPage::_runLoadItems(QPointer<CoverCollectionPage> self, CoverCollectionKind kind,
+UiTask<> CoverCollectionPage::_runLoadItems(QPointer<CoverCollectionPage> self, CoverCollectionKind kind,
                                                  CoverLegacyCatalog catalog) {
     QList<CoverLegacyCatalogItem> items;
     std::optional<QString> failure;
@@ -353,7 +351,6 @@ QCoro::Task<> CoverCollectionPage::_runLoadItems(QPointer<CoverCollectionPage> s
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    if (!self) co_return;
     if (failure) {
         self->_showItemsFailed(*failure);
     } else {
@@ -361,38 +358,35 @@ QCoro::Task<> CoverCollectionPage::_runLoadItems(QPointer<CoverCollectionPage> s
     }
 }
 
-QCoro::Task<> CoverCollectionPage::_applyCatalogItem(CoverLegacyCatalogItem item) {
+UiTask<> CoverCollectionPage::_applyCatalogItem(CoverLegacyCatalogItem item) {
     if (!_draft || _saving) co_return;
     const CoverDesignDraft next = editFor(_kind, *_draft, item);
     // An item whose edit did not apply is still saved, under its own id.
     co_await _saveNextDraft(next, item.id);
 }
 
-QCoro::Task<> CoverCollectionPage::_applySolidColor(QString color) {
+UiTask<> CoverCollectionPage::_applySolidColor(QString color) {
     if (!_draft || _saving) co_return;
     const CoverDesignDraft next = CoverDraftWorkflow::applySolidColor(*_draft, color);
     co_await _saveNextDraft(next, color);
 }
 
-QCoro::Task<> CoverCollectionPage::_saveNextDraft(CoverDesignDraft next, QString id) {
-    const QPointer<CoverCollectionPage> self(this);
+UiTask<> CoverCollectionPage::_saveNextDraft(CoverDesignDraft next, QString id) {
     _saving = true;
     _draft = next;
     if (_previewPanel) _previewPanel->preview()->setDraft(next);
     _refreshEnabled();
     const std::shared_ptr<CoverRouteWorkflow> workflow = _workflow;
     const QString source = QStringLiteral("au-cover-008-") + coverCollectionKindName(_kind) + QLatin1Char('-') + id;
-    const QPointer<QObject> owner(this);
     std::exception_ptr failure;
     try {
-        co_await workflow->saveDraft(next, source, owner);
+        co_await workflow->saveDraft(next, source, this);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     // Cleared on every path, so the next tap tries again.
-    self->_saving = false;
-    self->_refreshEnabled();
+    _saving = false;
+    _refreshEnabled();
     if (failure) {
         reportDetachedFailure(failure, QStringLiteral("platform"));
         QString code = QStringLiteral("cover_save_failed");
@@ -402,9 +396,9 @@ QCoro::Task<> CoverCollectionPage::_saveNextDraft(CoverDesignDraft next, QString
             if (!error.code().isEmpty()) code = error.code();
         } catch (...) {
         }
-        AppSnackBar::show(self, appText(QStringLiteral("coverWorkSaveFailed"), {{QStringLiteral("code"), code}}));
+        AppSnackBar::show(this, appText(QStringLiteral("coverWorkSaveFailed"), {{QStringLiteral("code"), code}}));
     }
-    emit self->saveFinished(!failure);
+    emit saveFinished(!failure);
 }
 
 void CoverCollectionPage::done() {
@@ -461,7 +455,7 @@ void CoverCollectionPage::_setPhase(Phase phase) {
         auto *retry = new QPushButton(body);
         retry->setObjectName(QStringLiteral("cover-collection-retry"));
         retry->setProperty("appButton", QStringLiteral("outlined"));
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(_load(), QStringLiteral("platform")); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, _load(), QStringLiteral("platform")); });
         const QString error = _loadError;
         connectRetranslate(message, [message, retry, error] {
             message->setText(appText(QStringLiteral("coverWorkOpenFailed"), {{QStringLiteral("error"), error}}));
@@ -531,7 +525,7 @@ void CoverCollectionPage::_buildReady() {
         for (const QString &color : solidColors()) {
             auto *button = new CoverCollectionColorButton(color, colors);
             connect(button, &QAbstractButton::clicked, this,
-                    [this, color] { detachTask(_applySolidColor(color), QStringLiteral("platform")); });
+                    [this, color] { detachTask(this, _applySolidColor(color), QStringLiteral("platform")); });
             connectRetranslate(button, [button, color] {
                 setCollectionAccessibleText(button, appText(QStringLiteral("coverCollectionSolidColor"),
                                                             {{QStringLiteral("color"), color}}));
@@ -569,7 +563,7 @@ void CoverCollectionPage::_buildReady() {
         _showItems(_items);
     } else if (!_itemsRequested) {
         _itemsRequested = true;
-        detachTask(_runLoadItems(QPointer<CoverCollectionPage>(this), _kind, _catalog), QStringLiteral("platform"));
+        detachTask(this, _runLoadItems(QPointer<CoverCollectionPage>(this), _kind, _catalog), QStringLiteral("platform"));
     }
     _refreshEnabled();
 }
@@ -584,7 +578,7 @@ void CoverCollectionPage::_showItems(const QList<CoverLegacyCatalogItem> &items)
         auto *tile = new CollectionTile(item);
         tile->setObjectName(QStringLiteral("cover-collection-") + kindName + QLatin1Char('-') + item.id);
         connect(tile, &QAbstractButton::clicked, this,
-                [this, item] { detachTask(_applyCatalogItem(item), QStringLiteral("platform")); });
+                [this, item] { detachTask(this, _applyCatalogItem(item), QStringLiteral("platform")); });
         tiles.append(tile);
         _choices.append(tile);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/cover/data/cover_legacy_catalog.h"
 #include "features/cover/domain/cover_design_document.h"
 
@@ -47,7 +49,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static QCoro::Task<> _loadPicture(QPointer<CollectionTile> self, QString path);
+    static UiTask<> _loadPicture(QPointer<CollectionTile> self, QString path);
 
     QString _name;
     QImage _picture;
@@ -92,10 +94,10 @@ public:
     const CoverRouteWorkflow &workflow() const { return *_workflow; }
 
     // The draft (again after a failure).
-    QCoro::Task<> _load();
-    QCoro::Task<> _applyCatalogItem(CoverLegacyCatalogItem item);
-    QCoro::Task<> _applySolidColor(QString color);
-    QCoro::Task<> _saveNextDraft(CoverDesignDraft next, QString id);
+    UiTask<> _load();
+    UiTask<> _applyCatalogItem(CoverLegacyCatalogItem item);
+    UiTask<> _applySolidColor(QString color);
+    UiTask<> _saveNextDraft(CoverDesignDraft next, QString id);
     // Goes to the work's cover designer, in place of this page's stack.
     void done();
 
@@ -108,11 +110,11 @@ signals:
     void saveFinished(bool stored);
 
 private:
-    static QCoro::Task<> _runLoad(QPointer<CoverCollectionPage> self, std::shared_ptr<CoverRouteWorkflow> workflow,
+    static UiTask<> _runLoad(QPointer<CoverCollectionPage> self, std::shared_ptr<CoverRouteWorkflow> workflow,
                                   qint64 generation);
-    static QCoro::Task<> _runLoadItems(QPointer<CoverCollectionPage> self, CoverCollectionKind kind,
+    static UiTask<> _runLoadItems(QPointer<CoverCollectionPage> self, CoverCollectionKind kind,
                                        CoverLegacyCatalog catalog);
-    QCoro::Task<QList<CoverLegacyCatalogItem>> _loadItems() const;
+    UiTask<QList<CoverLegacyCatalogItem>> _loadItems() const;
     static QCoro::Task<QList<CoverLegacyCatalogItem>> _loadItemsOf(CoverCollectionKind kind, CoverLegacyCatalog catalog);
 
     void _setPhase(Phase phase);
@@ -127,7 +129,7 @@ private:
 
     Phase _phase = Phase::loading;
     QString _loadError;
-    qint64 _loadGeneration = 0;
+    AppGeneration _loadGeneration;
     std::optional<CoverDesignDraft> _draft;
     bool _saving = false;
     bool _itemsLoaded = false;

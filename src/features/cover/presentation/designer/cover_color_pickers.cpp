@@ -1,6 +1,6 @@
 #include "features/cover/presentation/designer/cover_color_pickers.h"
 
-#include "app/platform/app_tasks.h"
+#include "app/platform/ui_task.h"
 #include "features/cover/presentation/cover_colors.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_colour_names.h"
@@ -533,7 +533,7 @@ void CoverGradientGrid::_build() {
         _state = LoadState::loading;
         ++_loads;
         _pages->setCurrentWidget(_loading);
-        detachTask(_load(QPointer<CoverGradientGrid>(this)), QStringLiteral("cover"));
+        detachTask(this, _load(QPointer<CoverGradientGrid>(this)), QStringLiteral("cover"));
         return;
     case LoadState::loading:
         _pages->setCurrentWidget(_loading);
@@ -565,7 +565,7 @@ void CoverGradientGrid::_build() {
     _pages->setCurrentIndex(2);
 }
 
-QCoro::Task<> CoverGradientGrid::_load(QPointer<CoverGradientGrid> self) {
+UiTask<> CoverGradientGrid::_load(QPointer<CoverGradientGrid> self) {
     const std::shared_ptr<CoverLegacyCatalog> catalog = self->_catalog;
     QList<GradientPreset> presets;
     QString failure;
@@ -574,7 +574,6 @@ QCoro::Task<> CoverGradientGrid::_load(QPointer<CoverGradientGrid> self) {
     } catch (const std::exception &error) {
         failure = describeException(error);
     }
-    if (!self) co_return;
     if (failure.isEmpty()) {
         self->_presets = std::move(presets);
         self->_state = LoadState::loaded;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/cover/data/cover_legacy_catalog.h"
 
 #include <QAbstractButton>
@@ -147,7 +148,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static QCoro::Task<> _load(QPointer<CoverGradientGrid> self);
+    static UiTask<> _load(QPointer<CoverGradientGrid> self);
     void _build();
     QList<GradientPreset> _visiblePresets() const;
 

@@ -1,0 +1,136 @@
+// Pages closed while their work waits on the server, in the running program against the fake
+// back end: each is opened from the person button's panel, its load (or an action on it) is held
+// at the server, the panel (or the whole program) is closed, and then the answer is let go. The
+// page is gone, nothing crashes or is reported as failed, and the page opens and loads again.
+#include "context_story_fixture.h"
+#include "e2e_demo_session.h"
+#include "e2e_window_driver.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "test_support.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace inkvale;
+
+namespace close_while_waiting_test {
+
+constexpr const char *workTitle = "Lantern Harbour";
+
+struct WaitingPage {
+    const char *name;
+    // The Mine page's row that opens it, and the page's object name.
+    const char *entry;
+    const char *page;
+    // The path (under the back end's base) whose answer is held.
+    const char *held;
+    // What starts the held work once the page loaded; none: the page's own load is held.
+    const char *action = nullptr;
+    // Closes the whole program instead of the panel.
+    bool quit = false;
+};
+
+const WaitingPage waitingPages[] = {
+    {"wallet", "mine-wallet-entry", "wallet-page", "/wallet/balance"},
+    {"cash_wallet", "mine-cash-wallet-entry", "cash-wallet-page", "/cash/summary"},
+    {"invites", "mine-invites-entry", "invite-center-page", "/invite/me"},
+    {"messages", "mine-messages-entry", "message-center-page", "/message"},
+    {"growth", "mine-growth-entry", "growth-landing-page", "/growth/rules"},
+    {"cloud_space", "mine-cloud-space-entry", "cloud-space-page", "/user/storage-summary"},
+    {"cloud_space_backup", "mine-cloud-space-entry", "cloud-space-page", "/inkvale/cloud-backups/prepare",
+     "cloud-space-action-enable"},
+    {"wallet_program_quits", "mine-wallet-entry", "wallet-page", "/wallet/balance", nullptr, true},
+    {"cloud_space_backup_program_quits", "mine-cloud-space-entry", "cloud-space-page",
+     "/inkvale/cloud-backups/prepare", "cloud-space-action-enable", true},
+};
+
+class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
+
+// The page from the person button's panel; null (after a test failure) when it does not come.
+QWidget *openFromMine(QWidget *window, const WaitingPage &c) {
+    if (!e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"))) {
+        e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
+    }
+    QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    if (!panel) {
+        ADD_FAILURE() << "the person panel did not open";
+        return nullptr;
+    }
+    e2e::click(e2e::waitObject(panel, QString::fromLatin1(c.entry)));
+    QWidget *page = e2e::waitObject(panel, QString::fromLatin1(c.page));
+    if (!page) ADD_FAILURE() << "the page " << c.page << " did not open";
+    return page;
+}
+
+TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNothing) {
+    const WaitingPage c = GetParam();
+    test::ContextStory story;
+    const QString work = story.newWork(QString::fromLatin1(workTitle));
+    story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp."));
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    const QString account = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))->id;
+    backEnd.wallet().seedDemo(account);
+    backEnd.cash().seedDemo(backEnd.accounts());
+    backEnd.growth().seedDemo(backEnd.accounts());
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    test::ConsoleCapture console;
+
+    const QString held = test::FakeBackEnd::basePath + QString::fromLatin1(c.held);
+    const auto heldSoFar = [&] { return backEnd.server().heldCount(); };
+    if (!c.action) backEnd.server().setHeld(held, true);
+    QPointer<QWidget> page = openFromMine(window, c);
+    ASSERT_TRUE(page);
+    if (c.action) {
+        QWidget *action = e2e::waitEnabled(page, QString::fromLatin1(c.action));
+        ASSERT_TRUE(action) << "no " << c.action << " on the loaded page";
+        backEnd.server().setHeld(held, true);
+        e2e::click(action);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return heldSoFar() > 0; }, 20000)) << "the page never asked for " << c.held;
+
+    if (c.quit) {
+        ASSERT_TRUE(e2e::quitThroughTheHost(demo.delegate, *demo.window));
+        demo.window.reset();
+        demo.settings.reset();
+        EXPECT_FALSE(page) << "the program quit and left the page";
+        backEnd.server().setHeld(held, false);
+        backEnd.server().releaseAll();
+        // The answer reaches a program that is gone: a few turns of the event loop for it.
+        test::waitUntil([] { return false; }, 300);
+    } else {
+        ASSERT_TRUE(e2e::closeUtilityDialog(window));
+        ASSERT_TRUE(test::waitUntil([&] { return !page; })) << "the closed panel kept the page";
+        backEnd.server().setHeld(held, false);
+        backEnd.server().releaseAll();
+        if (c.action) {
+            // The backup is the coordinator's, not the page's: it ends as it would have.
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return backEnd.cloudBackup().account(account).works.value(work).revisionToken.has_value(); }, 20000))
+                << "the backup never ended after its page closed";
+        }
+        // Open again, the page loads as if the closed one had never been.
+        const int asked = backEnd.server().count(held);
+        QPointer<QWidget> again = openFromMine(window, c);
+        ASSERT_TRUE(again);
+        if (!c.action) {
+            EXPECT_TRUE(test::waitUntil([&] { return backEnd.server().count(held) > asked; }, 20000));
+        }
+        EXPECT_TRUE(again->isVisible());
+        ASSERT_TRUE(e2e::closeUtilityDialog(window));
+    }
+    for (const QString &line : console.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("unhandled failure"))) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CloseWhileWaitingTest, ::testing::ValuesIn(waitingPages),
+                         [](const ::testing::TestParamInfo<WaitingPage> &info) { return std::string(info.param.name); });
+
+} // namespace close_while_waiting_test
