@@ -4,6 +4,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_page.h"
 #include "app/navigation/app_router.h"
+#include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_secure_store.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
 #include "features/community/community_app_module.h"
@@ -23,16 +24,29 @@
 
 namespace inkvale::test {
 
+// A clipboard holding one text.
+class CommunityClipboard final : public AppClipboardService {
+public:
+    QCoro::Task<> copyText(QString text) override {
+        held = text;
+        co_return;
+    }
+    QCoro::Task<AppClipboardContent> readContent() override { co_return AppClipboardContent{held, std::nullopt}; }
+    std::optional<QString> held;
+};
+
 // The account side as far as the academy page needs it: the back end's address, the session,
 // the token store and the uploads; the pages it opens stand in as labels.
 class CommunityDetailAccountStandIn final : public AppModule {
 public:
-    CommunityDetailAccountStandIn(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session)
-        : _config(std::move(config)), _session(std::move(session)) {}
+    CommunityDetailAccountStandIn(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session,
+                                  std::shared_ptr<AppClipboardService> clipboard)
+        : _config(std::move(config)), _session(std::move(session)), _clipboard(std::move(clipboard)) {}
     AppManifest manifest() const override { return {QStringLiteral("user"), QStringLiteral("User"), QStringLiteral("/mine"), {}}; }
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
         registry.registerSingleton<UserAuthFeatureConfig>(_config);
         registry.registerSingleton<UserSessionController>(_session);
+        registry.registerSingleton<AppClipboardService>(_clipboard);
         registry.registerSingleton<UserTokenStore>(std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>()));
         auto uploads = std::make_shared<InkvaleUploadRepository>(_config, _session);
         registry.registerSingleton<RemoteStorageRepository>(uploads, [uploads](std::shared_ptr<RemoteStorageRepository>) -> QCoro::Task<> {
@@ -56,6 +70,7 @@ public:
 private:
     std::shared_ptr<UserAuthFeatureConfig> _config;
     std::shared_ptr<UserSessionController> _session;
+    std::shared_ptr<AppClipboardService> _clipboard;
 };
 
 // The academy page inside the desktop's utility navigator, over the real community module and
@@ -86,7 +101,7 @@ protected:
     // Opens the location; the page is there at once, its load under way.
     CommunityDetailPage &open(const QString &location) {
         if (!runtime) {
-            AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session),
+            AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
                                   std::make_shared<CommunityAppModule>()},
                                  QStringLiteral("community"));
             registry.allowEmptyShellBranches = true;
@@ -140,12 +155,19 @@ protected:
         }
         return nullptr;
     }
-    CommunityMembershipButton *membershipButton() const { return page()->findChild<CommunityMembershipButton *>(); }
+    // The header's button now: a header replaced by a reload lingers hidden until deleted.
+    CommunityMembershipButton *membershipButton() const {
+        for (CommunityMembershipButton *button : page()->findChildren<CommunityMembershipButton *>()) {
+            if (button->isVisibleTo(page())) return button;
+        }
+        return nullptr;
+    }
     qsizetype count(const QString &method, const QString &path) const { return backEnd.requests(method, path).size(); }
 
     const LocaleScope english{QStringLiteral("en")};
     FakeBackEnd backEnd;
     std::shared_ptr<CommunitySession> session = std::make_shared<CommunitySession>();
+    std::shared_ptr<CommunityClipboard> clipboard = std::make_shared<CommunityClipboard>();
     std::shared_ptr<AppRuntime> runtime;
     std::unique_ptr<DesktopMobileUtilityNavigator> navigator;
 };

@@ -206,6 +206,18 @@ TEST_F(CommunityDetailPageTest, TheOverflowRowsFollowTheViewersRights) {
     }
 }
 
+TEST_F(CommunityDetailPageTest, ASnapshotWithoutPermissionsOffersNoMenuAndNoJoin) {
+    signIn();
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/community/c-pine/policy-snapshot"),
+                   {Reply::json(200, Json{{"ok", true}, {"actor", {{"isAuthenticated", true}, {"userId", "u-1001"}}}})});
+    CommunityDetailPage &shown = openLoaded(QStringLiteral("/community/c-pine"));
+    ASSERT_TRUE(shown.showsContent());
+    EXPECT_TRUE(shown.overflowEntryKeys().isEmpty());
+    ASSERT_TRUE(membershipButton());
+    EXPECT_FALSE(membershipButton()->isEnabled());
+    EXPECT_EQ(membershipButton()->accessibleName(), QStringLiteral("Request to join"));
+}
+
 TEST_F(CommunityDetailPageTest, InviteAndConsoleOpenTheirPagesAndTheMessageButtonCarriesItsName) {
     signIn();
     CommunityDetailPage &shown = openLoaded(QStringLiteral("/community/c-qingdeng"));
@@ -456,10 +468,20 @@ TEST_F(CommunityDetailPageTest, AnInviteOnlyAcademyAsksForTheCodeAndTakesItFromT
     EXPECT_TRUE(snacks().isEmpty());
     EXPECT_TRUE(membershipButton()->isEnabled());
 
-    // Typed in lower case: upper-cased, joined.
+    // A whole invite link on the clipboard gives just its code; a text without one leaves the field.
     membershipButton()->click();
     ASSERT_TRUE(waitUntil([&] { return anywhere<QLineEdit>(QStringLiteral("community-invite-code-field")) != nullptr; }));
     QLineEdit *field = anywhere<QLineEdit>(QStringLiteral("community-invite-code-field"));
+    clipboard->held = QStringLiteral("https://x.example/community/c-pine?code=zzzz2345");
+    anywhere<QPushButton>(QStringLiteral("community-invite-code-extra"))->click();
+    ASSERT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("ZZZZ2345"); }));
+    EXPECT_EQ(field->cursorPosition(), 8);
+    clipboard->held = QStringLiteral("   ");
+    anywhere<QPushButton>(QStringLiteral("community-invite-code-extra"))->click();
+    waitUntil([] { return false; }, 30);
+    EXPECT_EQ(field->text(), QStringLiteral("ZZZZ2345"));
+    // Typed in lower case: upper-cased, joined.
+    field->clear();
     QTest::keyClicks(field, QStringLiteral("sfsy2345"));
     EXPECT_EQ(field->text(), QStringLiteral("SFSY2345"));
     anywhere<QPushButton>(QStringLiteral("community-invite-code-confirm"))->click();

@@ -181,6 +181,7 @@ TEST(LegacySnapshotExtractorTest, SystemExampleWorksLeaveWithTheirRecordsButOthe
     LegacySnapshotBuilder snapshot;
     snapshot.record("QJ_Books", "sys", example)
         .record("QJ_Books", "mine", LegacySnapshotBuilder::work(QStringLiteral("Mine")))
+        .record("QJ_Books", "sys-null", Json::parse(R"({"title":"Sample two","from":"system","bid":null})"))
         .record("QJ_Topics", "t-sys", LegacySnapshotBuilder::belongingTo("sys", Json::object()))
         .record("QJ_Topics", "t-bid", Json::parse(R"({"bid":7})"))
         .record("QJ_Topics", "t-mine", LegacySnapshotBuilder::belongingTo("mine", Json::object()))
@@ -191,7 +192,8 @@ TEST(LegacySnapshotExtractorTest, SystemExampleWorksLeaveWithTheirRecordsButOthe
         .record("QJ_Recycles", "r-sys", LegacySnapshotBuilder::belongingTo("sys", Json::object()));
     const LegacySnapshotExtraction extraction = extractSnapshot(snapshot);
     EXPECT_EQ(recordIds(extraction, "QJ_Books"), (std::vector<std::string>{"mine"}));
-    // A topic without "bid" belongs to the work "null", which is no example.
+    // A topic without "bid" belongs to the work "null", which is no example, not even beside an
+    // example whose own "bid" is null.
     EXPECT_EQ(recordIds(extraction, "QJ_Topics"), (std::vector<std::string>{"t-mine", "t-none"}));
     EXPECT_TRUE(recordIds(extraction, "QJ_Actors").empty());
     EXPECT_TRUE(recordIds(extraction, "QJ_ActorLines").empty());
@@ -199,7 +201,8 @@ TEST(LegacySnapshotExtractorTest, SystemExampleWorksLeaveWithTheirRecordsButOthe
     EXPECT_EQ(recordIds(extraction, "QJ_Recycles"), (std::vector<std::string>{"r-sys"}));
     EXPECT_EQ(statisticsOf(extraction, "QJ_Topics"), stats(4, 2, 0, 0, 0, 2));
     EXPECT_EQ(warningLines(extraction),
-              (std::vector<std::string>{"system_example_excluded QJ_Books sys", "system_example_excluded QJ_Actors a-sys",
+              (std::vector<std::string>{"system_example_excluded QJ_Books sys", "system_example_excluded QJ_Books sys-null",
+                                        "system_example_excluded QJ_Actors a-sys",
                                         "system_example_excluded QJ_ActorLines l-bid", "system_example_excluded QJ_Topics t-sys",
                                         "system_example_excluded QJ_Topics t-bid"}));
     EXPECT_EQ(extraction.exportedEntryCount(), 5);

@@ -305,6 +305,8 @@ void CommunityDetailPage::_render() {
     } else if (_error || !_community || !_policy) {
         _errorTitle->setText(appText(MessageKeys::communityRetryTitle));
         _errorMessage->setText(_error.value_or(appText(MessageKeys::communityDetailMissing)));
+        // The retry text as both title and message would say the same thing twice.
+        _errorMessage->setVisible(_errorMessage->text() != _errorTitle->text());
         _body->setCurrentWidget(_errorView);
         _strip->hide();
     } else {

@@ -426,7 +426,8 @@ private:
         const qint64 micros = _options.clock->nowMicros();
         const QString workspace = _workspaceRoot();
         const auto shared = std::make_shared<WorksBackupSource>(std::move(source));
-        const auto write = [shared, rows, targetFolder, fileName, micros, workspace] {
+        const WorksBackupLimits limits = _options.limits;
+        const auto write = [shared, rows, targetFolder, fileName, micros, workspace, limits] {
             QString temporary;
             try {
                 for (auto table = rows->cbegin(); table != rows->cend(); ++table) {
@@ -440,7 +441,7 @@ private:
                     if (WorksBackupArchive::isWorkspaceFile(QDir(workspace).relativeFilePath(file))) shared->files << file;
                 }
                 temporary = QDir(targetFolder).filePath(fileName + QStringLiteral(".tmp-") + QString::number(micros));
-                WorksBackupArchive::write(temporary, *shared);
+                WorksBackupArchive::write(temporary, *shared, limits);
                 QFile written(temporary);
                 if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0) {
                     throw FileSystemException(QStringLiteral("flush"), temporary, errno);
