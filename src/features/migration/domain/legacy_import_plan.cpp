@@ -105,25 +105,13 @@ Json LegacyWorkImportPlan::fingerprintJson() const {
     out["author"] = json::toStd(author);
     out["summary"] = json::toStd(summary);
     out["preservedMetadata"] = preservedMetadata.toJson();
-    Json chapterObjects = Json::array();
-    for (const auto &chapter : chapters) {
-        chapterObjects.push_back(chapter.fingerprintJson());
-    }
-    out["chapters"] = std::move(chapterObjects);
-    Json ideaObjects = Json::array();
-    for (const auto &idea : ideas) {
-        ideaObjects.push_back(idea.fingerprintJson());
-    }
-    out["ideas"] = std::move(ideaObjects);
+    out["chapters"] = legacyJsonList(chapters, [](const auto &item) { return item.fingerprintJson(); });
+    out["ideas"] = legacyJsonList(ideas, [](const auto &item) { return item.fingerprintJson(); });
     out["auxiliaryTopicIds"] = texts(auxiliaryTopicIds);
     out["sourceTopicCount"] = sourceTopicCount;
     out["createdAt"] = createdAt;
     out["updatedAt"] = updatedAt;
-    Json issueObjects = Json::array();
-    for (const auto &issue : issues) {
-        issueObjects.push_back(issue.toJson());
-    }
-    out["issues"] = std::move(issueObjects);
+    out["issues"] = legacyJsonList(issues, [](const auto &item) { return item.toJson(); });
     return out;
 }
 

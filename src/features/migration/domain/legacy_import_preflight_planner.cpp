@@ -479,20 +479,10 @@ private:
 } // namespace
 
 LegacyImportPlan LegacyImportPreflightPlanner::build(const Json &payload, const LegacyBackupSource &source) const {
-    if (source.product() != LegacyBackupSource::productName() || !payload.is_object() ||
-        payload.value("schemaVersion", Json()) != Json(1)) {
-        failImport(QStringLiteral("Legacy import source or payload version is unsupported."));
-    }
-    const auto sourceMember = payload.find("source");
-    if (sourceMember == payload.end() || !sourceMember->is_object()) {
-        failImport(QStringLiteral("Legacy import object is missing or invalid: source"));
-    }
-    if (!legacyPayloadSourceMatches(*sourceMember, source)) {
-        failImport(QStringLiteral("Legacy import payload source does not match its manifest."));
-    }
-    const auto stores = payload.find("stores");
-    if (stores == payload.end() || !stores->is_object()) {
-        failImport(QStringLiteral("Legacy import object is missing or invalid: stores"));
+    QString defect;
+    const Json *stores = legacyPlanStores(payload, source, QStringLiteral("import"), defect);
+    if (!stores) {
+        failImport(defect);
     }
     const std::vector<PortableRecord> works = readImportStore(*stores, booksStore);
     const std::vector<PortableRecord> topics = readImportStore(*stores, topicsStore);
@@ -566,21 +556,9 @@ LegacyImportPlan LegacyImportPreflightPlanner::build(const Json &payload, const 
         failImport(QStringLiteral("Legacy import conservation counters do not balance."));
     }
 
-    Json fingerprint = Json::object();
-    fingerprint["planVersion"] = 1;
-    fingerprint["source"] = source.toJson();
-    Json workObjects = Json::array();
-    for (const auto &plan : plans) {
-        workObjects.push_back(plan.fingerprintJson());
-    }
-    fingerprint["works"] = std::move(workObjects);
-    Json issueObjects = Json::array();
-    for (const auto &issue : planIssues) {
-        issueObjects.push_back(issue.toJson());
-    }
-    fingerprint["issues"] = std::move(issueObjects);
-    fingerprint["conservation"] = conservation.toJson();
-    const QString digest = legacySha256Hex(json::dump(fingerprint));
+    const QString digest = legacyPlanFingerprint(
+        source, legacyJsonList(plans, [](const auto &plan) { return plan.fingerprintJson(); }),
+        legacyJsonList(planIssues, [](const auto &issue) { return issue.toJson(); }), conservation.toJson());
     return LegacyImportPlan(std::move(plans), conservation, digest);
 }
 

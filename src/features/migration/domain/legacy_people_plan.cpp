@@ -1,5 +1,6 @@
 #include "features/migration/domain/legacy_people_plan.h"
 
+#include "features/migration/domain/legacy_record_rules.h"
 #include "features/story/domain/story_character_profile.h"
 
 namespace inkvale {
@@ -64,16 +65,8 @@ Json LegacyPeopleRelationshipImportPlan::fingerprintJson() const {
 Json LegacyPeopleWorkImportPlan::fingerprintJson() const {
     Json out = Json::object();
     out["legacyWorkId"] = json::toStd(legacyWorkId);
-    Json characterObjects = Json::array();
-    for (const auto &character : characters) {
-        characterObjects.push_back(character.fingerprintJson());
-    }
-    out["characters"] = std::move(characterObjects);
-    Json relationshipObjects = Json::array();
-    for (const auto &relationship : relationships) {
-        relationshipObjects.push_back(relationship.fingerprintJson());
-    }
-    out["relationships"] = std::move(relationshipObjects);
+    out["characters"] = legacyJsonList(characters, [](const auto &item) { return item.fingerprintJson(); });
+    out["relationships"] = legacyJsonList(relationships, [](const auto &item) { return item.fingerprintJson(); });
     return out;
 }
 

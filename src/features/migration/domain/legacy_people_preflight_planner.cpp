@@ -96,20 +96,10 @@ struct MappedActor {
 } // namespace
 
 LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, const LegacyBackupSource &source) const {
-    if (source.product() != LegacyBackupSource::productName() || !payload.is_object() ||
-        payload.value("schemaVersion", Json()) != Json(1)) {
-        failPeople(QStringLiteral("Legacy people source or payload version is unsupported."));
-    }
-    const auto sourceMember = payload.find("source");
-    if (sourceMember == payload.end() || !sourceMember->is_object()) {
-        failPeople(QStringLiteral("Legacy people object is missing or invalid: source"));
-    }
-    if (!legacyPayloadSourceMatches(*sourceMember, source)) {
-        failPeople(QStringLiteral("Legacy people payload source does not match its manifest."));
-    }
-    const auto stores = payload.find("stores");
-    if (stores == payload.end() || !stores->is_object()) {
-        failPeople(QStringLiteral("Legacy people object is missing or invalid: stores"));
+    QString defect;
+    const Json *stores = legacyPlanStores(payload, source, QStringLiteral("people"), defect);
+    if (!stores) {
+        failPeople(defect);
     }
     const auto works = readPeopleStore(*stores, QStringLiteral("QJ_Books"), true);
     const auto actors = readPeopleStore(*stores, actorsStore, false);
@@ -234,21 +224,9 @@ LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, 
     conservation.retainedRelationshipCount = retainedLines;
     conservation.mappedRelationshipCount = conservation.sourceRelationshipCount - retainedLines;
 
-    Json fingerprint = Json::object();
-    fingerprint["planVersion"] = 1;
-    fingerprint["source"] = source.toJson();
-    Json workObjects = Json::array();
-    for (const auto &plan : plans) {
-        workObjects.push_back(plan.fingerprintJson());
-    }
-    fingerprint["works"] = std::move(workObjects);
-    Json issueObjects = Json::array();
-    for (const auto &issue : issues) {
-        issueObjects.push_back(issue.toJson());
-    }
-    fingerprint["issues"] = std::move(issueObjects);
-    fingerprint["conservation"] = conservation.toJson();
-    const QString digest = legacySha256Hex(json::dump(fingerprint));
+    const QString digest = legacyPlanFingerprint(
+        source, legacyJsonList(plans, [](const auto &plan) { return plan.fingerprintJson(); }),
+        legacyJsonList(issues, [](const auto &issue) { return issue.toJson(); }), conservation.toJson());
     return LegacyPeopleImportPlan(conservation, digest, std::move(issues), source, std::move(plans));
 }
 

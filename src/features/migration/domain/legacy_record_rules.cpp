@@ -91,8 +91,39 @@ QString legacySha256Hex(const QString &text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-bool legacyPayloadSourceMatches(const Json &sourceObject, const LegacyBackupSource &given) {
-    return json::dump(LegacyBackupSource::fromJson(sourceObject).toJson()) == json::dump(given.toJson());
+const Json *legacyPlanStores(const Json &payload, const LegacyBackupSource &given, const QString &planner,
+                             QString &defect) {
+    const QString prefix = QStringLiteral("Legacy ") + planner;
+    if (given.product() != LegacyBackupSource::productName() || !payload.is_object() ||
+        payload.value("schemaVersion", Json()) != Json(1)) {
+        defect = prefix + QStringLiteral(" source or payload version is unsupported.");
+        return nullptr;
+    }
+    const auto source = payload.find("source");
+    if (source == payload.end() || !source->is_object()) {
+        defect = prefix + QStringLiteral(" object is missing or invalid: source");
+        return nullptr;
+    }
+    if (json::dump(LegacyBackupSource::fromJson(*source).toJson()) != json::dump(given.toJson())) {
+        defect = prefix + QStringLiteral(" payload source does not match its manifest.");
+        return nullptr;
+    }
+    const auto stores = payload.find("stores");
+    if (stores == payload.end() || !stores->is_object()) {
+        defect = prefix + QStringLiteral(" object is missing or invalid: stores");
+        return nullptr;
+    }
+    return &*stores;
+}
+
+QString legacyPlanFingerprint(const LegacyBackupSource &source, Json works, Json issues, Json conservation) {
+    Json fingerprint = Json::object();
+    fingerprint["planVersion"] = 1;
+    fingerprint["source"] = source.toJson();
+    fingerprint["works"] = std::move(works);
+    fingerprint["issues"] = std::move(issues);
+    fingerprint["conservation"] = std::move(conservation);
+    return legacySha256Hex(json::dump(fingerprint));
 }
 
 } // namespace inkvale

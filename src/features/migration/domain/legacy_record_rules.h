@@ -43,9 +43,25 @@ bool legacyRecordLess(const LegacyPayloadRecord &left, const LegacyPayloadRecord
 // and the digests of bodies inside it.
 QString legacySha256Hex(const QString &text);
 
-// Whether the payload's "source" object reads (LegacyBackupContractException when it breaks
-// the contract) as exactly the given source, compared in its compact JSON form.
 class LegacyBackupSource;
-bool legacyPayloadSourceMatches(const Json &sourceObject, const LegacyBackupSource &given);
+
+// The payload's "stores" object once the payload is checked: the product and schema version 1,
+// a "source" object that reads (LegacyBackupContractException when it breaks the contract) as
+// exactly the given source, then "stores". Otherwise `defect` holds the failure message,
+// worded for the planner (`planner` is "import" or "people"), and nothing is returned.
+const Json *legacyPlanStores(const Json &payload, const LegacyBackupSource &given, const QString &planner,
+                             QString &defect);
+
+// The SHA-256 of a plan's compact fingerprint object: "planVersion" 1, "source", "works",
+// "issues" and "conservation", in this order. `T::toJson` / `fingerprintJson` give the parts.
+QString legacyPlanFingerprint(const LegacyBackupSource &source, Json works, Json issues, Json conservation);
+
+template <typename Items, typename ToJson> Json legacyJsonList(const Items &items, ToJson toJson) {
+    Json out = Json::array();
+    for (const auto &item : items) {
+        out.push_back(toJson(item));
+    }
+    return out;
+}
 
 } // namespace inkvale
