@@ -13,16 +13,17 @@ AppManifest CallForWorksAppModule::manifest() const {
 }
 
 QCoro::Task<> CallForWorksAppModule::registerServices(AppServiceRegistry &registry) {
-    // Made when a call page first asks; one repository answers both of its interfaces.
-    const auto calls = [made = std::make_shared<std::shared_ptr<InkvaleCallRepository>>()](AppServiceRegistry &services) {
-        if (!*made) *made = std::make_shared<InkvaleCallRepository>(services.get<InkvaleSocialClient>());
+    // A missing client still fails the start here; the repositories are made when a call page
+    // first asks, one of them answering both of its interfaces.
+    const std::shared_ptr<InkvaleSocialClient> client = registry.get<InkvaleSocialClient>();
+    const auto calls = [client, made = std::make_shared<std::shared_ptr<InkvaleCallRepository>>()](AppServiceRegistry &) {
+        if (!*made) *made = std::make_shared<InkvaleCallRepository>(client);
         return *made;
     };
     registry.registerLazySingleton<CallRepository>(calls);
     registry.registerLazySingleton<PublisherOrganizationRepository>(calls);
-    registry.registerLazySingleton<CallAdminRepository>([](AppServiceRegistry &services) {
-        return std::make_shared<InkvaleCallAdminRepository>(services.get<InkvaleSocialClient>());
-    });
+    registry.registerLazySingleton<CallAdminRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleCallAdminRepository>(client); });
     co_return;
 }
 

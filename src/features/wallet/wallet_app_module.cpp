@@ -50,12 +50,12 @@ AppManifest WalletAppModule::manifest() const {
 
 QCoro::Task<> WalletAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerContribution<MessageRouteResolver>(std::make_shared<WalletMessageRouteResolver>());
-    registry.registerLazySingleton<WalletRepository>([](AppServiceRegistry &services) {
-        return std::make_shared<InkvaleWalletRepository>(services.get<UserAuthFeatureConfig>());
-    });
-    registry.registerLazySingleton<CashRepository>([](AppServiceRegistry &services) {
-        return std::make_shared<InkvaleCashRepository>(services.get<UserAuthFeatureConfig>());
-    });
+    // A missing account configuration still stops the start here; the repositories wait.
+    const auto config = registry.get<UserAuthFeatureConfig>();
+    registry.registerLazySingleton<WalletRepository>(
+        [config](AppServiceRegistry &) { return std::make_shared<InkvaleWalletRepository>(config); });
+    registry.registerLazySingleton<CashRepository>(
+        [config](AppServiceRegistry &) { return std::make_shared<InkvaleCashRepository>(config); });
     co_return;
 }
 
