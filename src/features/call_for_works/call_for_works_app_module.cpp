@@ -13,8 +13,8 @@ AppManifest CallForWorksAppModule::manifest() const {
 }
 
 QCoro::Task<> CallForWorksAppModule::registerServices(AppServiceRegistry &registry) {
-    // A missing client still fails the start here; the repositories are made when a call page
-    // first asks, one of them answering both of its interfaces.
+    // The client is asked for now, so a missing one fails the start here; the repositories are
+    // made when a call page first asks, one answering both of its interfaces.
     const std::shared_ptr<InkvaleSocialClient> client = registry.get<InkvaleSocialClient>();
     const auto calls = [client, made = std::make_shared<std::shared_ptr<InkvaleCallRepository>>()](AppServiceRegistry &) {
         if (!*made) *made = std::make_shared<InkvaleCallRepository>(client);

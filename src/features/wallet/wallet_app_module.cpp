@@ -50,8 +50,8 @@ AppManifest WalletAppModule::manifest() const {
 
 QCoro::Task<> WalletAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerContribution<MessageRouteResolver>(std::make_shared<WalletMessageRouteResolver>());
-    // A missing account configuration still stops the start here; the repositories wait.
-    const auto config = registry.get<UserAuthFeatureConfig>();
+    // The account side must come first: asked for now, its absence fails the start here.
+    const std::shared_ptr<UserAuthFeatureConfig> config = registry.get<UserAuthFeatureConfig>();
     registry.registerLazySingleton<WalletRepository>(
         [config](AppServiceRegistry &) { return std::make_shared<InkvaleWalletRepository>(config); });
     registry.registerLazySingleton<CashRepository>(

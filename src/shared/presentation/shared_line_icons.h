@@ -31,7 +31,7 @@ namespace inkvale {
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
 // The invitation and wallet pages add "speed", "redeem", "pause", "verified", "savings",
-// "howToReg", "warning", "login", "filterOff", "wallet", "trendingDown", "lockClock", "receipt", "copy"
+// "howToReg", "warning", "login", "logout", "notifications", "dashboard", "filterOff", "wallet", "trendingDown", "lockClock", "receipt", "copy"
 // and "link".
 
 // A search glyph at the start of the field. Qt draws it as a button of its own, so it gets
