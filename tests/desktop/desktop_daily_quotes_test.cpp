@@ -177,6 +177,10 @@ TEST(DesktopDailyQuotesTest, AStripShownAtOnceShowsTheDaysQuotationInItsFirstFra
         EXPECT_TRUE(shown.loadFinished());
         EXPECT_EQ(shown.shownQuote().text, row.shown);
         EXPECT_EQ(shown.textLabel()->accessibleName(), row.shown);
+        // Once laid out, the quotation is drawn whole in a strip wide enough for it.
+        shown.resize(1200, shown.height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.textLabel()->text(), QStringLiteral("“") + row.shown + QStringLiteral("”"));
 
         DesktopDailyQuoteStrip hidden(clock, row.path);
         ASSERT_TRUE(test::waitUntil([&] { return hidden.loadFinished(); }));

@@ -40,6 +40,8 @@ public:
     void setFullText(const QString &text) {
         _full = text;
         _elide();
+        // A longer text asks its layout for the room; the resize elides again.
+        updateGeometry();
     }
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(_full) + 2, QLabel::sizeHint().height()}; }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }

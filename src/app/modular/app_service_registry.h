@@ -43,9 +43,7 @@ public:
                                std::function<QCoro::Task<>(std::shared_ptr<T>)> dispose = {}) {
         auto made = std::make_shared<std::shared_ptr<T>>();
         if (dispose) {
-            _disposers.push_back([made, dispose = std::move(dispose)]() -> QCoro::Task<> {
-                if (*made) co_await dispose(*made);
-            });
+            _disposers.push_back([made, dispose = std::move(dispose)]() { return _disposeMade<T>(made, dispose); });
         }
         _singletons.erase(std::type_index(typeid(T)));
         _factories[std::type_index(typeid(T))] = [made, factory = std::move(factory)](AppServiceRegistry &registry) {
@@ -99,6 +97,13 @@ public:
 
 private:
     using Factory = std::function<std::shared_ptr<void>(AppServiceRegistry &)>;
+
+    // The coroutine holds its own copies, whatever becomes of the disposer that started it.
+    template <typename T>
+    static QCoro::Task<> _disposeMade(std::shared_ptr<std::shared_ptr<T>> made,
+                                      std::function<QCoro::Task<>(std::shared_ptr<T>)> dispose) {
+        if (*made) co_await dispose(*made);
+    }
 
     // Makes the lazily registered instance of the type, or fails as an unregistered one.
     std::shared_ptr<void> _make(const std::type_info &type) const;

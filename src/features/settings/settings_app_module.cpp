@@ -45,17 +45,17 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
     registry.registerSingleton<AppSettingsRepository>(std::make_shared<DatabaseAppSettingsRepository>(database));
     if (!registry.contains<SettingsFeedbackService>() && registry.contains<UserAuthFeatureConfig>() &&
         registry.contains<UserSessionController>()) {
-        registry.registerLazySingleton<SettingsFeedbackService>([](AppServiceRegistry &services) {
-            return std::make_shared<InkvaleSettingsFeedbackService>(services.get<UserAuthFeatureConfig>(),
-                                                                    services.get<UserSessionController>());
-        });
+        registry.registerLazySingleton<SettingsFeedbackService>(
+            [config = registry.get<UserAuthFeatureConfig>(), session = registry.get<UserSessionController>()](
+                AppServiceRegistry &) { return std::make_shared<InkvaleSettingsFeedbackService>(config, session); });
     }
     if (!registry.contains<SettingsUpdateService>() && registry.contains<UserAuthFeatureConfig>()) {
         const PlatformProfile platform =
             registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current();
-        registry.registerLazySingleton<SettingsUpdateService>([platform](AppServiceRegistry &services) {
-            return std::make_shared<InkvaleSettingsUpdateService>(services.get<UserAuthFeatureConfig>(), platform);
-        });
+        registry.registerLazySingleton<SettingsUpdateService>(
+            [config = registry.get<UserAuthFeatureConfig>(), platform](AppServiceRegistry &) {
+                return std::make_shared<InkvaleSettingsUpdateService>(config, platform);
+            });
     }
     if (!registry.contains<DataManagementService>()) {
         DataManagementOptions options;
