@@ -257,3 +257,37 @@ TEST(UiTaskTest, ALambdaIsBoundToItsOwnerParameterAlsoWhileTheOwnerIsBeingDelete
 }
 
 } // namespace
+
+namespace {
+
+QCoro::Task<> failWith(QString code) {
+    throw AppException(std::move(code), QStringLiteral("it failed"));
+    co_return;
+}
+
+} // namespace
+
+// Once the quit shuts the engine down, work that finds the database closed was cut off by it
+// (after the save handshake) and says so; any other failure, and the same one at any other time,
+// stays an unhandled failure.
+TEST(UiTaskTest, AClosedDatabaseIsAFailureUnlessTheQuitClosedIt) {
+    const struct {
+        const char *name;
+        bool shuttingDown;
+        const char *code;
+        const char *line;
+    } rows[] = {
+        {"the database closed by the quit", true, "database_closed", "[test] ended by the quit"},
+        {"the database closed while running", false, "database_closed", "[test] unhandled failure"},
+        {"another failure during the quit", true, "write_failed", "[test] unhandled failure"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ConsoleCapture console;
+        setAppShuttingDown(row.shuttingDown);
+        detachTask(failWith(QString::fromLatin1(row.code)), QStringLiteral("test"));
+        setAppShuttingDown(false);
+        ASSERT_EQ(console.lines().size(), 1);
+        EXPECT_TRUE(console.lines().first().startsWith(QString::fromLatin1(row.line))) << console.lines().first().toStdString();
+    }
+}

@@ -3,10 +3,31 @@
 #include "app/platform/ui_task.h"
 
 #include "app/diagnostics/app_diagnostics.h"
+#include "shared/domain/app_exception.h"
 
 namespace inkvale {
 
+namespace {
+bool shuttingDown = false;
+
+bool closedDatabase(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &failure) {
+        return failure.code() == QLatin1String("database_closed");
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+void setAppShuttingDown(bool value) { shuttingDown = value; }
+
 void reportDetachedFailure(std::exception_ptr error, const QString &source) {
+    if (shuttingDown && closedDatabase(error)) {
+        AppDiagnostics::debugConsole(QStringLiteral("[") + source + QStringLiteral("] ended by the quit: the database closed"));
+        return;
+    }
     AppDiagnostics::logError(error, std::nullopt, source);
     AppDiagnostics::debugConsole(QStringLiteral("[") + source + QStringLiteral("] unhandled failure: ") +
                                  describeException(error));

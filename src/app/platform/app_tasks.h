@@ -26,6 +26,9 @@ void detachTask(QCoro::Task<> task, const QString &source = QStringLiteral("plat
 
 // Reports a failure of detached work: error line in the log and a note on the console.
 void reportDetachedFailure(std::exception_ptr error, const QString &source);
+// Set while the engine shuts down (and cleared when one starts): work that finds the database
+// closed then was cut off by the quit, after the save handshake, and is logged as such.
+void setAppShuttingDown(bool shuttingDown);
 
 namespace detail {
 class TaskRaceSignal : public QObject {

@@ -24,6 +24,7 @@ namespace inkvale {
 
 AppEngine::AppEngine(QWidget *parent) : QWidget(parent), _messenger(new MethodChannelMessenger(this)) {
     setObjectName(QStringLiteral("appEngine"));
+    setAppShuttingDown(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -97,6 +98,7 @@ void AppEngine::_mountRoot(const QColor &background) {
 }
 
 QCoro::Task<> AppEngine::shutdown() {
+    setAppShuttingDown(true);
     if (_root) {
         co_await _root->disposeRuntime();
     }
