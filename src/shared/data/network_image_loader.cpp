@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QImageReader>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -49,7 +48,7 @@ void NetworkImageCancellation::cancel() {
 }
 
 NetworkImageLoader::NetworkImageLoader(QObject *parent)
-    : QObject(parent), _network(new QNetworkAccessManager(this)), _cache(networkImageCacheKiB) {}
+    : QObject(parent), _cache(networkImageCacheKiB) {}
 
 NetworkImageLoader::~NetworkImageLoader() = default;
 
@@ -92,7 +91,7 @@ QCoro::Task<QByteArray> NetworkImageLoader::fetch(QString address, NetworkImageP
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(policy.maxRedirects);
     ++_requestCount;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(_network->get(request),
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(_transport.start(QByteArrayLiteral("GET"), request),
                                                                       [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
     auto stop = std::make_shared<NetworkImageStop>(NetworkImageStop::none);

@@ -6,7 +6,6 @@
 #include "shared/domain/text_rules.h"
 
 #include <QMetaEnum>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
 
@@ -183,8 +182,7 @@ PhotoSearchStatusError::PhotoSearchStatusError(PhotoSearchProvider provider, int
       _provider(provider) {}
 
 PhotoSearchClient::PhotoSearchClient(PhotoSearchConfig config, QObject *parent)
-    : QObject(parent), _config(std::move(config)), _network(new QNetworkAccessManager(this)),
-      _downloads(std::make_shared<NetworkImageCancellation>()),
+    : QObject(parent), _config(std::move(config)), _downloads(std::make_shared<NetworkImageCancellation>()),
       _thumbnails(std::make_shared<NetworkImageCancellation>()) {}
 
 PhotoSearchClient::~PhotoSearchClient() { abortAll(); }
@@ -319,7 +317,7 @@ QCoro::Task<PhotoSearchClient::Answer> PhotoSearchClient::_get(QUrl url, qint64 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = _network->get(request);
+    QNetworkReply *reply = _transport.start(QByteArrayLiteral("GET"), request);
     _replies.insert(reply);
     bool tooLarge = false;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, &tooLarge](qint64 received, qint64 total) {

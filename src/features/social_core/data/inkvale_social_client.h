@@ -5,7 +5,7 @@
 #include "features/social_core/domain/community_policy_snapshot.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_paged_response.h"
-#include "shared/data/capped_reply_body.h"
+#include "shared/data/http_transport.h"
 #include "shared/data/json_support.h"
 
 #include <QByteArray>
@@ -21,7 +21,6 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -121,7 +120,7 @@ private:
     std::shared_ptr<UserSessionController> _session;
     std::shared_ptr<UserTokenStore> _tokenStore;
     InkvaleSocialClientOptions _options;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    std::unique_ptr<HttpTransport> _transport;
     std::shared_ptr<RefreshFlight> _refreshInFlight;
 };
 
