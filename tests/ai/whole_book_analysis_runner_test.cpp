@@ -81,7 +81,7 @@ TEST_F(WholeBookAnalysisRunnerTest, ABookOf25ChaptersRunsThroughItsMessagesItems
     EXPECT_EQ(m.modelCalls, 2 + 25 + 2);
     EXPECT_DOUBLE_EQ(m.cost.toDouble(), 25 * 1.5 + 2 * 1.5 + 3);
     EXPECT_TRUE(result.failures.contains(
-        WholeBookAnalysisFailure{QStringLiteral("逐级摘要"), QStringLiteral("书节点缺少摘要载体"), WholeBookAnalysisFailureKind::summary}));
+        WholeBookAnalysisFailure{QStringLiteral("逐级摘要"), QStringLiteral("书节点缺少摘要载体"), WholeBookAnalysisFailureKind::summary, true}));
 
     const AiAnalysisRun stored = row(result.runId);
     EXPECT_EQ(stored.status, QStringLiteral("completed"));

@@ -492,8 +492,8 @@ bool restoresTheWorkOnASecondDevice(AuthorSitting &sitting, const QString &workI
 
     CloudSpacePage *page = openCloudSpace(window);
     if (!page) return false;
-    // A work not yet on this device is shown by its id: the cloud copy carries no title.
-    const QString restore = appText(QStringLiteral("cloudSpaceRestore")) + QStringLiteral(" · ") + workId;
+    // A work not yet on this device goes by the title its cloud copy carries.
+    const QString restore = appText(QStringLiteral("cloudSpaceRestore")) + QStringLiteral(" · ") + title;
     const KeptWorks before = keptWorksNow(sitting);
     click(waitNamed(page, restore));
     click(waitEnabled(window, QStringLiteral("cloud-space-restore-cloud")));
@@ -506,7 +506,7 @@ bool restoresTheWorkOnASecondDevice(AuthorSitting &sitting, const QString &workI
 
     // The failed restore left the work paused for the decision: it is resolved for the cloud copy.
     test::waitUntil([&] { return !page->isBusy(); });
-    click(waitNamed(page, appText(QStringLiteral("cloudSpaceResolve")) + QStringLiteral(" · ") + workId));
+    click(waitNamed(page, appText(QStringLiteral("cloudSpaceResolve")) + QStringLiteral(" · ") + title));
     click(waitEnabled(window, QStringLiteral("cloud-space-restore-cloud")));
     const std::optional<QString> restored = savedChapterHolding(sitting, workId, QStringLiteral("The rain stopped before dawn."));
     if (!restored) return false;

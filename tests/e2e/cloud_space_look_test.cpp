@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSysInfo>
 #include <QMenu>
 #include <QPushButton>
 
@@ -63,7 +64,9 @@ TEST_P(CloudSpaceLookTest, TheMinePageLeadsToTheWorksBackupAndItIsSwitchedOnTher
         details = page->findChild<QLabel *>(QStringLiteral("cloud-space-tile-details"));
         return details && details->isVisible();
     }));
-    EXPECT_TRUE(details->text().contains(QStringLiteral("app-loom"))) << details->text().toStdString();
+    // Uploads name this computer; "app-loom" only where it has no host name.
+    const QString host = QSysInfo::machineHostName().trimmed().left(64);
+    EXPECT_TRUE(details->text().contains(host.isEmpty() ? QStringLiteral("app-loom") : host)) << details->text().toStdString();
     e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-backed-up"));
 
     // Each question the page asks, looked at and declined.

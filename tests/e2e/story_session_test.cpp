@@ -320,8 +320,8 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(openPanel(QStringLiteral("Chapter analysis"), QStringLiteral("Summarize from text")));
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Summarize from text")));
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start chapter analysis")));
-    // An analysis action takes its result with the shared "replace" label.
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Replace original")));
+    // An analysis is taken by the button that says it is used.
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Use this analysis")));
     // Mara's proposed summary accepted, then applied; the proposed event turned down.
     QWidget *review = e2e::waitObject(window.get(), QStringLiteral("chapterAnalysisReviewDialog"));
     ASSERT_TRUE(review);
