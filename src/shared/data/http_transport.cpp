@@ -174,30 +174,27 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
     total.reset();
     idle->reset();
     watch->read();
+    if (!watch->exceeded && !watch->timedOut) watch->readStatus();
 
     HttpAnswer answer;
     answer.status = watch->status;
+    answer.error = reply->error();
+    answer.errorString = reply->errorString();
+    // The head stays with a failure too: a caller may tell a refused length from a long body.
+    if (watch->statusKnown) {
+        for (const auto &[name, value] : reply->rawHeaderPairs()) answer.headers.append({name, value});
+        answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    }
     if (watch->stopped404) co_return answer;
     if (watch->exceeded) {
         answer.failure = HttpAnswer::Failure::tooLarge;
-        co_return answer;
-    }
-    if (watch->timedOut) {
+    } else if (watch->timedOut) {
         answer.failure = HttpAnswer::Failure::timedOut;
-        co_return answer;
-    }
-    watch->readStatus();
-    if (!watch->statusKnown) {
+    } else if (!watch->statusKnown) {
         answer.failure = HttpAnswer::Failure::noAnswer;
-        answer.errorString = reply->errorString();
-        co_return answer;
+    } else {
+        answer.body = std::move(watch->body);
     }
-    answer.status = watch->status;
-    answer.error = reply->error();
-    answer.errorString = reply->errorString();
-    for (const auto &[name, value] : reply->rawHeaderPairs()) answer.headers.append({name, value});
-    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    answer.body = std::move(watch->body);
     co_return answer;
 }
 

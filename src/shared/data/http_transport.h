@@ -44,7 +44,7 @@ struct HttpExchange {
     bool stopOn404 = false;
 };
 
-// How the exchange ended. A failure leaves no body.
+// How the exchange ended. A failure leaves no body; the head, when one arrived, stays.
 struct HttpAnswer {
     enum class Failure { none, timedOut, tooLarge, noAnswer };
 

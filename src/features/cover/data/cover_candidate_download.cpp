@@ -42,7 +42,12 @@ QCoro::Task<QByteArray> downloadCoverCandidate(CoverImageCandidate candidate, Co
     exchange.idleTimeoutMs = options.gapTimeoutMs;
     const HttpAnswer answer = co_await transport.send(std::move(exchange));
     const bool ok = answer.status == 200;
-    if (answer.failure == HttpAnswer::Failure::tooLarge) fail(ok ? "Cover image exceeds 20 MB" : "Cover image download failed");
+    if (answer.failure == HttpAnswer::Failure::tooLarge) {
+        // A length announced past the cap is refused with the head, like another status.
+        bool known = false;
+        const qint64 announced = answer.header("Content-Length").value_or(QByteArray()).toLongLong(&known);
+        fail(ok && !(known && announced > options.maxBytes) ? "Cover image exceeds 20 MB" : "Cover image download failed");
+    }
     if (answer.failure == HttpAnswer::Failure::timedOut) {
         throw AppException(QStringLiteral("timeout"), QStringLiteral("Cover image download timed out"));
     }
