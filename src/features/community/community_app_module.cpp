@@ -12,7 +12,7 @@
 #include "features/community/data/inkvale_community_repository.h"
 #include "features/online_store/data/io_online_store_publication_package_cache.h"
 #include "features/social_core/data/inkvale_social_client.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/data/user_token_store.h"
 #include "features/user/domain/user_auth_feature_config.h"
 

@@ -30,6 +30,8 @@ struct HttpReplyWatch {
     bool exceeded = false;
     bool stopped404 = false;
     bool timedOut = false;
+    bool refusedRedirect = false;
+    bool cancelled = false;
     qint64 lastActivityMs = 0;
 
     qint64 cap() const { return !statusKnown || (status >= 200 && status <= 299) ? successCap : errorCap; }
@@ -120,13 +122,23 @@ QNetworkReply *HttpTransport::start(const QByteArray &verb, QNetworkRequest requ
     }
     QNetworkAccessManager &manager = network();
     // A body is sent at most once: the network layer would repeat it on a dropped connection.
-    QNetworkReply *reply = body.isEmpty() ? manager.sendCustomRequest(request, verb, body)
-                                          : sendOnce(manager, request, verb, body);
+    QNetworkReply *reply = nullptr;
+    if (!body.isEmpty()) {
+        reply = sendOnce(manager, request, verb, body);
+    } else if (verb == "GET") {
+        // The network layer follows an allowed redirect only for its own verbs.
+        reply = manager.get(request);
+    } else {
+        reply = manager.sendCustomRequest(request, verb, body);
+    }
     reply->setParent(_replies.get());
     return reply;
 }
 
 QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
+    if (exchange.allowRedirect) {
+        exchange.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    }
     QNetworkReply *reply = start(exchange.verb, std::move(exchange.request), exchange.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
     const auto watch = std::make_shared<HttpReplyWatch>();
@@ -147,6 +159,29 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
     });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, moved);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, moved);
+    // A redirect that is followed starts the answer again: its head and body are the next hop's.
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [watch, allow = exchange.allowRedirect](const QUrl &target) {
+        if (!watch->reply) return;
+        watch->statusKnown = false;
+        watch->status = 0;
+        watch->body.clear();
+        if (!allow) return;
+        if (allow(target)) {
+            emit watch->reply->redirectAllowed();
+        } else {
+            watch->refusedRedirect = true;
+            watch->abort();
+        }
+    });
+    if (exchange.onStart) {
+        const std::weak_ptr<HttpReplyWatch> weak = watch;
+        exchange.onStart([weak] {
+            const auto live = weak.lock();
+            if (!live || !live->reply || live->reply->isFinished()) return;
+            live->cancelled = true;
+            live->abort();
+        });
+    }
     const auto giveUp = [watch] {
         watch->timedOut = true;
         watch->abort();
@@ -174,7 +209,7 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
     total.reset();
     idle->reset();
     watch->read();
-    if (!watch->exceeded && !watch->timedOut) watch->readStatus();
+    if (!watch->exceeded && !watch->timedOut && !watch->cancelled && !watch->refusedRedirect) watch->readStatus();
 
     HttpAnswer answer;
     answer.status = watch->status;
@@ -186,7 +221,11 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     }
     if (watch->stopped404) co_return answer;
-    if (watch->exceeded) {
+    if (watch->cancelled) {
+        answer.failure = HttpAnswer::Failure::cancelled;
+    } else if (watch->refusedRedirect) {
+        answer.failure = HttpAnswer::Failure::refusedRedirect;
+    } else if (watch->exceeded) {
         answer.failure = HttpAnswer::Failure::tooLarge;
     } else if (watch->timedOut) {
         answer.failure = HttpAnswer::Failure::timedOut;

@@ -9,9 +9,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -42,11 +44,17 @@ struct HttpExchange {
     // A 404 means "no such record": its body is never read and the reply is given up at once,
     // so a server that keeps sending cannot hold the request open.
     bool stopOn404 = false;
+    // Set, redirects up to the request's maximum are followed where it allows the target
+    // ("refusedRedirect" otherwise); unset, the request's own policy holds (none by default).
+    std::function<bool(const QUrl &target)> allowRedirect;
+    // Called once the request is out with a function that ends it as "cancelled"; the function
+    // may be kept and called at any time, and does nothing once the exchange has ended.
+    std::function<void(std::function<void()> cancel)> onStart;
 };
 
 // How the exchange ended. A failure leaves no body; the head, when one arrived, stays.
 struct HttpAnswer {
-    enum class Failure { none, timedOut, tooLarge, noAnswer };
+    enum class Failure { none, timedOut, tooLarge, noAnswer, refusedRedirect, cancelled };
 
     Failure failure = Failure::none;
     // 0 when no status arrived.

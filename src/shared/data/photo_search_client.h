@@ -126,7 +126,6 @@ private:
 
     PhotoSearchConfig _config;
     HttpTransport _transport;
-    QSet<QNetworkReply *> _replies;
     // The cancellation of the downloads under way; replaced on each abort.
     std::shared_ptr<NetworkImageCancellation> _downloads;
     // The grid pictures', ended only with everything else.

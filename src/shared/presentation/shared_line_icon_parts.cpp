@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_line_icon_parts.h"
 
+#include <QFont>
 #include <QPainterPath>
 
 #include <cmath>
@@ -113,7 +114,48 @@ bool sharedLineIconNotices(QPainter &painter, const QString &name) {
     return true;
 }
 
+namespace {
+
+// The outline toolbar's glyphs, drawn on a 20 by 20 grid: stacked bars (an act), thin rows (a
+// beat), a page with a plus (a chapter) and a numbered list.
+bool sharedLineIconOutline(QPainter &painter, const QString &name, const QColor &color) {
+    if (name != QLatin1String("agenda") && name != QLatin1String("stream") && name != QLatin1String("postAdd") &&
+        name != QLatin1String("numbered")) {
+        return false;
+    }
+    painter.save();
+    painter.scale(24.0 / 20.0, 24.0 / 20.0);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    if (name == QLatin1String("agenda")) {
+        painter.drawRoundedRect(QRectF(3, 3, 14, 6), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(3, 11, 14, 6), 1.5, 1.5);
+    } else if (name == QLatin1String("stream")) {
+        for (qreal y : {4.0, 10.0, 16.0}) painter.drawLine(QPointF(3, y), QPointF(17, y));
+    } else if (name == QLatin1String("postAdd")) {
+        painter.drawRoundedRect(QRectF(3, 3, 12, 14), 1.5, 1.5);
+        painter.drawLine(QPointF(6, 7), QPointF(12, 7));
+        painter.drawLine(QPointF(6, 11), QPointF(10, 11));
+        painter.drawLine(QPointF(17, 12), QPointF(17, 18));
+        painter.drawLine(QPointF(14, 15), QPointF(20, 15));
+    } else {
+        for (qreal y : {5.0, 10.0, 15.0}) painter.drawLine(QPointF(8, y), QPointF(17, y));
+        QFont digits = painter.font();
+        digits.setPixelSize(5);
+        painter.setFont(digits);
+        painter.setPen(color);
+        painter.drawText(QRectF(1, 2, 5, 6), Qt::AlignCenter, QStringLiteral("1"));
+        painter.drawText(QRectF(1, 7, 5, 6), Qt::AlignCenter, QStringLiteral("2"));
+        painter.drawText(QRectF(1, 12, 5, 6), Qt::AlignCenter, QStringLiteral("3"));
+    }
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
 bool sharedLineIconCanvas(QPainter &painter, const QString &name, const QColor &color) {
+    if (sharedLineIconOutline(painter, name, color)) return true;
     if (name != QLatin1String("focusFrame")) return false;
     // Four corners round a dot.
     const qreal a = 3.6;

@@ -11,7 +11,8 @@ namespace inkvale {
 // "verifiedBadge" (a scalloped badge, beside the wallet's shield "verified"),
 // "currencyExchange", "doneAll", "markRead", "approve" and "reject". False for another name.
 bool sharedLineIconNotices(QPainter &painter, const QString &name);
-// The canvases' "focusFrame" (recentre: four corners round a dot). False for another name.
+// The canvases' "focusFrame" (recentre: four corners round a dot) and the outline toolbar's
+// "agenda", "stream", "postAdd" and "numbered". False for another name.
 bool sharedLineIconCanvas(QPainter &painter, const QString &name, const QColor &color);
 // The message centre's glyphs are drawn with a finer pen than the rest.
 bool sharedLineIconIsNotice(const QString &name);

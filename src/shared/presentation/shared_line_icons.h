@@ -34,7 +34,7 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bo
 // "howToReg", "warning", "login", "filterOff", "wallet", "trendingDown", "lockClock", "receipt", "copy"
 // and "link"; the message centre "bell", "bellActive", "phone", "refresh", "assignment", "group",
 // "storefront", "piggyBank", "verifiedBadge", "currencyExchange", "doneAll", "markRead",
-// "approve" and "reject"; the canvases "focusFrame".
+// "approve" and "reject"; the canvases "focusFrame", "agenda", "stream", "postAdd" and "numbered".
 
 // A search glyph at the start of the field. Qt draws it as a button of its own, so it gets
 // the name a screen reader announces.

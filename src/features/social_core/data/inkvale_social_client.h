@@ -5,6 +5,7 @@
 #include "features/social_core/domain/community_policy_snapshot.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_paged_response.h"
+#include "features/social_core/domain/social_query.h"
 #include "shared/data/http_transport.h"
 #include "shared/data/json_support.h"
 
@@ -27,9 +28,6 @@ namespace inkvale {
 class UserAuthFeatureConfig;
 class UserSessionController;
 class UserTokenStore;
-
-// Query parameters in the caller's order; a null QVariant is left out.
-using SocialQuery = QList<std::pair<QString, QVariant>>;
 
 struct InkvaleSocialClientOptions {
     std::shared_ptr<AppClock> clock = AppClock::system();
