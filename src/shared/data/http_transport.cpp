@@ -68,6 +68,13 @@ struct HttpReplyWatch {
     }
 };
 
+struct HttpReplyRelease {
+    void operator()(QPointer<QNetworkReply> *kept) const {
+        if (*kept) (*kept)->deleteLater();
+        delete kept;
+    }
+};
+
 QNetworkAccessManager *makeThreadNetwork() {
     auto *network = new QNetworkAccessManager;
     // On the main thread it goes with the application, before Qt's own teardown.
@@ -140,7 +147,8 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
         exchange.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     }
     QNetworkReply *reply = start(exchange.verb, std::move(exchange.request), exchange.body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // The reply may already be gone with its transport when this frame ends.
+    const std::unique_ptr<QPointer<QNetworkReply>, HttpReplyRelease> owned(new QPointer<QNetworkReply>(reply));
     const auto watch = std::make_shared<HttpReplyWatch>();
     watch->reply = reply;
     watch->successCap = exchange.maxBytes;

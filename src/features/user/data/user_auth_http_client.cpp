@@ -40,19 +40,6 @@ QCoro::Task<Json> UserAuthHttpClient::getJson(ApiPath path, std::optional<QStrin
     co_return co_await _send(QByteArrayLiteral("GET"), std::move(path), std::nullopt, std::move(token));
 }
 
-namespace {
-std::optional<int> userAuthRetryHint(const Json &body, const std::optional<QByteArray> &header) {
-    std::optional<qint64> seconds = socialjson::readInteger(body, "retryAfterSec");
-    if (!seconds && header) {
-        bool ok = false;
-        const qint64 value = header->trimmed().toLongLong(&ok);
-        if (ok) seconds = value;
-    }
-    if (!seconds || *seconds < 0 || *seconds > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(*seconds);
-}
-} // namespace
-
 Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
                                         const std::optional<QByteArray> &retryAfterHeader) {
     const bool ok = status >= 200 && status < 300;
@@ -63,7 +50,7 @@ Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
             // A proxy's HTML page says nothing about the request but its status.
             if (!ok) {
                 throw UserAuthError(QStringLiteral("HTTP %1").arg(status), std::nullopt, status, std::nullopt,
-                                    userAuthRetryHint(Json::object(), retryAfterHeader));
+                                    socialRetryHint(Json::object(), retryAfterHeader));
             }
             throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
         }
@@ -75,7 +62,7 @@ Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
     QString message = socialjson::readText(value, "message")
                           .value_or(socialjson::readText(value, "error").value_or(QStringLiteral("HTTP %1").arg(status)));
     throw UserAuthError(std::move(message), std::move(code), status, std::nullopt,
-                        userAuthRetryHint(value, retryAfterHeader));
+                        socialRetryHint(value, retryAfterHeader));
 }
 
 QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::optional<Json> body,

@@ -41,16 +41,6 @@ std::optional<double> checkinNumber(const Json &object, const char *key) {
     return std::nullopt;
 }
 
-std::optional<int> checkinRetryHint(const Json &body, const std::optional<QByteArray> &header) {
-    std::optional<qint64> seconds = socialjson::readInteger(body, "retryAfterSec");
-    if (!seconds && header) {
-        bool ok = false;
-        const qint64 value = header->trimmed().toLongLong(&ok);
-        if (ok) seconds = value;
-    }
-    if (!seconds || *seconds < 0 || *seconds > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(*seconds);
-}
 
 // Failures carry the client codes every back-end client uses ("unauthorized",
 // "rate_limited" with its retry hint, "server_error"…), with the message the check-in texts
@@ -71,7 +61,7 @@ Json decodeCheckinAnswer(int status, const QByteArray &body, const std::optional
                                           : socialjson::readText(value, "message")
                                                 .value_or(socialjson::readText(value, "error")
                                                               .value_or(QStringLiteral("HTTP %1").arg(status)));
-    throw AppException(ServerErrorCodes::forStatus(status), message, status, checkinRetryHint(value, retryAfterHeader));
+    throw AppException(ServerErrorCodes::forStatus(status), message, status, socialRetryHint(value, retryAfterHeader));
 }
 
 } // namespace
