@@ -1,6 +1,8 @@
 // The yardstick of the start-up measurement: a plain Qt window of the main window's size with
 // one label, which reports as the program does once it has been painted and the event loop
-// has turned, then leaves.
+// has turned, then leaves. INKVALE_BARE_WINDOW_STAY=1 keeps it open (its memory is measured
+// then); INKVALE_BARE_WINDOW_LOCALE=en or zh shows the label in that language alone, as the
+// program's screen would.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -27,7 +29,7 @@ protected:
                 std::printf("home-painted %lld %lld\n", bareClockNanoseconds(CLOCK_MONOTONIC),
                             bareClockNanoseconds(CLOCK_PROCESS_CPUTIME_ID));
                 std::fflush(stdout);
-                QCoreApplication::exit(0);
+                if (qgetenv("INKVALE_BARE_WINDOW_STAY") != "1") QCoreApplication::exit(0);
             });
         }
         return false;
@@ -45,7 +47,11 @@ int main(int argc, char **argv) {
     app.installEventFilter(&report);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Inkvale"));
-    window.setCentralWidget(new QLabel(QStringLiteral("砚川 Inkvale"), &window));
+    const QByteArray locale = qgetenv("INKVALE_BARE_WINDOW_LOCALE");
+    const QString label = locale == "en"   ? QStringLiteral("Inkvale")
+                          : locale == "zh" ? QStringLiteral("砚川")
+                                           : QStringLiteral("砚川 Inkvale");
+    window.setCentralWidget(new QLabel(label, &window));
     window.resize(1280, 820);
     window.show();
     return app.exec();

@@ -11,11 +11,10 @@
 // in the same rounds, so two builds are compared under the same load.
 #include "support/bench_child_process.h"
 #include "support/bench_data_root.h"
+#include "support/bench_start_data_root.h"
 
 #include "app/platform/app_asset_bundle.h"
-#include "app/platform/app_paths.h"
 #include "app/platform/app_preferences.h"
-#include "features/onboarding/data/onboarding_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,20 +68,6 @@ std::optional<StartupRun> startOnce(const QString &program, const QString &dataR
     return run;
 }
 
-// An empty shelf after the first-run introduction: a fresh folder would stop at the introduction
-// and never paint the home.
-struct EmptyDataRoot {
-    QTemporaryDir dir;
-    explicit EmptyDataRoot(const QString &folder) : dir(QDir(folder).filePath(QStringLiteral("empty-XXXXXX"))) {
-        AppPaths::setDataRoot(dir.path());
-        FileAppPreferences preferences(AppPaths::preferencesDirectory() + QStringLiteral("/preferences.ini"));
-        preferences.setValue(OnboardingStore::completedKey, true);
-        preferences.sync();
-        AppPaths::setDataRoot({});
-    }
-    QString path() const { return dir.path(); }
-};
-
 void printFigures(const char *name, const Figures &wall, const Figures &processor, const Figures &mainThread = {}) {
     std::printf("%-28s wall median %7.1f ms  min %7.1f  max %7.1f   processor median %7.1f ms", name, wall.median(),
                 wall.min(), wall.max(), processor.median());
@@ -107,10 +92,9 @@ int main(int argc, char **argv) {
     const int works = intArgument(arguments, QStringLiteral("--works"), 1000);
     const int chapters = intArgument(arguments, QStringLiteral("--chapters"), 30);
     const int chapterChars = intArgument(arguments, QStringLiteral("--chapter-chars"), 600);
-    const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
-    const QString folder = folderAt >= 0 && folderAt + 1 < arguments.size()
-                               ? arguments.at(folderAt + 1)
-                               : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../startup-bench-data"));
+    const QString folder = stringArgument(
+        arguments, QStringLiteral("--folder"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../startup-bench-data")));
 
     const QString filled = QDir(folder).filePath(QStringLiteral("works-%1x%2-%3").arg(works).arg(chapters).arg(chapterChars));
     const QString filledMark = QDir(filled).filePath(QStringLiteral("filled"));
@@ -132,7 +116,7 @@ int main(int argc, char **argv) {
     // One unmeasured round brings the libraries into the page cache and settles the filled
     // folder (the first start there migrates and writes its preferences).
     {
-        EmptyDataRoot empty(folder);
+        EmptyStartFolder empty(folder);
         if (!startOnce(bare, {}, false) || !startOnce(program, empty.path(), true) || !startOnce(program, filled, true)) return 1;
     }
     const qsizetype baselineAt = arguments.indexOf(QStringLiteral("--baseline"));
@@ -140,7 +124,7 @@ int main(int argc, char **argv) {
     const QString baselineProgram = QDir(baseline).filePath(QStringLiteral("bin/inkvale"));
     const QString baselineLibraries = QDir(baseline).filePath(QStringLiteral("lib"));
     if (!baseline.isEmpty()) {
-        EmptyDataRoot empty(folder);
+        EmptyStartFolder empty(folder);
         if (!startOnce(baselineProgram, empty.path(), true, baselineLibraries) ||
             !startOnce(baselineProgram, filled, true, baselineLibraries)) {
             return 1;
@@ -151,7 +135,7 @@ int main(int argc, char **argv) {
     Figures baseEmptyWall, baseEmptyProcessor, baseEmptyThread, baseFilledWall, baseFilledProcessor, baseFilledThread;
     for (int round = 0; round < rounds; ++round) {
         const auto bareRun = startOnce(bare, {}, false);
-        EmptyDataRoot empty(folder);
+        EmptyStartFolder empty(folder);
         const auto emptyRun = startOnce(program, empty.path(), true);
         const auto filledRun = startOnce(program, filled, true);
         if (!bareRun || !emptyRun || !filledRun) return 1;
@@ -159,7 +143,7 @@ int main(int argc, char **argv) {
         addRun(*emptyRun, emptyWall, emptyProcessor, emptyThread);
         addRun(*filledRun, filledWall, filledProcessor, filledThread);
         if (baseline.isEmpty()) continue;
-        EmptyDataRoot baseEmpty(folder);
+        EmptyStartFolder baseEmpty(folder);
         const auto baseEmptyRun = startOnce(baselineProgram, baseEmpty.path(), true, baselineLibraries);
         const auto baseFilledRun = startOnce(baselineProgram, filled, true, baselineLibraries);
         if (!baseEmptyRun || !baseFilledRun) return 1;

@@ -36,6 +36,12 @@ inline int intArgument(const QStringList &arguments, const QString &name, int fa
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
 }
 
+// The text after `name` on the command line, else `fallback`.
+inline QString stringArgument(const QStringList &arguments, const QString &name, const QString &fallback) {
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : fallback;
+}
+
 // "0.71 0.58 0.49" from /proc/loadavg.
 inline QString loadAverage() {
     double loads[3] = {0, 0, 0};

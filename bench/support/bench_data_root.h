@@ -41,15 +41,22 @@ struct BenchDataRoot {
     BenchDataRoot(const BenchDataRoot &) = delete;
     BenchDataRoot &operator=(const BenchDataRoot &) = delete;
 
-    // A long novel of `chapters` chapters of about `chapterChars` characters each.
-    PlumetWork addWork(const QString &title, int chapters, int chapterChars) {
+    // A long novel of `chapters` chapters of about `chapterChars` characters each, in Chinese
+    // unless `english`.
+    PlumetWork addWork(const QString &title, int chapters, int chapterChars, bool english = false) {
         PlumetWorkDraft draft;
         draft.title = title;
         const PlumetWork work = blockingWait(workspace->createWork(draft));
-        const QString body = QString(QStringLiteral("雪夜里一封旧信改变了她的去向。")).repeated(chapterChars / 15 + 1).left(chapterChars);
+        const QString sentence = english ? QStringLiteral("One old letter on a snowy night changed where she went. ")
+                                         : QStringLiteral("雪夜里一封旧信改变了她的去向。");
+        const QString body = sentence.repeated(chapterChars / sentence.size() + 1).left(chapterChars);
         QList<StoryChapterImport> imports;
         imports.reserve(chapters);
-        for (int i = 1; i <= chapters; ++i) imports << StoryChapterImport{QStringLiteral("第%1章 远行").arg(i), body};
+        for (int i = 1; i <= chapters; ++i) {
+            imports << StoryChapterImport{english ? QStringLiteral("Chapter %1: The Journey").arg(i)
+                                                  : QStringLiteral("第%1章 远行").arg(i),
+                                          body};
+        }
         if (chapters > 0) blockingWait(workspace->importChapters(work.id, imports));
         return work;
     }

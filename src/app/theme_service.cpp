@@ -1,5 +1,6 @@
 #include "app/theme_service.h"
 
+#include "l10n/localization_runtime.h"
 #include "shared/data/runtime_font_loader.h"
 
 #include <QApplication>
@@ -15,12 +16,31 @@ namespace {
 // The first Chinese text measured with a font makes Qt ask fontconfig for the font's
 // fallbacks, tens of milliseconds that the process keeps for every thread. A worker asks
 // while the window thread is still waiting for the data, so the first screen does not.
-void resolveFontFallbacksInBackground(const QFont &font) {
-    static_cast<void>(QtConcurrent::run([font] {
-        QFontMetrics(font).horizontalAdvance(QStringLiteral("砚川 Inkvale “读书”——1234"));
+void resolveFontFallbacksInBackground(const QFont &font, bool chinese) {
+    static_cast<void>(QtConcurrent::run([font, chinese] {
+        QFontMetrics(font).horizontalAdvance(chinese ? QStringLiteral("砚川 Inkvale “读书”——1234")
+                                                     : QStringLiteral("Inkvale “Reading”—1234"));
     }));
 }
+
+bool interfaceIsChinese() {
+    const LocalizationRuntime *localization = LocalizationRuntime::current();
+    return !localization || localization->currentLocale() == QLatin1String("zh");
+}
 } // namespace
+
+QStringList ThemeService::interfaceFontFamilies(const std::optional<QString> &family, const QString &systemFamily,
+                                                bool chinese) {
+    if (!family) return {systemFamily};
+    // The default reading font is the CJK serif, whose faces are large: a screen in another
+    // language takes its letters from a Latin serif and maps the CJK faces only for a Chinese
+    // character it actually draws.
+    if (!chinese && *family == RuntimeFontLoader::defaultReadingFontId) {
+        return {QStringLiteral("DejaVu Serif"), *family, systemFamily};
+    }
+    // The system family stays behind the chosen one for characters it lacks.
+    return {*family, systemFamily};
+}
 
 ThemeService::ThemeService(QObject *parent)
     : QObject(parent), _appearance(AppAppearanceState::defaults()), _theme(AppTheme::fromAppearance(_appearance)) {
@@ -57,16 +77,12 @@ void ThemeService::refreshFont() {
         _systemFont = QApplication::font();
     }
     QFont font = _theme.font(AppTextRole::bodyMedium, *_systemFont);
-    if (_theme.fontFamily) {
-        // The system family stays behind the chosen one for characters it lacks.
-        font.setFamilies({*_theme.fontFamily, _systemFont->family()});
-    } else {
-        font.setFamilies({_systemFont->family()});
-    }
+    const bool chinese = interfaceIsChinese();
+    font.setFamilies(interfaceFontFamilies(_theme.fontFamily, _systemFont->family(), chinese));
     QApplication::setFont(font);
     if (font.families() != _warmedFamilies) {
         _warmedFamilies = font.families();
-        resolveFontFallbacksInBackground(font);
+        resolveFontFallbacksInBackground(font, chinese);
     }
 }
 

@@ -29,8 +29,13 @@ public:
     // Builds the theme of the appearance and applies it; nothing happens when the result
     // equals the theme in force and was applied already.
     void apply(const AppAppearanceState &appearance, double textScale = 1.0);
-    // Applies the font again, for a font family that has just been registered.
+    // Applies the font again, for a font family that has just been registered or a new
+    // interface language.
     void refreshFont();
+
+    // The application font's families for the chosen family (none: the system's).
+    static QStringList interfaceFontFamilies(const std::optional<QString> &family, const QString &systemFamily,
+                                             bool chinese);
 
 signals:
     void changed(const inkvale::AppTheme &theme);

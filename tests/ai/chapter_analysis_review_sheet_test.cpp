@@ -589,3 +589,35 @@ TEST_F(ChapterAnalysisReviewDialogTest, AFailedLoadShowsItsErrorAndDoneStillClos
     }
     EXPECT_TRUE(calls.isEmpty());
 }
+
+// An answer with a huge unbroken field and more details than a card can usefully show: the
+// card shows each text cut and breakable and at most a screenful of rows (laying the whole out
+// held the window for minutes), while accepting and applying keep every character.
+TEST_F(ChapterAnalysisReviewDialogTest, AHugeAnswerIsShownCutAndAppliedWhole) {
+    const QString summary(300'000, QLatin1Char('x'));
+    Json payload = event("码头风波");
+    payload["summary"] = summary.toStdString();
+    const QString created = propose(payload, story.chapter);
+    Json many = note();
+    for (int i = 0; i < 2'000; ++i) many["field" + std::to_string(i)] = std::string(5'000, 'y');
+    const QString assessment = propose(many, story.chapter);
+    const auto done = open({created, assessment});
+    ChapterAnalysisReviewSheet *review = loaded();
+    ASSERT_NE(review, nullptr);
+    for (const QString &id : {created, assessment}) {
+        QWidget *card = review->card(id);
+        ASSERT_NE(card, nullptr);
+        const QList<QLabel *> labels = card->findChildren<QLabel *>();
+        EXPECT_LT(labels.size(), 250);
+        for (QLabel *label : labels) {
+            EXPECT_LE(label->text().size(), aiLabelTextLimit + aiLabelTextLimit / 40 + 1) << label->objectName().toStdString();
+            EXPECT_FALSE(label->text().contains(QString(41, QLatin1Char('x'))));
+        }
+    }
+    screenshot(host, QStringLiteral("chapter_analysis_review_huge"));
+    act(created, Action::accept);
+    act(created, Action::apply);
+    EXPECT_EQ(status(created), QStringLiteral("applied"));
+    EXPECT_TRUE(story.dumpStory().contains(summary));
+    EXPECT_TRUE(finishWithDone(done));
+}

@@ -1,5 +1,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_registry.h"
+#include "features/call_for_works/data/call_repository.h"
+#include "features/call_for_works/data/publisher_organization_repository.h"
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
 #include "app/theme_service.h"
@@ -8,6 +10,8 @@
 #include "test_support.h"
 
 #include <qcoro/qcorotimer.h>
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +202,32 @@ TEST(AppRegistryTest, DefaultRegistryHoldsTheEighteenModulesInOrder) {
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Home module not found: library"));
     }
+}
+
+// Registering every feature makes factories only: no page widget, and none of the services a
+// module registers for later is made until something asks for it.
+TEST(AppRegistryTest, RegisteringEveryModuleMakesNoPageAndNoLazyService) {
+    test::TempDataRoot root;
+    AppRegistry registry = buildDefaultAppRegistry();
+    const QList<QWidget *> widgetsBefore = QApplication::allWidgets();
+    const auto runtime = inkvale::blockingWait(registry.bootstrap());
+    // The router's empty frame is the only widget: it builds the shell and pages when shown.
+    QStringList made;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!widgetsBefore.contains(widget)) made << QString::fromLatin1(widget->metaObject()->className());
+    }
+    EXPECT_EQ(made, QStringList{QStringLiteral("inkvale::AppNavigatorView")});
+    AppServiceRegistry &services = runtime->services();
+    EXPECT_EQ(services.lazyMadeCount(), 0);
+    const int pending = services.lazyPendingCount();
+    EXPECT_GE(pending, 9);
+    // Asked for, one is made once; the two faces of the call repository are one object.
+    EXPECT_EQ(services.get<CallRepository>().get(), services.get<CallRepository>().get());
+    EXPECT_EQ(dynamic_cast<void *>(services.get<CallRepository>().get()),
+              dynamic_cast<void *>(services.get<PublisherOrganizationRepository>().get()));
+    EXPECT_EQ(services.lazyMadeCount(), 2);
+    EXPECT_EQ(services.lazyPendingCount(), pending - 2);
+    inkvale::blockingWait(runtime->dispose());
 }
 
 QCoro::Task<> failLater() {

@@ -38,6 +38,61 @@ TEST(AppServiceRegistryTest, LastRegistrationWinsAndBothDisposersRunNewestFirst)
     EXPECT_EQ(disposed, (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
 }
 
+TEST(AppServiceRegistryTest, LazySingletonIsMadeOnFirstUseAndDisposedOnlyWhenMade) {
+    AppServiceRegistry registry;
+    QStringList made, disposed;
+    auto disposer = [&](std::shared_ptr<Greeter> g) -> QCoro::Task<> {
+        disposed << g->hello();
+        co_return;
+    };
+    const auto factory = [&](const QString &name) {
+        return [&made, name](AppServiceRegistry &) {
+            made << name;
+            return std::make_shared<EnglishGreeter>(name);
+        };
+    };
+    registry.registerLazySingleton<Greeter>(factory(QStringLiteral("lazy")), disposer);
+    registry.registerLazySingleton<Contribution>([&](AppServiceRegistry &) -> std::shared_ptr<Contribution> {
+        made << QStringLiteral("never");
+        return std::make_shared<Contribution>(Contribution{0});
+    });
+    EXPECT_TRUE(registry.contains<Greeter>());
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_EQ(registry.lazyPendingCount(), 2);
+
+    const auto first = registry.get<Greeter>();
+    EXPECT_EQ(first->hello(), QStringLiteral("lazy"));
+    EXPECT_EQ(registry.get<Greeter>(), first);
+    EXPECT_EQ(made, QStringList{QStringLiteral("lazy")});
+    EXPECT_EQ(registry.lazyMadeCount(), 1);
+    inkvale::blockingWait(registry.dispose());
+    // The unmade one is never made for its disposal.
+    EXPECT_EQ(disposed, QStringList{QStringLiteral("lazy")});
+    EXPECT_EQ(made, QStringList{QStringLiteral("lazy")});
+
+    // A later registration of either kind replaces the earlier one.
+    AppServiceRegistry replaced;
+    replaced.registerLazySingleton<Greeter>(factory(QStringLiteral("dropped")));
+    replaced.registerSingleton<Greeter>(std::make_shared<EnglishGreeter>(QStringLiteral("eager")));
+    EXPECT_EQ(replaced.get<Greeter>()->hello(), QStringLiteral("eager"));
+    replaced.registerLazySingleton<Greeter>(factory(QStringLiteral("again")));
+    EXPECT_EQ(replaced.get<Greeter>()->hello(), QStringLiteral("again"));
+    EXPECT_FALSE(made.contains(QStringLiteral("dropped")));
+}
+
+TEST(AppServiceRegistryTest, FailedLazyMakingIsTriedAgain) {
+    AppServiceRegistry registry;
+    int attempts = 0;
+    registry.registerLazySingleton<Greeter>([&](AppServiceRegistry &) -> std::shared_ptr<Greeter> {
+        if (++attempts == 1) throw StateError(QStringLiteral("not yet"));
+        return std::make_shared<EnglishGreeter>(QStringLiteral("second try"));
+    });
+    EXPECT_THROW(registry.get<Greeter>(), StateError);
+    EXPECT_TRUE(registry.contains<Greeter>());
+    EXPECT_EQ(registry.get<Greeter>()->hello(), QStringLiteral("second try"));
+    EXPECT_EQ(attempts, 2);
+}
+
 TEST(AppServiceRegistryTest, TypesAreKeysExactly) {
     AppServiceRegistry registry;
     registry.registerSingleton<Greeter>(std::make_shared<EnglishGreeter>(QStringLiteral("x")));

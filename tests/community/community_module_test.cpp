@@ -9,6 +9,7 @@
 #include "features/community/data/community_category_repository.h"
 #include "features/community/data/community_notice_repository.h"
 #include "features/community/data/inkvale_community_repository.h"
+#include "features/community/presentation/community_detail_page.h"
 #include "features/library/library_app_module.h"
 #include "features/message/domain/composite_message_route_resolver.h"
 #include "features/message/message_app_module.h"
@@ -127,8 +128,9 @@ TEST_F(CommunityModuleAppTest, RegistersTheRepositoriesLoadsTheCategoriesAndRout
         const QString location = runtime->router()->namedLocation(target->name, target->pathParameters, query);
         runtime->router()->push(location);
         ASSERT_TRUE(waitUntil([&] { return runtime->router()->currentLocation() == location; }));
-        EXPECT_TRUE(qobject_cast<AppRouteStandInPage *>(runtime->router()->currentPage()) ||
-                    runtime->router()->currentPage()->findChild<AppRouteStandInPage *>());
+        QWidget *page = runtime->router()->currentPage();
+        EXPECT_TRUE(qobject_cast<AppRouteStandInPage *>(page) || page->findChild<AppRouteStandInPage *>() ||
+                    page->findChild<CommunityDetailPage *>());
         locations << location;
     }
     EXPECT_EQ(locations, (QStringList{"/community/c-qingdeng/console", "/community/c-qingdeng", "/community/c-night?tab=members"}));

@@ -7,6 +7,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
+#include "app/shell/app_sheet.h"
 #include "desktop_workspace_test_support.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
@@ -204,9 +205,23 @@ TEST_F(DesktopWorkspaceCommandsTest, UtilityDialogsOpenOneAtATimeAtTheRightEdge)
     ASSERT_TRUE(waitUntil([&] { return !commands()->_utilityOpen(); }));
     detachTask(commands()->_openUtility(DesktopUtilityPanel::user));
     ASSERT_TRUE(waitUntil([&] { return f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-user")) != nullptr; }));
-    f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-user"))
-        ->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))
-        ->click();
+    QWidget *user = f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-user"));
+    // A press the moment the dialog is gone, before its run has resumed, opens the next one.
+    AppSheetFrame *layer = nullptr;
+    for (QWidget *w = user; w && !layer; w = w->parentWidget()) layer = qobject_cast<AppSheetFrame *>(w);
+    ASSERT_TRUE(layer);
+    QObject::connect(layer, &AppSheetFrame::finished, commands(),
+                     [&] { detachTask(commands()->_openUtility(DesktopUtilityPanel::settings)); });
+    user->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))->click();
+    QWidget *again = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *w : f.window.findChildren<QWidget *>(QStringLiteral("desktop-utility-dialog-settings"))) {
+            if (w->isVisible()) again = w;
+        }
+        return again != nullptr;
+    })) << "the press was dropped";
+    EXPECT_TRUE(commands()->_utilityOpen());
+    again->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))->click();
     ASSERT_TRUE(waitUntil([&] { return !commands()->_utilityOpen(); }));
 }
 

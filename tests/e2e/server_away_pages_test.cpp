@@ -27,12 +27,7 @@ using namespace inkvale;
 
 namespace server_away_test {
 
-QWidget *shownNamed(QWidget *root, const QString &name) {
-    for (QWidget *w : root->findChildren<QWidget *>(name)) {
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
-}
+using e2e::shownObject;
 
 // Whether a visible label of the window (a page's text, or the snack bar) reads so.
 bool saysSomewhere(QWidget *window, const QString &text) {
@@ -62,7 +57,7 @@ protected:
 
     // "My", then one of its rows; the panel it shows in.
     QWidget *fromMy(const QString &row) {
-        if (!shownNamed(window.get(), QStringLiteral("desktop-utility-dialog-user"))) {
+        if (!shownObject(window.get(), QStringLiteral("desktop-utility-dialog-user"))) {
             e2e::click(e2e::waitObject(window.get(), QStringLiteral("desktop-top-user")));
         }
         QWidget *panel = e2e::waitObject(window.get(), QStringLiteral("desktop-utility-dialog-user"));
@@ -72,13 +67,13 @@ protected:
     }
     void closeAll() {
         for (int i = 0; i < 3; ++i) {
-            QWidget *close = shownNamed(window.get(), QStringLiteral("desktop-utility-close"));
+            QWidget *close = shownObject(window.get(), QStringLiteral("desktop-utility-close"));
             if (!close) break;
             e2e::click(close);
-            test::waitUntil([&] { return !shownNamed(window.get(), QStringLiteral("desktop-utility-close")); }, 3000);
+            test::waitUntil([&] { return !shownObject(window.get(), QStringLiteral("desktop-utility-close")); }, 3000);
         }
         // The panel slides out before it goes.
-        test::waitUntil([&] { return !shownNamed(window.get(), QStringLiteral("desktop-utility-dialog-user")); }, 3000);
+        test::waitUntil([&] { return !shownObject(window.get(), QStringLiteral("desktop-utility-dialog-user")); }, 3000);
         for (int i = 0; i < 3; ++i) {
             AppSheetFrame *frame = AppSheetFrame::topmostIn(window.get());
             if (!frame) break;
@@ -115,7 +110,7 @@ TEST_F(ServerAwayPagesTest, EachPageSaysTheServerIsAwayOrFailingAndKeepsWhatItSh
         {"statistics",
          [&]() -> QWidget * {
              e2e::click(e2e::waitObject(window.get(), QStringLiteral("library-home-stat-writing")));
-             return e2e::waitObject(window.get(), QStringLiteral("stats-checkin-status")) ? shownNamed(window.get(), QStringLiteral("stats-page")) : nullptr;
+             return e2e::waitObject(window.get(), QStringLiteral("stats-checkin-status")) ? shownObject(window.get(), QStringLiteral("stats-page")) : nullptr;
          },
          QStringLiteral("stats-checkin-status"), statisticsLater},
         {"messages",
@@ -127,26 +122,26 @@ TEST_F(ServerAwayPagesTest, EachPageSaysTheServerIsAwayOrFailingAndKeepsWhatItSh
                  }
                  return false;
              }, 15000);
-             return listed ? shownNamed(panel, QStringLiteral("message-center-page")) : nullptr;
+             return listed ? shownObject(panel, QStringLiteral("message-center-page")) : nullptr;
          },
-         QString(), [](QWidget *page) { e2e::click(shownNamed(page, QStringLiteral("message-center-refresh"))); }},
+         QString(), [](QWidget *page) { e2e::click(shownObject(page, QStringLiteral("message-center-refresh"))); }},
         {"wallet",
          [&]() -> QWidget * {
              QWidget *panel = fromMy(QStringLiteral("mine-wallet-entry"));
-             return panel && e2e::waitObject(panel, QStringLiteral("wallet-status")) ? shownNamed(panel, QStringLiteral("wallet-page")) : nullptr;
+             return panel && e2e::waitObject(panel, QStringLiteral("wallet-status")) ? shownObject(panel, QStringLiteral("wallet-page")) : nullptr;
          },
          QStringLiteral("wallet-status"), pressF5},
         {"earnings",
          [&]() -> QWidget * {
              QWidget *panel = fromMy(QStringLiteral("mine-cash-wallet-entry"));
-             return panel && e2e::waitObject(panel, QStringLiteral("cash-overview")) ? shownNamed(panel, QStringLiteral("cash-wallet-page")) : nullptr;
+             return panel && e2e::waitObject(panel, QStringLiteral("cash-overview")) ? shownObject(panel, QStringLiteral("cash-wallet-page")) : nullptr;
          },
          QStringLiteral("cash-overview"), pressF5},
         {"invitations",
          [&]() -> QWidget * {
              QWidget *panel = fromMy(QStringLiteral("mine-invites-entry"));
              QWidget *page = nullptr;
-             test::waitUntil([&] { return panel && (page = shownNamed(panel, QStringLiteral("invite-center-page"))); }, 15000);
+             test::waitUntil([&] { return panel && (page = shownObject(panel, QStringLiteral("invite-center-page"))); }, 15000);
              return page;
          },
          QString(), {}},
@@ -177,10 +172,10 @@ TEST_F(ServerAwayPagesTest, EachPageSaysTheServerIsAwayOrFailingAndKeepsWhatItSh
                 << "it does not say \"" << expected.toStdString() << "\"";
             // Built again with the notice, what it showed shows a turn later.
             if (!page.kept.isEmpty()) {
-                EXPECT_TRUE(test::waitUntil([&] { return shownNamed(window.get(), page.kept) != nullptr; }, 3000))
+                EXPECT_TRUE(test::waitUntil([&] { return shownObject(window.get(), page.kept) != nullptr; }, 3000))
                     << "what it showed is gone";
             }
-            EXPECT_FALSE(shownNamed(window.get(), QStringLiteral("stats-checkin-sign-in"))) << "the signed-in author is asked to sign in";
+            EXPECT_FALSE(shownObject(window.get(), QStringLiteral("stats-checkin-sign-in"))) << "the signed-in author is asked to sign in";
             backEnd.setOutage(std::nullopt);
         }
     }

@@ -154,6 +154,7 @@ int main(int argc, char **argv) {
     backEnd.growth().switchedOff = parser.isSet(growthOffOption);
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
     backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

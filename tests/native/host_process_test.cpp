@@ -1,4 +1,6 @@
+#include "app/platform/app_preferences.h"
 #include "app/shell/app_deep_link_service.h"
+#include "features/onboarding/data/onboarding_store.h"
 
 #include "test_support.h"
 
@@ -176,3 +178,48 @@ TEST(HostProcessTest, ASecondLaunchForwardsItsLinkToTheRunningInstance) {
 }
 
 } // namespace
+
+namespace {
+
+// The library home painted with its works, as the host reports it when asked.
+bool waitForHomePainted(QProcess &process) {
+    QByteArray output;
+    return test::waitUntil(
+        [&] {
+            output += process.readAllStandardOutput();
+            return output.contains("home-painted") || !isRunning(process);
+        },
+        60000) &&
+           output.contains("home-painted");
+}
+
+} // namespace
+
+// The CJK serif's faces are tens of megabytes: an English shelf takes its letters from a Latin
+// serif and maps no CJK face; the Chinese shelf does, which shows the check sees them.
+TEST(HostProcessTest, OnlyAChineseShelfMapsTheCjkFaces) {
+    struct Case {
+        const char *locale; // the system's: the interface follows it
+        bool mapsCjk;
+    };
+    for (const Case &shelf : {Case{"en_US.UTF-8", false}, Case{"zh_CN.UTF-8", true}}) {
+        SCOPED_TRACE(shelf.locale);
+        QTemporaryDir root;
+        {
+            FileAppPreferences preferences(root.path() + QStringLiteral("/config/preferences.ini"));
+            preferences.setValue(OnboardingStore::completedKey, true);
+            preferences.sync();
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("INKVALE_REPORT_HOME_PAINTED"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(shelf.locale));
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(shelf.locale));
+        auto host = hostProcess(root.path(), {}, environment);
+        host->start();
+        ASSERT_TRUE(host->waitForStarted());
+        ASSERT_TRUE(waitForHomePainted(*host)) << host->readAllStandardError().toStdString();
+        const QByteArray maps = test::readFile(QStringLiteral("/proc/%1/maps").arg(host->processId()));
+        EXPECT_EQ(maps.contains("CJK"), shelf.mapsCjk);
+        stopHost(*host);
+    }
+}

@@ -4,6 +4,7 @@
 #include "app/platform/app_paths.h"
 #include "data/database/workspace_restore_recovery.h"
 #include "features/online_store/data/publication_package_cache_store.h"
+#include "shared/data/iso_date_time.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -159,6 +160,46 @@ TEST_F(DataManagementServiceTest, ABackupIntoAFolderThatCannotBeWrittenFailsWith
     }
     ::chmod(QFile::encodeName(locked).constData(), 0755);
     EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// Works past what a restore accepts are never written as a backup that would then be refused.
+TEST_F(DataManagementServiceTest, ABackupPastTheRestoresLimitsFailsAndLeavesNoFile) {
+    const struct {
+        const char *name;
+        qint64 maxEntries;
+        qint64 maxDataEntryBytes;
+        qint64 maxTotalBytes;
+        bool written;
+    } rows[] = {
+        // The manifest, 17 tables and the library's five files.
+        {"exactly as many entries as a restore takes", 23, 256 * 1024, 64 * 1024 * 1024, true},
+        {"one entry more than a restore takes", 22, 256 * 1024, 64 * 1024 * 1024, false},
+        {"a table past the cap of one entry", 1000, 8, 64 * 1024 * 1024, false},
+        {"files past the total", 1000, 256 * 1024, 16, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        DataManagementOptions options;
+        options.limits.maxEntries = row.maxEntries;
+        options.limits.maxDataEntryBytes = row.maxDataEntryBytes;
+        options.limits.maxTotalBytes = row.maxTotalBytes;
+        fixture.reset();
+        fixture = std::make_unique<DataManagementFixture>(options);
+        seedLibrary(*fixture, fixture->root.file(QStringLiteral("elsewhere")));
+        const QString exports = fixture->root.file(QStringLiteral("exports"));
+        QString message;
+        const QString outcome = outcomeOf(fixture->service->backupWorks(exports), &message);
+        if (row.written) {
+            EXPECT_EQ(outcome, QStringLiteral("ok")) << message.toStdString();
+            const QStringList written = QDir(exports).entryList(QDir::Files);
+            ASSERT_EQ(written.size(), 1);
+            EXPECT_EQ(blockingWait(fixture->service->previewRestore(QDir(exports).filePath(written.first()))).workCount, 3);
+        } else {
+            EXPECT_EQ(outcome, QStringLiteral("backup_write_failed"));
+            EXPECT_TRUE(message.endsWith(QStringLiteral("The works hold more than one backup file may."))) << message.toStdString();
+            EXPECT_TRUE(QDir(exports).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "a refused backup leaves a file";
+        }
+    }
 }
 
 // ---------------------------------------------------------------- bad archives
@@ -375,9 +416,9 @@ TEST(WorksBackupArchiveTimes, ManifestTimesAreLocalWithoutAnOffsetAndReadWithOne
     const QDateTime local(QDate(2026, 3, 14), QTime(9, 5, 7, 123), Qt::LocalTime);
     EXPECT_EQ(WorksBackupArchive::manifestTime(local), QStringLiteral("2026-03-14T09:05:07.123"));
     EXPECT_EQ(WorksBackupArchive::fileNameFor(local), QStringLiteral("inkvale-works-backup-20260314-090507.ivbackup"));
-    EXPECT_EQ(WorksBackupArchive::parseManifestTime(QStringLiteral("2026-03-14T09:05:07.123"))->toMSecsSinceEpoch(),
+    EXPECT_EQ(parseIsoDateTime(QStringLiteral("2026-03-14T09:05:07.123"))->toMSecsSinceEpoch(),
               local.toMSecsSinceEpoch());
-    EXPECT_EQ(WorksBackupArchive::parseManifestTime(QStringLiteral("2026-03-14T09:05:07"))->toMSecsSinceEpoch(),
+    EXPECT_EQ(parseIsoDateTime(QStringLiteral("2026-03-14T09:05:07"))->toMSecsSinceEpoch(),
               local.addMSecs(-123).toMSecsSinceEpoch());
 }
 

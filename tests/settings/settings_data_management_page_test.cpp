@@ -446,7 +446,6 @@ TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLang
             EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&window)), QStringList()) << suffix.toStdString();
             AppSheetFrame::topmostIn(&window)->reject();
             ASSERT_TRUE(waitSheetsGone());
-    ASSERT_TRUE(waitSheetsGone());
             ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
             tap(QStringLiteral("_buildClearDataTile"));
             ASSERT_NE(sheetWidget<QCheckBox>(QStringLiteral("settings-clear-data-acknowledge")), nullptr);
@@ -454,7 +453,6 @@ TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLang
             EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&window)), QStringList()) << suffix.toStdString();
             AppSheetFrame::topmostIn(&window)->reject();
             ASSERT_TRUE(waitSheetsGone());
-    ASSERT_TRUE(waitSheetsGone());
             ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
         }
     }

@@ -97,3 +97,30 @@ TEST(JsonNestingLimitTest, TextNestedPastTheLimitIsNotJson) {
         if (failure) { EXPECT_EQ(failure->first, QStringLiteral("json_invalid")); }
     }
 }
+
+TEST(JsonParseTest, ReadsAsTheLibraryDoesAtAnySizeWithRepeatedKeysOverwritingInPlace) {
+    // Small and large objects (the large ones past the size where repeated keys are indexed),
+    // nested in arrays, with every kind of value and keys repeated early, late and inside.
+    QByteArray text = R"({"b":1,"a":[{"x":1,"x":2.5,"y":null}],"b":"again","big":{)";
+    for (int i = 0; i < 3000; ++i) text += (i ? "," : "") + QByteArray("\"k") + QByteArray::number(i % 2500) + "\":" + QByteArray::number(i);
+    text += R"(},"list":[true,false,-7,18446744073709551615,"林",{"k":{"k":1},"k":[]}],"a":"last"})";
+    const Json ours = json::parseBytes(text);
+    const Json library = Json::parse(text.constData(), text.constData() + text.size());
+    EXPECT_EQ(ours, library);
+    EXPECT_EQ(ours.dump(), library.dump());
+    std::vector<std::string> keys;
+    for (auto it = ours.begin(); it != ours.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "big", "list"}));
+    EXPECT_EQ(ours["a"], "last");
+    EXPECT_EQ(ours["big"].size(), 2500u);
+    EXPECT_EQ(ours["big"]["k0"], 2500);
+    EXPECT_TRUE(ours["list"][3].is_number_unsigned());
+
+    for (const char *broken : {"", "{", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "\"\xff\"", "nul"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_FALSE(json::tryParseBytes(broken).has_value());
+        const auto failure = strictReadFailure([&] { json::parseBytes(broken); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->first, QStringLiteral("json_invalid"));
+    }
+}

@@ -36,6 +36,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakePhotoEndpoints(*this, _photos);
     // After the account endpoints, whose "/term" it takes over.
     installFakeCommunityEndpoints(*this, _community);
+    installFakeStoreEndpoints(*this, _store);
     installFakeCallEndpoints(*this, _calls);
 }
 

@@ -11,6 +11,7 @@
 #include "fake_message_model.h"
 #include "fake_photo_model.h"
 #include "fake_release_model.h"
+#include "fake_store_model.h"
 #include "fake_checkin_model.h"
 #include "fake_wallet_model.h"
 #include "fake_writing_handoff_model.h"
@@ -117,6 +118,7 @@ public:
     FakePhotoModel &photos() { return _photos; }
     FakeCallModel &calls() { return _calls; }
     FakeCommunityModel &community() { return _community; }
+    FakeStoreModel &store() { return _store; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -156,6 +158,7 @@ private:
     FakePhotoModel _photos;
     FakeCallModel _calls;
     FakeCommunityModel _community;
+    FakeStoreModel _store;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -194,5 +197,7 @@ void installFakeCallEndpoints(FakeBackEnd &backEnd, FakeCallModel &model);
 // "/term" ids still answer the avatar categories) and the public notices over the community
 // model (fake_community_model.h).
 void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
+// The online store's work lists over the store model (fake_store_model.h).
+void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model);
 
 } // namespace inkvale::test

@@ -22,6 +22,8 @@ void FakeInviteModel::seedDemo(FakeAccountModel &accounts) {
     const QString writer = QStringLiteral("u-1001");
     codes.insert(writer, QStringLiteral("K7QM42"));
     communities.append({QStringLiteral("NIGHT88"), QStringLiteral("c-night"), QStringLiteral("夜航书院"), {writer}});
+    // The writer's own academy, whose page offers its invite poster.
+    communities.append({QStringLiteral("QDSY2345"), QStringLiteral("c-qingdeng"), QStringLiteral("青灯书院"), {writer}});
     // The second demo writer, when the accounts hold it.
     if (const FakeUser *reader = accounts.userByEmail(QStringLiteral("reader@example.org"))) {
         codes.insert(reader->id, QStringLiteral("R8VN35"));

@@ -144,7 +144,8 @@ DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, 
     layout->addWidget(_text, 0);
     layout->addWidget(_author, 0);
     layout->addStretch(1);
-    _rebuild();
+    // The labels are filled once the quotations are read (before the first paint): measuring
+    // the built-in Chinese fallback here would load the CJK faces for every English shelf.
     _scheduleNextDay();
     // Read and checked on a worker while the window is assembled; the strip takes the result
     // when it is first shown (before its first paint) or when the worker ends, whichever is first.

@@ -319,10 +319,16 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
     if (_utilityIsOpen || !_shell || _shell->isUnderIntroduction()) co_return;
     const QPointer<DesktopWorkspaceCommands> self(this);
     _utilityIsOpen = true;
+    const quint64 generation = ++_utilityGeneration;
     _shell->writingModes()->onPeripheralAction();
     const QPointer<DesktopWorkspaceShell> shell = _shell;
 
     auto *layer = new DesktopModalLayer(DesktopModalLayer::hostOf(_shell), false, 0.16);
+    // Closed the moment it is hidden: the run below resumes an event-loop turn later, and a
+    // press on My or Settings in between must open the dialog, not be dropped.
+    connect(layer, &AppSheetFrame::finished, this, [this, generation] {
+        if (_utilityGeneration == generation) _utilityIsOpen = false;
+    });
     auto *surface = new DesktopDialogSurface(18);
     surface->setRadii(18, 0);
     surface->setObjectName(QStringLiteral("desktop-utility-dialog-") + desktopUtilityPanelName(panel));
@@ -398,7 +404,7 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
     } catch (...) {
         failed = true;
     }
-    if (self) self->_utilityIsOpen = false;
+    if (self && self->_utilityGeneration == generation) self->_utilityIsOpen = false;
     if (failed) throw std::runtime_error("the utility dialog could not be shown");
 }
 

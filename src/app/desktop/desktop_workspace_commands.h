@@ -116,6 +116,8 @@ private:
     DesktopShortcutBindings _bindings;
     QList<QPointer<QShortcut>> _shortcuts;
     bool _utilityIsOpen = false;
+    // Which utility dialog is the current one: an older one's late end leaves the flag alone.
+    quint64 _utilityGeneration = 0;
     // A top-bar preview or dialog waiting for the save: a second press opens no second one.
     bool _readerOpening = false;
     bool _publishOpening = false;

@@ -32,22 +32,44 @@ public:
         if (dispose) {
             _disposers.push_back([instance, dispose = std::move(dispose)]() { return dispose(instance); });
         }
+        _factories.erase(std::type_index(typeid(T)));
         _singletons[std::type_index(typeid(T))] = std::move(instance);
+    }
+
+    // Stores how to make the instance under T: it is made on the first get<T>() and kept, so
+    // a feature nobody opens costs no object. The disposer runs only for an instance made.
+    template <typename T>
+    void registerLazySingleton(std::function<std::shared_ptr<T>(AppServiceRegistry &)> factory,
+                               std::function<QCoro::Task<>(std::shared_ptr<T>)> dispose = {}) {
+        auto made = std::make_shared<std::shared_ptr<T>>();
+        if (dispose) {
+            _disposers.push_back([made, dispose = std::move(dispose)]() -> QCoro::Task<> {
+                if (*made) co_await dispose(*made);
+            });
+        }
+        _singletons.erase(std::type_index(typeid(T)));
+        _factories[std::type_index(typeid(T))] = [made, factory = std::move(factory)](AppServiceRegistry &registry) {
+            *made = factory(registry);
+            return std::shared_ptr<void>(*made);
+        };
     }
 
     template <typename T>
     std::shared_ptr<T> get() const {
         const auto it = _singletons.find(std::type_index(typeid(T)));
-        if (it == _singletons.end()) {
-            throw StateError(QStringLiteral("Service not registered: ") + typeName(typeid(T)));
-        }
-        return std::static_pointer_cast<T>(it->second);
+        if (it != _singletons.end()) return std::static_pointer_cast<T>(it->second);
+        return std::static_pointer_cast<T>(_make(typeid(T)));
     }
 
     template <typename T>
     bool contains() const {
-        return _singletons.count(std::type_index(typeid(T))) > 0;
+        const std::type_index type(typeid(T));
+        return _singletons.count(type) > 0 || _factories.count(type) > 0;
     }
+
+    // How many lazily registered services have been made so far, and how many wait unmade.
+    int lazyMadeCount() const { return _lazyMade; }
+    int lazyPendingCount() const { return int(_factories.size()); }
 
     template <typename T>
     void registerContribution(std::shared_ptr<T> item) {
@@ -76,7 +98,15 @@ public:
     static QString typeName(const std::type_info &type);
 
 private:
-    std::unordered_map<std::type_index, std::shared_ptr<void>> _singletons;
+    using Factory = std::function<std::shared_ptr<void>(AppServiceRegistry &)>;
+
+    // Makes the lazily registered instance of the type, or fails as an unregistered one.
+    std::shared_ptr<void> _make(const std::type_info &type) const;
+
+    // Lazy instances join the singletons when first asked for, through a const get.
+    mutable std::unordered_map<std::type_index, std::shared_ptr<void>> _singletons;
+    mutable std::unordered_map<std::type_index, Factory> _factories;
+    mutable int _lazyMade = 0;
     std::unordered_map<std::type_index, std::vector<std::shared_ptr<void>>> _contributions;
     std::vector<Disposer> _disposers;
 };

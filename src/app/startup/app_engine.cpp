@@ -59,6 +59,8 @@ QCoro::Task<> AppEngine::main() {
     auto *localization = new LocalizationRuntime(AppPreferences::shared(), AppAssetBundle::shared(), this);
     _localization = localization;
     LocalizationRuntime::setCurrent(localization);
+    // The application font depends on the interface language.
+    connect(localization, &LocalizationRuntime::localeChanged, ThemeService::instance(), &ThemeService::refreshFont);
     co_await localization->initialize(QLocale::system().name());
 
     co_await prepareDesktopPlatformBootstrap();

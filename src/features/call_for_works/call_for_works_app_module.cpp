@@ -13,11 +13,17 @@ AppManifest CallForWorksAppModule::manifest() const {
 }
 
 QCoro::Task<> CallForWorksAppModule::registerServices(AppServiceRegistry &registry) {
+    // The client is asked for now, so a missing one fails the start here; the repositories are
+    // made when a call page first asks, one answering both of its interfaces.
     const std::shared_ptr<InkvaleSocialClient> client = registry.get<InkvaleSocialClient>();
-    const auto calls = std::make_shared<InkvaleCallRepository>(client);
-    registry.registerSingleton<CallRepository>(calls);
-    registry.registerSingleton<PublisherOrganizationRepository>(calls);
-    registry.registerSingleton<CallAdminRepository>(std::make_shared<InkvaleCallAdminRepository>(client));
+    const auto calls = [client, made = std::make_shared<std::shared_ptr<InkvaleCallRepository>>()](AppServiceRegistry &) {
+        if (!*made) *made = std::make_shared<InkvaleCallRepository>(client);
+        return *made;
+    };
+    registry.registerLazySingleton<CallRepository>(calls);
+    registry.registerLazySingleton<PublisherOrganizationRepository>(calls);
+    registry.registerLazySingleton<CallAdminRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleCallAdminRepository>(client); });
     co_return;
 }
 

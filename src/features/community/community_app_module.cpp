@@ -10,7 +10,15 @@
 #include "features/community/data/inkvale_community_category_repository.h"
 #include "features/community/data/inkvale_community_notice_repository.h"
 #include "features/community/data/inkvale_community_repository.h"
+#include "app/shell/app_clipboard_service.h"
+#include "features/community/presentation/community_detail_page.h"
+#include "features/message/application/message_unread_notifier.h"
+#include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/online_store/data/io_online_store_publication_package_cache.h"
+#include "features/storage_remote/domain/remote_storage_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "features/upload/application/upload_orchestrator.h"
+#include "shared/presentation/safe_detail_pop_scope.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/domain/user_session_controller.h"
 #include "features/user/data/user_token_store.h"
@@ -21,6 +29,37 @@ namespace inkvale {
 namespace {
 QCoro::Task<> communityLoadCategories(std::shared_ptr<CommunityCategoryRepository> repository) {
     co_await CommunityCategoryCatalog::instance().ensureLoaded(std::move(repository));
+}
+
+// A new orchestrator for each page that uploads pictures; none without the file storage.
+std::shared_ptr<UploadOrchestrator> _buildUploadOrchestrator(AppServiceRegistry &registry) {
+    if (!registry.contains<RemoteStorageRepository>()) return nullptr;
+    return std::make_shared<UploadOrchestrator>(registry.get<RemoteStorageRepository>());
+}
+
+template <typename T>
+std::shared_ptr<T> communityOptionalService(AppServiceRegistry &registry) {
+    return registry.contains<T>() ? registry.get<T>() : nullptr;
+}
+
+QWidget *communityBuildDetailPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityDetailPageInputs inputs;
+    inputs.communityId = state.pathParameters.value(QStringLiteral("id"));
+    inputs.initialTab = communityDetailTabFromQuery(state.queryParameters.value(QStringLiteral("tab")));
+    if (state.queryParameters.contains(QStringLiteral("inviteCode"))) {
+        inputs.inviteCode = state.queryParameters.value(QStringLiteral("inviteCode"));
+    }
+    if (state.queryParameters.contains(QStringLiteral("invite"))) {
+        inputs.inviterCode = state.queryParameters.value(QStringLiteral("invite"));
+    }
+    inputs.communityRepository = registry.get<CommunityRepository>();
+    inputs.storeRepository = registry.get<InkvaleOnlineStoreRepository>();
+    inputs.session = registry.get<UserSessionController>();
+    inputs.clipboard = communityOptionalService<AppClipboardService>(registry);
+    inputs.workspaceRepository = communityOptionalService<StoryWorkspaceRepository>(registry);
+    inputs.unread = communityOptionalService<MessageUnreadNotifier>(registry);
+    inputs.uploader = _buildUploadOrchestrator(registry);
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityDetailPage(std::move(inputs)));
 }
 } // namespace
 
@@ -65,7 +104,11 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     // The titles load in the background; until then every screen shows the built-in labels.
     detachTask(communityLoadCategories(categories), QStringLiteral("community"));
 
-    registry.registerSingleton<CommunityNoticeRepository>(std::make_shared<InkvaleCommunityNoticeRepository>(client));
+    registry.registerLazySingleton<CommunityNoticeRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
+    // Under its own type: the store's reading interface, which turns on the reading home and the
+    // reader's store route, is not offered yet.
+    registry.registerSingleton<InkvaleOnlineStoreRepository>(std::make_shared<InkvaleOnlineStoreRepository>(client));
     co_return;
 }
 
@@ -73,7 +116,7 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
     routes << AppRouteStandInPage::route(QStringLiteral("online-work-detail"), QStringLiteral("/work/:storeItemId"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-detail"), QStringLiteral("/community/:id"));
+    routes << AppRouteSpec{QStringLiteral("community-detail"), QStringLiteral("/community/:id"), &communityBuildDetailPage};
     routes << AppRouteStandInPage::route(QStringLiteral("community-console"), QStringLiteral("/community/:id/console"));
     routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"),
                                          QStringLiteral("/community-forum-article/:articleId"));

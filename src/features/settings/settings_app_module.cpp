@@ -45,14 +45,17 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
     registry.registerSingleton<AppSettingsRepository>(std::make_shared<DatabaseAppSettingsRepository>(database));
     if (!registry.contains<SettingsFeedbackService>() && registry.contains<UserAuthFeatureConfig>() &&
         registry.contains<UserSessionController>()) {
-        registry.registerSingleton<SettingsFeedbackService>(std::make_shared<InkvaleSettingsFeedbackService>(
-            registry.get<UserAuthFeatureConfig>(), registry.get<UserSessionController>()));
+        registry.registerLazySingleton<SettingsFeedbackService>([](AppServiceRegistry &services) {
+            return std::make_shared<InkvaleSettingsFeedbackService>(services.get<UserAuthFeatureConfig>(),
+                                                                    services.get<UserSessionController>());
+        });
     }
     if (!registry.contains<SettingsUpdateService>() && registry.contains<UserAuthFeatureConfig>()) {
         const PlatformProfile platform =
             registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current();
-        registry.registerSingleton<SettingsUpdateService>(
-            std::make_shared<InkvaleSettingsUpdateService>(registry.get<UserAuthFeatureConfig>(), platform));
+        registry.registerLazySingleton<SettingsUpdateService>([platform](AppServiceRegistry &services) {
+            return std::make_shared<InkvaleSettingsUpdateService>(services.get<UserAuthFeatureConfig>(), platform);
+        });
     }
     if (!registry.contains<DataManagementService>()) {
         DataManagementOptions options;
@@ -71,8 +74,10 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
         };
         const AppPackageInfo package = registry.contains<AppPackageInfo>() ? *registry.get<AppPackageInfo>() : AppPackageInfo::load();
         const std::shared_ptr<AppSecureStore> secure = registry.contains<AppSecureStore>() ? registry.get<AppSecureStore>() : nullptr;
-        registry.registerSingleton<DataManagementService>(
-            createPlatformDataManagementService(database, package, secure, std::move(options)));
+        registry.registerLazySingleton<DataManagementService>(
+            [database, package, secure, options = std::move(options)](AppServiceRegistry &) {
+                return createPlatformDataManagementService(database, package, secure, options);
+            });
     }
     if (!registry.contains<SettingsDataManagementTiles>()) {
         // Resolved when the page builds its tiles: the closer of open works comes with the shell.

@@ -50,8 +50,12 @@ AppManifest WalletAppModule::manifest() const {
 
 QCoro::Task<> WalletAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerContribution<MessageRouteResolver>(std::make_shared<WalletMessageRouteResolver>());
-    registry.registerSingleton<WalletRepository>(std::make_shared<InkvaleWalletRepository>(registry.get<UserAuthFeatureConfig>()));
-    registry.registerSingleton<CashRepository>(std::make_shared<InkvaleCashRepository>(registry.get<UserAuthFeatureConfig>()));
+    // The account side must come first: asked for now, its absence fails the start here.
+    const std::shared_ptr<UserAuthFeatureConfig> config = registry.get<UserAuthFeatureConfig>();
+    registry.registerLazySingleton<WalletRepository>(
+        [config](AppServiceRegistry &) { return std::make_shared<InkvaleWalletRepository>(config); });
+    registry.registerLazySingleton<CashRepository>(
+        [config](AppServiceRegistry &) { return std::make_shared<InkvaleCashRepository>(config); });
     co_return;
 }
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace inkvale::json {
 
@@ -31,6 +34,120 @@ bool nestsWithin(const QByteArray &bytes, int maxDepth) {
 
 namespace {
 bool nestsWithinLimit(const QByteArray &bytes) { return nestsWithin(bytes, maxNestingDepth); }
+
+// Builds the parsed value as nlohmann's own DOM parser does, keeping member order and letting a
+// repeated key overwrite the first one in its place, but finds repeated keys through an index
+// once an object grows: the ordered map searches its members one by one, which made an object
+// of 100,000 members take minutes to read.
+class OrderedJsonBuilder {
+public:
+    using Sax = nlohmann::json_sax<Json>;
+
+    explicit OrderedJsonBuilder(Json &root) : _root(root) {}
+
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(Sax::number_integer_t value) { return place(value); }
+    bool number_unsigned(Sax::number_unsigned_t value) { return place(value); }
+    bool number_float(Sax::number_float_t value, const Sax::string_t &) { return place(value); }
+    bool string(Sax::string_t &value) { return place(std::move(value)); }
+    bool binary(Sax::binary_t &value) { return place(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) {
+        _open.push_back({slot(Json::object()), {}});
+        return true;
+    }
+    bool key(Sax::string_t &key) {
+        Open &open = _open.back();
+        Json::object_t &members = open.value->get_ref<Json::object_t &>();
+        if (members.size() < indexFrom) {
+            for (auto &member : members) {
+                if (member.first == key) {
+                    _member = &member.second;
+                    return true;
+                }
+            }
+        } else {
+            if (open.index.empty()) {
+                open.index.reserve(members.size() * 2);
+                for (std::size_t i = 0; i < members.size(); ++i) open.index.emplace((members.begin() + i)->first, i);
+            }
+            const auto found = open.index.find(key);
+            if (found != open.index.end()) {
+                _member = &(members.begin() + found->second)->second;
+                return true;
+            }
+            open.index.emplace(key, members.size());
+        }
+        members.emplace_back(std::move(key), nullptr);
+        _member = &members.back().second;
+        return true;
+    }
+    bool end_object() {
+        _open.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        _open.push_back({slot(Json::array()), {}});
+        return true;
+    }
+    bool end_array() {
+        _open.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) {
+        _error = error.what();
+        return false;
+    }
+
+    const std::string &error() const { return _error; }
+
+private:
+    static constexpr std::size_t indexFrom = 16;
+
+    struct Open {
+        Json *value;
+        std::unordered_map<std::string, std::size_t> index;
+    };
+
+    // Where the next value goes: the root, the end of the open array or the member just keyed.
+    // An open container is always the last element of its own container, which grows only once
+    // it is closed, so the pointers held here stay valid.
+    Json *slot(Json value) {
+        if (_open.empty()) {
+            _root = std::move(value);
+            return &_root;
+        }
+        Json *container = _open.back().value;
+        if (container->is_array()) {
+            Json::array_t &elements = container->get_ref<Json::array_t &>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *_member = std::move(value);
+        return _member;
+    }
+    template <typename T>
+    bool place(T &&value) {
+        slot(Json(std::forward<T>(value)));
+        return true;
+    }
+
+    Json &_root;
+    std::vector<Open> _open;
+    Json *_member = nullptr;
+    std::string _error;
+};
+
+// Parses bytes already known to nest within the limit; the parser's message when they are no JSON.
+std::optional<Json> parseOrdered(const QByteArray &bytes, std::string *error) {
+    Json root;
+    OrderedJsonBuilder builder(root);
+    if (!Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &builder)) {
+        if (error) *error = builder.error();
+        return std::nullopt;
+    }
+    return root;
+}
 } // namespace
 
 Json parseBytes(const QByteArray &bytes) {
@@ -38,20 +155,17 @@ Json parseBytes(const QByteArray &bytes) {
         throw AppException(QStringLiteral("json_invalid"),
                            QStringLiteral("The JSON text nests deeper than %1 levels.").arg(maxNestingDepth));
     }
-    try {
-        return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::exception &error) {
-        throw AppException(QStringLiteral("json_invalid"), QString::fromUtf8(error.what()));
-    }
+    std::string error;
+    std::optional<Json> value = parseOrdered(bytes, &error);
+    if (!value) throw AppException(QStringLiteral("json_invalid"), QString::fromUtf8(error));
+    return std::move(*value);
 }
 
 Json parse(const QString &text) { return parseBytes(text.toUtf8()); }
 
 std::optional<Json> tryParseBytes(const QByteArray &bytes) {
     if (!nestsWithinLimit(bytes)) return std::nullopt;
-    Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+    return parseOrdered(bytes, nullptr);
 }
 
 std::optional<Json> tryParse(const QString &text) { return tryParseBytes(text.toUtf8()); }

@@ -710,6 +710,27 @@ bool sharedLineIconCredits(QPainter &painter, const QString &name) {
         painter.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(19, 3), QPointF(19, 21), QPointF(16.5, 19.5), QPointF(14, 21),
                                        QPointF(12, 19.5), QPointF(10, 21), QPointF(7.5, 19.5), QPointF(5, 21)}));
         for (const double y : {8.0, 12.0, 16.0}) painter.drawLine(QPointF(8.5, y), QPointF(15.5, y));
+    } else if (name == QLatin1String("logout")) {
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 4), QPointF(4.5, 4), QPointF(4.5, 20), QPointF(10.5, 20)}));
+        painter.drawLine(QPointF(9.5, 12), QPointF(20.5, 12));
+        painter.drawPolyline(QPolygonF({QPointF(16.5, 8), QPointF(20.5, 12), QPointF(16.5, 16)}));
+    } else if (name == QLatin1String("notifications")) {
+        QPainterPath bell;
+        bell.moveTo(5, 17);
+        bell.lineTo(6.5, 15);
+        bell.lineTo(6.5, 10.5);
+        bell.cubicTo(6.5, 7, 9, 4.5, 12, 4.5);
+        bell.cubicTo(15, 4.5, 17.5, 7, 17.5, 10.5);
+        bell.lineTo(17.5, 15);
+        bell.lineTo(19, 17);
+        bell.closeSubpath();
+        painter.drawPath(bell);
+        painter.drawArc(QRectF(10, 17.5, 4, 3.5), 180 * 16, 180 * 16);
+    } else if (name == QLatin1String("dashboard")) {
+        painter.drawRoundedRect(QRectF(3.5, 3.5, 7, 9), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(13.5, 3.5, 7, 5), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(3.5, 15.5, 7, 5), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(13.5, 11.5, 7, 9), 1.5, 1.5);
     } else {
         return false;
     }

@@ -5,6 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
+#include "features/ai/presentation/ai_sheet_widgets.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
@@ -57,19 +58,24 @@ QString reviewFailureKind(std::exception_ptr failure) {
     return QStringLiteral("exception");
 }
 
+// What the AI wrote is shown cut and breakable, as on the panel, so a huge answer never holds
+// the window in text layout; the suggestion itself stays whole.
 QLabel *reviewLabel(const QString &text, QWidget *parent, const char *role = "bodyMedium") {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(aiLabelText(text));
     label->setWordWrap(true);
     label->setProperty("appText", QString::fromLatin1(role));
     return label;
 }
 
+constexpr qsizetype reviewChipChars = 40;
+constexpr qsizetype reviewShownDetails = 100;
+
 QLabel *reviewChip(const QString &text, const QColor &fill, const QColor &ink, QWidget *parent) {
     auto *chip = new QLabel(parent);
     chip->setTextFormat(Qt::PlainText);
-    chip->setText(text);
+    chip->setText(aiLabelText(text, reviewChipChars));
     chip->setObjectName(QStringLiteral("reviewChip"));
     chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; }")
                             .arg(AppColors::css(fill), AppColors::css(ink)));
@@ -327,7 +333,7 @@ QWidget *ChapterAnalysisReviewSheet::_buildCard(const StorySuggestion &suggestio
     status->setObjectName(QStringLiteral("reviewStatus"));
     wrap->addWidget(status);
     if (shown) {
-        for (const QString &tag : shown->tags) {
+        for (const QString &tag : shown->tags.mid(0, reviewShownDetails)) {
             wrap->addWidget(reviewChip(tag, scheme.surfaceContainerHigh.isValid() ? scheme.surfaceContainerHigh : scheme.surface,
                                        scheme.onSurfaceVariant, chips));
         }
@@ -355,7 +361,9 @@ QWidget *ChapterAnalysisReviewSheet::_buildCard(const StorySuggestion &suggestio
         bold.setBold(true);
         title->setFont(bold);
         details->addWidget(title);
-        for (const SuggestionPreviewDetail &detail : shown->details) details->addWidget(detailRow(detail, _strings));
+        for (const SuggestionPreviewDetail &detail : shown->details.mid(0, reviewShownDetails)) {
+            details->addWidget(detailRow(detail, _strings));
+        }
         column->addWidget(box);
     }
 

@@ -10,13 +10,18 @@
 #include "shared/presentation/shared_text.h"
 
 #include <QCache>
+#include <QDir>
 #include <QPainter>
 
 namespace inkvale {
 
 namespace {
 
-QImage communityHeaderAssetImage(const QString &path) {
+// Only the application's pictures: a path the server chose that leaves the pictures folder
+// (other bundled files, "..") draws the dark fill.
+QImage communityHeaderAssetImage(const QString &value) {
+    const QString path = QDir::cleanPath(value);
+    if (!path.startsWith(QLatin1String("assets/images/"))) return {};
     static QCache<QString, QImage> cache(16);
     if (QImage *cached = cache.object(path)) {
         return *cached;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/data/json_support.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -8,6 +10,10 @@
 namespace inkvale {
 
 enum class OnlineStoreGenre { longNovel, mediumShort, ebook, article };
+
+// A work kind as the store sends it: "mediumShort", "ebook" and "article" are themselves,
+// anything else ("novel" included) a long novel.
+OnlineStoreGenre onlineStoreGenreFromWorkKind(const QString &kind);
 
 // One work as the store lists it, and as the favourite and follow calls take and answer it.
 struct OnlineStoreWorkItem {
@@ -39,6 +45,10 @@ struct OnlineStoreWorkItem {
     bool isPinned = false;
     bool isCollected = false;
     bool isAuthorFollowed = false;
+
+    // A store item as the server sends it, with its "work" and "viewer" objects; read
+    // leniently, every missing or unusable value taking its default.
+    static OnlineStoreWorkItem fromJson(const Json &item);
 
     bool operator==(const OnlineStoreWorkItem &) const = default;
 };

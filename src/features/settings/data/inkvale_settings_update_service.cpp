@@ -3,7 +3,7 @@
 #include "features/settings/data/settings_product_links.h"
 #include "features/social_core/data/api_path.h"
 #include "features/user/domain/user_auth_feature_config.h"
-#include "shared/domain/ledger_timestamp.h"
+#include "shared/data/iso_date_time.h"
 #include "shared/domain/text_rules.h"
 
 #include <QUrl>
@@ -32,14 +32,6 @@ bool updateIsInstallerLink(const QString &link, const QString &suffix) {
            !url.hasFragment() && url.path().toLower().endsWith(suffix);
 }
 
-std::optional<QDateTime> updateReleaseTime(const QString &text) {
-    bool zoned = false;
-    const std::optional<QDateTime> instant = parseLedgerTimestamp(text, &zoned);
-    if (!instant || !instant->isValid()) return std::nullopt;
-    if (zoned) return instant;
-    // Without a zone the text names a local wall-clock time.
-    return QDateTime(instant->date(), instant->time(), Qt::LocalTime);
-}
 
 } // namespace
 
@@ -145,7 +137,7 @@ QCoro::Task<QList<SettingsReleaseNote>> InkvaleSettingsUpdateService::fetchRelea
         note.version = updateOptionalText(record, "version");
         note.changelog = updateOptionalText(record, "changelog");
         if (note.version.isEmpty() || note.changelog.isEmpty()) continue;
-        note.releasedAt = updateReleaseTime(updateOptionalText(record, "releasedAt"));
+        note.releasedAt = parseIsoDateTime(updateOptionalText(record, "releasedAt"));
         notes << note;
     }
     co_return notes;

@@ -12,6 +12,7 @@
 #include "features/online_store/data/publication_package_cache_store.h"
 #include "shared/data/file_system_exception.h"
 #include "shared/data/file_task.h"
+#include "shared/data/iso_date_time.h"
 #include "shared/domain/text_rules.h"
 
 #include <QDir>
@@ -270,7 +271,8 @@ public:
             preview.warnings << QStringLiteral("restore.schema_mismatch");
         }
         std::optional<QDateTime> created;
-        if (hasCreatedAt) created = WorksBackupArchive::parseManifestTime(json::toQString(manifest.at("createdAt").get<std::string>()));
+        if (hasCreatedAt) created = parseIsoDateTime(json::toQString(manifest.at("createdAt").get<std::string>()));
+        if (created) created = created->toLocalTime();
         preview.createdAt = created.value_or(QDateTime::fromMSecsSinceEpoch(0));
         // What the archive holds, which the reading checked against what its manifest names.
         preview.workCount = int(works.size());
@@ -424,7 +426,8 @@ private:
         const qint64 micros = _options.clock->nowMicros();
         const QString workspace = _workspaceRoot();
         const auto shared = std::make_shared<WorksBackupSource>(std::move(source));
-        const auto write = [shared, rows, targetFolder, fileName, micros, workspace] {
+        const WorksBackupLimits limits = _options.limits;
+        const auto write = [shared, rows, targetFolder, fileName, micros, workspace, limits] {
             QString temporary;
             try {
                 for (auto table = rows->cbegin(); table != rows->cend(); ++table) {
@@ -438,7 +441,7 @@ private:
                     if (WorksBackupArchive::isWorkspaceFile(QDir(workspace).relativeFilePath(file))) shared->files << file;
                 }
                 temporary = QDir(targetFolder).filePath(fileName + QStringLiteral(".tmp-") + QString::number(micros));
-                WorksBackupArchive::write(temporary, *shared);
+                WorksBackupArchive::write(temporary, *shared, limits);
                 QFile written(temporary);
                 if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0) {
                     throw FileSystemException(QStringLiteral("flush"), temporary, errno);

@@ -2,7 +2,6 @@
 
 #include "data/database/app_schema.h"
 #include "shared/data/path_segment.h"
-#include "shared/domain/ledger_timestamp.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,6 +190,10 @@ WorksBackupException WorksBackupException::tooLarge() {
     return {QStringLiteral("backup_too_large"), QStringLiteral("The backup file holds more than it may.")};
 }
 
+WorksBackupException WorksBackupException::tooLargeToWrite() {
+    return {QStringLiteral("backup_too_large"), QStringLiteral("The works hold more than one backup file may.")};
+}
+
 WorksBackupException WorksBackupException::unsafeEntry(const QString &name) {
     return {QStringLiteral("backup_entry_unsafe"), QStringLiteral("The backup file holds an entry outside the works: ") + name};
 }
@@ -217,21 +220,31 @@ QString WorksBackupArchive::manifestTime(const QDateTime &localTime) {
     return localTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-std::optional<QDateTime> WorksBackupArchive::parseManifestTime(const QString &text) {
-    bool zoned = false;
-    const std::optional<QDateTime> instant = parseLedgerTimestamp(text, &zoned);
-    if (!instant || !instant->isValid()) return std::nullopt;
-    if (zoned) return instant->toLocalTime();
-    // Without a zone the time is this computer's local time.
-    return QDateTime(instant->date(), instant->time(), Qt::LocalTime);
-}
-
 bool WorksBackupArchive::isWorkspaceFile(const QString &relativePath) {
     const qsizetype slash = relativePath.indexOf(QLatin1Char('/'));
     return slash > 0 && worksWorkspaceFolders().contains(relativePath.left(slash));
 }
 
-int WorksBackupArchive::write(const QString &target, const WorksBackupSource &source) {
+int WorksBackupArchive::write(const QString &target, const WorksBackupSource &source, const WorksBackupLimits &limits) {
+    // The counts a restore checks, checked first, so nothing is written that it would refuse.
+    if (1 + qint64(worksBackupTables().size()) + qint64(source.files.size()) > limits.maxEntries) {
+        throw WorksBackupException::tooLargeToWrite();
+    }
+    qint64 declaredFiles = 0;
+    for (const QString &path : source.files) {
+        declaredFiles += QFileInfo(path).size();
+        if (declaredFiles > limits.maxTotalBytes) throw WorksBackupException::tooLargeToWrite();
+    }
+    QHash<QString, QByteArray> payloads;
+    qint64 dataBytes = 0;
+    for (const QString &table : worksBackupTables()) {
+        const auto found = source.tables.constFind(table);
+        QByteArray bytes = QByteArray::fromStdString(
+            (found == source.tables.constEnd() ? Json::array() : *found).dump(-1, ' ', false, Json::error_handler_t::replace));
+        dataBytes += bytes.size();
+        if (bytes.size() > limits.maxDataEntryBytes || dataBytes > limits.maxTotalBytes) throw WorksBackupException::tooLargeToWrite();
+        payloads.insert(table, std::move(bytes));
+    }
     QuaZip zip(target);
     zip.setUtf8Enabled(true);
     if (!zip.open(QuaZip::mdCreate)) {
@@ -258,14 +271,15 @@ int WorksBackupArchive::write(const QString &target, const WorksBackupSource &so
     manifest["tables"] = std::move(tables);
     archiveAddEntry(zip, manifestEntry, [&manifest](QuaZipFile &entry) { archiveWriteBytes(entry, QByteArray::fromStdString(manifest.dump())); });
     for (const QString &table : worksBackupTables()) {
-        archiveAddEntry(zip, QStringLiteral("data/") + table + QStringLiteral(".json"), [&](QuaZipFile &entry) {
-            archiveWriteBytes(entry, QByteArray::fromStdString(rowsOf(table).dump(-1, ' ', false, Json::error_handler_t::replace)));
-        });
+        archiveAddEntry(zip, QStringLiteral("data/") + table + QStringLiteral(".json"),
+                        [&](QuaZipFile &entry) { archiveWriteBytes(entry, payloads.value(table)); });
     }
     const QDir support(source.supportFolder);
+    // A file that grew since it was counted still may not carry the archive past the total.
+    qint64 copied = 0;
     for (const QString &path : source.files) {
         const QString relative = support.relativeFilePath(path);
-        archiveAddEntry(zip, filesPrefix + relative, [&path](QuaZipFile &entry) {
+        archiveAddEntry(zip, filesPrefix + relative, [&path, &copied, &limits](QuaZipFile &entry) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
                 throw WorksBackupException(QStringLiteral("backup_write_failed"), file.errorString() + QStringLiteral(": ") + path);
@@ -275,6 +289,8 @@ int WorksBackupArchive::write(const QString &target, const WorksBackupSource &so
                 const qint64 read = file.read(chunk.data(), chunk.size());
                 if (read < 0) throw WorksBackupException(QStringLiteral("backup_write_failed"), file.errorString());
                 if (read == 0) break;
+                copied += read;
+                if (copied > limits.maxTotalBytes) throw WorksBackupException::tooLargeToWrite();
                 if (entry.write(chunk.constData(), read) != read) {
                     throw WorksBackupException(QStringLiteral("backup_write_failed"), entry.errorString());
                 }

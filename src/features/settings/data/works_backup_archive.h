@@ -40,6 +40,8 @@ public:
     WorksBackupException(QString code, QString message) : AppException(std::move(code), std::move(message)) {}
     static WorksBackupException unreadable(const QString &detail);
     static WorksBackupException tooLarge();
+    // The works hold more than an archive that can be restored may.
+    static WorksBackupException tooLargeToWrite();
     static WorksBackupException unsafeEntry(const QString &name);
     static WorksBackupException incomplete(const QString &what);
     static WorksBackupException tableInvalid(const QString &table);
@@ -76,12 +78,12 @@ public:
     static QString fileNameFor(const QDateTime &localTime);
     // "yyyy-MM-ddTHH:mm:ss.zzz", local, without an offset.
     static QString manifestTime(const QDateTime &localTime);
-    // The manifest's "createdAt": 1 to 6 fraction digits; "Z" or an offset, else local time.
-    static std::optional<QDateTime> parseManifestTime(const QString &text);
 
     // Writes the archive to `target` (which must not exist yet), entry by entry: the manifest,
-    // the 17 tables, then the files read in chunks. Returns the number of files stored.
-    static int write(const QString &target, const WorksBackupSource &source);
+    // the 17 tables, then the files read in chunks. Returns the number of files stored. Works
+    // past the limits a restore applies are refused ("backup_too_large") before the file is
+    // made, and while the files are copied, so no backup is written that could not be restored.
+    static int write(const QString &target, const WorksBackupSource &source, const WorksBackupLimits &limits = {});
     // Whether a workspace file (its path below the workspace folder) belongs in an archive.
     static bool isWorkspaceFile(const QString &relativePath);
 

@@ -1,0 +1,39 @@
+#include "features/community/presentation/community_failure_text.h"
+
+#include "features/social_core/domain/server_error_codes.h"
+#include "features/social_core/domain/social_api_exception.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "shared/domain/text_rules.h"
+
+namespace inkvale {
+
+namespace {
+
+bool communityFailureScreenIsChinese() {
+    const LocalizationRuntime *runtime = LocalizationRuntime::current();
+    return !runtime || runtime->currentLocale() != QLatin1String("en");
+}
+
+} // namespace
+
+QString communityFailureText(const SocialApiException &error) {
+    const QString message = TextRules::trim(error.message());
+    if (message.isEmpty()) return appText(MessageKeys::communityRetryTitle);
+    if (communityFailureScreenIsChinese()) return message;
+    // Raised by the client itself without an answer: these texts are the client's, not the server's.
+    const bool transport = !error.statusCode();
+    if (transport && (error.clientCode() == ServerErrorCodes::networkTimeout || message == ServerErrorCodes::networkTimeout)) {
+        return appText(MessageKeys::inviteNetworkTimeout);
+    }
+    if (transport &&
+        (error.clientCode() == ServerErrorCodes::networkUnavailable || message == ServerErrorCodes::networkUnavailable)) {
+        return appText(MessageKeys::inviteNetworkUnavailable);
+    }
+    if (error.code() == ServerErrorCodes::authRequired && message.endsWith(QStringLiteral("需要先登录。"))) {
+        return appText(MessageKeys::communityAuthRequired);
+    }
+    return message;
+}
+
+} // namespace inkvale

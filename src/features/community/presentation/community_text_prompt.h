@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace inkvale {
+
+// A dialog around one text field: an optional body above it, a cancel and a filled confirm
+// button, and optionally a third action that fills the field (a paste). The parts are named
+// "<prefix>-field", "<prefix>-cancel", "<prefix>-confirm" and "<prefix>-extra".
+struct CommunityTextPrompt {
+    QString title;
+    std::optional<QString> body;
+    // The field's label above it, or nothing.
+    std::optional<QString> label;
+    QString hint;
+    QString initialText;
+    // Every character typed or pasted is upper-cased.
+    bool upperCase = false;
+    QString confirmText;
+    QString objectPrefix;
+    // Whether confirming is allowed with this field text; always when not given.
+    std::function<bool(const QString &)> canConfirm;
+    QString extraText;
+    // The text to put in the field, or nothing to leave it.
+    std::function<QCoro::Task<std::optional<QString>>()> extra;
+};
+
+// The field's text when confirmed; nothing when cancelled or dismissed.
+QCoro::Task<std::optional<QString>> showCommunityTextPrompt(QWidget *context, CommunityTextPrompt prompt);
+
+} // namespace inkvale

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "app/modular/app_registry.h"
+#include "app/modular/app_service_registry.h"
+#include "app/navigation/app_route_page.h"
+#include "app/navigation/app_router.h"
+#include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_secure_store.h"
+#include "app/shell/desktop_mobile_utility_navigator.h"
+#include "features/community/community_app_module.h"
+#include "features/community/data/community_category_catalog.h"
+#include "features/community/presentation/community_detail_chrome.h"
+#include "features/community/presentation/community_detail_page.h"
+#include "features/storage_remote/data/inkvale_upload_repository.h"
+#include "features/user/data/user_token_store.h"
+
+#include "community_fixture.h"
+#include "shared_kit_test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace inkvale::test {
+
+// A clipboard holding one text.
+class CommunityClipboard final : public AppClipboardService {
+public:
+    QCoro::Task<> copyText(QString text) override {
+        held = text;
+        co_return;
+    }
+    QCoro::Task<AppClipboardContent> readContent() override { co_return AppClipboardContent{held, std::nullopt}; }
+    std::optional<QString> held;
+};
+
+// The account side as far as the academy page needs it: the back end's address, the session,
+// the token store and the uploads; the pages it opens stand in as labels.
+class CommunityDetailAccountStandIn final : public AppModule {
+public:
+    CommunityDetailAccountStandIn(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session,
+                                  std::shared_ptr<AppClipboardService> clipboard)
+        : _config(std::move(config)), _session(std::move(session)), _clipboard(std::move(clipboard)) {}
+    AppManifest manifest() const override { return {QStringLiteral("user"), QStringLiteral("User"), QStringLiteral("/mine"), {}}; }
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
+        registry.registerSingleton<UserAuthFeatureConfig>(_config);
+        registry.registerSingleton<UserSessionController>(_session);
+        registry.registerSingleton<AppClipboardService>(_clipboard);
+        registry.registerSingleton<UserTokenStore>(std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>()));
+        auto uploads = std::make_shared<InkvaleUploadRepository>(_config, _session);
+        registry.registerSingleton<RemoteStorageRepository>(uploads, [uploads](std::shared_ptr<RemoteStorageRepository>) -> QCoro::Task<> {
+            uploads->close();
+            co_return;
+        });
+        co_return;
+    }
+    QList<AppRouteSpec> buildRoutes(AppServiceRegistry &) override {
+        const auto label = [](QWidget *, AppServiceRegistry &, const AppRouterState &state) -> QWidget * {
+            return new AppRoutePage(state, new QLabel(state.uri));
+        };
+        return {{QStringLiteral("user-login"), QStringLiteral("/login"), label},
+                {QStringLiteral("message-center"), QStringLiteral("/messages"), label},
+                {QStringLiteral("invite-share"), QStringLiteral("/invite/share"), label},
+                {QStringLiteral("community-home"), QStringLiteral("/community-home"), label},
+                {QStringLiteral("library"), QStringLiteral("/home"), label}};
+    }
+    int shellBranch() const override { return 4; }
+
+private:
+    std::shared_ptr<UserAuthFeatureConfig> _config;
+    std::shared_ptr<UserSessionController> _session;
+    std::shared_ptr<AppClipboardService> _clipboard;
+};
+
+// The academy page inside the desktop's utility navigator, over the real community module and
+// the fake back end with the demo academies and store works. The writer (u-1001 by default)
+// owns 青灯书院 "c-qingdeng" (review), is a member of 夜航书院 "c-night" (open) and a stranger to
+// 松风书院 "c-pine" (review).
+class CommunityDetailFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backEnd.accounts().seedDemo();
+        FakeMessageModel unused;
+        backEnd.community().seedDemo(backEnd.accounts(), unused, QDateTime::currentMSecsSinceEpoch());
+        backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+        CommunityCategoryCatalog::instance().resetForTesting();
+    }
+    void TearDown() override {
+        navigator.reset();
+        if (runtime) blockingWait(runtime->dispose());
+        CommunityCategoryCatalog::instance().resetForTesting();
+    }
+    void signIn(const QString &id = QStringLiteral("u-1001")) { session->signIn(id, backEnd.accounts().issueTokens(id).jwt); }
+    std::shared_ptr<UserAuthFeatureConfig> config() {
+        UserBackendAddresses addresses;
+        addresses.apiBaseUrl = backEnd.baseUrl();
+        addresses.devApiBaseUrl = backEnd.baseUrl();
+        return std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English));
+    }
+    // Opens the location; the page is there at once, its load under way.
+    CommunityDetailPage &open(const QString &location) {
+        if (!runtime) {
+            AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
+                                  std::make_shared<CommunityAppModule>()},
+                                 QStringLiteral("community"));
+            registry.allowEmptyShellBranches = true;
+            runtime = blockingWait(registry.bootstrap());
+            // Over a page of its own, so that closing it is a pop.
+            navigator = std::make_unique<DesktopMobileUtilityNavigator>(registry, runtime->servicesPointer(), QStringLiteral("/home"));
+            navigator->resize(420, 760);
+            navigator->show();
+        }
+        navigator->router()->push(location);
+        EXPECT_TRUE(waitUntil([&] { return page() != nullptr; }));
+        return *page();
+    }
+    CommunityDetailPage &openLoaded(const QString &location) {
+        CommunityDetailPage &shown = open(location);
+        EXPECT_TRUE(waitUntil([&] { return !shown.isLoading(); }));
+        return shown;
+    }
+    CommunityDetailPage *page() const {
+        QWidget *current = navigator ? navigator->router()->currentPage() : nullptr;
+        if (!current) return nullptr;
+        if (auto *direct = qobject_cast<CommunityDetailPage *>(current)) return direct;
+        return current->findChild<CommunityDetailPage *>();
+    }
+    QString location() const { return navigator->router()->currentLocation(); }
+    // Pops the page and waits until it is deleted, as the application's own loop would.
+    bool closePage() {
+        const QPointer<CommunityDetailPage> shown = page();
+        navigator->router()->pop();
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return shown.isNull();
+        });
+    }
+    QStringList snacks() const {
+        QStringList texts;
+        for (const QLabel *label : navigator->findChildren<QLabel *>(QStringLiteral("appSnackBar"))) texts << label->text();
+        return texts;
+    }
+    // A control of any open window (sheets are windows of their own).
+    template <typename T = QWidget>
+    T *anywhere(const QString &name) const {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (top->objectName() == name) {
+                if (auto *match = qobject_cast<T *>(top)) return match;
+            }
+            if (auto *match = top->findChild<T *>(name)) {
+                if (match->isVisible()) return match;
+            }
+        }
+        return nullptr;
+    }
+    // The header's button now: a header replaced by a reload lingers hidden until deleted.
+    CommunityMembershipButton *membershipButton() const {
+        for (CommunityMembershipButton *button : page()->findChildren<CommunityMembershipButton *>()) {
+            if (button->isVisibleTo(page())) return button;
+        }
+        return nullptr;
+    }
+    qsizetype count(const QString &method, const QString &path) const { return backEnd.requests(method, path).size(); }
+
+    const LocaleScope english{QStringLiteral("en")};
+    FakeBackEnd backEnd;
+    std::shared_ptr<CommunitySession> session = std::make_shared<CommunitySession>();
+    std::shared_ptr<CommunityClipboard> clipboard = std::make_shared<CommunityClipboard>();
+    std::shared_ptr<AppRuntime> runtime;
+    std::unique_ptr<DesktopMobileUtilityNavigator> navigator;
+};
+
+} // namespace inkvale::test
