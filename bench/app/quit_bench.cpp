@@ -12,7 +12,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/startup/app_application.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 
 #include <QDirIterator>
 #include <QInputMethodEvent>
@@ -47,7 +47,7 @@ int runChild(AppApplication &app, int round) {
         if (!waitUntil([&] { return main.chapterPage(work.id) != nullptr; })) return 6;
     }
     // The edits go in after every tab is open: opening a work saves the one shown before.
-    const auto editors = main.service<CloudBackupEditorRegistry>();
+    const auto editors = main.service<OpenEditorRegistry>();
     int index = 0;
     for (const PlumetWork &work : works) {
         LibraryChapterEditorPage *page = main.chapterPage(work.id);

@@ -10,7 +10,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/application/cloud_backup_runtime.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/cloud_backup/data/portable_work_backup_repository.h"
@@ -42,7 +42,7 @@ struct EngineBench {
     std::shared_ptr<bench::BenchCloudRemote> remote = std::make_shared<bench::BenchCloudRemote>();
     std::shared_ptr<BrindleCloudBackupStateStore> states =
         std::make_shared<BrindleCloudBackupStateStore>(store.database, clock);
-    std::shared_ptr<CloudBackupEditorRegistry> editors = std::make_shared<CloudBackupEditorRegistry>();
+    std::shared_ptr<OpenEditorRegistry> editors = std::make_shared<OpenEditorRegistry>();
     std::shared_ptr<bench::BenchCountingArchives> archives;
     std::shared_ptr<bench::BenchSession> session = std::make_shared<bench::BenchSession>();
     std::shared_ptr<CloudBackupCoordinator> coordinator;

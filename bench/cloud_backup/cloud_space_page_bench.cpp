@@ -7,7 +7,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/data/cloud_backup_network_preferences.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/cloud_backup/data/cloud_storage_summary_source.h"
@@ -57,7 +57,7 @@ struct PageBench {
 
     explicit PageBench(int works) {
         auto backups = std::make_shared<PortableWorkBackupRepository>(store.repository);
-        auto editors = std::make_shared<CloudBackupEditorRegistry>();
+        auto editors = std::make_shared<OpenEditorRegistry>();
         coordinator = std::make_shared<CloudBackupCoordinator>(
             remote, states, std::make_shared<EditorGuardedCloudArchiveStore>(backups, editors), editors,
             std::make_shared<bench::BenchPlatform>(), session, [](QString) -> QCoro::Task<bool> { co_return false; });

@@ -4,7 +4,7 @@
 // each key press to the next paint of the text; selecting all and deselecting; and with the
 // find bar open on 10,624 matches, replacing all, undoing that, and typing.
 #include "data/database/story_works_table.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/editor_find_replace_bar.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
@@ -79,7 +79,7 @@ struct ChapterPageBenchSetup : bench::BenchStoryStore {
         arguments.repository = workspace;
         arguments.workId = work.id;
         arguments.chapterId = chapterId;
-        arguments.cloudBackupEditorRegistry = std::make_shared<CloudBackupEditorRegistry>();
+        arguments.openEditorRegistry = std::make_shared<OpenEditorRegistry>();
         arguments.isDesktop = true;
         if (!restorePosition) arguments.initialSearchQuery = QString();
         auto page = std::make_unique<LibraryChapterEditorPage>(arguments);

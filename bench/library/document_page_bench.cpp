@@ -1,7 +1,7 @@
 // The chapter page on fixture F6 (a 50,000-character ebook chapter with headings, lists, images
 // and tables) in a real database and folder: from the page's construction, as the route builds
 // it, to the first paint of the editor with the document drawing.
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
@@ -42,7 +42,7 @@ struct DocumentPageBenchSetup : bench::BenchStoryStore {
         arguments.repository = workspace;
         arguments.workId = work.id;
         arguments.chapterId = chapterId;
-        arguments.cloudBackupEditorRegistry = std::make_shared<CloudBackupEditorRegistry>();
+        arguments.openEditorRegistry = std::make_shared<OpenEditorRegistry>();
         arguments.isDesktop = true;
         arguments.initialSearchQuery = QString();
         auto page = std::make_unique<LibraryChapterEditorPage>(arguments);

@@ -14,7 +14,7 @@
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/book_graph_curation_planner.h"
 #include "features/ai/data/book_graph_suggestion_bridge.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_suggestion_draft.h"
 #include "features/story/domain/chapter_fact_snapshot.h"

@@ -8,7 +8,7 @@
 #include "features/ai/data/book_analysis_auto_adopter.h"
 #include "shared/domain/app_exception.h"
 #include "features/ai/prompt/ai_suggestion_mapper.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
 
 #include <gtest/gtest.h>

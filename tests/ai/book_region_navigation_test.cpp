@@ -1,7 +1,7 @@
 #include "ai_gateway_fixture.h"
 
 #include "features/ai/data/book_region_navigation_service.h"
-#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/chat_message.h"
 #include "shared/domain/app_exception.h"
 
 #include <qcoro/qcorotimer.h>

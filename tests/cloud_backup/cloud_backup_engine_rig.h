@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/application/cloud_backup_platform_adapter.h"
 #include "features/cloud_backup/data/cloud_backup_local_archive_store.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
@@ -60,7 +60,7 @@ struct EngineHalf {
     std::shared_ptr<CloudBackupTestSession> session = std::make_shared<CloudBackupTestSession>();
     QString userId;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<CloudBackupEditorRegistry> editors = std::make_shared<CloudBackupEditorRegistry>();
+    std::shared_ptr<OpenEditorRegistry> editors = std::make_shared<OpenEditorRegistry>();
     std::shared_ptr<FakeCloudBackupPlatform> platform = std::make_shared<FakeCloudBackupPlatform>();
     std::shared_ptr<InkvaleCloudBackupRepository> remote;
     std::shared_ptr<BrindleCloudBackupStateStore> states;

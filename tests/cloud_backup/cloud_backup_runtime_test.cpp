@@ -188,12 +188,12 @@ TEST(CloudBackupModuleTest, TheEngineIsRegisteredInOrderAndTornDownInReverse) {
     blockingWait(module.registerServices(registry));
     EXPECT_TRUE(registry.contains<CloudBackupNetworkPreferences>());
     EXPECT_TRUE(registry.contains<CloudBackupStateStore>());
-    EXPECT_TRUE(registry.contains<CloudBackupEditorRegistry>());
+    EXPECT_TRUE(registry.contains<OpenEditorRegistry>());
     EXPECT_TRUE(registry.contains<CloudBackupRemoteRepository>());
     EXPECT_TRUE(registry.contains<CloudBackupCoordinator>());
     EXPECT_TRUE(registry.contains<CloudBackupRuntime>());
     EXPECT_TRUE(registry.contains<WritingHandoffRepository>());
-    EXPECT_EQ(device.story->editorRegistry, registry.get<CloudBackupEditorRegistry>());
+    EXPECT_EQ(device.story->editorRegistry, registry.get<OpenEditorRegistry>());
     const auto coordinator = registry.get<CloudBackupCoordinator>();
     // Uploads name this computer, so the devices of one account can be told apart.
     EXPECT_EQ(coordinator->settings().deviceName, QSysInfo::machineHostName());
@@ -204,7 +204,7 @@ TEST(CloudBackupModuleTest, TheEngineIsRegisteredInOrderAndTornDownInReverse) {
                                      QStringLiteral("[cloud_backup] CloudBackupCoordinator disposed"),
                                      QStringLiteral("[cloud_backup] InkvaleCloudBackupRepository disposed"),
                                      QStringLiteral("[cloud_backup] WritingHandoffRepository disposed"),
-                                     QStringLiteral("[cloud_backup] CloudBackupEditorRegistry disposed")}));
+                                     QStringLiteral("[cloud_backup] OpenEditorRegistry disposed")}));
 
     // Without the account's services the works stay local: no engine.
     AppServiceRegistry local;
@@ -212,7 +212,7 @@ TEST(CloudBackupModuleTest, TheEngineIsRegisteredInOrderAndTornDownInReverse) {
     local.registerSingleton<StoryWorkspaceRepository>(
         std::make_shared<StoryWorkspaceRepository>(device.database, device.story, device.covers));
     blockingWait(CloudBackupAppModule().registerServices(local));
-    EXPECT_TRUE(local.contains<CloudBackupEditorRegistry>());
+    EXPECT_TRUE(local.contains<OpenEditorRegistry>());
     EXPECT_FALSE(local.contains<CloudBackupCoordinator>());
     blockingWait(local.dispose());
     AppDiagnostics::resetForTesting();

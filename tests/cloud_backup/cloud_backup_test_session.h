@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 
 #include "fake_back_end.h"

@@ -508,7 +508,7 @@ TEST(CloudSpacePageTest, UseCloudInAConflictClosesTheWorkAndKeepsThisDevicesText
     rig.inputs.closer.reset();
     const auto token = b.editors->registerEditor(
         harbour, []() -> QCoro::Task<> { co_return; }, [] { return false; }, [] { return std::optional<QString>(); },
-        [] { return CloudBackupEditorSaveStatus::clean; });
+        [] { return OpenEditorSaveStatus::clean; });
     rig.open();
     chooseCloud();
     EXPECT_TRUE(snackTexts(rig.window.get()).contains(appText(QStringLiteral("cloudSpaceCloseWorkFirst"))))

@@ -1,6 +1,6 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/app_settings_entries_table.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/data/cloud_backup_local_archive_store.h"
 #include "features/cloud_backup/data/portable_work_backup_repository.h"
 #include "features/cloud_backup/domain/portable_backup_json.h"
@@ -326,11 +326,11 @@ TEST(PortableBackupRestoreTest, ARestoreIsRefusedBeforeAnythingWhenItCannotBegin
     EXPECT_TRUE(safetyRow(device).isEmpty());
 
     // An open editor keeps the work closed to restores: no safety row either.
-    auto editors = std::make_shared<CloudBackupEditorRegistry>();
+    auto editors = std::make_shared<OpenEditorRegistry>();
     EditorGuardedCloudArchiveStore store(device.backups, editors);
     const auto token = editors->registerEditor(
         restoreWork, [] () -> QCoro::Task<> { co_return; }, [] { return false; }, [] { return std::optional<QString>(); },
-        [] { return CloudBackupEditorSaveStatus::clean; });
+        [] { return OpenEditorSaveStatus::clean; });
     EXPECT_EQ(test::outcomeOf([&] { blockingWait(store.restore(good, {}, restoreWork)); }),
               "state:cloud_backup_close_editor_before_restore");
     EXPECT_TRUE(safetyRow(device).isEmpty());

@@ -389,7 +389,7 @@ TEST_F(DesktopBookshelfHomeTest, AWorkOpenInATabIsClosedBeforeItLeavesTheShelfOr
 
     // Its editor cannot be saved: the tab stays and so does the work.
     {
-        ScriptedEditor editor(*f.registry(), open.id, CloudBackupEditorSaveStatus::dirty, ScriptedEditor::Save::fails);
+        ScriptedEditor editor(*f.registry(), open.id, OpenEditorSaveStatus::dirty, ScriptedEditor::Save::fails);
         bool finished = false;
         QObject::connect(home(), &DesktopBookshelfHome::workActionFinished, [&] { finished = true; });
         detachTask(home()->_performWorkAction(open, QStringLiteral("trash")));

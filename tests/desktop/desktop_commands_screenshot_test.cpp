@@ -36,9 +36,9 @@ TEST(DesktopCommandsScreenshotTest, CommandsAndTheBarFollowThemeAndLanguage) {
     blockingWait(shell->_openWork(bravo));
     blockingWait(shell->_openWork(charlie));
     ASSERT_EQ(f.tabIds().size(), 3);
-    ScriptedEditor dirty(*f.registry(), alpha.id, CloudBackupEditorSaveStatus::dirty, ScriptedEditor::Save::succeeds);
-    ScriptedEditor saving(*f.registry(), bravo.id, CloudBackupEditorSaveStatus::saving, ScriptedEditor::Save::succeeds);
-    ScriptedEditor failed(*f.registry(), charlie.id, CloudBackupEditorSaveStatus::failed, ScriptedEditor::Save::succeeds);
+    ScriptedEditor dirty(*f.registry(), alpha.id, OpenEditorSaveStatus::dirty, ScriptedEditor::Save::succeeds);
+    ScriptedEditor saving(*f.registry(), bravo.id, OpenEditorSaveStatus::saving, ScriptedEditor::Save::succeeds);
+    ScriptedEditor failed(*f.registry(), charlie.id, OpenEditorSaveStatus::failed, ScriptedEditor::Save::succeeds);
     // The shown work saves cleanly, so the palette opens without a recovery dialog.
     const auto paletteBody = [&] { return f.window.findChild<DesktopCommandPaletteBody *>(); };
 
@@ -92,7 +92,7 @@ TEST(DesktopCommandsScreenshotTest, CommandsAndTheBarFollowThemeAndLanguage) {
             ASSERT_TRUE(waitUntil([&] { return !commands->_utilityOpen(); }));
         }
     }
-    dirty.status = saving.status = failed.status = CloudBackupEditorSaveStatus::clean;
+    dirty.status = saving.status = failed.status = OpenEditorSaveStatus::clean;
     ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 

@@ -144,7 +144,7 @@ TEST_F(DesktopFocusReturnTest, TheKeyboardGoesBackToTheTextAfterEachOverlayClose
         expected += QStringLiteral("ab c");
         EXPECT_EQ(editor()->toPlainText(), expected);
         // Saved before the next overlay, whose flush would otherwise wait on this save.
-        ASSERT_TRUE(waitUntil([&] { return f.registry()->saveStatus(work.id) == CloudBackupEditorSaveStatus::clean; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return f.registry()->saveStatus(work.id) == OpenEditorSaveStatus::clean; }, 5000));
         f.shell()->writingModes()->exitImmersive();
         settle();
     }

@@ -11,7 +11,7 @@
 #include "features/library/presentation/library_home_stats_section.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/stats_app_module.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/data/user_checkin_repository.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "app/platform/platform_profile.h"

@@ -83,7 +83,7 @@ TEST(DesktopReaderPreviewTest, APressDuringASaveStillOpensOnePreview) {
     ASSERT_TRUE(f.waitForLocation(location));
     QToolButton *read = f.shell()->bar()->actionButton(QStringLiteral("desktop-top-read"));
     ASSERT_TRUE(waitUntil([&] { return read->isVisible() && read->isEnabled(); }, 5000));
-    ScriptedEditor editor(*f.registry(), work.id, CloudBackupEditorSaveStatus::dirty, ScriptedEditor::Save::hangs);
+    ScriptedEditor editor(*f.registry(), work.id, OpenEditorSaveStatus::dirty, ScriptedEditor::Save::hangs);
     const std::shared_ptr<std::optional<bool>> running = startDetached(f.shell()->_flushCurrentWork());
     ASSERT_TRUE(waitUntil([&] { return editor.flushes == 1; }, 5000));
     QTest::mouseClick(read, Qt::LeftButton);

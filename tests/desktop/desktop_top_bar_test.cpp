@@ -4,7 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "features/library/data/writing_session_store.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "shared/domain/app_exception.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
@@ -27,11 +27,11 @@ TEST(DesktopTopBarTest, TabsShowTheirLabelAndSaveState) {
     struct Row {
         const char *locale;
         QString title;
-        CloudBackupEditorSaveStatus status;
+        OpenEditorSaveStatus status;
         QString label;
         std::optional<QString> tooltip; // none: no marker
     };
-    using S = CloudBackupEditorSaveStatus;
+    using S = OpenEditorSaveStatus;
     const std::vector<Row> rows = {
         {"en", QStringLiteral("The Salt Road"), S::clean, QStringLiteral("The Salt Road"), std::nullopt},
         {"en", QString(), S::dirty, QStringLiteral("Work"), QStringLiteral("Unsaved changes")},

@@ -61,7 +61,7 @@ TEST(DesktopWorkspaceScreenshotTest, TheWorkspaceFollowsTheThemeAndTheLanguage) 
             EXPECT_EQ(shell->bar()->homeTab()->text(), language == QLatin1String("en") ? QStringLiteral("Home") : QStringLiteral("首页"));
             test::windowWithSheets(f.window, QStringLiteral("workspace-two-works-") + suffix);
 
-            ScriptedEditor failing(*f.registry(), alpha.id, CloudBackupEditorSaveStatus::dirty, ScriptedEditor::Save::fails);
+            ScriptedEditor failing(*f.registry(), alpha.id, OpenEditorSaveStatus::dirty, ScriptedEditor::Save::fails);
             bool left = false;
             detachTask([](DesktopWorkspaceShell *shell, bool *left) -> QCoro::Task<> {
                 co_await shell->_navigateAway(QStringLiteral("/home"));
@@ -74,7 +74,7 @@ TEST(DesktopWorkspaceScreenshotTest, TheWorkspaceFollowsTheThemeAndTheLanguage) 
             test::windowWithSheets(f.window, QStringLiteral("workspace-recovery-") + suffix);
             f.window.findChild<QPushButton *>(QStringLiteral("desktop-save-recovery-stay"))->click();
             ASSERT_TRUE(waitUntil([&] { return left; }));
-            failing.status = CloudBackupEditorSaveStatus::clean;
+            failing.status = OpenEditorSaveStatus::clean;
             blockingWait(shell->_closeWork(alpha.id));
             blockingWait(shell->_closeWork(bravo.id));
         }

@@ -38,8 +38,8 @@ using namespace inkvale::test;
 namespace {
 
 using Save = ScriptedEditor::Save;
-constexpr auto dirty = CloudBackupEditorSaveStatus::dirty;
-constexpr auto clean = CloudBackupEditorSaveStatus::clean;
+constexpr auto dirty = OpenEditorSaveStatus::dirty;
+constexpr auto clean = OpenEditorSaveStatus::clean;
 
 QWidget *recoveryDialog(QWidget &window) {
     auto *dialog = window.findChild<QWidget *>(QStringLiteral("desktop-save-recovery-dialog"));
@@ -257,7 +257,7 @@ TEST_F(DesktopWorkspaceShellTest, TheRecoveryDialogDecidesBetweenStayingAndCopyi
     const QString copyFailed = QStringLiteral("Clipboard copy failed. The chapter remains open.");
     const struct {
         const char *name;
-        CloudBackupEditorSaveStatus status;
+        OpenEditorSaveStatus status;
         Save save;
         std::optional<QString> draft;
         bool clipboardRefuses;
@@ -270,11 +270,11 @@ TEST_F(DesktopWorkspaceShellTest, TheRecoveryDialogDecidesBetweenStayingAndCopyi
     } rows[] = {
         {"clean is not flushed", clean, Save::fails, draft, false, nullptr, false, true, 0, std::nullopt, {}},
         {"saves in time", dirty, Save::succeeds, draft, false, nullptr, false, true, 1, std::nullopt, {}},
-        {"failed status that saves", CloudBackupEditorSaveStatus::failed, Save::succeeds, draft, false, nullptr, false, true, 1, std::nullopt, {}},
+        {"failed status that saves", OpenEditorSaveStatus::failed, Save::succeeds, draft, false, nullptr, false, true, 1, std::nullopt, {}},
         {"fails, copy", dirty, Save::fails, draft, false, "desktop-save-recovery-copy-leave", true, true, 1, draft, copied},
         {"fails, stay", dirty, Save::fails, draft, false, "desktop-save-recovery-stay", true, false, 1, std::nullopt, {}},
         {"hangs, blank draft", dirty, Save::hangs, QStringLiteral(" \n "), false, "desktop-save-recovery-stay", false, false, 1, std::nullopt, {}},
-        {"hangs, no draft", CloudBackupEditorSaveStatus::saving, Save::hangs, std::nullopt, false, "desktop-save-recovery-stay", false, false, 1, std::nullopt, {}},
+        {"hangs, no draft", OpenEditorSaveStatus::saving, Save::hangs, std::nullopt, false, "desktop-save-recovery-stay", false, false, 1, std::nullopt, {}},
         {"clipboard refuses", dirty, Save::fails, draft, true, "desktop-save-recovery-copy-leave", true, false, 1, std::nullopt, copyFailed},
     };
     int n = 0;

@@ -17,15 +17,15 @@
 
 namespace inkvale::test {
 
-ScriptedEditor::ScriptedEditor(CloudBackupEditorRegistry &registry, QString workId, CloudBackupEditorSaveStatus status,
+ScriptedEditor::ScriptedEditor(OpenEditorRegistry &registry, QString workId, OpenEditorSaveStatus status,
                                Save save, std::optional<QString> draft)
     : status(status), save(save), draft(std::move(draft)), _registry(registry), _workId(workId) {
     const QPointer<ScriptedEditor> self(this);
     _token = registry.registerEditor(
         workId, [self] { return self->_flush(); },
-        [self] { return self && self->status != CloudBackupEditorSaveStatus::clean; },
+        [self] { return self && self->status != OpenEditorSaveStatus::clean; },
         [self] { return self ? self->draft : std::nullopt; },
-        [self] { return self ? self->status : CloudBackupEditorSaveStatus::clean; });
+        [self] { return self ? self->status : OpenEditorSaveStatus::clean; });
 }
 
 QCoro::Task<> ScriptedEditor::_flush() {
@@ -34,7 +34,7 @@ QCoro::Task<> ScriptedEditor::_flush() {
     if (save == Save::hangs) co_await qCoro(this, &ScriptedEditor::released);
     if (!self) co_return;
     if (save == Save::fails) throw std::runtime_error("disk full");
-    status = CloudBackupEditorSaveStatus::clean;
+    status = OpenEditorSaveStatus::clean;
 }
 
 DesktopWorkspaceFixture::DesktopWorkspaceFixture(QList<std::shared_ptr<AppModule>> extraModules) {
@@ -64,8 +64,8 @@ std::shared_ptr<StoryWorkspaceRepository> DesktopWorkspaceFixture::repository() 
     return runtime->services().get<StoryWorkspaceRepository>();
 }
 
-std::shared_ptr<CloudBackupEditorRegistry> DesktopWorkspaceFixture::registry() const {
-    return runtime->services().get<CloudBackupEditorRegistry>();
+std::shared_ptr<OpenEditorRegistry> DesktopWorkspaceFixture::registry() const {
+    return runtime->services().get<OpenEditorRegistry>();
 }
 
 PlumetWork DesktopWorkspaceFixture::makeWork(const QString &title,

@@ -2,7 +2,7 @@
 
 #include "app/modular/app_registry.h"
 #include "app/shell/app_clipboard_service.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
 #include "shared_kit_test_support.h"
@@ -28,11 +28,11 @@ class ScriptedEditor : public QObject {
 public:
     enum class Save { succeeds, fails, hangs };
 
-    ScriptedEditor(CloudBackupEditorRegistry &registry, QString workId, CloudBackupEditorSaveStatus status, Save save,
+    ScriptedEditor(OpenEditorRegistry &registry, QString workId, OpenEditorSaveStatus status, Save save,
                    std::optional<QString> draft = QStringLiteral("# Draft\n\nUnsaved words."));
     ~ScriptedEditor() override { _registry.unregister(_workId, _token); }
 
-    CloudBackupEditorSaveStatus status;
+    OpenEditorSaveStatus status;
     Save save;
     std::optional<QString> draft;
     int flushes = 0;
@@ -49,9 +49,9 @@ signals:
 private:
     QCoro::Task<> _flush();
 
-    CloudBackupEditorRegistry &_registry;
+    OpenEditorRegistry &_registry;
     QString _workId;
-    CloudBackupEditorRegistry::Token _token;
+    OpenEditorRegistry::Token _token;
 };
 
 // A clipboard in memory; a refusing one keeps nothing.
@@ -77,7 +77,7 @@ public:
     DesktopWorkspaceShell *shell() const;
     QString location() const;
     std::shared_ptr<StoryWorkspaceRepository> repository() const;
-    std::shared_ptr<CloudBackupEditorRegistry> registry() const;
+    std::shared_ptr<OpenEditorRegistry> registry() const;
 
     PlumetWork makeWork(const QString &title, const QList<std::pair<QString, PlumetChapterKind>> &chapters = {});
     QString chapterId(const QString &workId, int index);

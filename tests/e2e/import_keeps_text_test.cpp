@@ -7,7 +7,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/domain/node_path.h"
 #include "features/editor/presentation/block_editor_view.h"
@@ -152,7 +152,7 @@ TEST(ImportKeepsTextTest, PlaceholderLinesCellImagesAndPageBreaksComeThroughAnIm
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
     // Read again from the file, as after a change behind the editor.
     const QPointer<ChapterEditorContent> imported(content);
-    auto editors = window->engine()->rootView()->runtime()->services().get<CloudBackupEditorRegistry>();
+    auto editors = window->engine()->rootView()->runtime()->services().get<OpenEditorRegistry>();
     editors->reloadChapter(workId, chapterId);
     ASSERT_TRUE(test::waitUntil([&] {
         ChapterEditorContent *reloaded = page->content();

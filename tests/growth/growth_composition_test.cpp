@@ -11,14 +11,14 @@
 #include "features/growth/data/growth_repository.h"
 #include "features/growth/growth_app_module.h"
 #include "features/growth/presentation/growth_landing_page.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/user_app_module.h"
 #include "features/wallet/data/cash_repository.h"
 #include "features/wallet/data/wallet_repository.h"
 #include "features/wallet/wallet_app_module.h"
 
 #include "data/database/app_database.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 
 #include "growth_app_fixture.h"
 #include "test_support.h"
@@ -121,7 +121,7 @@ TEST(GrowthCompositionTest, TheWholeApplicationComposesGuardsAndDisposesInOrder)
               "[cloud_backup] CloudBackupCoordinator disposed\n"
               "[cloud_backup] InkvaleCloudBackupRepository disposed\n"
               "[cloud_backup] WritingHandoffRepository disposed\n"
-              "[cloud_backup] CloudBackupEditorRegistry disposed");
+              "[cloud_backup] OpenEditorRegistry disposed");
     AppDiagnostics::resetForTesting();
 }
 
@@ -150,7 +150,7 @@ TEST(GrowthCompositionTest, WithoutADatabaseAndOnIOS) {
     AppServiceRegistry &services = runtime->services();
     EXPECT_FALSE(services.contains<AppDatabase>());
     EXPECT_FALSE(services.contains<CloudBackupCoordinator>());
-    EXPECT_FALSE(services.contains<CloudBackupEditorRegistry>());
+    EXPECT_FALSE(services.contains<OpenEditorRegistry>());
     EXPECT_FALSE(hasRoute(*runtime->router(), "cloud-space"));
     EXPECT_FALSE(hasRoute(*runtime->router(), "writing-handoff-wait"));
     EXPECT_FALSE(sectionIds(registry, services).contains(QStringLiteral("cloud_backup")));

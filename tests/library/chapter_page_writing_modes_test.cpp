@@ -1,7 +1,7 @@
 #include "app/desktop/desktop_writing_mode_scope.h"
 #include "app/platform/app_tasks.h"
 #include "chapter_content_fixture.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/novel_block_renderer.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
@@ -31,7 +31,7 @@ TEST(ChapterPageWritingModes, ThePageFollowsTheWorkspaceModes) {
     arguments.repository = f.workspace;
     arguments.workId = f.work.id;
     arguments.chapterId = id;
-    arguments.cloudBackupEditorRegistry = std::make_shared<CloudBackupEditorRegistry>();
+    arguments.openEditorRegistry = std::make_shared<OpenEditorRegistry>();
     arguments.isDesktop = true;
     auto *page = new LibraryChapterEditorPage(arguments, f.repository, f.clock);
     DesktopWritingModeScope scope(&modes, page);
@@ -78,7 +78,7 @@ TEST(ChapterPageWritingModes, TheShownPageHandsTheRailItsMoreActions) {
     arguments.repository = f.workspace;
     arguments.workId = f.work.id;
     arguments.chapterId = id;
-    arguments.cloudBackupEditorRegistry = std::make_shared<CloudBackupEditorRegistry>();
+    arguments.openEditorRegistry = std::make_shared<OpenEditorRegistry>();
     arguments.isDesktop = true;
     auto *page = new LibraryChapterEditorPage(arguments, f.repository, f.clock);
     DesktopWritingModeScope scope(&modes, page);

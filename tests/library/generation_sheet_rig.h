@@ -9,7 +9,7 @@
 
 #include "app/shell/app_sheet.h"
 #include "features/ai/data/ai_prompt_config_store.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "l10n/localization_runtime.h"
 
@@ -60,7 +60,7 @@ public:
         arguments.workId = fixture.work.id;
         arguments.chapterId = chapterId;
         arguments.isDesktop = true;
-        arguments.cloudBackupEditorRegistry = editors;
+        arguments.openEditorRegistry = editors;
         arguments.aiSheetServices = [this] { return services(); };
         page = std::make_unique<LibraryChapterEditorPage>(arguments, fixture.repository, fixture.clock);
         page->resize(1100, 900);
@@ -92,7 +92,7 @@ public:
     LocaleScope locale{QStringLiteral("en")};
     ChapterContentFixture fixture;
     FakeBackEnd backEnd;
-    std::shared_ptr<CloudBackupEditorRegistry> editors = std::make_shared<CloudBackupEditorRegistry>();
+    std::shared_ptr<OpenEditorRegistry> editors = std::make_shared<OpenEditorRegistry>();
     std::unique_ptr<LibraryChapterEditorPage> page;
     QString token;
     QString baseUrl;

@@ -12,7 +12,7 @@
 #include "app/shell/app_clipboard_service.h"
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/cloud_backup_app_module.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/library_app_module.h"
@@ -91,7 +91,7 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
             EXPECT_TRUE(services.get<StoryGraphViewRegistry>()->contributionFor(QLatin1String(kind))) << kind;
         }
         EXPECT_FALSE(services.get<StoryGraphViewRegistry>()->contributionFor(QStringLiteral("bond")));
-        const auto editors = services.get<CloudBackupEditorRegistry>();
+        const auto editors = services.get<OpenEditorRegistry>();
         blockingWait(runtime->dispose());
         EXPECT_TRUE(database->isClosed());
         EXPECT_TRUE(editors->isDisposed());
@@ -124,7 +124,7 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
         EXPECT_FALSE(services.contains<AppDatabase>());
         EXPECT_FALSE(services.contains<StoryWorkspaceRepository>());
         EXPECT_FALSE(services.contains<StoryGraphViewRegistry>());
-        EXPECT_FALSE(services.contains<CloudBackupEditorRegistry>());
+        EXPECT_FALSE(services.contains<OpenEditorRegistry>());
         blockingWait(runtime->dispose());
     }
 }
@@ -293,7 +293,7 @@ TEST_F(LibraryRoutesTest, TheChapterRouteReadsItsQueryAsTheEditorTakesIt) {
     // The services: the registered ones, and a fresh in-memory reader state while none is.
     const auto arguments = LibraryChapterRouteArguments::fromRoute(services, state());
     EXPECT_EQ(arguments.repository, services.get<StoryWorkspaceRepository>());
-    EXPECT_EQ(arguments.cloudBackupEditorRegistry, services.get<CloudBackupEditorRegistry>());
+    EXPECT_EQ(arguments.openEditorRegistry, services.get<OpenEditorRegistry>());
     EXPECT_EQ(arguments.clipboardService, services.get<AppClipboardService>());
     EXPECT_EQ(arguments.isDesktop, services.get<PlatformProfile>()->isDesktopPlatform());
     EXPECT_TRUE(std::dynamic_pointer_cast<MemoryReaderLocalStateRepository>(arguments.readerStateRepository));
@@ -309,7 +309,7 @@ TEST_F(LibraryRoutesTest, TheChapterRouteReadsItsQueryAsTheEditorTakesIt) {
     bare.registerSingleton<AppClipboardService>(services.get<AppClipboardService>());
     const auto plain = LibraryChapterRouteArguments::fromRoute(bare, state());
     EXPECT_FALSE(plain.isDesktop);
-    EXPECT_FALSE(plain.cloudBackupEditorRegistry);
+    EXPECT_FALSE(plain.openEditorRegistry);
     AppServiceRegistry empty;
     EXPECT_THROW(LibraryChapterRouteArguments::fromRoute(empty, state()), StateError);
 }

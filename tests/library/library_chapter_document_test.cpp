@@ -1,7 +1,7 @@
 #include "chapter_content_fixture.h"
 #include "shared_kit_test_support.h"
 
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/document_block_decorations.h"
 #include "features/editor/presentation/editor_slash_menu.h"
@@ -34,7 +34,7 @@ struct DocumentChapterPage {
         arguments.repository = fixture.workspace;
         arguments.workId = fixture.work.id;
         arguments.chapterId = chapterId;
-        arguments.cloudBackupEditorRegistry = std::make_shared<CloudBackupEditorRegistry>();
+        arguments.openEditorRegistry = std::make_shared<OpenEditorRegistry>();
         arguments.isDesktop = true;
         page = std::make_unique<LibraryChapterEditorPage>(arguments, fixture.repository, fixture.clock);
         page->resize(900, 700);

@@ -2,7 +2,7 @@
 #include "shared_kit_test_support.h"
 
 #include "app/platform/app_tasks.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/editor_find_replace_bar.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
@@ -27,13 +27,13 @@ using namespace inkvale::test;
 
 namespace {
 
-using Status = CloudBackupEditorSaveStatus;
+using Status = OpenEditorSaveStatus;
 
 // A page over the fixture's real database and chapter files, its registry and clock.
 struct PageRig {
     explicit PageRig(ChapterContentFixture &fixture, const QString &chapterId, const QString &workId = {})
         : fixture(fixture) {
-        QObject::connect(registry.get(), &CloudBackupEditorRegistry::changes, registry.get(), [this] { ++events; });
+        QObject::connect(registry.get(), &OpenEditorRegistry::changes, registry.get(), [this] { ++events; });
         page = std::make_unique<LibraryChapterEditorPage>(arguments(chapterId, workId), fixture.repository,
                                                           fixture.clock);
         page->resize(900, 640);
@@ -43,7 +43,7 @@ struct PageRig {
         arguments.repository = fixture.workspace;
         arguments.workId = workId.isEmpty() ? fixture.work.id : workId;
         arguments.chapterId = chapterId;
-        arguments.cloudBackupEditorRegistry = registry;
+        arguments.openEditorRegistry = registry;
         arguments.isDesktop = true;
         return arguments;
     }
@@ -54,7 +54,7 @@ struct PageRig {
     QString workId() const { return page->arguments().workId; }
 
     ChapterContentFixture &fixture;
-    std::shared_ptr<CloudBackupEditorRegistry> registry = std::make_shared<CloudBackupEditorRegistry>();
+    std::shared_ptr<OpenEditorRegistry> registry = std::make_shared<OpenEditorRegistry>();
     int events = 0;
     std::unique_ptr<LibraryChapterEditorPage> page;
 };
@@ -322,10 +322,10 @@ TEST(LibraryChapterEditorPage, ARestoreShowsOnlyProgressAndThenTheRestoredChapte
     const LocaleScope locale(QStringLiteral("en"));
     ChapterContentFixture fixture;
     const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
-    auto registry = std::make_shared<CloudBackupEditorRegistry>();
+    auto registry = std::make_shared<OpenEditorRegistry>();
     const ContentGate gate = makeContentGate();
     bool restored = false;
-    CloudBackupEditorRegistry::RestoreAction action = [&]() -> QCoro::Task<> {
+    OpenEditorRegistry::RestoreAction action = [&]() -> QCoro::Task<> {
         co_await waitContentGate(gate);
         co_await fixture.story->saveChapterMarkdown(chapterId, QStringLiteral("Restored."));
         restored = true;
@@ -336,7 +336,7 @@ TEST(LibraryChapterEditorPage, ARestoreShowsOnlyProgressAndThenTheRestoredChapte
     arguments.repository = fixture.workspace;
     arguments.workId = fixture.work.id;
     arguments.chapterId = chapterId;
-    arguments.cloudBackupEditorRegistry = registry;
+    arguments.openEditorRegistry = registry;
     LibraryChapterEditorPage page(arguments, fixture.repository, fixture.clock);
     EXPECT_EQ(page.bodyState(), LibraryChapterEditorPage::BodyState::restoring);
     QTest::qWait(50);

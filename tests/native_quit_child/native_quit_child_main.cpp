@@ -14,7 +14,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
 #include "app/platform/runtime_environment.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/cloud_backup_app_module.h"
 #include "features/library/library_app_module.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -97,11 +97,11 @@ int main(int argc, char **argv) {
 
     // The editor: dirty until its slow save has written the text.
     const auto dirty = std::make_shared<bool>(true);
-    const auto registryService = runtime->services().get<CloudBackupEditorRegistry>();
+    const auto registryService = runtime->services().get<OpenEditorRegistry>();
     registryService->registerEditor(
         work.id, [repository, chapterId = chapter.id, text, dirty] { return saveSlowly(repository, chapterId, text, dirty); },
         [dirty] { return *dirty; }, [text]() -> std::optional<QString> { return text; },
-        [dirty] { return *dirty ? CloudBackupEditorSaveStatus::dirty : CloudBackupEditorSaveStatus::clean; });
+        [dirty] { return *dirty ? OpenEditorSaveStatus::dirty : OpenEditorSaveStatus::clean; });
 
     std::printf("ready\n");
     std::fflush(stdout);

@@ -2,7 +2,7 @@
 
 #include "app/shell/app_url_launcher.h"
 #include "fake_back_end.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 
 #include <QLocale>

@@ -18,7 +18,7 @@
 #include "features/stats/presentation/stats_page.h"
 #include "features/stats/presentation/stats_trend_chart.h"
 #include "features/stats/stats_app_module.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/data/user_checkin_repository.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "l10n/localization_runtime.h"

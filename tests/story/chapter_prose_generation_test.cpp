@@ -6,7 +6,7 @@
 #include "fake_back_end.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/chapter_prose_generation_coordinator.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 
 #include <QTest>
 
@@ -109,7 +109,7 @@ protected:
     }
 
     ChapterProseGenerationCoordinator coordinator(ChapterProseDraftRunner *draftRunner,
-                                                  std::shared_ptr<CloudBackupEditorQuiescence> editors = nullptr,
+                                                  std::shared_ptr<OpenEditorQuiescence> editors = nullptr,
                                                   bool realContext = false) {
         ChapterProseGenerationCoordinator::Dependencies deps;
         deps.repository = fx.repository;
@@ -285,7 +285,7 @@ TEST_F(ChapterProseGenerationTest, ApplyWritesOnlyOverTheBodyItWasPreparedFrom) 
 
 TEST_F(ChapterProseGenerationTest, AnOpenEditorsUnsavedWordsAreNeverOverwritten) {
     const QString id = addChapter(QString(60, u'要'), QStringLiteral("旧的正文"));
-    auto editors = std::make_shared<CloudBackupEditorRegistry>();
+    auto editors = std::make_shared<OpenEditorRegistry>();
     QString unsaved = QStringLiteral("编辑器里还没保存的字");
     const auto registration = editors->registerEditor(
         work.id,
@@ -294,7 +294,7 @@ TEST_F(ChapterProseGenerationTest, AnOpenEditorsUnsavedWordsAreNeverOverwritten)
             unsaved.clear();
         },
         [&unsaved] { return !unsaved.isEmpty(); }, [] { return std::optional<QString>(); },
-        [] { return CloudBackupEditorSaveStatus::clean; });
+        [] { return OpenEditorSaveStatus::clean; });
     auto prose = coordinator(nullptr, editors);
     const ChapterProseGenerationDraft draft = blockingWait(prose.prepare(id, work.id));
 

@@ -6,7 +6,7 @@
 #include "features/library/presentation/library_ai_workbench.h"
 #include "features/library/presentation/library_events_page.h"
 #include "features/library/presentation/library_graph_health_tab.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
 

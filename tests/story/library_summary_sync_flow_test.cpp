@@ -8,7 +8,7 @@
 #include "fake_back_end.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
-#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/chat_message.h"
 #include "features/ai/presentation/ai_sheet_services.h"
 #include "features/library/presentation/library_graph_page.h"
 #include "features/library/presentation/library_summary_sync_runner.h"

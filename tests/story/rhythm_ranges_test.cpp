@@ -5,7 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graphs_table.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/rhythm_chapter_range_policy.h"
 

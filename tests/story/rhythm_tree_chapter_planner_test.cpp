@@ -9,7 +9,7 @@
 #include "features/ai/presentation/ai_sheet_services.h"
 #include "features/library/presentation/library_graph_page.h"
 #include "features/library/presentation/rhythm_tree_chapter_planner_drawer.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"

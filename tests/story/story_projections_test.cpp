@@ -8,7 +8,7 @@
 #include "data/database/story_projections_table.h"
 #include "data/database/story_suggestions_table.h"
 #include "data/database/story_works_table.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_suggestion_draft.h"
 

@@ -1,6 +1,6 @@
 #include "story_suggestion_test_support.h"
 
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/story/domain/story_content_hash.h"
 
 #include "data/database/story_chapter_cards_table.h"
@@ -351,7 +351,7 @@ TEST_F(SuggestionLifecycleTest, RolledBackApplyPutsTheBodyFileBack) {
 }
 
 TEST_F(SuggestionLifecycleTest, OpenEditorsAreFlushedBeforeAPatchAndReloadedAfter) {
-    auto registry = std::make_shared<CloudBackupEditorRegistry>();
+    auto registry = std::make_shared<OpenEditorRegistry>();
     repo->editorRegistry = registry;
     QStringList events;
     bool flushFails = false;
@@ -363,7 +363,7 @@ TEST_F(SuggestionLifecycleTest, OpenEditorsAreFlushedBeforeAPatchAndReloadedAfte
     const auto register_ = [&](const QString &name, bool reloadThrows) {
         return registry->registerEditor(
             work.id, flush, [] { return false; }, [] { return std::optional<QString>(); },
-            [] { return CloudBackupEditorSaveStatus::clean; },
+            [] { return OpenEditorSaveStatus::clean; },
             [&events, name, reloadThrows](const QString &chapterId) {
                 events << name + QStringLiteral(" reload ") + chapterId;
                 if (reloadThrows) throw StateError(QStringLiteral("gone"));

@@ -2,7 +2,7 @@
 #include "story_suggestion_test_support.h"
 
 #include "data/database/story_blocks_table.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/chapter_fact_snapshot.h"
 

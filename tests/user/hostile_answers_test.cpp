@@ -2,14 +2,16 @@
 #include "features/ai/data/ai_exceptions.h"
 #include "features/ai/data/backend_ai_service.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
+#include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/invite/data/inkvale_invite_repository.h"
 #include "features/invite/domain/invite_session.h"
 #include "features/notifications/data/notification_repository.h"
+#include "features/social_core/data/plain_api_client.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
 #include "features/user/data/user_checkin_repository.h"
 #include "session_fixture.h"
-#include "shared/data/capped_reply_body.h"
+#include "shared/data/http_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,8 @@ protected:
     InkvaleInviteRepository invites{std::make_shared<FixedInviteBase>(backEnd.baseUrl()), clock};
     NotificationRepository push{config, session, clock};
     InkvaleCloudBackupRepository cloud{config, session, clock};
+    WritingHandoffRepository handoff{config, session, QStringLiteral("inkvale.app"), clock};
+    PlainApiClient plain{clock};
     std::unique_ptr<BackendAiService> ai = std::make_unique<BackendAiService>(
         backEnd.baseUrl(), [this]() -> QCoro::Task<std::optional<QString>> { co_return jwt(); });
     // Cover images are read under a cap of their own; here it is the back end's, so the same
@@ -187,6 +191,10 @@ TEST_F(HostileAnswersTest, AnswersPastTheSizeCapAreAbortedWhileTheyArrive) {
         {"push status", "GET", "/push/status", [&] { return outcome(push.loadBackendStatus()); }},
         {"cloud backups", "GET", "/inkvale/cloud-backups", [&] { return outcome(cloud.listWorks()); },
          QStringLiteral("cloud_backup_response_invalid")},
+        {"writing hand-off", "GET", "/inkvale/writing-handoff/t1", [&] { return outcome(handoff.inspect(QStringLiteral("t1"))); },
+         QStringLiteral("writing_handoff_invalid_response")},
+        {"plain client", "GET", "/x",
+         [&] { return outcome(plain.send(QByteArrayLiteral("GET"), QUrl(backEnd.baseUrl() + QStringLiteral("/x")))); }},
         {"cover image", "POST", test::fakeai::generatePath, [&] { return generateCover(); },
          AiClientCodes::responseTooLarge},
         {"cover image task", "GET", test::fakeai::taskPath(QStringLiteral("op-7")), [&] { return fetchCover(); },

@@ -10,7 +10,7 @@
 #include "features/storage_remote/data/inkvale_upload_repository.h"
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/data/user_backend_environment_store.h"
 #include "features/user/data/user_identity_snapshot_store.h"
 #include "features/user/data/user_token_store.h"

@@ -10,7 +10,7 @@
 #include "app/shell/shell_services.h"
 #include "features/message/domain/message_item.h"
 #include "features/message/domain/message_route_resolver.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/wallet/data/cash_repository.h"
 #include "features/wallet/data/wallet_repository.h"

@@ -4,7 +4,7 @@
 #include "app/navigation/app_route_page.h"
 #include "app/platform/app_tasks.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/wallet/presentation/credit_ledger_page.h"
 #include "features/wallet/presentation/wallet_page.h"

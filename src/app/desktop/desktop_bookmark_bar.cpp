@@ -137,29 +137,29 @@ void DesktopBookmarkTab::setActive(bool active) {
     update();
 }
 
-void DesktopBookmarkTab::setSaveStatus(CloudBackupEditorSaveStatus status) {
+void DesktopBookmarkTab::setSaveStatus(OpenEditorSaveStatus status) {
     _status = status;
     QString tip;
     switch (status) {
-    case CloudBackupEditorSaveStatus::clean:
+    case OpenEditorSaveStatus::clean:
         break;
-    case CloudBackupEditorSaveStatus::dirty:
+    case OpenEditorSaveStatus::dirty:
         tip = appText(QStringLiteral("desktopUnsavedChanges"));
         break;
-    case CloudBackupEditorSaveStatus::saving:
+    case OpenEditorSaveStatus::saving:
         tip = appText(QStringLiteral("desktopSaving"));
         break;
-    case CloudBackupEditorSaveStatus::failed:
+    case OpenEditorSaveStatus::failed:
         tip = appText(QStringLiteral("desktopSaveFailed"));
         break;
     }
-    const bool shown = status != CloudBackupEditorSaveStatus::clean;
+    const bool shown = status != OpenEditorSaveStatus::clean;
     _marker->setVisible(shown);
     _marker->setToolTip(tip);
     _marker->setAccessibleName(tip);
     _marker->setProperty("saveStatus", shown ? int(status) : QVariant());
     // The ring turns only while the work is being saved.
-    if (status == CloudBackupEditorSaveStatus::saving) {
+    if (status == OpenEditorSaveStatus::saving) {
         if (!_spin) {
             _spin = new QVariantAnimation(this);
             _spin->setStartValue(0);
@@ -181,7 +181,7 @@ void DesktopBookmarkTab::setSaveStatus(CloudBackupEditorSaveStatus status) {
 }
 
 void DesktopBookmarkTab::_paintMarker() {
-    if (_status == CloudBackupEditorSaveStatus::clean) return;
+    if (_status == OpenEditorSaveStatus::clean) return;
     const SharedSchemeColors colors = SharedSchemeColors::current();
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     constexpr int side = 14;
@@ -191,12 +191,12 @@ void DesktopBookmarkTab::_paintMarker() {
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(side / 2.0, side / 2.0);
-    if (_status == CloudBackupEditorSaveStatus::dirty) {
+    if (_status == OpenEditorSaveStatus::dirty) {
         const QColor tertiary = scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
         painter.setPen(Qt::NoPen);
         painter.setBrush(tertiary.isValid() ? tertiary : colors.onSurfaceVariant);
         painter.drawEllipse(centre, 3, 3);
-    } else if (_status == CloudBackupEditorSaveStatus::saving) {
+    } else if (_status == OpenEditorSaveStatus::saving) {
         QPen pen(colors.primary, 1.6);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
@@ -478,7 +478,7 @@ void DesktopBookmarkBar::_apply() {
         }
         widget->setLabel(workLabel(tab.title));
         widget->setActive(_state.activeWorkId == tab.workId);
-        widget->setSaveStatus(_state.saveStatuses.value(tab.workId, CloudBackupEditorSaveStatus::clean));
+        widget->setSaveStatus(_state.saveStatuses.value(tab.workId, OpenEditorSaveStatus::clean));
         if (QToolButton *close = widget->closeButton()) {
             const QColor color = colors.onSurfaceVariant;
             _setIcon(close, QStringLiteral("close"), color, [&] { return sharedLineIcon(QStringLiteral("close"), color, 14); });

@@ -2,7 +2,7 @@
 
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_utility_panel.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -24,7 +24,7 @@ namespace inkvale {
 // editors' save states or window.
 struct DesktopBookmarkBarState {
     QList<DesktopWorkTab> tabs;
-    QHash<QString, CloudBackupEditorSaveStatus> saveStatuses; // clean when missing
+    QHash<QString, OpenEditorSaveStatus> saveStatuses; // clean when missing
     std::optional<QString> activeWorkId;
     bool homeActive = false;
     bool windowFullScreen = false; // maximised or full screen: the caption button restores
@@ -47,9 +47,9 @@ public:
     QString id() const { return _id; }
     void setLabel(const QString &label);
     void setActive(bool active);
-    void setSaveStatus(CloudBackupEditorSaveStatus status);
+    void setSaveStatus(OpenEditorSaveStatus status);
     bool isActive() const { return _active; }
-    CloudBackupEditorSaveStatus saveStatus() const { return _status; }
+    OpenEditorSaveStatus saveStatus() const { return _status; }
     QToolButton *closeButton() const { return _close; }
     QLabel *saveMarker() const { return _marker; }
     // The saving ring's turn, in degrees.
@@ -74,7 +74,7 @@ private:
     int _turn = 0;
     QVariantAnimation *_spin = nullptr;
     bool _active = false;
-    CloudBackupEditorSaveStatus _status = CloudBackupEditorSaveStatus::clean;
+    OpenEditorSaveStatus _status = OpenEditorSaveStatus::clean;
     QToolButton *_close = nullptr;
     QLabel *_marker = nullptr;
 };

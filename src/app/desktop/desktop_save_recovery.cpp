@@ -6,7 +6,7 @@
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -33,7 +33,7 @@ QPushButton *recoveryButton(const QString &key, const QString &text, QWidget *pa
     return button;
 }
 
-QCoro::Task<bool> waitInTime(std::shared_ptr<CloudBackupEditorRegistry> registry, QString workId) {
+QCoro::Task<bool> waitInTime(std::shared_ptr<OpenEditorRegistry> registry, QString workId) {
     try {
         co_await withTimeout(registry->waitForQuiescence(workId), DesktopSaveRecovery::flushLimit());
         co_return true;
@@ -109,10 +109,10 @@ QCoro::Task<bool> showDesktopSaveRecoveryDialog(QWidget *context, bool hasDraft)
     co_return result && result->toBool();
 }
 
-QCoro::Task<bool> flushDesktopEditorOrRecover(QWidget *context, std::shared_ptr<CloudBackupEditorRegistry> registry,
+QCoro::Task<bool> flushDesktopEditorOrRecover(QWidget *context, std::shared_ptr<OpenEditorRegistry> registry,
                                               QString workId, std::shared_ptr<AppClipboardService> clipboard,
                                               std::function<QCoro::Task<>(QString)> keepDraft) {
-    if (!registry || workId.isEmpty() || registry->saveStatus(workId) == CloudBackupEditorSaveStatus::clean) {
+    if (!registry || workId.isEmpty() || registry->saveStatus(workId) == OpenEditorSaveStatus::clean) {
         co_return true;
     }
     const QPointer<QWidget> owner(context);

@@ -14,7 +14,7 @@ class QWidget;
 namespace inkvale {
 
 class AppClipboardService;
-class CloudBackupEditorRegistry;
+class OpenEditorRegistry;
 
 // How long a move away from a work waits for its editors to save before the author is asked.
 class DesktopSaveRecovery {
@@ -35,7 +35,7 @@ QCoro::Task<bool> showDesktopSaveRecoveryDialog(QWidget *context, bool hasDraft)
 // the system clipboard is used. `keepDraft`, when given, also receives the draft the author
 // chose to copy (its failures are ignored): on the way out of the process the clipboard may
 // empty with it.
-QCoro::Task<bool> flushDesktopEditorOrRecover(QWidget *context, std::shared_ptr<CloudBackupEditorRegistry> registry,
+QCoro::Task<bool> flushDesktopEditorOrRecover(QWidget *context, std::shared_ptr<OpenEditorRegistry> registry,
                                               QString workId,
                                               std::shared_ptr<AppClipboardService> clipboard = nullptr,
                                               std::function<QCoro::Task<>(QString)> keepDraft = {});

@@ -27,7 +27,7 @@ class AiPanelLauncher;
 class AppClipboardService;
 class AppPreferences;
 class AppSettingsNotifier;
-class CloudBackupEditorRegistry;
+class OpenEditorRegistry;
 class DesktopWritingModeController;
 class CharacterAvatarRepository;
 class StoryGraphViewRegistry;
@@ -44,7 +44,7 @@ struct DesktopWorkWorkspaceFrameConfig {
     // Goes to a location in the application's router.
     std::function<void(const QString &)> onNavigate;
     QPointer<DesktopWritingModeController> writingModes;
-    std::shared_ptr<CloudBackupEditorRegistry> editorRegistry;
+    std::shared_ptr<OpenEditorRegistry> editorRegistry;
     std::shared_ptr<StoryGraphViewRegistry> graphViewRegistry;
     std::shared_ptr<AppClipboardService> clipboard;
     // Edits the work's metadata; true when the work changed. Nothing happens without it.

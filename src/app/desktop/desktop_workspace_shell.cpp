@@ -21,7 +21,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/story/data/story_repository.h"
@@ -158,7 +158,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
         connect(_config.workRouteCache.get(), &DesktopWorkRouteCache::changed, this, &DesktopWorkspaceShell::_rebuild);
     }
     if (_config.editorRegistry) {
-        connect(_config.editorRegistry.get(), &CloudBackupEditorRegistry::changes, this, &DesktopWorkspaceShell::_rebuild);
+        connect(_config.editorRegistry.get(), &OpenEditorRegistry::changes, this, &DesktopWorkspaceShell::_rebuild);
     }
     connect(qApp, &QCoreApplication::aboutToQuit, this, &DesktopWorkspaceShell::_logUnsavedAtQuit);
     connectRetranslate(this, [this] { _rebuild(); });
@@ -304,7 +304,7 @@ void DesktopWorkspaceShell::_rebuild() {
     state.tabs = _tabs->tabs();
     for (const DesktopWorkTab &tab : std::as_const(state.tabs)) {
         state.saveStatuses.insert(tab.workId, _config.editorRegistry ? _config.editorRegistry->saveStatus(tab.workId)
-                                                                     : CloudBackupEditorSaveStatus::clean);
+                                                                     : OpenEditorSaveStatus::clean);
     }
     state.activeWorkId = _tabs->activeWorkId();
     state.homeActive = atHome;
@@ -722,7 +722,7 @@ QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditors() {
     // Named: a closure that is a temporary of an awaited expression is destroyed twice by GCC 12.
     std::function<QCoro::Task<bool>()> action = [self]() -> QCoro::Task<bool> {
         if (!self) co_return true;
-        const std::shared_ptr<CloudBackupEditorRegistry> registry = self->_config.editorRegistry;
+        const std::shared_ptr<OpenEditorRegistry> registry = self->_config.editorRegistry;
         const std::shared_ptr<AppClipboardService> clipboard = self->_config.clipboard;
         bool saved = true;
         try {
@@ -771,7 +771,7 @@ bool DesktopWorkspaceShell::_openWorksClean() const {
     if (!_config.editorRegistry) return true;
     for (const DesktopWorkTab &tab : _tabs->tabs()) {
         if (_rescuedAtExit->contains(tab.workId)) continue;
-        if (_config.editorRegistry->saveStatus(tab.workId) != CloudBackupEditorSaveStatus::clean) return false;
+        if (_config.editorRegistry->saveStatus(tab.workId) != OpenEditorSaveStatus::clean) return false;
     }
     return true;
 }
@@ -870,7 +870,7 @@ std::function<QCoro::Task<>(QString)> DesktopWorkspaceShell::_recoveryDraftKeepe
 void DesktopWorkspaceShell::_logUnsavedAtQuit() {
     if (!_config.editorRegistry) return;
     for (const DesktopWorkTab &tab : _tabs->tabs()) {
-        if (_config.editorRegistry->saveStatus(tab.workId) == CloudBackupEditorSaveStatus::clean) continue;
+        if (_config.editorRegistry->saveStatus(tab.workId) == OpenEditorSaveStatus::clean) continue;
         AppDiagnostics::logErrorText(QStringLiteral("quitting with unsaved changes in work %1").arg(tab.workId),
                                      QStringLiteral("DesktopWorkspaceShell"), std::nullopt, source);
     }

@@ -29,7 +29,7 @@ class AiPanelLauncher;
 class AppClipboardService;
 class AppNavigationShell;
 class AppPreferences;
-class CloudBackupEditorRegistry;
+class OpenEditorRegistry;
 class DesktopBookmarkBar;
 class DesktopTabsController;
 struct DesktopWorkTab;
@@ -58,7 +58,7 @@ struct DesktopWorkspaceShellConfig {
     std::function<void(const QString &)> goToLocation;
     AppNavigationShell *navigationShell = nullptr;
     std::shared_ptr<StoryWorkspaceRepository> workspaceRepository; // no home, restore or storing without it
-    std::shared_ptr<CloudBackupEditorRegistry> editorRegistry;     // every flush goes through it
+    std::shared_ptr<OpenEditorRegistry> editorRegistry;     // every flush goes through it
     std::shared_ptr<DesktopWorkRouteCache> workRouteCache;
     std::shared_ptr<UserSessionController> sessionController;
     std::shared_ptr<StoryGraphViewRegistry> graphViewRegistry;

@@ -21,7 +21,7 @@
 #include "features/ai/presentation/ai_panel_launcher.h"
 #include "features/ai/presentation/ai_sheet_services.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
@@ -39,7 +39,7 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/checkin_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
@@ -113,8 +113,8 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
                 return new DesktopBookshelfHome(desktopHomeInputs(repository, services, router, std::move(openWork)));
             };
         }
-        if (_services->contains<CloudBackupEditorRegistry>()) {
-            config.editorRegistry = _services->get<CloudBackupEditorRegistry>();
+        if (_services->contains<OpenEditorRegistry>()) {
+            config.editorRegistry = _services->get<OpenEditorRegistry>();
         }
         if (_services->contains<DesktopWorkRouteCache>()) config.workRouteCache = _services->get<DesktopWorkRouteCache>();
         if (_services->contains<UserSessionController>()) {

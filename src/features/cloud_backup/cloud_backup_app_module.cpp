@@ -6,7 +6,7 @@
 #include "app/shell/app_deep_link_resolver.h"
 #include "data/database/app_database.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/application/cloud_backup_platform_adapter.h"
 #include "features/cloud_backup/application/cloud_backup_runtime.h"
 #include "features/cloud_backup/data/cloud_backup_local_archive_store.h"
@@ -21,7 +21,7 @@
 #include "features/library/application/library_open_work_closer.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -57,13 +57,13 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
     const std::shared_ptr<CloudBackupStateStore> states =
         std::make_shared<BrindleCloudBackupStateStore>(database, AppClock::system());
     registry.registerSingleton<CloudBackupStateStore>(states);
-    const auto editors = std::make_shared<CloudBackupEditorRegistry>();
-    const std::function<QCoro::Task<>(std::shared_ptr<CloudBackupEditorRegistry>)> disposeEditors =
-        [](std::shared_ptr<CloudBackupEditorRegistry> registry) -> QCoro::Task<> {
+    const auto editors = std::make_shared<OpenEditorRegistry>();
+    const std::function<QCoro::Task<>(std::shared_ptr<OpenEditorRegistry>)> disposeEditors =
+        [](std::shared_ptr<OpenEditorRegistry> registry) -> QCoro::Task<> {
         co_await registry->dispose();
-        logCloudBackupDisposed("CloudBackupEditorRegistry");
+        logCloudBackupDisposed("OpenEditorRegistry");
     };
-    registry.registerSingleton<CloudBackupEditorRegistry>(editors, disposeEditors);
+    registry.registerSingleton<OpenEditorRegistry>(editors, disposeEditors);
     // Applied AI suggestions flush and reload the open chapter editors through it.
     workspace->sharedStoryRepository()->editorRegistry = editors;
 

@@ -2,7 +2,7 @@
 
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 
 namespace inkvale {
 

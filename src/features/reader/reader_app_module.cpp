@@ -15,7 +15,7 @@
 #include "features/reader/presentation/reader_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "app/platform/platform_profile.h"
 #include "shared/domain/app_exception.h"

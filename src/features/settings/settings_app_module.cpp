@@ -20,12 +20,12 @@
 #include "features/settings/presentation/app_settings_about_page.h"
 #include "features/settings/presentation/app_settings_page.h"
 #include "features/settings/presentation/settings_data_management_tiles.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/settings/data/data_management_service.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_secure_store.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "l10n/app_localizations.h"
 
@@ -63,8 +63,8 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
         // Open editors save before the tables are read; the registry outlives the service it owns.
         AppServiceRegistry *services = &registry;
         options.flushEditors = [services, database]() -> QCoro::Task<> {
-            if (!services->contains<CloudBackupEditorRegistry>()) co_return;
-            const std::shared_ptr<CloudBackupEditorRegistry> editors = services->get<CloudBackupEditorRegistry>();
+            if (!services->contains<OpenEditorRegistry>()) co_return;
+            const std::shared_ptr<OpenEditorRegistry> editors = services->get<OpenEditorRegistry>();
             const QString sql = QStringLiteral("SELECT id FROM story_works");
             const SqlRows works = co_await database->select(sql);
             for (qsizetype i = 0; i < works.size(); ++i) {

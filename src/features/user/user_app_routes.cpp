@@ -6,7 +6,7 @@
 #include "features/invite/data/invite_repository.h"
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/domain/user_auth_repository.h"
 #include "features/user/presentation/user_backend_debug_page.h"

@@ -4,7 +4,7 @@
 #include "app/platform/platform_profile.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/message/domain/message_route_resolver.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "features/wallet/application/wallet_message_route_resolver.h"

@@ -8,11 +8,9 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QImageReader>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
@@ -25,8 +23,6 @@ namespace {
 constexpr int networkImageCacheKiB = 64 * 1024;
 // Vector pictures are drawn into a raster of at most this side.
 constexpr int networkImageVectorSide = 512;
-
-enum class NetworkImageStop { none, tooLarge, timeout, cancelled, insecureRedirect };
 
 QString networkImageErrorText(QNetworkReply::NetworkError error) {
     switch (error) {
@@ -49,7 +45,7 @@ void NetworkImageCancellation::cancel() {
 }
 
 NetworkImageLoader::NetworkImageLoader(QObject *parent)
-    : QObject(parent), _network(new QNetworkAccessManager(this)), _cache(networkImageCacheKiB) {}
+    : QObject(parent), _cache(networkImageCacheKiB) {}
 
 NetworkImageLoader::~NetworkImageLoader() = default;
 
@@ -88,63 +84,44 @@ QCoro::Task<QByteArray> NetworkImageLoader::fetch(QString address, NetworkImageP
     if (cancellation && cancellation->isCancelled()) {
         throw AppException(QStringLiteral("network_image_cancelled"), QStringLiteral("cancelled"));
     }
-    QNetworkRequest request(*url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(policy.maxRedirects);
-    ++_requestCount;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(_network->get(request),
-                                                                      [](QNetworkReply *r) { r->deleteLater(); });
-    QNetworkReply *raw = reply.get();
-    auto stop = std::make_shared<NetworkImageStop>(NetworkImageStop::none);
-    const auto abortWith = [raw, stop](NetworkImageStop why) {
-        if (*stop == NetworkImageStop::none) *stop = why;
-        raw->abort();
+    HttpExchange exchange;
+    exchange.request = QNetworkRequest(*url);
+    exchange.request.setMaximumRedirectsAllowed(policy.maxRedirects);
+    // Every hop must be an address the first request could have been.
+    exchange.allowRedirect = [policy](const QUrl &target) {
+        return acceptedUrl(target.toString(QUrl::FullyEncoded), policy).has_value();
     };
-    connect(raw, &QNetworkReply::redirected, raw, [raw, policy, abortWith](const QUrl &target) {
-        // Every hop must be an address the first request could have been.
-        if (acceptedUrl(target.toString(QUrl::FullyEncoded), policy)) {
-            emit raw->redirectAllowed();
-        } else {
-            abortWith(NetworkImageStop::insecureRedirect);
-        }
-    });
-    connect(raw, &QNetworkReply::downloadProgress, raw, [policy, abortWith](qint64 received, qint64 total) {
-        if (received > policy.maxBytes || total > policy.maxBytes) abortWith(NetworkImageStop::tooLarge);
-    });
-    auto *deadline = new QTimer(raw);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, raw, [abortWith] { abortWith(NetworkImageStop::timeout); });
-    deadline->start(policy.timeoutMs);
+    exchange.maxBytes = policy.maxBytes;
+    exchange.timeoutMs = policy.timeoutMs;
+    const auto watching = std::make_shared<QMetaObject::Connection>();
     if (cancellation) {
-        connect(cancellation.get(), &NetworkImageCancellation::cancelled, raw,
-                [abortWith] { abortWith(NetworkImageStop::cancelled); });
+        exchange.onStart = [cancellation, watching](std::function<void()> cancel) {
+            *watching = QObject::connect(cancellation.get(), &NetworkImageCancellation::cancelled, cancellation.get(),
+                                         std::move(cancel));
+        };
     }
-    if (!raw->isFinished()) co_await raw;
-
-    switch (*stop) {
-    case NetworkImageStop::none: break;
-    case NetworkImageStop::tooLarge:
+    ++_requestCount;
+    const HttpAnswer answer = co_await _transport.send(std::move(exchange));
+    // One cancellation may serve many fetches: this one stops listening.
+    QObject::disconnect(*watching);
+    switch (answer.failure) {
+    case HttpAnswer::Failure::none: break;
+    case HttpAnswer::Failure::tooLarge:
         throw AppException(QStringLiteral("network_image_too_large"), QStringLiteral("the picture is too large"));
-    case NetworkImageStop::timeout:
+    case HttpAnswer::Failure::timedOut:
         throw AppException(QStringLiteral("network_image_timeout"), QStringLiteral("timed out"));
-    case NetworkImageStop::cancelled:
+    case HttpAnswer::Failure::cancelled:
         throw AppException(QStringLiteral("network_image_cancelled"), QStringLiteral("cancelled"));
-    case NetworkImageStop::insecureRedirect:
+    case HttpAnswer::Failure::refusedRedirect:
         throw AppException(QStringLiteral("network_image_refused"), QStringLiteral("redirected off https"));
+    case HttpAnswer::Failure::noAnswer:
+        throw AppException(QStringLiteral("network_image_network"), networkImageErrorText(answer.error));
     }
-    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0) {
-        throw AppException(QStringLiteral("network_image_network"), networkImageErrorText(raw->error()));
-    }
-    if (status != 200) {
+    if (answer.status != 200) {
         throw AppException(QStringLiteral("network_image_status"),
-                           QStringLiteral("the picture answered with status %1").arg(status), status);
+                           QStringLiteral("the picture answered with status %1").arg(answer.status), answer.status);
     }
-    QByteArray bytes = raw->readAll();
-    if (bytes.size() > policy.maxBytes) {
-        throw AppException(QStringLiteral("network_image_too_large"), QStringLiteral("the picture is too large"));
-    }
-    co_return bytes;
+    co_return answer.body;
 }
 
 QImage NetworkImageLoader::decode(const QByteArray &bytes, const NetworkImagePolicy &policy, QByteArray *format) {

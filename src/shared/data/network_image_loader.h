@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/data/http_transport.h"
+
 #include <QByteArray>
 #include <QCache>
 #include <QHash>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -107,7 +108,7 @@ public:
 private:
     QCoro::Task<> _fly(QString address, std::shared_ptr<detail::NetworkImageFlight> flight);
 
-    QNetworkAccessManager *_network;
+    HttpTransport _transport;
     NetworkImagePolicy _policy;
     QCache<QString, QImage> _cache;
     QHash<QString, std::shared_ptr<detail::NetworkImageFlight>> _flights;

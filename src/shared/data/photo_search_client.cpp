@@ -6,7 +6,6 @@
 #include "shared/domain/text_rules.h"
 
 #include <QMetaEnum>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
 
@@ -183,8 +182,7 @@ PhotoSearchStatusError::PhotoSearchStatusError(PhotoSearchProvider provider, int
       _provider(provider) {}
 
 PhotoSearchClient::PhotoSearchClient(PhotoSearchConfig config, QObject *parent)
-    : QObject(parent), _config(std::move(config)), _network(new QNetworkAccessManager(this)),
-      _downloads(std::make_shared<NetworkImageCancellation>()),
+    : QObject(parent), _config(std::move(config)), _downloads(std::make_shared<NetworkImageCancellation>()),
       _thumbnails(std::make_shared<NetworkImageCancellation>()) {}
 
 PhotoSearchClient::~PhotoSearchClient() { abortAll(); }
@@ -198,8 +196,7 @@ void PhotoSearchClient::abortAll() {
     abortDownloads();
     _thumbnails->cancel();
     _thumbnails = std::make_shared<NetworkImageCancellation>();
-    const QSet<QNetworkReply *> replies = _replies;
-    for (QNetworkReply *reply : replies) reply->abort();
+    _transport.abortAll();
 }
 
 QUrl PhotoSearchClient::unsplashRequestUrl(const QString &query, int page, int perPage) const {
@@ -315,34 +312,23 @@ QString PhotoSearchClient::_scrub(QString text) const {
 }
 
 QCoro::Task<PhotoSearchClient::Answer> PhotoSearchClient::_get(QUrl url, qint64 maxBytes, QString secret) {
-    QPointer<PhotoSearchClient> self(this);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = _network->get(request);
-    _replies.insert(reply);
-    bool tooLarge = false;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, &tooLarge](qint64 received, qint64 total) {
-        if (received > maxBytes || total > maxBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    co_await reply;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    if (self) self->_replies.remove(reply);
-    if (tooLarge) {
+    HttpExchange exchange;
+    exchange.request = QNetworkRequest(url);
+    // A picture service may move its answers, but never from https to plain http.
+    exchange.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    exchange.request.setTransferTimeout(timeoutMs);
+    exchange.maxBytes = maxBytes;
+    exchange.timeoutMs = 0;
+    HttpAnswer reply = co_await _transport.send(std::move(exchange));
+    if (reply.failure == HttpAnswer::Failure::tooLarge) {
         throw AppException(QStringLiteral("photo_download_too_large"), QStringLiteral("the answer is too large"));
     }
-    Answer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && answer.status == 0) {
-        QString text = photoNetworkErrorText(reply->error());
+    if (reply.failure != HttpAnswer::Failure::none) {
+        QString text = photoNetworkErrorText(reply.error);
         if (!secret.isEmpty()) text.replace(secret, QStringLiteral("***"));
         throw AppException(QStringLiteral("photo_search_network"), text);
     }
-    answer.body = reply->readAll();
-    co_return answer;
+    co_return Answer{reply.status, std::move(reply.body)};
 }
 
 PhotoSearchPage PhotoSearchClient::parseUnsplashPage(const Json &answer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/data/http_transport.h"
 #include "shared/data/json_support.h"
 #include "shared/data/network_image_loader.h"
 #include "shared/data/photo_search_config.h"
@@ -18,7 +19,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace inkvale {
@@ -125,8 +125,7 @@ private:
     QString _scrub(QString text) const;
 
     PhotoSearchConfig _config;
-    QNetworkAccessManager *_network;
-    QSet<QNetworkReply *> _replies;
+    HttpTransport _transport;
     // The cancellation of the downloads under way; replaced on each abort.
     std::shared_ptr<NetworkImageCancellation> _downloads;
     // The grid pictures', ended only with everything else.

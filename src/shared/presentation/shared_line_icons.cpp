@@ -1,6 +1,7 @@
 #include "shared/presentation/shared_line_icons.h"
 
 #include "app/theme_service.h"
+#include "shared/presentation/shared_line_icon_parts.h"
 #include "shared/presentation/shared_painted_line_icon.h"
 
 #include <QAbstractButton>
@@ -780,7 +781,8 @@ void sharedLineIconDraw(QPainter &painter, const QString &name, const QColor &co
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
         painter.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
-    } else if (!sharedLineIconShelf(painter, name, color, filled) && !sharedLineIconCredits(painter, name)) {
+    } else if (!sharedLineIconShelf(painter, name, color, filled) && !sharedLineIconCredits(painter, name) &&
+               !sharedLineIconNotices(painter, name) && !sharedLineIconCanvas(painter, name, color)) {
         sharedLineIconMore(painter, name, color);
     }
 }
@@ -788,7 +790,7 @@ void sharedLineIconDraw(QPainter &painter, const QString &name, const QColor &co
 } // namespace
 
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool filled) {
-    return sharedPaintedLineIcon(color, size, 2,
+    return sharedPaintedLineIcon(color, size, sharedLineIconIsNotice(name) ? 1.8 : 2,
                                  [&](QPainter &painter) { sharedLineIconDraw(painter, name, color, filled); });
 }
 

@@ -31,8 +31,11 @@ namespace inkvale {
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
 // The invitation and wallet pages add "speed", "redeem", "pause", "verified", "savings",
-// "howToReg", "warning", "login", "logout", "notifications", "dashboard", "filterOff", "wallet", "trendingDown", "lockClock", "receipt", "copy"
-// and "link".
+// "howToReg", "warning", "login", "logout", "notifications", "dashboard", "filterOff", "wallet",
+// "trendingDown", "lockClock", "receipt", "copy" and "link"; the message centre "bell",
+// "bellActive", "phone", "refresh", "assignment", "group", "storefront", "piggyBank",
+// "verifiedBadge", "currencyExchange", "doneAll", "markRead", "approve" and "reject"; the
+// canvases "focusFrame", "agenda", "stream", "postAdd" and "numbered".
 
 // A search glyph at the start of the field. Qt draws it as a button of its own, so it gets
 // the name a screen reader announces.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/chat_message.h"
 #include "shared/data/json_support.h"
 
 #include <QString>

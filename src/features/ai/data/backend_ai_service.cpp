@@ -12,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
+#include <limits>
+
 #include <qcoro/qcoronetworkreply.h>
 
 namespace inkvale {
@@ -29,7 +31,7 @@ void aiLogPromptRequest(const QString &endpoint, const Json &body) {
 QUrl BackendAiService::Core::url(const QString &path) const {
     if (!usableBaseUrl) throw SocialApiException::backendNotConfigured();
     // The service was disposed: its HTTP client is closed.
-    if (!network) throw SocialApiException::networkUnavailable();
+    if (!transport) throw SocialApiException::networkUnavailable();
     return QUrl(*usableBaseUrl + path);
 }
 
@@ -78,13 +80,9 @@ QNetworkReply *BackendAiService::Core::send(const QByteArray &verb, const QUrl &
                                             const QList<std::pair<QByteArray, QByteArray>> &headers,
                                             const QByteArray &body) {
     QNetworkRequest request(url);
-    // A redirect would carry the bearer token elsewhere: a 3xx is a failed reply.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers) request.setRawHeader(name, value);
-    QNetworkReply *reply = verb == "GET" ? network->get(request) : network->post(request, body);
-    running.removeAll(QPointer<QNetworkReply>());
-    running.append(reply);
-    return reply;
+    // A redirect would carry the bearer token elsewhere: the transport hands back the 3xx.
+    return transport->start(verb, request, body);
 }
 
 // --- Shared helpers -----------------------------------------------------------------------
@@ -152,72 +150,37 @@ bool isTransportError(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownNetworkError;
 }
 
-struct ExchangeWatch {
-    QPointer<QNetworkReply> reply;
-    std::shared_ptr<AppClock> clock;
-    std::unique_ptr<AppTimerHandle> idle;
-    std::unique_ptr<AppTimerHandle> total;
-    QByteArray body;
-    AiExchange::Failure failure = AiExchange::Failure::none;
-    qint64 idleMs = 0;
-
-    void stop(AiExchange::Failure reason) {
-        if (failure == AiExchange::Failure::none) failure = reason;
-        if (reply) reply->abort();
-    }
-    void rearmIdle(const std::shared_ptr<ExchangeWatch> &self) {
-        if (idleMs <= 0) return;
-        std::weak_ptr<ExchangeWatch> weak = self;
-        idle = clock->schedule(idleMs, [weak] {
-            if (const auto watch = weak.lock()) watch->stop(AiExchange::Failure::timedOut);
-        });
-    }
-};
-
 } // namespace
 
 QCoro::Task<AiExchange> aiExchange(std::shared_ptr<BackendAiService::Core> core, QByteArray verb, QUrl url,
                                    QList<std::pair<QByteArray, QByteArray>> headers, QByteArray body,
                                    AiExchangeLimits limits) {
     AiExchange result;
-    if (!core->network) {
+    if (!core->transport) {
         result.failure = AiExchange::Failure::transport;
         co_return result;
     }
-    QNetworkReply *reply = core->send(verb, url, headers, body);
-    const AiOwnedReply owned = aiOwnReply(reply);
-    auto watch = std::make_shared<ExchangeWatch>();
-    watch->reply = reply;
-    watch->clock = core->options.clock;
-    watch->idleMs = limits.idleMs;
-    watch->rearmIdle(watch);
-    if (limits.totalMs > 0) {
-        std::weak_ptr<ExchangeWatch> weak = watch;
-        watch->total = watch->clock->schedule(limits.totalMs, [weak] {
-            if (const auto w = weak.lock()) w->stop(AiExchange::Failure::timedOut);
-        });
+    HttpExchange exchange;
+    exchange.verb = std::move(verb);
+    exchange.request = QNetworkRequest(url);
+    for (const auto &[name, value] : headers) exchange.request.setRawHeader(name, value);
+    exchange.body = std::move(body);
+    exchange.maxBytes = limits.maxBytes > 0 ? limits.maxBytes : std::numeric_limits<qint64>::max() - 1;
+    exchange.timeoutMs = limits.totalMs;
+    exchange.idleTimeoutMs = limits.idleMs;
+    // The core is held above: a service disposed meanwhile leaves the transport to finish.
+    HttpAnswer answer = co_await core->transport->send(std::move(exchange));
+    switch (answer.failure) {
+    case HttpAnswer::Failure::none:
+        if (isTransportError(answer.error)) result.failure = AiExchange::Failure::transport;
+        break;
+    case HttpAnswer::Failure::timedOut: result.failure = AiExchange::Failure::timedOut; break;
+    case HttpAnswer::Failure::tooLarge: result.failure = AiExchange::Failure::tooLarge; break;
+    case HttpAnswer::Failure::noAnswer: result.failure = AiExchange::Failure::transport; break;
     }
-    const qint64 maxBytes = limits.maxBytes;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [watch, maxBytes] {
-        if (!watch->reply || watch->failure != AiExchange::Failure::none) return;
-        watch->body += watch->reply->readAll();
-        if (maxBytes > 0 && watch->body.size() > maxBytes) return watch->stop(AiExchange::Failure::tooLarge);
-        watch->rearmIdle(watch);
-    });
-    if (!reply->isFinished()) co_await reply;
-    watch->idle.reset();
-    watch->total.reset();
-    QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
-    if (watch->failure == AiExchange::Failure::none && reply->isOpen()) watch->body += reply->readAll();
-    result.failure = watch->failure;
-    if (result.failure == AiExchange::Failure::none && maxBytes > 0 && watch->body.size() > maxBytes)
-        result.failure = AiExchange::Failure::tooLarge;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (result.failure == AiExchange::Failure::none && (!status.isValid() || isTransportError(reply->error())))
-        result.failure = AiExchange::Failure::transport;
-    result.status = status.toInt();
-    result.body = std::move(watch->body);
-    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.status = answer.status;
+    result.body = std::move(answer.body);
+    result.contentType = std::move(answer.contentType);
     co_return result;
 }
 
@@ -232,7 +195,7 @@ BackendAiService::BackendAiService(QString baseUrl, AiAccessTokenReader accessTo
     _core->onBillingSettled = std::move(onBillingSettled);
     _core->options = std::move(options);
     if (!_core->options.clock) _core->options.clock = AppClock::system();
-    _core->network = std::make_unique<QNetworkAccessManager>();
+    _core->transport = std::make_unique<HttpTransport>(_core->options.clock);
 }
 
 BackendAiService::~BackendAiService() { dispose(); }
@@ -240,14 +203,8 @@ BackendAiService::~BackendAiService() { dispose(); }
 const QString &BackendAiService::baseUrl() const { return _core->baseUrl; }
 
 void BackendAiService::dispose() {
-    if (!_core->network) return;
-    const auto running = std::exchange(_core->running, {});
-    for (const QPointer<QNetworkReply> &reply : running) {
-        if (reply && !reply->isFinished()) reply->abort();
-    }
-    // An owner may dispose from inside a callback of one of these requests: the replies (its
-    // children) stay until the request code above that callback has let go of them.
-    _core->network.release()->deleteLater();
+    // An owner may dispose from inside a callback of one of its requests.
+    HttpTransport::disposeLater(std::move(_core->transport));
 }
 
 namespace {

@@ -3,10 +3,10 @@
 // Shared by the text and image calls of BackendAiService; not for other callers.
 
 #include "features/ai/data/backend_ai_service.h"
+#include "shared/data/http_transport.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
@@ -20,8 +20,8 @@ struct BackendAiService::Core {
     AiAccessTokenReader accessTokenReader;
     AiBillingCallback onBillingSettled;
     BackendAiServiceOptions options;
-    std::unique_ptr<QNetworkAccessManager> network;
-    QList<QPointer<QNetworkReply>> running;
+    // Gone once the service is disposed.
+    std::unique_ptr<HttpTransport> transport;
 
     // Throws "backend_not_configured" when the base URL may not be used.
     QUrl url(const QString &path) const;

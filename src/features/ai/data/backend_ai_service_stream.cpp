@@ -265,7 +265,7 @@ enum class AttemptOutcome { ended, unauthorized };
 
 QCoro::Task<AttemptOutcome> runAttempt(std::shared_ptr<BackendAiService::Core> core, std::shared_ptr<StreamRun> run,
                                        QUrl url, QString token, QString key, QByteArray payload) {
-    if (!core->network) {
+    if (!core->transport) {
         run->fail(AiClientCodes::networkError);
         co_return AttemptOutcome::ended;
     }
@@ -326,7 +326,7 @@ QCoro::Task<> runStream(std::shared_ptr<BackendAiService::Core> core, std::share
                         std::optional<QString> operationId) {
     try {
         // The service was disposed: its HTTP client is closed.
-        if (!core->network) {
+        if (!core->transport) {
             run->fail(AiClientCodes::networkError);
             co_return;
         }

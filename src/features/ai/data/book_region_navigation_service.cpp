@@ -1,7 +1,7 @@
 #include "features/ai/data/book_region_navigation_service.h"
 
 #include "features/ai/data/ai_service.h"
-#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/chat_message.h"
 #include "features/ai/prompt/token_budget.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"

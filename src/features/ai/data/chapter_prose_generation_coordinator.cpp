@@ -4,7 +4,7 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/context_assembler.h"
 #include "features/ai/domain/chapter_title_generation.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/chapter_draft_write.h"
 #include "features/story/domain/story_character_profile.h"

@@ -14,7 +14,7 @@
 namespace inkvale {
 
 class AiPromptConfigStore;
-class CloudBackupEditorQuiescence;
+class OpenEditorQuiescence;
 class StoryRepository;
 
 // What the coordinator needs of a streaming writer.
@@ -71,7 +71,7 @@ public:
         ChapterProseContextSource contextSource;
         // Flushes the work's open editors before a draft is written; none when no editor
         // can be open.
-        std::shared_ptr<CloudBackupEditorQuiescence> editors;
+        std::shared_ptr<OpenEditorQuiescence> editors;
     };
 
     explicit ChapterProseGenerationCoordinator(Dependencies dependencies);

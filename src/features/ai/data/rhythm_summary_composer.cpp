@@ -3,7 +3,7 @@
 #include "app/platform/app_clock.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_service.h"
-#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/chat_message.h"
 #include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"

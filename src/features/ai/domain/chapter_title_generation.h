@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/chat_message.h"
 #include "features/ai/domain/chapter_title_preferences.h"
 #include "features/ai/domain/context_block.h"
 #include "shared/domain/app_exception.h"

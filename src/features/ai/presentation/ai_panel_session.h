@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/ai/data/ai_quality_review_service.h"
-#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/chat_message.h"
 #include "features/ai/domain/ai_context_manifest.h"
 #include "features/ai/domain/context_block.h"
 #include "features/ai/presentation/ai_result_candidate_parser.h"

@@ -7,7 +7,7 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_flow_runner.h"
 #include "features/ai/presentation/ai_generation_sheet_kit.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/chapter_draft_write.h"
 #include "l10n/localization_runtime.h"

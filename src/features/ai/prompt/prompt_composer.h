@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/chat_message.h"
 #include "features/ai/domain/ai_expand_request.h"
 #include "features/ai/domain/ai_function_type.h"
 #include "features/ai/domain/ai_panel_input.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/social_core/data/inkvale_social_client.h"
+#include "features/social_core/domain/social_query.h"
 
 #include <QString>
 #include <QStringList>

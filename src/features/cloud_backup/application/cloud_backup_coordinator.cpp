@@ -2,13 +2,13 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/application/cloud_backup_platform_adapter.h"
 #include "features/cloud_backup/data/cloud_backup_local_archive_store.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/cloud_backup/domain/cloud_backup_snapshot.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -55,7 +55,7 @@ QCoro::Task<> coordinatorSwitchOffAgain(std::shared_ptr<CloudBackupStateStore> s
 CloudBackupCoordinator::CloudBackupCoordinator(std::shared_ptr<CloudBackupRemoteRepository> remote,
                                                std::shared_ptr<CloudBackupStateStore> states,
                                                std::shared_ptr<CloudBackupLocalArchiveStore> archives,
-                                               std::shared_ptr<CloudBackupEditorQuiescence> editors,
+                                               std::shared_ptr<OpenEditorQuiescence> editors,
                                                std::shared_ptr<CloudBackupPlatformAdapter> platform,
                                                std::shared_ptr<UserSessionController> session,
                                                AllowsCellular allowsCellular, Settings settings)

@@ -19,7 +19,7 @@
 
 namespace inkvale {
 
-class CloudBackupEditorQuiescence;
+class OpenEditorQuiescence;
 class CloudBackupLocalArchiveStore;
 class CloudBackupPlatformAdapter;
 class CloudBackupRemoteRepository;
@@ -64,7 +64,7 @@ public:
     CloudBackupCoordinator(std::shared_ptr<CloudBackupRemoteRepository> remote,
                            std::shared_ptr<CloudBackupStateStore> states,
                            std::shared_ptr<CloudBackupLocalArchiveStore> archives,
-                           std::shared_ptr<CloudBackupEditorQuiescence> editors,
+                           std::shared_ptr<OpenEditorQuiescence> editors,
                            std::shared_ptr<CloudBackupPlatformAdapter> platform,
                            std::shared_ptr<UserSessionController> session, AllowsCellular allowsCellular,
                            Settings settings = {});
@@ -135,7 +135,7 @@ private:
     std::shared_ptr<CloudBackupRemoteRepository> _remote;
     std::shared_ptr<CloudBackupStateStore> _states;
     std::shared_ptr<CloudBackupLocalArchiveStore> _archives;
-    std::shared_ptr<CloudBackupEditorQuiescence> _editors;
+    std::shared_ptr<OpenEditorQuiescence> _editors;
     std::shared_ptr<CloudBackupPlatformAdapter> _platform;
     std::shared_ptr<UserSessionController> _session;
     AllowsCellular _allowsCellular;

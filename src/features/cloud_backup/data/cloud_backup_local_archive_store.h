@@ -11,7 +11,7 @@
 
 namespace inkvale {
 
-class CloudBackupEditorRegistry;
+class OpenEditorRegistry;
 class PortableWorkBackupRepository;
 
 // How the backup engine captures and restores local works.
@@ -32,7 +32,7 @@ public:
 class EditorGuardedCloudArchiveStore final : public CloudBackupLocalArchiveStore {
 public:
     EditorGuardedCloudArchiveStore(std::shared_ptr<PortableWorkBackupRepository> repository,
-                                   std::shared_ptr<CloudBackupEditorRegistry> editors);
+                                   std::shared_ptr<OpenEditorRegistry> editors);
 
     QCoro::Task<PortableWorkBackupArchive> capture(QString workId) override;
     QCoro::Task<> restore(PortableWorkBackupArchive archive, std::function<void()> stillCurrent,
@@ -42,7 +42,7 @@ public:
 
 private:
     std::shared_ptr<PortableWorkBackupRepository> _repository;
-    std::shared_ptr<CloudBackupEditorRegistry> _editors;
+    std::shared_ptr<OpenEditorRegistry> _editors;
 };
 
 } // namespace inkvale

@@ -2,18 +2,13 @@
 
 #include "features/cloud_backup/domain/portable_backup_json.h"
 #include "features/social_core/data/api_path.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSet>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,78 +60,20 @@ void checkCloudBackupSizes(const QList<PortableBackupObject> &objects) {
     }
 }
 
-// Reads a reply while it arrives: at most one byte past the cap of its status (a
-// download's declared size on success, the JSON cap otherwise), and the time since a byte
-// last moved in either direction.
-struct CloudBackupReplyWatch {
-    QPointer<QNetworkReply> reply;
-    qint64 successCap = 0;
-    bool stopOn404 = false;
-    QByteArray body;
-    int status = 0;
-    bool statusKnown = false;
-    bool exceeded = false;
-    bool stopped404 = false;
-    bool timedOut = false;
-    qint64 lastActivityMs = 0;
-
-    qint64 cap() const {
-        const bool success = status >= 200 && status <= 299;
-        return success ? successCap : InkvaleCloudBackupRepository::answerMaxBytes;
-    }
-    void abort() {
-        if (reply && !reply->isFinished()) reply->abort();
-    }
-    void readStatus() {
-        if (statusKnown || !reply) return;
-        const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!value.isValid()) return;
-        statusKnown = true;
-        status = value.toInt();
-        // The body of a 404 is never read: the answer means "no such record", and the
-        // reply is given up so a server that keeps sending cannot hold the request open.
-        if (stopOn404 && status == 404) {
-            stopped404 = true;
-            abort();
-            return;
-        }
-        bool known = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length > cap()) {
-            exceeded = true;
-            abort();
-        }
-    }
-    void read() {
-        readStatus();
-        if (exceeded || stopped404 || !reply || !reply->isOpen()) return;
-        // What has arrived, up to one byte past the cap (a read sized by the cap, up to a
-        // declared object's size, would allocate that much each time).
-        body += reply->read(std::min(cap() + 1 - body.size(), reply->bytesAvailable()));
-        if (body.size() > cap()) {
-            exceeded = true;
-            body = QByteArray();
-            abort();
-        }
-    }
-};
-
 } // namespace
 
 InkvaleCloudBackupRepository::InkvaleCloudBackupRepository(std::shared_ptr<UserAuthFeatureConfig> config,
                                                            std::shared_ptr<UserSessionController> session,
                                                            std::shared_ptr<AppClock> clock, qint64 inactivityLimitMs)
     : _config(std::move(config)), _session(std::move(session)), _clock(clock ? std::move(clock) : AppClock::system()),
-      _inactivityLimitMs(inactivityLimitMs), _network(std::make_unique<QNetworkAccessManager>()) {}
+      _inactivityLimitMs(inactivityLimitMs), _transport(_clock) {}
 
 InkvaleCloudBackupRepository::~InkvaleCloudBackupRepository() = default;
 
 void InkvaleCloudBackupRepository::close() {
     _closed = true;
     // Requests under way end as failed connections; their tasks resume with that.
-    if (_network) {
-        for (QNetworkReply *reply : _network->findChildren<QNetworkReply *>()) reply->abort();
-    }
+    _transport.abortAll();
 }
 
 QString InkvaleCloudBackupRepository::_bearerToken() const {
@@ -158,67 +95,29 @@ InkvaleCloudBackupRepository::_transfer(QByteArray verb, ApiPath path, QByteArra
     QString joined = url.path(QUrl::FullyEncoded);
     while (joined.contains(QStringLiteral("//"))) joined.replace(QStringLiteral("//"), QStringLiteral("/"));
     url.setPath(joined, QUrl::StrictMode);
-    QNetworkRequest request(url);
-    // A redirect could carry the token to another host: the 3xx comes back instead.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    if (!contentType.isEmpty()) request.setRawHeader("Content-Type", contentType);
-
-    QNetworkReply *reply = _network->sendCustomRequest(request, verb, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    const auto watch = std::make_shared<CloudBackupReplyWatch>();
-    watch->reply = reply;
-    watch->successCap = maxBody;
-    watch->stopOn404 = stopOn404;
-    const std::shared_ptr<AppClock> clock = _clock;
-    const qint64 limit = _inactivityLimitMs;
-    watch->lastActivityMs = clock->monotonicMs();
-    const auto moved = [watch, clock] { watch->lastActivityMs = clock->monotonicMs(); };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watch, moved] {
-        moved();
-        watch->readStatus();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [watch, moved] {
-        moved();
-        watch->read();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, moved);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, moved);
-    // One timer that looks again when the limit since the last movement would have passed.
-    // Its callbacks hold the check weakly, so nothing outlives this frame.
-    const auto check = std::make_shared<std::function<void()>>();
-    const std::weak_ptr<std::function<void()>> weakCheck = check;
-    const auto idle = std::make_shared<std::unique_ptr<AppTimerHandle>>();
-    const auto rearm = [clock, idle, weakCheck](qint64 delayMs) {
-        *idle = clock->schedule(delayMs, [weakCheck] {
-            if (const auto next = weakCheck.lock()) (*next)();
-        });
-    };
-    *check = [watch, clock, limit, rearm] {
-        const qint64 quiet = clock->monotonicMs() - watch->lastActivityMs;
-        if (quiet >= limit) {
-            watch->timedOut = true;
-            watch->abort();
-            return;
-        }
-        rearm(limit - quiet);
-    };
-    rearm(limit);
-    co_await reply;
-    idle->reset();
-    watch->read();
-
-    if (watch->timedOut) throw TimeoutException(QStringLiteral("cloud_backup_timeout"));
-    if (watch->stopped404) co_return Answer{404, {}};
-    if (watch->exceeded) {
-        const bool download = watch->status >= 200 && watch->status <= 299 && maxBody != answerMaxBytes;
+    HttpExchange exchange;
+    exchange.verb = std::move(verb);
+    exchange.request = QNetworkRequest(url);
+    exchange.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (!contentType.isEmpty()) exchange.request.setRawHeader("Content-Type", contentType);
+    exchange.body = std::move(body);
+    // A download's declared size on success, the JSON cap otherwise.
+    exchange.maxBytes = maxBody;
+    exchange.errorMaxBytes = answerMaxBytes;
+    exchange.timeoutMs = 0;
+    exchange.idleTimeoutMs = _inactivityLimitMs;
+    exchange.stopOn404 = stopOn404;
+    HttpAnswer answer = co_await _transport.send(std::move(exchange));
+    switch (answer.failure) {
+    case HttpAnswer::Failure::none: break;
+    case HttpAnswer::Failure::timedOut: throw TimeoutException(QStringLiteral("cloud_backup_timeout"));
+    case HttpAnswer::Failure::tooLarge: {
+        const bool download = answer.isSuccess() && maxBody != answerMaxBytes;
         throwCloudBackup(download ? "cloud_backup_object_size_mismatch" : "cloud_backup_response_invalid");
     }
-    watch->readStatus();
-    if (!watch->statusKnown) {
-        throw AppException(QStringLiteral("network_unavailable"), reply->errorString());
+    case HttpAnswer::Failure::noAnswer: throw AppException(QStringLiteral("network_unavailable"), answer.errorString);
     }
-    co_return Answer{watch->status, std::move(watch->body)};
+    co_return Answer{answer.status, std::move(answer.body)};
 }
 
 Json InkvaleCloudBackupRepository::_ensureSuccess(int status, const QByteArray &body) {

@@ -4,6 +4,7 @@
 #include "features/cloud_backup/domain/cloud_backup_remote_records.h"
 #include "features/cloud_backup/domain/cloud_backup_snapshot.h"
 #include "features/cloud_backup/domain/portable_work_backup_archive.h"
+#include "shared/data/http_transport.h"
 #include "shared/data/json_support.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -122,7 +122,7 @@ private:
     std::shared_ptr<UserSessionController> _session;
     std::shared_ptr<AppClock> _clock;
     qint64 _inactivityLimitMs;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    HttpTransport _transport;
     bool _closed = false;
 };
 

@@ -2,18 +2,12 @@
 
 #include "app/navigation/app_location.h"
 #include "app/shell/app_deep_link_resolver.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
-#include "shared/data/capped_reply_body.h"
 #include "shared/domain/text_rules.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace inkvale {
 
@@ -52,15 +46,13 @@ WritingHandoffRepository::WritingHandoffRepository(std::shared_ptr<UserAuthFeatu
                                                    std::shared_ptr<AppClock> clock, qint64 timeoutMs)
     : _config(std::move(config)), _session(std::move(session)), _websiteHost(std::move(websiteHost).toLower()),
       _clock(clock ? std::move(clock) : AppClock::system()), _timeoutMs(timeoutMs),
-      _network(std::make_unique<QNetworkAccessManager>()) {}
+      _transport(_clock) {}
 
 WritingHandoffRepository::~WritingHandoffRepository() = default;
 
 void WritingHandoffRepository::dispose() {
     _closed = true;
-    if (_network) {
-        for (QNetworkReply *reply : _network->findChildren<QNetworkReply *>()) reply->abort();
-    }
+    _transport.abortAll();
 }
 
 Json WritingHandoffRepository::_requestAnchor(const Json &anchor) {
@@ -147,33 +139,22 @@ QCoro::Task<Json> WritingHandoffRepository::_request(QByteArray method, QString 
     QString joined = url.path(QUrl::FullyEncoded) + QLatin1Char('/') + path;
     while (joined.contains(QStringLiteral("//"))) joined.replace(QStringLiteral("//"), QStringLiteral("/"));
     url.setPath(joined, QUrl::StrictMode);
-    QNetworkRequest request(url);
-    // A redirect could carry the token to another host: the 3xx comes back instead.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setRawHeader("Content-Type", "application/json");
-    const QByteArray payload = body ? json::dump(*body).toUtf8() : QByteArray();
-
-    QNetworkReply *reply = _network->sendCustomRequest(request, method, payload);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    CappedReplyBody answer(reply, answerMaxBytes);
-    bool timedOut = false;
-    {
-        const std::unique_ptr<AppTimerHandle> limit =
-            _clock->schedule(_timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
-                timedOut = true;
-                if (guard) guard->abort();
-            });
-        co_await reply;
+    HttpExchange exchange;
+    exchange.verb = std::move(method);
+    exchange.request = QNetworkRequest(url);
+    exchange.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    exchange.request.setRawHeader("Content-Type", "application/json");
+    exchange.body = body ? json::dump(*body).toUtf8() : QByteArray();
+    exchange.maxBytes = answerMaxBytes;
+    exchange.timeoutMs = _timeoutMs;
+    const HttpAnswer answer = co_await _transport.send(std::move(exchange));
+    if (answer.failure == HttpAnswer::Failure::timedOut) {
+        throw TimeoutException(QStringLiteral("The hand-off request timed out."));
     }
-    if (timedOut) throw TimeoutException(QStringLiteral("The hand-off request timed out."));
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusValue.isValid()) {
-        throw AppException(QStringLiteral("network_unavailable"), reply->errorString());
-    }
-    const int status = statusValue.toInt();
-    const QByteArray bytes = answer.take();
-    if (answer.exceeded()) throwHandoff(QStringLiteral("writing_handoff_invalid_response"), status);
+    if (answer.failure == HttpAnswer::Failure::noAnswer) throw AppException(QStringLiteral("network_unavailable"), answer.errorString);
+    const int status = answer.status;
+    if (answer.failure == HttpAnswer::Failure::tooLarge) throwHandoff(QStringLiteral("writing_handoff_invalid_response"), status);
+    const QByteArray &bytes = answer.body;
     std::optional<Json> parsed = json::tryParseBytes(bytes);
     if (!parsed) throwHandoff(QStringLiteral("writing_handoff_invalid_response"), status);
     Json object = parsed->is_object() ? std::move(*parsed) : Json::object();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/app_clock.h"
+#include "shared/data/http_transport.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
 
@@ -12,8 +13,6 @@
 
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -87,7 +86,7 @@ private:
     QString _websiteHost;
     std::shared_ptr<AppClock> _clock;
     qint64 _timeoutMs;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    HttpTransport _transport;
     bool _closed = false;
 };
 

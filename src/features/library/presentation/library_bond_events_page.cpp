@@ -11,6 +11,7 @@
 #include "features/story/graph/story_graph_sheet_support.h"
 #include "features/story/presentation/record_origin_badge.h"
 #include "features/story/presentation/story_character_visuals.h"
+#include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"

@@ -243,7 +243,7 @@ LibraryChapterEditorPage::~LibraryChapterEditorPage() {
 // ---- Registry
 
 void LibraryChapterEditorPage::_register() {
-    const std::shared_ptr<CloudBackupEditorRegistry> registry = _arguments.cloudBackupEditorRegistry;
+    const std::shared_ptr<OpenEditorRegistry> registry = _arguments.openEditorRegistry;
     if (!registry) return;
     QPointer<LibraryChapterEditorPage> self(this);
     _cloudBackupRegistration = registry->registerEditor(
@@ -256,7 +256,7 @@ void LibraryChapterEditorPage::_register() {
             if (!self || !self->_content) return std::nullopt;
             return self->_content->currentDraftMarkdown();
         },
-        [self] { return self ? self->_saveStatus() : CloudBackupEditorSaveStatus::clean; },
+        [self] { return self ? self->_saveStatus() : OpenEditorSaveStatus::clean; },
         [self](const QString &chapterId) {
             // The body changed on disk behind the editor (an applied AI suggestion).
             if (self && self->_arguments.chapterId == chapterId) self->_reloadEditorContent();
@@ -264,7 +264,7 @@ void LibraryChapterEditorPage::_register() {
     _registeredRegistry = registry;
     _registeredWorkId = _arguments.workId;
     _cloudBackupChangesSubscription =
-        connect(registry.get(), &CloudBackupEditorRegistry::changes, this, [this] { _onRegistryChanged(); });
+        connect(registry.get(), &OpenEditorRegistry::changes, this, [this] { _onRegistryChanged(); });
 }
 
 void LibraryChapterEditorPage::_unregister() {
@@ -277,11 +277,11 @@ void LibraryChapterEditorPage::_unregister() {
     _registeredWorkId.clear();
 }
 
-CloudBackupEditorSaveStatus LibraryChapterEditorPage::_saveStatus() const {
-    if (_saveFailed) return CloudBackupEditorSaveStatus::failed;
-    if (_isSaving) return CloudBackupEditorSaveStatus::saving;
-    if (_hasUnsavedChanges || (_content && _content->isDirty())) return CloudBackupEditorSaveStatus::dirty;
-    return CloudBackupEditorSaveStatus::clean;
+OpenEditorSaveStatus LibraryChapterEditorPage::_saveStatus() const {
+    if (_saveFailed) return OpenEditorSaveStatus::failed;
+    if (_isSaving) return OpenEditorSaveStatus::saving;
+    if (_hasUnsavedChanges || (_content && _content->isDirty())) return OpenEditorSaveStatus::dirty;
+    return OpenEditorSaveStatus::clean;
 }
 
 QCoro::Task<> LibraryChapterEditorPage::_flushPage(QPointer<LibraryChapterEditorPage> page) {
@@ -309,7 +309,7 @@ QCoro::Task<> LibraryChapterEditorPage::_flushForCloudBackup() {
 }
 
 void LibraryChapterEditorPage::_onRegistryChanged() {
-    const std::shared_ptr<CloudBackupEditorRegistry> registry = _registeredRegistry;
+    const std::shared_ptr<OpenEditorRegistry> registry = _registeredRegistry;
     if (!registry) return;
     if (_content) _content->setInputHeld(registry->isInputHeld());
     if (registry->isRestoring(_arguments.workId)) {
@@ -525,11 +525,11 @@ void LibraryChapterEditorPage::setArguments(LibraryChapterRouteArguments argumen
     const bool chapterChanged = previous.chapterId != _arguments.chapterId;
     if (workChanged || chapterChanged) {
         _resetChapterState();
-        if (_arguments.cloudBackupEditorRegistry) {
-            _arguments.cloudBackupEditorRegistry->notifyEditorStateChanged(_arguments.workId);
+        if (_arguments.openEditorRegistry) {
+            _arguments.openEditorRegistry->notifyEditorStateChanged(_arguments.workId);
         }
     }
-    if (workChanged || previous.cloudBackupEditorRegistry != _arguments.cloudBackupEditorRegistry) {
+    if (workChanged || previous.openEditorRegistry != _arguments.openEditorRegistry) {
         _unregister();
         _register();
     }

@@ -2,7 +2,7 @@
 
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/platform/app_clock.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/domain/reader_editor_search.h"
 #include "features/library/presentation/chapter_editor_writing_aids.h"
@@ -106,7 +106,7 @@ public:
     const std::optional<QString> &recoveryDraft() const { return _recoveryDraft; }
 
     // What the registry reads.
-    CloudBackupEditorSaveStatus _saveStatus() const;
+    OpenEditorSaveStatus _saveStatus() const;
     // Saves pending edits; fails with the save's error (marking the page failed) or with
     // "cloud_backup_editor_save_pending" while a save still runs or edits remain.
     QCoro::Task<> _flushForCloudBackup();
@@ -299,8 +299,8 @@ private:
     std::optional<QString> _setupError;
     BodyState _bodyState = BodyState::resolving;
 
-    CloudBackupEditorRegistry::Token _cloudBackupRegistration;
-    std::shared_ptr<CloudBackupEditorRegistry> _registeredRegistry;
+    OpenEditorRegistry::Token _cloudBackupRegistration;
+    std::shared_ptr<OpenEditorRegistry> _registeredRegistry;
     QString _registeredWorkId;
     QMetaObject::Connection _cloudBackupChangesSubscription;
 

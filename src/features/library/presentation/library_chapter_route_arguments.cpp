@@ -5,7 +5,7 @@
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_file_picker.h"
 #include "features/ai/presentation/ai_panel_launcher.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -42,8 +42,8 @@ LibraryChapterRouteArguments LibraryChapterRouteArguments::fromRoute(AppServiceR
     if (registry.contains<AppFilePicker>()) arguments.filePicker = registry.get<AppFilePicker>();
     arguments.workId = state.pathParameters.value(QStringLiteral("workId"));
     arguments.chapterId = state.pathParameters.value(QStringLiteral("chapterId"));
-    if (registry.contains<CloudBackupEditorRegistry>()) {
-        arguments.cloudBackupEditorRegistry = registry.get<CloudBackupEditorRegistry>();
+    if (registry.contains<OpenEditorRegistry>()) {
+        arguments.openEditorRegistry = registry.get<OpenEditorRegistry>();
     }
     if (registry.contains<AiPanelLauncher>()) arguments.aiPanelLauncher = registry.get<AiPanelLauncher>();
     AppServiceRegistry *services = &registry;

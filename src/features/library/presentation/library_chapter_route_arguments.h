@@ -18,7 +18,7 @@ class AppFilePicker;
 class AppSettingsNotifier;
 class AppFilePicker;
 class AppServiceRegistry;
-class CloudBackupEditorRegistry;
+class OpenEditorRegistry;
 class ReaderLocalStateRepository;
 class StoryWorkspaceRepository;
 
@@ -34,7 +34,7 @@ struct LibraryChapterRouteArguments {
     std::shared_ptr<AppFilePicker> filePicker;
     QString workId;
     QString chapterId;
-    std::shared_ptr<CloudBackupEditorRegistry> cloudBackupEditorRegistry; // when registered
+    std::shared_ptr<OpenEditorRegistry> openEditorRegistry; // when registered
     // The AI panel, when a module registered one; without it AI counts as unavailable.
     std::shared_ptr<AiPanelLauncher> aiPanelLauncher;
     // What the chapter's drafting and title sheets sign in and bill with, read at each opening.

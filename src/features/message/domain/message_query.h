@@ -2,7 +2,7 @@
 
 #include "features/message/domain/message_conversation.h"
 #include "features/message/domain/message_item.h"
-#include "features/social_core/data/inkvale_social_client.h"
+#include "features/social_core/domain/social_query.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,6 @@
 #include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/message/application/message_unread_notifier.h"
-#include "features/message/presentation/message_line_icons.h"
 #include "features/user/application/user_session_notifier.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -252,7 +251,7 @@ void MessageCenterPage::_buildPrompt() {
     hint->setWordWrap(true);
     hint->setProperty("appText", QStringLiteral("bodySmall"));
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
-    auto *signIn = new QPushButton(messageLineIcon(QStringLiteral("login"), scheme.onPrimary, 18),
+    auto *signIn = new QPushButton(sharedLineIcon(QStringLiteral("login"), scheme.onPrimary, 18),
                                    appText(MessageKeys::userGoToLogin));
     signIn->setObjectName(QStringLiteral("message-login-button"));
     signIn->setAccessibleName(signIn->text());
@@ -322,7 +321,7 @@ void MessageCenterPage::_retranslate() {
     _refresh->setAccessibleName(_refresh->toolTip());
     _markAllRead->setToolTip(appText(MessageKeys::messageMarkAllRead));
     _markAllRead->setAccessibleName(_markAllRead->toolTip());
-    _markAllRead->setIcon(messageLineIcon(QStringLiteral("doneAll"), scheme.onSurface, 20));
+    _markAllRead->setIcon(sharedLineIcon(QStringLiteral("doneAll"), scheme.onSurface, 20));
     _markAllRead->setIconSize(QSize(20, 20));
     _markAllRead->setVisible(_signedIn);
     _refresh->setVisible(_signedIn);

@@ -10,7 +10,7 @@
 #include "features/message/application/message_unread_notifier.h"
 #include "features/message/data/message_repository.h"
 #include "features/message/domain/composite_message_route_resolver.h"
-#include "features/message/presentation/message_line_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "features/message/presentation/message_tile.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "l10n/localization_runtime.h"
@@ -316,7 +316,7 @@ MessageTile *MessageListTab::_buildTile(const MessageAggregate &aggregate, bool 
     const std::optional<QString> picture =
         message.picture.isEmpty() ? std::nullopt : std::optional<QString>(message.picture);
     spec.leading = new UserCircleAvatar(message.fromName, picture, 20,
-                                        messageLineIcon(messageIconFor(message.event), scheme.onPrimaryContainer, 20));
+                                        sharedLineIcon(messageIconFor(message.event), scheme.onPrimaryContainer, 20));
     const QList<MessageSheetAction> actions = aggregate.isGroup() ? QList<MessageSheetAction>{} : _sheetActions(message);
     spec.pendingHint = _pendingHintFor(message, actions);
     spec.onTap = [self, message] {

@@ -6,7 +6,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
-#include "features/message/presentation/message_line_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -97,8 +97,8 @@ QString messageIconFor(MessageEvent event) {
     case MessageEvent::socialStoreRecommended:
     case MessageEvent::socialStoreDelisted: return QStringLiteral("storefront");
     case MessageEvent::walletFeedbackReward:
-    case MessageEvent::walletCreditGranted: return QStringLiteral("savings");
-    case MessageEvent::walletPaymentCompleted: return QStringLiteral("verified");
+    case MessageEvent::walletCreditGranted: return QStringLiteral("piggyBank");
+    case MessageEvent::walletPaymentCompleted: return QStringLiteral("verifiedBadge");
     case MessageEvent::walletPaymentRefunded: return QStringLiteral("currencyExchange");
     default: return QStringLiteral("bell");
     }
@@ -227,7 +227,7 @@ QCoro::Task<> showMessageActionSheet(QWidget *context, QList<MessageSheetAction>
         for (qsizetype index = 0; index < actions.size(); ++index) {
             const MessageSheetAction &action = actions.at(index);
             const QColor ink = action.isDestructive ? scheme.error : action.isPrimary ? scheme.primary : scheme.onSurface;
-            auto *row = new QPushButton(messageLineIcon(action.icon, ink, 22), messageButtonText(action.label), content);
+            auto *row = new QPushButton(sharedLineIcon(action.icon, ink, 22), messageButtonText(action.label), content);
             row->setObjectName(action.name.isEmpty() ? QStringLiteral("message-action-%1").arg(index) : action.name);
             row->setAccessibleName(action.label);
             row->setFlat(true);

@@ -25,7 +25,7 @@ enum class MessageTileTone { neutral, info, success, warning, danger };
 
 QColor messageToneColor(MessageTileTone tone, const AppColorScheme &scheme);
 MessageTileTone messageToneFor(MessageEvent event);
-// The name of the event's picture for messageLineIcon: the avatar's fallback.
+// The name of the event's picture for sharedLineIcon: the avatar's fallback.
 QString messageIconFor(MessageEvent event);
 
 // "" below 1; "09:05" today, "03-07" this year, else "2023-11-30"; in the local zone of `now`.
@@ -52,7 +52,7 @@ QWidget *buildMessageBody(const MessageItem &message, std::function<void(const Q
 // One row of a message's action sheet; its callback runs once the sheet has closed.
 struct MessageSheetAction {
     QString label;
-    // A messageLineIcon name.
+    // A sharedLineIcon name.
     QString icon;
     std::function<QCoro::Task<>()> onSelected;
     bool isDestructive = false;

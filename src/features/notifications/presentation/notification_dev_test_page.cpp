@@ -5,7 +5,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_toast_service.h"
 #include "app/theme_service.h"
-#include "features/message/presentation/message_line_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
@@ -253,11 +253,11 @@ QWidget *NotificationDevTestPage::_buildContent() {
     };
     _requestButton = button("notificationDevRequestPermission", "filled",
                             appText(MessageKeys::notificationDevRequestPermissionAction),
-                            messageLineIcon(QStringLiteral("bellActive"), scheme.onPrimary, 18));
+                            sharedLineIcon(QStringLiteral("bellActive"), scheme.onPrimary, 18));
     _registerButton = button("notificationDevRegisterIos", "tonal", appText(MessageKeys::notificationDevRegisterIosAction),
-                             messageLineIcon(QStringLiteral("phone"), AppColors::atAlpha(scheme.onSurface, 0.38), 18));
+                             sharedLineIcon(QStringLiteral("phone"), AppColors::atAlpha(scheme.onSurface, 0.38), 18));
     _localButton = button("notificationDevLocalTest", "outlined", appText(MessageKeys::notificationDevLocalTestAction),
-                          messageLineIcon(QStringLiteral("bell"), scheme.primary, 18));
+                          sharedLineIcon(QStringLiteral("bell"), scheme.primary, 18));
     // Remote push needs a phone; this host never registers one.
     _registerButton->setEnabled(false);
     _updateBusy();
@@ -291,7 +291,7 @@ void NotificationDevTestPage::_render() {
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     _retry->setText(appText(MessageKeys::notificationDevRetryAction));
     _retry->setAccessibleName(_retry->text());
-    _retry->setIcon(messageLineIcon(QStringLiteral("refresh"), scheme.primary, 18));
+    _retry->setIcon(sharedLineIcon(QStringLiteral("refresh"), scheme.primary, 18));
     switch (_loadState) {
     case LoadState::loading:
         _stack->setCurrentIndex(0);

@@ -2,22 +2,16 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/social_core/data/api_path.h"
+#include "features/social_core/data/social_http_answer.h"
 #include "features/social_core/domain/social_json_readers.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/data/user_token_store.h"
 #include "features/user/domain/user_auth_error.h"
 #include "features/user/domain/user_auth_feature_config.h"
-#include "shared/data/capped_reply_body.h"
-#include "shared/data/one_shot_body_device.h"
 #include "shared/domain/text_rules.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QNetworkRequest>
 #include <QUrlQuery>
 
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 namespace inkvale {
@@ -74,11 +68,11 @@ InkvaleSocialClient::InkvaleSocialClient(std::shared_ptr<UserAuthFeatureConfig> 
       _session(std::move(session)),
       _tokenStore(std::move(tokenStore)),
       _options(std::move(options)),
-      _network(std::make_unique<QNetworkAccessManager>()) {}
+      _transport(std::make_unique<HttpTransport>(_options.clock)) {}
 
 InkvaleSocialClient::~InkvaleSocialClient() = default;
 
-void InkvaleSocialClient::close() { _network.reset(); }
+void InkvaleSocialClient::close() { _transport.reset(); }
 
 std::optional<QString> InkvaleSocialClient::accessToken() const { return _session->state().jwt; }
 
@@ -118,35 +112,20 @@ QList<std::pair<QByteArray, QByteArray>> InkvaleSocialClient::_headers(const Cal
 QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray verb, QUrl url,
                                                                     QList<std::pair<QByteArray, QByteArray>> headers,
                                                                     QByteArray payload, qint64 maxBytes) {
-    if (!_network) throw StateError(QStringLiteral("The back-end client is closed."));
-    QNetworkRequest request(url);
-    // A redirect could carry the bearer token to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    for (const auto &[name, value] : headers) request.setRawHeader(name, value);
-    // A request with a body (a write, a refresh that rotates the token) goes out at most once.
-    QNetworkReply *reply =
-        payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    CappedReplyBody body(reply, maxBytes);
-    bool timedOut = false;
-    {
-        const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
-            timedOut = true;
-            // The reply goes with its network manager when the application closes first.
-            if (guard) guard->abort();
-        });
-        co_await reply;
-    }
-    if (body.exceeded()) throw SocialApiException::responseTooLarge();
-    if (timedOut) throw SocialApiException::networkTimeout();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw SocialApiException::networkUnavailable();
+    if (!_transport) throw StateError(QStringLiteral("The back-end client is closed."));
+    HttpExchange exchange;
+    exchange.verb = std::move(verb);
+    exchange.request = QNetworkRequest(url);
+    for (const auto &[name, value] : headers) exchange.request.setRawHeader(name, value);
+    exchange.body = std::move(payload);
+    exchange.maxBytes = maxBytes;
+    exchange.timeoutMs = _options.timeoutMs;
+    HttpAnswer reply = requireSocialAnswer(co_await _transport->send(std::move(exchange)));
     Answer answer;
-    answer.head.statusCode = status.toInt();
-    for (const auto &[name, value] : reply->rawHeaderPairs()) answer.head.headers.append({name, value});
-    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    answer.body = body.take();
-    if (body.exceeded()) throw SocialApiException::responseTooLarge();
+    answer.head.statusCode = reply.status;
+    for (const auto &[name, value] : reply.headers) answer.head.headers.append({name, value});
+    answer.contentType = std::move(reply.contentType);
+    answer.body = std::move(reply.body);
     co_return answer;
 }
 

@@ -5,7 +5,8 @@
 #include "features/social_core/domain/community_policy_snapshot.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_paged_response.h"
-#include "shared/data/capped_reply_body.h"
+#include "features/social_core/domain/social_query.h"
+#include "shared/data/http_transport.h"
 #include "shared/data/json_support.h"
 
 #include <QByteArray>
@@ -21,16 +22,12 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
 
 namespace inkvale {
 
 class UserAuthFeatureConfig;
 class UserSessionController;
 class UserTokenStore;
-
-// Query parameters in the caller's order; a null QVariant is left out.
-using SocialQuery = QList<std::pair<QString, QVariant>>;
 
 struct InkvaleSocialClientOptions {
     std::shared_ptr<AppClock> clock = AppClock::system();
@@ -121,7 +118,7 @@ private:
     std::shared_ptr<UserSessionController> _session;
     std::shared_ptr<UserTokenStore> _tokenStore;
     InkvaleSocialClientOptions _options;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    std::unique_ptr<HttpTransport> _transport;
     std::shared_ptr<RefreshFlight> _refreshInFlight;
 };
 

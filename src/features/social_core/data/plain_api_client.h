@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/app_clock.h"
+#include "shared/data/http_transport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,8 +11,6 @@
 
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -43,9 +42,8 @@ public:
     static bool mayCarryToken(const QUrl &url);
 
 private:
-    std::shared_ptr<AppClock> _clock;
     qint64 _timeoutMs;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    HttpTransport _transport;
 };
 
 } // namespace inkvale

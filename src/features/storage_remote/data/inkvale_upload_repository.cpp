@@ -1,57 +1,21 @@
 #include "features/storage_remote/data/inkvale_upload_repository.h"
 
+#include "features/social_core/data/social_http_answer.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "l10n/localization_runtime.h"
-#include "shared/data/capped_reply_body.h"
 #include "shared/domain/text_rules.h"
 
-#include "shared/data/one_shot_body_device.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QUrlQuery>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace inkvale {
 
 namespace {
 const QString uploadQuotaCode = QStringLiteral("upload_storage_quota_exceeded");
-
-// An inactivity limit: every bit of progress either way starts it again.
-class UploadStallGuard {
-public:
-    UploadStallGuard(std::shared_ptr<AppClock> clock, qint64 limitMs, QNetworkReply *reply)
-        : _clock(std::move(clock)), _limitMs(limitMs), _reply(reply) {
-        _arm();
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this] { _arm(); });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this] { _arm(); });
-    }
-    ~UploadStallGuard() {
-        QObject::disconnect(_reply, &QNetworkReply::uploadProgress, nullptr, nullptr);
-        QObject::disconnect(_reply, &QNetworkReply::downloadProgress, nullptr, nullptr);
-    }
-    bool stalled() const { return _stalled; }
-
-private:
-    void _arm() {
-        _timer = _clock->schedule(_limitMs, [this] {
-            _stalled = true;
-            _reply->abort();
-        });
-    }
-    std::shared_ptr<AppClock> _clock;
-    qint64 _limitMs;
-    QNetworkReply *_reply;
-    std::unique_ptr<AppTimerHandle> _timer;
-    bool _stalled = false;
-};
 
 Json uploadAnswerBody(int status, const QByteArray &body) {
     if (body.isEmpty()) return Json::object();
@@ -72,11 +36,11 @@ InkvaleUploadRepository::InkvaleUploadRepository(std::shared_ptr<UserAuthFeature
     : _config(std::move(config)),
       _session(std::move(session)),
       _options(std::move(options)),
-      _network(std::make_unique<QNetworkAccessManager>()) {}
+      _transport(std::make_unique<HttpTransport>(_options.clock)) {}
 
 InkvaleUploadRepository::~InkvaleUploadRepository() = default;
 
-void InkvaleUploadRepository::close() { _network.reset(); }
+void InkvaleUploadRepository::close() { _transport.reset(); }
 
 QString InkvaleUploadRepository::asciiSafeFileName(const QString &name, qint64 nowMs) {
     const QString trimmed = TextRules::trim(name);
@@ -112,33 +76,24 @@ QCoro::Task<RemoteObjectDescriptor> InkvaleUploadRepository::uploadFile(QByteArr
     const std::optional<QString> token = _session->state().jwt;
     if (!token || token->isEmpty()) throw StateError(appText(QStringLiteral("storageUploadNotSignedIn")));
     if (ticket.uploadUrl.isEmpty()) throw StateError(appText(QStringLiteral("storageUploadTicketWithoutAddress")));
-    if (!_network) throw StateError(QStringLiteral("The upload client is closed."));
+    if (!_transport) throw StateError(QStringLiteral("The upload client is closed."));
 
-    QNetworkRequest request(QUrl(ticket.uploadUrl, QUrl::StrictMode));
-    // A redirect could carry the bearer token to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    request.setRawHeader("Content-Type", contentType.toUtf8());
-    // Sent twice after a dropped connection, the file would be stored twice.
-    QNetworkReply *reply = sendOnce(*_network, request, QByteArrayLiteral("POST"), bytes);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    CappedReplyBody body(reply);
-    bool stalled = false;
-    {
-        const UploadStallGuard guard(_options.clock, _options.stallTimeoutMs, reply);
-        co_await reply;
-        stalled = guard.stalled();
-    }
-    if (body.exceeded()) throw SocialApiException::responseTooLarge();
-    if (stalled) throw SocialApiException::networkTimeout();
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusValue.isValid()) throw SocialApiException::networkUnavailable();
+    HttpExchange exchange;
+    exchange.verb = QByteArrayLiteral("POST");
+    exchange.request = QNetworkRequest(QUrl(ticket.uploadUrl, QUrl::StrictMode));
+    exchange.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    exchange.request.setRawHeader("Content-Type", contentType.toUtf8());
+    // Sent twice after a dropped connection, the file would be stored twice: the transport
+    // sends a body at most once.
+    exchange.body = std::move(bytes);
+    exchange.timeoutMs = 0;
+    exchange.idleTimeoutMs = _options.stallTimeoutMs;
+    const HttpAnswer reply = requireSocialAnswer(co_await _transport->send(std::move(exchange)));
 
     SocialHttpResponse head;
-    head.statusCode = statusValue.toInt();
-    for (const auto &[name, value] : reply->rawHeaderPairs()) head.headers.append({name, value});
-    const QByteArray bodyBytes = body.take();
-    if (body.exceeded()) throw SocialApiException::responseTooLarge();
+    head.statusCode = reply.status;
+    for (const auto &[name, value] : reply.headers) head.headers.append({name, value});
+    const QByteArray &bodyBytes = reply.body;
     const Json answer = uploadAnswerBody(head.statusCode, bodyBytes);
 
     if (head.statusCode < 200 || head.statusCode >= 300) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "shared/data/http_transport.h"
 #include "app/platform/app_clock.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
 
 #include <memory>
 
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -35,7 +35,7 @@ public:
     QCoro::Task<UploadTicket> createUploadTicket(QString fileName, UploadScene scene) override;
     QCoro::Task<RemoteObjectDescriptor> uploadFile(QByteArray bytes, QString contentType, UploadTicket ticket) override;
     void close();
-    bool isClosed() const { return !_network; }
+    bool isClosed() const { return !_transport; }
 
     // ASCII letters, digits, ".", "_" and "-" only; a base left empty becomes "upload-<nowMs>".
     static QString asciiSafeFileName(const QString &name, qint64 nowMs);
@@ -44,7 +44,7 @@ private:
     std::shared_ptr<UserAuthFeatureConfig> _config;
     std::shared_ptr<UserSessionController> _session;
     InkvaleUploadRepositoryOptions _options;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    std::unique_ptr<HttpTransport> _transport;
 };
 
 } // namespace inkvale

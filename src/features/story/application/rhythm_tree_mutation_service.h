@@ -2,7 +2,7 @@
 
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/domain/rhythm_ai_child_batch.h"
 #include "shared/data/json_support.h"
 

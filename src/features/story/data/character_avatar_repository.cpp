@@ -11,13 +11,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QNetworkRequest>
 #include <QSvgRenderer>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 
@@ -78,7 +73,7 @@ CharacterAvatarRepository::CharacterAvatarRepository(std::shared_ptr<UserAuthRep
     : _auth(std::move(auth)),
       _uploads(std::move(uploads)),
       _options(std::move(options)),
-      _network(std::make_unique<QNetworkAccessManager>()),
+      _transport(std::make_unique<HttpTransport>(_options.clock)),
       _random(QRandomGenerator::global()->generate()) {
     if (!_options.saveBinary) {
         const auto clock = _options.clock;
@@ -194,41 +189,21 @@ QCoro::Task<std::optional<QByteArray>> CharacterAvatarRepository::_fetchRemoteAv
     const qint64 deadline = _options.clock->nowMs() + _options.fetchTimeoutMs;
     for (int hop = 0; hop <= avatarMaxRedirects; ++hop) {
         if (!_acceptsAddress(url)) co_return std::nullopt;
-        QNetworkRequest request(url);
-        // Each hop is checked like the first address, so a redirect cannot leave https.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *reply = _network->get(request);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) {
-            r->disconnect();
-            r->deleteLater();
-        });
-        QByteArray body;
-        bool tooLarge = false;
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &body, &tooLarge] {
-            body += reply->readAll();
-            if (body.size() > maxDownloadBytes) {
-                tooLarge = true;
-                reply->abort();
-            }
-        });
-        bool timedOut = false;
-        {
-            const qint64 left = std::max<qint64>(0, deadline - _options.clock->nowMs());
-            const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(left, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
-                timedOut = true;
-                // The reply goes with its network manager when the application closes first.
-                if (guard) guard->abort();
-            });
-            if (!reply->isFinished()) co_await reply;
-        }
-        if (timedOut || tooLarge) co_return std::nullopt;
-        body += reply->readAll();
-        if (body.size() > maxDownloadBytes) co_return std::nullopt;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
-            url = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        HttpExchange exchange;
+        // Each hop is checked like the first address, so a redirect cannot leave https: the
+        // transport follows none itself.
+        exchange.request = QNetworkRequest(url);
+        exchange.maxBytes = maxDownloadBytes;
+        exchange.timeoutMs = std::max<qint64>(1, deadline - _options.clock->nowMs());
+        const HttpAnswer answer = co_await _transport->send(std::move(exchange));
+        if (answer.failure != HttpAnswer::Failure::none) co_return std::nullopt;
+        const int status = answer.status;
+        const std::optional<QByteArray> location = answer.header("Location");
+        if (status >= 300 && status < 400 && location) {
+            url = url.resolved(QUrl::fromEncoded(*location));
             continue;
         }
+        const QByteArray &body = answer.body;
         if (status != 200 || body.isEmpty() || !avatarBytesDecode(body)) co_return std::nullopt;
         co_return body;
     }

@@ -2,6 +2,7 @@
 
 #include "app/platform/app_clock.h"
 #include "features/user/domain/online_avatar.h"
+#include "shared/data/http_transport.h"
 #include "shared/data/json_support.h"
 
 #include <QByteArray>
@@ -15,8 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -97,7 +96,7 @@ private:
     std::shared_ptr<UserAuthRepository> _auth;
     std::shared_ptr<RemoteStorageRepository> _uploads;
     CharacterAvatarRepositoryOptions _options;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    std::unique_ptr<HttpTransport> _transport;
     QRandomGenerator _random;
 };
 

@@ -74,7 +74,7 @@ enum class StoryCharacterReferenceScope;
 enum class StoryCharacterRoleTier;
 
 class AppDatabase;
-class CloudBackupEditorRegistry;
+class OpenEditorRegistry;
 class DatabaseExecutor;
 class DatabaseTransaction;
 class StoryRepository;
@@ -416,7 +416,7 @@ public:
                                                                       QString titleToWrite);
     // Where open chapter editors are flushed before a body write and reloaded after it; none
     // when no editor can be open.
-    std::shared_ptr<CloudBackupEditorRegistry> editorRegistry;
+    std::shared_ptr<OpenEditorRegistry> editorRegistry;
 
     // Fails with the refusal `suggestionOfOtherWork` unless the ids agree.
     static void _requireSuggestionWork(const StorySuggestion &suggestion, const QString &targetWorkId);

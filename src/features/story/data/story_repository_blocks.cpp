@@ -6,7 +6,7 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/domain/world_entry_validation.h"
 #include "shared/domain/text_rules.h"
 

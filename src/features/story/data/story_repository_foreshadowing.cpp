@@ -3,7 +3,7 @@
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {

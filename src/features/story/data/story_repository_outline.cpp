@@ -4,7 +4,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 #include "features/story/domain/story_refusal.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/story/data/story_block_draft.h"
+#include "features/story/domain/story_block_draft.h"
 
 #include <QList>
 #include <QString>

@@ -7,6 +7,7 @@
 #include "features/story/presentation/bond_workspace_texts.h"
 #include "features/story/presentation/story_character_avatar.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_line_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,36 +22,6 @@ namespace {
 const QString bondWorkspaceSource = QStringLiteral("bond-workspace");
 // Payloads come from imports and AI answers; a card never needs more than this.
 constexpr qsizetype bondPayloadByteLimit = 256 * 1024;
-
-// Simple line icons for the toolbar: a person with a plus, a plus, a pencil, a cross.
-QIcon bondToolbarIcon(const QString &name, const QColor &color) {
-    constexpr int side = 20;
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (name == QLatin1String("person")) {
-        painter.drawEllipse(QPointF(8, 6.5), 3, 3);
-        painter.drawArc(QRectF(2.5, 11, 11, 9), 0, 180 * 16);
-        painter.drawLine(QPointF(16, 5), QPointF(16, 11));
-        painter.drawLine(QPointF(13, 8), QPointF(19, 8));
-    } else if (name == QLatin1String("plus")) {
-        painter.drawLine(QPointF(4, 10), QPointF(16, 10));
-        painter.drawLine(QPointF(10, 4), QPointF(10, 16));
-    } else if (name == QLatin1String("edit")) {
-        painter.drawLine(QPointF(4, 16), QPointF(15, 5));
-        painter.drawLine(QPointF(4, 16), QPointF(4, 13));
-        painter.drawLine(QPointF(4, 16), QPointF(7, 16));
-    } else {
-        painter.drawLine(QPointF(5, 5), QPointF(15, 15));
-        painter.drawLine(QPointF(15, 5), QPointF(5, 15));
-    }
-    painter.end();
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -342,7 +313,7 @@ void BondRelationshipKind::_buildNodeToolbar() {
     const QPointer<BondRelationshipKind> self(this);
     const auto button = [&](const char *key, const QString &tip, const QString &icon, const QColor &color,
                             std::function<void()> action, bool hides) {
-        return workspace()._makeToolbarButton(bar, QString::fromLatin1(key), tip, bondToolbarIcon(icon, color), std::move(action),
+        return workspace()._makeToolbarButton(bar, QString::fromLatin1(key), tip, sharedLineIcon(icon, color, 20), std::move(action),
                                   hides);
     };
     const bool protagonist = node->level == BondOutlineLevel::protagonist;
@@ -351,7 +322,7 @@ void BondRelationshipKind::_buildNodeToolbar() {
         row->addWidget(button("bond-toolbar-add-relationship",
                               _textWith(protagonist ? QStringLiteral("bondMvp.addRelationship")
                                                     : QStringLiteral("bondWorkspace.addSiblingRelationship"), {}),
-                              QStringLiteral("person"), colors.onSurface,
+                              QStringLiteral("personAdd"), colors.onSurface,
                               [self] {
                                   if (self && self->_params.onAddRelationship) self->_params.onAddRelationship();
                               },
@@ -359,7 +330,7 @@ void BondRelationshipKind::_buildNodeToolbar() {
     }
     if (!protagonist) {
         row->addWidget(button("bond-toolbar-add-event", _textWith(QStringLiteral("bondCrudAddEvent"), {}),
-                              QStringLiteral("plus"), colors.onSurface,
+                              QStringLiteral("add"), colors.onSurface,
                               [self, target] {
                                   if (self && self->_params.onAddEvent) self->_params.onAddEvent(target);
                               },
@@ -368,13 +339,13 @@ void BondRelationshipKind::_buildNodeToolbar() {
     row->addStretch(1);
     if (!protagonist) {
         row->addWidget(button("bond-toolbar-edit", _textWith(QStringLiteral("rhythmTree.toolbar.editShort"), {}),
-                              QStringLiteral("edit"), colors.onSurface,
+                              QStringLiteral("pencil"), colors.onSurface,
                               [self, target] {
                                   if (self && self->_params.onEditNode) self->_params.onEditNode(target);
                               },
                               false));
         row->addWidget(button("bond-toolbar-delete", _textWith(QStringLiteral("rhythmTree.toolbar.delete"), {}),
-                              QStringLiteral("delete"), colors.error,
+                              QStringLiteral("close"), colors.error,
                               [self, target] {
                                   if (self && self->_params.onDeleteNode) self->_params.onDeleteNode(target);
                               },

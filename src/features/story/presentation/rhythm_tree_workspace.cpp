@@ -34,46 +34,16 @@ const QString rhythmWorkspaceSource = QStringLiteral("rhythm-workspace");
 
 QColor rhythmOr(const QColor &value, const QColor &fallback) { return value.isValid() ? value : fallback; }
 
-// The toolbar's own glyphs: stacked bars (an act), thin rows (a beat), a page with a plus (a
-// chapter) and a numbered list.
-void paintRhythmGlyph(QPainter &painter, const QString &name, const QColor &color, const QRectF &box) {
-    painter.save();
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 20.0, box.height() / 20.0);
-    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    if (name == QLatin1String("agenda")) {
-        painter.drawRoundedRect(QRectF(3, 3, 14, 6), 1.5, 1.5);
-        painter.drawRoundedRect(QRectF(3, 11, 14, 6), 1.5, 1.5);
-    } else if (name == QLatin1String("stream")) {
-        for (qreal y : {4.0, 10.0, 16.0}) painter.drawLine(QPointF(3, y), QPointF(17, y));
-    } else if (name == QLatin1String("postAdd")) {
-        painter.drawRoundedRect(QRectF(3, 3, 12, 14), 1.5, 1.5);
-        painter.drawLine(QPointF(6, 7), QPointF(12, 7));
-        painter.drawLine(QPointF(6, 11), QPointF(10, 11));
-        painter.drawLine(QPointF(17, 12), QPointF(17, 18));
-        painter.drawLine(QPointF(14, 15), QPointF(20, 15));
-    } else if (name == QLatin1String("numbered")) {
-        for (qreal y : {5.0, 10.0, 15.0}) painter.drawLine(QPointF(8, y), QPointF(17, y));
-        QFont digits = painter.font();
-        digits.setPixelSize(5);
-        painter.setFont(digits);
-        painter.setPen(color);
-        painter.drawText(QRectF(1, 2, 5, 6), Qt::AlignCenter, QStringLiteral("1"));
-        painter.drawText(QRectF(1, 7, 5, 6), Qt::AlignCenter, QStringLiteral("2"));
-        painter.drawText(QRectF(1, 12, 5, 6), Qt::AlignCenter, QStringLiteral("3"));
-    }
-    painter.restore();
-}
-
+// A toolbar glyph at 20 inside a 22 square.
 QIcon rhythmGlyphIcon(const QString &name, const QColor &color) {
     constexpr int side = 22;
     QPixmap pixmap(QSize(side, side) * 2);
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintRhythmGlyph(painter, name, color, QRectF(1, 1, 20, 20));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap glyph = sharedLineIcon(name, color, 20).pixmap(QSize(20, 20), 2.0);
+    painter.drawPixmap(QRectF(1, 1, 20, 20), glyph, QRectF(QPointF(0, 0), QSizeF(glyph.size())));
     painter.end();
     return QIcon(pixmap);
 }
@@ -87,7 +57,9 @@ QIcon rhythmAddNodeToolbarIcon(const QString &name, const QColor &color) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintRhythmGlyph(painter, name, color, QRectF(0, 1, 20, 20));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap glyph = sharedLineIcon(name, color, 20).pixmap(QSize(20, 20), 2.0);
+    painter.drawPixmap(QRectF(0, 1, 20, 20), glyph, QRectF(QPointF(0, 0), QSizeF(glyph.size())));
     const QRectF badge(side + 2 - 12, side + 1 - 12, 12, 12);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ThemeService::instance()->theme().scheme.surface);

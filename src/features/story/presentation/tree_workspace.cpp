@@ -12,6 +12,7 @@
 #include "features/story/presentation/tree_layouts.h"
 #include "features/story/presentation/tree_outline_drawer.h"
 #include "l10n/retranslate.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_rounded_shadow_effect.h"
 #include "shared/presentation/shared_text.h"
 
@@ -65,34 +66,6 @@ protected:
         painter.fillRect(rect(), ThemeService::instance()->theme().scheme.outlineVariant);
     }
 };
-
-// A rounded plus, a rounded minus, or a focus frame (four corners round a dot).
-QIcon treeControlIcon(const QString &name, const QColor &color) {
-    constexpr int side = 20;
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (name == QLatin1String("plus") || name == QLatin1String("minus")) {
-        painter.drawLine(QPointF(4.5, 10), QPointF(15.5, 10));
-        if (name == QLatin1String("plus")) painter.drawLine(QPointF(10, 4.5), QPointF(10, 15.5));
-    } else {
-        const qreal a = 3;
-        const qreal b = 17;
-        const qreal arm = 4;
-        painter.drawPolyline(QPolygonF({QPointF(a, a + arm), QPointF(a, a), QPointF(a + arm, a)}));
-        painter.drawPolyline(QPolygonF({QPointF(b - arm, a), QPointF(b, a), QPointF(b, a + arm)}));
-        painter.drawPolyline(QPolygonF({QPointF(b, b - arm), QPointF(b, b), QPointF(b - arm, b)}));
-        painter.drawPolyline(QPolygonF({QPointF(a + arm, b), QPointF(a, b), QPointF(a, b - arm)}));
-        painter.setBrush(color);
-        painter.drawEllipse(QPointF(10, 10), 2, 2);
-    }
-    painter.end();
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -588,12 +561,12 @@ void TreeWorkspace::_buildCanvasControls() {
         QString key;
         std::function<void()> action;
     } buttons[] = {
-        {"plus", _traits.zoomInKey, [self] { if (self) self->_zoomBy(zoomInFactor); }},
-        {"minus", _traits.zoomOutKey, [self] { if (self) self->_zoomBy(zoomOutFactor); }},
-        {"focus", _traits.recenterKey, [self] { if (self) self->_recenter(); }},
+        {"add", _traits.zoomInKey, [self] { if (self) self->_zoomBy(zoomInFactor); }},
+        {"remove", _traits.zoomOutKey, [self] { if (self) self->_zoomBy(zoomOutFactor); }},
+        {"focusFrame", _traits.recenterKey, [self] { if (self) self->_recenter(); }},
     };
     for (const auto &button : buttons) {
-        auto *control = new TreeCanvasControlButton(treeControlIcon(QLatin1String(button.icon), iconColor),
+        auto *control = new TreeCanvasControlButton(sharedLineIcon(QLatin1String(button.icon), iconColor, 20),
                                                     _text(button.key), button.action, panel);
         control->setObjectName(button.key);
         column->addWidget(control);

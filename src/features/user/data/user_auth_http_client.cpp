@@ -1,20 +1,12 @@
 #include "features/user/data/user_auth_http_client.h"
 
 #include "app/platform/platform_profile.h"
+#include "features/social_core/data/social_http_answer.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/domain/user_auth_error.h"
 #include "features/user/domain/user_auth_feature_config.h"
-#include "shared/data/capped_reply_body.h"
-#include "shared/data/one_shot_body_device.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QNetworkRequest>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <limits>
 
@@ -28,10 +20,7 @@ UserAuthError userAuthTransportError(const SocialApiException &error) {
 
 UserAuthHttpClient::UserAuthHttpClient(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<AppClock> clock,
                                        qint64 timeoutMs)
-    : _config(std::move(config)),
-      _clock(std::move(clock)),
-      _timeoutMs(timeoutMs),
-      _network(std::make_unique<QNetworkAccessManager>()) {}
+    : _config(std::move(config)), _timeoutMs(timeoutMs), _transport(std::move(clock)) {}
 
 UserAuthHttpClient::~UserAuthHttpClient() = default;
 
@@ -51,19 +40,6 @@ QCoro::Task<Json> UserAuthHttpClient::getJson(ApiPath path, std::optional<QStrin
     co_return co_await _send(QByteArrayLiteral("GET"), std::move(path), std::nullopt, std::move(token));
 }
 
-namespace {
-std::optional<int> userAuthRetryHint(const Json &body, const std::optional<QByteArray> &header) {
-    std::optional<qint64> seconds = socialjson::readInteger(body, "retryAfterSec");
-    if (!seconds && header) {
-        bool ok = false;
-        const qint64 value = header->trimmed().toLongLong(&ok);
-        if (ok) seconds = value;
-    }
-    if (!seconds || *seconds < 0 || *seconds > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(*seconds);
-}
-} // namespace
-
 Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
                                         const std::optional<QByteArray> &retryAfterHeader) {
     const bool ok = status >= 200 && status < 300;
@@ -74,7 +50,7 @@ Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
             // A proxy's HTML page says nothing about the request but its status.
             if (!ok) {
                 throw UserAuthError(QStringLiteral("HTTP %1").arg(status), std::nullopt, status, std::nullopt,
-                                    userAuthRetryHint(Json::object(), retryAfterHeader));
+                                    socialRetryHint(Json::object(), retryAfterHeader));
             }
             throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
         }
@@ -86,43 +62,27 @@ Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
     QString message = socialjson::readText(value, "message")
                           .value_or(socialjson::readText(value, "error").value_or(QStringLiteral("HTTP %1").arg(status)));
     throw UserAuthError(std::move(message), std::move(code), status, std::nullopt,
-                        userAuthRetryHint(value, retryAfterHeader));
+                        socialRetryHint(value, retryAfterHeader));
 }
 
 QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::optional<Json> body,
                                             std::optional<QString> token) {
-    QNetworkRequest request(path.resolve(_config->requireApiBaseUrl()));
-    // A redirect could carry the bearer token to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (body) request.setRawHeader("Content-Type", "application/json");
+    HttpExchange exchange;
+    exchange.request = QNetworkRequest(path.resolve(_config->requireApiBaseUrl()));
+    if (body) exchange.request.setRawHeader("Content-Type", "application/json");
     // Reads carry it too: the network layer would otherwise send the system's language.
-    request.setRawHeader("Accept-Language", AppLanguage::isChinese() ? "zh-CN" : "en");
-    if (token && !token->isEmpty()) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    const QByteArray payload = body && verb != "DELETE" ? QByteArray::fromStdString(body->dump()) : QByteArray();
-
-    // A sign-in, registration or binding that the network layer sent twice would be done twice.
-    QNetworkReply *reply =
-        payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    CappedReplyBody answer(reply);
-    bool timedOut = false;
-    {
-        const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
-            timedOut = true;
-            // The reply goes with its network manager when the application closes first.
-            if (guard) guard->abort();
-        });
-        co_await reply;
+    exchange.request.setRawHeader("Accept-Language", AppLanguage::isChinese() ? "zh-CN" : "en");
+    if (token && !token->isEmpty()) exchange.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    exchange.body = body && verb != "DELETE" ? QByteArray::fromStdString(body->dump()) : QByteArray();
+    exchange.verb = std::move(verb);
+    exchange.timeoutMs = _timeoutMs;
+    const HttpAnswer answer = co_await _transport.send(std::move(exchange));
+    try {
+        requireSocialAnswer(answer);
+    } catch (const SocialApiException &error) {
+        throw userAuthTransportError(error);
     }
-    if (answer.exceeded()) throw userAuthTransportError(SocialApiException::responseTooLarge());
-    if (timedOut) throw userAuthTransportError(SocialApiException::networkTimeout());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw userAuthTransportError(SocialApiException::networkUnavailable());
-    std::optional<QByteArray> retryAfter;
-    if (reply->hasRawHeader("retry-after")) retryAfter = reply->rawHeader("retry-after");
-    const QByteArray bytes = answer.take();
-    if (answer.exceeded()) throw userAuthTransportError(SocialApiException::responseTooLarge());
-    co_return decodeResponse(status.toInt(), bytes, retryAfter);
+    co_return decodeResponse(answer.status, answer.body, answer.header("retry-after"));
 }
 
 } // namespace inkvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/app_clock.h"
+#include "shared/data/http_transport.h"
 #include "features/social_core/data/api_path.h"
 #include "shared/data/json_support.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -51,9 +51,8 @@ private:
     QCoro::Task<Json> _send(QByteArray verb, ApiPath path, std::optional<Json> body, std::optional<QString> token);
 
     std::shared_ptr<UserAuthFeatureConfig> _config;
-    std::shared_ptr<AppClock> _clock;
     qint64 _timeoutMs;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    HttpTransport _transport;
 };
 
 } // namespace inkvale

@@ -1,18 +1,10 @@
 #include "features/user/data/user_checkin_repository.h"
 
+#include "features/social_core/data/social_http_answer.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/domain/user_auth_feature_config.h"
-#include "shared/data/capped_reply_body.h"
-#include "shared/data/one_shot_body_device.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QNetworkRequest>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <limits>
 
@@ -49,16 +41,6 @@ std::optional<double> checkinNumber(const Json &object, const char *key) {
     return std::nullopt;
 }
 
-std::optional<int> checkinRetryHint(const Json &body, const std::optional<QByteArray> &header) {
-    std::optional<qint64> seconds = socialjson::readInteger(body, "retryAfterSec");
-    if (!seconds && header) {
-        bool ok = false;
-        const qint64 value = header->trimmed().toLongLong(&ok);
-        if (ok) seconds = value;
-    }
-    if (!seconds || *seconds < 0 || *seconds > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(*seconds);
-}
 
 // Failures carry the client codes every back-end client uses ("unauthorized",
 // "rate_limited" with its retry hint, "server_error"…), with the message the check-in texts
@@ -79,7 +61,7 @@ Json decodeCheckinAnswer(int status, const QByteArray &body, const std::optional
                                           : socialjson::readText(value, "message")
                                                 .value_or(socialjson::readText(value, "error")
                                                               .value_or(QStringLiteral("HTTP %1").arg(status)));
-    throw AppException(ServerErrorCodes::forStatus(status), message, status, checkinRetryHint(value, retryAfterHeader));
+    throw AppException(ServerErrorCodes::forStatus(status), message, status, socialRetryHint(value, retryAfterHeader));
 }
 
 } // namespace
@@ -110,7 +92,7 @@ CheckinClaimResult CheckinClaimResult::fromJson(const Json &json) {
 
 InkvaleCheckinRepository::InkvaleCheckinRepository(std::shared_ptr<UserAuthFeatureConfig> config,
                                                    InkvaleCheckinRepositoryOptions options)
-    : _config(std::move(config)), _options(std::move(options)), _network(std::make_unique<QNetworkAccessManager>()) {}
+    : _config(std::move(config)), _options(std::move(options)), _transport(_options.clock) {}
 
 InkvaleCheckinRepository::~InkvaleCheckinRepository() = default;
 
@@ -132,37 +114,19 @@ QCoro::Task<CheckinClaimResult> InkvaleCheckinRepository::claimToday(QString acc
 }
 
 QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path, QString accessToken) {
-    QNetworkRequest request(path.resolve(_config->requireApiBaseUrl()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
-    QByteArray payload;
+    HttpExchange exchange;
+    exchange.request = QNetworkRequest(path.resolve(_config->requireApiBaseUrl()));
+    exchange.request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    // A claim sent twice after a dropped connection would be claimed twice: the transport sends
+    // a body at most once.
     if (verb == "POST") {
-        request.setRawHeader("Content-Type", "application/json");
-        payload = QByteArrayLiteral("{}");
+        exchange.request.setRawHeader("Content-Type", "application/json");
+        exchange.body = QByteArrayLiteral("{}");
     }
-    // A claim sent twice after a dropped connection would be claimed twice.
-    QNetworkReply *reply =
-        payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    CappedReplyBody answer(reply);
-    bool timedOut = false;
-    {
-        const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
-            timedOut = true;
-            // The reply goes with its network manager when the application closes first.
-            if (guard) guard->abort();
-        });
-        co_await reply;
-    }
-    if (answer.exceeded()) throw SocialApiException::responseTooLarge();
-    if (timedOut) throw SocialApiException::networkTimeout();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw SocialApiException::networkUnavailable();
-    std::optional<QByteArray> retryAfter;
-    if (reply->hasRawHeader("retry-after")) retryAfter = reply->rawHeader("retry-after");
-    const QByteArray body = answer.take();
-    if (answer.exceeded()) throw SocialApiException::responseTooLarge();
-    co_return decodeCheckinAnswer(status.toInt(), body, retryAfter);
+    exchange.verb = std::move(verb);
+    exchange.timeoutMs = _options.timeoutMs;
+    const HttpAnswer answer = requireSocialAnswer(co_await _transport.send(std::move(exchange)));
+    co_return decodeCheckinAnswer(answer.status, answer.body, answer.header("retry-after"));
 }
 
 } // namespace inkvale

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "shared/data/http_transport.h"
 #include "app/platform/app_clock.h"
 #include "features/social_core/data/api_path.h"
 #include "features/user/domain/checkin_repository.h"
 
 #include <memory>
 
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -42,7 +42,7 @@ private:
 
     std::shared_ptr<UserAuthFeatureConfig> _config;
     InkvaleCheckinRepositoryOptions _options;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    HttpTransport _transport;
 };
 
 } // namespace inkvale

@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
-#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_session_controller.h"
 #include "features/user/presentation/user_route_arguments.h"
 #include "features/user/presentation/user_theme.h"
 #include "features/user/user_build_settings.h"

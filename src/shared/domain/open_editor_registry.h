@@ -15,21 +15,21 @@
 namespace inkvale {
 
 // In rising order of urgency when several editors of one work are combined.
-enum class CloudBackupEditorSaveStatus { clean, dirty, saving, failed };
+enum class OpenEditorSaveStatus { clean, dirty, saving, failed };
 
 // Brings a work's open editors to a saved state before the work is captured.
-class CloudBackupEditorQuiescence {
+class OpenEditorQuiescence {
 public:
-    virtual ~CloudBackupEditorQuiescence() = default;
+    virtual ~OpenEditorQuiescence() = default;
     virtual QCoro::Task<> waitForQuiescence(QString workId) = 0;
 };
 
 // The key of one registration; only its identity matters.
-class CloudBackupEditorToken {
+class OpenEditorToken {
 public:
-    CloudBackupEditorToken() = default;
-    CloudBackupEditorToken(const CloudBackupEditorToken &) = delete;
-    CloudBackupEditorToken &operator=(const CloudBackupEditorToken &) = delete;
+    OpenEditorToken() = default;
+    OpenEditorToken(const OpenEditorToken &) = delete;
+    OpenEditorToken &operator=(const OpenEditorToken &) = delete;
 
 private:
     char _identity = 0;
@@ -44,19 +44,19 @@ private:
 // as a failed save, so a backup never takes a stale body for the current one.
 //
 // Everything runs on the UI thread.
-class CloudBackupEditorRegistry : public QObject, public CloudBackupEditorQuiescence {
+class OpenEditorRegistry : public QObject, public OpenEditorQuiescence {
     Q_OBJECT
 public:
-    using Token = std::shared_ptr<const CloudBackupEditorToken>;
+    using Token = std::shared_ptr<const OpenEditorToken>;
     using Flush = std::function<QCoro::Task<>()>;
     using UnsavedProbe = std::function<bool()>;
     using DraftReader = std::function<std::optional<QString>()>;
-    using SaveStatusReader = std::function<CloudBackupEditorSaveStatus()>;
+    using SaveStatusReader = std::function<OpenEditorSaveStatus()>;
     using RestoreAction = std::function<QCoro::Task<>()>;
     // Re-reads the editor's text from disk when it shows that chapter.
     using ChapterReload = std::function<void(const QString &chapterId)>;
 
-    explicit CloudBackupEditorRegistry(QObject *parent = nullptr);
+    explicit OpenEditorRegistry(QObject *parent = nullptr);
 
     Token registerEditor(const QString &workId, Flush flush, UnsavedProbe hasUnsavedChanges, DraftReader draftMarkdown,
                          SaveStatusReader saveStatus, ChapterReload reloadChapter = {});
@@ -75,7 +75,7 @@ public:
     void reloadChapter(const QString &workId, const QString &chapterId);
     bool isRestoring(const QString &workId) const { return _restoring.contains(workId); }
     bool hasEditors(const QString &workId) const { return _editors.contains(workId); }
-    CloudBackupEditorSaveStatus saveStatus(const QString &workId) const;
+    OpenEditorSaveStatus saveStatus(const QString &workId) const;
     bool hasUnsavedChanges(const QString &workId) const;
     // The editors' trimmed drafts joined by "\n\n---\n\n"; none when all are empty.
     std::optional<QString> draftMarkdown(const QString &workId) const;

@@ -1,9 +1,6 @@
-#include "features/message/presentation/message_line_icons.h"
+#include "shared/presentation/shared_line_icon_parts.h"
 
-#include "shared/presentation/shared_line_icons.h"
-#include "shared/presentation/shared_painted_line_icon.h"
-
-#include <QPainter>
+#include <QFont>
 #include <QPainterPath>
 
 #include <cmath>
@@ -12,7 +9,7 @@ namespace inkvale {
 
 namespace {
 
-void messageIconBell(QPainter &painter) {
+void noticeIconBell(QPainter &painter) {
     QPainterPath bell;
     bell.moveTo(6, 16.5);
     bell.lineTo(6, 11);
@@ -30,16 +27,18 @@ void messageIconBell(QPainter &painter) {
     painter.drawPath(clapper);
 }
 
-void messageIconEnvelope(QPainter &painter) {
+void noticeIconEnvelope(QPainter &painter) {
     painter.drawRoundedRect(QRectF(3.5, 5.5, 17, 13), 2, 2);
     painter.drawPolyline(QPolygonF({QPointF(4, 6.5), QPointF(12, 12.5), QPointF(20, 6.5)}));
 }
 
-void messageIconDraw(QPainter &painter, const QString &name) {
+} // namespace
+
+bool sharedLineIconNotices(QPainter &painter, const QString &name) {
     if (name == QLatin1String("bell")) {
-        messageIconBell(painter);
+        noticeIconBell(painter);
     } else if (name == QLatin1String("bellActive")) {
-        messageIconBell(painter);
+        noticeIconBell(painter);
         painter.drawArc(QRectF(1.5, 3, 5, 8), 110 * 16, 70 * 16);
         painter.drawArc(QRectF(17.5, 3, 5, 8), 0, 70 * 16);
     } else if (name == QLatin1String("phone")) {
@@ -71,14 +70,14 @@ void messageIconDraw(QPainter &painter, const QString &name) {
         painter.drawPath(awning);
         painter.drawPolyline(QPolygonF({QPointF(5.5, 11.5), QPointF(5.5, 19.5), QPointF(18.5, 19.5), QPointF(18.5, 11.5)}));
         painter.drawRect(QRectF(10, 14.5, 4, 5));
-    } else if (name == QLatin1String("savings")) {
+    } else if (name == QLatin1String("piggyBank")) {
         painter.drawEllipse(QRectF(4, 7, 15, 11));
         painter.drawLine(QPointF(8, 17.2), QPointF(8, 20));
         painter.drawLine(QPointF(15, 17.2), QPointF(15, 20));
         painter.drawLine(QPointF(10, 6.2), QPointF(13.5, 6.2));
         painter.drawLine(QPointF(19, 11.5), QPointF(21, 11.5));
         painter.drawPoint(QPointF(15.5, 10.5));
-    } else if (name == QLatin1String("verified")) {
+    } else if (name == QLatin1String("verifiedBadge")) {
         QPainterPath badge;
         const QPointF centre(12, 12);
         for (int i = 0; i <= 16; ++i) {
@@ -99,12 +98,9 @@ void messageIconDraw(QPainter &painter, const QString &name) {
         painter.drawPolyline(QPolygonF({QPointF(2.5, 12.5), QPointF(7, 17), QPointF(15.5, 7.5)}));
         painter.drawPolyline(QPolygonF({QPointF(11, 16), QPointF(12, 17), QPointF(21, 7.5)}));
     } else if (name == QLatin1String("markRead")) {
-        messageIconEnvelope(painter);
+        noticeIconEnvelope(painter);
         painter.setPen(QPen(painter.pen().color(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(QPolygonF({QPointF(13.5, 17), QPointF(16, 19.5), QPointF(21.5, 14)}));
-    } else if (name == QLatin1String("copy")) {
-        painter.drawRoundedRect(QRectF(8.5, 8, 11, 13), 2, 2);
-        painter.drawPolyline(QPolygonF({QPointF(15.5, 4.5), QPointF(6.5, 4.5), QPointF(4.5, 6.5), QPointF(4.5, 17)}));
     } else if (name == QLatin1String("approve")) {
         painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         painter.drawPolyline(QPolygonF({QPointF(8, 12.2), QPointF(11, 15), QPointF(16.2, 9.3)}));
@@ -112,28 +108,76 @@ void messageIconDraw(QPainter &painter, const QString &name) {
         painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         painter.drawLine(QPointF(9, 9), QPointF(15, 15));
         painter.drawLine(QPointF(15, 9), QPointF(9, 15));
-    } else if (name == QLatin1String("login")) {
-        painter.drawPolyline(QPolygonF({QPointF(13, 4), QPointF(19.5, 4), QPointF(19.5, 20), QPointF(13, 20)}));
-        painter.drawLine(QPointF(4, 12), QPointF(14.5, 12));
-        painter.drawPolyline(QPolygonF({QPointF(11, 8.5), QPointF(14.5, 12), QPointF(11, 15.5)}));
+    } else {
+        return false;
     }
+    return true;
 }
 
-bool messageIconIsOwn(const QString &name) {
-    static const QStringList own = {QStringLiteral("bell"),      QStringLiteral("bellActive"),  QStringLiteral("phone"),
-                                    QStringLiteral("refresh"),   QStringLiteral("assignment"),  QStringLiteral("group"),
-                                    QStringLiteral("storefront"), QStringLiteral("savings"),    QStringLiteral("verified"),
-                                    QStringLiteral("currencyExchange"), QStringLiteral("doneAll"), QStringLiteral("markRead"),
-                                    QStringLiteral("copy"),      QStringLiteral("approve"),     QStringLiteral("reject"),
-                                    QStringLiteral("login")};
-    return own.contains(name);
+namespace {
+
+// The outline toolbar's glyphs, drawn on a 20 by 20 grid: stacked bars (an act), thin rows (a
+// beat), a page with a plus (a chapter) and a numbered list.
+bool sharedLineIconOutline(QPainter &painter, const QString &name, const QColor &color) {
+    if (name != QLatin1String("agenda") && name != QLatin1String("stream") && name != QLatin1String("postAdd") &&
+        name != QLatin1String("numbered")) {
+        return false;
+    }
+    painter.save();
+    painter.scale(24.0 / 20.0, 24.0 / 20.0);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    if (name == QLatin1String("agenda")) {
+        painter.drawRoundedRect(QRectF(3, 3, 14, 6), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(3, 11, 14, 6), 1.5, 1.5);
+    } else if (name == QLatin1String("stream")) {
+        for (qreal y : {4.0, 10.0, 16.0}) painter.drawLine(QPointF(3, y), QPointF(17, y));
+    } else if (name == QLatin1String("postAdd")) {
+        painter.drawRoundedRect(QRectF(3, 3, 12, 14), 1.5, 1.5);
+        painter.drawLine(QPointF(6, 7), QPointF(12, 7));
+        painter.drawLine(QPointF(6, 11), QPointF(10, 11));
+        painter.drawLine(QPointF(17, 12), QPointF(17, 18));
+        painter.drawLine(QPointF(14, 15), QPointF(20, 15));
+    } else {
+        for (qreal y : {5.0, 10.0, 15.0}) painter.drawLine(QPointF(8, y), QPointF(17, y));
+        QFont digits = painter.font();
+        digits.setPixelSize(5);
+        painter.setFont(digits);
+        painter.setPen(color);
+        painter.drawText(QRectF(1, 2, 5, 6), Qt::AlignCenter, QStringLiteral("1"));
+        painter.drawText(QRectF(1, 7, 5, 6), Qt::AlignCenter, QStringLiteral("2"));
+        painter.drawText(QRectF(1, 12, 5, 6), Qt::AlignCenter, QStringLiteral("3"));
+    }
+    painter.restore();
+    return true;
 }
 
 } // namespace
 
-QIcon messageLineIcon(const QString &name, const QColor &color, int size) {
-    if (!messageIconIsOwn(name)) return sharedLineIcon(name, color, size);
-    return sharedPaintedLineIcon(color, size, 1.8, [&name](QPainter &painter) { messageIconDraw(painter, name); });
+bool sharedLineIconCanvas(QPainter &painter, const QString &name, const QColor &color) {
+    if (sharedLineIconOutline(painter, name, color)) return true;
+    if (name != QLatin1String("focusFrame")) return false;
+    // Four corners round a dot.
+    const qreal a = 3.6;
+    const qreal b = 20.4;
+    const qreal arm = 4.8;
+    painter.drawPolyline(QPolygonF({QPointF(a, a + arm), QPointF(a, a), QPointF(a + arm, a)}));
+    painter.drawPolyline(QPolygonF({QPointF(b - arm, a), QPointF(b, a), QPointF(b, a + arm)}));
+    painter.drawPolyline(QPolygonF({QPointF(b, b - arm), QPointF(b, b), QPointF(b - arm, b)}));
+    painter.drawPolyline(QPolygonF({QPointF(a + arm, b), QPointF(a, b), QPointF(a, b - arm)}));
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(12, 12), 2.4, 2.4);
+    return true;
+}
+
+bool sharedLineIconIsNotice(const QString &name) {
+    static const QStringList names = {
+        QStringLiteral("bell"),      QStringLiteral("bellActive"), QStringLiteral("phone"),
+        QStringLiteral("refresh"),   QStringLiteral("assignment"), QStringLiteral("group"),
+        QStringLiteral("storefront"), QStringLiteral("piggyBank"), QStringLiteral("verifiedBadge"),
+        QStringLiteral("currencyExchange"), QStringLiteral("doneAll"), QStringLiteral("markRead"),
+        QStringLiteral("approve"),   QStringLiteral("reject")};
+    return names.contains(name);
 }
 
 } // namespace inkvale

@@ -1,6 +1,6 @@
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_tasks.h"
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 #include "features/cloud_backup/cloud_backup_app_module.h"
 #include "test_support.h"
 
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace inkvale;
-using Status = CloudBackupEditorSaveStatus;
+using Status = OpenEditorSaveStatus;
 
 namespace {
 
@@ -25,7 +25,7 @@ struct FakeEditor {
     std::function<QCoro::Task<>()> flush = []() -> QCoro::Task<> { co_return; };
 };
 
-CloudBackupEditorRegistry::Token add(CloudBackupEditorRegistry &registry, const FakeEditor &editor,
+OpenEditorRegistry::Token add(OpenEditorRegistry &registry, const FakeEditor &editor,
                                      const QString &workId = work) {
     return registry.registerEditor(
         workId, editor.flush,
@@ -52,7 +52,7 @@ QString failureOf(QCoro::Task<> task) {
     return {};
 }
 
-TEST(CloudBackupEditorRegistryTest, CombinedStatusAndUnsavedEditsNeverReadCleanOverABrokenEditor) {
+TEST(OpenEditorRegistryTest, CombinedStatusAndUnsavedEditsNeverReadCleanOverABrokenEditor) {
     struct Row {
         const char *name;
         QList<FakeEditor> editors;
@@ -71,15 +71,15 @@ TEST(CloudBackupEditorRegistryTest, CombinedStatusAndUnsavedEditsNeverReadCleanO
         {"all clean", {{Status::clean}, {Status::clean}}, Status::clean, false},
     };
     for (const Row &row : rows) {
-        CloudBackupEditorRegistry registry;
+        OpenEditorRegistry registry;
         for (const FakeEditor &editor : row.editors) add(registry, editor);
         EXPECT_EQ(registry.saveStatus(work), row.status) << row.name;
         EXPECT_EQ(registry.hasUnsavedChanges(work), row.unsaved) << row.name;
     }
 }
 
-TEST(CloudBackupEditorRegistryTest, DraftsAreTrimmedAndJoinedInRegistrationOrder) {
-    CloudBackupEditorRegistry registry;
+TEST(OpenEditorRegistryTest, DraftsAreTrimmedAndJoinedInRegistrationOrder) {
+    OpenEditorRegistry registry;
     EXPECT_EQ(registry.draftMarkdown(work), std::nullopt);
     FakeEditor first;
     first.draft = QStringLiteral(" \n\uFEFF第一章\n\n正文\u3000 \n");
@@ -92,7 +92,7 @@ TEST(CloudBackupEditorRegistryTest, DraftsAreTrimmedAndJoinedInRegistrationOrder
     add(registry, second, QStringLiteral("other"));
     EXPECT_EQ(registry.draftMarkdown(work), QStringLiteral("第一章\n\n正文\n\n---\n\nSecond"));
 
-    CloudBackupEditorRegistry blank;
+    OpenEditorRegistry blank;
     FakeEditor spaces;
     spaces.draft = QStringLiteral(" \t\n\u00A0\uFEFF");
     add(blank, spaces);
@@ -100,16 +100,16 @@ TEST(CloudBackupEditorRegistryTest, DraftsAreTrimmedAndJoinedInRegistrationOrder
     EXPECT_EQ(blank.draftMarkdown(work), std::nullopt);
 }
 
-TEST(CloudBackupEditorRegistryTest, RegistrationsAnnounceChangesAndUnregisterRemovesOnlyItsToken) {
-    CloudBackupEditorRegistry registry;
-    QSignalSpy changes(&registry, &CloudBackupEditorRegistry::changes);
+TEST(OpenEditorRegistryTest, RegistrationsAnnounceChangesAndUnregisterRemovesOnlyItsToken) {
+    OpenEditorRegistry registry;
+    QSignalSpy changes(&registry, &OpenEditorRegistry::changes);
     registry.notifyEditorStateChanged(work);
     EXPECT_EQ(changes.count(), 0);
 
     const auto dirty = add(registry, {Status::dirty, true});
     const auto clean = add(registry, {Status::clean});
     EXPECT_EQ(changes.count(), 2);
-    registry.unregister(work, std::make_shared<const CloudBackupEditorToken>());
+    registry.unregister(work, std::make_shared<const OpenEditorToken>());
     registry.unregister(QStringLiteral("unknown"), clean);
     EXPECT_EQ(changes.count(), 4);
     EXPECT_EQ(registry.saveStatus(work), Status::dirty);
@@ -135,12 +135,12 @@ TEST(CloudBackupEditorRegistryTest, RegistrationsAnnounceChangesAndUnregisterRem
     EXPECT_EQ(changes.count(), 7);
 }
 
-TEST(CloudBackupEditorRegistryTest, QuiescenceFlushesACopyInOrderAndStopsAtTheFirstFailure) {
-    CloudBackupEditorRegistry registry;
+TEST(OpenEditorRegistryTest, QuiescenceFlushesACopyInOrderAndStopsAtTheFirstFailure) {
+    OpenEditorRegistry registry;
     blockingWait(registry.waitForQuiescence(work));
 
     QStringList calls;
-    CloudBackupEditorRegistry::Token second;
+    OpenEditorRegistry::Token second;
     FakeEditor slow;
     // The first flush unregisters the second editor and registers a third while it runs:
     // the wait goes on over the editors it started with.
@@ -175,9 +175,9 @@ TEST(CloudBackupEditorRegistryTest, QuiescenceFlushesACopyInOrderAndStopsAtTheFi
     EXPECT_EQ(calls, QStringList({QStringLiteral("slow"), QStringLiteral("failing")}));
 }
 
-TEST(CloudBackupEditorRegistryTest, RestoresAreRefusedWithEditorsAndAnnouncedAroundTheAction) {
-    CloudBackupEditorRegistry registry;
-    QSignalSpy changes(&registry, &CloudBackupEditorRegistry::changes);
+TEST(OpenEditorRegistryTest, RestoresAreRefusedWithEditorsAndAnnouncedAroundTheAction) {
+    OpenEditorRegistry registry;
+    QSignalSpy changes(&registry, &OpenEditorRegistry::changes);
     bool ran = false;
     const auto action = [&]() -> QCoro::Task<> {
         ran = true;
@@ -230,11 +230,11 @@ TEST(CloudBackupEditorRegistryTest, RestoresAreRefusedWithEditorsAndAnnouncedAro
     EXPECT_EQ(changes.count(), 2);
 }
 
-TEST(CloudBackupEditorRegistryTest, TheModuleRegistersNothingWithoutLocalWorks) {
+TEST(OpenEditorRegistryTest, TheModuleRegistersNothingWithoutLocalWorks) {
     AppServiceRegistry services;
     CloudBackupAppModule module;
     blockingWait(module.registerServices(services));
-    EXPECT_FALSE(services.contains<CloudBackupEditorRegistry>());
+    EXPECT_FALSE(services.contains<OpenEditorRegistry>());
 }
 
 } // namespace

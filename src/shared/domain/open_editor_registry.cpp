@@ -1,4 +1,4 @@
-#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "shared/domain/open_editor_registry.h"
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "shared/domain/app_exception.h"
@@ -8,25 +8,25 @@
 
 namespace inkvale {
 
-CloudBackupEditorRegistry::CloudBackupEditorRegistry(QObject *parent) : QObject(parent) {}
+OpenEditorRegistry::OpenEditorRegistry(QObject *parent) : QObject(parent) {}
 
-void CloudBackupEditorRegistry::_announce() {
+void OpenEditorRegistry::_announce() {
     if (!_disposed) emit changes();
 }
 
-CloudBackupEditorRegistry::Token CloudBackupEditorRegistry::registerEditor(const QString &workId, Flush flush,
+OpenEditorRegistry::Token OpenEditorRegistry::registerEditor(const QString &workId, Flush flush,
                                                                            UnsavedProbe hasUnsavedChanges,
                                                                            DraftReader draftMarkdown,
                                                                            SaveStatusReader saveStatus,
                                                                            ChapterReload reloadChapter) {
-    Token token = std::make_shared<const CloudBackupEditorToken>();
+    Token token = std::make_shared<const OpenEditorToken>();
     _editors[workId].push_back({token, std::move(flush), std::move(hasUnsavedChanges), std::move(draftMarkdown),
                                 std::move(saveStatus), std::move(reloadChapter)});
     _announce();
     return token;
 }
 
-void CloudBackupEditorRegistry::unregister(const QString &workId, const Token &token) {
+void OpenEditorRegistry::unregister(const QString &workId, const Token &token) {
     const auto found = _editors.find(workId);
     if (found != _editors.end()) {
         std::erase_if(*found, [&token](const Registration &registration) { return registration.token == token; });
@@ -35,11 +35,11 @@ void CloudBackupEditorRegistry::unregister(const QString &workId, const Token &t
     _announce();
 }
 
-void CloudBackupEditorRegistry::notifyEditorStateChanged(const QString &workId) {
+void OpenEditorRegistry::notifyEditorStateChanged(const QString &workId) {
     if (hasEditors(workId)) _announce();
 }
 
-QCoro::Task<> CloudBackupEditorRegistry::waitForQuiescence(QString workId) {
+QCoro::Task<> OpenEditorRegistry::waitForQuiescence(QString workId) {
     if (isRestoring(workId)) throw StateError(QStringLiteral("cloud_backup_restore_in_progress"));
     // Editors that come or go meanwhile do not change this wait.
     std::vector<Flush> flushes;
@@ -49,7 +49,7 @@ QCoro::Task<> CloudBackupEditorRegistry::waitForQuiescence(QString workId) {
     }
 }
 
-void CloudBackupEditorRegistry::reloadChapter(const QString &workId, const QString &chapterId) {
+void OpenEditorRegistry::reloadChapter(const QString &workId, const QString &chapterId) {
     // A copy: a reload may close an editor and so change the list.
     std::vector<ChapterReload> reloads;
     for (const Registration &registration : _editors.value(workId)) {
@@ -64,28 +64,28 @@ void CloudBackupEditorRegistry::reloadChapter(const QString &workId, const QStri
     }
 }
 
-CloudBackupEditorSaveStatus CloudBackupEditorRegistry::saveStatus(const QString &workId) const {
+OpenEditorSaveStatus OpenEditorRegistry::saveStatus(const QString &workId) const {
     const auto found = _editors.constFind(workId);
-    if (found == _editors.constEnd()) return CloudBackupEditorSaveStatus::clean;
+    if (found == _editors.constEnd()) return OpenEditorSaveStatus::clean;
     bool saving = false;
     bool dirty = false;
     for (const Registration &registration : *found) {
-        CloudBackupEditorSaveStatus status;
+        OpenEditorSaveStatus status;
         try {
             status = registration.saveStatus();
         } catch (...) {
-            return CloudBackupEditorSaveStatus::failed;
+            return OpenEditorSaveStatus::failed;
         }
-        if (status == CloudBackupEditorSaveStatus::failed) return CloudBackupEditorSaveStatus::failed;
-        saving = saving || status == CloudBackupEditorSaveStatus::saving;
-        dirty = dirty || status == CloudBackupEditorSaveStatus::dirty;
+        if (status == OpenEditorSaveStatus::failed) return OpenEditorSaveStatus::failed;
+        saving = saving || status == OpenEditorSaveStatus::saving;
+        dirty = dirty || status == OpenEditorSaveStatus::dirty;
     }
-    if (saving) return CloudBackupEditorSaveStatus::saving;
-    if (dirty || hasUnsavedChanges(workId)) return CloudBackupEditorSaveStatus::dirty;
-    return CloudBackupEditorSaveStatus::clean;
+    if (saving) return OpenEditorSaveStatus::saving;
+    if (dirty || hasUnsavedChanges(workId)) return OpenEditorSaveStatus::dirty;
+    return OpenEditorSaveStatus::clean;
 }
 
-bool CloudBackupEditorRegistry::hasUnsavedChanges(const QString &workId) const {
+bool OpenEditorRegistry::hasUnsavedChanges(const QString &workId) const {
     for (const Registration &registration : _editors.value(workId)) {
         try {
             if (registration.hasUnsavedChanges()) return true;
@@ -96,7 +96,7 @@ bool CloudBackupEditorRegistry::hasUnsavedChanges(const QString &workId) const {
     return false;
 }
 
-std::optional<QString> CloudBackupEditorRegistry::draftMarkdown(const QString &workId) const {
+std::optional<QString> OpenEditorRegistry::draftMarkdown(const QString &workId) const {
     QStringList drafts;
     for (const Registration &registration : _editors.value(workId)) {
         std::optional<QString> draft;
@@ -112,7 +112,7 @@ std::optional<QString> CloudBackupEditorRegistry::draftMarkdown(const QString &w
     return drafts.join(QStringLiteral("\n\n---\n\n"));
 }
 
-QCoro::Task<> CloudBackupEditorRegistry::restoreClosedWork(QString workId, RestoreAction action) {
+QCoro::Task<> OpenEditorRegistry::restoreClosedWork(QString workId, RestoreAction action) {
     if (hasEditors(workId) || isRestoring(workId)) {
         throw StateError(QStringLiteral("cloud_backup_close_editor_before_restore"));
     }
@@ -129,13 +129,13 @@ QCoro::Task<> CloudBackupEditorRegistry::restoreClosedWork(QString workId, Resto
     if (failure) std::rethrow_exception(failure);
 }
 
-void CloudBackupEditorRegistry::setInputHeld(bool held) {
+void OpenEditorRegistry::setInputHeld(bool held) {
     if (_inputHeld == held) return;
     _inputHeld = held;
     _announce();
 }
 
-QCoro::Task<> CloudBackupEditorRegistry::dispose() {
+QCoro::Task<> OpenEditorRegistry::dispose() {
     _disposed = true;
     co_return;
 }

@@ -1,0 +1,100 @@
+#include "loopback_http_server.h"
+
+#include "app/platform/app_tasks.h"
+#include "shared/data/http_transport.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using test::LoopbackHttpServer;
+using Reply = LoopbackHttpServer::Reply;
+using Failure = HttpAnswer::Failure;
+
+namespace {
+
+class HttpTransportTest : public ::testing::Test {
+protected:
+    HttpAnswer get(const QString &path, HttpExchange exchange = {}) {
+        exchange.request.setUrl(QUrl(server.base() + path));
+        return blockingWait(transport.send(std::move(exchange)));
+    }
+
+    LoopbackHttpServer server;
+    HttpTransport transport;
+};
+
+// The rules every client inherits: a redirect comes back as the answer, a 404 is given up
+// unread where asked, and an error body has a cap of its own.
+TEST_F(HttpTransportTest, RedirectsErrorBodiesAndMissingRecordsFollowTheirRules) {
+    Reply moved = Reply::text(302, "elsewhere");
+    moved.headers = {{"Location", (server.base() + QStringLiteral("/target")).toUtf8()}};
+    server.route(QStringLiteral("/moved"), [moved](const QHttpServerRequest &) { return moved; });
+    server.route(QStringLiteral("/target"), [](const QHttpServerRequest &) { return Reply::text(200, "here"); });
+    server.route(QStringLiteral("/failing"), [](const QHttpServerRequest &) {
+        return Reply::text(500, QByteArray(2000, 'x'));
+    });
+    Reply endless404 = Reply::streamed({QByteArray(1000, 'x')}, 0, "text/plain");
+    endless404.status = 404;
+    endless404.holdOpenAfterParts = true;
+    server.route(QStringLiteral("/gone"), [endless404](const QHttpServerRequest &) { return endless404; });
+
+    const HttpAnswer redirect = get(QStringLiteral("/moved"));
+    EXPECT_EQ(redirect.failure, Failure::none);
+    EXPECT_EQ(redirect.status, 302);
+    EXPECT_EQ(redirect.header("location"), (server.base() + QStringLiteral("/target")).toUtf8());
+    EXPECT_EQ(server.requests().size(), 1);
+
+    HttpExchange followed;
+    followed.allowRedirect = [](const QUrl &target) { return target.path() == QLatin1String("/target"); };
+    const HttpAnswer allowed = get(QStringLiteral("/moved"), followed);
+    EXPECT_EQ(allowed.status, 200);
+    EXPECT_EQ(allowed.body, "here");
+    HttpExchange refusing;
+    refusing.allowRedirect = [](const QUrl &) { return false; };
+    EXPECT_EQ(get(QStringLiteral("/moved"), refusing).failure, Failure::refusedRedirect);
+
+    HttpExchange capped;
+    capped.maxBytes = 4000;
+    capped.errorMaxBytes = 1000;
+    const HttpAnswer error = get(QStringLiteral("/failing"), capped);
+    EXPECT_EQ(error.failure, Failure::tooLarge);
+    EXPECT_EQ(error.status, 500);
+    EXPECT_TRUE(error.body.isEmpty());
+    capped.errorMaxBytes = 4000;
+    EXPECT_EQ(get(QStringLiteral("/failing"), capped).body.size(), 2000);
+
+    HttpExchange lookup;
+    lookup.stopOn404 = true;
+    const HttpAnswer missing = get(QStringLiteral("/gone"), lookup);
+    EXPECT_EQ(missing.failure, Failure::none);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_TRUE(missing.body.isEmpty());
+}
+
+// A cancel ends the exchange under way as "cancelled"; kept past the end, it does nothing.
+TEST_F(HttpTransportTest, ACancelEndsOnlyTheExchangeUnderWay) {
+    server.route(QStringLiteral("/quiet"), [](const QHttpServerRequest &) { return Reply::noAnswer(); });
+    server.route(QStringLiteral("/ok"), [](const QHttpServerRequest &) { return Reply::text(200, "fine"); });
+    std::function<void()> cancel;
+    HttpExchange exchange;
+    exchange.onStart = [&cancel](std::function<void()> stop) { cancel = std::move(stop); };
+    exchange.timeoutMs = 0;
+    exchange.request.setUrl(QUrl(server.base() + QStringLiteral("/quiet")));
+    std::optional<HttpAnswer> answer;
+    detachTask([](HttpTransport &transport, HttpExchange exchange, std::optional<HttpAnswer> &answer) -> QCoro::Task<> {
+        answer = co_await transport.send(std::move(exchange));
+    }(transport, exchange, answer));
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    ASSERT_TRUE(cancel);
+    cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->failure, Failure::cancelled);
+
+    exchange.request.setUrl(QUrl(server.base() + QStringLiteral("/ok")));
+    const HttpAnswer later = blockingWait(transport.send(exchange));
+    cancel();
+    EXPECT_EQ(later.body, "fine");
+}
+
+} // namespace
