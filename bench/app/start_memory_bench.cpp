@@ -84,22 +84,14 @@ void settle(int milliseconds) {
 
 std::optional<StartWeight> startOnce(const QString &program, const QString &dataRoot, const QString &locale,
                                      int settleMs) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("INKVALE_REPORT_HOME_PAINTED"), QStringLiteral("1"));
+    QProcessEnvironment environment = homePaintedEnvironment(dataRoot);
     environment.insert(QStringLiteral("INKVALE_BARE_WINDOW_STAY"), QStringLiteral("1"));
     environment.insert(QStringLiteral("INKVALE_BARE_WINDOW_LOCALE"), locale);
     const QString systemLocale = locale == QStringLiteral("zh") ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("en_US.UTF-8");
     environment.insert(QStringLiteral("LANG"), systemLocale);
     environment.insert(QStringLiteral("LC_ALL"), systemLocale);
-    if (!dataRoot.isEmpty()) environment.insert(QStringLiteral("INKVALE_DATA_ROOT"), dataRoot);
     QProcess child;
-    child.setProgram(program);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    const long long started = monotonicNanoseconds();
-    child.start();
+    const long long started = startChild(child, program, environment);
     const std::optional<QByteArray> report = readLineStartingWith(child, "home-painted", 120'000);
     std::optional<StartWeight> weight;
     if (report) {

@@ -40,18 +40,10 @@ struct StartupRun {
 
 std::optional<StartupRun> startOnce(const QString &program, const QString &dataRoot, bool endWithSignal,
                                     const QString &libraryPath = {}) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = homePaintedEnvironment(dataRoot);
     if (!libraryPath.isEmpty()) environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryPath);
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("INKVALE_REPORT_HOME_PAINTED"), QStringLiteral("1"));
-    if (!dataRoot.isEmpty()) environment.insert(QStringLiteral("INKVALE_DATA_ROOT"), dataRoot);
     QProcess child;
-    child.setProgram(program);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    const long long started = monotonicNanoseconds();
-    child.start();
+    const long long started = startChild(child, program, environment);
     const std::optional<QByteArray> report = readLineStartingWith(child, "home-painted", 120'000);
     std::optional<StartupRun> run;
     if (report) {

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,27 @@ inline QString loadAverage() {
     double loads[3] = {0, 0, 0};
     if (::getloadavg(loads, 3) != 3) return QStringLiteral("unknown");
     return QStringLiteral("%1 %2 %3").arg(loads[0], 0, 'f', 2).arg(loads[1], 0, 'f', 2).arg(loads[2], 0, 'f', 2);
+}
+
+// The environment of a start that reports its first painted home: offscreen unless a display
+// is given, and the data folder when one is named.
+inline QProcessEnvironment homePaintedEnvironment(const QString &dataRoot) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("INKVALE_REPORT_HOME_PAINTED"), QStringLiteral("1"));
+    if (!dataRoot.isEmpty()) environment.insert(QStringLiteral("INKVALE_DATA_ROOT"), dataRoot);
+    return environment;
+}
+
+// Starts the child with that environment; the monotonic time it was started at.
+inline long long startChild(QProcess &child, const QString &program, const QProcessEnvironment &environment) {
+    child.setProgram(program);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    const long long started = monotonicNanoseconds();
+    child.start();
+    return started;
 }
 
 // Reads lines from the child until one starts with `prefix`; the rest of that line, or
