@@ -8,6 +8,8 @@
 #include "features/community/domain/community_upsert_draft.h"
 #include "features/community/domain/community_verification.h"
 #include "features/community/domain/community_vocabulary.h"
+#include "features/community/presentation/community_alliance_card.h"
+#include "features/online_store/presentation/online_store_work_card.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_json_readers.h"
 
@@ -273,6 +275,33 @@ TEST(CommunityRecordsTest, EachMembershipChangeTellsEveryListenerInOrder) {
     notifyCommunityMembershipChanged();
     EXPECT_EQ(heard, (QStringList{"first 1", "second 1", "first 2", "second 2"}));
     EXPECT_EQ(revision.value(), 2);
+}
+
+TEST(CommunityRecordsTest, CardsCarryTheIdentityTheirListsMatchOn) {
+    OnlineStoreWorkItem work;
+    work.id = "w-1";
+    work.title = "Lamp";
+    work.viewCount = 12;
+    work.isAuthorFollowed = true;
+    EXPECT_EQ(workCardDataFromOnlineStoreItem(work).id, "w-1");
+    work.storeItemId = "s-9";
+    const WorkCardData card = workCardDataFromOnlineStoreItem(work);
+    EXPECT_EQ(card.id, "s-9");
+    EXPECT_EQ(card.viewCount, 12);
+    EXPECT_EQ(card.chapterCount, 0);
+    EXPECT_TRUE(card.isAuthorFollowed);
+    EXPECT_FALSE(card.isCollected);
+
+    CommunityListItem academy;
+    academy.id = "c-1";
+    academy.articleCount = 7;
+    academy.coverSource = "custom";
+    academy.coverId = "gradient-2";
+    const AllianceCardData alliance = allianceCardDataFromCommunityItem(academy);
+    EXPECT_EQ(alliance.id, "c-1");
+    EXPECT_EQ(alliance.workCount, 7);
+    EXPECT_EQ(alliance.coverSource, QStringLiteral("custom"));
+    EXPECT_EQ(alliance.coverId, QStringLiteral("gradient-2"));
 }
 
 } // namespace
