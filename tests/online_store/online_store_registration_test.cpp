@@ -1,0 +1,61 @@
+#include "app/modular/app_registry.h"
+#include "app/modular/app_service_registry.h"
+#include "app/platform/app_tasks.h"
+#include "fake_back_end.h"
+#include "features/community/community_app_module.h"
+#include "features/library/library_app_module.h"
+#include "features/online_store/data/community_read_history_store.h"
+#include "features/online_store/data/inkvale_online_store_repository.h"
+#include "features/reader/presentation/reader_page.h"
+#include "features/reader/reader_app_module.h"
+#include "features/reading/reading_home_page.h"
+#include "features/user/domain/user_auth_feature_config.h"
+#include "features/user/user_app_module.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace inkvale;
+
+TEST(OnlineStoreRegistrationTest, TheStoreAndItsHistoryTurnOnTheReadersStoreRouteAndTheReadingHome) {
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    UserBackendAddresses addresses;
+    addresses.apiBaseUrl = backEnd.baseUrl();
+    addresses.devApiBaseUrl = backEnd.baseUrl();
+    const auto config =
+        std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English));
+    const auto user = std::make_shared<UserAppModule>(config);
+    const auto reader = std::make_shared<ReaderAppModule>();
+    AppRegistry registry({std::make_shared<LibraryAppModule>(), user, std::make_shared<CommunityAppModule>(), reader},
+                         QStringLiteral("library"));
+    registry.allowEmptyShellBranches = true;
+    const std::shared_ptr<AppRuntime> runtime = blockingWait(registry.bootstrap());
+    AppServiceRegistry &services = runtime->services();
+    ASSERT_TRUE(services.contains<CommunityReadHistoryStore>());
+    ASSERT_TRUE(services.contains<OnlineStoreRepository>());
+    // One repository, whichever type a page asks for.
+    EXPECT_EQ(static_cast<OnlineStoreRepository *>(services.get<InkvaleOnlineStoreRepository>().get()),
+              services.get<OnlineStoreRepository>().get());
+
+    const auto build = [&services](AppModule &module, const QString &name, AppRouterState state) -> QWidget * {
+        for (const AppRouteSpec &spec : module.buildRoutes(services)) {
+            if (spec.name == name) return spec.builder(nullptr, services, state);
+        }
+        ADD_FAILURE() << name.toStdString();
+        return nullptr;
+    };
+    AppRouterState online;
+    online.pathParameters.insert(QStringLiteral("storeItemId"), QStringLiteral("s-010"));
+    online.pathParameters.insert(QStringLiteral("revisionId"), QStringLiteral("rev-s-010-1"));
+    std::unique_ptr<QWidget> readerPage(build(*reader, QStringLiteral("reader-online-revision"), online));
+    ASSERT_TRUE(readerPage);
+    EXPECT_TRUE(readerPage->findChild<ReaderPage *>() || qobject_cast<ReaderPage *>(readerPage.get()));
+    std::unique_ptr<QWidget> home(build(*user, QStringLiteral("mine-reading"), AppRouterState{}));
+    EXPECT_TRUE(qobject_cast<ReadingHomePage *>(home.get()));
+    readerPage.reset();
+    home.reset();
+    blockingWait(runtime->dispose());
+}
