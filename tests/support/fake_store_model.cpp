@@ -244,7 +244,9 @@ void FakeStoreModel::seedDemo(FakeAccountModel &accounts, qint64 nowMs) {
 Json FakeStoreModel::readerNotification(qint64 nowMs) const {
     const QString storeItemId = QStringLiteral("s-010");
     const FakeStorePackage package = packages.value(storeItemId);
-    return Json{{"type", "system"},
+    // An id of its own: other seeds name theirs, and a list keeps one message per id.
+    return Json{{"_id", "m-store-update"},
+                {"type", "system"},
                 {"event", "notification"},
                 {"module", ""},
                 {"fromid", ""},
