@@ -160,6 +160,41 @@ TEST_F(OnlineStoreRepositoryTest, IdsThatCannotNameTheirPathFailBeforeSending) {
     EXPECT_TRUE(backEnd.requests().isEmpty());
 }
 
+TEST_F(OnlineStoreRepositoryTest, AnIdFromALinkIsOneEncodedSegmentOfEveryPath) {
+    signIn();
+    const QString hostile = QStringLiteral("a/b?c#d%e 顾");
+    const QString encoded = QStringLiteral("a%2Fb%3Fc%23d%25e%20%E9%A1%BE");
+    OnlineStoreWorkItem work;
+    work.storeItemId = hostile;
+    work.authorId = hostile;
+    const std::pair<std::function<void()>, QString> rows[] = {
+        {[&] { failureOf(store->setFavorite(work, true)); }, "PUT /social/store/" + encoded + "/favorite"},
+        {[&] { failureOf(store->setFavorite(work, false)); }, "DELETE /social/store/" + encoded + "/favorite"},
+        {[&] { failureOf(store->recordView(work)); }, "POST /social/store/" + encoded + "/view"},
+        {[&] { failureOf(store->setAuthorFollow(work, true)); }, "PUT /social/store/authors/" + encoded + "/follow"},
+        {[&] { failureOf(store->getPublicationDescriptor(hostile)); }, "GET /social/store/" + encoded + "/package-descriptor"},
+        {[&] { failureOf(store->getLegacyReadSurface(hostile)); }, "GET /social/store/" + encoded + "/read-surface"},
+        {[&] { failureOf(store->getAuthorProfile(hostile)); }, "GET /social/store/authors/" + encoded},
+    };
+    for (const auto &[call, expected] : rows) {
+        backEnd.clearLog();
+        call();
+        const QList<FakeRequest> sent = backEnd.requests();
+        ASSERT_FALSE(sent.isEmpty()) << expected.toStdString();
+        EXPECT_EQ(sent.first().method + QLatin1Char(' ') + sent.first().apiPath, expected);
+        EXPECT_TRUE(sent.first().queryItems.isEmpty() || sent.first().queryItems.first().first == QLatin1String("appId"))
+            << expected.toStdString();
+    }
+}
+
+TEST_F(OnlineStoreRepositoryTest, ARedirectIsNotFollowed) {
+    FakeBackEnd::Reply moved = FakeBackEnd::json(Json::object(), 302);
+    moved.headers = {{"Location", (backEnd.baseUrl() + QStringLiteral("/social/store/s-001/read-surface")).toUtf8()}};
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store/s-002/read-surface"), {moved, moved, moved});
+    EXPECT_NE(failureOf(store->getLegacyReadSurface(QStringLiteral("s-002"))), "no failure");
+    EXPECT_TRUE(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/store/s-001/read-surface")).isEmpty());
+}
+
 TEST_F(OnlineStoreRepositoryTest, AnswersWithoutTheirListsFailAsTheStoreSays) {
     const auto answer = [&](const char *body) {
         backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store"),
