@@ -64,7 +64,16 @@ bool openTheNotification(QWidget *window) {
     return true;
 }
 
-TEST(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCachedCopy) {
+struct Look {
+    const char *preset;
+    bool chinese;
+};
+
+class StoreWorkFromMessageTest : public ::testing::TestWithParam<Look> {};
+
+TEST_P(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCachedCopy) {
+    const Look look = GetParam();
+    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
     e2e::DemoSession demo(backEnd);
@@ -76,6 +85,9 @@ TEST(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCach
         demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
     ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"),
                                                                     QStringLiteral("inkvale-demo"))));
+    demo.window->resize(1440, 900);
+    demo.settings = demo.window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
+    demo.applyLook(look.preset, look.chinese);
     QWidget *window = demo.window.get();
     const auto downloads = [&] {
         return backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/store/s-010/package")).size();
@@ -89,6 +101,7 @@ TEST(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCach
     EXPECT_EQ(reader->book()->chapters.size(), chapters);
     EXPECT_EQ(reader->book()->subtitle, ReaderCopy::revisionLabel(1));
     EXPECT_EQ(downloads(), 1);
+    e2e::windowPicture(*demo.window, QStringLiteral("store-reader-") + tag);
     QSet<ReaderPage *> seen{reader};
 
     // Again: the cached copy, nothing downloaded.
@@ -109,6 +122,13 @@ TEST(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCach
     EXPECT_EQ(reader->book()->subtitle, ReaderCopy::cachedOffline());
     EXPECT_EQ(reader->book()->chapters.size(), chapters);
     EXPECT_EQ(downloads(), 1);
+    e2e::windowPicture(*demo.window, QStringLiteral("store-reader-offline-") + tag);
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, StoreWorkFromMessageTest,
+                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}),
+                         [](const ::testing::TestParamInfo<Look> &info) {
+                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
+                         });
 
 } // namespace store_work_from_message_test
