@@ -2,6 +2,7 @@
 // followed authors, every answer 20 ms late, pages 1 and 5. All author requests are in flight
 // at once, so with six connections per host the wall time should stay within 1.5 × ceil(200 / 6)
 // × 20 ms plus the merge ("vs_target" at most 1); the resident memory the call adds is reported.
+#include "support/bench_cloud_backup.h"
 #include "support/bench_memory.h"
 
 #include "app/platform/app_tasks.h"
@@ -23,23 +24,6 @@
 using namespace inkvale;
 
 namespace {
-
-class FeedBenchSession final : public UserSessionController {
-public:
-    explicit FeedBenchSession(const QString &token) {
-        UserIdentity identity;
-        identity.kind = UserIdentityKind::authenticated;
-        identity.id = QStringLiteral("u-1001");
-        _state = UserSessionState{UserSessionStatus::authenticated, identity, token, std::nullopt};
-    }
-    UserSessionState state() const override { return _state; }
-    bool startBackgroundRestore() override { return false; }
-    void applyTokenRefresh(const QString &, const Json &) override {}
-    QCoro::Task<> expireSession() override { co_return; }
-
-private:
-    UserSessionState _state;
-};
 
 constexpr int followedAuthors = 200;
 constexpr int answerDelayMs = 20;
@@ -73,8 +57,8 @@ void BM_FollowFeedFallback(benchmark::State &state) {
     addresses.devApiBaseUrl = backEnd.baseUrl();
     const auto config =
         std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English));
-    const auto session =
-        std::make_shared<FeedBenchSession>(backEnd.accounts().issueTokens(QStringLiteral("u-1001")).jwt);
+    const auto session = std::make_shared<bench::BenchSession>(QStringLiteral("u-1001"),
+                                                               backEnd.accounts().issueTokens(QStringLiteral("u-1001")).jwt);
     const auto tokens = std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>());
     const auto client = std::make_shared<InkvaleSocialClient>(config, session, tokens);
     InkvaleOnlineStoreRepository store(client);
