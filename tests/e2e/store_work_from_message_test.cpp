@@ -14,7 +14,7 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QSet>
+#include <QPointer>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -23,14 +23,17 @@ using namespace inkvale;
 
 namespace store_work_from_message_test {
 
+// The pages opened before, held weakly: a new page may take a closed one's address.
+using EarlierReaders = QList<QPointer<ReaderPage>>;
+
 // The reader that is shown, once its book is loaded; null when none comes.
-ReaderPage *shownReader(QWidget *window, const QSet<ReaderPage *> &earlier = {}) {
+ReaderPage *shownReader(QWidget *window, const EarlierReaders &earlier = {}) {
     ReaderPage *shown = nullptr;
     test::waitUntil(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 for (ReaderPage *page : top->findChildren<ReaderPage *>()) {
-                    if (!earlier.contains(page) && page->isVisible() && page->isLoaded() && page->book()) shown = page;
+                    if (!earlier.contains(QPointer<ReaderPage>(page)) && page->isVisible() && page->isLoaded() && page->book()) shown = page;
                 }
             }
             return shown != nullptr;
@@ -102,7 +105,7 @@ TEST_P(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCa
     EXPECT_EQ(reader->book()->subtitle, ReaderCopy::revisionLabel(1));
     EXPECT_EQ(downloads(), 1);
     e2e::windowPicture(*demo.window, QStringLiteral("store-reader-") + tag);
-    QSet<ReaderPage *> seen{reader};
+    EarlierReaders seen{reader};
 
     // Again: the cached copy, nothing downloaded.
     e2e::closeUtilityDialog(window);
