@@ -1624,7 +1624,7 @@ TEST_F(SignedInAccessibilityWalkTest, EveryPageOfReadingDressingAndKeepingABookI
         {QStringLiteral("ledger"),
          through({}, mine + QStringList{QStringLiteral("mine-wallet-entry"), QStringLiteral("wallet-open-ledger")}, QStringLiteral("credit-ledger-page")),
          {}},
-        {QStringLiteral("cash wallet"), through({}, mine + QStringList{QStringLiteral("mine-cash-wallet-entry")}, QStringLiteral("cash-wallet-page")),
+        {QStringLiteral("cash wallet"), through({}, mine + QStringList{QStringLiteral("mine-cash-wallet-entry")}, QStringLiteral("cash-overview-withdraw")),
          {QStringLiteral("cash-overview-withdraw")}},
         {QStringLiteral("settings"), through({}, settings, QStringLiteral("settings-appearance-tile")), {}},
         {QStringLiteral("data management"), through({}, dataManagement, QStringLiteral("_buildClearCacheTile")),
