@@ -165,7 +165,7 @@ void BM_StyleBurstChapterSaveWait(benchmark::State &state) {
         QElapsedTimer saveTimer;
         for (int i = 0; i < 100; ++i) {
             page->styleController()->updateMarginTop(20 + (i + round) % 140);
-            detachTask(page->_persistReaderStyle(), QStringLiteral("bench"));
+            detachTask(page, page->_persistReaderStyle(), QStringLiteral("bench"));
             if (i == 49) {
                 saveTimer.start();
                 detachTask([](std::shared_ptr<StoryWorkspaceRepository> works, QString id, QString text, bool *saved,
