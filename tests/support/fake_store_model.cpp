@@ -98,6 +98,13 @@ void FakeStoreModel::seedDemo(FakeAccountModel &accounts, qint64 nowMs) {
         Json &item = add("c-pine", "松风书院", pine[index], QStringLiteral("u-2001"), QStringLiteral("松间客"), 6 + index * 9);
         if (index == 1) item["isRecommended"] = true;
     }
+    // Two works of no academy, for the store's search.
+    static const FakeStoreWork harbour[] = {
+        {"雾港旧梦", "novel", "ongoing", 4.5, 640},
+        {"雾港灯火", "mediumShort", "completed", 4.1, 210},
+    };
+    add("", "", harbour[0], reader, readerName, 3);
+    add("", "", harbour[1], writer, writerName, 30);
 }
 
 } // namespace inkvale::test

@@ -19,7 +19,7 @@ struct FakeStoreModel {
 
     // For the program: eight works in 青灯书院 "c-qingdeng" (two featured, one of them pinned,
     // one delisted; three of the seven listed completed), five in 夜航书院 "c-night" and four
-    // in 松风书院 "c-pine".
+    // in 松风书院 "c-pine"; and two of no academy whose titles hold "雾港".
     void seedDemo(FakeAccountModel &accounts, qint64 nowMs);
 };
 

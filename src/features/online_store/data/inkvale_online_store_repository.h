@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/online_store/domain/online_store_numeric_author_match.h"
 #include "features/online_store/domain/online_store_work_item.h"
 #include "features/social_core/domain/social_paged_response.h"
 
@@ -8,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace inkvale {
 
@@ -26,6 +28,13 @@ public:
     QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> listCommunityWorks(QString communityId, int pageSize,
                                                                              bool featuredOnly = false,
                                                                              QString status = QStringLiteral("listed"));
+
+    // The first 20 listed works whose title or author matches the text. An answer whose
+    // "items" is not a list gives none.
+    QCoro::Task<QList<OnlineStoreWorkItem>> searchWorks(QString text);
+    // The user whose numeric id the text is (1 to 32 ASCII digits once trimmed), asked only
+    // while signed in; any failure is no match.
+    QCoro::Task<std::optional<OnlineStoreNumericAuthorMatch>> findAuthorByNumericId(QString text);
 
 private:
     const std::shared_ptr<InkvaleSocialClient> _client;
