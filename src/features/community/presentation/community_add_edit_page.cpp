@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,10 +55,9 @@ QLabel *editorLabel(const QString &role, QWidget *parent) {
     return label;
 }
 
+// Over the text role's colour of the application's style sheet.
 void editorSetColor(QLabel *label, const QColor &color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
 }
 
 // The join type's icon and texts in the box.
@@ -155,6 +155,7 @@ CommunityAddEditPage::CommunityAddEditPage(CommunityAddEditPageInputs inputs, QW
     _descriptionField = new QPlainTextEdit(_form);
     _descriptionField->setObjectName(QStringLiteral("community-editor-description"));
     _descriptionField->setTabChangesFocus(true);
+    _descriptionField->setProperty("appField", true);
     const int line = _descriptionField->fontMetrics().lineSpacing();
     _descriptionField->setMinimumHeight(line * 4 + 16);
     _descriptionField->setMaximumHeight(line * 6 + 16);
@@ -189,13 +190,15 @@ CommunityAddEditPage::CommunityAddEditPage(CommunityAddEditPageInputs inputs, QW
     _submitRing = new SharedProgressRing(18, colors.primary, _submitBar);
     _submitRing->hide();
     barRow->addWidget(_submitRing);
-    _submitButton = new QToolButton(_submitBar);
+    _submitButton = new QPushButton(_submitBar);
     _submitButton->setObjectName(QStringLiteral("community-editor-submit-button"));
     _submitButton->setProperty("appButton", QStringLiteral("filled"));
     _submitButton->setCursor(Qt::PointingHandCursor);
-    _submitButton->setFixedSize(40, 40);
+    // A round icon button: the filled look at 40 x 40, not the text button's size.
+    _submitButton->setStyleSheet(QStringLiteral("QPushButton { min-width: 40px; max-width: 40px; min-height: 40px; "
+                                                "max-height: 40px; padding: 0px; border-radius: 20px; }"));
     sharedBindLineIcon(_submitButton, QStringLiteral("check"), [this] { return SharedSchemeColors::of(this).onPrimary; }, 22);
-    connect(_submitButton, &QToolButton::clicked, this, [this] { detachTask(this, _submit(), editorSource); });
+    connect(_submitButton, &QPushButton::clicked, this, [this] { detachTask(this, _submit(), editorSource); });
     barRow->addWidget(_submitButton);
     setBottomBar(_submitBar);
     AppSnackBar::markBottomBar(_submitBar);
@@ -512,7 +515,8 @@ void CommunityAddEditPage::_retranslate() {
     _renderFieldMessages();
 
     const QString submitLabel = appText(_isEditing ? MessageKeys::save : MessageKeys::communityCreateAction);
-    SharedFeatureScaffold::setActionLabel(_submitButton, submitLabel);
+    _submitButton->setToolTip(sharedPlainToolTip(submitLabel));
+    _submitButton->setAccessibleName(submitLabel);
     // The select row's title is fixed when it is made.
     if (_categoryTile) _rebuildCategoryTile();
     _renderCategory();

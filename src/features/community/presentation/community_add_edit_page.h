@@ -15,6 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 
 namespace inkvale {
@@ -64,7 +65,7 @@ public:
     std::optional<QString> errorText() const { return _errorText; }
     QLineEdit *nameField() const { return _nameField; }
     QPlainTextEdit *descriptionField() const { return _descriptionField; }
-    QToolButton *submitButton() const { return _submitButton; }
+    QPushButton *submitButton() const { return _submitButton; }
     QWidget *submitBar() const { return _submitBar; }
     // The message under each field, "" when it shows the hint.
     QString nameError() const { return _nameErrorText; }
@@ -134,7 +135,7 @@ private:
     QLabel *_joinLabel = nullptr;
     QLabel *_joinHint = nullptr;
     QWidget *_submitBar = nullptr;
-    QToolButton *_submitButton = nullptr;
+    QPushButton *_submitButton = nullptr;
     SharedProgressRing *_submitRing = nullptr;
 };
 

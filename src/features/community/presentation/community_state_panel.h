@@ -5,11 +5,10 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace inkvale {
-
-class SharedText;
 
 // A community page's message in place of its content: a bold title and a small text centred
 // under it, at most 420 wide with 24 around, and optionally one action below.
@@ -27,8 +26,8 @@ public:
     QPushButton *actionButton() const { return _action; }
 
 private:
-    SharedText *_title;
-    SharedText *_description;
+    QLabel *_title;
+    QLabel *_description;
     QPushButton *_action;
     std::function<void()> _onAction;
 };
