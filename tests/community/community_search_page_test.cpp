@@ -47,8 +47,12 @@ TEST_F(OnlineStoreSearchTest, SearchesListedWorksWithTheQueryOfTwentyAndReadsOnl
                                                          {QStringLiteral("take"), QStringLiteral("20")},
                                                          {QStringLiteral("skip"), QStringLiteral("0")}};
     EXPECT_EQ(sent.queryItems, expected);
-    // By author too, any case.
-    EXPECT_EQ(run(store->searchWorks(QStringLiteral("松间客"))).size(), 4);
+    // By author too: 顾长风's four works in 松风书院 and two in the harbour circle.
+    const QList<OnlineStoreWorkItem> byAuthor = run(store->searchWorks(QStringLiteral("顾长风")));
+    EXPECT_EQ(byAuthor.size(), 6);
+    for (const OnlineStoreWorkItem &work : byAuthor) EXPECT_EQ(work.authorName, QStringLiteral("顾长风"));
+    // Any case.
+    EXPECT_EQ(run(store->searchWorks(QStringLiteral("the tide"))).size(), 1);
 
     for (const Json &answer : {Json{{"items", Json::object()}}, Json{{"total", 3}}, Json{{"items", Json::array({1, "x", nullptr})}}}) {
         backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store"), {Reply::json(200, answer)});
@@ -83,7 +87,7 @@ TEST_F(OnlineStoreSearchTest, LooksAnAuthorUpOnlyForDigitsWhileSignedIn) {
     EXPECT_FALSE(run(store->findAuthorByNumericId(QStringLiteral("7"))));
     backEnd.script(QStringLiteral("GET"), path, {Reply::json(200, Json{{"item", "u-1"}})});
     EXPECT_FALSE(run(store->findAuthorByNumericId(QStringLiteral("7"))));
-    backEnd.script(QStringLiteral("GET"), path, {Reply::json(200, Json{{"item", {{"userId", "u-7"}, {"numericId", 7}}}})});
+    backEnd.script(QStringLiteral("GET"), path, {Reply::json(200, Json{{"item", {{"userId", "u-7"}, {"numericId", "7"}}}})});
     EXPECT_EQ(run(store->findAuthorByNumericId(QStringLiteral("7"))),
               (OnlineStoreNumericAuthorMatch{QStringLiteral("u-7"), QStringLiteral("7"), QString()}));
 }

@@ -5,7 +5,7 @@
 #include "features/community/community_app_module.h"
 #include "features/community/data/community_repository.h"
 #include "features/community/data/search_history_store.h"
-#include "features/online_store/data/inkvale_online_store_repository.h"
+#include "features/online_store/data/online_store_repository.h"
 #include "features/reading/reading_home_page.h"
 
 namespace inkvale {
@@ -23,7 +23,7 @@ QList<AppRouteSpec> ReadingAppModule::buildRoutes(AppServiceRegistry &) {
     // The works search; it stands in where the community side is not registered.
     AppRouteSpec search{QStringLiteral("reading-search"), QStringLiteral("/reading-search"),
                         [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
-                            if (!registry.contains<SearchHistoryStore>() || !registry.contains<InkvaleOnlineStoreRepository>() ||
+                            if (!registry.contains<SearchHistoryStore>() || !registry.contains<OnlineStoreRepository>() ||
                                 !registry.contains<CommunityRepository>()) {
                                 return new AppRouteStandInPage;
                             }

@@ -6,7 +6,7 @@
 #include "features/community/presentation/community_alliance_card.h"
 #include "features/community/presentation/community_failure_text.h"
 #include "features/community/presentation/community_state_panel.h"
-#include "features/online_store/data/inkvale_online_store_repository.h"
+#include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/online_store_work_card.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "l10n/localization_runtime.h"

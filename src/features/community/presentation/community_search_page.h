@@ -3,7 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "features/community/domain/community_list_item.h"
 #include "features/community/presentation/community_home_tab.h"
-#include "features/online_store/domain/online_store_numeric_author_match.h"
+#include "features/online_store/domain/online_store_author_records.h"
 #include "features/online_store/domain/online_store_work_item.h"
 #include "shared/presentation/shared_feature_scaffold.h"
 
@@ -20,14 +20,14 @@ namespace inkvale {
 
 class AppBarSearchField;
 class CommunityRepository;
-class InkvaleOnlineStoreRepository;
+class OnlineStoreRepository;
 class SearchHistoryStore;
 
 struct CommunitySearchPageInputs {
     // `recommend` searches store works, `directory` academies.
     CommunityHomeTab tab = CommunityHomeTab::directory;
     std::shared_ptr<SearchHistoryStore> historyStore;
-    std::shared_ptr<InkvaleOnlineStoreRepository> storeRepository;
+    std::shared_ptr<OnlineStoreRepository> storeRepository;
     std::shared_ptr<CommunityRepository> communityRepository;
 };
 
