@@ -100,10 +100,18 @@ protected:
     }
     // Opens the location; the page is there at once, its load under way.
     CommunityDetailPage &open(const QString &location) {
+        start();
+        navigator->router()->push(location);
+        EXPECT_TRUE(waitUntil([&] { return page() != nullptr; }));
+        return *page();
+    }
+    // Boots the community module with the account stand-in once.
+    void start() {
         if (!runtime) {
-            AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
-                                  std::make_shared<CommunityAppModule>()},
-                                 QStringLiteral("community"));
+            QList<std::shared_ptr<AppModule>> modules{std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
+                                                      std::make_shared<CommunityAppModule>()};
+            modules += laterModules;
+            AppRegistry registry(modules, QStringLiteral("community"));
             registry.allowEmptyShellBranches = true;
             runtime = blockingWait(registry.bootstrap());
             // Over a page of its own, so that closing it is a pop.
@@ -111,20 +119,20 @@ protected:
             navigator->resize(420, 760);
             navigator->show();
         }
-        navigator->router()->push(location);
-        EXPECT_TRUE(waitUntil([&] { return page() != nullptr; }));
-        return *page();
     }
     CommunityDetailPage &openLoaded(const QString &location) {
         CommunityDetailPage &shown = open(location);
         EXPECT_TRUE(waitUntil([&] { return !shown.isLoading(); }));
         return shown;
     }
-    CommunityDetailPage *page() const {
+    CommunityDetailPage *page() const { return pageOf<CommunityDetailPage>(); }
+    // The current route's page of that type, or none.
+    template <typename T>
+    T *pageOf() const {
         QWidget *current = navigator ? navigator->router()->currentPage() : nullptr;
         if (!current) return nullptr;
-        if (auto *direct = qobject_cast<CommunityDetailPage *>(current)) return direct;
-        return current->findChild<CommunityDetailPage *>();
+        if (auto *direct = qobject_cast<T *>(current)) return direct;
+        return current->findChild<T *>();
     }
     QString location() const { return navigator->router()->currentLocation(); }
     // Pops the page and waits until it is deleted, as the application's own loop would.
@@ -168,6 +176,8 @@ protected:
     FakeBackEnd backEnd;
     std::shared_ptr<CommunitySession> session = std::make_shared<CommunitySession>();
     std::shared_ptr<CommunityClipboard> clipboard = std::make_shared<CommunityClipboard>();
+    // Modules that run after the community one (set before the first open).
+    QList<std::shared_ptr<AppModule>> laterModules;
     std::shared_ptr<AppRuntime> runtime;
     std::unique_ptr<DesktopMobileUtilityNavigator> navigator;
 };

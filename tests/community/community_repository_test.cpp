@@ -435,6 +435,8 @@ TEST_F(CommunityRepositoryTest, TheStandInEnforcesRightsAndTheJoinRules) {
 
     // An invite academy: refused without its code, joined with it.
     CommunityUpsertDraft draft = demoDraft();
+    // The seeded academies' names are taken.
+    draft.name = QStringLiteral("竹影书院");
     const CommunityListItem created = run(repository->createCommunity(draft));
     EXPECT_EQ(created.myRole, QStringLiteral("owner"));
     ASSERT_TRUE(created.inviteCode);

@@ -155,7 +155,7 @@ TEST(ReadingHomePageTest, SearchAndMissingViews) {
 }
 
 // "reading-home" and "mine-reading" build the home over a registered store and stand in
-// without one; "reading-search" stands in until the search page exists.
+// without one; "reading-search" stands in without the community side's search services.
 TEST(ReadingHomePageTest, TheRoutesBuildTheHomeOnlyWithAStore) {
     const LocaleScope locale(QStringLiteral("en"));
     const auto build = [](AppServiceRegistry &registry, const QString &name) -> QWidget * {

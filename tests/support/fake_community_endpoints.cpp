@@ -36,6 +36,19 @@ QString fakeCommunityNow() { return QDateTime::currentDateTimeUtc().toString(Qt:
 
 Reply fakeCommunityForbidden() { return FakeBackEnd::error(403, QStringLiteral("forbidden")); }
 
+// Another academy already has the name (compared trimmed).
+bool fakeCommunityNameTaken(const FakeCommunityModel &model, const QString &name, const QString &exceptId) {
+    const QString wanted = name.trimmed();
+    for (const FakeCommunity &community : model.communities) {
+        if (community.id() != exceptId && json::readString(community.record, "name").trimmed() == wanted) return true;
+    }
+    return false;
+}
+
+Reply fakeCommunityNameTakenReply() {
+    return FakeBackEnd::error(400, QStringLiteral("community_name_taken"), QStringLiteral("An academy with this name already exists."));
+}
+
 Reply fakeCommunityMissing() { return FakeBackEnd::error(404, QStringLiteral("community_not_found")); }
 
 // The page of "take" (at most 50) from "skip" in the server's paged shape.
@@ -202,6 +215,7 @@ void installFakeCommunityWrites(FakeBackEnd &backEnd, FakeCommunityModel &model)
         if (viewer.isEmpty()) return FakeBackEnd::unauthorized();
         const Json body = fakeCommunityBody(request);
         if (!socialjson::readText(body, "name")) return FakeBackEnd::error(400, QStringLiteral("invalid_name"));
+        if (fakeCommunityNameTaken(model, json::readString(body, "name"), QString())) return fakeCommunityNameTakenReply();
         FakeCommunity community;
         community.record = Json{{"ownerId", json::toStd(viewer)}};
         for (const char *key : {"kind", "category", "name", "description", "avatarUrl", "coverId", "coverUrl", "coverSource",
@@ -226,6 +240,10 @@ void installFakeCommunityWrites(FakeBackEnd &backEnd, FakeCommunityModel &model)
         if (access.refusal) return *access.refusal;
         // Only the keys sent change.
         const Json body = fakeCommunityBody(request);
+        if (body.contains("name") &&
+            fakeCommunityNameTaken(model, json::readString(body, "name"), access.community->id())) {
+            return fakeCommunityNameTakenReply();
+        }
         for (const char *key : {"kind", "category", "name", "description", "avatarUrl", "coverId", "coverUrl", "coverSource",
                                 "joinType", "isPublic"}) {
             if (body.contains(key)) access.community->record[key] = body.at(key);

@@ -94,6 +94,7 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
         const QString authorId = query("authorId");
         const QString sort = query("sort");
         const bool recommendedOnly = query("recommended") == QLatin1String("true");
+        const QString search = query("search");
         QList<const Json *> found;
         for (const Json &item : model.items) {
             if (!appId.isEmpty() && json::readString(item, "appId") != appId) continue;
@@ -102,6 +103,13 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
             if (!workKind.isEmpty() && json::readString(json::readObject(item, "work"), "kind") != workKind) continue;
             if (!authorId.isEmpty() && fakeStoreAuthorOf(item) != authorId) continue;
             if (recommendedOnly && !json::readBool(item, "isRecommended")) continue;
+            if (!search.isEmpty()) {
+                const Json work = json::readObject(item, "work");
+                const bool matches = json::readString(item, "title").contains(search, Qt::CaseInsensitive) ||
+                                     json::readString(work, "title").contains(search, Qt::CaseInsensitive) ||
+                                     json::readString(work, "authorName").contains(search, Qt::CaseInsensitive);
+                if (!matches) continue;
+            }
             found << &item;
         }
         const auto newer = [](const Json *a, const Json *b) {
@@ -312,6 +320,19 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
                {"isAuthorFollowed", view["viewer"]["isAuthorFollowed"]}}},
              {"revision", {{"id", "legacy-1"}, {"revisionNo", 1}, {"units", units}}},
              {"commentCount", 0}});
+    });
+    // The store's author search by an account's numeric id.
+    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/inkvale/users/by-number/{number}"), [server](FakeRequest &request) {
+        if (!server->authenticate(request)) return FakeBackEnd::error(401, QStringLiteral("unauthorized"));
+        const QString number = request.params.value(QStringLiteral("number"));
+        for (const FakeUser &user : server->accounts().users) {
+            if (user.inkvaleNumericId.isEmpty() || user.inkvaleNumericId != number) continue;
+            return FakeBackEnd::json({{"item",
+                                       {{"userId", json::toStd(user.id)},
+                                        {"numericId", json::toStd(user.inkvaleNumericId)},
+                                        {"nickname", json::toStd(user.nickname)}}}});
+        }
+        return FakeBackEnd::error(404, QStringLiteral("user_not_found"));
     });
 }
 

@@ -228,6 +228,14 @@ void FakeStoreModel::seedDemo(FakeAccountModel &accounts, qint64 nowMs) {
         if (index == 5) item["isRecommended"] = true;
     }
 
+    // Two works of no academy, for the store's search.
+    static const FakeStoreWork harbour[] = {
+        {"雾港旧梦", "novel", "ongoing", 4.5, 640},
+        {"雾港灯火", "mediumShort", "completed", 4.1, 210},
+    };
+    add("", "", harbour[0], reader, readerName, 3);
+    add("", "", harbour[1], writer, writerName, 30);
+
     // Every work has a package but 凌晨三点, the legacy one.
     for (const Json &item : QList<Json>(items)) {
         const QString id = json::readString(item, "id");

@@ -52,7 +52,8 @@ struct FakeStoreModel {
     // one delisted; three of the seven listed completed), five in 夜航书院 "c-night", four in
     // 松风书院 "c-pine" (顾长风) and eight in "c-harbor" of 顾长风 (u-2001), 苏晚 (u-2002) and
     // Mara Quill (u-2003), added as accounts without password; packages for all but one legacy work; five daily
-    // picks; the writer follows u-1002 and u-2001 and favours two works.
+    // picks; the writer follows u-1002 and u-2001 and favours two works; and two works of no academy
+    // whose titles hold "雾港", for the store's search.
     void seedDemo(FakeAccountModel &accounts, qint64 nowMs);
     // The notification that opens the first packaged work of the writer's follows in the reader.
     Json readerNotification(qint64 nowMs) const;

@@ -64,7 +64,13 @@ void LoopbackHttpServer::setHeld(const QString &path, bool held) {
 void LoopbackHttpServer::release(qsizetype index) {
     if (index < 0 || index >= qsizetype(_held.size())) return;
     auto it = std::next(_held.begin(), index);
-    if (it->socket && it->socket->state() == QAbstractSocket::ConnectedState) send(it->responder, it->reply);
+    if (it->socket && it->socket->state() == QAbstractSocket::ConnectedState) {
+        if (it->reply.outcome == Reply::Outcome::reset) {
+            it->socket->abort();
+        } else {
+            send(it->responder, it->reply);
+        }
+    }
     _held.erase(it);
 }
 
@@ -128,7 +134,14 @@ void LoopbackHttpServer::respond(QHttpServerResponder responder, QTcpSocket *soc
         _watchHangUp(socket, _log.constLast().path, std::make_shared<bool>(false));
         _silent.push_back(std::move(responder));
         return;
-    case Reply::Outcome::reset: socket->abort(); return;
+    case Reply::Outcome::reset:
+        // A held reset drops the connection when released.
+        if (held) {
+            _held.push_back(Held{std::move(responder), reply, QPointer<QTcpSocket>(socket)});
+        } else {
+            socket->abort();
+        }
+        return;
     case Reply::Outcome::answer: break;
     }
     if (!reply.parts.isEmpty()) {

@@ -95,8 +95,8 @@ public:
     void setDispatcher(Dispatcher dispatcher) { _dispatcher = std::move(dispatcher); }
     void setHeld(const QString &path, bool held);
     qsizetype heldCount() const { return qsizetype(_held.size()); }
-    // Sends the held answer that came in at this position (0 is the oldest still held); an
-    // answer whose client hung up is dropped.
+    // Sends the held answer that came in at this position (0 is the oldest still held), or
+    // drops the connection for a held reset; an answer whose client hung up is dropped.
     void release(qsizetype index);
     void releaseAll();
 

@@ -9,6 +9,8 @@ namespace inkvale::test {
 // doubles override only what their test drives.
 class OnlineStoreRepositoryStub : public OnlineStoreRepository {
 public:
+    QCoro::Task<QList<OnlineStoreWorkItem>> searchWorks(QString) override { co_return {}; }
+    QCoro::Task<std::optional<OnlineStoreNumericAuthorMatch>> findAuthorByNumericId(QString) override { co_return std::nullopt; }
     QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> listCommunityWorks(QString, int pageSize, bool,
                                                                              QString) override {
         co_return page<OnlineStoreWorkItem>(pageSize);

@@ -7,11 +7,14 @@
 #include "features/community/application/community_message_action_provider.h"
 #include "features/community/application/community_message_route_resolver.h"
 #include "features/community/data/community_category_catalog.h"
+#include "features/community/data/search_history_store.h"
 #include "features/community/data/inkvale_community_category_repository.h"
 #include "features/community/data/inkvale_community_notice_repository.h"
 #include "features/community/data/inkvale_community_repository.h"
 #include "app/shell/app_clipboard_service.h"
+#include "features/community/presentation/community_add_edit_page.h"
 #include "features/community/presentation/community_detail_page.h"
+#include "features/community/presentation/community_search_page.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/online_store/data/community_read_history_store.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
@@ -62,7 +65,31 @@ QWidget *communityBuildDetailPage(QWidget *, AppServiceRegistry &registry, const
     inputs.uploader = _buildUploadOrchestrator(registry);
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityDetailPage(std::move(inputs)));
 }
+QWidget *communityBuildAddEditPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityAddEditPageInputs inputs;
+    if (state.queryParameters.contains(QStringLiteral("id"))) inputs.id = state.queryParameters.value(QStringLiteral("id"));
+    inputs.repository = registry.get<CommunityRepository>();
+    inputs.categoryRepository = registry.get<CommunityCategoryRepository>();
+    inputs.session = registry.get<UserSessionController>();
+    inputs.preferences = AppPreferences::of(registry);
+    inputs.clock = communityOptionalService<AppClock>(registry);
+    return new CommunityAddEditPage(std::move(inputs));
+}
+
+QWidget *communityBuildSearchPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    return buildCommunitySearchPage(registry,
+                                    communityHomeTabFromQuery(state.queryParameters.value(QStringLiteral("tab"))));
+}
 } // namespace
+
+QWidget *buildCommunitySearchPage(AppServiceRegistry &registry, CommunityHomeTab tab) {
+    CommunitySearchPageInputs inputs;
+    inputs.tab = tab;
+    inputs.historyStore = registry.get<SearchHistoryStore>();
+    inputs.storeRepository = registry.get<OnlineStoreRepository>();
+    inputs.communityRepository = registry.get<CommunityRepository>();
+    return new CommunitySearchPage(std::move(inputs));
+}
 
 AppManifest CommunityAppModule::manifest() const {
     return {QStringLiteral("community"), QStringLiteral("Community"), QStringLiteral("/community-home"),
@@ -88,6 +115,7 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     const std::shared_ptr<CommunityReadHistoryStore> readHistory =
         co_await SharedPreferencesCommunityReadHistoryStore::create(preferences);
     registry.registerSingleton<CommunityReadHistoryStore>(readHistory);
+    registry.registerSingleton<SearchHistoryStore>(SharedPreferencesSearchHistoryStore::forCommunity(preferences));
     // Each reader of a store work makes its own cache object; all share one folder and entries.
     const std::shared_ptr<AppClock> clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
     const OnlineStorePublicationPackageCacheFactory caches = [preferences, clock] {
@@ -127,6 +155,8 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteStandInPage::route(QStringLiteral("community-console"), QStringLiteral("/community/:id/console"));
     routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"),
                                          QStringLiteral("/community-forum-article/:articleId"));
+    routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
+    routes << AppRouteSpec{QStringLiteral("community-add-edit"), QStringLiteral("/community-add-edit"), &communityBuildAddEditPage};
     routes << AppRouteStandInPage::route(QStringLiteral("social-submit-work"), QStringLiteral("/social/submit-work/:workId"));
     routes << AppRouteStandInPage::route(QStringLiteral("social-review-community"),
                                          QStringLiteral("/social/review-community/:communityId"));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/modular/app_module.h"
+#include "features/community/presentation/community_home_tab.h"
+
+class QWidget;
 
 namespace inkvale {
 
@@ -13,5 +16,9 @@ public:
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
     int shellBranch() const override { return 1; }
 };
+
+// The community search in that scope over the registered history store and repositories; the
+// reading module's search opens it for works.
+QWidget *buildCommunitySearchPage(AppServiceRegistry &registry, CommunityHomeTab tab);
 
 } // namespace inkvale

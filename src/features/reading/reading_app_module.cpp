@@ -1,6 +1,11 @@
 #include "features/reading/reading_app_module.h"
 
+#include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
+#include "features/community/community_app_module.h"
+#include "features/community/data/community_repository.h"
+#include "features/community/data/search_history_store.h"
+#include "features/online_store/data/online_store_repository.h"
 #include "features/reading/reading_home_page.h"
 
 namespace inkvale {
@@ -15,8 +20,16 @@ QList<AppRouteSpec> ReadingAppModule::buildRoutes(AppServiceRegistry &) {
                       [](QWidget *context, AppServiceRegistry &registry, const AppRouterState &) {
                           return ReadingHomePage::buildForRoute(registry, context);
                       }};
-    // The community search page is not in the application yet.
-    return {home, AppRouteStandInPage::route(QStringLiteral("reading-search"), QStringLiteral("/reading-search"))};
+    // The works search; it stands in where the community side is not registered.
+    AppRouteSpec search{QStringLiteral("reading-search"), QStringLiteral("/reading-search"),
+                        [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                            if (!registry.contains<SearchHistoryStore>() || !registry.contains<OnlineStoreRepository>() ||
+                                !registry.contains<CommunityRepository>()) {
+                                return new AppRouteStandInPage;
+                            }
+                            return buildCommunitySearchPage(registry, CommunityHomeTab::recommend);
+                        }};
+    return {home, search};
 }
 
 } // namespace inkvale

@@ -132,6 +132,14 @@ void SharedFeatureScaffold::addBarRow(QWidget *row) {
     _barRows->addWidget(row);
 }
 
+void SharedFeatureScaffold::setTitleWidget(QWidget *widget) {
+    widget->setParent(_title->parentWidget());
+    _title->hide();
+    _bar->insertWidget(_bar->indexOf(_title), widget, 1);
+}
+
+void SharedFeatureScaffold::setBottomBar(QWidget *bar) { static_cast<QVBoxLayout *>(layout())->addWidget(bar); }
+
 void SharedFeatureScaffold::setActionLabel(QToolButton *action, const QString &label) {
     action->setToolTip(sharedPlainToolTip(label));
     action->setAccessibleName(label);

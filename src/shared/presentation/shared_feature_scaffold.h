@@ -33,6 +33,10 @@ public:
     static void setActionLabel(QToolButton *action, const QString &label);
     // A row of the bar below the title (tabs, a filter).
     void addBarRow(QWidget *row);
+    // A widget in the title's place (a search field); the title stays the window's title.
+    void setTitleWidget(QWidget *widget);
+    // A bar under the scrolling column, outside it (a submit bar).
+    void setBottomBar(QWidget *bar);
 
     // Replaces the column's content; the old content goes once its event has finished.
     void setContent(QWidget *content);

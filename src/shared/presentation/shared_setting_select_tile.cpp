@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,6 +44,30 @@ SharedSettingSelectTile::SharedSettingSelectTile(const QString &label, const std
     sharedBindLineIcon(chevron, QStringLiteral("chevronDown"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
     chevron->setFixedSize(20, 20);
     row->addWidget(chevron);
+    setFocusPolicy(Qt::StrongFocus);
+    sharedExposeAsButton(this, [this] { open(); });
+    _describe();
+}
+
+void SharedSettingSelectTile::setValue(const std::optional<QVariant> &value) {
+    _value = value;
+    _valueText->setText(valueText());
+    _describe();
+}
+
+void SharedSettingSelectTile::open() { detachTask(this, _pick(QPointer<SharedSettingSelectTile>(this)), QStringLiteral("platform")); }
+
+void SharedSettingSelectTile::_describe() {
+    setAccessibleName(_label);
+    setAccessibleDescription(valueText());
+}
+
+void SharedSettingSelectTile::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        open();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString SharedSettingSelectTile::valueText() const {
@@ -60,7 +85,7 @@ void SharedSettingSelectTile::paintEvent(QPaintEvent *) {
 
 void SharedSettingSelectTile::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        detachTask(this, _pick(QPointer<SharedSettingSelectTile>(this)), QStringLiteral("platform"));
+        open();
     }
     QWidget::mouseReleaseEvent(event);
 }

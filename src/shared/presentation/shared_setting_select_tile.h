@@ -27,13 +27,19 @@ public:
                             std::function<void(const QVariant &)> onChanged, QWidget *parent = nullptr);
 
     QString valueText() const;
+    // Shows another value (the row does not change its value by itself on a pick).
+    void setValue(const std::optional<QVariant> &value);
+    // Opens the picker, as a click or Enter does.
+    void open();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     static UiTask<> _pick(QPointer<SharedSettingSelectTile> self);
+    void _describe();
 
     QString _label;
     std::optional<QVariant> _value;

@@ -16,14 +16,13 @@
 #include "shared/presentation/shared_action_bar.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
-#include "shared/presentation/shared_wrap_layout.h"
+#include "shared/presentation/shared_search_history_chips.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -34,15 +33,6 @@
 namespace inkvale {
 
 namespace {
-
-QLabel *oneLine(const QString &text, const QString &role, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty("appText", role);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setText(text);
-    return label;
-}
 
 // Elides a one-line plain label to its width.
 class ElidedLabel : public QLabel {
@@ -362,42 +352,13 @@ void LibrarySearchPage::_rebuildHeader() {
     _historySection = nullptr;
     _empty = nullptr;
     if (_query.isEmpty() && !_history.isEmpty()) {
-        auto *section = new QWidget;
-        section->setObjectName(QStringLiteral("library-search-history"));
-        auto *column = new QVBoxLayout(section);
-        column->setContentsMargins(0, 0, 0, 8);
-        column->setSpacing(8);
-        column->addWidget(oneLine(appText(QStringLiteral("i18nLibrarySearchHistory")), QStringLiteral("titleSmall"), section));
-        auto *chips = new QWidget(section);
-        auto *wrap = new SharedWrapLayout(8, 8, chips);
-        wrap->setContentsMargins(0, 0, 0, 0);
-        for (const QString &entry : std::as_const(_history)) {
-            auto *chip = new QWidget(chips);
-            chip->setObjectName(QStringLiteral("library-search-history-chip"));
-            auto *chipRow = new QHBoxLayout(chip);
-            chipRow->setContentsMargins(0, 0, 0, 0);
-            chipRow->setSpacing(0);
-            auto *text = new QPushButton(chip);
-            // A plain-text button: history entries are whatever was typed.
-            text->setText(QString(entry).replace(QLatin1Char('&'), QStringLiteral("&&")));
-            text->setAccessibleName(entry);
-            text->setProperty("historyEntry", entry);
-            connect(text, &QPushButton::clicked, this, [this, entry] { _commitSearch(entry); });
-            chipRow->addWidget(text);
-            auto *remove = new QToolButton(chip);
-            remove->setObjectName(QStringLiteral("library-search-history-remove"));
-            remove->setAutoRaise(true);
-            remove->setToolTip(appText(QStringLiteral("librarySearchRemoveEntry"), {{QStringLiteral("entry"), entry}}));
-            remove->setAccessibleName(remove->toolTip());
-            sharedBindLineIcon(remove, QStringLiteral("close"), [remove] { return SharedSchemeColors::of(remove).onSurfaceVariant; }, 16);
-            connect(remove, &QToolButton::clicked, this, [this, entry] {
+        auto *section = new SharedSearchHistoryChips(
+            appText(QStringLiteral("i18nLibrarySearchHistory")), _history, QStringLiteral("library-search-history"),
+            [this](const QString &entry) { _commitSearch(entry); },
+            [this](const QString &entry) {
                 _historyStore->removeSearch(entry);
                 _loadHistory();
             });
-            chipRow->addWidget(remove);
-            wrap->addWidget(chip);
-        }
-        column->addWidget(chips);
         _historySection = section;
         _headerColumn->addWidget(section);
     }

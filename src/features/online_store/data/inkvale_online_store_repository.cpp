@@ -415,4 +415,32 @@ QCoro::Task<OnlineStoreReadSurface> InkvaleOnlineStoreRepository::getLegacyReadS
     co_return storeRead([&] { return OnlineStoreReadSurface::fromJson(answer); });
 }
 
+QCoro::Task<QList<OnlineStoreWorkItem>> InkvaleOnlineStoreRepository::searchWorks(QString text) {
+    const SocialQuery query = {
+        {QStringLiteral("appId"), appId},
+        {QStringLiteral("status"), QStringLiteral("listed")},
+        {QStringLiteral("search"), text},
+        {QStringLiteral("take"), 20},
+        {QStringLiteral("skip"), 0},
+    };
+    const Json answer = co_await _client->getJson(storePath, query);
+    // An answer without a list of works has found none.
+    co_return storeRead([&] { return storeWorkList(answer); });
+}
+
+QCoro::Task<std::optional<OnlineStoreNumericAuthorMatch>> InkvaleOnlineStoreRepository::findAuthorByNumericId(QString text) {
+    const QString number = TextRules::trim(text);
+    if (!isOnlineStoreNumericId(number) || !_client->isAuthenticated()) co_return std::nullopt;
+    try {
+        const QString path = ApiPath(QStringLiteral("/inkvale/users/by-number")).segment(number).toString();
+        const Json answer = co_await _client->getJson(path, {}, true);
+        if (!answer.is_object()) co_return std::nullopt;
+        const auto item = answer.find("item");
+        if (item == answer.end() || !item->is_object()) co_return std::nullopt;
+        co_return OnlineStoreNumericAuthorMatch::fromJson(*item);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace inkvale

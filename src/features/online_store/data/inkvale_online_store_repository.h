@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace inkvale {
 
@@ -57,6 +58,9 @@ public:
     QCoro::Task<QByteArray> downloadPublicationPackage(OnlineStorePublicationPackageDescriptor descriptor) override;
     QCoro::Task<OnlineStoreReadSurface> getReadSurface(QString storeItemId) override;
     QCoro::Task<OnlineStoreReadSurface> getLegacyReadSurface(QString storeItemId) override;
+
+    QCoro::Task<QList<OnlineStoreWorkItem>> searchWorks(QString text) override;
+    QCoro::Task<std::optional<OnlineStoreNumericAuthorMatch>> findAuthorByNumericId(QString text) override;
 
 private:
     QCoro::Task<QList<OnlineStoreWorkItem>> _listBySort(OnlineStoreGenre genre, OnlineStoreSort sort, int take);

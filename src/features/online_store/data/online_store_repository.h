@@ -79,6 +79,13 @@ public:
     virtual QCoro::Task<OnlineStoreReadSurface> getReadSurface(QString storeItemId) = 0;
     // The store's legacy surface of an item that has no package.
     virtual QCoro::Task<OnlineStoreReadSurface> getLegacyReadSurface(QString storeItemId) = 0;
+
+    // The first 20 listed works whose title or author matches the text; an answer without a
+    // list of works has found none.
+    virtual QCoro::Task<QList<OnlineStoreWorkItem>> searchWorks(QString text) = 0;
+    // The user whose numeric id the text is (1 to 32 ASCII digits once trimmed), asked only
+    // while signed in; any failure is no match.
+    virtual QCoro::Task<std::optional<OnlineStoreNumericAuthorMatch>> findAuthorByNumericId(QString text) = 0;
 };
 
 // A page sliced out of a list held here (history, follow-feed fallback); pages start at 1.

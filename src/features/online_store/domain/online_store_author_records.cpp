@@ -3,6 +3,8 @@
 #include "features/social_core/domain/social_json_readers.h"
 #include "shared/domain/text_rules.h"
 
+#include <QRegularExpression>
+
 namespace inkvale {
 
 namespace {
@@ -77,6 +79,11 @@ OnlineStoreAuthorProfile OnlineStoreAuthorProfile::copyWith(const Changes &chang
 
 OnlineStoreNumericAuthorMatch OnlineStoreNumericAuthorMatch::fromJson(const Json &json) {
     return {authorText(json, "userId"), authorText(json, "numericId"), authorText(json, "nickname")};
+}
+
+bool isOnlineStoreNumericId(const QString &text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,32}\\z"));
+    return digits.match(text).hasMatch();
 }
 
 } // namespace inkvale

@@ -80,12 +80,16 @@ struct OnlineStoreAuthorProfile {
 
 // The account found for a numeric account number.
 struct OnlineStoreNumericAuthorMatch {
-    QString userId;
+    // From the answer's "userId".
+    QString authorId;
     QString numericId;
     QString nickname;
 
     static OnlineStoreNumericAuthorMatch fromJson(const Json &json);
     bool operator==(const OnlineStoreNumericAuthorMatch &) const = default;
 };
+
+// Whether the text is 1 to 32 of the ASCII digits and nothing else (full-width digits are not).
+bool isOnlineStoreNumericId(const QString &text);
 
 } // namespace inkvale
