@@ -1,3 +1,4 @@
+#include "legacy_writer_test_support.h"
 #include "migration_test_support.h"
 
 #include "app/platform/app_tasks.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace inkvale;
+using test::failureOf;
 
 namespace {
 
@@ -47,16 +49,6 @@ public:
     test::TempDataRoot root;
     LegacyImportFileStoreIo store;
 };
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
-    try {
-        blockingWait(std::move(task));
-    } catch (const AppException &error) {
-        return error.toString();
-    }
-    return QStringLiteral("no failure");
-}
 
 QString fileCode(const char *code) { return QStringLiteral("LegacyImportFileException(") + QLatin1String(code) + QLatin1Char(')'); }
 
