@@ -411,3 +411,226 @@ TEST(LegacyImportMaterializerTest, PlansAndTargetsAreCheckedBeforeAnyFileIsWritt
         }
     }
 }
+
+namespace {
+
+using Step = LegacyImportMaterializer::Step;
+
+const char *stepName(Step step) {
+    switch (step) {
+    case Step::validate: return "validate";
+    case Step::readReceipt: return "readReceipt";
+    case Step::afterReceiptRead: return "afterReceiptRead";
+    case Step::checkTargets: return "checkTargets";
+    case Step::stage: return "stage";
+    case Step::hold: return "hold";
+    case Step::publish: return "publish";
+    case Step::buildReceipt: return "buildReceipt";
+    case Step::transaction: return "transaction";
+    case Step::commit: return "commit";
+    case Step::finish: return "finish";
+    }
+    return "?";
+}
+
+LegacyImportMaterializer::StepHook failAt(Step target) {
+    return [target](Step step) -> QCoro::Task<> {
+        if (step == target) throw StateError(QStringLiteral("injected"));
+        co_return;
+    };
+}
+
+LegacyImportMaterializer::StepHook crashAt(Step target) {
+    return [target](Step step) -> QCoro::Task<> {
+        if (step == target) throw LegacyImportMaterializer::SimulatedCrash{};
+        co_return;
+    };
+}
+
+// A real store whose file rollbacks fail.
+class FailingRollbackStore : public LegacyImportFileStoreIo {
+public:
+    using LegacyImportFileStoreIo::LegacyImportFileStoreIo;
+    bool failRestore = false;
+    QCoro::Task<> rollbackPublished(LegacyPublishedImportFiles published) override {
+        if (!failRestore) throw StateError(QStringLiteral("disk gone"));
+        co_await LegacyImportFileStoreIo::rollbackPublished(std::move(published));
+    }
+    QCoro::Task<> restoreHeldFiles(QString planFingerprint) override {
+        if (failRestore) throw StateError(QStringLiteral("disk gone"));
+        co_await LegacyImportFileStoreIo::restoreHeldFiles(std::move(planFingerprint));
+    }
+};
+
+LegacyImportPlan oldImport() {
+    LegacyWorkImportPlan work = legacyWork(QStringLiteral("a"), {bodyChapter(QStringLiteral("a1"), 0, QStringLiteral("old body"), QStringLiteral("V")),
+                                                                 bodyChapter(QStringLiteral("a2"), 1, QStringLiteral("same"), QStringLiteral("V"))});
+    work.title = QStringLiteral("Old");
+    return legacyPlanOf({work}, 'a');
+}
+
+LegacyImportPlan newImport() {
+    LegacyWorkImportPlan work = legacyWork(QStringLiteral("a"), {bodyChapter(QStringLiteral("a1"), 0, QStringLiteral("new body"), QStringLiteral("V")),
+                                                                 bodyChapter(QStringLiteral("a2"), 1, QStringLiteral("same"), QStringLiteral("V")),
+                                                                 bodyChapter(QStringLiteral("a3"), 2, QStringLiteral("added"), QStringLiteral("V"))});
+    work.title = QStringLiteral("New");
+    return legacyPlanOf({work}, 'b');
+}
+
+// Which import the workspace and database hold, whole: "old", "new", or what is wrong.
+QString importState(LegacyWriterFixture &f) {
+    const Json work = f.row(QStringLiteral("story_works"), QStringLiteral("work-a"));
+    const std::optional<QString> receipt = f.setting(legacyLocalWorkReceiptKey());
+    if (work.is_null() || !receipt) return QStringLiteral("rows missing");
+    const bool isNew = work["title"] == "New";
+    const LegacyImportPlan plan = isNew ? newImport() : oldImport();
+    if (json::parse(*receipt)["fingerprint"].get<std::string>() != plan.fingerprint().toStdString()) {
+        return QStringLiteral("receipt of the other import");
+    }
+    QStringList expectedFiles;
+    for (const auto &chapter : plan.works()[0].chapters) {
+        const QString relative = QStringLiteral("works/work-a/chapters/") + chapter.targetChapterId + QStringLiteral(".md");
+        expectedFiles.append(relative);
+        if (f.read(relative) != std::optional<QString>(chapter.markdown)) return relative + QStringLiteral(" differs");
+        if (f.row(QStringLiteral("story_chapters"), chapter.targetChapterId)["content_hash"] !=
+            storyContentHash(chapter.markdown).toStdString()) {
+            return chapter.targetChapterId + QStringLiteral(" row differs");
+        }
+    }
+    if (f.rows("story_chapters") != qint64(expectedFiles.size())) return QStringLiteral("chapter rows differ");
+    if (f.workspaceFiles() != expectedFiles) return QStringLiteral("files: ") + f.workspaceFiles().join(QLatin1Char(' '));
+    return isNew ? QStringLiteral("new") : QStringLiteral("old");
+}
+
+} // namespace
+
+TEST(LegacyImportMaterializerTest, AFailedImportLeavesNoRowReceiptFileOrStage) {
+    const LegacyImportPlan plan = newImport();
+    for (Step step : {Step::validate, Step::readReceipt, Step::afterReceiptRead, Step::checkTargets, Step::stage,
+                      Step::publish, Step::buildReceipt, Step::transaction, Step::commit}) {
+        SCOPED_TRACE(stepName(step));
+        LegacyWriterFixture f;
+        const auto materializer = f.materializer();
+        materializer->setStepHookForTesting(failAt(step));
+        EXPECT_EQ(failureOf(materializer->materialize(plan)), QStringLiteral("injected"));
+        EXPECT_EQ(f.rows("story_works") + f.rows("story_chapters") + f.rows("story_graphs") + f.rows("app_settings_entries"), 0);
+        EXPECT_TRUE(f.workspaceFiles().isEmpty()) << f.workspaceFiles().join(QLatin1Char(' ')).toStdString();
+    }
+
+    {
+        // An idea id that is taken fails the transaction; every published file goes again.
+        LegacyWorkImportPlan work = legacyWork(QStringLiteral("a"), {bodyChapter(QStringLiteral("a1"), 0)});
+        work.ideas.push_back(LegacyIdeaImportPlan{QStringLiteral("taken"), QStringLiteral("t1"), QStringLiteral("Idea"), {}, {}, 0, 1, 1});
+        LegacyWriterFixture f;
+        f.story.exec(QStringLiteral("INSERT INTO story_blocks (id, work_id, kind, created_at, updated_at) VALUES ('taken', 'x', 'idea', 1, 1)"));
+        EXPECT_NE(failureOf(f.materializer()->materialize(legacyPlanOf({work}))), QStringLiteral("no failure"));
+        EXPECT_EQ(f.rows("story_works") + f.rows("story_chapters") + f.rows("app_settings_entries"), 0);
+        EXPECT_TRUE(f.workspaceFiles().isEmpty());
+
+        // The same, when the files cannot be taken back: they stay, and the code says so.
+        LegacyWriterFixture g;
+        g.files = std::make_shared<FailingRollbackStore>(
+            [root = g.story.workspaceRoot()]() -> QCoro::Task<QString> { co_return root; });
+        g.story.exec(QStringLiteral("INSERT INTO story_blocks (id, work_id, kind, created_at, updated_at) VALUES ('taken', 'x', 'idea', 1, 1)"));
+        EXPECT_EQ(failureOf(g.materializer()->materialize(legacyPlanOf({work}))),
+                  importCode("database_commit_and_file_rollback_failed"));
+        EXPECT_EQ(g.rows("story_works") + g.rows("app_settings_entries"), 0);
+        EXPECT_EQ(g.workspaceFiles(), QStringList({"works/work-a/chapters/a1.md"}));
+    }
+    {
+        // Another import completes under the key between the first read and the transaction.
+        LegacyWriterFixture f;
+        const auto materializer = f.materializer();
+        materializer->setStepHookForTesting([&f](Step step) -> QCoro::Task<> {
+            if (step == Step::afterReceiptRead) {
+                f.putSetting(legacyLocalWorkReceiptKey(),
+                             QStringLiteral(R"({"schemaVersion":1,"state":"completed","fingerprint":"x","completedAtMillis":1,)"
+                                            R"("workIds":["elsewhere"],"files":[],"metadataByWorkId":{}})"));
+            }
+            co_return;
+        });
+        EXPECT_EQ(failureOf(materializer->materialize(plan)), importCode("legacy_import_completed_concurrently"));
+        EXPECT_EQ(f.rows("story_works") + f.rows("story_chapters"), 0);
+        EXPECT_TRUE(f.workspaceFiles().isEmpty());
+    }
+}
+
+TEST(LegacyImportMaterializerTest, AReplaceLandsWholeOrLeavesTheEarlierImportWholeAfterAnyFailureOrCrash) {
+    const QString peopleReceipt = QStringLiteral(R"({"kept":"until the replace commits"})");
+    auto prepared = [&peopleReceipt](LegacyWriterFixture &f) {
+        blockingWait(f.materializer()->materialize(oldImport()));
+        f.putSetting(legacyLocalPeopleReceiptKey(), peopleReceipt);
+        // Rows the author added later go with the replace, as the warning says.
+        f.story.exec(QStringLiteral("INSERT INTO story_blocks (id, work_id, kind, created_at, updated_at) VALUES ('note', 'work-a', 'idea', 1, 1)"));
+        EXPECT_EQ(importState(f), QStringLiteral("old"));
+    };
+    {
+        LegacyWriterFixture f;
+        prepared(f);
+        EXPECT_EQ(blockingWait(f.materializer()->replaceCompletedImport(newImport())).status,
+                  LegacyImportMaterializationStatus::materialized);
+        EXPECT_EQ(importState(f), QStringLiteral("new"));
+        EXPECT_EQ(f.setting(legacyLocalPeopleReceiptKey()), std::nullopt);
+        EXPECT_EQ(f.row(QStringLiteral("story_blocks"), QStringLiteral("note")), nullptr);
+        EXPECT_EQ(f.rows("story_graphs"), 1);
+    }
+    struct Row {
+        Step step;
+        bool crash;
+        const char *afterRestart;
+    };
+    const std::vector<Row> rows{
+        {Step::checkTargets, false, "old"}, {Step::stage, false, "old"},      {Step::hold, false, "old"},
+        {Step::publish, false, "old"},      {Step::buildReceipt, false, "old"}, {Step::transaction, false, "old"},
+        {Step::commit, false, "old"},       {Step::hold, true, "old"},          {Step::publish, true, "old"},
+        {Step::transaction, true, "old"},   {Step::commit, true, "old"},        {Step::finish, true, "new"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(stepName(row.step)) + (row.crash ? " crash" : " failure"));
+        LegacyWriterFixture f;
+        prepared(f);
+        const auto materializer = f.materializer();
+        materializer->setStepHookForTesting(row.crash ? crashAt(row.step) : failAt(row.step));
+        if (row.crash) {
+            EXPECT_THROW(blockingWait(materializer->replaceCompletedImport(newImport())), LegacyImportMaterializer::SimulatedCrash);
+        } else {
+            EXPECT_EQ(failureOf(materializer->replaceCompletedImport(newImport())), QStringLiteral("injected"));
+            EXPECT_EQ(importState(f), QStringLiteral("old"));
+            EXPECT_EQ(f.setting(legacyLocalPeopleReceiptKey()), std::optional<QString>(peopleReceipt));
+        }
+        // The next start settles what a crash left held.
+        blockingWait(f.materializer()->settleInterruptedReplaces());
+        EXPECT_EQ(importState(f), QString::fromLatin1(row.afterRestart));
+        EXPECT_FALSE(anyStageLeft(f));
+    }
+    {
+        // Moving the held files back fails: they stay held, and the next start restores them.
+        LegacyWriterFixture f;
+        prepared(f);
+        auto failing = std::make_shared<FailingRollbackStore>(
+            [root = f.story.workspaceRoot()]() -> QCoro::Task<QString> { co_return root; });
+        failing->failRestore = true;
+        LegacyImportMaterializer materializer(f.story.database, failing, f.clock, legacyLocalWorkReceiptKey());
+        materializer.setStepHookForTesting(failAt(Step::commit));
+        EXPECT_EQ(failureOf(materializer.replaceCompletedImport(newImport())),
+                  importCode("database_commit_and_file_rollback_failed"));
+        EXPECT_TRUE(anyStageLeft(f));
+        blockingWait(f.materializer()->settleInterruptedReplaces());
+        EXPECT_EQ(importState(f), QStringLiteral("old"));
+    }
+    {
+        // An edited chapter is never replaced: the author's words stay.
+        LegacyWriterFixture f;
+        prepared(f);
+        f.write(QStringLiteral("works/work-a/chapters/a1.md"), QStringLiteral("my edit"));
+        EXPECT_EQ(failureOf(f.materializer()->replaceCompletedImport(newImport())),
+                  importCode("legacy_import_receipt_files_missing_or_changed"));
+        EXPECT_EQ(f.read(QStringLiteral("works/work-a/chapters/a1.md")), std::optional<QString>(QStringLiteral("my edit")));
+    }
+    {
+        // Without a receipt a replace is an import.
+        LegacyWriterFixture f;
+        blockingWait(f.materializer()->replaceCompletedImport(newImport()));
+        EXPECT_EQ(importState(f), QStringLiteral("new"));
+    }
+}

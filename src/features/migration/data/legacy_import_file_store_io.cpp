@@ -428,6 +428,20 @@ QCoro::Task<QStringList> LegacyImportFileStoreIo::heldReplacements(QString recei
     co_return co_await runFileTask(std::move(work));
 }
 
+QCoro::Task<> LegacyImportFileStoreIo::discardAbandonedStages() {
+    const QString root = co_await _workspaceRoot();
+    auto work = [root]() {
+        const QDir imports(QDir(root).filePath(QStringLiteral(".migration/legacy-import")));
+        if (!imports.exists()) return;
+        for (const QString &name : imports.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (!isValidLegacyImportFingerprint(name) || QFileInfo::exists(replaceNoteOf(root, name))) continue;
+            impRemoveTree(stagingFolderOf(root, name));
+            impRemoveImportFolderIfEmpty(root, name);
+        }
+    };
+    co_await runFileTask(std::move(work));
+}
+
 QCoro::Task<> LegacyImportFileStoreIo::revertInterruptedReplace(QString planFingerprint) {
     if (!isValidLegacyImportFingerprint(planFingerprint)) failFile("invalid_plan_fingerprint");
     const QString root = co_await _workspaceRoot();

@@ -52,6 +52,9 @@ public:
     virtual QCoro::Task<> discardHeldFiles(QString planFingerprint);
     // Plans whose replace under this receipt key left a held folder behind.
     virtual QCoro::Task<QStringList> heldReplacements(QString receiptKey);
+    // Removes the stages no running import can own (at start, before any import runs): those
+    // without a replace note, which an interrupted import left behind.
+    virtual QCoro::Task<> discardAbandonedStages();
     // Undoes an interrupted replace whose transaction never committed: deletes the new files
     // it had published, moves the held ones back, then drops the stage and note.
     virtual QCoro::Task<> revertInterruptedReplace(QString planFingerprint);

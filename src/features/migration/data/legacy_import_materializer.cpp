@@ -531,6 +531,7 @@ QCoro::Task<> LegacyImportMaterializer::settleInterruptedReplaces() {
         // An unreadable receipt carries no fingerprint: nothing it names can have committed.
     }
     co_await _settle(receipt);
+    co_await _files->discardAbandonedStages();
 }
 
 QCoro::Task<> LegacyImportMaterializer::_settle(const std::optional<LegacyImportReceipt> &receipt) {

@@ -94,7 +94,8 @@ public:
     // None without a receipt.
     QCoro::Task<std::optional<LegacyCompletedWorkMapping>> readCompletedWorkMapping();
     // Finishes or undoes a replace under this key that a crash interrupted: committed (the
-    // receipt carries its fingerprint) drops the held files, otherwise they move back.
+    // receipt carries its fingerprint) drops the held files, otherwise they move back. Stages
+    // an interrupted import left go too, so call it only while no import runs (at start).
     QCoro::Task<> settleInterruptedReplaces();
 
     void setStepHookForTesting(StepHook hook) { _hook = std::move(hook); }
