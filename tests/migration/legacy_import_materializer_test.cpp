@@ -634,3 +634,120 @@ TEST(LegacyImportMaterializerTest, AReplaceLandsWholeOrLeavesTheEarlierImportWho
         EXPECT_EQ(importState(f), QStringLiteral("new"));
     }
 }
+
+TEST(LegacyImportMaterializerTest, VolumesBecomeARhythmTreeWithItsIdsOrdersAndDefaults) {
+    const QString v1 = QStringLiteral("Rise");
+    const QString v2 = QStringLiteral("Fall");
+    std::vector<LegacyChapterImportPlan> volumes;
+    for (int i = 0; i < 10; ++i) volumes.push_back(bodyChapter(QStringLiteral("v") + QString::number(i), i, QStringLiteral("x"), i < 3 ? v1 : v2));
+    LegacyWorkImportPlan twoVolumes = legacyWork(QStringLiteral("vol"), volumes);
+
+    LegacyWorkImportPlan ancillary = legacyWork(
+        QStringLiteral("anc"),
+        {legacyChapter(QStringLiteral("p"), Kind::preface, -1, QStringLiteral("   "), QStringLiteral("before")),
+         bodyChapter(QStringLiteral("b1"), 0, QStringLiteral("ab c\n```\ncode here\n```\n字"), v1),
+         bodyChapter(QStringLiteral("b2"), 1, QStringLiteral(" d\u3000e "), v1),
+         legacyChapter(QStringLiteral("x1"), Kind::appendix, 2, QString(), QStringLiteral("after")),
+         legacyChapter(QStringLiteral("x2"), Kind::appendix, 3, QStringLiteral(" 附录 "), QStringLiteral("after"))});
+    LegacyWorkImportPlan plain = legacyWork(QStringLiteral("plain"), {bodyChapter(QStringLiteral("n1"), 0)});
+    LegacyWorkImportPlan onlyAncillary = legacyWork(
+        QStringLiteral("only"), {legacyChapter(QStringLiteral("o1"), Kind::preface, -1, QStringLiteral("P"), QStringLiteral("x"), v1)});
+    LegacyWorkImportPlan hasTree = legacyWork(QStringLiteral("tree"), {bodyChapter(QStringLiteral("t1"), 0, QStringLiteral("x"), v1)});
+
+    LegacyWriterFixture f;
+    f.story.exec(QStringLiteral("INSERT INTO story_graphs (id, work_id, kind, title, created_at, updated_at) "
+                                "VALUES ('mine', 'work-tree', 'rhythm_tree', 'Mine', 1, 1)"));
+    const qint64 now = f.clock->nowMs();
+    blockingWait(f.materializer()->materialize(legacyPlanOf({twoVolumes, ancillary, plain, onlyAncillary, hasTree})));
+
+    auto node = [&f](const QString &block) {
+        return f.row(QStringLiteral("story_graph_nodes"), QStringLiteral("migration-rhythm-node-") + block);
+    };
+    auto payload = [&f](const QString &block) {
+        return json::parse(QString::fromStdString(f.row(QStringLiteral("story_blocks"), block)["payload_json"].get<std::string>()));
+    };
+    const QString volGraph = QStringLiteral("migration-rhythm-work-vol");
+    EXPECT_EQ(f.row(QStringLiteral("story_graphs"), volGraph),
+              (Json{{"id", volGraph.toStdString()}, {"work_id", "work-vol"}, {"kind", "rhythm_tree"}, {"title", "节奏树"},
+                    {"status", "active"}, {"revision", 1}, {"active_snapshot_id", nullptr},
+                    {"payload_json", R"({"schemaVersion":1,"layoutVersion":1,"source":"legacy_import","legacyWorkId":"vol","stageCount":2})"},
+                    {"created_at", now}, {"updated_at", now}}));
+    struct Item {
+        QString block;
+        qint64 sortOrder;
+        qint64 order;
+        qint64 start;
+        qint64 end;
+    };
+    const std::vector<Item> items{
+        {QStringLiteral("migration-rhythm-stage-0-work-vol"), 1, 0, 1, 3},
+        {QStringLiteral("migration-rhythm-stage-1-work-vol"), 2, 1, 4, 10},
+        {QStringLiteral("migration-rhythm-beat-0-0-work-vol"), 100, 0, 1, 3},
+        {QStringLiteral("migration-rhythm-beat-1-0-work-vol"), 200, 0, 4, 8},
+        {QStringLiteral("migration-rhythm-beat-1-1-work-vol"), 201, 1, 9, 10},
+    };
+    for (const Item &item : items) {
+        SCOPED_TRACE(item.block.toStdString());
+        EXPECT_EQ(node(item.block)["sort_order"], item.sortOrder);
+        const Json p = payload(item.block);
+        EXPECT_EQ(p["order"], item.order);
+        EXPECT_EQ(p["startChapter"], item.start);
+        EXPECT_EQ(p["endChapter"], item.end);
+        EXPECT_EQ(p["chapterCount"], item.end - item.start + 1);
+    }
+    EXPECT_EQ(node(QStringLiteral("migration-rhythm-beat-1-1-work-vol"))["payload_json"], R"({"source":"block","level":"minor"})");
+    const Json edge = f.row(QStringLiteral("story_graph_edges"),
+                            QStringLiteral("migration-rhythm-edge-migration-rhythm-node-migration-rhythm-stage-1-work-vol-"
+                                           "migration-rhythm-node-migration-rhythm-beat-1-1-work-vol"));
+    EXPECT_EQ(edge["edge_type"], "major_to_minor");
+    EXPECT_EQ(edge["label"], "");
+    EXPECT_EQ(edge["payload_json"], "{}");
+    EXPECT_EQ(f.row(QStringLiteral("story_blocks"), QStringLiteral("migration-rhythm-book-work-vol"))["source_ref_json"],
+              R"(["legacy_work:vol","graph:migration-rhythm-work-vol"])");
+
+    // Prefaces and appendices: their ids count them from 0, and blank titles get defaults.
+    struct Ancillary {
+        const char *block;
+        const char *title;
+        qint64 sortOrder;
+        qint64 order;
+        qint64 chapter;
+    };
+    for (const Ancillary &item : {Ancillary{"migration-rhythm-ancillary-0-work-anc", "序", 0, -1, 0},
+                                  Ancillary{"migration-rhythm-ancillary-1-work-anc", "附注", 901, 1000, 3},
+                                  Ancillary{"migration-rhythm-ancillary-2-work-anc", "附录", 902, 1000, 4}}) {
+        SCOPED_TRACE(item.block);
+        const QString block = QString::fromLatin1(item.block);
+        EXPECT_EQ(f.row(QStringLiteral("story_blocks"), block)["title"], item.title);
+        EXPECT_EQ(node(block)["sort_order"], item.sortOrder);
+        EXPECT_EQ(payload(block)["order"], item.order);
+        EXPECT_EQ(payload(block)["startChapter"], item.chapter);
+    }
+    const Json book = payload(QStringLiteral("migration-rhythm-book-work-anc"));
+    EXPECT_EQ(book, (Json{{"level", "book"}, {"graphId", "migration-rhythm-work-anc"}, {"startChapter", 1}, {"endChapter", 2},
+                          {"chapterCount", 2}, {"plannedWordCount", 4 + 2}, {"order", 0}}));
+
+    EXPECT_EQ(blockingWait(f.story.repository->findRhythmGraph(QStringLiteral("work-plain"))), std::nullopt);
+    EXPECT_EQ(blockingWait(f.story.repository->findRhythmGraph(QStringLiteral("work-only"))), std::nullopt);
+    EXPECT_EQ(f.story.count(QStringLiteral("SELECT COUNT(*) FROM story_graphs WHERE work_id = 'work-tree'")), 1);
+    EXPECT_EQ(f.row(QStringLiteral("story_graphs"), QStringLiteral("migration-rhythm-work-tree")), nullptr);
+}
+
+TEST(LegacyImportMaterializerTest, FortyThousandChaptersPassEveryListOfIds) {
+    std::vector<LegacyChapterImportPlan> chapters;
+    chapters.reserve(40000);
+    for (int i = 0; i < 40000; ++i) chapters.push_back(bodyChapter(QStringLiteral("c") + QString::number(i), i, QString::number(i)));
+    const LegacyImportPlan plan = legacyPlanOf({legacyWork(QStringLiteral("big"), std::move(chapters))});
+    LegacyWriterFixture f;
+    const auto materializer = f.materializer();
+    EXPECT_EQ(blockingWait(materializer->materialize(plan)).status, LegacyImportMaterializationStatus::materialized);
+    EXPECT_EQ(f.rows("story_chapters"), 40000);
+    // The receipt's rows are counted in chunks, and the targets of a new plan checked so.
+    EXPECT_EQ(blockingWait(materializer->materialize(plan)).status, LegacyImportMaterializationStatus::alreadyCompleted);
+    f.story.exec(QStringLiteral("DELETE FROM story_chapters WHERE id = 'c20000'"));
+    EXPECT_EQ(failureOf(materializer->materialize(plan)), importCode("legacy_import_receipt_rows_missing"));
+    EXPECT_EQ(failureOf(f.materializer(QStringLiteral("another.key"))->materialize(plan)),
+              importCode("target_work_id_collision"));
+    EXPECT_EQ(f.read(QStringLiteral("works/work-big/chapters/c39999.md")), std::optional<QString>(QStringLiteral("39999")));
+    EXPECT_FALSE(anyStageLeft(f));
+}

@@ -45,10 +45,11 @@ QString impSha256Hex(const QByteArray &bytes) {
 
 // The file's digest, or none when there is no regular file there.
 std::optional<QString> impFileDigest(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink()) return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("open"), path, file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path)) return std::nullopt;
+        throw FileSystemException(QStringLiteral("open"), path, file.errorString());
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file)) throw FileSystemException(QStringLiteral("read"), path, file.errorString());
     return QString::fromLatin1(hash.result().toHex());
@@ -65,10 +66,13 @@ void impValidateIds(const QString &workId, const QString &chapterId) {
     }
 }
 
-void impMakeFolder(const QString &folder) {
+// Many files share a folder: `made` lets a loop ask the file system once per folder.
+void impMakeFolder(const QString &folder, QSet<QString> *made = nullptr) {
+    if (made && made->contains(folder)) return;
     if (!QDir().mkpath(folder)) {
         throw FileSystemException(QStringLiteral("create folder"), folder, QStringLiteral("cannot create"));
     }
+    if (made) made->insert(folder);
 }
 
 void impRemoveFile(const QString &path) {
@@ -178,6 +182,7 @@ void impRestoreHeld(const QString &root, const QString &fingerprint) {
     if (!QFileInfo(held).isDir()) return;
     bool failed = false;
     QStringList restored;
+    QSet<QString> folders;
     QDirIterator files(held, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString heldPath = files.next();
@@ -187,7 +192,7 @@ void impRestoreHeld(const QString &root, const QString &fingerprint) {
             continue;
         }
         const QString canonical = QDir(root).filePath(relative);
-        impMakeFolder(QFileInfo(canonical).absolutePath());
+        impMakeFolder(QFileInfo(canonical).absolutePath(), &folders);
         if (impMoveWithoutReplacing(heldPath, canonical)) {
             restored.append(relative);
             continue;
@@ -268,6 +273,7 @@ QCoro::Task<LegacyPublishedImportFiles> LegacyImportFileStoreIo::publish(LegacyP
         LegacyPublishedImportFiles published;
         published.files.reserve(prepared.files.size());
         QStringList moved;
+        QSet<QString> folders;
         try {
             for (const LegacyPreparedChapterFile &file : prepared.files) {
                 impValidateIds(file.workId, file.chapterId);
@@ -281,7 +287,7 @@ QCoro::Task<LegacyPublishedImportFiles> LegacyImportFileStoreIo::publish(LegacyP
                     continue;
                 }
                 if (!impHasDigest(staged, file.contentSha256)) failFile("staged_file_missing_or_changed");
-                impMakeFolder(QFileInfo(canonical).absolutePath());
+                impMakeFolder(QFileInfo(canonical).absolutePath(), &folders);
                 if (impMoveWithoutReplacing(staged, canonical)) {
                     record.createdByPublish = true;
                     moved.append(relative);
@@ -365,12 +371,13 @@ QCoro::Task<> LegacyImportFileStoreIo::holdCompletedCanonicalFiles(LegacyPublish
         impWriteReplaceNote(root, replacing.planFingerprint, receiptKey, replacing.files);
         const QString held = heldFolderOf(root, replacing.planFingerprint);
         QStringList moved;
+        QSet<QString> folders;
         try {
             for (const LegacyPublishedChapterFile &file : files.files) {
                 const QString canonical = QDir(root).filePath(file.relativePath);
                 const QString target = QDir(held).filePath(file.relativePath);
                 if (!impHasDigest(canonical, file.contentSha256)) failFile("completed_file_missing_or_changed");
-                impMakeFolder(QFileInfo(target).absolutePath());
+                impMakeFolder(QFileInfo(target).absolutePath(), &folders);
                 if (!impMoveWithoutReplacing(canonical, target)) {
                     throw FileSystemException(QStringLiteral("rename"), target, QStringLiteral("cannot move"));
                 }
