@@ -2,7 +2,10 @@
 #include "legacy_writer_test_support.h"
 #include "migration_test_support.h"
 
+#include "app/modular/app_service_registry.h"
+#include "features/library/data/chapter_document_store_factory.h"
 #include "features/migration/domain/legacy_import_preflight_planner.h"
+#include "features/migration/legacy_migration_app_module.h"
 #include "features/library/domain/word_count_calculator.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/domain/story_content_hash.h"
@@ -749,5 +752,24 @@ TEST(LegacyImportMaterializerTest, FortyThousandChaptersPassEveryListOfIds) {
     EXPECT_EQ(failureOf(f.materializer(QStringLiteral("another.key"))->materialize(plan)),
               importCode("target_work_id_collision"));
     EXPECT_EQ(f.read(QStringLiteral("works/work-big/chapters/c39999.md")), std::optional<QString>(QStringLiteral("39999")));
+    EXPECT_FALSE(anyStageLeft(f));
+}
+
+TEST(LegacyImportMaterializerTest, TheMigrationModuleSettlesAReplaceACrashInterruptedAtStart) {
+    LegacyWriterFixture f;
+    // The module's store works on the chapter store's folder, which is this fixture's workspace.
+    ASSERT_EQ(chapterWorkspaceRoot(), f.story.workspaceRoot());
+    blockingWait(f.materializer()->materialize(oldImport()));
+    {
+        const auto crashing = f.materializer();
+        crashing->setStepHookForTesting(crashAt(Step::commit));
+        EXPECT_THROW(blockingWait(crashing->replaceCompletedImport(newImport())), LegacyImportMaterializer::SimulatedCrash);
+    }
+    EXPECT_NE(importState(f), QStringLiteral("old"));
+    AppServiceRegistry registry;
+    registry.registerSingleton<AppDatabase>(f.story.database);
+    LegacyMigrationAppModule module;
+    blockingWait(module.registerServices(registry));
+    EXPECT_EQ(importState(f), QStringLiteral("old"));
     EXPECT_FALSE(anyStageLeft(f));
 }
