@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace inkvale {
 
 namespace {
@@ -94,6 +97,17 @@ bool impMoveWithoutReplacing(const QString &from, const QString &to) { return QF
 // Flushes the folders that gained or lost entries, innermost first, so the moves survive a
 // power cut before the database commit that names them.
 void impSyncFolders(const QString &root, const QStringList &relativePaths) {
+    if (relativePaths.isEmpty()) return;
+#ifdef __linux__
+    // One flush of the file system writes every folder entry out, where an import of many
+    // works would otherwise flush each of its folders in turn.
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw FileSystemException(QStringLiteral("open folder"), root, errno);
+    const int synced = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0) throw FileSystemException(QStringLiteral("sync"), root, error);
+#else
     QStringList folders;
     QSet<QString> seen;
     for (const QString &relative : relativePaths) {
@@ -109,6 +123,7 @@ void impSyncFolders(const QString &root, const QStringList &relativePaths) {
     for (const QString &folder : folders) {
         if (QFileInfo(folder).isDir()) AtomicFile::syncFolder(folder);
     }
+#endif
 }
 
 void impVerifyCompleted(const QString &root, const std::vector<LegacyPublishedChapterFile> &files) {
@@ -230,6 +245,7 @@ QCoro::Task<LegacyPreparedImportFiles> LegacyImportFileStoreIo::stage(QString pl
         const QString staging = stagingFolderOf(root, planFingerprint);
         LegacyPreparedImportFiles prepared{planFingerprint, {}, staging};
         try {
+            const bool leftover = QFileInfo::exists(staging);
             QSet<QString> seen;
             QList<std::pair<QString, QString>> writes;
             writes.reserve(qsizetype(drafts.size()));
@@ -242,7 +258,7 @@ QCoro::Task<LegacyPreparedImportFiles> LegacyImportFileStoreIo::stage(QString pl
                 const QString relative = legacyCanonicalChapterPath(draft.workId, draft.chapterId);
                 const QString path = QDir(staging).filePath(relative);
                 // A stage left by an interrupted run is overwritten, not trusted.
-                impRemoveFile(path);
+                if (leftover) impRemoveFile(path);
                 writes.append({path, draft.markdown});
                 prepared.files.push_back(
                     {draft.workId, draft.chapterId, impSha256Hex(TextRules::encodeUtf8(draft.markdown)), relative});

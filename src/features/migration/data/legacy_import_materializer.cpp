@@ -8,6 +8,7 @@
 #include "features/migration/data/legacy_rhythm_tree_writer.h"
 #include "features/story/domain/story_content_hash.h"
 #include "features/story/domain/work_config_tags.h"
+#include "shared/data/file_task.h"
 #include "shared/domain/text_rules.h"
 
 #include <QSet>
@@ -103,6 +104,81 @@ std::vector<const LegacyWorkImportPlan *> readyWorksOf(const LegacyImportPlan &p
 // The body as it is written, hashed and counted: lone surrogates made U+FFFD first, so a
 // body read back from its file matches its row.
 QString storedBody(const LegacyChapterImportPlan &chapter) { return TextRules::replaceLoneSurrogates(chapter.markdown); }
+
+// The rows of every ready work, one batch per work in plan order. Counting words and hashing
+// every body is the heavy part of an import, so it runs before the transaction opens.
+std::vector<QList<SqlStatement>> legacyImportRows(const std::vector<LegacyWorkImportPlan> &works,
+                                                  const LegacyPublishedImportFiles &published) {
+    std::vector<QList<SqlStatement>> batches;
+    batches.reserve(works.size());
+    QHash<QString, const LegacyPublishedChapterFile *> fileByChapter;
+    size_t chapterTotal = 0;
+    for (const LegacyWorkImportPlan &work : works) chapterTotal += work.chapters.size();
+    for (const LegacyPublishedChapterFile &file : published.files) fileByChapter.insert(file.chapterId, &file);
+    if (published.files.size() != chapterTotal || size_t(fileByChapter.size()) != chapterTotal) {
+        failImportWrite("published_chapter_file_set_invalid");
+    }
+
+    const QStringList workColumns{"id", "title", "author", "subtitle", "summary", "cover_uri", "status",
+                                  "primary_genre", "tags_json", "word_count", "chapter_count", "source_type",
+                                  "created_at", "updated_at"};
+    const QStringList chapterColumns{"id", "work_id", "parent_id", "kind", "title", "sort_order", "status",
+                                     "content_path", "content_format", "content_hash", "word_count", "summary",
+                                     "summary_source", "summary_updated_at", "last_edited_at", "updated_at",
+                                     "created_at"};
+    const QStringList ideaColumns{"id", "work_id", "chapter_id", "kind", "title", "summary", "payload_json",
+                                  "source_type", "source_ref_json", "created_at", "updated_at"};
+
+    for (const LegacyWorkImportPlan &work : works) {
+        QList<SqlStatement> statements;
+        QList<SqlStatement> chapterRows;
+        qint64 workWords = 0;
+        for (const LegacyChapterImportPlan &chapter : work.chapters) {
+            const LegacyPublishedChapterFile *file = fileByChapter.value(chapter.targetChapterId);
+            if (!file || file->workId != work.targetWorkId) failImportWrite("published_chapter_file_missing");
+            const QString body = storedBody(chapter);
+            const qint64 words = countMixedLanguageWords(body);
+            workWords += words;
+            chapterRows.append(legacyInsertStatement(
+                "story_chapters", chapterColumns,
+                {SqlValue(chapter.targetChapterId), SqlValue(work.targetWorkId), SqlValue(),
+                 SqlValue(legacyImportChapterKindStorage(chapter.kind)), SqlValue(chapter.title),
+                 SqlValue(chapter.sortOrder), SqlValue(QStringLiteral("draft")), SqlValue(file->relativePath),
+                 SqlValue(QStringLiteral("markdown")), SqlValue(storyContentHash(body)), SqlValue(words),
+                 SqlValue(chapter.summary), SqlValue(QStringLiteral("import")), SqlValue(chapter.updatedAt),
+                 SqlValue(chapter.updatedAt), SqlValue(chapter.updatedAt), SqlValue(chapter.createdAt)}));
+        }
+        Json tags = Json::array();
+        const QString tag = TextRules::trim(work.preservedMetadata.tag);
+        if (!tag.isEmpty()) tags.push_back(json::toStd(tag));
+        tags.push_back(json::toStd(WorkConfigTags::autoChapterNumbering));
+        const std::optional<QString> cover = legacyRemoteImageReference(work.preservedMetadata.coverReference);
+        statements.append(legacyInsertStatement(
+            "story_works", workColumns,
+            {SqlValue(work.targetWorkId), SqlValue(work.title), SqlValue(work.author),
+             SqlValue(work.preservedMetadata.shortSummary), SqlValue(work.summary),
+             cover ? SqlValue(*cover) : SqlValue(), SqlValue(QStringLiteral("draft")),
+             SqlValue(work.genre ? legacyImportGenreStorage(*work.genre) : QString()), SqlValue(json::dump(tags)),
+             SqlValue(workWords), SqlValue(qint64(work.chapters.size())), SqlValue(QStringLiteral("user")),
+             SqlValue(work.createdAt), SqlValue(work.updatedAt)}));
+        statements.append(chapterRows);
+        for (const LegacyIdeaImportPlan &idea : work.ideas) {
+            const Json payload{{"content", json::toStd(idea.content)},
+                               {"legacyMigration",
+                                Json{{"legacyTopicId", json::toStd(idea.sourceTopicId)}, {"sortOrder", idea.sortOrder}}}};
+            const Json sourceRef{json::toStd(QStringLiteral("legacy_work:") + work.legacyWorkId),
+                                 json::toStd(QStringLiteral("legacy_topic:") + idea.sourceTopicId)};
+            statements.append(legacyInsertStatement(
+                "story_blocks", ideaColumns,
+                {SqlValue(idea.targetBlockId), SqlValue(work.targetWorkId), SqlValue(), SqlValue(QStringLiteral("idea")),
+                 SqlValue(idea.title), SqlValue(idea.summary), SqlValue(json::dump(payload)),
+                 SqlValue(QStringLiteral("legacy_import")), SqlValue(json::dump(sourceRef)), SqlValue(idea.createdAt),
+                 SqlValue(idea.updatedAt)}));
+        }
+        batches.push_back(std::move(statements));
+    }
+    return batches;
+}
 
 } // namespace
 
@@ -366,6 +442,8 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
                      {"coverReference", json::toStd(kept.coverReference)}};
         }
         const QString receiptText = json::dump(receipt.toJson());
+        auto buildRows = [&works, &published]() { return legacyImportRows(works, published); };
+        std::vector<QList<SqlStatement>> rows = co_await runComputeTask(std::move(buildRows));
 
         co_await _step(Step::transaction);
         co_await _database->transaction([&](DatabaseTransaction &transaction) -> QCoro::Task<> {
@@ -388,7 +466,7 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
                 co_await transaction.execute(sql, std::move(args), std::move(updates));
             }
             co_await _assertTargetIdsAvailable(transaction, works, {});
-            co_await _insertPlan(transaction, works, published);
+            co_await _insertPlan(transaction, works, std::move(rows));
             const QString sql = QStringLiteral(
                 "INSERT INTO \"app_settings_entries\" (\"key\", \"value_json\", \"updated_at\") VALUES (?, ?, ?)");
             SqlArgs args{SqlValue(_receiptKey), SqlValue(receiptText), SqlValue(receipt.completedAtMillis)};
@@ -428,73 +506,10 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
 
 QCoro::Task<> LegacyImportMaterializer::_insertPlan(DatabaseTransaction &transaction,
                                                     const std::vector<LegacyWorkImportPlan> &works,
-                                                    const LegacyPublishedImportFiles &published) const {
-    QHash<QString, const LegacyPublishedChapterFile *> fileByChapter;
-    size_t chapterTotal = 0;
-    for (const LegacyWorkImportPlan &work : works) chapterTotal += work.chapters.size();
-    for (const LegacyPublishedChapterFile &file : published.files) fileByChapter.insert(file.chapterId, &file);
-    if (published.files.size() != chapterTotal || size_t(fileByChapter.size()) != chapterTotal) {
-        failImportWrite("published_chapter_file_set_invalid");
-    }
-
-    const QStringList workColumns{"id", "title", "author", "subtitle", "summary", "cover_uri", "status",
-                                  "primary_genre", "tags_json", "word_count", "chapter_count", "source_type",
-                                  "created_at", "updated_at"};
-    const QStringList chapterColumns{"id", "work_id", "parent_id", "kind", "title", "sort_order", "status",
-                                     "content_path", "content_format", "content_hash", "word_count", "summary",
-                                     "summary_source", "summary_updated_at", "last_edited_at", "updated_at",
-                                     "created_at"};
-    const QStringList ideaColumns{"id", "work_id", "chapter_id", "kind", "title", "summary", "payload_json",
-                                  "source_type", "source_ref_json", "created_at", "updated_at"};
-
-    for (const LegacyWorkImportPlan &work : works) {
-        QList<SqlStatement> statements;
-        QList<SqlStatement> chapterRows;
-        qint64 workWords = 0;
-        for (const LegacyChapterImportPlan &chapter : work.chapters) {
-            const LegacyPublishedChapterFile *file = fileByChapter.value(chapter.targetChapterId);
-            if (!file || file->workId != work.targetWorkId) failImportWrite("published_chapter_file_missing");
-            const QString body = storedBody(chapter);
-            const qint64 words = countMixedLanguageWords(body);
-            workWords += words;
-            chapterRows.append(legacyInsertStatement(
-                "story_chapters", chapterColumns,
-                {SqlValue(chapter.targetChapterId), SqlValue(work.targetWorkId), SqlValue(),
-                 SqlValue(legacyImportChapterKindStorage(chapter.kind)), SqlValue(chapter.title),
-                 SqlValue(chapter.sortOrder), SqlValue(QStringLiteral("draft")), SqlValue(file->relativePath),
-                 SqlValue(QStringLiteral("markdown")), SqlValue(storyContentHash(body)), SqlValue(words),
-                 SqlValue(chapter.summary), SqlValue(QStringLiteral("import")), SqlValue(chapter.updatedAt),
-                 SqlValue(chapter.updatedAt), SqlValue(chapter.updatedAt), SqlValue(chapter.createdAt)}));
-        }
-        Json tags = Json::array();
-        const QString tag = TextRules::trim(work.preservedMetadata.tag);
-        if (!tag.isEmpty()) tags.push_back(json::toStd(tag));
-        tags.push_back(json::toStd(WorkConfigTags::autoChapterNumbering));
-        const std::optional<QString> cover = legacyRemoteImageReference(work.preservedMetadata.coverReference);
-        statements.append(legacyInsertStatement(
-            "story_works", workColumns,
-            {SqlValue(work.targetWorkId), SqlValue(work.title), SqlValue(work.author),
-             SqlValue(work.preservedMetadata.shortSummary), SqlValue(work.summary),
-             cover ? SqlValue(*cover) : SqlValue(), SqlValue(QStringLiteral("draft")),
-             SqlValue(work.genre ? legacyImportGenreStorage(*work.genre) : QString()), SqlValue(json::dump(tags)),
-             SqlValue(workWords), SqlValue(qint64(work.chapters.size())), SqlValue(QStringLiteral("user")),
-             SqlValue(work.createdAt), SqlValue(work.updatedAt)}));
-        statements.append(chapterRows);
-        for (const LegacyIdeaImportPlan &idea : work.ideas) {
-            const Json payload{{"content", json::toStd(idea.content)},
-                               {"legacyMigration",
-                                Json{{"legacyTopicId", json::toStd(idea.sourceTopicId)}, {"sortOrder", idea.sortOrder}}}};
-            const Json sourceRef{json::toStd(QStringLiteral("legacy_work:") + work.legacyWorkId),
-                                 json::toStd(QStringLiteral("legacy_topic:") + idea.sourceTopicId)};
-            statements.append(legacyInsertStatement(
-                "story_blocks", ideaColumns,
-                {SqlValue(idea.targetBlockId), SqlValue(work.targetWorkId), SqlValue(), SqlValue(QStringLiteral("idea")),
-                 SqlValue(idea.title), SqlValue(idea.summary), SqlValue(json::dump(payload)),
-                 SqlValue(QStringLiteral("legacy_import")), SqlValue(json::dump(sourceRef)), SqlValue(idea.createdAt),
-                 SqlValue(idea.updatedAt)}));
-        }
-        co_await transaction.batch(std::move(statements));
-        co_await _writeLegacyRhythmTree(transaction, work);
+                                                    std::vector<QList<SqlStatement>> rows) const {
+    for (size_t i = 0; i < works.size(); ++i) {
+        co_await transaction.batch(std::move(rows[i]));
+        co_await _writeLegacyRhythmTree(transaction, works[i]);
     }
 }
 

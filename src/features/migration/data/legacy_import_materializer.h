@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/migration/domain/legacy_import_files.h"
+#include "data/database/sql_value.h"
 #include "features/migration/domain/legacy_import_plan.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
@@ -110,7 +111,7 @@ private:
                                             QStringList replacedWorkIds) const;
     QCoro::Task<LegacyImportMaterializationResult> _import(LegacyImportPlan plan, bool replacing);
     QCoro::Task<> _insertPlan(DatabaseTransaction &transaction, const std::vector<LegacyWorkImportPlan> &works,
-                              const LegacyPublishedImportFiles &published) const;
+                              std::vector<QList<SqlStatement>> rows) const;
     QCoro::Task<> _writeLegacyRhythmTree(DatabaseTransaction &transaction, const LegacyWorkImportPlan &work) const;
     QCoro::Task<> _step(Step step) const;
     QCoro::Task<> _settle(const std::optional<LegacyImportReceipt> &receipt);
