@@ -6,6 +6,7 @@
 #include "features/migration/data/legacy_import_file_store_io.h"
 #include "features/migration/data/legacy_import_sql.h"
 #include "features/migration/data/legacy_rhythm_tree_writer.h"
+#include "features/migration/domain/legacy_record_rules.h"
 #include "features/story/domain/story_content_hash.h"
 #include "features/story/domain/work_config_tags.h"
 #include "shared/data/file_task.h"
@@ -19,9 +20,6 @@
 namespace inkvale {
 
 namespace {
-
-// A receipt holds a record per chapter; far more than any real import, far less than memory.
-constexpr qsizetype legacyReceiptTextLimit = 64LL * 1024 * 1024;
 
 [[noreturn]] void failImportWrite(const char *code) {
     throw LegacyImportMaterializationException(QString::fromLatin1(code));
@@ -40,20 +38,14 @@ QString stringMember(const Json &object, const char *key) {
 
 // The receipt's format rules; none when the text breaks one.
 std::optional<LegacyImportReceipt> decodeImportReceipt(const QString &text) {
-    if (text.size() > legacyReceiptTextLimit) return std::nullopt;
-    const std::optional<Json> parsed = json::tryParse(text);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const std::optional<Json> parsed = legacyCompletedReceiptObject(text);
+    if (!parsed) return std::nullopt;
     const Json &value = *parsed;
-    const auto version = value.find("schemaVersion");
-    if (version == value.end() || !version->is_number_integer() || version->get<qint64>() != 1) return std::nullopt;
-    const auto state = value.find("state");
-    if (state == value.end() || !state->is_string() || state->get<std::string>() != "completed") return std::nullopt;
     const auto metadata = value.find("metadataByWorkId");
     const auto files = value.find("files");
     if (metadata == value.end() || !metadata->is_object() || files == value.end() || !files->is_array()) {
         return std::nullopt;
     }
-    if (!isNonEmptyString(value, "fingerprint")) return std::nullopt;
     const auto completedAt = value.find("completedAtMillis");
     if (completedAt == value.end() || !completedAt->is_number_integer()) return std::nullopt;
     const auto workIds = value.find("workIds");
@@ -85,12 +77,6 @@ std::optional<LegacyImportReceipt> decodeImportReceipt(const QString &text) {
     receipt.metadataByWorkId = *metadata;
     receipt.storedText = text;
     return receipt;
-}
-
-Json stringArray(const QStringList &values) {
-    Json list = Json::array();
-    for (const QString &value : values) list.push_back(json::toStd(value));
-    return list;
 }
 
 std::vector<const LegacyWorkImportPlan *> readyWorksOf(const LegacyImportPlan &plan) {
@@ -239,7 +225,7 @@ Json LegacyImportReceipt::toJson() const {
                 {"state", "completed"},
                 {"fingerprint", json::toStd(fingerprint)},
                 {"completedAtMillis", completedAtMillis},
-                {"workIds", stringArray(workIds)},
+                {"workIds", legacyJsonList(workIds, json::string)},
                 {"files", std::move(fileList)},
                 {"metadataByWorkId", metadataByWorkId}};
 }
@@ -453,18 +439,12 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
                 failImportWrite("legacy_import_completed_concurrently");
             }
             if (completed) co_await deleteLegacyCompletedImportRows(transaction, completed->workIds);
-            if (now) {
-                const QString sql = QStringLiteral("DELETE FROM \"app_settings_entries\" WHERE \"key\" = ?");
-                SqlArgs args{SqlValue(_receiptKey)};
-                TableUpdates updates{TableUpdate::deleted(importTable("app_settings_entries"))};
-                co_await transaction.execute(sql, std::move(args), std::move(updates));
-            }
-            if (replacing && expected) {
-                const QString sql = QStringLiteral("DELETE FROM \"app_settings_entries\" WHERE \"key\" = ?");
-                SqlArgs args{SqlValue(legacyLocalPeopleReceiptKey())};
-                TableUpdates updates{TableUpdate::deleted(importTable("app_settings_entries"))};
-                co_await transaction.execute(sql, std::move(args), std::move(updates));
-            }
+            // The replaced (or stale) receipt goes; a replace also ends the people import of
+            // the works it deletes.
+            QStringList settings;
+            if (now) settings.append(_receiptKey);
+            if (replacing && expected) settings.append(legacyLocalPeopleReceiptKey());
+            co_await legacyDeleteRowsIn(transaction, importTable("app_settings_entries"), importTable("key"), settings);
             co_await _assertTargetIdsAvailable(transaction, works, {});
             co_await _insertPlan(transaction, works, std::move(rows));
             const QString sql = QStringLiteral(

@@ -3,9 +3,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "data/database/sql_value.h"
+#include "shared/data/json_support.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace inkvale {
 
@@ -23,6 +26,11 @@ QCoro::Task<QStringList> legacySelectIn(DatabaseExecutor &executor, QString tabl
                                         QStringList values);
 // Deletes the rows whose `column` is in `values`, announcing the deletion.
 QCoro::Task<> legacyDeleteRowsIn(DatabaseExecutor &executor, QString table, QString column, QStringList values);
+
+// A stored receipt's object when the text is JSON within the receipt cap, nests within the
+// reader's limit and carries "schemaVersion" 1, "state" "completed" and a non-empty
+// "fingerprint"; none otherwise. Each writer checks its own members after that.
+std::optional<Json> legacyCompletedReceiptObject(const QString &text);
 
 // One plain INSERT of these columns, announcing the insertion; for batches inside the
 // import's transaction.

@@ -17,7 +17,6 @@ namespace inkvale {
 namespace {
 
 constexpr quint32 legacyPeopleCharacterColor = 0xFF56B98Cu;
-constexpr qsizetype legacyPeopleReceiptTextLimit = 64LL * 1024 * 1024;
 
 [[noreturn]] void failPeopleWrite(const char *code) {
     throw LegacyPeopleMaterializationException(QString::fromLatin1(code));
@@ -129,22 +128,13 @@ std::optional<QStringList> peopleStringList(const Json &value, const char *key) 
 }
 
 std::optional<LegacyPeopleReceipt> decodePeopleReceipt(const QString &text) {
-    if (text.size() > legacyPeopleReceiptTextLimit) return std::nullopt;
-    const std::optional<Json> parsed = json::tryParse(text);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const std::optional<Json> parsed = legacyCompletedReceiptObject(text);
+    if (!parsed) return std::nullopt;
     const Json &value = *parsed;
-    const auto version = value.find("schemaVersion");
-    if (version == value.end() || !version->is_number_integer() || version->get<qint64>() != 1) return std::nullopt;
-    const auto state = value.find("state");
-    if (state == value.end() || !state->is_string() || state->get<std::string>() != "completed") return std::nullopt;
-    const auto fingerprint = value.find("fingerprint");
-    if (fingerprint == value.end() || !fingerprint->is_string() || fingerprint->get<std::string>().empty()) {
-        return std::nullopt;
-    }
     const auto links = value.find("workLinks");
     if (links == value.end() || !links->is_object() || links->empty()) return std::nullopt;
     LegacyPeopleReceipt receipt;
-    receipt.fingerprint = json::toQString(fingerprint->get<std::string>());
+    receipt.fingerprint = json::toQString(value.at("fingerprint").get<std::string>());
     for (const auto &[legacy, target] : links->items()) {
         if (legacy.empty() || !target.is_string() || target.get<std::string>().empty()) return std::nullopt;
         receipt.workLinks.insert(json::toQString(legacy), json::toQString(target.get<std::string>()));
@@ -160,12 +150,6 @@ std::optional<LegacyPeopleReceipt> decodePeopleReceipt(const QString &text) {
     receipt.edgeIds = *edges;
     receipt.storedText = text;
     return receipt;
-}
-
-Json peopleStringArray(const QStringList &values) {
-    Json list = Json::array();
-    for (const QString &value : values) list.push_back(json::toStd(value));
-    return list;
 }
 
 Json peopleOptionalText(const std::optional<QString> &text) { return text ? Json(json::toStd(*text)) : Json(nullptr); }
@@ -390,10 +374,10 @@ QCoro::Task<LegacyPeopleMaterializationResult> LegacyPeopleMaterializer::materia
                            {"state", "completed"},
                            {"fingerprint", json::toStd(plan.fingerprint())},
                            {"workLinks", std::move(links)},
-                           {"characterIds", peopleStringArray(rows.characterIds)},
-                           {"graphIds", peopleStringArray(rows.graphIds)},
-                           {"nodeIds", peopleStringArray(rows.nodeIds)},
-                           {"edgeIds", peopleStringArray(rows.edgeIds)}};
+                           {"characterIds", legacyJsonList(rows.characterIds, json::string)},
+                           {"graphIds", legacyJsonList(rows.graphIds, json::string)},
+                           {"nodeIds", legacyJsonList(rows.nodeIds, json::string)},
+                           {"edgeIds", legacyJsonList(rows.edgeIds, json::string)}};
     statements.append(legacyInsertStatement("app_settings_entries", {"key", "value_json", "updated_at"},
                                             {SqlValue(_receiptKey), SqlValue(json::dump(receiptJson)), SqlValue(now)}));
     // One batch is one transaction: every row and the receipt, or none.
