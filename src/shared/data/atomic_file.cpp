@@ -314,6 +314,8 @@ void AtomicFile::createTexts(const QList<std::pair<QString, QString>> &files) {
     }
 }
 
+void AtomicFile::syncFolder(const QString &folder) { atomicFileSyncFolder(folder); }
+
 QString AtomicFile::backupPath(const QString &targetPath) { return targetPath + QStringLiteral(".bak"); }
 
 std::optional<QString> AtomicFile::readablePath(const QString &targetPath) {

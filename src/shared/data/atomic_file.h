@@ -44,6 +44,9 @@ public:
     // refused before anything is written. On failure no target of the batch is left behind.
     static void createTexts(const QList<std::pair<QString, QString>> &files);
 
+    // Flushes a folder's entries (names added, moved or removed) to the device.
+    static void syncFolder(const QString &folder);
+
     static QString backupPath(const QString &targetPath);
     // The file a reader should open: the target, else its ".bak", else none.
     static std::optional<QString> readablePath(const QString &targetPath);

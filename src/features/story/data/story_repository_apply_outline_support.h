@@ -19,6 +19,8 @@ inline const QString stageType = QStringLiteral("rhythm_major");
 inline const QString beatType = QStringLiteral("rhythm_minor");
 inline const QString bookEdge = QStringLiteral("book_to_major");
 inline const QString stageEdge = QStringLiteral("major_to_minor");
+inline const QString ancillaryType = QStringLiteral("rhythm_ancillary");
+inline const QString ancillaryEdge = QStringLiteral("book_to_ancillary");
 
 // A text member, trimmed; missing or null is empty, any other type a type error.
 inline QString text(const Json &payload, const char *key) { return TextRules::trim(json::strictString(payload, key)); }
