@@ -62,7 +62,6 @@ public:
         return {{QStringLiteral("user-login"), QStringLiteral("/login"), label},
                 {QStringLiteral("message-center"), QStringLiteral("/messages"), label},
                 {QStringLiteral("invite-share"), QStringLiteral("/invite/share"), label},
-                {QStringLiteral("community-home"), QStringLiteral("/community-home"), label},
                 {QStringLiteral("library"), QStringLiteral("/home"), label}};
     }
     int shellBranch() const override { return 4; }

@@ -166,6 +166,7 @@ int main(int argc, char **argv) {
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
     backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());
