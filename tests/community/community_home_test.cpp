@@ -249,7 +249,8 @@ TEST_F(CommunityHomeTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
     EXPECT_TRUE(asked.url.query().contains(QLatin1String("take=10&skip=10")));
     // 17 public academies: page 2 repeats two of page 1, which appear once.
     EXPECT_EQ(feed.latest().size(), 17);
-    EXPECT_EQ(QSet<QString>(ids(feed.latest()).begin(), ids(feed.latest()).end()).size(), 17);
+    const QStringList latest = ids(feed.latest());
+    EXPECT_EQ(QSet<QString>(latest.begin(), latest.end()).size(), 17);
     EXPECT_FALSE(feed.hasMore());
     const qsizetype done = count("GET", "/community/public");
     bar->setValue(0);
