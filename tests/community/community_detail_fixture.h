@@ -98,18 +98,21 @@ protected:
         return std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English));
     }
     // Opens the location; the page is there at once, its load under way.
+    // The registry and the navigator, once.
+    void boot(QSize size = QSize(420, 760)) {
+        if (runtime) return;
+        AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
+                              std::make_shared<CommunityAppModule>()},
+                             QStringLiteral("community"));
+        registry.allowEmptyShellBranches = true;
+        runtime = blockingWait(registry.bootstrap());
+        // Over a page of its own, so that closing it is a pop.
+        navigator = std::make_unique<DesktopMobileUtilityNavigator>(registry, runtime->servicesPointer(), QStringLiteral("/home"));
+        navigator->resize(size);
+        navigator->show();
+    }
     CommunityDetailPage &open(const QString &location) {
-        if (!runtime) {
-            AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
-                                  std::make_shared<CommunityAppModule>()},
-                                 QStringLiteral("community"));
-            registry.allowEmptyShellBranches = true;
-            runtime = blockingWait(registry.bootstrap());
-            // Over a page of its own, so that closing it is a pop.
-            navigator = std::make_unique<DesktopMobileUtilityNavigator>(registry, runtime->servicesPointer(), QStringLiteral("/home"));
-            navigator->resize(420, 760);
-            navigator->show();
-        }
+        boot();
         navigator->router()->push(location);
         EXPECT_TRUE(waitUntil([&] { return page() != nullptr; }));
         return *page();

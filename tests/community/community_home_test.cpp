@@ -31,17 +31,7 @@ protected:
         CommunityAllianceSnapshotCache::resetForTesting();
     }
     void hold(const QString &path, bool held = true) { backEnd.server().setHeld(FakeBackEnd::basePath + path, held); }
-    void boot() {
-        if (runtime) return;
-        AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
-                              std::make_shared<CommunityAppModule>()},
-                             QStringLiteral("community"));
-        registry.allowEmptyShellBranches = true;
-        runtime = blockingWait(registry.bootstrap());
-        navigator = std::make_unique<DesktopMobileUtilityNavigator>(registry, runtime->servicesPointer(), QStringLiteral("/home"));
-        navigator->resize(900, 760);
-        navigator->show();
-    }
+    void boot() { CommunityDetailFixture::boot(QSize(900, 760)); }
     CommunityHomePage *home() const {
         QWidget *current = navigator ? navigator->router()->currentPage() : nullptr;
         if (!current) return nullptr;
