@@ -226,17 +226,6 @@ void CommunityAlliancePage::_onMembershipChanged() {
 
 // ---- Loading
 
-namespace {
-template <typename T>
-QCoro::Task<std::optional<T>> communityIsolate(QCoro::Task<T> task) {
-    try {
-        co_return co_await std::move(task);
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
-}
-} // namespace
-
 QCoro::Task<CommunityHomeFeed> CommunityAlliancePage::_loadHomeFeedFallback(bool signedIn) {
     const std::shared_ptr<CommunityRepository> repository = _inputs.communityRepository;
     // All four are under way before any is awaited.

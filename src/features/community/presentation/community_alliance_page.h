@@ -49,6 +49,17 @@ struct CommunityAlliancePageInputs {
     std::function<QCoro::Task<std::optional<QString>>(QString)> submitInviteCode;
 };
 
+// Awaits the work and gives its result, or nothing when it fails in any way: the feed's
+// secondary parts never fail the feed.
+template <typename T>
+QCoro::Task<std::optional<T>> communityIsolate(QCoro::Task<T> task) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 // One person to meet: a member and the academy they were found in.
 struct CommunityMeetPerson {
     CommunityMemberItem member;

@@ -26,15 +26,6 @@ namespace {
 
 constexpr auto sectionsSource = "community";
 
-template <typename T>
-QCoro::Task<std::optional<T>> sectionsIsolate(QCoro::Task<T> task) {
-    try {
-        co_return co_await std::move(task);
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
-}
-
 qint64 topicCommentCount(const ForumArticleItem &article) { return article.topLevelCommentCount.value_or(article.commentCount); }
 
 QCoro::Task<std::optional<qint64>> sectionsTopLevelCount(std::shared_ptr<CommentRepository> comments,
@@ -86,7 +77,7 @@ QCoro::Task<QList<CommunityMeetPerson>> CommunityAlliancePage::_loadPeopleToMeet
     std::vector<QCoro::Task<std::optional<QList<CommunityMemberItem>>>> requests;
     requests.reserve(distinct.size());
     for (const CommunityListItem &community : distinct) {
-        requests.push_back(sectionsIsolate(_inputs.communityRepository->listActiveMembers(community.id, maxPeople)));
+        requests.push_back(communityIsolate(_inputs.communityRepository->listActiveMembers(community.id, maxPeople)));
     }
     const QString self = TextRules::trim(_inputs.currentUserId.value_or(QString()));
     QSet<QString> taken;
