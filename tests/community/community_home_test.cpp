@@ -6,6 +6,7 @@
 #include "features/community/presentation/community_mine_page.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "shared/presentation/shared_alliance_card_list.h"
 #include "shared/presentation/shared_person_cards.h"
 #include "shared/presentation/shared_text.h"
 
@@ -251,6 +252,35 @@ TEST_F(CommunityHomeTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
     for (const CommunityListItem &item : feed.moreCommunities()) {
         EXPECT_FALSE(ids(feed.recommended()).contains(item.id)) << item.id.toStdString();
     }
+}
+
+TEST_F(CommunityHomeTest, HundredsOfAcademiesScrollInOnceEachInTheServersOrder) {
+    FakeCommunity pattern = *backEnd.community().byId(QStringLiteral("c-demo-3"));
+    for (int index = 0; index < 300; ++index) {
+        FakeCommunity extra = pattern;
+        extra.record["id"] = json::toStd(QStringLiteral("c-bulk-%1").arg(index));
+        extra.record["isRecommend"] = false;
+        backEnd.community().communities.append(extra);
+    }
+    CommunityAlliancePage &feed = openLoadedHome();
+    while (feed.hasMore()) {
+        const int page = feed.nextPage();
+        blockingWait(feed._loadMore());
+        ASSERT_EQ(feed.nextPage(), page + 1);
+    }
+    // The server's own order, read in pages of 50.
+    const std::shared_ptr<CommunityRepository> repository = runtime->services().get<CommunityRepository>();
+    QStringList expected;
+    for (int page = 1; expected.size() < 317; ++page) {
+        expected << ids(blockingWait(repository->listPublicCommunities(CommunityAllianceMode::latest, page, 50)).items);
+    }
+    EXPECT_EQ(ids(feed.latest()), expected);
+    qsizetype shown = 0;
+    for (SharedAllianceCardList *list : feed.findChildren<SharedAllianceCardList *>(QStringLiteral("community-more-list"))) {
+        shown += list->cards().size();
+    }
+    EXPECT_EQ(shown, feed.moreCommunities().size());
+    EXPECT_EQ(feed.moreCommunities().size(), 317 - feed.recommended().size());
 }
 
 TEST_F(CommunityHomeTest, APageHeldAcrossARefreshAddsNothing) {

@@ -352,7 +352,7 @@ UiTask<> CommunityAlliancePage::_loadMore() {
     const quint64 load = _loads.current();
     const int page = _nextPage;
     _loadingMore = true;
-    _render();
+    _showMoreProgress();
     std::optional<SocialPagedResponse<CommunityListItem>> answer;
     try {
         answer = co_await _inputs.communityRepository->listPublicCommunities(CommunityAllianceMode::latest, page, 10);
@@ -360,6 +360,7 @@ UiTask<> CommunityAlliancePage::_loadMore() {
     }
     // A first load started meanwhile owns the list now and has cleared the flag.
     if (!_loads.isCurrent(load)) co_return;
+    QList<CommunityListItem> added;
     if (answer) {
         QSet<QString> present;
         for (const CommunityListItem &item : std::as_const(_latest)) present.insert(item.id);
@@ -367,12 +368,46 @@ UiTask<> CommunityAlliancePage::_loadMore() {
             if (present.contains(item.id)) continue;
             present.insert(item.id);
             _latest.append(item);
+            added.append(item);
         }
         _nextPage = page + 1;
         _hasMore = alliancePageHasMore(*answer);
     }
     _loadingMore = false;
+    _appendMore(added);
+}
+
+void CommunityAlliancePage::_showMoreProgress() {
+    if (_moreProgress && _body->currentWidget() == _scroll) {
+        _moreProgress->setVisible(_loadingMore);
+        return;
+    }
     _render();
+}
+
+// A further page adds its cards under the ones shown; the rest of the feed stays as it is, so
+// scrolling far never rebuilds what was loaded before.
+void CommunityAlliancePage::_appendMore(const QList<CommunityListItem> &added) {
+    if (!_moreColumn || _body->currentWidget() != _scroll) {
+        _render();
+        return;
+    }
+    QSet<QString> excluded;
+    for (const CommunityListItem &item : std::as_const(_mine)) excluded.insert(item.id);
+    for (const CommunityListItem &item : std::as_const(_recommended)) excluded.insert(item.id);
+    QList<AllianceCardData> cards;
+    for (const CommunityListItem &item : added) {
+        if (!excluded.contains(item.id)) cards.append(allianceCardDataFromCommunityItem(item));
+    }
+    if (!cards.isEmpty()) {
+        auto *list = new SharedAllianceCardList(cards, AllianceCardMode::list,
+                                                [this](const AllianceCardData &card, qsizetype) { _openAlliance(card.id); },
+                                                appText(MessageKeys::communityAllianceEmptyTitle), _moreColumn);
+        list->setObjectName(QStringLiteral("community-more-list"));
+        _moreColumn->layout()->addWidget(list);
+        list->show();
+    }
+    if (_moreProgress) _moreProgress->setVisible(false);
 }
 
 QList<CommunityListItem> CommunityAlliancePage::_visibleRecommended() const {
@@ -546,6 +581,7 @@ void CommunityAlliancePage::_renderFeed() {
         _addGap(20);
     }
 
+    _moreColumn = nullptr;
     const QList<CommunityListItem> more = moreCommunities();
     if (!more.isEmpty()) {
         _addRow(_sectionTitle(appText(MessageKeys::communityAllianceMoreTitle)));
@@ -553,24 +589,29 @@ void CommunityAlliancePage::_renderFeed() {
         QList<AllianceCardData> cards;
         cards.reserve(more.size());
         for (const CommunityListItem &item : more) cards.append(allianceCardDataFromCommunityItem(item));
+        auto *column = new QWidget;
+        column->setObjectName(QStringLiteral("community-more"));
+        auto *columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+        columnLayout->setSpacing(0);
         auto *list = new SharedAllianceCardList(cards, AllianceCardMode::list,
                                                 [this](const AllianceCardData &card, qsizetype) { _openAlliance(card.id); },
-                                                appText(MessageKeys::communityAllianceEmptyTitle));
+                                                appText(MessageKeys::communityAllianceEmptyTitle), column);
         list->setObjectName(QStringLiteral("community-more-list"));
-        _addRow(list);
+        columnLayout->addWidget(list);
+        _addRow(column);
+        _moreColumn = column;
     }
 
-    if (_loadingMore) {
-        _addGap(16);
-        auto *ring = new SharedProgressRing(24, SharedSchemeColors::current().primary);
-        ring->setObjectName(QStringLiteral("community-more-loading"));
-        auto *holder = new QWidget;
-        auto *holderRow = new QHBoxLayout(holder);
-        holderRow->setContentsMargins(0, 0, 0, 0);
-        holderRow->addWidget(ring, 0, Qt::AlignHCenter);
-        _addRow(holder);
-        _addGap(16);
-    }
+    auto *ring = new SharedProgressRing(24, SharedSchemeColors::current().primary);
+    ring->setObjectName(QStringLiteral("community-more-loading"));
+    auto *holder = new QWidget;
+    auto *holderRow = new QHBoxLayout(holder);
+    holderRow->setContentsMargins(0, 16, 0, 16);
+    holderRow->addWidget(ring, 0, Qt::AlignHCenter);
+    _addRow(holder);
+    holder->setVisible(_loadingMore);
+    _moreProgress = holder;
     _rows->addStretch(1);
     _content->setUpdatesEnabled(true);
     _rows->activate();

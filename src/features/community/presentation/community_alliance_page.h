@@ -186,6 +186,8 @@ private:
     void _render();
     void _renderFeed();
     void _clearFeedRows();
+    void _showMoreProgress();
+    void _appendMore(const QList<CommunityListItem> &added);
     void _addRow(QWidget *row);
     void _addGap(int height);
     void _applyInsets();
@@ -223,6 +225,9 @@ private:
     QWidget *_content = nullptr;
     QVBoxLayout *_rows = nullptr;
     QPointer<CommunityMineEmptyCard> _emptyCard;
+    // The further pages' cards, and the progress row under them.
+    QPointer<QWidget> _moreColumn;
+    QPointer<QWidget> _moreProgress;
 };
 
 } // namespace inkvale
