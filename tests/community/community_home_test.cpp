@@ -13,6 +13,7 @@
 #include "community_detail_fixture.h"
 
 #include <QScrollArea>
+#include <QTest>
 #include <QScrollBar>
 
 namespace inkvale::test {
@@ -498,6 +499,32 @@ TEST_F(CommunityHomeTest, InviteCodesOpenTheirAcademyOrSayWhy) {
     navigator->router()->pop();
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::nullopt);
+}
+
+TEST_F(CommunityHomeTest, TheJoinByCodeCardWaitsForTheAcademyAndKeepsItsText) {
+    CommunityAlliancePage &feed = openLoadedHome();
+    CommunityMineEmptyCard *card = feed.emptyCard();
+    ASSERT_TRUE(card && card->isVisible());
+    card->field()->setText(QStringLiteral("zzzz2345"));
+    card->submitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return card->errorText().has_value(); }));
+    EXPECT_EQ(*card->errorText(), QStringLiteral("No academy matches this invite code"));
+    EXPECT_FALSE(card->submitting());
+
+    card->field()->setText(QStringLiteral(" qdsy2345 "));
+    QTest::keyClick(card->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return location().startsWith(QLatin1String("/community/c-qingdeng")); }));
+    EXPECT_TRUE(card->submitting());
+    EXPECT_FALSE(card->submitButton()->isEnabled());
+    auto *ring = card->submitButton()->findChild<QWidget *>(QStringLiteral("community-mine-invite-submit-progress"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisibleTo(card->submitButton()));
+    EXPECT_FALSE(card->errorText());
+    navigator->router()->pop();
+    ASSERT_TRUE(waitUntil([&] { return !card->submitting(); }));
+    EXPECT_FALSE(card->errorText());
+    EXPECT_EQ(card->field()->text(), QStringLiteral(" qdsy2345 "));
+    EXPECT_TRUE(card->submitButton()->isEnabled());
 }
 
 TEST_F(CommunityHomeTest, CreatingSignedOutAsksForSignIn) {

@@ -123,7 +123,9 @@ UiTask<> CommunityMineEmptyCard::_submit() {
 void CommunityMineEmptyCard::_refresh() {
     _field->setFieldEnabled(!_submitting);
     _button->setEnabled(!_submitting);
-    _button->setText(_submitting ? QStringLiteral("…") : appText(MessageKeys::communityOpenAction));
+    _button->setText(_submitting ? QString() : appText(MessageKeys::communityOpenAction));
+    _button->setMinimumWidth(_button->sizeHint().width());
+    communityButtonProgress(_button, 16, _submitting);
     _button->setAccessibleName(appText(MessageKeys::communityOpenAction));
     _errorLabel->setVisible(_error.has_value());
     _errorLabel->setText(_error.value_or(QString()));

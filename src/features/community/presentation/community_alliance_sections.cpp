@@ -13,6 +13,7 @@
 #include "shared/presentation/shared_app_button.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QHash>
 #include <QPushButton>
 #include <QSet>
@@ -271,8 +272,12 @@ QWidget *CommunityAlliancePage::_peopleSection() {
     column->setSpacing(10);
     QWidget *shuffle = nullptr;
     if (_people.size() > 3 || _peopleHasMore) {
-        auto *button = sharedAppButton(_peopleLoading ? QStringLiteral("…") : appText(MessageKeys::communityMeetPeopleShuffle) + QStringLiteral(" ›"),
+        auto *button = sharedAppButton(_peopleLoading ? QStringLiteral("   ›") : appText(MessageKeys::communityMeetPeopleShuffle) + QStringLiteral(" ›"),
                                        QStringLiteral("community-meet-people-shuffle"), QStringLiteral("text"));
+        if (_peopleLoading) {
+            // Placed once the button has its size in the row.
+            QTimer::singleShot(0, button, [button] { communityButtonProgress(button, 14, true); });
+        }
         button->setAccessibleName(appText(MessageKeys::communityMeetPeopleShuffle));
         button->setEnabled(!_peopleLoading);
         connect(button, &QPushButton::clicked, this, [this] { detachTask(this, _shufflePeople(), sectionsSource); });

@@ -9,6 +9,7 @@
 #include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_panels.h"
+#include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/user_avatar.h"
@@ -67,6 +68,24 @@ void communityPushNamed(QWidget *context, const QString &name, const QHash<QStri
     } catch (const std::exception &error) {
         qWarning("community: cannot open %s: %s", qPrintable(name), error.what());
     }
+}
+
+void communityButtonProgress(QPushButton *button, int size, bool busy) {
+    const QString name = button->objectName() + QStringLiteral("-progress");
+    auto *ring = button->findChild<SharedProgressRing *>(name, Qt::FindDirectChildrenOnly);
+    if (!busy) {
+        if (ring) ring->hide();
+        return;
+    }
+    if (!ring) {
+        ring = new SharedProgressRing(size, SharedSchemeColors::current().primary, button);
+        ring->setObjectName(name);
+        ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const QSize area = button->size().expandedTo(QSize(size, size));
+    ring->setGeometry((area.width() - size) / 2, (area.height() - size) / 2, size, size);
+    ring->show();
+    ring->raise();
 }
 
 QString communityShortDate(const QDateTime &value) {

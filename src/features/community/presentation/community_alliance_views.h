@@ -20,6 +20,10 @@ namespace inkvale {
 void communityPushNamed(QWidget *context, const QString &name, const QHash<QString, QString> &pathParameters = {},
                         const QList<std::pair<QString, QString>> &queryParameters = {});
 
+// A progress ring of that size centred on the button while it is busy (the caller clears the
+// button's text or icon meanwhile); none otherwise.
+void communityButtonProgress(QPushButton *button, int size, bool busy);
+
 // Month and day as written in the value's own zone, "03/07" for 7 March.
 QString communityShortDate(const QDateTime &value);
 

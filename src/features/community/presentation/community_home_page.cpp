@@ -135,8 +135,12 @@ void CommunityHomePage::_refreshBar() {
     _announce->setVisible(_channel.canPost);
     _announce->setEnabled(!_publishing);
     _announce->setToolTip(appText(MessageKeys::communityPlatformAnnouncementEntry));
-    sharedBindLineIcon(_announce, _publishing ? QStringLiteral("hourglass") : QStringLiteral("notifications"),
-                       [] { return SharedSchemeColors::current().onSurface; }, _publishing ? 18 : 22);
+    if (_publishing) {
+        _announce->setIcon(QIcon());
+    } else {
+        sharedBindLineIcon(_announce, QStringLiteral("notifications"), [] { return SharedSchemeColors::current().onSurface; }, 22);
+    }
+    communityButtonProgress(_announce, 18, _publishing);
 }
 
 UiTask<> CommunityHomePage::_loadAnnouncementChannel() {
