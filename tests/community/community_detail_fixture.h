@@ -62,7 +62,6 @@ public:
         return {{QStringLiteral("user-login"), QStringLiteral("/login"), label},
                 {QStringLiteral("message-center"), QStringLiteral("/messages"), label},
                 {QStringLiteral("invite-share"), QStringLiteral("/invite/share"), label},
-                {QStringLiteral("community-home"), QStringLiteral("/community-home"), label},
                 {QStringLiteral("library"), QStringLiteral("/home"), label}};
     }
     int shellBranch() const override { return 4; }
@@ -98,27 +97,27 @@ protected:
         addresses.devApiBaseUrl = backEnd.baseUrl();
         return std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English));
     }
+    // Boots the community module (and any later modules) with the account stand-in once,
+    // inside a navigator over a page of its own, so that closing a page is a pop.
+    void boot(QSize size = QSize(420, 760)) {
+        if (runtime) return;
+        QList<std::shared_ptr<AppModule>> modules{std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
+                                                  std::make_shared<CommunityAppModule>()};
+        modules += laterModules;
+        AppRegistry registry(modules, QStringLiteral("community"));
+        registry.allowEmptyShellBranches = true;
+        runtime = blockingWait(registry.bootstrap());
+        navigator = std::make_unique<DesktopMobileUtilityNavigator>(registry, runtime->servicesPointer(), QStringLiteral("/home"));
+        navigator->resize(size);
+        navigator->show();
+    }
+    void start() { boot(); }
     // Opens the location; the page is there at once, its load under way.
     CommunityDetailPage &open(const QString &location) {
-        start();
+        boot();
         navigator->router()->push(location);
         EXPECT_TRUE(waitUntil([&] { return page() != nullptr; }));
         return *page();
-    }
-    // Boots the community module with the account stand-in once.
-    void start() {
-        if (!runtime) {
-            QList<std::shared_ptr<AppModule>> modules{std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
-                                                      std::make_shared<CommunityAppModule>()};
-            modules += laterModules;
-            AppRegistry registry(modules, QStringLiteral("community"));
-            registry.allowEmptyShellBranches = true;
-            runtime = blockingWait(registry.bootstrap());
-            // Over a page of its own, so that closing it is a pop.
-            navigator = std::make_unique<DesktopMobileUtilityNavigator>(registry, runtime->servicesPointer(), QStringLiteral("/home"));
-            navigator->resize(420, 760);
-            navigator->show();
-        }
     }
     CommunityDetailPage &openLoaded(const QString &location) {
         CommunityDetailPage &shown = open(location);

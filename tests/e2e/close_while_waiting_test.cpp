@@ -33,6 +33,9 @@ struct WaitingPage {
     const char *action = nullptr;
     // Closes the whole program instead of the panel.
     bool quit = false;
+    // A top-bar button that opens the page in its own utility dialog, instead of the Mine row.
+    const char *topBar = nullptr;
+    const char *dialog = nullptr;
 };
 
 const WaitingPage waitingPages[] = {
@@ -47,12 +50,25 @@ const WaitingPage waitingPages[] = {
     {"wallet_program_quits", "mine-wallet-entry", "wallet-page", "/wallet/balance", nullptr, true},
     {"cloud_space_backup_program_quits", "mine-cloud-space-entry", "cloud-space-page",
      "/inkvale/cloud-backups/prepare", "cloud-space-action-enable", true},
+    {"community_home", nullptr, "community-home-page", "/community/home", nullptr, false, "desktop-top-academy",
+     "desktop-utility-dialog-academy"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
 
 // The page from the person button's panel; null (after a test failure) when it does not come.
 QWidget *openFromMine(QWidget *window, const WaitingPage &c) {
+    if (c.topBar) {
+        if (!e2e::shownObject(window, QString::fromLatin1(c.dialog))) e2e::click(e2e::waitObject(window, QString::fromLatin1(c.topBar)));
+        QWidget *dialog = e2e::waitObject(window, QString::fromLatin1(c.dialog));
+        if (!dialog) {
+            ADD_FAILURE() << "the dialog " << c.dialog << " did not open";
+            return nullptr;
+        }
+        QWidget *page = e2e::waitObject(dialog, QString::fromLatin1(c.page));
+        if (!page) ADD_FAILURE() << "the page " << c.page << " did not open";
+        return page;
+    }
     if (!e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"))) {
         e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
     }

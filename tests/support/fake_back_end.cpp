@@ -37,6 +37,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     // After the account endpoints, whose "/term" it takes over.
     installFakeCommunityEndpoints(*this, _community);
     installFakeStoreEndpoints(*this, _store);
+    installFakeForumEndpoints(*this, _forum);
     installFakeCallEndpoints(*this, _calls);
 }
 

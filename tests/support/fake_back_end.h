@@ -10,6 +10,7 @@
 #include "fake_invite_model.h"
 #include "fake_message_model.h"
 #include "fake_photo_model.h"
+#include "fake_forum_model.h"
 #include "fake_release_model.h"
 #include "fake_store_model.h"
 #include "fake_checkin_model.h"
@@ -119,6 +120,7 @@ public:
     FakeCallModel &calls() { return _calls; }
     FakeCommunityModel &community() { return _community; }
     FakeStoreModel &store() { return _store; }
+    FakeForumModel &forum() { return _forum; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -159,6 +161,7 @@ private:
     FakeCallModel _calls;
     FakeCommunityModel _community;
     FakeStoreModel _store;
+    FakeForumModel _forum;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -199,5 +202,8 @@ void installFakeCallEndpoints(FakeBackEnd &backEnd, FakeCallModel &model);
 void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
 // The online store's work lists over the store model (fake_store_model.h).
 void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model);
+// Forums, their articles, the platform announcement channel and comment queries over the
+// forum model (fake_forum_model.h).
+void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model);
 
 } // namespace inkvale::test

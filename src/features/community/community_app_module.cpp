@@ -14,7 +14,11 @@
 #include "app/shell/app_clipboard_service.h"
 #include "features/community/presentation/community_add_edit_page.h"
 #include "features/community/presentation/community_detail_page.h"
+#include "features/community/presentation/community_home_page.h"
+#include "features/community/presentation/community_mine_page.h"
 #include "features/community/presentation/community_search_page.h"
+#include "features/comments/data/remote_social_comment_repository.h"
+#include "features/forum/data/inkvale_forum_repository.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/online_store/data/community_read_history_store.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
@@ -44,6 +48,21 @@ std::shared_ptr<UploadOrchestrator> _buildUploadOrchestrator(AppServiceRegistry 
 template <typename T>
 std::shared_ptr<T> communityOptionalService(AppServiceRegistry &registry) {
     return registry.contains<T>() ? registry.get<T>() : nullptr;
+}
+
+QWidget *communityBuildHomePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &) {
+    CommunityHomePageInputs inputs;
+    inputs.communityRepository = registry.get<CommunityRepository>();
+    inputs.noticeRepository = registry.get<CommunityNoticeRepository>();
+    inputs.forumRepository = registry.get<ForumRepository>();
+    inputs.commentRepository = registry.get<CommentRepository>();
+    inputs.clipboard = communityOptionalService<AppClipboardService>(registry);
+    inputs.session = registry.get<UserSessionController>();
+    return new CommunityHomePage(std::move(inputs));
+}
+
+QWidget *communityBuildMinePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &) {
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityMinePage(registry.get<CommunityRepository>()));
 }
 
 QWidget *communityBuildDetailPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
@@ -140,6 +159,8 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
 
     registry.registerLazySingleton<CommunityNoticeRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
+    registry.registerSingleton<ForumRepository>(std::make_shared<InkvaleForumRepository>(client));
+    registry.registerSingleton<CommentRepository>(std::make_shared<RemoteSocialCommentRepository>(client));
     // One repository under both types: the academy pages ask for the implementation.
     const auto store = std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);
     registry.registerSingleton<OnlineStoreRepository>(store);
@@ -149,6 +170,8 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
 
 QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
+    routes << AppRouteSpec{QStringLiteral("community-home"), QStringLiteral("/community-home"), &communityBuildHomePage};
+    routes << AppRouteSpec{QStringLiteral("community-mine"), QStringLiteral("/community-mine"), &communityBuildMinePage};
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
     routes << AppRouteStandInPage::route(QStringLiteral("online-work-detail"), QStringLiteral("/work/:storeItemId"));
     routes << AppRouteSpec{QStringLiteral("community-detail"), QStringLiteral("/community/:id"), &communityBuildDetailPage};

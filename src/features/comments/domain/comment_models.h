@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shared/data/json_support.h"
+
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -81,7 +84,53 @@ struct CommentTarget {
         return target;
     }
 
+    // A forum article's comments; the article belongs to the maker's own app.
+    static CommentTarget forumArticle(const QString &articleId, const QString &communityId, const QString &ownerId,
+                                      std::optional<QString> route = std::nullopt, std::optional<QString> title = std::nullopt) {
+        CommentTarget target;
+        target.kind = CommentTargetKind::forumArticle;
+        target.id = articleId;
+        target.articleId = articleId;
+        target.appId = QStringLiteral("plumet");
+        target.communityId = communityId;
+        target.ownerId = ownerId;
+        target.route = std::move(route);
+        target.title = std::move(title);
+        return target;
+    }
+
+    // {"kind", "ref"} with all twelve "ref" members, null where unset. A local work is never
+    // sent: a StateError before anything is built.
+    Json toRemoteJson() const;
+
     bool operator==(const CommentTarget &) const = default;
+};
+
+// "store_item", "forum_article", …
+QString commentTargetKindWire(CommentTargetKind kind);
+
+struct CommentAuthor {
+    QString id;
+    QString name;
+    std::optional<QString> avatar;
+
+    bool operator==(const CommentAuthor &) const = default;
+};
+
+// One comment as the server sends it. A comment whose parent id is absent or blank is a
+// top-level comment; otherwise it replies to that one.
+struct CommentEntry {
+    QString id;
+    CommentAuthor author;
+    QString content;
+    std::optional<QString> parentId;
+    QDateTime createdAt;
+
+    bool isTopLevel() const;
+    // Lenient: texts trimmed, a missing or unreadable date the epoch.
+    static CommentEntry fromRemoteJson(const Json &json);
+
+    bool operator==(const CommentEntry &) const = default;
 };
 
 } // namespace inkvale

@@ -23,13 +23,6 @@ namespace {
 
 constexpr auto communityMembershipSource = "community";
 
-QCoro::Task<std::optional<QString>> communityClipboardInviteCode(std::shared_ptr<AppClipboardService> clipboard) {
-    if (!clipboard) co_return std::nullopt;
-    const std::optional<QString> text = co_await clipboard->readText();
-    const QString code = normalizeCommunityInviteCodeInput(text.value_or(QString()));
-    if (code.isEmpty()) co_return std::nullopt;
-    co_return code;
-}
 
 } // namespace
 

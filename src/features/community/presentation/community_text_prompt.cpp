@@ -1,5 +1,8 @@
 #include "features/community/presentation/community_text_prompt.h"
 
+#include "app/shell/app_clipboard_service.h"
+#include "features/community/domain/community_invite_code.h"
+
 #include "app/app_theme_tokens.h"
 #include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
@@ -121,6 +124,14 @@ QCoro::Task<std::optional<QString>> showCommunityTextPrompt(QWidget *context, Co
     const std::optional<QVariant> result = co_await AppSheet::show(context, config, builder);
     if (!result || !result->isValid()) co_return std::nullopt;
     co_return result->toString();
+}
+
+QCoro::Task<std::optional<QString>> communityClipboardInviteCode(std::shared_ptr<AppClipboardService> clipboard) {
+    if (!clipboard) co_return std::nullopt;
+    const std::optional<QString> text = co_await clipboard->readText();
+    const QString code = normalizeCommunityInviteCodeInput(text.value_or(QString()));
+    if (code.isEmpty()) co_return std::nullopt;
+    co_return code;
 }
 
 } // namespace inkvale

@@ -5,11 +5,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace inkvale {
+
+class AppClipboardService;
 
 // A dialog around one text field: an optional body above it, a cancel and a filled confirm
 // button, and optionally a third action that fills the field (a paste). The parts are named
@@ -31,6 +34,9 @@ struct CommunityTextPrompt {
     // The text to put in the field, or nothing to leave it.
     std::function<QCoro::Task<std::optional<QString>>()> extra;
 };
+
+// The invite code in the clipboard's text, or nothing when it holds none.
+QCoro::Task<std::optional<QString>> communityClipboardInviteCode(std::shared_ptr<AppClipboardService> clipboard);
 
 // The field's text when confirmed; nothing when cancelled or dismissed.
 QCoro::Task<std::optional<QString>> showCommunityTextPrompt(QWidget *context, CommunityTextPrompt prompt);
