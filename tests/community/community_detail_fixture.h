@@ -12,6 +12,7 @@
 #include "features/community/presentation/community_detail_chrome.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
+#include "features/story/data/story_workspace_repository.h"
 #include "features/user/data/user_token_store.h"
 
 #include "community_fixture.h"
@@ -40,13 +41,17 @@ public:
 class CommunityDetailAccountStandIn final : public AppModule {
 public:
     CommunityDetailAccountStandIn(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session,
-                                  std::shared_ptr<AppClipboardService> clipboard)
-        : _config(std::move(config)), _session(std::move(session)), _clipboard(std::move(clipboard)) {}
+                                  std::shared_ptr<AppClipboardService> clipboard, std::shared_ptr<AppClock> clock = nullptr,
+                                  std::shared_ptr<StoryWorkspaceRepository> workspace = nullptr)
+        : _config(std::move(config)), _session(std::move(session)), _clipboard(std::move(clipboard)), _clock(std::move(clock)),
+          _workspace(std::move(workspace)) {}
     AppManifest manifest() const override { return {QStringLiteral("user"), QStringLiteral("User"), QStringLiteral("/mine"), {}}; }
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
         registry.registerSingleton<UserAuthFeatureConfig>(_config);
         registry.registerSingleton<UserSessionController>(_session);
         registry.registerSingleton<AppClipboardService>(_clipboard);
+        if (_clock) registry.registerSingleton<AppClock>(_clock);
+        if (_workspace) registry.registerSingleton<StoryWorkspaceRepository>(_workspace);
         registry.registerSingleton<UserTokenStore>(std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>()));
         auto uploads = std::make_shared<InkvaleUploadRepository>(_config, _session);
         registry.registerSingleton<RemoteStorageRepository>(uploads, [uploads](std::shared_ptr<RemoteStorageRepository>) -> QCoro::Task<> {
@@ -63,7 +68,8 @@ public:
                 {QStringLiteral("message-center"), QStringLiteral("/messages"), label},
                 {QStringLiteral("invite-share"), QStringLiteral("/invite/share"), label},
                 {QStringLiteral("community-home"), QStringLiteral("/community-home"), label},
-                {QStringLiteral("library"), QStringLiteral("/home"), label}};
+                {QStringLiteral("library"), QStringLiteral("/home"), label},
+                {QStringLiteral("message-private-conversation"), QStringLiteral("/messages/private/:peerId"), label}};
     }
     int shellBranch() const override { return 4; }
 
@@ -71,6 +77,8 @@ private:
     std::shared_ptr<UserAuthFeatureConfig> _config;
     std::shared_ptr<UserSessionController> _session;
     std::shared_ptr<AppClipboardService> _clipboard;
+    std::shared_ptr<AppClock> _clock;
+    std::shared_ptr<StoryWorkspaceRepository> _workspace;
 };
 
 // The academy page inside the desktop's utility navigator, over the real community module and
@@ -101,7 +109,7 @@ protected:
     // Opens the location; the page is there at once, its load under way.
     CommunityDetailPage &open(const QString &location) {
         if (!runtime) {
-            AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
+            AppRegistry registry({std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard, clock, workspace),
                                   std::make_shared<CommunityAppModule>()},
                                  QStringLiteral("community"));
             registry.allowEmptyShellBranches = true;
@@ -168,6 +176,10 @@ protected:
     FakeBackEnd backEnd;
     std::shared_ptr<CommunitySession> session = std::make_shared<CommunitySession>();
     std::shared_ptr<CommunityClipboard> clipboard = std::make_shared<CommunityClipboard>();
+    // Registered as the application's clock when a test sets it before opening.
+    std::shared_ptr<AppClock> clock;
+    // Registered as the local works when a test sets it before opening.
+    std::shared_ptr<StoryWorkspaceRepository> workspace;
     std::shared_ptr<AppRuntime> runtime;
     std::unique_ptr<DesktopMobileUtilityNavigator> navigator;
 };

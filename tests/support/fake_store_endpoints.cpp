@@ -4,6 +4,16 @@
 
 namespace inkvale::test {
 
+namespace {
+
+bool fakeStoreManages(FakeBackEnd &backEnd, const Json &item, const QString &userId) {
+    const FakeCommunity *community = backEnd.community().byId(json::readString(item, "communityId"));
+    const FakeCommunityMember *member = community ? community->member(userId) : nullptr;
+    return member && member->isManager();
+}
+
+} // namespace
+
 void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
     FakeBackEnd *server = &backEnd;
     backEnd.handle(QStringLiteral("GET"), QStringLiteral("/social/store"), [server, &model](FakeRequest &request) {
@@ -17,7 +27,11 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
         for (const Json &item : model.items) {
             if (!appId.isEmpty() && json::readString(item, "appId") != appId) continue;
             if (!communityId.isEmpty() && json::readString(item, "communityId") != communityId) continue;
-            if (!status.isEmpty() && json::readString(item, "status") != status) continue;
+            // An academy's managers see its delisted works beside the listed ones.
+            const QString itemStatus = json::readString(item, "status");
+            const bool managerSees = status == QLatin1String("listed") && itemStatus == QLatin1String("delisted") && viewer &&
+                                     fakeStoreManages(*server, item, viewer->id);
+            if (!status.isEmpty() && itemStatus != status && !managerSees) continue;
             if (recommendedOnly && !json::readBool(item, "isRecommended")) continue;
             found << &item;
         }
@@ -46,6 +60,25 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
         }
         return FakeBackEnd::json(
             {{"items", items}, {"total", found.size()}, {"page", skip / take + 1}, {"pageSize", take}});
+    });
+    // An academy manager's operation on one of its works: featured, pinned or its listing.
+    backEnd.handle(QStringLiteral("PUT"), QStringLiteral("/social/store/{id}"), [server, &model](FakeRequest &request) {
+        const FakeUser *viewer = server->authenticate(request);
+        if (!viewer) return FakeBackEnd::unauthorized();
+        const QString id = request.params.value(QStringLiteral("id"));
+        Json *found = nullptr;
+        for (Json &item : model.items) {
+            if (json::readString(item, "id") == id) found = &item;
+        }
+        if (!found) return FakeBackEnd::error(404, QStringLiteral("store_item_not_found"), QStringLiteral("作品不存在。"));
+        if (!fakeStoreManages(*server, *found, viewer->id)) return FakeBackEnd::error(403, QStringLiteral("forbidden"), QStringLiteral("没有权限管理该作品。"));
+        const Json body = request.json && request.json->is_object() ? *request.json : Json::object();
+        const QString reason = json::readString(body, "reason").trimmed();
+        if (reason.isEmpty()) return FakeBackEnd::error(400, QStringLiteral("reason_required"), QStringLiteral("请填写原因。"));
+        if (body.contains("isRecommended")) (*found)["isRecommended"] = json::readBool(body, "isRecommended");
+        if (body.contains("isPinned")) (*found)["isPinned"] = json::readBool(body, "isPinned");
+        if (body.contains("status")) (*found)["status"] = body["status"];
+        return FakeBackEnd::json({{"item", model.viewJson(*found, viewer->id)}});
     });
 }
 

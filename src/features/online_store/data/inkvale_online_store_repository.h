@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace inkvale {
 
@@ -26,6 +27,20 @@ public:
     QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> listCommunityWorks(QString communityId, int pageSize,
                                                                              bool featuredOnly = false,
                                                                              QString status = QStringLiteral("listed"));
+
+    // One operation of an academy's manager on a work (featured, pinned or its listing), with
+    // the reason given; answers the work as it is now. Only the fields given are sent.
+    struct CommunityWorkOperation {
+        std::optional<bool> isRecommended;
+        std::optional<bool> isPinned;
+        std::optional<QString> status;
+    };
+    QCoro::Task<OnlineStoreWorkItem> updateCommunityWorkOperation(OnlineStoreWorkItem work, QString reason,
+                                                                  CommunityWorkOperation operation);
+    // Follows or unfollows an author's store profile; answers the state asked for. A blank
+    // author id sends nothing.
+    QCoro::Task<bool> setAuthorProfileFollow(std::optional<QString> authorAvatar, QString authorId, QString authorName,
+                                             bool follow);
 
 private:
     const std::shared_ptr<InkvaleSocialClient> _client;
