@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace inkvale::test {
 
@@ -458,6 +460,55 @@ TEST(CommunityPickerCoverTest, AnUnknownGenreOrAMissingStorageShowsTheGenreStand
     EXPECT_EQ(cover.fallback()->genre(), PlumetGenre::longNovel);
     EXPECT_FALSE(cover.isReading());
     EXPECT_EQ(CommunityPickerCoverFallback::colorOf(PlumetGenre::ebook), QColor(0xDD, 0x7A, 0x33));
+}
+
+} // namespace inkvale::test
+
+namespace inkvale::test {
+
+// The page scrolls as one: each tab makes it as tall as that tab, never as the tallest one, and
+// a tall tab's cells keep their height instead of being squeezed over each other.
+TEST_F(CommunityDetailTabsTest, ThePageIsAsTallAsTheTabShown) {
+    signIn();
+    CommunityDetailPage &shown = openLoaded(QStringLiteral("/community/c-qingdeng"));
+    ASSERT_TRUE(shown.showsContent());
+    QScrollArea *scroll = shown.scrollArea();
+    const auto contentHeight = [&] {
+        QCoreApplication::processEvents();
+        return scroll->widget()->height();
+    };
+    const int activity = contentHeight();
+    EXPECT_EQ(activity, scroll->widget()->minimumHeight());
+    shown.selectTab(CommunityDetailTab::works);
+    EXPECT_GT(contentHeight(), activity);
+    shown.selectTab(CommunityDetailTab::members);
+    QList<QWidget *> cells;
+    for (const CommunityMemberItem &member : shown.membersList()->visible()) cells << shown.membersList()->cell(member.userId);
+    ASSERT_GE(cells.size(), 7);
+    EXPECT_GT(contentHeight(), activity);
+    QCoreApplication::processEvents();
+    for (QWidget *cell : cells) {
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->height(), 204);
+    }
+    // The fourth cell starts a row below the first, a whole cell further down.
+    EXPECT_GE(cells.at(3)->y() - cells.at(0)->y(), 204);
+    shown.selectTab(CommunityDetailTab::activity);
+    EXPECT_EQ(contentHeight(), activity);
+}
+
+TEST_F(CommunityDetailTabsTest, TheSheetsRowRunsItsAction) {
+    signIn();
+    CommunityDetailPage &shown = openLoaded(QStringLiteral("/community/c-qingdeng?tab=members"));
+    ASSERT_TRUE(shown.showsContent());
+    auto *more = shown.membersList()->findChild<QToolButton *>(QStringLiteral("community-member-actions-u-3003"));
+    ASSERT_NE(more, nullptr);
+    more->click();
+    ASSERT_TRUE(waitUntil([&] { return anywhere<QAbstractButton>(QStringLiteral("community-member-action-mute")) != nullptr; }));
+    anywhere<QAbstractButton>(QStringLiteral("community-member-action-mute"))->click();
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("POST"), QStringLiteral("/community/c-qingdeng/members/u-3003/mute")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return snacks().contains(QStringLiteral("Member muted for 7 days")); }));
+    EXPECT_TRUE(location().startsWith(QStringLiteral("/community/c-qingdeng")));
 }
 
 } // namespace inkvale::test

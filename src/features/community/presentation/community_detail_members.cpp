@@ -47,6 +47,7 @@ void CommunityDetailPage::_buildMembersTab() {
     }
     auto *list = new CommunityMembersList(std::move(inputs));
     _membersList = list;
+    connect(list, &CommunityMembersList::rebuilt, this, [this] { _layoutContentHeight(); });
     _setTabPage(int(CommunityDetailTab::members), list);
 }
 

@@ -390,7 +390,13 @@ void CommunityDetailPage::_handleTabChanged(int index) {
 void CommunityDetailPage::_layoutContentHeight() {
     // The header can always scroll away far enough for the strip to pin under the bar.
     const int headerHeight = _header ? _header->height() : toolbarHeight + CommunityDetailCoverHeader::bandBelowBar;
-    _content->setMinimumHeight(_scroll->viewport()->height() + headerHeight - toolbarHeight);
+    const int scrollAway = _scroll->viewport()->height() + headerHeight - toolbarHeight;
+    // An explicit minimum overrides the layout's own, so a tab taller than that must be
+    // counted here, or its rows would be squeezed on top of each other.
+    QLayout *column = _content->layout();
+    const int width = _scroll->viewport()->width();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalMinimumSize().height();
+    _content->setMinimumHeight(std::max(scrollAway, needed));
 }
 
 void CommunityDetailPage::_placeOverlays() {

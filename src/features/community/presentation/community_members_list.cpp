@@ -252,6 +252,7 @@ void CommunityMembersList::_rebuild() {
         cell->setFixedHeight(height);
         _gridLayout->addWidget(cell, int(index / columns), int(index % columns));
     }
+    emit rebuilt();
 }
 
 QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member) {

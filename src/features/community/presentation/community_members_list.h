@@ -84,6 +84,12 @@ public:
     QLabel *emptyText() const { return _empty; }
 
     UiTask<> _handleFollow(CommunityMemberItem member);
+
+signals:
+    // The cells were built again (new members, another filter): the height may differ.
+    void rebuilt();
+
+public:
     UiTask<> _showMemberActions(CommunityMemberItem member);
     UiTask<> _dispatchMemberAction(CommunityMemberMenuAction action, CommunityMemberItem member);
     void _openMemberProfile(const CommunityMemberItem &member);

@@ -144,7 +144,10 @@ CommunityWorksTab::CommunityWorksTab(CommunityWorksTabInputs inputs, QWidget *pa
         const OnlineStoreWorkItem *work = workOf(card);
         return work ? worksBadge(badgeText(*work)) : nullptr;
     };
-    config.subtitleBuilder = [workOf](const WorkCardData &card) -> std::optional<QString> {
+    // The kit's titled caption: the byline (the author, tappable) in its subtitle line, then
+    // this tab's own line of reads and rating.
+    config.subtitleBuilder = [](const WorkCardData &card) -> std::optional<QString> { return card.authorName; };
+    config.metaTextBuilder = [workOf](const WorkCardData &card) -> std::optional<QString> {
         const OnlineStoreWorkItem *work = workOf(card);
         if (!work) return std::nullopt;
         return subtitle(*work);
@@ -165,6 +168,10 @@ CommunityWorksTab::CommunityWorksTab(CommunityWorksTabInputs inputs, QWidget *pa
     column->addWidget(_cards);
     column->addStretch(1);
 }
+
+bool CommunityWorksTab::hasHeightForWidth() const { return !isHidden() && QWidget::hasHeightForWidth(); }
+
+int CommunityWorksTab::heightForWidth(int width) const { return isHidden() ? 0 : QWidget::heightForWidth(width); }
 
 QList<OnlineStoreWorkItem> CommunityWorksTab::visibleWorks(const QList<OnlineStoreWorkItem> &works, bool canReview,
                                                            bool showFilters, int filter) {

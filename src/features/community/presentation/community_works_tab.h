@@ -47,6 +47,11 @@ public:
     QToolButton *refreshButton() const { return _refresh; }
     QList<QToolButton *> filterChips() const { return _chips; }
 
+    // A hidden tab has no height: the page's stack would otherwise be as tall as its tallest
+    // tab, whichever is shown.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
     // Delisted works only for reviewers; then the filter when the tab has one.
     static QList<OnlineStoreWorkItem> visibleWorks(const QList<OnlineStoreWorkItem> &works, bool canReview, bool showFilters,
                                                    int filter);
