@@ -491,8 +491,10 @@ TEST_F(CommunityDetailTabsTest, ThePageIsAsTallAsTheTabShown) {
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->height(), 204);
     }
-    // The fourth cell starts a row below the first, a whole cell further down.
+    // The fourth cell starts a row below the first, a whole cell further down; English texts
+    // never widen the three columns past the page.
     EXPECT_GE(cells.at(3)->y() - cells.at(0)->y(), 204);
+    EXPECT_LE(cells.at(2)->mapTo(&shown, QPoint(cells.at(2)->width(), 0)).x(), shown.scrollArea()->viewport()->width());
     shown.selectTab(CommunityDetailTab::activity);
     EXPECT_EQ(contentHeight(), activity);
 }

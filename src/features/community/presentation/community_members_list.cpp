@@ -48,11 +48,6 @@ QLabel *plainLabel(const QString &text, const QString &name, QFont font, QWidget
     return label;
 }
 
-// A line that never grows past its box: the rest is cut with an ellipsis.
-void elideInto(QLabel *label, const QString &text, int width) {
-    label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, width));
-    label->setToolTip(label->text() == text ? QString() : sharedPlainToolTip(text));
-}
 
 // A member's card, holding the manager's "more" button at its top right corner.
 class CommunityMemberCell final : public SharedInkBox {
@@ -287,20 +282,25 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(avatarButton, &QToolButton::clicked, this, [this, member] { _openMemberProfile(member); });
     column->addWidget(avatarButton, 0, Qt::AlignHCenter);
-    const int textWidth = 96;
-    auto *name = plainLabel(QString(), QStringLiteral("community-member-name"), sharedTextFont(SharedTextRole::titleSmall, 600), card);
-    elideInto(name, member.nickname, textWidth);
-    column->addWidget(name);
+    // Lines that are cut with an ellipsis at whatever width the column leaves them.
+    const auto line = [card](const QString &text, const QString &name, const QFont &font, std::function<QColor()> ink) {
+        auto *label = new SharedText(text, font, QColor(), 1, card);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignHCenter);
+        label->setColorSource(std::move(ink));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        return label;
+    };
+    column->addWidget(line(member.nickname, QStringLiteral("community-member-name"), sharedTextFont(SharedTextRole::titleSmall, 600),
+                           [card] { return SharedSchemeColors::of(card).onSurface; }));
     auto *roleText = plainLabel(role, QStringLiteral("community-member-role"), sharedTextFont(SharedTextRole::labelSmall), card);
     roleText->setStyleSheet(QStringLiteral("color: %1;").arg(colors.primary.name()));
     column->addWidget(roleText);
     const QString countsText = QString::number(member.workCount) + QLatin1Char(' ') + appText(MessageKeys::communityPeopleWorksUnit) +
                                QStringLiteral(" · ") + QString::number(member.followerCount) + QLatin1Char(' ') +
                                appText(MessageKeys::communityPeopleFansUnit);
-    auto *counts = plainLabel(QString(), QStringLiteral("community-member-counts"), sharedTextFont(SharedTextRole::labelSmall), card);
-    counts->setStyleSheet(QStringLiteral("color: %1;").arg(colors.onSurfaceVariant.name()));
-    elideInto(counts, countsText, textWidth + 20);
-    column->addWidget(counts);
+    column->addWidget(line(countsText, QStringLiteral("community-member-counts"), sharedTextFont(SharedTextRole::labelSmall),
+                           [card] { return SharedSchemeColors::of(card).onSurfaceVariant; }));
     column->addStretch(1);
     if (access.isSelf) {
         column->addWidget(plainLabel(appText(MessageKeys::communityPeopleSelf), QStringLiteral("community-member-self"),
@@ -312,6 +312,8 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
         follow->setAccessibleName(label + QStringLiteral(" ") + member.nickname);
         follow->setEnabled(!busy);
         follow->setFixedHeight(30);
+        // Narrow columns cut the label rather than widen the grid past its page.
+        follow->setMinimumWidth(48);
         if (busy) {
             auto *ring = new SharedProgressRing(14, colors.onPrimary, follow);
             ring->setObjectName(QStringLiteral("community-member-follow-busy"));
@@ -327,6 +329,7 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
         message->setAccessibleName(label + QStringLiteral(" ") + member.nickname);
         message->setEnabled(access.canMessage);
         message->setFixedHeight(30);
+        message->setMinimumWidth(48);
         connect(message, &QPushButton::clicked, this, [this, member] {
             if (_inputs.onMessage) _inputs.onMessage(member);
         });
