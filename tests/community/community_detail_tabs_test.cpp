@@ -499,6 +499,31 @@ TEST_F(CommunityDetailTabsTest, ThePageIsAsTallAsTheTabShown) {
     EXPECT_EQ(contentHeight(), activity);
 }
 
+// Closed while the server holds a member action's or a work operation's answer: the late
+// answer shows nothing and reloads nothing.
+TEST_F(CommunityDetailTabsTest, ClosedWhileAnActionWaitsTheLateAnswerTouchesNothing) {
+    signIn();
+    CommunityDetailPage &shown = openLoaded(QStringLiteral("/community/c-qingdeng?tab=members"));
+    ASSERT_TRUE(shown.showsContent());
+    hold(QStringLiteral("/community/c-qingdeng/members/u-3003/mute"));
+    hold(QStringLiteral("/social/store/s-001"));
+    dispatch(shown, CommunityMemberMenuAction::mute, QStringLiteral("u-3003"));
+    detachTask(&shown, shown._operateCommunityWork(shown.works().first(), CommunityWorkOperation::pin));
+    ASSERT_TRUE(waitUntil([&] { return anywhere<QPlainTextEdit>(QStringLiteral("community-work-reason-field")) != nullptr; }));
+    anywhere<QPlainTextEdit>(QStringLiteral("community-work-reason-field"))->insertPlainText(QStringLiteral("置顶"));
+    anywhere<QPushButton>(QStringLiteral("community-work-reason-confirm"))->click();
+    ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 2; }));
+    const qsizetype loads = count(QStringLiteral("GET"), QStringLiteral("/community/c-qingdeng/members"));
+    ASSERT_TRUE(closePage());
+    hold(QStringLiteral("/community/c-qingdeng/members/u-3003/mute"), false);
+    hold(QStringLiteral("/social/store/s-001"), false);
+    backEnd.server().releaseAll();
+    waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(snacks().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("/community/c-qingdeng/members")), loads);
+    EXPECT_EQ(backEnd.community().byId(QStringLiteral("c-qingdeng"))->member(QStringLiteral("u-3003"))->status, QStringLiteral("muted"));
+}
+
 TEST_F(CommunityDetailTabsTest, TheSheetsRowRunsItsAction) {
     signIn();
     CommunityDetailPage &shown = openLoaded(QStringLiteral("/community/c-qingdeng?tab=members"));
