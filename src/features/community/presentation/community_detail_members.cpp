@@ -67,9 +67,11 @@ UiTask<> CommunityDetailPage::_setMemberFollow(CommunityMemberItem member, bool 
         AppAuthNavigation::pushLoginRequired(this);
         co_return;
     }
+    // A member without an id has no profile to follow: nothing is sent, nothing changes.
+    if (TextRules::isBlank(member.userId)) co_return;
     bool followed = follow;
     try {
-        followed = co_await _inputs.storeRepository->setAuthorProfileFollow(member.avatarUrl, member.userId, member.nickname, follow);
+        followed = co_await _inputs.storeRepository->setAuthorProfileFollow(member.userId, member.nickname, member.avatarUrl, follow);
     } catch (const SocialApiException &error) {
         AppSnackBar::show(this, communityFailureText(error));
         co_return;
