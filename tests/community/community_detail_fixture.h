@@ -12,6 +12,7 @@
 #include "features/community/presentation/community_detail_chrome.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
+#include "features/story/data/story_workspace_repository.h"
 #include "features/user/data/user_token_store.h"
 
 #include "community_fixture.h"
@@ -40,13 +41,17 @@ public:
 class CommunityDetailAccountStandIn final : public AppModule {
 public:
     CommunityDetailAccountStandIn(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session,
-                                  std::shared_ptr<AppClipboardService> clipboard)
-        : _config(std::move(config)), _session(std::move(session)), _clipboard(std::move(clipboard)) {}
+                                  std::shared_ptr<AppClipboardService> clipboard, std::shared_ptr<AppClock> clock = nullptr,
+                                  std::shared_ptr<StoryWorkspaceRepository> workspace = nullptr)
+        : _config(std::move(config)), _session(std::move(session)), _clipboard(std::move(clipboard)), _clock(std::move(clock)),
+          _workspace(std::move(workspace)) {}
     AppManifest manifest() const override { return {QStringLiteral("user"), QStringLiteral("User"), QStringLiteral("/mine"), {}}; }
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
         registry.registerSingleton<UserAuthFeatureConfig>(_config);
         registry.registerSingleton<UserSessionController>(_session);
         registry.registerSingleton<AppClipboardService>(_clipboard);
+        if (_clock) registry.registerSingleton<AppClock>(_clock);
+        if (_workspace) registry.registerSingleton<StoryWorkspaceRepository>(_workspace);
         registry.registerSingleton<UserTokenStore>(std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>()));
         auto uploads = std::make_shared<InkvaleUploadRepository>(_config, _session);
         registry.registerSingleton<RemoteStorageRepository>(uploads, [uploads](std::shared_ptr<RemoteStorageRepository>) -> QCoro::Task<> {
@@ -62,7 +67,8 @@ public:
         return {{QStringLiteral("user-login"), QStringLiteral("/login"), label},
                 {QStringLiteral("message-center"), QStringLiteral("/messages"), label},
                 {QStringLiteral("invite-share"), QStringLiteral("/invite/share"), label},
-                {QStringLiteral("library"), QStringLiteral("/home"), label}};
+                {QStringLiteral("library"), QStringLiteral("/home"), label},
+                {QStringLiteral("message-private-conversation"), QStringLiteral("/messages/private/:peerId"), label}};
     }
     int shellBranch() const override { return 4; }
 
@@ -70,6 +76,8 @@ private:
     std::shared_ptr<UserAuthFeatureConfig> _config;
     std::shared_ptr<UserSessionController> _session;
     std::shared_ptr<AppClipboardService> _clipboard;
+    std::shared_ptr<AppClock> _clock;
+    std::shared_ptr<StoryWorkspaceRepository> _workspace;
 };
 
 // The academy page inside the desktop's utility navigator, over the real community module and
@@ -101,7 +109,7 @@ protected:
     // inside a navigator over a page of its own, so that closing a page is a pop.
     void boot(QSize size = QSize(420, 760)) {
         if (runtime) return;
-        QList<std::shared_ptr<AppModule>> modules{std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard),
+        QList<std::shared_ptr<AppModule>> modules{std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard, clock, workspace),
                                                   std::make_shared<CommunityAppModule>()};
         modules += laterModules;
         AppRegistry registry(modules, QStringLiteral("community"));
@@ -177,6 +185,10 @@ protected:
     std::shared_ptr<CommunityClipboard> clipboard = std::make_shared<CommunityClipboard>();
     // Modules that run after the community one (set before the first open).
     QList<std::shared_ptr<AppModule>> laterModules;
+    // Registered as the application's clock when a test sets it before opening.
+    std::shared_ptr<AppClock> clock;
+    // Registered as the local works when a test sets it before opening.
+    std::shared_ptr<StoryWorkspaceRepository> workspace;
     std::shared_ptr<AppRuntime> runtime;
     std::unique_ptr<DesktopMobileUtilityNavigator> navigator;
 };

@@ -8,8 +8,11 @@
 #include "fake_back_end.h"
 #include "main_loom_window.h"
 
+#include "app/navigation/app_router.h"
+
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,9 @@ struct WaitingPage {
     // A top-bar button that opens the page in its own utility dialog, instead of the Mine row.
     const char *topBar = nullptr;
     const char *dialog = nullptr;
+    // A location the panel then goes to (an academy reached through its link), whose page is
+    // `page`; none: the entry's own page.
+    const char *location = nullptr;
 };
 
 const WaitingPage waitingPages[] = {
@@ -52,6 +58,10 @@ const WaitingPage waitingPages[] = {
      "/inkvale/cloud-backups/prepare", "cloud-space-action-enable", true},
     {"community_home", nullptr, "community-home-page", "/community/home", nullptr, false, "desktop-top-academy",
      "desktop-utility-dialog-academy"},
+    {"academy_members", "mine-messages-entry", "community-detail-page", "/community/c-qingdeng/members", nullptr, false, nullptr,
+     nullptr, "/community/c-qingdeng?tab=members"},
+    {"academy_works", "mine-messages-entry", "community-detail-page", "/social/store", nullptr, false, nullptr, nullptr,
+     "/community/c-qingdeng?tab=works"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
@@ -78,6 +88,14 @@ QWidget *openFromMine(QWidget *window, const WaitingPage &c) {
         return nullptr;
     }
     e2e::click(e2e::waitObject(panel, QString::fromLatin1(c.entry)));
+    if (c.location) {
+        auto *navigator = panel->findChild<AppNavigatorView *>();
+        if (!navigator) {
+            ADD_FAILURE() << "the panel has no router";
+            return nullptr;
+        }
+        navigator->router()->push(QString::fromLatin1(c.location));
+    }
     QWidget *page = e2e::waitObject(panel, QString::fromLatin1(c.page));
     if (!page) ADD_FAILURE() << "the page " << c.page << " did not open";
     return page;
@@ -94,6 +112,8 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     backEnd.wallet().seedDemo(account);
     backEnd.cash().seedDemo(backEnd.accounts());
     backEnd.growth().seedDemo(backEnd.accounts());
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
     test::ConsoleCapture console;

@@ -80,6 +80,12 @@ Json fakeStoreFollowUser(FakeStoreModel &model, const FakeUser &user) {
                 {"followerCount", followers}};
 }
 
+bool fakeStoreManages(FakeBackEnd &backEnd, const Json &item, const QString &userId) {
+    const FakeCommunity *community = backEnd.community().byId(json::readString(item, "communityId"));
+    const FakeCommunityMember *member = community ? community->member(userId) : nullptr;
+    return member && member->isManager();
+}
+
 } // namespace
 
 void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
@@ -99,7 +105,11 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
         for (const Json &item : model.items) {
             if (!appId.isEmpty() && json::readString(item, "appId") != appId) continue;
             if (!communityId.isEmpty() && json::readString(item, "communityId") != communityId) continue;
-            if (!status.isEmpty() && json::readString(item, "status") != status) continue;
+            // An academy's managers see its delisted works beside the listed ones.
+            const QString itemStatus = json::readString(item, "status");
+            const bool managerSees = status == QLatin1String("listed") && itemStatus == QLatin1String("delisted") &&
+                                     !viewer.isEmpty() && fakeStoreManages(*server, item, viewer);
+            if (!status.isEmpty() && itemStatus != status && !managerSees) continue;
             if (!workKind.isEmpty() && json::readString(json::readObject(item, "work"), "kind") != workKind) continue;
             if (!authorId.isEmpty() && fakeStoreAuthorOf(item) != authorId) continue;
             if (recommendedOnly && !json::readBool(item, "isRecommended")) continue;
@@ -333,6 +343,25 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
                                         {"nickname", json::toStd(user.nickname)}}}});
         }
         return FakeBackEnd::error(404, QStringLiteral("user_not_found"));
+    });
+    // An academy manager's operation on one of its works: featured, pinned or its listing.
+    backEnd.handle(QStringLiteral("PUT"), QStringLiteral("/social/store/{id}"), [server, &model](FakeRequest &request) {
+        const FakeUser *viewer = server->authenticate(request);
+        if (!viewer) return FakeBackEnd::unauthorized();
+        const QString id = request.params.value(QStringLiteral("id"));
+        Json *found = nullptr;
+        for (Json &item : model.items) {
+            if (json::readString(item, "id") == id) found = &item;
+        }
+        if (!found) return FakeBackEnd::error(404, QStringLiteral("store_item_not_found"), QStringLiteral("作品不存在。"));
+        if (!fakeStoreManages(*server, *found, viewer->id)) return FakeBackEnd::error(403, QStringLiteral("forbidden"), QStringLiteral("没有权限管理该作品。"));
+        const Json body = request.json && request.json->is_object() ? *request.json : Json::object();
+        const QString reason = json::readString(body, "reason").trimmed();
+        if (reason.isEmpty()) return FakeBackEnd::error(400, QStringLiteral("reason_required"), QStringLiteral("请填写原因。"));
+        if (body.contains("isRecommended")) (*found)["isRecommended"] = json::readBool(body, "isRecommended");
+        if (body.contains("isPinned")) (*found)["isPinned"] = json::readBool(body, "isPinned");
+        if (body.contains("status")) (*found)["status"] = body["status"];
+        return FakeBackEnd::json({{"item", model.viewJson(*found, viewer->id)}});
     });
 }
 

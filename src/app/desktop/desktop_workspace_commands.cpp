@@ -38,21 +38,7 @@ constexpr int utilitySlideMilliseconds = 240;
 // The first list of the active works.
 QCoro::Task<QList<PlumetWork>> firstActiveWorks(std::shared_ptr<StoryWorkspaceRepository> repository) {
     std::unique_ptr<StoryListWatch<PlumetWork>> watch = repository->watchActiveWorks();
-    if (std::optional<QList<PlumetWork>> current = watch->current()) co_return *current;
-    DesktopSignalLatch latch;
-    bool failed = false;
-    std::optional<QList<PlumetWork>> first;
-    watch->onChanged(&latch, [&](const QList<PlumetWork> &works) {
-        if (!first) first = works;
-        latch.fire();
-    });
-    QObject::connect(&watch->source(), &DatabaseWatch::failed, &latch, [&] {
-        failed = true;
-        latch.fire();
-    });
-    if (!first && !failed) co_await qCoro(&latch, &DesktopSignalLatch::fired);
-    if (!first) throw std::runtime_error("the works could not be read");
-    co_return *first;
+    co_return co_await watch->first();
 }
 
 QLabel *commandDialogTitle(const QString &text, QWidget *parent) {

@@ -1,5 +1,7 @@
 #include "features/community/community_app_module.h"
 
+#include "app/platform/app_clock.h"
+
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "app/platform/app_preferences.h"
@@ -82,6 +84,7 @@ QWidget *communityBuildDetailPage(QWidget *, AppServiceRegistry &registry, const
     inputs.workspaceRepository = communityOptionalService<StoryWorkspaceRepository>(registry);
     inputs.unread = communityOptionalService<MessageUnreadNotifier>(registry);
     inputs.uploader = _buildUploadOrchestrator(registry);
+    inputs.clock = communityOptionalService<AppClock>(registry);
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityDetailPage(std::move(inputs)));
 }
 QWidget *communityBuildAddEditPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {

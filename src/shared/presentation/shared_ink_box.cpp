@@ -3,6 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QContextMenuEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -113,6 +114,15 @@ void SharedInkBox::keyPressEvent(QKeyEvent *event) {
         return;
     }
     SharedRoundedBox::keyPressEvent(event);
+}
+
+void SharedInkBox::contextMenuEvent(QContextMenuEvent *event) {
+    if (!_longPressable) {
+        SharedRoundedBox::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    emit longPressed();
 }
 
 void SharedInkBox::focusInEvent(QFocusEvent *event) {

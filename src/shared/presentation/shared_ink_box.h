@@ -8,7 +8,8 @@
 namespace inkvale {
 
 // A rounded box that answers taps and long presses with an ink wash over its fill. Given a
-// focus policy, Enter and Space tap it too, and it is outlined while it has the keyboard.
+// focus policy, Enter and Space tap it too, and it is outlined while it has the keyboard. A
+// right click or the Menu key does what a long press does, so the desktop has its way in.
 class SharedInkBox : public SharedRoundedBox {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 

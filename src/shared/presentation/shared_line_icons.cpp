@@ -96,13 +96,48 @@ void sharedLineIconBookmarkOutline(QPainter &painter) {
 
 // The work overview's previews and the foreshadowing board.
 void sharedLineIconOverview(QPainter &painter, const QString &name) {
-    if (name == QLatin1String("visibility")) {
+    if (name == QLatin1String("visibility") || name == QLatin1String("visibilityOff")) {
         QPainterPath eye;
         eye.moveTo(2.5, 12);
         eye.quadTo(12, 3, 21.5, 12);
         eye.quadTo(12, 21, 2.5, 12);
         painter.drawPath(eye);
         painter.drawEllipse(QPointF(12, 12), 3, 3);
+        if (name == QLatin1String("visibilityOff")) painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+    } else if (name == QLatin1String("shield")) {
+        QPainterPath shield;
+        shield.moveTo(12, 3);
+        shield.lineTo(19.5, 6);
+        shield.cubicTo(19.5, 13, 16.5, 18, 12, 21);
+        shield.cubicTo(7.5, 18, 4.5, 13, 4.5, 6);
+        shield.closeSubpath();
+        painter.drawPath(shield);
+    } else if (name == QLatin1String("swap")) {
+        painter.drawLine(QPointF(4, 8), QPointF(19, 8));
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 4.5), QPointF(19, 8), QPointF(15.5, 11.5)}));
+        painter.drawLine(QPointF(20, 16), QPointF(5, 16));
+        painter.drawPolyline(QPolygonF({QPointF(8.5, 12.5), QPointF(5, 16), QPointF(8.5, 19.5)}));
+    } else if (name == QLatin1String("volumeOff") || name == QLatin1String("volumeUp")) {
+        painter.drawPolygon(QPolygonF({QPointF(3.5, 9.5), QPointF(7.5, 9.5), QPointF(12, 5), QPointF(12, 19), QPointF(7.5, 14.5),
+                                       QPointF(3.5, 14.5)}));
+        if (name == QLatin1String("volumeOff")) {
+            painter.drawLine(QPointF(15, 9), QPointF(21, 15));
+            painter.drawLine(QPointF(21, 9), QPointF(15, 15));
+        } else {
+            painter.drawArc(QRectF(11, 8, 6, 8), -60 * 16, 120 * 16);
+            painter.drawArc(QRectF(10, 4.5, 11, 15), -60 * 16, 120 * 16);
+        }
+    } else if (name == QLatin1String("pin")) {
+        QPainterPath head;
+        head.moveTo(8, 3.5);
+        head.lineTo(16, 3.5);
+        head.lineTo(15, 10);
+        head.lineTo(18, 14);
+        head.lineTo(6, 14);
+        head.lineTo(9, 10);
+        head.closeSubpath();
+        painter.drawPath(head);
+        painter.drawLine(QPointF(12, 14), QPointF(12, 21));
     } else if (name == QLatin1String("rule")) {
         for (const double y : {6.5, 12.0, 17.5}) {
             painter.drawPoint(QPointF(5, y));

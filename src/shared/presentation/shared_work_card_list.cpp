@@ -60,6 +60,11 @@ void workCardsWireTaps(SharedInkBox *box, const SharedWorkCardListConfig &config
                        qsizetype index) {
     box->setTappable(bool(config.onTap));
     box->setLongPressable(bool(config.onLongPress));
+    // Reachable from the keyboard: Enter opens it, the Menu key does what a long press does.
+    if (config.onTap || config.onLongPress) {
+        box->setFocusPolicy(Qt::StrongFocus);
+        box->setAccessibleName(card.title);
+    }
     if (config.onTap) {
         QObject::connect(box, &SharedInkBox::tapped, box, [onTap = config.onTap, card, index] { onTap(card, index); });
     }

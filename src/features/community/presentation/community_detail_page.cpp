@@ -302,6 +302,7 @@ void CommunityDetailPage::_render() {
     if (_loading) {
         _body->setCurrentWidget(_loadingView);
         _strip->hide();
+        _buildPrimaryFab();
     } else if (_error || !_community || !_policy) {
         _errorTitle->setText(appText(MessageKeys::communityRetryTitle));
         _errorMessage->setText(_error.value_or(appText(MessageKeys::communityDetailMissing)));
@@ -309,6 +310,7 @@ void CommunityDetailPage::_render() {
         _errorMessage->setVisible(_errorMessage->text() != _errorTitle->text());
         _body->setCurrentWidget(_errorView);
         _strip->hide();
+        _buildPrimaryFab();
     } else {
         _buildContent();
         _body->setCurrentWidget(_scroll);
@@ -338,14 +340,24 @@ void CommunityDetailPage::_buildContent() {
     _refreshMembershipButton();
 
     auto *forum = new CommunityForumActivityTab(_community->id, _community->name, _policy->permissions);
-    QWidget *previous = _tabStack->widget(0);
-    _tabStack->insertWidget(0, forum);
-    _tabStack->removeWidget(previous);
-    previous->deleteLater();
+    _setTabPage(int(CommunityDetailTab::activity), forum);
     _forumTab = forum;
+    _buildWorksTabs();
+    _buildMembersTab();
     _handleTabChanged(int(_tab));
     _scroll->verticalScrollBar()->setValue(0);
     _layoutContentHeight();
+}
+
+void CommunityDetailPage::_setTabPage(int index, QWidget *page) {
+    QWidget *previous = _tabStack->widget(index);
+    if (previous == page) return;
+    _tabStack->insertWidget(index, page);
+    if (previous) {
+        _tabStack->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
 }
 
 void CommunityDetailPage::_refreshMembershipButton() {
@@ -372,12 +384,19 @@ void CommunityDetailPage::_handleTabChanged(int index) {
     }
     _tabStack->adjustSize();
     _layoutContentHeight();
+    _buildPrimaryFab();
 }
 
 void CommunityDetailPage::_layoutContentHeight() {
     // The header can always scroll away far enough for the strip to pin under the bar.
     const int headerHeight = _header ? _header->height() : toolbarHeight + CommunityDetailCoverHeader::bandBelowBar;
-    _content->setMinimumHeight(_scroll->viewport()->height() + headerHeight - toolbarHeight);
+    const int scrollAway = _scroll->viewport()->height() + headerHeight - toolbarHeight;
+    // An explicit minimum overrides the layout's own, so a tab taller than that must be
+    // counted here, or its rows would be squeezed on top of each other.
+    QLayout *column = _content->layout();
+    const int width = _scroll->viewport()->width();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalMinimumSize().height();
+    _content->setMinimumHeight(std::max(scrollAway, needed));
 }
 
 void CommunityDetailPage::_placeOverlays() {
@@ -389,6 +408,7 @@ void CommunityDetailPage::_placeOverlays() {
     }
     _strip->raise();
     _appBar->raise();
+    _placeFab();
 }
 
 void CommunityDetailPage::resizeEvent(QResizeEvent *event) {

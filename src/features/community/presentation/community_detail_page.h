@@ -5,10 +5,13 @@
 #include "features/community/domain/community_header_background.h"
 #include "features/community/domain/community_list_item.h"
 #include "features/community/domain/community_member_item.h"
+#include "features/community/presentation/community_members_list.h"
+#include "features/community/presentation/community_works_tab.h"
 #include "features/forum/presentation/community_forum_activity_tab.h"
 #include "features/online_store/domain/online_store_work_item.h"
 #include "features/social_core/domain/community_policy_snapshot.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -25,6 +28,8 @@ class QStackedWidget;
 namespace inkvale {
 
 class AppClipboardService;
+class AppClock;
+
 class AppFilePicker;
 class CommunityDetailCoverHeader;
 class CommunityImmersiveDetailAppBar;
@@ -63,6 +68,8 @@ struct CommunityDetailPageInputs {
     std::shared_ptr<MessageUnreadNotifier> unread;
     // Where a photo from the computer is picked; the system's file dialog when absent.
     std::shared_ptr<AppFilePicker> filePicker;
+    // The time a mute counts from; the system's when absent.
+    std::shared_ptr<AppClock> clock;
 };
 
 // One academy's page: the header in the academy's look with its name, membership button,
@@ -91,6 +98,34 @@ public:
     // Opens the invite-share page of the academy.
     void _openInviteShare();
     void selectTab(CommunityDetailTab tab);
+
+    // Members: what the list's callbacks run. Each waits for the server; a refusal shows its
+    // message and changes nothing.
+    void _openMemberConversation(const CommunityMemberItem &member);
+    UiTask<> _setMemberFollow(CommunityMemberItem member, bool follow);
+    UiTask<> _toggleMuteMember(CommunityMemberItem member, bool mute);
+    UiTask<> _removeMember(CommunityMemberItem member);
+    UiTask<> _transferPrimaryOwner(CommunityMemberItem member);
+    UiTask<> _changeMemberRole(CommunityMemberItem member, QString role);
+
+    // Works: opening, the author, and a reviewer's operations with their reason.
+    void _openWork(const OnlineStoreWorkItem &work);
+    void _openAuthorProfile(const OnlineStoreWorkItem &work);
+    UiTask<> _showWorkOperationsSheet(OnlineStoreWorkItem work);
+    UiTask<std::optional<QString>> _promptWorkOperationReason(CommunityWorkOperation operation);
+    UiTask<> _operateCommunityWork(OnlineStoreWorkItem work, CommunityWorkOperation operation);
+    // The list with the work in place of the entry of the same key, else at its front.
+    static QList<OnlineStoreWorkItem> _upsertWork(const QList<OnlineStoreWorkItem> &list, const OnlineStoreWorkItem &work);
+    void setWorkFilter(int filter);
+    int workFilter() const { return _workFilter; }
+
+    // The floating button: a post on the activity tab, a submission on the works tab.
+    UiTask<> _openPostComposer();
+    UiTask<> _openSubmitWorkPicker(CommunityListItem academy);
+    QAbstractButton *primaryFab() const { return _fab; }
+    CommunityMembersList *membersList() const { return _membersList; }
+    CommunityWorksTab *worksTab() const { return _worksTab; }
+    CommunityWorksTab *featuredTab() const { return _featuredTab; }
 
     // The overflow rows offered now, by their message keys.
     QStringList overflowEntryKeys() const;
@@ -136,6 +171,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    UiTask<> _runMemberAction(QCoro::Task<> action, QString successText);
+    void _buildMembersTab();
+    void _buildWorksTabs();
+    void _buildPrimaryFab();
+    void _placeFab();
+    void _setTabPage(int index, QWidget *page);
     bool _isOwner() const;
     bool _canManageCover() const;
     bool _signedIn() const;
@@ -193,6 +234,10 @@ private:
     QStackedWidget *_tabStack = nullptr;
     QPointer<CommunityForumActivityTab> _forumTab;
     CommunitySegmentTabBar *_strip = nullptr;
+    QPointer<CommunityMembersList> _membersList;
+    QPointer<CommunityWorksTab> _worksTab;
+    QPointer<CommunityWorksTab> _featuredTab;
+    QPointer<QAbstractButton> _fab;
     CommunityImmersiveDetailAppBar *_appBar = nullptr;
 };
 

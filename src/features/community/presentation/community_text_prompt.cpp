@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QValidator>
@@ -48,20 +50,34 @@ public:
             column->addWidget(body);
             column->addSpacing(12);
         }
-        _field = new QLineEdit(this);
-        _field->setObjectName(_prompt.objectPrefix + QStringLiteral("-field"));
-        if (_prompt.upperCase) _field->setValidator(new CommunityUpperCaseValidator(_field));
-        _field->setPlaceholderText(_prompt.hint);
-        _field->setAccessibleName(_prompt.label.value_or(_prompt.hint));
-        _field->setText(_prompt.upperCase ? _prompt.initialText.toUpper() : _prompt.initialText);
+        QWidget *input = nullptr;
+        if (_prompt.lines > 1) {
+            _area = new QPlainTextEdit(this);
+            _area->setObjectName(_prompt.objectPrefix + QStringLiteral("-field"));
+            _area->setPlaceholderText(_prompt.hint);
+            _area->setAccessibleName(_prompt.label.value_or(_prompt.hint));
+            _area->setPlainText(_prompt.initialText);
+            _area->setTabChangesFocus(true);
+            const QFontMetrics metrics(_area->font());
+            _area->setFixedHeight(metrics.lineSpacing() * _prompt.lines + 2 * int(_area->document()->documentMargin()) + 6);
+            input = _area;
+        } else {
+            _field = new QLineEdit(this);
+            _field->setObjectName(_prompt.objectPrefix + QStringLiteral("-field"));
+            if (_prompt.upperCase) _field->setValidator(new CommunityUpperCaseValidator(_field));
+            _field->setPlaceholderText(_prompt.hint);
+            _field->setAccessibleName(_prompt.label.value_or(_prompt.hint));
+            _field->setText(_prompt.upperCase ? _prompt.initialText.toUpper() : _prompt.initialText);
+            input = _field;
+        }
         if (_prompt.label) {
             auto *label = new QLabel(*_prompt.label, this);
             label->setTextFormat(Qt::PlainText);
-            label->setBuddy(_field);
+            label->setBuddy(input);
             column->addWidget(label);
             column->addSpacing(4);
         }
-        column->addWidget(_field);
+        column->addWidget(input);
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 18, 0, 0);
         if (_prompt.extra) {
@@ -79,8 +95,12 @@ public:
         });
         _confirm = sharedAppButton(_prompt.confirmText, _prompt.objectPrefix + QStringLiteral("-confirm"), QStringLiteral("filled"), this);
         connect(_confirm, &QPushButton::clicked, this, &CommunityTextPromptBody::_submit);
-        connect(_field, &QLineEdit::returnPressed, this, &CommunityTextPromptBody::_submit);
-        connect(_field, &QLineEdit::textChanged, this, &CommunityTextPromptBody::_refresh);
+        if (_field) {
+            connect(_field, &QLineEdit::returnPressed, this, &CommunityTextPromptBody::_submit);
+            connect(_field, &QLineEdit::textChanged, this, &CommunityTextPromptBody::_refresh);
+        } else {
+            connect(_area, &QPlainTextEdit::textChanged, this, &CommunityTextPromptBody::_refresh);
+        }
         row->addWidget(cancel);
         row->addWidget(_confirm);
         column->addLayout(row);
@@ -88,14 +108,20 @@ public:
     }
 
 private:
-    bool _allowed() const { return !_prompt.canConfirm || _prompt.canConfirm(_field->text()); }
+    QString _text() const { return _field ? _field->text() : _area->toPlainText(); }
+    bool _allowed() const { return !_prompt.canConfirm || _prompt.canConfirm(_text()); }
     void _refresh() { _confirm->setEnabled(_allowed()); }
     void _submit() {
-        if (_frame && _allowed()) _frame->pop(QVariant(_field->text()));
+        if (_frame && _allowed()) _frame->pop(QVariant(_text()));
     }
     UiTask<> _fill() {
         const std::optional<QString> text = co_await _prompt.extra();
         if (!text) co_return;
+        if (!_field) {
+            _area->setPlainText(*text);
+            _area->setFocus();
+            co_return;
+        }
         _field->setText(*text);
         _field->setCursorPosition(int(_field->text().size()));
         _field->setFocus();
@@ -104,6 +130,7 @@ private:
     QPointer<AppSheetFrame> _frame;
     CommunityTextPrompt _prompt;
     QLineEdit *_field = nullptr;
+    QPlainTextEdit *_area = nullptr;
     QPushButton *_confirm = nullptr;
     QPushButton *_extra = nullptr;
 };

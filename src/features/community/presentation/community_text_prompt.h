@@ -24,8 +24,10 @@ struct CommunityTextPrompt {
     std::optional<QString> label;
     QString hint;
     QString initialText;
-    // Every character typed or pasted is upper-cased.
+    // Every character typed or pasted is upper-cased (one-line fields).
     bool upperCase = false;
+    // Above 1: a field of that many lines where Enter starts a new line.
+    int lines = 1;
     QString confirmText;
     QString objectPrefix;
     // Whether confirming is allowed with this field text; always when not given.

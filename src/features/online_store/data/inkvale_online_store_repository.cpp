@@ -103,6 +103,27 @@ QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> InkvaleOnlineStoreReposito
     });
 }
 
+QCoro::Task<OnlineStoreWorkItem> InkvaleOnlineStoreRepository::updateCommunityWorkOperation(OnlineStoreWorkItem work,
+                                                                                             QString reason,
+                                                                                             CommunityWorkOperation operation) {
+    _client->requireAuthenticatedWrite(QStringLiteral("管理书院作品"));
+    // A key from a server answer stays one segment of the path; a blank one fails before sending.
+    const QString path = storePath + storeItemSegment(work.storeItemId.isEmpty() ? work.id : work.storeItemId);
+    Json body = Json::object();
+    if (operation.isRecommended) body["isRecommended"] = *operation.isRecommended;
+    if (operation.isPinned) body["isPinned"] = *operation.isPinned;
+    if (operation.status) body["status"] = json::toStd(*operation.status);
+    body["reason"] = json::toStd(reason);
+    const Json answer = co_await _client->putJson(path, std::move(body));
+    co_return storeRead([&] {
+        const auto item = answer.find("item");
+        if (!answer.is_object() || item == answer.end() || !item->is_object()) {
+            throw MalformedResponseError(QStringLiteral("Missing store item."));
+        }
+        return OnlineStoreWorkItem::fromJson(*item);
+    });
+}
+
 QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> InkvaleOnlineStoreRepository::listRecommendedWorks(
     OnlineStoreGenre genre, int page) {
     const SocialQuery query = {

@@ -62,6 +62,16 @@ public:
     QCoro::Task<QList<OnlineStoreWorkItem>> searchWorks(QString text) override;
     QCoro::Task<std::optional<OnlineStoreNumericAuthorMatch>> findAuthorByNumericId(QString text) override;
 
+    // One operation of an academy's manager on a work (featured, pinned or its listing), with
+    // the reason given; answers the work as it is now. Only the fields given are sent.
+    struct CommunityWorkOperation {
+        std::optional<bool> isRecommended;
+        std::optional<bool> isPinned;
+        std::optional<QString> status;
+    };
+    QCoro::Task<OnlineStoreWorkItem> updateCommunityWorkOperation(OnlineStoreWorkItem work, QString reason,
+                                                                  CommunityWorkOperation operation);
+
 private:
     QCoro::Task<QList<OnlineStoreWorkItem>> _listBySort(OnlineStoreGenre genre, OnlineStoreSort sort, int take);
     QCoro::Task<QList<FollowUserItem>> _listAuthorPeople(QString authorId, QString which);

@@ -75,15 +75,6 @@ QString dmPreviewTime(const QDateTime &moment) {
 
 // The router of the window's own pages: on the desktop the settings page sits in a utility
 // dialog with a router of its own.
-AppRouter *dmWindowRouter(QWidget *page) {
-    if (!page) return nullptr;
-    QWidget *window = page->window();
-    const QList<AppNavigatorView *> views = window ? window->findChildren<AppNavigatorView *>() : QList<AppNavigatorView *>{};
-    for (AppNavigatorView *view : views) {
-        if (!DesktopUtilityDialogScope::isInside(view)) return view->router();
-    }
-    return AppRouter::of(page);
-}
 
 
 // The restore and what the author is told of it: told also when the settings closed meanwhile.
@@ -535,19 +526,9 @@ UiTask<> SettingsDataManagementFlows::confirmClearData() {
 }
 
 void SettingsDataManagementFlows::_leaveToOnboarding() {
-    AppRouter *router = dmWindowRouter(_page);
     // On the desktop the utility dialog closes first, so the introduction is what shows.
-    if (_page && DesktopUtilityDialogScope::isInside(_page)) {
-        for (QWidget *widget = _page; widget; widget = widget->parentWidget()) {
-            if (auto *frame = qobject_cast<AppSheetFrame *>(widget)) {
-                frame->reject();
-                break;
-            }
-        }
-    }
-    if (!router) return;
     try {
-        router->go(QStringLiteral("/onboarding"));
+        DesktopUtilityDialogScope::leaveTo(_page, QStringLiteral("/onboarding"));
     } catch (...) {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, flowSource);
     }

@@ -6,11 +6,24 @@
 #include <QList>
 #include <QObject>
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace inkvale {
+
+// Wakes a coroutine that waits for a watch's first list or its failure.
+class StoryListLatch : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void fire() { emit fired(); }
+signals:
+    void fired();
+};
 
 // A watched query of the story repository, delivering mapped records: the current list
 // once the first run has finished and a new list after every committed write to a table it
@@ -47,6 +60,25 @@ public:
     }
 
     DatabaseWatch &source() const { return *_source; }
+
+    // The first list; a failed first run fails.
+    QCoro::Task<QList<Record>> first() {
+        if (std::optional<QList<Record>> now = current()) co_return *now;
+        StoryListLatch latch;
+        bool failed = false;
+        std::optional<QList<Record>> list;
+        onChanged(&latch, [&](const QList<Record> &records) {
+            if (!list) list = records;
+            latch.fire();
+        });
+        QObject::connect(_source.get(), &DatabaseWatch::failed, &latch, [&] {
+            failed = true;
+            latch.fire();
+        });
+        if (!list && !failed) co_await qCoro(&latch, &StoryListLatch::fired);
+        if (!list) throw StateError(QStringLiteral("The works could not be read."));
+        co_return *list;
+    }
 
 private:
     std::unique_ptr<DatabaseWatch> _source;
