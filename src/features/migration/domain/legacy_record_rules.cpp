@@ -303,6 +303,10 @@ void LegacyFingerprintWriter::null() {
 }
 
 void LegacyFingerprintWriter::json(const Json &value) {
+    if (value.is_null()) {
+        null();
+        return;
+    }
     separate();
     _buffer += value.dump(-1, ' ', false, Json::error_handler_t::replace);
     flushIfFull();
