@@ -116,6 +116,11 @@ InkvaleCloudBackupRepository::_transfer(QByteArray verb, ApiPath path, QByteArra
         throwCloudBackup(download ? "cloud_backup_object_size_mismatch" : "cloud_backup_response_invalid");
     }
     case HttpAnswer::Failure::noAnswer: throw AppException(QStringLiteral("network_unavailable"), answer.errorString);
+    // A redirect goes nowhere here, and a stopped exchange is no answer: neither may reach the
+    // status checks as if the server had answered.
+    case HttpAnswer::Failure::refusedRedirect:
+    case HttpAnswer::Failure::cancelled:
+        throwCloudBackup("cloud_backup_request_failed", answer.status > 0 ? std::optional<int>(answer.status) : std::nullopt);
     }
     co_return Answer{answer.status, std::move(answer.body)};
 }

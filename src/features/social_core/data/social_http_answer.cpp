@@ -12,7 +12,9 @@ const HttpAnswer &requireSocialAnswer(const HttpAnswer &answer) {
     case HttpAnswer::Failure::none: return answer;
     case HttpAnswer::Failure::tooLarge: throw SocialApiException::responseTooLarge();
     case HttpAnswer::Failure::timedOut: throw SocialApiException::networkTimeout();
-    case HttpAnswer::Failure::noAnswer: break;
+    case HttpAnswer::Failure::noAnswer:
+    case HttpAnswer::Failure::refusedRedirect:
+    case HttpAnswer::Failure::cancelled: break;
     }
     throw SocialApiException::networkUnavailable();
 }
