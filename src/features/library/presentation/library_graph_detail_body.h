@@ -272,13 +272,13 @@ public:
     UiTask<> _editRhythmNode(StoryGraphNode node, bool compact = false);
     UiTask<> _confirmDeleteRhythmNode(StoryGraphNode node);
     UiTask<> _reorderRhythmNode(StoryGraphNode node, int index);
-    UiTask<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
+    QCoro::Task<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
     std::optional<RhythmRangeConfig> _buildRhythmCreateRangeConfig(bool asChild, const QString &nodeId) const;
     std::optional<RhythmRangeConfig> _buildRhythmRangeConfig(const StoryBlock &block) const;
     // Summaries of the levels around an edited one.
     UiTask<> _showSummaryImpact(QString sourceId);
     UiTask<> _confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent);
-    UiTask<> showSummarySyncResult(SummaryBatchResult result);
+    QCoro::Task<> showSummarySyncResult(SummaryBatchResult result);
     // Beat labels and chapter numbers with titles for the ids a summary flow shows.
     QCoro::Task<QHash<QString, QString>> _summaryTargetNames();
 

@@ -120,7 +120,11 @@ QCoro::Task<> LibraryGraphDetailBody::_addBondCharacterColumnOnly(bool limitHeig
     // Closed before the lane's editor could open: nobody will save it, so take it back.
     if (self) {
         self->_setSelectedNodeId(lane->id);
-        co_await self->_refreshGraphFutures();
+        try {
+            co_await self->_refreshGraphFutures();
+        } catch (const OwnerGone &) {
+            // The body went during the refresh: the lane is taken back below.
+        }
     }
     if (!self) {
         co_await repository->deleteBondCharacterColumn(lane->id);
@@ -196,13 +200,24 @@ QCoro::Task<> LibraryGraphDetailBody::_openBondRelationshipEdit(StoryGraphNode l
     const QString laneId = lane.id;
     const bool saved = co_await open(this, std::move(lane));
     if (saved) {
-        if (self) co_await self->_refreshGraphFutures();
+        if (self) {
+            try {
+                co_await self->_refreshGraphFutures();
+            } catch (const OwnerGone &) {
+                // Saved; the body went during the refresh.
+            }
+        }
         co_return;
     }
     if (!deleteWhenCancelled) co_return;
     // Taken back even when the body closed meanwhile: nobody saved the new lane.
     co_await repository->deleteBondCharacterColumn(laneId);
-    if (self) co_await self->_refreshGraphFutures();
+    if (!self) co_return;
+    try {
+        co_await self->_refreshGraphFutures();
+    } catch (const OwnerGone &) {
+        // Taken back; the body went during the refresh.
+    }
 }
 
 UiTask<> LibraryGraphDetailBody::_deleteSelectedBondNode() {

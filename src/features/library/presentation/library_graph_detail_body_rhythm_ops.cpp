@@ -63,26 +63,29 @@ void LibraryGraphDetailBody::_installRhythmSheets() {
 
 // ---------------------------------------------------------------- the runner
 
-UiTask<bool> LibraryGraphDetailBody::_runRhythmMutation(
+QCoro::Task<bool> LibraryGraphDetailBody::_runRhythmMutation(
     std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation) {
+    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     std::optional<StoryGraphNode> result;
     std::optional<StoryGraphBundle> bundle;
     try {
         result = co_await mutation();
+        if (!self) co_return false;
         bundle = co_await repository->getGraphBundle(graphId);
     } catch (const StateError &error) {
         qWarning().noquote() << "[rhythm] change refused:" << error.message();
-        _showStateError(error);
+        if (self) self->_showStateError(error);
         co_return false;
     }
-    _bundle = std::move(bundle);
+    if (!self) co_return false;
+    self->_bundle = std::move(bundle);
     std::optional<QString> selected;
     if (result) selected = result->id;
-    _setSelectedNodeId(selected);
-    co_await _refreshGraphFutures();
-    co_return bool(this);
+    self->_setSelectedNodeId(selected);
+    co_await self->_refreshGraphFutures();
+    co_return bool(self);
 }
 
 // ---------------------------------------------------------------- create
@@ -319,11 +322,13 @@ UiTask<> LibraryGraphDetailBody::_confirmAndSyncSummary(QString sourceId, Summar
                                {{QStringLiteral("error"), summaryFlowErrorText(failure)}}));
 }
 
-UiTask<> LibraryGraphDetailBody::showSummarySyncResult(SummaryBatchResult result) {
+QCoro::Task<> LibraryGraphDetailBody::showSummarySyncResult(SummaryBatchResult result) {
+    const QPointer<LibraryGraphDetailBody> self(this);
     const QHash<QString, QString> names = co_await _summaryTargetNames();
-    const auto sheet = summaryResultsSheet;
+    if (!self) co_return;
+    const auto sheet = self->summaryResultsSheet;
     const SummaryBatchResult shown = std::move(result);
-    co_await sheet(this, shown, names);
+    co_await sheet(self, shown, names);
 }
 
 } // namespace inkvale
