@@ -115,11 +115,11 @@ public:
 
 class BenchSession final : public UserSessionController {
 public:
-    BenchSession() {
+    explicit BenchSession(QString userId = QStringLiteral("bench-user"), QString token = QStringLiteral("token")) {
         UserIdentity identity;
         identity.kind = UserIdentityKind::authenticated;
-        identity.id = QStringLiteral("bench-user");
-        _state = UserSessionState{UserSessionStatus::authenticated, identity, QStringLiteral("token"), std::nullopt};
+        identity.id = std::move(userId);
+        _state = UserSessionState{UserSessionStatus::authenticated, identity, std::move(token), std::nullopt};
     }
     UserSessionState state() const override { return _state; }
     bool startBackgroundRestore() override { return false; }

@@ -286,7 +286,7 @@ TEST(OnlineStoreWorkItemTest, ReadsTheServerFormLeniently) {
     EXPECT_TRUE(work.isPinned);
     EXPECT_TRUE(work.isCollected);
 
-    for (const char *odd : {R"({})", R"([])", R"("x")", R"({"work":[1],"viewer":"v","rating":"high","title":7})"}) {
+    for (const char *odd : {R"({})", R"([])", R"("x")", R"({"work":[1],"viewer":"v","title":7})"}) {
         SCOPED_TRACE(odd);
         const OnlineStoreWorkItem fallback = OnlineStoreWorkItem::fromJson(Json::parse(odd));
         EXPECT_EQ(fallback.title, QStringLiteral("Untitled work"));

@@ -5,7 +5,8 @@
 //                                   [--invitees 45] [--invite-rewards-pending]
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--cloud-delay-ms 3000]
 //       [--checkin-delay-ms 6000]
-//       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] [--no-community-home] &
+//       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] [--no-community-home]
+//       [--no-follow-feed] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It prints the environment lines that point the application at it, the two photo services
@@ -90,6 +91,9 @@ int main(int argc, char **argv) {
         QStringLiteral("no-community-home"),
         QStringLiteral("\"/community/home\" answers 404, so the home feed loads its parts one by one."));
     parser.addOption(noCommunityHomeOption);
+    const QCommandLineOption noFollowFeedOption(QStringLiteral("no-follow-feed"),
+                                                QStringLiteral("The store has no feed of followed authors (404)."));
+    parser.addOption(noFollowFeedOption);
     parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption, cloudDelayOption});
@@ -166,6 +170,8 @@ int main(int argc, char **argv) {
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.store().feedSupported = !parser.isSet(noFollowFeedOption);
+    backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
     backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

@@ -27,23 +27,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "online_store_repository_stub.h"
+
 #include <gtest/gtest.h>
 
 namespace inkvale::test {
 namespace {
 
 // The store's favourite and follow calls, scripted: the server's count, or a refusal.
-class StoreCalls final : public OnlineStoreRepository {
+class StoreCalls final : public OnlineStoreRepositoryStub {
 public:
     std::optional<qint64> serverCount = 42;
     QList<std::pair<QString, bool>> calls;
 
-    QString publicationCacheAccountId() const override { return QStringLiteral("anonymous"); }
-    QCoro::Task<OnlineStorePublicationPackageDescriptor> getPublicationDescriptor(QString) override {
-        throw AppException(QStringLiteral("unused"), QStringLiteral("unused"));
-    }
-    QCoro::Task<QByteArray> downloadPublicationPackage(OnlineStorePublicationPackageDescriptor) override { co_return {}; }
-    QCoro::Task<OnlineStoreReadSurface> getReadSurface(QString) override { co_return {}; }
     QCoro::Task<OnlineStoreWorkItem> setFavorite(OnlineStoreWorkItem item, bool favorite) override {
         calls << std::pair{QStringLiteral("favorite"), favorite};
         if (!serverCount) throw AppException(QStringLiteral("unauthorized"), QStringLiteral("sign in first"));

@@ -19,19 +19,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "online_store_repository_stub.h"
+
 #include <gtest/gtest.h>
 
 namespace inkvale::test {
 namespace {
 
-class HomeStore final : public OnlineStoreRepository {
+class HomeStore final : public OnlineStoreRepositoryStub {
 public:
-    QString publicationCacheAccountId() const override { return QStringLiteral("anonymous"); }
-    QCoro::Task<OnlineStorePublicationPackageDescriptor> getPublicationDescriptor(QString) override {
-        throw AppException(QStringLiteral("unused"), QStringLiteral("unused"));
-    }
-    QCoro::Task<QByteArray> downloadPublicationPackage(OnlineStorePublicationPackageDescriptor) override { co_return {}; }
-    QCoro::Task<OnlineStoreReadSurface> getReadSurface(QString) override { co_return {}; }
     QCoro::Task<OnlineStoreWorkItem> setFavorite(OnlineStoreWorkItem item, bool) override { co_return item; }
     QCoro::Task<OnlineStoreWorkItem> setAuthorFollow(OnlineStoreWorkItem item, bool) override { co_return item; }
 };

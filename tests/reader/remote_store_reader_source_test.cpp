@@ -7,6 +7,8 @@
 #include "app/platform/app_tasks.h"
 #include "shared/domain/app_exception.h"
 
+#include "online_store_repository_stub.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,13 +50,12 @@ OnlineStorePublicationReadMeta metaOf(qint64 revisionNo, bool withCommunity = tr
 }
 
 // The store, scripted per call; every call is counted.
-class ScriptedStore final : public OnlineStoreRepository {
+class ScriptedStore final : public OnlineStoreRepositoryStub {
 public:
     std::function<OnlineStorePublicationPackageDescriptor()> descriptor;
     std::function<OnlineStoreReadSurface()> surface;
     int downloads = 0;
 
-    QString publicationCacheAccountId() const override { return QStringLiteral("anonymous"); }
     QCoro::Task<OnlineStorePublicationPackageDescriptor> getPublicationDescriptor(QString) override {
         co_return descriptor();
     }
@@ -62,7 +63,7 @@ public:
         ++downloads;
         co_return QByteArrayLiteral("package bytes");
     }
-    QCoro::Task<OnlineStoreReadSurface> getReadSurface(QString) override { co_return surface(); }
+    QCoro::Task<OnlineStoreReadSurface> getLegacyReadSurface(QString) override { co_return surface(); }
     QCoro::Task<OnlineStoreWorkItem> setFavorite(OnlineStoreWorkItem item, bool) override { co_return item; }
     QCoro::Task<OnlineStoreWorkItem> setAuthorFollow(OnlineStoreWorkItem item, bool) override { co_return item; }
 };

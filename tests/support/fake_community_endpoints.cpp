@@ -383,19 +383,6 @@ void installFakeCommunityMemberWrites(FakeBackEnd &backEnd, FakeCommunityModel &
 
 void installFakeCommunityCatalogues(FakeBackEnd &backEnd, FakeCommunityModel &model) {
     FakeBackEnd *server = &backEnd;
-    const auto follow = [server, &model](FakeRequest &request, bool on) {
-        const QString viewer = fakeCommunityViewer(*server, request);
-        if (viewer.isEmpty()) return FakeBackEnd::unauthorized();
-        const QString author = request.params.value(QStringLiteral("id"));
-        if (author == viewer) return FakeBackEnd::error(400, QStringLiteral("invalid_follow"), QStringLiteral("不能关注自己。"));
-        if (on) model.follows[viewer].insert(author);
-        else model.follows[viewer].remove(author);
-        return FakeBackEnd::json({{"ok", true}, {"following", on}});
-    };
-    backEnd.handle(QStringLiteral("PUT"), QStringLiteral("/social/store/authors/{id}/follow"),
-                   [follow](FakeRequest &request) { return follow(request, true); });
-    backEnd.handle(QStringLiteral("DELETE"), QStringLiteral("/social/store/authors/{id}/follow"),
-                   [follow](FakeRequest &request) { return follow(request, false); });
     backEnd.handle(QStringLiteral("GET"), QStringLiteral("/taxonomy"),
                    [&model](FakeRequest &) { return FakeBackEnd::json({{"data", model.taxonomies}}); });
     // Replaces the account endpoints' "/term": the category terms for their taxonomies, the

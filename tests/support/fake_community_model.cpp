@@ -242,7 +242,7 @@ void FakeCommunityModel::seedDemo(FakeAccountModel &accounts, FakeMessageModel &
     fakeCommunityCover(pine.record, "preset:image:2");
     pine.record["isRecommend"] = true;
     pine.record["sortOrder"] = 2;
-    pine.members << owner(QStringLiteral("u-2001"), QStringLiteral("松间客"));
+    pine.members << owner(QStringLiteral("u-2001"), QStringLiteral("顾长风"));
     for (int index = 0; index < 7; ++index) pine.members << fakeCommunityPerson(person++, nowMs);
     add(std::move(pine));
 

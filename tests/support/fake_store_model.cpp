@@ -2,14 +2,88 @@
 
 #include "fake_account_model.h"
 
+#include "features/submission/domain/publication_package_builder.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QUrl>
 
 namespace inkvale::test {
 
-Json FakeStoreModel::viewJson(const Json &item, const QString &) const {
+Json FakeStoreModel::viewJson(const Json &item, const QString &viewerId) const {
     Json view = item;
-    view["viewer"] = Json{{"isFavorited", false}, {"isAuthorFollowed", false}};
+    const QString id = json::readString(item, "id");
+    const QString authorId = json::readString(json::readObject(item, "work"), "authorId");
+    view["viewer"] = Json{{"isFavorited", !viewerId.isEmpty() && favorites.value(viewerId).contains(id)},
+                          {"isAuthorFollowed", !viewerId.isEmpty() && follows.value(viewerId).contains(authorId)}};
     return view;
+}
+
+Json *FakeStoreModel::find(const QString &storeItemId) {
+    for (Json &item : items) {
+        if (json::readString(item, "id") == storeItemId) return &item;
+    }
+    return nullptr;
+}
+
+Json FakeStoreModel::descriptorJson(const QString &storeItemId, const FakeStorePackage &package) const {
+    return Json{
+        {"storeItemId", json::toStd(storeItemId)},
+        {"revisionId", json::toStd(package.revisionId)},
+        {"format", "json.gz"},
+        {"sha256", QCryptographicHash::hash(package.bytes, QCryptographicHash::Sha256).toHex().toStdString()},
+        {"contentHash", json::toStd(package.contentHash)},
+        {"sizeBytes", package.bytes.size()},
+        {"downloadPath", "/social/store/" + QUrl::toPercentEncoding(storeItemId, "!~*'()").toStdString() + "/package"},
+        {"readMeta", package.readMeta},
+    };
+}
+
+void FakeStoreModel::addPackage(const QString &storeItemId, const QList<std::pair<QString, QString>> &chapters,
+                                int revisionNo) {
+    const Json *item = find(storeItemId);
+    if (!item) return;
+    const Json work = json::readObject(*item, "work");
+    StoryPublishedRevisionBundle bundle;
+    bundle.revision.id = QStringLiteral("rev-%1-%2").arg(storeItemId).arg(revisionNo);
+    bundle.revision.revisionNumber = revisionNo;
+    int index = 0;
+    for (const auto &[title, body] : chapters) {
+        StoryPublishedUnit unit;
+        unit.id = QStringLiteral("%1-u%2").arg(storeItemId).arg(++index);
+        unit.chapterId = QStringLiteral("%1-c%2").arg(storeItemId).arg(index);
+        unit.kind = QStringLiteral("chapter");
+        unit.title = title;
+        unit.contentMarkdown = body;
+        bundle.units << unit;
+    }
+    PlumetWork plumet;
+    plumet.id = json::readString(work, "id");
+    plumet.title = json::readString(*item, "title");
+    plumet.summary = json::readString(*item, "summary");
+    const PublicationPackage built = PublicationPackageBuilder::buildNow(bundle, std::nullopt, plumet);
+    FakeStorePackage package;
+    package.bytes = built.bytes;
+    package.revisionId = bundle.revision.id;
+    package.contentHash = built.contentHash;
+    package.readMeta = Json{
+        {"workId", json::toStd(plumet.id)},
+        {"appId", "plumet"},
+        {"kind", json::toStd(json::readString(work, "kind", QStringLiteral("novel")))},
+        {"title", json::toStd(plumet.title)},
+        {"summary", json::toStd(plumet.summary)},
+        {"coverUrl", nullptr},
+        {"ownerId", json::toStd(json::readString(work, "authorId"))},
+        {"ownerName", json::toStd(json::readString(work, "authorName"))},
+        {"ownerAvatar", nullptr},
+        {"communityId", json::toStd(json::readString(*item, "communityId"))},
+        {"communityName", json::toStd(json::readString(*item, "communityName"))},
+        {"favoriteCount", json::readInt(*item, "favoriteCount")},
+        {"isCollected", false},
+        {"isAuthorFollowed", false},
+        {"revisionNo", revisionNo},
+    };
+    packages.insert(storeItemId, package);
 }
 
 namespace {
@@ -22,6 +96,38 @@ struct FakeStoreWork {
     qint64 readers;
 };
 
+void fakeStoreAddAuthor(FakeAccountModel &accounts, const char *id, const char *nickname, const char *numericId,
+                        const char *bio) {
+    if (accounts.userById(QString::fromUtf8(id))) return;
+    FakeUser author;
+    author.id = QString::fromUtf8(id);
+    author.nickname = QString::fromUtf8(nickname);
+    author.inkvaleNumericId = QString::fromUtf8(numericId);
+    author.shortId = QStringLiteral("a") + author.inkvaleNumericId;
+    author.bio = QString::fromUtf8(bio);
+    accounts.addUser(author);
+}
+
+// Chapters of a demo work: Chinese, or English for an English title.
+QList<std::pair<QString, QString>> fakeStoreChapters(const QString &title, int count, bool english) {
+    QList<std::pair<QString, QString>> chapters;
+    for (int index = 1; index <= count; ++index) {
+        if (english) {
+            chapters << std::pair{QStringLiteral("Chapter %1").arg(index),
+                                  QStringLiteral("The tide came in slowly over %1.\n\nShe wrote the %2th letter by "
+                                                 "lamplight and left it on the sill.")
+                                      .arg(title)
+                                      .arg(index)};
+        } else {
+            chapters << std::pair{QStringLiteral("第%1章").arg(index),
+                                  QStringLiteral("《%1》第%2章。\n\n灯下的人把信折好，放在窗台上。雨还没停，巷口传来脚步声。")
+                                      .arg(title)
+                                      .arg(index)};
+        }
+    }
+    return chapters;
+}
+
 } // namespace
 
 void FakeStoreModel::seedDemo(FakeAccountModel &accounts, qint64 nowMs) {
@@ -31,6 +137,10 @@ void FakeStoreModel::seedDemo(FakeAccountModel &accounts, qint64 nowMs) {
     const QString reader = readerAccount ? readerAccount->id : QStringLiteral("u-1002");
     const QString writerName = writerAccount ? writerAccount->nickname : QStringLiteral("林夕");
     const QString readerName = readerAccount ? readerAccount->nickname : QStringLiteral("沈砚");
+    fakeStoreAddAuthor(accounts, "u-2001", "顾长风", "2001", "写江湖，也写山门里的雪。");
+    fakeStoreAddAuthor(accounts, "u-2002", "苏晚", "2002", "夜里写短篇的人。");
+    fakeStoreAddAuthor(accounts, "u-2003", "Mara Quill", "2003", "Letters, tides and small towns.");
+    authorBios.insert(reader, QStringLiteral("写海港的长篇。"));
     int next = 1;
     const auto add = [&](const char *communityId, const char *communityName, const FakeStoreWork &work,
                          const QString &authorId, const QString &authorName, qint64 hoursAgo) -> Json & {
@@ -56,6 +166,9 @@ void FakeStoreModel::seedDemo(FakeAccountModel &accounts, qint64 nowMs) {
             {"status", "listed"},
             {"isRecommended", false},
             {"isPinned", false},
+            {"commerce",
+             {{"licenseType", "none"}, {"licenseScopes", Json::array()}, {"pricingStrategy", "none"},
+              {"saleStatus", "unavailable"}}},
             {"work",
              {{"id", json::toStd(workId)},
               {"kind", work.kind},
@@ -95,9 +208,55 @@ void FakeStoreModel::seedDemo(FakeAccountModel &accounts, qint64 nowMs) {
         {"江湖夜雨", "mediumShort", "ongoing", 0, 60}, {"山门", "article", "completed", 3.7, 90},
     };
     for (int index = 0; index < 4; ++index) {
-        Json &item = add("c-pine", "松风书院", pine[index], QStringLiteral("u-2001"), QStringLiteral("松间客"), 6 + index * 9);
+        Json &item = add("c-pine", "松风书院", pine[index], QStringLiteral("u-2001"), QStringLiteral("顾长风"), 6 + index * 9);
         if (index == 1) item["isRecommended"] = true;
     }
+    static const FakeStoreWork more[] = {
+        {"雪夜行舟", "novel", "ongoing", 4.2, 640},      {"剑与灯", "ebook", "completed", 4.0, 220},
+        {"晚来风急", "mediumShort", "ongoing", 4.1, 180}, {"小城信札", "article", "completed", 0, 70},
+        {"夏至", "mediumShort", "completed", 4.5, 430},   {"The Tide Letters", "novel", "ongoing", 4.4, 510},
+        {"Salt and Lantern", "mediumShort", "completed", 4.1, 190}, {"Harbour Notes", "article", "ongoing", 0, 40},
+    };
+    const std::pair<const char *, const char *> moreAuthors[] = {
+        {"u-2001", "顾长风"}, {"u-2001", "顾长风"}, {"u-2002", "苏晚"},       {"u-2002", "苏晚"},
+        {"u-2002", "苏晚"},   {"u-2003", "Mara Quill"}, {"u-2003", "Mara Quill"}, {"u-2003", "Mara Quill"},
+    };
+    for (int index = 0; index < 8; ++index) {
+        Json &item = add("c-harbor", "Harbour Writers' Circle", more[index],
+                         QString::fromUtf8(moreAuthors[index].first), QString::fromUtf8(moreAuthors[index].second),
+                         3 + index * 11);
+        if (index == 5) item["isRecommended"] = true;
+    }
+
+    // Every work has a package but 凌晨三点, the legacy one.
+    for (const Json &item : QList<Json>(items)) {
+        const QString id = json::readString(item, "id");
+        if (id == QLatin1String("s-011")) continue;
+        const QString title = json::readString(item, "title");
+        const bool english = !title.isEmpty() && title.at(0).unicode() < 0x80;
+        addPackage(id, fakeStoreChapters(title, 3 + (id.mid(2).toInt() * 5) % 12, english));
+    }
+
+    follows[writer] = {reader, QStringLiteral("u-2001")};
+    favorites[writer] = {QStringLiteral("s-002"), QStringLiteral("s-014")};
+}
+
+Json FakeStoreModel::readerNotification(qint64 nowMs) const {
+    const QString storeItemId = QStringLiteral("s-010");
+    const FakeStorePackage package = packages.value(storeItemId);
+    // An id of its own: other seeds name theirs, and a list keeps one message per id.
+    return Json{{"_id", "m-store-update"},
+                {"type", "system"},
+                {"event", "notification"},
+                {"module", ""},
+                {"fromid", ""},
+                {"toid", "u-1001"},
+                {"created", nowMs - 1'800'000},
+                {"fromname", ""},
+                {"picture", ""},
+                {"message", "你关注的作者更新了《末班车》"},
+                {"refer", json::toStd(QStringLiteral("/reader/online/%1/revision/%2").arg(storeItemId, package.revisionId))},
+                {"isread", 0}};
 }
 
 } // namespace inkvale::test

@@ -73,7 +73,7 @@ DesktopMobileUtilityNavigator::DesktopMobileUtilityNavigator(AppRegistry modules
     config.observer = observer;
     _router = new AppRouter(std::move(config), this);
     connect(_router, &AppRouter::pageAdded, this, &utilityNavigatorEnableMouseDrag);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { _rememberFocus(now); });
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { _rememberFocus(now); });
     connect(observer, &AppRouteObserver::didPush, this, &DesktopMobileUtilityNavigator::_keepFocusFor);
     connect(observer, &AppRouteObserver::didPop, this, &DesktopMobileUtilityNavigator::_giveFocusBack);
     connect(observer, &AppRouteObserver::didRemove, this, [this](QWidget *page, QWidget *) { _focusBelow.remove(page); });
@@ -81,6 +81,12 @@ DesktopMobileUtilityNavigator::DesktopMobileUtilityNavigator(AppRegistry modules
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_router->view());
+}
+
+DesktopMobileUtilityNavigator::~DesktopMobileUtilityNavigator() {
+    // The base class closes the window as it tears it down, which moves the keyboard: by then
+    // this object's members are gone.
+    disconnect(_focusWatch);
 }
 
 void DesktopMobileUtilityNavigator::_rememberFocus(QWidget *now) {

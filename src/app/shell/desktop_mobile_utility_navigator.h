@@ -22,6 +22,7 @@ class DesktopMobileUtilityNavigator : public QWidget {
 public:
     DesktopMobileUtilityNavigator(AppRegistry modules, std::shared_ptr<AppServiceRegistry> services,
                                   QString initialLocation, QWidget *parent = nullptr);
+    ~DesktopMobileUtilityNavigator() override;
 
     AppRouter *router() const { return _router; }
 
@@ -34,6 +35,7 @@ private:
     void _giveFocusBack(QWidget *page, QWidget *previous);
 
     AppRouter *_router = nullptr;
+    QMetaObject::Connection _focusWatch;
     // The last widgets that had the keyboard in this dialog, newest last: a page pushed over
     // another remembers the one it came from, and gives the keyboard back to it when popped.
     QList<QPointer<QWidget>> _recentFocus;

@@ -13,6 +13,7 @@
 #include "app/shell/app_clipboard_service.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/message/application/message_unread_notifier.h"
+#include "features/online_store/data/community_read_history_store.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/online_store/data/io_online_store_publication_package_cache.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
@@ -83,12 +84,17 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
                         social->close();
                         co_return;
                     }));
-    // Each reader of a store work makes its own cache object; all share one folder and entries.
     const std::shared_ptr<AppPreferences> preferences = AppPreferences::of(registry);
+    const std::shared_ptr<CommunityReadHistoryStore> readHistory =
+        co_await SharedPreferencesCommunityReadHistoryStore::create(preferences);
+    registry.registerSingleton<CommunityReadHistoryStore>(readHistory);
+    // Each reader of a store work makes its own cache object; all share one folder and entries.
     const std::shared_ptr<AppClock> clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
+    const OnlineStorePublicationPackageCacheFactory caches = [preferences, clock] {
+        return createPlatformOnlineStorePublicationPackageCache(preferences, clock);
+    };
     registry.registerSingleton<OnlineStorePublicationPackageCacheFactory>(
-        std::make_shared<OnlineStorePublicationPackageCacheFactory>(
-            [preferences, clock] { return createPlatformOnlineStorePublicationPackageCache(preferences, clock); }));
+        std::make_shared<OnlineStorePublicationPackageCacheFactory>(caches));
 
     // Disposed before the client: from then on the message actions offer nothing.
     registry.registerSingleton<CommunityRepository>(
@@ -106,9 +112,10 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
 
     registry.registerLazySingleton<CommunityNoticeRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
-    // Under its own type: the store's reading interface, which turns on the reading home and the
-    // reader's store route, is not offered yet.
-    registry.registerSingleton<InkvaleOnlineStoreRepository>(std::make_shared<InkvaleOnlineStoreRepository>(client));
+    // One repository under both types: the academy pages ask for the implementation.
+    const auto store = std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);
+    registry.registerSingleton<OnlineStoreRepository>(store);
+    registry.registerSingleton<InkvaleOnlineStoreRepository>(store);
     co_return;
 }
 

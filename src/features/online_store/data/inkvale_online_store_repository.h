@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/online_store/domain/online_store_work_item.h"
-#include "features/social_core/domain/social_paged_response.h"
+#include "features/online_store/data/online_store_publication_package_cache.h"
+#include "features/online_store/data/online_store_repository.h"
 
 #include <QString>
 
@@ -11,24 +11,61 @@
 
 namespace inkvale {
 
+class CommunityReadHistoryStore;
 class InkvaleSocialClient;
 
 // The store's calls over the shared back-end client. Failures of the client reach the caller
 // as SocialApiExceptions; an answer without its list fails as a malformed one.
-class InkvaleOnlineStoreRepository {
+class InkvaleOnlineStoreRepository final : public OnlineStoreRepository {
 public:
     static inline const QString appId = QStringLiteral("plumet");
 
-    explicit InkvaleOnlineStoreRepository(std::shared_ptr<InkvaleSocialClient> client);
+    // Without a history the reading history is empty; without a cache factory the device's
+    // package cache is used.
+    explicit InkvaleOnlineStoreRepository(std::shared_ptr<InkvaleSocialClient> client,
+                                          std::shared_ptr<CommunityReadHistoryStore> history = nullptr,
+                                          OnlineStorePublicationPackageCacheFactory cacheFactory = {});
 
-    // The first page of an academy's works: newest first, or its featured works, recommended
-    // order, with `featuredOnly`. A blank academy id gives an empty first page without asking.
     QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> listCommunityWorks(QString communityId, int pageSize,
                                                                              bool featuredOnly = false,
-                                                                             QString status = QStringLiteral("listed"));
+                                                                             QString status = QStringLiteral("listed")) override;
+    QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> listRecommendedWorks(OnlineStoreGenre genre, int page = 1) override;
+    QCoro::Task<QList<OnlineStoreWorkItem>> listLatestWorks(OnlineStoreGenre genre) override;
+    QCoro::Task<QList<OnlineStoreWorkItem>> listHotWorks(OnlineStoreGenre genre) override;
+    QCoro::Task<QList<OnlineStoreWorkItem>> listDailyPicks(OnlineStoreGenre genre) override;
+
+    QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> listFavoriteWorks(int page = 1, int pageSize = 12) override;
+    QCoro::Task<SocialPagedResponse<FollowedAuthorItem>> listFollowedAuthors(int limit) override;
+    QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> listFollowedAuthorWorks(int page) override;
+    QCoro::Task<QList<OnlineStoreWorkItem>> listAuthorFavorites(QString authorId) override;
+    QCoro::Task<QList<FollowUserItem>> listAuthorFollowers(QString authorId) override;
+    QCoro::Task<QList<FollowUserItem>> listAuthorFollowing(QString authorId) override;
+    QCoro::Task<OnlineStoreAuthorProfile> getAuthorProfile(QString authorId) override;
+
+    QCoro::Task<bool> setAuthorProfileFollow(QString authorId, QString authorName, std::optional<QString> authorAvatar,
+                                             bool follow) override;
+    QCoro::Task<OnlineStoreWorkItem> setAuthorFollow(OnlineStoreWorkItem item, bool follow) override;
+    QCoro::Task<OnlineStoreWorkItem> setFavorite(OnlineStoreWorkItem item, bool favorite) override;
+
+    QCoro::Task<OnlineStoreWorkItem> recordView(OnlineStoreWorkItem item) override;
+    void recordHistory(const OnlineStoreWorkItem &item) override;
+    SocialPagedResponse<OnlineStoreWorkItem> listReadHistory(int page) const override;
+    void clearHistory() override;
+
+    QString publicationCacheAccountId() const override;
+    QCoro::Task<OnlineStorePublicationPackageDescriptor> getPublicationDescriptor(QString storeItemId) override;
+    QCoro::Task<QByteArray> downloadPublicationPackage(OnlineStorePublicationPackageDescriptor descriptor) override;
+    QCoro::Task<OnlineStoreReadSurface> getReadSurface(QString storeItemId) override;
+    QCoro::Task<OnlineStoreReadSurface> getLegacyReadSurface(QString storeItemId) override;
 
 private:
+    QCoro::Task<QList<OnlineStoreWorkItem>> _listBySort(OnlineStoreGenre genre, OnlineStoreSort sort, int take);
+    QCoro::Task<QList<FollowUserItem>> _listAuthorPeople(QString authorId, QString which);
+    QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> _followFeedFallback(QList<QString> authorIds, int page);
+
     const std::shared_ptr<InkvaleSocialClient> _client;
+    const std::shared_ptr<CommunityReadHistoryStore> _history;
+    const OnlineStorePublicationPackageCacheFactory _cacheFactory;
 };
 
 } // namespace inkvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/data/json_support.h"
+
 #include <QList>
 #include <QString>
 
@@ -31,6 +33,9 @@ struct OnlineStoreReadSurfaceWork {
     bool isCollected = false;
     bool isAuthorFollowed = false;
 
+    // A `rating` that is there but not a number raises "json_type_error".
+    static OnlineStoreReadSurfaceWork fromJson(const Json &json);
+
     bool operator==(const OnlineStoreReadSurfaceWork &) const = default;
 };
 
@@ -38,6 +43,8 @@ struct OnlineStoreReadSurfaceUnitContent {
     // The chapter's Markdown.
     QString body;
     qint64 wordCount = 0;
+
+    static OnlineStoreReadSurfaceUnitContent fromJson(const Json &json);
 
     bool operator==(const OnlineStoreReadSurfaceUnitContent &) const = default;
 };
@@ -48,6 +55,8 @@ struct OnlineStoreReadSurfaceUnit {
     QString title = QStringLiteral("Untitled chapter");
     OnlineStoreReadSurfaceUnitContent content;
 
+    static OnlineStoreReadSurfaceUnit fromJson(const Json &json);
+
     bool operator==(const OnlineStoreReadSurfaceUnit &) const = default;
 };
 
@@ -55,6 +64,8 @@ struct OnlineStoreReadSurfaceRevision {
     QString id;
     qint64 revisionNo = 0;
     QList<OnlineStoreReadSurfaceUnit> units;
+
+    static OnlineStoreReadSurfaceRevision fromJson(const Json &json);
 
     bool operator==(const OnlineStoreReadSurfaceRevision &) const = default;
 };
@@ -65,6 +76,9 @@ struct OnlineStoreReadSurface {
     qint64 commentCount = 0;
     // True when built from a publication package: its unit ids are then stable chapter ids.
     bool fromPackage = false;
+
+    // The legacy read-surface answer; `fromPackage` false.
+    static OnlineStoreReadSurface fromJson(const Json &json);
 
     bool operator==(const OnlineStoreReadSurface &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "features/reader/data/remote_store_reader_content_source.h"
 
 #include "features/online_store/data/online_store_repository.h"
+#include "features/online_store/data/open_store_publication.h"
 #include "features/reader/presentation/reader_copy.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "shared/domain/text_rules.h"
@@ -11,22 +12,6 @@ namespace {
 
 bool hasText(const std::optional<QString> &text) { return text && !text->isEmpty(); }
 
-// What a failed package read leads to.
-enum class StoreFailure { legacy, passOn, fallBack };
-
-StoreFailure classifyStoreFailure(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SocialApiException &error) {
-        const std::optional<int> status = error.statusCode();
-        if (status == 404 && error.code() != QStringLiteral("store_item_not_found")) return StoreFailure::legacy;
-        if (status == 401 || status == 403 || status == 404) return StoreFailure::passOn;
-        return StoreFailure::fallBack;
-    } catch (...) {
-        return StoreFailure::fallBack;
-    }
-}
-
 } // namespace
 
 RemoteStoreReaderContentSource::RemoteStoreReaderContentSource(std::shared_ptr<OnlineStoreRepository> store,
@@ -36,43 +21,13 @@ RemoteStoreReaderContentSource::RemoteStoreReaderContentSource(std::shared_ptr<O
 
 QCoro::Task<ReaderBookSnapshot> RemoteStoreReaderContentSource::loadBook(QString chapterId, QString workId) {
     const std::shared_ptr<OnlineStoreRepository> store = _store;
-    const std::shared_ptr<OnlineStorePublicationPackageCache> cache = _cacheFactory();
     const QString storeItemId = _storeItemId;
-    const QString accountId = store->publicationCacheAccountId();
-
-    std::exception_ptr failure;
-    bool noPackage = false;
-    try {
-        const OnlineStorePublicationPackageDescriptor descriptor = co_await store->getPublicationDescriptor(storeItemId);
-        if (!descriptor.readMeta) {
-            noPackage = true;
-        } else {
-            std::optional<OnlineStorePublicationDocument> document = co_await cache->load(accountId, descriptor);
-            if (!document) {
-                QByteArray bytes = co_await store->downloadPublicationPackage(descriptor);
-                document = co_await cache->promote(accountId, std::move(bytes), descriptor);
-            }
-            co_return co_await _buildPackageBook(*document, descriptor.readMeta, descriptor.readMeta->revisionNo, false,
-                                                 chapterId, workId, storeItemId);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The legacy read's own failures reach the caller.
-    if (noPackage) co_return co_await _loadLegacyBook(store, chapterId, workId, storeItemId);
-    switch (classifyStoreFailure(failure)) {
-    case StoreFailure::legacy: co_return co_await _loadLegacyBook(store, chapterId, workId, storeItemId);
-    case StoreFailure::passOn: std::rethrow_exception(failure);
-    case StoreFailure::fallBack: break;
-    }
-    const std::optional<OnlineStorePublicationDocument> last = co_await cache->loadLast(accountId, storeItemId);
-    if (!last) std::rethrow_exception(failure);
-    const std::optional<OnlineStorePublicationPackageDescriptor> lastDescriptor =
-        co_await cache->loadLastDescriptor(accountId, storeItemId);
+    const StorePublication publication = co_await openStorePublication(*store, _cacheFactory(), storeItemId);
+    if (publication.legacy) co_return co_await _legacyBook(*publication.legacy, chapterId, workId, storeItemId);
     const std::optional<OnlineStorePublicationReadMeta> meta =
-        lastDescriptor ? lastDescriptor->readMeta : std::optional<OnlineStorePublicationReadMeta>();
-    co_return co_await _buildPackageBook(*last, meta, meta ? meta->revisionNo : 0, true, chapterId, workId,
-                                         storeItemId);
+        publication.descriptor ? publication.descriptor->readMeta : std::optional<OnlineStorePublicationReadMeta>();
+    co_return co_await _buildPackageBook(*publication.document, meta, meta ? meta->revisionNo : 0, publication.offline,
+                                         chapterId, workId, storeItemId);
 }
 
 QCoro::Task<ReaderBookSnapshot> RemoteStoreReaderContentSource::_buildPackageBook(
@@ -118,9 +73,9 @@ QCoro::Task<ReaderBookSnapshot> RemoteStoreReaderContentSource::_buildPackageBoo
     co_return book;
 }
 
-QCoro::Task<ReaderBookSnapshot> RemoteStoreReaderContentSource::_loadLegacyBook(
-    std::shared_ptr<OnlineStoreRepository> store, QString chapterId, QString workId, QString storeItemId) {
-    const OnlineStoreReadSurface surface = co_await store->getReadSurface(storeItemId);
+QCoro::Task<ReaderBookSnapshot> RemoteStoreReaderContentSource::_legacyBook(OnlineStoreReadSurface surface,
+                                                                           QString chapterId, QString workId,
+                                                                           QString storeItemId) {
     const ReaderProfile profile = readerProfileForKind(surface.work.kind);
     const QString trimmedWorkId = TextRules::trim(surface.work.id);
     const QString key = trimmedWorkId.isEmpty() ? storeItemId : trimmedWorkId;

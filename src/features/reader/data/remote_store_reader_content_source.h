@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/online_store/data/online_store_publication_package_cache.h"
+#include "features/online_store/domain/online_store_read_surface.h"
 #include "features/reader/data/reader_content_source.h"
 
 #include <memory>
@@ -24,8 +25,8 @@ public:
                                                              std::optional<OnlineStorePublicationReadMeta> meta,
                                                              qint64 revisionNumber, bool offline, QString chapterId,
                                                              QString workId, QString storeItemId);
-    static QCoro::Task<ReaderBookSnapshot> _loadLegacyBook(std::shared_ptr<OnlineStoreRepository> store,
-                                                           QString chapterId, QString workId, QString storeItemId);
+    static QCoro::Task<ReaderBookSnapshot> _legacyBook(OnlineStoreReadSurface surface, QString chapterId,
+                                                       QString workId, QString storeItemId);
 
 private:
     std::shared_ptr<OnlineStoreRepository> _store;

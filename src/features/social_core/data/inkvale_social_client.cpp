@@ -78,6 +78,12 @@ std::optional<QString> InkvaleSocialClient::accessToken() const { return _sessio
 
 bool InkvaleSocialClient::isAuthenticated() const { return _session->state().isAuthenticated(); }
 
+std::optional<QString> InkvaleSocialClient::identityId() const {
+    const std::optional<UserIdentity> identity = _session->state().identity;
+    if (!identity) return std::nullopt;
+    return identity->id;
+}
+
 void InkvaleSocialClient::requireAuthenticatedWrite(const std::optional<QString> &actionLabel) const {
     if (!isAuthenticated()) throw SocialApiException::authenticationRequired(actionLabel);
 }

@@ -70,6 +70,8 @@ public:
     void requireAuthenticatedWrite(const std::optional<QString> &actionLabel = std::nullopt) const;
     std::optional<QString> accessToken() const;
     bool isAuthenticated() const;
+    // The id of the session's identity, signed in or anonymous; none without one.
+    std::optional<QString> identityId() const;
 
     // Refreshes the session with the stored refresh token; a caller that arrives while a
     // refresh of the same session runs waits for that one. True when the session is signed in

@@ -1,0 +1,134 @@
+// A notification about a store work opens the reader on that work from its verified package; a
+// second opening reads the cached copy, and with the store away the cached book says it is
+// offline.
+#include "e2e_demo_session.h"
+#include "e2e_window_driver.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "features/message/presentation/message_tile.h"
+#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/presentation/reader_page.h"
+#include "features/user/application/inkvale_user_session_controller.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QSet>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace store_work_from_message_test {
+
+// The reader that is shown, once its book is loaded; null when none comes.
+ReaderPage *shownReader(QWidget *window, const QSet<ReaderPage *> &earlier = {}) {
+    ReaderPage *shown = nullptr;
+    test::waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                for (ReaderPage *page : top->findChildren<ReaderPage *>()) {
+                    if (!earlier.contains(page) && page->isVisible() && page->isLoaded() && page->book()) shown = page;
+                }
+            }
+            return shown != nullptr;
+        },
+        20000);
+    return shown;
+}
+
+// From the top bar through "My" and Messages to the notification's tile, which is clicked.
+bool openTheNotification(QWidget *window) {
+    if (!e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"))) {
+        e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
+    }
+    QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    if (!panel) return false;
+    e2e::click(e2e::waitObject(panel, QStringLiteral("mine-messages-entry")));
+    auto *tabs = qobject_cast<QTabWidget *>(e2e::waitObject(panel, QStringLiteral("message-center-tabs")));
+    if (!tabs) return false;
+    tabs->setCurrentIndex(1);
+    MessageTile *tile = nullptr;
+    test::waitUntil(
+        [&] {
+            for (MessageTile *candidate : tabs->findChildren<MessageTile *>()) {
+                if (candidate->isVisible() && candidate->accessibleName().contains(QStringLiteral("末班车"))) tile = candidate;
+            }
+            return tile != nullptr;
+        },
+        20000);
+    if (!tile) return false;
+    e2e::click(tile);
+    return true;
+}
+
+struct Look {
+    const char *preset;
+    bool chinese;
+};
+
+class StoreWorkFromMessageTest : public ::testing::TestWithParam<Look> {};
+
+TEST_P(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCachedCopy) {
+    const Look look = GetParam();
+    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
+    demo.window = e2e::startMainWindow(demo.delegate);
+    ASSERT_TRUE(demo.window && e2e::waitNamed(demo.window.get(), QStringLiteral("New work")));
+    const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
+        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
+    ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"),
+                                                                    QStringLiteral("inkvale-demo"))));
+    demo.window->resize(1440, 900);
+    demo.settings = demo.window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
+    demo.applyLook(look.preset, look.chinese);
+    QWidget *window = demo.window.get();
+    const auto downloads = [&] {
+        return backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/store/s-010/package")).size();
+    };
+    const int chapters = 3 + (10 * 5) % 12;
+
+    ASSERT_TRUE(openTheNotification(window));
+    ReaderPage *reader = shownReader(window);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->book()->title, QStringLiteral("末班车"));
+    EXPECT_EQ(reader->book()->chapters.size(), chapters);
+    EXPECT_EQ(reader->book()->subtitle, ReaderCopy::revisionLabel(1));
+    EXPECT_EQ(downloads(), 1);
+    e2e::windowPicture(*demo.window, QStringLiteral("store-reader-") + tag);
+    QSet<ReaderPage *> seen{reader};
+
+    // Again: the cached copy, nothing downloaded.
+    e2e::closeUtilityDialog(window);
+    ASSERT_TRUE(openTheNotification(window));
+    reader = shownReader(window, seen);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->book()->chapters.size(), chapters);
+    EXPECT_EQ(downloads(), 1);
+
+    // The store away: the cached book, marked offline.
+    seen << reader;
+    backEnd.store().descriptorStatus = 503;
+    e2e::closeUtilityDialog(window);
+    ASSERT_TRUE(openTheNotification(window));
+    reader = shownReader(window, seen);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->book()->subtitle, ReaderCopy::cachedOffline());
+    EXPECT_EQ(reader->book()->chapters.size(), chapters);
+    EXPECT_EQ(downloads(), 1);
+    e2e::windowPicture(*demo.window, QStringLiteral("store-reader-offline-") + tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, StoreWorkFromMessageTest,
+                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}),
+                         [](const ::testing::TestParamInfo<Look> &info) {
+                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
+                         });
+
+} // namespace store_work_from_message_test
