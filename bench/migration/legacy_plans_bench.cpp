@@ -6,6 +6,7 @@
 #include "features/migration/domain/legacy_backup_source.h"
 #include "features/migration/domain/legacy_import_preflight_planner.h"
 #include "features/migration/domain/legacy_people_preflight_planner.h"
+#include "features/migration/domain/legacy_people_plan.h"
 #include "shared/data/json_support.h"
 
 #include <QElapsedTimer>
@@ -157,6 +158,14 @@ void BM_PeoplePlan(benchmark::State &state) {
         }
     }
     const double copyNs = double(copyTimer.nsecsElapsed()) / copies;
+    // The digest's share: SHA-256 over the plan's whole compact form, about 9 MB here.
+    {
+        const LegacyPeopleImportPlan plan = LegacyPeoplePreflightPlanner().build(payload, source);
+        QElapsedTimer fpTimer;
+        fpTimer.start();
+        benchmark::DoNotOptimize(legacyPeoplePlanFingerprint(plan.source(), plan.works(), plan.issues(), plan.conservation()));
+        state.counters["fingerprint_ms"] = double(fpTimer.nsecsElapsed()) / 1e6;
+    }
     state.counters["plan_ms"] = planNs / double(runs) / 1e6;
     state.counters["deep_copy_ms"] = copyNs / 1e6;
     state.counters["vs_deep_copy"] = planNs / double(runs) / copyNs;

@@ -90,9 +90,11 @@ public:
 
     // Closes its own owner before its first wait, as a sheet's action that closes the sheet.
     UiTask<> closeSelfThenWait() {
+        // What the wait needs is read before the owner goes; nothing of it is read after.
+        Trace &trace = _trace;
         delete this;
-        co_await _trace.gates[0].wait();
-        _trace.steps.push_back(1);
+        co_await trace.gates[0].wait();
+        trace.steps.push_back(1);
     }
 
     UiTask<int> later() {

@@ -350,7 +350,7 @@ TEST_F(DesktopChapterTreeTest, ASingleBodyWorkRefusesANewChapterWithTheRepositor
     auto panel = tree(work);
     bool finished = false;
     QObject::connect(panel.get(), &DesktopChapterTree::chapterActionFinished, [&] { finished = true; });
-    detachTask(panel->_createChapter());
+    detachTask(panel.get(), panel->_createChapter());
     ASSERT_TRUE(answer(QStringLiteral("Second")));
     ASSERT_TRUE(waitUntil([&] { return finished; }, 5000));
     EXPECT_TRUE(message().startsWith(QStringLiteral("Could not create chapter: "))) << message().toStdString();
@@ -447,7 +447,7 @@ TEST_F(DesktopChapterTreeTest, ReadOnlyWorksAreBrowsedButNeverChanged) {
         ASSERT_TRUE(row);
         EXPECT_FALSE(row->inputs().canRename);
         panel->_handleChapterMenuAction(QStringLiteral("rename"), panel->rows().first().node);
-        detachTask(panel->_createChapter());
+        detachTask(panel.get(), panel->_createChapter());
         QTest::qWait(30);
         EXPECT_FALSE(sheet()) << "no title dialog";
         EXPECT_EQ(blockingWait(f.repository()->listChapters(work.id)).size(), 1);

@@ -237,7 +237,7 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             body = openGraph(powerGraph);
             ASSERT_TRUE(body && body->powerView());
             e2e::windowPicture(*window, QStringLiteral("power-page-") + tag);
-            detachTask(body->addNode());
+            detachTask(body, body->addNode());
             PowerStageInspectorSheet *power = waitSheet<PowerStageInspectorSheet>(window.get());
             ASSERT_TRUE(power);
             ASSERT_TRUE(test::waitUntil([&] { return power->charactersLoaded(); }));

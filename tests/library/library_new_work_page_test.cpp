@@ -266,7 +266,7 @@ TEST_F(LibraryNewWorkTest, ConfirmFollowsTitleTagAndBusy) {
         EXPECT_TRUE(page->isBusy());
         EXPECT_FALSE(confirm->isEnabled());
         EXPECT_TRUE(page->importOverlay()->isVisible());
-        detachTask(page->importFromFile(), QStringLiteral("test"));
+        detachTask(page, page->importFromFile(), QStringLiteral("test"));
     });
     blockingWait(page->importFromFile());
     EXPECT_TRUE(checked);
@@ -759,7 +759,7 @@ TEST_F(LibraryNewWorkTest, LeavingDuringAnImportStopsQuietlyWithAWholeWork) {
         }
     });
     QPointer<LibraryNewWorkPage> watched(page);
-    detachTask(page->importFromFile(), QStringLiteral("test"));
+    detachTask(page, page->importFromFile(), QStringLiteral("test"));
     ASSERT_TRUE(test::waitUntil([&] { return watched.isNull(); }));
     const QString left = router().currentLocation();
     EXPECT_NE(left, before);

@@ -174,7 +174,7 @@ TEST_F(WorkOverviewTest, ContinueWritingOpensTheStoredChapterWhileItIsListedElse
     blockingWait(works().deleteChapter(chapters.at(0).id));
     page = open(work.id, QStringLiteral("plot"));
     ASSERT_TRUE(page);
-    detachTask(page->continueWriting(), QStringLiteral("test"));
+    detachTask(page, page->continueWriting(), QStringLiteral("test"));
     ASSERT_TRUE(test::waitUntil([&] { return router().currentState().name == QStringLiteral("library-chapter"); }));
     EXPECT_EQ(router().currentState().pathParameters.value(QStringLiteral("chapterId")), chapters.at(2).id);
 

@@ -222,3 +222,38 @@ TEST(LegacyPeoplePreflightPlannerTest, TenThousandActorsOfOneWork) {
     EXPECT_EQ(result.works()[0].characters.back().sortOrder, 9999);
     EXPECT_EQ(result.conservation().mappedRelationshipCount, 9999);
 }
+
+// The fingerprint is what a stored plan is matched on: its bytes must not move when the
+// planner changes how it builds them.
+TEST(LegacyPeoplePreflightPlannerTest, TheFingerprintIsTheDigestOfTheWholeCompactPlan) {
+    const Json actors = Json::array({
+        legacyActor("a1", {{"name", "Ma\"ra\\ \n\t\x01\x7f"}, {"sex", "female"}, {"role", "主角"}, {"age", 1.5},
+                           {"summary", "潮汐 🌊 </script>"}, {"picture", "p.png"}, {"sort", 3}}),
+        legacyActor("a2", {{"role", " x "}, {"age", {{"years", Json::array({1, "二"})}}}}),
+        legacyActor("a3", {{"name", "Jun"}, {"sex", "other"}, {"character", "line\r\nbreak"}}, "w2"),
+        legacyActor("a4", {{"name", "Lost"}}, "gone"),
+    });
+    Json unbound = actorLine("l3", {{"from", "a1"}, {"to", "a2"}});
+    unbound["data"].erase("bid");
+    const Json lines = Json::array({actorLine("l1", {{"from", "a1"}, {"to", "a2"}, {"description", "“宿敌”"}}),
+                                    actorLine("l2", {{"from", "a3"}, {"to", "a3"}}, "w2"), unbound,
+                                    actorLine("l4", {{"from", "a1"}, {"to", "a3"}})});
+    const LegacyPeopleImportPlan result = peoplePlan(castPayload(actors, lines));
+    ASSERT_EQ(result.issues().size(), 4u);
+    const QString whole = legacyPlanFingerprint(
+        result.source(), legacyJsonList(result.works(), [](const auto &plan) { return plan.fingerprintJson(); }),
+        legacyJsonList(result.issues(), [](const auto &issue) { return issue.toJson(); }),
+        result.conservation().toJson());
+    EXPECT_EQ(result.fingerprint(), whole);
+    for (const QString &text : {QString(), QStringLiteral("君\n\"子\"\\\x1f"), QStringLiteral("\x7f\u2028 ok"),
+                                QString(QChar(0xD800)) + QStringLiteral("x"), QStringLiteral("🌊\t")}) {
+        SCOPED_TRACE(text.toStdString());
+        LegacyFingerprintWriter out;
+        out.beginArray();
+        out.string(text);
+        out.integer(-7);
+        out.endArray();
+        EXPECT_EQ(out.sha256Hex(), legacySha256Hex(json::dump(Json::array({json::toStd(text), -7}))));
+    }
+    EXPECT_EQ(result.fingerprint(), QStringLiteral("2d1727562eb4d8997734ed3592d5e20e739bd3bdf041b4e134441ac0b226763b"));
+}

@@ -195,7 +195,9 @@ struct Host {
         auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"), Qt::FindDirectChildrenOnly);
         return label ? label->text() : QString();
     }
-    void run(QCoro::Task<> task) {
+    // A plain or an owner-bound task.
+    template <typename Task>
+    void run(Task task) {
         blockingWait(std::move(task));
         drain();
     }

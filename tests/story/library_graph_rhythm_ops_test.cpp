@@ -120,7 +120,9 @@ struct Host {
         return fx.count(QStringLiteral("SELECT (SELECT COUNT(*) FROM story_blocks) + (SELECT COUNT(*) FROM story_graph_nodes)"
                                        " + (SELECT COUNT(*) FROM story_graph_edges)"));
     }
-    void run(QCoro::Task<> task) {
+    // A plain or an owner-bound task.
+    template <typename Task>
+    void run(Task task) {
         blockingWait(std::move(task));
         drain();
     }

@@ -115,7 +115,9 @@ struct Host {
         return body;
     }
 
-    void run(QCoro::Task<> task) {
+    // A plain or an owner-bound task.
+    template <typename Task>
+    void run(Task task) {
         blockingWait(std::move(task));
         drain();
     }

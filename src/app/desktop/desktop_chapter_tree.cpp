@@ -235,7 +235,7 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _addChapter->setObjectName(QStringLiteral("desktop-add-chapter"));
     _addChapter->setProperty("appButton", QStringLiteral("tonal"));
     _addChapter->setIcon(sharedLineIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 16));
-    connect(_addChapter, &QPushButton::clicked, this, [this] { detachTask(_createChapter(), QStringLiteral("desktop")); });
+    connect(_addChapter, &QPushButton::clicked, this, [this] { detachTask(this, _createChapter(), QStringLiteral("desktop")); });
     footer->addWidget(_chaptersToggle);
     footer->addWidget(_outlineToggle);
     footer->addStretch(1);
@@ -251,7 +251,7 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _collapsedAdd = new QPushButton(_collapsedStrip);
     _collapsedAdd->setObjectName(QStringLiteral("desktop-add-chapter-collapsed"));
     _collapsedAdd->setIcon(sharedLineIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 18));
-    connect(_collapsedAdd, &QPushButton::clicked, this, [this] { detachTask(_createChapter(), QStringLiteral("desktop")); });
+    connect(_collapsedAdd, &QPushButton::clicked, this, [this] { detachTask(this, _createChapter(), QStringLiteral("desktop")); });
     strip->addWidget(_collapsedAdd, 0, Qt::AlignHCenter);
     outer->addWidget(_collapsedStrip);
 
@@ -494,14 +494,13 @@ void DesktopChapterTree::_toggleNode(const QString &nodeId) {
 
 void DesktopChapterTree::_showMessage(const QString &text) { AppSnackBar::show(this, text); }
 
-QCoro::Task<> DesktopChapterTree::_createChapter() {
-    const QPointer<DesktopChapterTree> self(this);
+UiTask<> DesktopChapterTree::_createChapter() {
     const QString workId = _config.workId;
     const std::shared_ptr<DesktopOutlineLoad> load = _outline;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
     if (!load || !repository) co_return;
     if (!load->done) co_await qCoro(load.get(), &DesktopOutlineLoad::finished);
-    const auto sameWork = [&] { return self && self->_config.workId == workId; };
+    const auto sameWork = [&] { return _config.workId == workId; };
     if (!load->data) {
         if (sameWork()) {
             _showMessage(appText(QStringLiteral("desktopChapterTreeOutlineUnavailable")));
@@ -518,7 +517,7 @@ QCoro::Task<> DesktopChapterTree::_createChapter() {
     inputs.hintText = appText(QStringLiteral("desktopChapterTreeEnterAChapterTitle"));
     const std::optional<QString> title = co_await desktopChapterTitleDialog(this, inputs);
     if (!sameWork() || _outline != load || !title) {
-        if (self) emit chapterActionFinished();
+        emit chapterActionFinished();
         co_return;
     }
     std::optional<QString> failure;
@@ -535,9 +534,8 @@ QCoro::Task<> DesktopChapterTree::_createChapter() {
     emit chapterActionFinished();
 }
 
-QCoro::Task<> DesktopChapterTree::_renameChapter(DesktopTreeNode node) {
+UiTask<> DesktopChapterTree::_renameChapter(DesktopTreeNode node) {
     if (!node.chapterId || _readOnly) co_return;
-    const QPointer<DesktopChapterTree> self(this);
     const QString workId = _config.workId;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
     if (!repository) co_return;
@@ -549,9 +547,9 @@ QCoro::Task<> DesktopChapterTree::_renameChapter(DesktopTreeNode node) {
     inputs.initialText = node.title;
     inputs.maxLength = 80;
     const std::optional<QString> title = co_await desktopChapterTitleDialog(this, inputs);
-    const auto sameWork = [&] { return self && self->_config.workId == workId; };
+    const auto sameWork = [&] { return _config.workId == workId; };
     if (!sameWork() || !title || *title == node.title) {
-        if (self) emit chapterActionFinished();
+        emit chapterActionFinished();
         co_return;
     }
     std::optional<QString> failure;
@@ -567,7 +565,7 @@ QCoro::Task<> DesktopChapterTree::_renameChapter(DesktopTreeNode node) {
 
 void DesktopChapterTree::_handleChapterMenuAction(const QString &action, const DesktopTreeNode &node) {
     if (action == QLatin1String("rename")) {
-        detachTask(_renameChapter(node), QStringLiteral("desktop"));
+        detachTask(this, _renameChapter(node), QStringLiteral("desktop"));
         return;
     }
     if (action != QLatin1String("copy")) return;

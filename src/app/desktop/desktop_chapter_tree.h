@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/desktop/desktop_chapter_tree_model.h"
 #include "features/library/domain/plumet_chapter.h"
 
@@ -118,8 +119,8 @@ public:
     void _toggleSort();
     void _refreshOutline();
     void _toggleNode(const QString &nodeId);
-    QCoro::Task<> _createChapter();
-    QCoro::Task<> _renameChapter(DesktopTreeNode node);
+    UiTask<> _createChapter();
+    UiTask<> _renameChapter(DesktopTreeNode node);
     void _handleChapterMenuAction(const QString &action, const DesktopTreeNode &node);
 
 protected:

@@ -105,14 +105,14 @@ DesktopChapterAnalysisPanel::DesktopChapterAnalysisPanel(std::shared_ptr<StoryRe
         _show(new DesktopPanelPlaceholder(appText(QStringLiteral("desktopOpenAChapterToAnalyseIt"))));
         return;
     }
-    detachTask(_load(), overlayPanelSource);
+    detachTask(this, _load(), overlayPanelSource);
 }
 
 void DesktopChapterAnalysisPanel::setInputs(const QString &workId, const QString &chapterId) {
     if (workId == _workId && chapterId == _chapterId) return;
     _workId = workId;
     _chapterId = chapterId;
-    detachTask(_load(), overlayPanelSource);
+    detachTask(this, _load(), overlayPanelSource);
 }
 
 void DesktopChapterAnalysisPanel::_show(QWidget *content) {
@@ -123,7 +123,7 @@ void DesktopChapterAnalysisPanel::_show(QWidget *content) {
     content->show();
 }
 
-QCoro::Task<> DesktopChapterAnalysisPanel::_load() {
+UiTask<> DesktopChapterAnalysisPanel::_load() {
     const int generation = ++_generation;
     const QPointer<DesktopChapterAnalysisPanel> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
@@ -147,7 +147,7 @@ QCoro::Task<> DesktopChapterAnalysisPanel::_load() {
     } catch (...) {
         // A missing chapter and a failed read look the same here.
     }
-    if (!self || self->_generation != generation) co_return;
+    if (_generation != generation) co_return;
     _loading = false;
     if (!chapter) {
         _show(new DesktopPanelPlaceholder(appText(QStringLiteral("desktopChapterNotFound"))));
@@ -160,7 +160,7 @@ QCoro::Task<> DesktopChapterAnalysisPanel::_load() {
     options.showEditProseAction = false;
     options.openAnalysisPanel = aiChapterAnalysisPanelOpener(_aiPanelLauncher, repository);
     options.onChanged = [self] {
-        if (self) detachTask(self->_load(), overlayPanelSource);
+        if (self) detachTask(self, self->_load(), overlayPanelSource);
     };
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("desktop-chapter-analysis-scroll"));

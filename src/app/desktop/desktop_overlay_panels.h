@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_access.h"
 
@@ -75,7 +76,7 @@ public:
     bool loading() const { return _loading; }
 
 private:
-    QCoro::Task<> _load();
+    UiTask<> _load();
     void _show(QWidget *content);
 
     std::shared_ptr<StoryRepository> _repository;

@@ -189,7 +189,7 @@ DesktopShortcutSettingsBody::DesktopShortcutSettingsBody(DesktopShortcutBindings
         button->setAutoDefault(false);
         button->setMinimumWidth(140);
         const QString id = command.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { detachTask(_capture(id), QStringLiteral("desktop")); });
+        connect(button, &QPushButton::clicked, this, [this, id] { detachTask(this, _capture(id), QStringLiteral("desktop")); });
         _buttons.insert(command.id, button);
         row->addWidget(button);
         rows->addLayout(row);
@@ -255,11 +255,10 @@ void DesktopShortcutSettingsBody::_showBindings() {
     }
 }
 
-QCoro::Task<> DesktopShortcutSettingsBody::_capture(QString commandId) {
-    const QPointer<DesktopShortcutSettingsBody> self(this);
+UiTask<> DesktopShortcutSettingsBody::_capture(QString commandId) {
     const std::optional<DesktopShortcutBinding> binding = co_await showDesktopShortcutCaptureDialog(this, _isMacOS);
-    if (!self || !self->isVisible() || !binding) co_return;
-    self->_applyCaptured(commandId, *binding);
+    if (!isVisible() || !binding) co_return;
+    _applyCaptured(commandId, *binding);
 }
 
 bool DesktopShortcutSettingsBody::_applyCaptured(const QString &commandId, const DesktopShortcutBinding &binding) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/desktop/desktop_shortcuts.h"
 
 #include <QHash>
@@ -64,7 +65,7 @@ public:
     QPushButton *cancelButton() const { return _cancel; }
     QPushButton *saveButton() const { return _save; }
 
-    QCoro::Task<> _capture(QString commandId);
+    UiTask<> _capture(QString commandId);
     // Puts a recorded chord into the copy unless another command holds it (the snack bar says so).
     bool _applyCaptured(const QString &commandId, const DesktopShortcutBinding &binding);
     void _restoreDefaults();

@@ -123,7 +123,7 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
         // Pull-to-refresh has no gesture here: an explicit refresh stands in for it.
         _refresh = barButton(QStringLiteral("character-library-refresh"), bar);
         sharedBindLineIcon(_refresh, QStringLiteral("restart"), [this] { return SharedSchemeColors::of(this).onSurface; }, 20);
-        connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(_handleRefresh(), librarySource); });
+        connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(this, _handleRefresh(), librarySource); });
         row->addWidget(_refresh);
         _viewToggle = barButton(QStringLiteral("character-library-view-toggle"), bar);
         connect(_viewToggle, &QToolButton::clicked, this, [this] { _toggleViewMode(); });
@@ -132,7 +132,7 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
     }
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, [this] {
-        if (_state == LoadState::loaded) detachTask(_handleRefresh(), librarySource);
+        if (_state == LoadState::loaded) detachTask(this, _handleRefresh(), librarySource);
     });
 
     _scroll = new QScrollArea(this);
@@ -145,10 +145,10 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
     bottomRow->setContentsMargins(16, 8, 16, 12);
     _batch = bottomButton(QStringLiteral("character-library-batch-add"), QStringLiteral("people"), bottom);
     connect(_batch, &QPushButton::clicked, this,
-            [this] { detachTask(_handleCreateAction(CharacterLibraryCreateAction::batch), librarySource); });
+            [this] { detachTask(this, _handleCreateAction(CharacterLibraryCreateAction::batch), librarySource); });
     _single = bottomButton(QStringLiteral("character-library-single-add"), QStringLiteral("add"), bottom);
     connect(_single, &QPushButton::clicked, this,
-            [this] { detachTask(_handleCreateAction(CharacterLibraryCreateAction::single), librarySource); });
+            [this] { detachTask(this, _handleCreateAction(CharacterLibraryCreateAction::single), librarySource); });
     bottomRow->addWidget(_batch, 1);
     bottomRow->addWidget(_single, 1);
     outer->addWidget(bottom);
@@ -183,7 +183,7 @@ void LibraryCharacterLibraryPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (_started) return;
     _started = true;
-    detachTask(_handleRefresh(), librarySource);
+    detachTask(this, _handleRefresh(), librarySource);
 }
 
 // ---------------------------------------------------------------- ordering
@@ -229,9 +229,8 @@ QCoro::Task<LibraryCharacterLibraryPage::Snapshot> LibraryCharacterLibraryPage::
     co_return snapshot;
 }
 
-QCoro::Task<> LibraryCharacterLibraryPage::_handleRefresh() {
-    const QPointer<LibraryCharacterLibraryPage> self(this);
-    const quint64 generation = ++_loadGeneration;
+UiTask<> LibraryCharacterLibraryPage::_handleRefresh() {
+    const quint64 generation = _loadGeneration.next();
     _state = LoadState::loading;
     _rebuildBody();
     Snapshot snapshot;
@@ -242,7 +241,7 @@ QCoro::Task<> LibraryCharacterLibraryPage::_handleRefresh() {
         failed = true;
     }
     // A newer load replaced this one.
-    if (!self || generation != self->_loadGeneration) co_return;
+    if (!_loadGeneration.isCurrent(generation)) co_return;
     if (failed) {
         _state = LoadState::failed;
     } else if (!snapshot.workExists) {
@@ -340,7 +339,7 @@ void LibraryCharacterLibraryPage::_rebuildBody() {
         auto *retry = new QPushButton(appText(QStringLiteral("retry")), content);
         retry->setObjectName(QStringLiteral("character-library-retry"));
         retry->setAccessibleName(retry->text());
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(_handleRefresh(), librarySource); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, _handleRefresh(), librarySource); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         column->addStretch(1);
         break;
@@ -386,13 +385,13 @@ QWidget *LibraryCharacterLibraryPage::_buildSections(const QMap<StoryCharacterRo
     const StoryCharacterLibraryStrings strings = StoryCharacterLibraryStrings::of(this);
     const QPointer<LibraryCharacterLibraryPage> self(this);
     const auto preview = [self](const StoryCharacterProfile &profile) {
-        if (self) detachTask(self->_openPreviewSheet(profile), librarySource);
+        if (self) detachTask(self, self->_openPreviewSheet(profile), librarySource);
     };
     const auto edit = [self](const StoryCharacterProfile &profile) {
-        if (self) detachTask(self->_openEditPage(profile), librarySource);
+        if (self) detachTask(self, self->_openEditPage(profile), librarySource);
     };
     const auto remove = [self](const StoryCharacterProfile &profile) {
-        if (self) detachTask(self->_handleDeleteCharacter(profile), librarySource);
+        if (self) detachTask(self, self->_handleDeleteCharacter(profile), librarySource);
     };
     for (StoryCharacterRoleTier tier :
          {StoryCharacterRoleTier::lead, StoryCharacterRoleTier::secondaryLead, StoryCharacterRoleTier::supporting}) {
@@ -426,7 +425,7 @@ QWidget *LibraryCharacterLibraryPage::_buildList(const QList<StoryCharacterProfi
         auto *row = new CharacterDetailedListItem(
             profile, _buildCardMenu(profile),
             [self](const StoryCharacterProfile &tapped) {
-                if (self) detachTask(self->_openPreviewSheet(tapped), librarySource);
+                if (self) detachTask(self, self->_openPreviewSheet(tapped), librarySource);
             },
             index + 1 < profiles.size(), 64, list);
         row->setObjectName(QStringLiteral("character-row-") + profile.characterBlockId);
@@ -454,12 +453,12 @@ QToolButton *LibraryCharacterLibraryPage::_buildCardMenu(const StoryCharacterPro
     // The chosen entry runs once the menu has closed.
     connect(edit, &QAction::triggered, this, [self, profile] {
         QTimer::singleShot(0, self, [self, profile] {
-            if (self) detachTask(self->_openEditPage(profile), librarySource);
+            if (self) detachTask(self, self->_openEditPage(profile), librarySource);
         });
     });
     connect(remove, &QAction::triggered, this, [self, profile] {
         QTimer::singleShot(0, self, [self, profile] {
-            if (self) detachTask(self->_handleDeleteCharacter(profile), librarySource);
+            if (self) detachTask(self, self->_handleDeleteCharacter(profile), librarySource);
         });
     });
     button->setMenu(menu);
@@ -500,8 +499,7 @@ LibraryCharacterLibraryPage::_showEmbeddedEditor(std::function<LibraryCharacterP
     co_return result->toBool();
 }
 
-QCoro::Task<> LibraryCharacterLibraryPage::_handleCreateAction(CharacterLibraryCreateAction action) {
-    const QPointer<LibraryCharacterLibraryPage> self(this);
+UiTask<> LibraryCharacterLibraryPage::_handleCreateAction(CharacterLibraryCreateAction action) {
     std::optional<bool> result;
     if (_embedded) {
         LibraryCharacterPageInputs inputs{_workspace, _workId, _avatars, true};
@@ -519,11 +517,10 @@ QCoro::Task<> LibraryCharacterLibraryPage::_handleCreateAction(CharacterLibraryC
         const QHash<QString, QString> parameters{{QStringLiteral("workId"), _workId}};
         result = co_await _pushForResult(route, parameters);
     }
-    if (self && result == true) co_await self->_handleRefresh();
+    if (result == true) co_await _handleRefresh();
 }
 
-QCoro::Task<> LibraryCharacterLibraryPage::_openEditPage(StoryCharacterProfile profile) {
-    const QPointer<LibraryCharacterLibraryPage> self(this);
+UiTask<> LibraryCharacterLibraryPage::_openEditPage(StoryCharacterProfile profile) {
     std::optional<bool> result;
     if (_embedded) {
         LibraryCharacterPageInputs inputs{_workspace, _workId, _avatars, true};
@@ -537,23 +534,22 @@ QCoro::Task<> LibraryCharacterLibraryPage::_openEditPage(StoryCharacterProfile p
                                                  {QStringLiteral("characterId"), profile.characterBlockId}};
         result = co_await _pushForResult(QStringLiteral("library-character-edit"), parameters);
     }
-    if (self && result == true) co_await self->_handleRefresh();
+    if (result == true) co_await _handleRefresh();
 }
 
-QCoro::Task<> LibraryCharacterLibraryPage::_openPreviewSheet(StoryCharacterProfile profile) {
+UiTask<> LibraryCharacterLibraryPage::_openPreviewSheet(StoryCharacterProfile profile) {
     const bool showHeader = true;
     co_await showStoryCharacterPreviewSheet(this, profile, showHeader);
 }
 
-QCoro::Task<> LibraryCharacterLibraryPage::_handleDeleteCharacter(StoryCharacterProfile profile) {
-    const QPointer<LibraryCharacterLibraryPage> self(this);
+UiTask<> LibraryCharacterLibraryPage::_handleDeleteCharacter(StoryCharacterProfile profile) {
     const StoryCharacterStrings strings = StoryCharacterStrings::of(this);
     const QString title = strings.deleteConfirmTitle(profile.characterName);
     const QString body = strings.deleteConfirmBody();
     const QString confirm = strings.deleteConfirmButton();
     const QString dialogKey = QStringLiteral("character-delete-dialog");
     const bool confirmed = co_await libraryConfirmAction(this, title, body, confirm, dialogKey);
-    if (!self || !confirmed) co_return;
+    if (!confirmed) co_return;
     const std::shared_ptr<StoryRepository> story = _workspace->sharedStoryRepository();
     const QString blockId = profile.characterBlockId;
     std::optional<QString> failure;
@@ -571,14 +567,13 @@ QCoro::Task<> LibraryCharacterLibraryPage::_handleDeleteCharacter(StoryCharacter
     } catch (const std::exception &error) {
         failure = appText(QStringLiteral("libraryCharacterDeleteFailed"), {{QStringLiteral("error"), describeException(error)}});
     }
-    if (!self) co_return;
     if (failure) {
         // The list stays as it was.
-        AppSnackBar::show(self, *failure);
+        AppSnackBar::show(this, *failure);
         co_return;
     }
-    AppSnackBar::show(self, strings.deleteSuccess(profile.characterName));
-    co_await self->_handleRefresh();
+    AppSnackBar::show(this, strings.deleteSuccess(profile.characterName));
+    co_await _handleRefresh();
 }
 
 void LibraryCharacterLibraryPage::_goBack() {

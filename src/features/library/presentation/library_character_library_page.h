@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_profile.h"
 
 #include <QHash>
@@ -70,13 +72,13 @@ public:
     QPushButton *batchButton() const { return _batch; }
     QPushButton *singleButton() const { return _single; }
 
-    QCoro::Task<> _handleRefresh();
+    UiTask<> _handleRefresh();
     void _toggleViewMode();
     void _dismissNotice();
-    QCoro::Task<> _handleCreateAction(CharacterLibraryCreateAction action);
-    QCoro::Task<> _openEditPage(StoryCharacterProfile profile);
-    QCoro::Task<> _openPreviewSheet(StoryCharacterProfile profile);
-    QCoro::Task<> _handleDeleteCharacter(StoryCharacterProfile profile);
+    UiTask<> _handleCreateAction(CharacterLibraryCreateAction action);
+    UiTask<> _openEditPage(StoryCharacterProfile profile);
+    UiTask<> _openPreviewSheet(StoryCharacterProfile profile);
+    UiTask<> _handleDeleteCharacter(StoryCharacterProfile profile);
     void _goBack();
 
 signals:
@@ -114,7 +116,7 @@ private:
     CharacterLibraryViewMode _viewMode = CharacterLibraryViewMode::grid;
     bool _showNotice = false;
     bool _started = false;
-    quint64 _loadGeneration = 0;
+    AppGeneration _loadGeneration;
     LoadState _state = LoadState::loading;
     QList<StoryCharacterProfile> _profiles;
     QStringList _sectionTitles;

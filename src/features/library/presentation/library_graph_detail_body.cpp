@@ -74,8 +74,8 @@ LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams para
     _installWorldSheets();
     _installRhythmSheets();
     _rebuild();
-    detachTask(_readBundle(), bodyTaskSource);
-    detachTask(_loadGraphMeta(), bodyTaskSource);
+    detachTask(this, _readBundle(), bodyTaskSource);
+    detachTask(this, _loadGraphMeta(), bodyTaskSource);
 }
 
 LibraryGraphDetailBody::~LibraryGraphDetailBody() = default;
@@ -87,8 +87,8 @@ void LibraryGraphDetailBody::setParams(LibraryGraphDetailBodyParams params) {
     _rhythmSnapshot.reset();
     ++_snapshotGeneration;
     _snapshotStarted = false;
-    detachTask(_readBundle(), bodyTaskSource);
-    detachTask(_loadGraphMeta(), bodyTaskSource);
+    detachTask(this, _readBundle(), bodyTaskSource);
+    detachTask(this, _loadGraphMeta(), bodyTaskSource);
 }
 
 RhythmTreeWorkspace *LibraryGraphDetailBody::rhythmWorkspace() const { return _rhythmWorkspace; }
@@ -106,9 +106,8 @@ std::shared_ptr<RhythmTreeMutationService> LibraryGraphDetailBody::_mutations() 
 
 // ---------------------------------------------------------------- loading
 
-QCoro::Task<> LibraryGraphDetailBody::_loadGraphMeta() {
+UiTask<> LibraryGraphDetailBody::_loadGraphMeta() {
     const int generation = ++_metaGeneration;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString workId = _params.workId;
     const QString graphId = _params.graphId;
@@ -125,33 +124,31 @@ QCoro::Task<> LibraryGraphDetailBody::_loadGraphMeta() {
     } catch (...) {
         qWarning().noquote() << "[graph] graphs not listed:" << describeException(std::current_exception());
     }
-    if (!self || self->_metaGeneration != generation) co_return;
+    if (_metaGeneration != generation) co_return;
     if (meta) {
         try {
             work = co_await repository->getWorkOrThrow(workId);
         } catch (...) {
             qWarning().noquote() << "[graph] work not read:" << describeException(std::current_exception());
         }
-        if (!self || self->_metaGeneration != generation) co_return;
+        if (_metaGeneration != generation) co_return;
     }
-    self->_metaLoaded = true;
-    self->_graphMeta = meta;
-    self->_workRow = work;
+    _metaLoaded = true;
+    _graphMeta = meta;
+    _workRow = work;
     // A work that cannot be read is treated as one that must not be written.
-    self->_readOnly = !work || libraryWorkIsReadOnly(*work);
-    self->_rebuild();
-    emit self->refreshed();
-    if (!self) co_return;
+    _readOnly = !work || libraryWorkIsReadOnly(*work);
+    _rebuild();
+    emit refreshed();
     const QString title = meta ? meta->title : QString();
     const QString kind = meta ? meta->kind : QString();
-    if (self->_params.onTitleChanged) self->_params.onTitleChanged(title);
-    if (self && self->_params.onActiveGraphKindChanged) self->_params.onActiveGraphKindChanged(kind);
+    if (_params.onTitleChanged) _params.onTitleChanged(title);
+    if (_params.onActiveGraphKindChanged) _params.onActiveGraphKindChanged(kind);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_readBundle() {
+UiTask<> LibraryGraphDetailBody::_readBundle() {
     const int generation = ++_bundleGeneration;
     _bundlePending = true;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     const QString workId = _params.workId;
@@ -163,11 +160,11 @@ QCoro::Task<> LibraryGraphDetailBody::_readBundle() {
     } catch (...) {
         qWarning().noquote() << "[graph] bundle not read:" << describeException(std::current_exception());
     }
-    if (!self || self->_bundleGeneration != generation) co_return;
-    self->_bundlePending = false;
-    if (read) self->_bundle = std::move(read);
-    self->_rebuild();
-    emit self->refreshed();
+    if (_bundleGeneration != generation) co_return;
+    _bundlePending = false;
+    if (read) _bundle = std::move(read);
+    _rebuild();
+    emit refreshed();
 }
 
 QCoro::Task<RhythmTreeDetailSnapshot> LibraryGraphDetailBody::_loadRhythmTreeSnapshot() {
@@ -181,34 +178,32 @@ QCoro::Task<RhythmTreeDetailSnapshot> LibraryGraphDetailBody::_loadRhythmTreeSna
     co_return snapshot;
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_readRhythmSnapshot() {
+UiTask<> LibraryGraphDetailBody::_readRhythmSnapshot() {
     const int generation = ++_snapshotGeneration;
     _snapshotStarted = true;
-    const QPointer<LibraryGraphDetailBody> self(this);
     std::optional<RhythmTreeDetailSnapshot> read;
     try {
         read = co_await _loadRhythmTreeSnapshot();
     } catch (...) {
         qWarning().noquote() << "[graph] outline not read:" << describeException(std::current_exception());
     }
-    if (!self || self->_snapshotGeneration != generation) co_return;
+    if (_snapshotGeneration != generation) co_return;
     if (read) {
-        self->_rhythmSnapshot = read;
-        self->_bundle = read->bundle;
+        _rhythmSnapshot = read;
+        _bundle = read->bundle;
     }
-    self->_rebuild();
-    emit self->refreshed();
+    _rebuild();
+    emit refreshed();
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_refreshGraphFutures() {
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryGraphDetailBody::_refreshGraphFutures() {
     const bool rhythm = isRhythmTreeGraph();
     co_await _readBundle();
-    if (!self || !rhythm) co_return;
-    co_await self->_readRhythmSnapshot();
+    if (!rhythm) co_return;
+    co_await _readRhythmSnapshot();
 }
 
-void LibraryGraphDetailBody::refreshRhythmData() { detachTask(_refreshGraphFutures(), bodyTaskSource); }
+void LibraryGraphDetailBody::refreshRhythmData() { detachTask(this, _refreshGraphFutures(), bodyTaskSource); }
 
 // ---------------------------------------------------------------- build
 
@@ -253,7 +248,7 @@ void LibraryGraphDetailBody::_rebuild() {
         return;
     }
     if (kindBody->needsOutlineSnapshot() && !_rhythmSnapshot) {
-        if (!_snapshotStarted) detachTask(_readRhythmSnapshot(), bodyTaskSource);
+        if (!_snapshotStarted) detachTask(this, _readRhythmSnapshot(), bodyTaskSource);
         if (_shown != Shown::loading) _showContent(Shown::loading, loadingIndicator());
         return;
     }
@@ -379,21 +374,21 @@ void LibraryGraphDetailBody::_rhythmSelectionChanged() {
 
 // ---------------------------------------------------------------- dispatch
 
-QCoro::Task<> LibraryGraphDetailBody::addNode() {
+UiTask<> LibraryGraphDetailBody::addNode() {
     if (_readOnly) co_return;
     const LibraryGraphKindBody *kindBody = _kindBody();
     if (kindBody) co_await kindBody->addNode(*this);
     else co_await _genericAdd();
 }
 
-QCoro::Task<> LibraryGraphDetailBody::addChildNode() {
+UiTask<> LibraryGraphDetailBody::addChildNode() {
     if (_readOnly) co_return;
     const LibraryGraphKindBody *kindBody = _kindBody();
     if (kindBody) co_await kindBody->addChildNode(*this);
     else co_await _genericAdd();
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_addRhythmChildOfSelection() {
+UiTask<> LibraryGraphDetailBody::_addRhythmChildOfSelection() {
     const std::optional<StoryGraphNode> node = _findSelectedNode();
     if (!node) {
         _showSelectNodeHint();
@@ -402,7 +397,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addRhythmChildOfSelection() {
     co_await _createRhythmNode(*node, true);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::editSelectedNode() {
+UiTask<> LibraryGraphDetailBody::editSelectedNode() {
     if (_readOnly) co_return;
     if (!_selectedNodeId || !_bundle) {
         _showSelectNodeHint();
@@ -415,12 +410,12 @@ QCoro::Task<> LibraryGraphDetailBody::editSelectedNode() {
     else co_await _editSelectedNode(*node);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::deleteSelectedNode() {
+UiTask<> LibraryGraphDetailBody::deleteSelectedNode() {
     if (_readOnly) co_return;
     if (const LibraryGraphKindBody *kindBody = _kindBody()) co_await kindBody->deleteSelected(*this);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_deleteSelectedRhythmNode() {
+UiTask<> LibraryGraphDetailBody::_deleteSelectedRhythmNode() {
     const std::optional<StoryGraphNode> node = _findSelectedNode();
     if (!node) {
         _showSelectNodeHint();
@@ -429,21 +424,18 @@ QCoro::Task<> LibraryGraphDetailBody::_deleteSelectedRhythmNode() {
     co_await _confirmDeleteRhythmNode(*node);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_genericAdd() {
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryGraphDetailBody::_genericAdd() {
     const auto ask = askNewNodeTitle;
     const std::optional<QString> title = co_await ask(this);
-    if (!self || !title || TextRules::isBlank(*title)) co_return;
+    if (!title || TextRules::isBlank(*title)) co_return;
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     const QString workId = _params.workId;
     const QList<StoryGraph> graphs = co_await repository->listGraphs(workId);
-    if (!self) co_return;
     const bool exists = std::any_of(graphs.begin(), graphs.end(), [&](const StoryGraph &g) { return g.id == graphId; });
     // The graph went away meanwhile: there is nothing to add to.
     if (!exists) co_return;
     const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
-    if (!self) co_return;
     qint64 largest = 0;
     for (const StoryGraphNode &node : bundle.nodes) largest = std::max(largest, node.sortOrder);
     StoryGraphNodeDraft draft;
@@ -453,13 +445,11 @@ QCoro::Task<> LibraryGraphDetailBody::_genericAdd() {
     draft.payload = Json{{"source", "manual"}};
     draft.sortOrder = largest + 1;
     co_await repository->createGraphNode(std::move(draft));
-    if (!self) co_return;
-    co_await self->_refreshGraphFutures();
+    co_await _refreshGraphFutures();
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
+UiTask<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     if (node.nodeType == QLatin1String("bond_character")) {
         co_await _openBondRelationshipEdit(std::move(node));
         co_return;
@@ -474,16 +464,15 @@ QCoro::Task<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
     }
     const auto inspect = nodeInspector;
     const std::optional<GraphNodeInspectorResult> result = co_await inspect(this, node);
-    if (!self || !result) co_return;
+    if (!result) co_return;
     Json payload = _decodePayload(node.payloadJson);
     payload["summary"] = json::toStd(result->summary);
-    const std::shared_ptr<StoryRepository> repository = self->_params.repository;
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
     const std::optional<QString> label = result->label;
     const std::optional<Json> newPayload = payload;
     co_await repository->updateGraphNode(node.id, label, newPayload);
-    if (!self) co_return;
-    self->_showMessage(appText(QStringLiteral("designGraphInspectorSavedSnackBar"), {{QStringLiteral("label"), result->label}}));
-    co_await self->_refreshGraphFutures();
+    _showMessage(appText(QStringLiteral("designGraphInspectorSavedSnackBar"), {{QStringLiteral("label"), result->label}}));
+    co_await _refreshGraphFutures();
 }
 
 QCoro::Task<> LibraryGraphDetailBody::_persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame) {

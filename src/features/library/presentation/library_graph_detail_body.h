@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_works_table.h"
@@ -161,18 +162,18 @@ public:
     QWidget *canvasBoundary() const { return _canvasBoundary; }
 
     // Dispatches of the page's menu and toolbar.
-    QCoro::Task<> addNode();
-    QCoro::Task<> addChildNode();
-    QCoro::Task<> editSelectedNode();
-    QCoro::Task<> deleteSelectedNode();
-    QCoro::Task<> exportPng();
-    QCoro::Task<> sharePng();
+    UiTask<> addNode();
+    UiTask<> addChildNode();
+    UiTask<> editSelectedNode();
+    UiTask<> deleteSelectedNode();
+    UiTask<> exportPng();
+    UiTask<> sharePng();
     void refreshRhythmData();
     void clearRhythmMinorPlanner();
     void openRhythmMinorPlanner(const QString &nodeId);
     std::optional<RhythmTreeMinorBeatSelection> selectedRhythmMinorBeat() const;
     // Completes once the newest reads are applied.
-    QCoro::Task<> _refreshGraphFutures();
+    UiTask<> _refreshGraphFutures();
 
     // The questions and sheets the body opens; replaceable so tests can answer them.
     std::function<QCoro::Task<bool>(QWidget *, SharedConfirmSheet)> confirm;
@@ -205,40 +206,40 @@ public:
 
     // World, power and faction operations. They fail with the repository's errors;
     // _runGuarded shows those instead.
-    QCoro::Task<> _runGuarded(QCoro::Task<> operation);
+    UiTask<> _runGuarded(UiTask<> operation);
     QCoro::Task<qint64> _nextGraphSortOrder();
-    QCoro::Task<> _addWorldRule(WorldEntryCategory category = WorldEntryCategory::rule,
+    UiTask<> _addWorldRule(WorldEntryCategory category = WorldEntryCategory::rule,
                                 std::optional<StoryGraphNode> parent = std::nullopt);
     QCoro::Task<QList<WorldEntryRegionOption>> _worldRegionOptions();
     static WorldEntryCategory _worldEntryCategory(const StoryGraphNode &node);
-    QCoro::Task<> _editWorldEntry(StoryGraphNode node);
-    QCoro::Task<> _editWorldFaction(StoryGraphNode node);
-    QCoro::Task<> _deleteWorldRule(StoryGraphNode node);
-    QCoro::Task<> _reorderWorldEntry(StoryGraphNode node, int index);
-    QCoro::Task<> _addPowerStage();
-    QCoro::Task<> _openPowerStageSheet(StoryGraphNode node);
+    UiTask<> _editWorldEntry(StoryGraphNode node);
+    UiTask<> _editWorldFaction(StoryGraphNode node);
+    UiTask<> _deleteWorldRule(StoryGraphNode node);
+    UiTask<> _reorderWorldEntry(StoryGraphNode node, int index);
+    UiTask<> _addPowerStage();
+    UiTask<> _openPowerStageSheet(StoryGraphNode node);
     // Asks, then removes the node the way `remove` does, clears its selection and says so.
     using GraphNodeRemoval = std::function<QCoro::Task<>(std::shared_ptr<StoryRepository>, QString nodeId)>;
-    QCoro::Task<> _confirmAndRemoveNode(QString titleKey, StoryGraphNode node, GraphNodeRemoval remove);
-    QCoro::Task<> _deletePowerStage(StoryGraphNode node);
-    QCoro::Task<> _addFactionRegion();
-    QCoro::Task<> _addFactionNode();
+    UiTask<> _confirmAndRemoveNode(QString titleKey, StoryGraphNode node, GraphNodeRemoval remove);
+    UiTask<> _deletePowerStage(StoryGraphNode node);
+    UiTask<> _addFactionRegion();
+    UiTask<> _addFactionNode();
     static std::optional<StoryGraphNode> _findFactionParentRegion(const StoryGraphBundle &bundle,
                                                                   const QString &factionNodeId);
-    QCoro::Task<> _addFactionToRegion(StoryGraphNode region);
-    QCoro::Task<> _editFactionRegion(StoryGraphNode region);
-    QCoro::Task<> _editFactionFaction(StoryGraphNode faction);
-    QCoro::Task<> _deleteFactionRegion(StoryGraphNode region);
-    QCoro::Task<> _deleteFactionNode(StoryGraphNode faction);
+    UiTask<> _addFactionToRegion(StoryGraphNode region);
+    UiTask<> _editFactionRegion(StoryGraphNode region);
+    UiTask<> _editFactionFaction(StoryGraphNode faction);
+    UiTask<> _deleteFactionRegion(StoryGraphNode region);
+    UiTask<> _deleteFactionNode(StoryGraphNode faction);
 
     // Operations of the canvases, public for the page and for tests.
-    QCoro::Task<> _addBondNode();
+    UiTask<> _addBondNode();
     QCoro::Task<> _addBondCharacterColumnOnly(bool limitHeight = true);
-    QCoro::Task<> _addBondEventForSelection();
-    QCoro::Task<> _deleteSelectedBondNode();
-    QCoro::Task<> _reorderBondRelationship(QString laneId, int index);
+    UiTask<> _addBondEventForSelection();
+    UiTask<> _deleteSelectedBondNode();
+    UiTask<> _reorderBondRelationship(QString laneId, int index);
     QCoro::Task<> _openBondRelationshipEdit(StoryGraphNode lane, bool deleteWhenCancelled = false);
-    QCoro::Task<> _editSelectedNode(StoryGraphNode node);
+    UiTask<> _editSelectedNode(StoryGraphNode node);
     QCoro::Task<> _persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame);
     QCoro::Task<std::optional<QString>> _changeBeatRange(StoryGraphNode node, qint64 start, qint64 end);
     QSet<QString> _bondSelectedCharacterBlockIds() const;
@@ -253,8 +254,8 @@ public:
     void _announceSelection();
     void _rhythmSelectionChanged();
     void _bondSelectionChanged();
-    QCoro::Task<> _addRhythmChildOfSelection();
-    QCoro::Task<> _deleteSelectedRhythmNode();
+    UiTask<> _addRhythmChildOfSelection();
+    UiTask<> _deleteSelectedRhythmNode();
     // Two times the boundary's logical size, as PNG; nothing when no canvas is shown.
     // The shown graph drawn whole on the theme's paper, at twice its logical size.
     QImage _captureCanvasImage() const;
@@ -266,17 +267,17 @@ public:
     void _showStateError(const StateError &error);
 
     // Beats of the outline, through the tree's mutation service.
-    QCoro::Task<> _createRhythmNode(StoryGraphNode node, bool asChild, bool compact = false);
+    UiTask<> _createRhythmNode(StoryGraphNode node, bool asChild, bool compact = false);
     QString _rhythmCreateTargetKind(bool asChild) const;
-    QCoro::Task<> _editRhythmNode(StoryGraphNode node, bool compact = false);
-    QCoro::Task<> _confirmDeleteRhythmNode(StoryGraphNode node);
-    QCoro::Task<> _reorderRhythmNode(StoryGraphNode node, int index);
+    UiTask<> _editRhythmNode(StoryGraphNode node, bool compact = false);
+    UiTask<> _confirmDeleteRhythmNode(StoryGraphNode node);
+    UiTask<> _reorderRhythmNode(StoryGraphNode node, int index);
     QCoro::Task<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
     std::optional<RhythmRangeConfig> _buildRhythmCreateRangeConfig(bool asChild, const QString &nodeId) const;
     std::optional<RhythmRangeConfig> _buildRhythmRangeConfig(const StoryBlock &block) const;
     // Summaries of the levels around an edited one.
-    QCoro::Task<> _showSummaryImpact(QString sourceId);
-    QCoro::Task<> _confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent);
+    UiTask<> _showSummaryImpact(QString sourceId);
+    UiTask<> _confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent);
     QCoro::Task<> showSummarySyncResult(SummaryBatchResult result);
     // Beat labels and chapter numbers with titles for the ids a summary flow shows.
     QCoro::Task<QHash<QString, QString>> _summaryTargetNames();
@@ -286,14 +287,14 @@ signals:
     void refreshed();
 
 private:
-    QCoro::Task<> _loadGraphMeta();
-    QCoro::Task<> _readBundle();
-    QCoro::Task<> _readRhythmSnapshot();
+    UiTask<> _loadGraphMeta();
+    UiTask<> _readBundle();
+    UiTask<> _readRhythmSnapshot();
     QCoro::Task<RhythmTreeDetailSnapshot> _loadRhythmTreeSnapshot();
-    QCoro::Task<> _genericAdd();
-    QCoro::Task<> _addBondEventToLane(QString laneId);
-    QCoro::Task<> _openBondEventInspector(StoryGraphNode event);
-    QCoro::Task<> _exportBytes(QByteArray bytes, QString fileName);
+    UiTask<> _genericAdd();
+    UiTask<> _addBondEventToLane(QString laneId);
+    UiTask<> _openBondEventInspector(StoryGraphNode event);
+    UiTask<> _exportBytes(QByteArray bytes, QString fileName);
     QCoro::Task<bool> _saveRhythmNode(StoryGraphNode node, QString title, QString summary, QString content);
     static QCoro::Task<bool> _saveRhythmNodeThrough(QPointer<LibraryGraphDetailBody> body, StoryGraphNode node,
                                                     QString title, QString summary, QString content);
@@ -302,7 +303,7 @@ private:
 
     // The node reader and the AI runs it offers (library_graph_detail_body_reader.cpp).
     void _bindRhythmNodeReader(RhythmTreeWorkspaceParams &params);
-    QCoro::Task<> _openRhythmNodeReader(RhythmTreeOutlineNode node);
+    UiTask<> _openRhythmNodeReader(RhythmTreeOutlineNode node);
 
     void _installDefaultSheets();
     void _installRhythmSheets();
@@ -313,7 +314,7 @@ private:
     // The body of the graph's kind: the host's registry's, else the library's own.
     const LibraryGraphKindBody *_kindBody() const;
     // The editors of world entries, regions, factions and power stages.
-    QCoro::Task<> _editWorldGraphNode(StoryGraphNode node);
+    UiTask<> _editWorldGraphNode(StoryGraphNode node);
     QCoro::Task<bool> _confirmDeletion(QString title, QString body, QString confirmText);
     void _clearSelectionOf(const QString &nodeId);
     void _installWorldSheets();

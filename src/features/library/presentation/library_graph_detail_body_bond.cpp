@@ -46,23 +46,23 @@ void LibraryGraphDetailBody::_buildBondCanvas() {
         p.onAddEvent = [self](const BondOutlineNode &node) {
             if (!self) return;
             self->_setSelectedNodeId(node.id);
-            detachTask(self->_addBondEventForSelection(), bondTaskSource);
+            detachTask(self, self->_addBondEventForSelection(), bondTaskSource);
         };
         p.onEditNode = [self](const BondOutlineNode &node) {
             if (!self) return;
             self->_setSelectedNodeId(node.id);
             // The protagonist standing in for a missing node has nothing to edit.
-            if (node.graphNode) detachTask(self->_editSelectedNode(*node.graphNode), bondTaskSource);
+            if (node.graphNode) detachTask(self, self->_editSelectedNode(*node.graphNode), bondTaskSource);
         };
         p.onDeleteNode = [self](const BondOutlineNode &node) {
             if (!self) return;
             self->_setSelectedNodeId(node.id);
-            detachTask(self->_deleteSelectedBondNode(), bondTaskSource);
+            detachTask(self, self->_deleteSelectedBondNode(), bondTaskSource);
         };
         p.onReorderRelationship = [self](const BondOutlineNode &node, int index) {
             if (!self) return;
             self->_setSelectedNodeId(node.id);
-            detachTask(self->_reorderBondRelationship(node.id, index), bondTaskSource);
+            detachTask(self, self->_reorderBondRelationship(node.id, index), bondTaskSource);
         };
     }
     if (_bondWorkspace && _shown == Shown::bond) {
@@ -120,7 +120,11 @@ QCoro::Task<> LibraryGraphDetailBody::_addBondCharacterColumnOnly(bool limitHeig
     // Closed before the lane's editor could open: nobody will save it, so take it back.
     if (self) {
         self->_setSelectedNodeId(lane->id);
-        co_await self->_refreshGraphFutures();
+        try {
+            co_await self->_refreshGraphFutures();
+        } catch (const OwnerGone &) {
+            // The body went during the refresh: the lane is taken back below.
+        }
     }
     if (!self) {
         co_await repository->deleteBondCharacterColumn(lane->id);
@@ -129,7 +133,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addBondCharacterColumnOnly(bool limitHeig
     co_await self->_openBondRelationshipEdit(*lane, true);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_addBondNode() {
+UiTask<> LibraryGraphDetailBody::_addBondNode() {
     if (_readOnly || !_bundle) co_return;
     const std::optional<StoryGraphNode> selected = _findSelectedNode();
     if (!selected || selected->nodeType != QLatin1String("bond_character")) {
@@ -139,7 +143,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addBondNode() {
     co_await _addBondEventToLane(selected->id);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_addBondEventForSelection() {
+UiTask<> LibraryGraphDetailBody::_addBondEventForSelection() {
     if (_readOnly || !_bundle) co_return;
     const std::optional<StoryGraphNode> selected = _findSelectedNode();
     if (!selected) {
@@ -160,8 +164,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addBondEventForSelection() {
     co_await _addBondEventToLane(laneId);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_addBondEventToLane(QString laneId) {
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryGraphDetailBody::_addBondEventToLane(QString laneId) {
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     const QString workId = _params.workId;
@@ -171,21 +174,19 @@ QCoro::Task<> LibraryGraphDetailBody::_addBondEventToLane(QString laneId) {
         const QString title = appText(MessageKeys::bondNewEventTitle);
         event = co_await repository->addBondEventNode(laneId, graphId, workId, origin, title);
     } catch (const StateError &error) {
-        if (self) self->_showStateError(error);
+        _showStateError(error);
         co_return;
     }
-    if (!self) co_return;
-    self->_setSelectedNodeId(event->id);
-    co_await self->_refreshGraphFutures();
-    if (!self) co_return;
-    co_await self->_openBondEventInspector(*event);
+    _setSelectedNodeId(event->id);
+    co_await _refreshGraphFutures();
+    co_await _openBondEventInspector(*event);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_openBondEventInspector(StoryGraphNode event) {
+UiTask<> LibraryGraphDetailBody::_openBondEventInspector(StoryGraphNode event) {
     if (_readOnly) co_return;
     const QPointer<LibraryGraphDetailBody> self(this);
     const std::function<void()> onSaved = [self] {
-        if (self) detachTask(self->_refreshGraphFutures(), bondTaskSource);
+        if (self) detachTask(self, self->_refreshGraphFutures(), bondTaskSource);
     };
     const auto open = eventInspector;
     co_await open(this, std::move(event), onSaved);
@@ -199,16 +200,27 @@ QCoro::Task<> LibraryGraphDetailBody::_openBondRelationshipEdit(StoryGraphNode l
     const QString laneId = lane.id;
     const bool saved = co_await open(this, std::move(lane));
     if (saved) {
-        if (self) co_await self->_refreshGraphFutures();
+        if (self) {
+            try {
+                co_await self->_refreshGraphFutures();
+            } catch (const OwnerGone &) {
+                // Saved; the body went during the refresh.
+            }
+        }
         co_return;
     }
     if (!deleteWhenCancelled) co_return;
     // Taken back even when the body closed meanwhile: nobody saved the new lane.
     co_await repository->deleteBondCharacterColumn(laneId);
-    if (self) co_await self->_refreshGraphFutures();
+    if (!self) co_return;
+    try {
+        co_await self->_refreshGraphFutures();
+    } catch (const OwnerGone &) {
+        // Taken back; the body went during the refresh.
+    }
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_deleteSelectedBondNode() {
+UiTask<> LibraryGraphDetailBody::_deleteSelectedBondNode() {
     if (_readOnly) co_return;
     if (!isBondGraph() || !_selectedNodeId || !_bundle) {
         _showSelectNodeHint();
@@ -216,7 +228,6 @@ QCoro::Task<> LibraryGraphDetailBody::_deleteSelectedBondNode() {
     }
     const std::optional<StoryGraphNode> node = _findSelectedNode();
     if (!node || node->nodeType == QLatin1String("bond_protagonist")) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const bool lane = node->nodeType == QLatin1String("bond_character");
     SharedConfirmSheet sheet;
     // The same two titles in every language.
@@ -229,27 +240,25 @@ QCoro::Task<> LibraryGraphDetailBody::_deleteSelectedBondNode() {
     sheet.cancelIsDefault = true;
     const auto ask = confirm;
     const bool yes = co_await ask(this, std::move(sheet));
-    if (!self || !yes) co_return;
-    const std::shared_ptr<StoryRepository> repository = self->_params.repository;
+    if (!yes) co_return;
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
     if (lane) co_await repository->deleteBondCharacterColumn(node->id);
     else co_await repository->deleteGraphNode(node->id);
-    if (!self) co_return;
-    if (self->_selectedNodeId == node->id) self->_setSelectedNodeId(std::nullopt);
-    self->_showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), node->label}}));
-    co_await self->_refreshGraphFutures();
+    if (_selectedNodeId == node->id) _setSelectedNodeId(std::nullopt);
+    _showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), node->label}}));
+    co_await _refreshGraphFutures();
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_reorderBondRelationship(QString laneId, int index) {
+UiTask<> LibraryGraphDetailBody::_reorderBondRelationship(QString laneId, int index) {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     try {
         co_await repository->reorderBondRelation(laneId, index);
     } catch (const StateError &error) {
-        if (self) self->_showMessage(error.message());
+        _showMessage(error.message());
         co_return;
     }
-    if (self) co_await self->_refreshGraphFutures();
+    co_await _refreshGraphFutures();
 }
 
 } // namespace inkvale

@@ -259,14 +259,14 @@ QString LibraryGraphDetailBody::_buildGraphPngFileName() const {
 
 // ---------------------------------------------------------------- export and share
 
-QCoro::Task<> LibraryGraphDetailBody::exportPng() {
+UiTask<> LibraryGraphDetailBody::exportPng() {
     const std::optional<QByteArray> bytes = _captureCanvasPngBytes();
     if (!bytes) co_return;
     const QString fileName = _buildGraphPngFileName();
     co_await _exportBytes(*bytes, fileName);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_exportBytes(QByteArray bytes, QString fileName) {
+UiTask<> LibraryGraphDetailBody::_exportBytes(QByteArray bytes, QString fileName) {
     const QPointer<LibraryGraphDetailBody> self(this);
     const auto pick = savePathPicker;
     const PngSavePathPicker pickPath = [self, pick](QString suggested) -> QCoro::Task<std::optional<QString>> {
@@ -279,18 +279,17 @@ QCoro::Task<> LibraryGraphDetailBody::_exportBytes(QByteArray bytes, QString fil
     } catch (...) {
         const QString reason = describeException(std::current_exception());
         qWarning().noquote() << "[graph] image not saved:" << reason;
-        if (self) self->_showMessage(appText(QStringLiteral("designGraphExportFailed"), {{QStringLiteral("error"), reason}}));
+        _showMessage(appText(QStringLiteral("designGraphExportFailed"), {{QStringLiteral("error"), reason}}));
         co_return;
     }
-    if (self && saved) self->_showMessage(appText(QStringLiteral("designGraphExportSuccess")));
+    if (saved) _showMessage(appText(QStringLiteral("designGraphExportSuccess")));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::sharePng() {
+UiTask<> LibraryGraphDetailBody::sharePng() {
     const std::shared_ptr<AppShareService> share = _params.shareService;
     if (!share || !share->canShareFiles()) co_return;
     const std::optional<QByteArray> bytes = _captureCanvasPngBytes();
     if (!bytes) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const QString fileName = _buildGraphPngFileName();
     const QString subject = _graphMeta ? _graphMeta->title : QStringLiteral("graph");
     // A private folder of our own: a guessable name in the shared temporary folder could be
@@ -316,7 +315,7 @@ QCoro::Task<> LibraryGraphDetailBody::sharePng() {
         co_await share->share(std::move(payload));
     } catch (...) {
         qWarning().noquote() << "[graph] image not shared:" << describeException(std::current_exception());
-        if (self) self->_showMessage(appText(QStringLiteral("designGraphShareFailed")));
+        _showMessage(appText(QStringLiteral("designGraphShareFailed")));
     }
     // The folder and the file go once the share has taken them.
 }

@@ -70,8 +70,7 @@ void LibraryGraphDetailBody::_bindRhythmNodeReader(RhythmTreeWorkspaceParams &pa
     }
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_openRhythmNodeReader(RhythmTreeOutlineNode node) {
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryGraphDetailBody::_openRhythmNodeReader(RhythmTreeOutlineNode node) {
     const QPointer<RhythmTreeWorkspace> workspace(_rhythmWorkspace);
     bool aiOn = true;
     if (const auto aiEnabled = _params.aiEnabled) {
@@ -82,7 +81,7 @@ QCoro::Task<> LibraryGraphDetailBody::_openRhythmNodeReader(RhythmTreeOutlineNod
             aiOn = false;
         }
     }
-    if (!self || !workspace) co_return;
+    if (!workspace) co_return;
     RhythmTreeWorkspace *target = workspace.data();
     QCoro::Task<> reader = openRhythmNodeReader(target, std::move(node), aiOn);
     co_await std::move(reader);

@@ -43,19 +43,19 @@ void LibraryGraphDetailBody::_buildRhythmCanvas() {
     p.onOpenChapter = _params.onOpenChapter;
     if (!_readOnly) {
         p.onAddChild = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_createRhythmNode(node, true, true), rhythmTaskSource);
+            if (self) detachTask(self, self->_createRhythmNode(node, true, true), rhythmTaskSource);
         };
         p.onAddSibling = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_createRhythmNode(node, false, true), rhythmTaskSource);
+            if (self) detachTask(self, self->_createRhythmNode(node, false, true), rhythmTaskSource);
         };
         p.onEditNode = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_editRhythmNode(node, true), rhythmTaskSource);
+            if (self) detachTask(self, self->_editRhythmNode(node, true), rhythmTaskSource);
         };
         p.onDeleteNode = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_confirmDeleteRhythmNode(node), rhythmTaskSource);
+            if (self) detachTask(self, self->_confirmDeleteRhythmNode(node), rhythmTaskSource);
         };
         p.onReorderNode = [self](const StoryGraphNode &node, int index) {
-            if (self) detachTask(self->_reorderRhythmNode(node, index), rhythmTaskSource);
+            if (self) detachTask(self, self->_reorderRhythmNode(node, index), rhythmTaskSource);
         };
         p.onOpenChapterPlanner = [self](const StoryGraphNode &node) {
             if (!self) return;
@@ -79,7 +79,7 @@ void LibraryGraphDetailBody::_buildRhythmCanvas() {
     }
     _rhythmWorkspace = new RhythmTreeWorkspace(std::move(p));
     _rhythmWorkspace->nodeReaderOpener = [self](const RhythmTreeOutlineNode &node) {
-        if (self) detachTask(self->_openRhythmNodeReader(node), rhythmTaskSource);
+        if (self) detachTask(self, self->_openRhythmNodeReader(node), rhythmTaskSource);
     };
     _rhythmWorkspace->confirm = [self](QWidget *context, SharedConfirmSheet sheet) -> QCoro::Task<bool> {
         if (!self) return []() -> QCoro::Task<bool> { co_return false; }();
@@ -88,10 +88,9 @@ void LibraryGraphDetailBody::_buildRhythmCanvas() {
     _showContent(Shown::rhythm, _wrapInBoundary(_rhythmWorkspace));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_confirmDeleteRhythmNode(StoryGraphNode node) {
+UiTask<> LibraryGraphDetailBody::_confirmDeleteRhythmNode(StoryGraphNode node) {
     if (_readOnly) co_return;
     _setSelectedNodeId(node.id);
-    const QPointer<LibraryGraphDetailBody> self(this);
     SharedConfirmSheet sheet;
     sheet.title = appText(QStringLiteral("designGraphDeleteConfirm"));
     sheet.body = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.deleteConfirm"));
@@ -102,20 +101,19 @@ QCoro::Task<> LibraryGraphDetailBody::_confirmDeleteRhythmNode(StoryGraphNode no
     sheet.cancelIsDefault = true;
     const auto ask = confirm;
     const bool yes = co_await ask(this, std::move(sheet));
-    if (!self || !yes) co_return;
-    const std::shared_ptr<RhythmTreeMutationService> mutations = self->_mutations();
+    if (!yes) co_return;
+    const std::shared_ptr<RhythmTreeMutationService> mutations = _mutations();
     const QString nodeId = node.id;
     const auto mutation = [mutations, nodeId]() -> QCoro::Task<std::optional<StoryGraphNode>> {
         co_await mutations->deleteNode(nodeId);
         co_return std::nullopt;
     };
-    co_await self->_runRhythmMutation(mutation);
+    co_await _runRhythmMutation(mutation);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_reorderRhythmNode(StoryGraphNode node, int index) {
+UiTask<> LibraryGraphDetailBody::_reorderRhythmNode(StoryGraphNode node, int index) {
     if (_readOnly) co_return;
     _setSelectedNodeId(node.id);
-    const QPointer<LibraryGraphDetailBody> self(this);
     SharedConfirmSheet sheet;
     sheet.title = appText(QString(MessageKeys::rhythmTree_mobile_moveConfirmTitle));
     sheet.body = appText(QString(MessageKeys::rhythmTree_mobile_moveConfirmBody));
@@ -125,13 +123,13 @@ QCoro::Task<> LibraryGraphDetailBody::_reorderRhythmNode(StoryGraphNode node, in
     sheet.confirmName = QStringLiteral("move");
     const auto ask = confirm;
     const bool yes = co_await ask(this, std::move(sheet));
-    if (!self || !yes) co_return;
-    const std::shared_ptr<RhythmTreeMutationService> mutations = self->_mutations();
+    if (!yes) co_return;
+    const std::shared_ptr<RhythmTreeMutationService> mutations = _mutations();
     const QString nodeId = node.id;
     const auto mutation = [mutations, nodeId, index]() -> QCoro::Task<std::optional<StoryGraphNode>> {
         co_return co_await mutations->moveSiblingToIndex(nodeId, index);
     };
-    co_await self->_runRhythmMutation(mutation);
+    co_await _runRhythmMutation(mutation);
 }
 
 QCoro::Task<bool> LibraryGraphDetailBody::_saveRhythmNode(StoryGraphNode node, QString title, QString summary,

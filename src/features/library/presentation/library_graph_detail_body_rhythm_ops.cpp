@@ -115,14 +115,13 @@ std::optional<RhythmRangeConfig> LibraryGraphDetailBody::_buildRhythmRangeConfig
     return buildRhythmRangeConfig(_rhythmSnapshot->blocks, block);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, bool asChild, bool compact) {
+UiTask<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, bool asChild, bool compact) {
     if (_readOnly) co_return;
     _setSelectedNodeId(node.id);
     if (!_selectedNodeId) {
         _showSelectNodeHint();
         co_return;
     }
-    const QPointer<LibraryGraphDetailBody> self(this);
     const QString kind = _rhythmCreateTargetKind(asChild);
     QString titleKey = asChild ? QStringLiteral("rhythmTree.toolbar.addChild") : QStringLiteral("rhythmTree.toolbar.addSibling");
     if (kind == majorKind) titleKey = QStringLiteral("rhythmTree.toolbar.addAct");
@@ -132,10 +131,10 @@ QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, boo
     if (!compact) range = _buildRhythmCreateRangeConfig(asChild, node.id);
     const auto open = rhythmCreateSheet;
     const std::optional<RhythmNodeSheetResult> answer = co_await open(this, title, range);
-    if (!self || !answer) co_return;
+    if (!answer) co_return;
 
-    const std::shared_ptr<RhythmTreeMutationService> mutations = self->_mutations();
-    const QString graphId = self->_params.graphId;
+    const std::shared_ptr<RhythmTreeMutationService> mutations = _mutations();
+    const QString graphId = _params.graphId;
     const QString nodeId = node.id;
     const RhythmNodeSheetResult fields = *answer;
     const auto mutation = [mutations, graphId, nodeId, asChild, fields]() -> QCoro::Task<std::optional<StoryGraphNode>> {
@@ -146,12 +145,12 @@ QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, boo
                                                                  typed.startChapter, typed.endChapter);
         co_return written;
     };
-    const bool written = co_await self->_runRhythmMutation(mutation);
-    if (!self || !written) co_return;
+    const bool written = co_await _runRhythmMutation(mutation);
+    if (!written) co_return;
     // The map and its panel keep their own selection: hand them the new node, with the node it
     // went under unfolded, so the next tap on the parent selects it instead of opening it.
-    const std::optional<QString> newId = self->_selectedNodeId;
-    RhythmTreeWorkspace *workspace = self->_rhythmWorkspace;
+    const std::optional<QString> newId = _selectedNodeId;
+    RhythmTreeWorkspace *workspace = _rhythmWorkspace;
     if (!newId || !workspace || !workspace->_nodeById(*newId)) co_return;
     if (asChild && workspace->collapsedIds().contains(nodeId)) {
         workspace->_expandNode(nodeId);
@@ -162,10 +161,9 @@ QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, boo
 
 // ---------------------------------------------------------------- edit
 
-QCoro::Task<> LibraryGraphDetailBody::_editRhythmNode(StoryGraphNode node, bool compact) {
+UiTask<> LibraryGraphDetailBody::_editRhythmNode(StoryGraphNode node, bool compact) {
     if (_readOnly) co_return;
     _setSelectedNodeId(node.id);
-    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString workId = _params.workId;
     StoryBlock block;
@@ -174,7 +172,6 @@ QCoro::Task<> LibraryGraphDetailBody::_editRhythmNode(StoryGraphNode node, bool 
         if (node.nodeType != bookKind) co_return;
         // The book before any book block exists: the work stands in, never stored.
         const StoryWork work = co_await repository->getWorkOrThrow(workId);
-        if (!self) co_return;
         payload = _decodePayload(node.payloadJson);
         const std::optional<QString> ownSummary = json::readOptionalString(payload, "summary");
         const QString summary = ownSummary.value_or(work.summary);
@@ -193,20 +190,20 @@ QCoro::Task<> LibraryGraphDetailBody::_editRhythmNode(StoryGraphNode node, bool 
     } else {
         const QString blockId = *node.blockId;
         const std::optional<StoryBlock> read = co_await repository->getBlock(blockId);
-        if (!self || !read) co_return;
+        if (!read) co_return;
         block = *read;
         payload = _decodePayload(block.payloadJson);
     }
     const bool book = block.kind == bookKind;
     std::optional<RhythmRangeConfig> range;
-    if (!compact && !book) range = self->_buildRhythmRangeConfig(block);
+    if (!compact && !book) range = _buildRhythmRangeConfig(block);
     const std::optional<qint64> storedStart = payloadChapter(payload, "startChapter");
     const std::optional<qint64> storedEnd = payloadChapter(payload, "endChapter");
-    const auto open = self->rhythmEditSheet;
-    const std::optional<RhythmNodeSheetResult> answer = co_await open(self, block, range, storedStart, storedEnd);
-    if (!self || !answer) co_return;
+    const auto open = rhythmEditSheet;
+    const std::optional<RhythmNodeSheetResult> answer = co_await open(this, block, range, storedStart, storedEnd);
+    if (!answer) co_return;
 
-    const std::shared_ptr<RhythmTreeMutationService> mutations = self->_mutations();
+    const std::shared_ptr<RhythmTreeMutationService> mutations = _mutations();
     const QString nodeId = node.id;
     const RhythmNodeSheetResult fields = *answer;
     const auto mutation = [mutations, nodeId, fields, book]() -> QCoro::Task<std::optional<StoryGraphNode>> {
@@ -221,10 +218,10 @@ QCoro::Task<> LibraryGraphDetailBody::_editRhythmNode(StoryGraphNode node, bool 
             co_await mutations->updateNode(nodeId, fields.title, fields.summary, keepContent, start, end);
         co_return written;
     };
-    const bool saved = co_await self->_runRhythmMutation(mutation);
-    if (!saved || !self) co_return;
+    const bool saved = co_await _runRhythmMutation(mutation);
+    if (!saved) co_return;
     if (TextRules::trim(fields.summary) == TextRules::trim(block.summary)) co_return;
-    co_await self->_showSummaryImpact(nodeId);
+    co_await _showSummaryImpact(nodeId);
 }
 
 // ---------------------------------------------------------------- summaries across levels
@@ -265,34 +262,30 @@ QCoro::Task<QHash<QString, QString>> LibraryGraphDetailBody::_summaryTargetNames
     co_return names;
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_showSummaryImpact(QString sourceId) {
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryGraphDetailBody::_showSummaryImpact(QString sourceId) {
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     const QString workId = _params.workId;
     std::exception_ptr failure;
     try {
         const SummaryImpactPlan plan = co_await repository->previewRhythmSummaryImpact(sourceId, graphId, workId);
-        if (!self) co_return;
-        const QHash<QString, QString> names = co_await self->_summaryTargetNames();
-        if (!self) co_return;
-        const bool canSync = bool(self->_params.runSummarySync);
-        const auto sheet = self->summaryImpactSheet;
-        const std::optional<SummaryPropagationIntent> intent = co_await sheet(self, plan, names, canSync);
+        const QHash<QString, QString> names = co_await _summaryTargetNames();
+        const bool canSync = bool(_params.runSummarySync);
+        const auto sheet = summaryImpactSheet;
+        const std::optional<SummaryPropagationIntent> intent = co_await sheet(this, plan, names, canSync);
         // The sync goes on after this preview has completed.
-        if (self && intent) detachTask(self->_confirmAndSyncSummary(sourceId, *intent), opsTaskSource);
+        if (intent) detachTask(this, _confirmAndSyncSummary(sourceId, *intent), opsTaskSource);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self) co_return;
+    if (!failure) co_return;
     qWarning().noquote() << "[rhythm] impact not planned:" << describeException(failure);
-    self->_showMessage(appText(QStringLiteral("rhythmTree.summaryImpact.failed"),
+    _showMessage(appText(QStringLiteral("rhythmTree.summaryImpact.failed"),
                                {{QStringLiteral("error"), summaryFlowErrorText(failure)}}));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent) {
+UiTask<> LibraryGraphDetailBody::_confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent) {
     if (!_params.runSummarySync) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     const QString workId = _params.workId;
@@ -300,7 +293,6 @@ QCoro::Task<> LibraryGraphDetailBody::_confirmAndSyncSummary(QString sourceId, S
     try {
         // Each target is one billed request: the count comes from the plan before asking.
         const SummaryImpactPlan plan = co_await repository->previewRhythmSummaryImpact(sourceId, graphId, workId);
-        if (!self) co_return;
         const qsizetype calls = intent == SummaryPropagationIntent::summarizeUpward
                                     ? std::min<qsizetype>(1, plan.ancestorIds.size())
                                     : plan.descendantIds.size();
@@ -313,22 +305,20 @@ QCoro::Task<> LibraryGraphDetailBody::_confirmAndSyncSummary(QString sourceId, S
         sheet.confirmText = appText(QStringLiteral("rhythmTree.summarySync.start"));
         sheet.objectPrefix = QStringLiteral("summary-sync-confirm");
         sheet.confirmName = QStringLiteral("start");
-        const auto ask = self->confirm;
-        const bool yes = co_await ask(self, std::move(sheet));
-        if (!yes || !self) co_return;
-        const auto runner = self->_params.runSummarySync;
+        const auto ask = confirm;
+        const bool yes = co_await ask(this, std::move(sheet));
+        if (!yes) co_return;
+        const auto runner = _params.runSummarySync;
         if (!runner) co_return;
         const SummaryBatchResult result = co_await runner(sourceId, intent);
-        if (!self) co_return;
-        co_await self->showSummarySyncResult(result);
-        if (!self) co_return;
-        co_await self->_refreshGraphFutures();
+        co_await showSummarySyncResult(result);
+        co_await _refreshGraphFutures();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self) co_return;
+    if (!failure) co_return;
     qWarning().noquote() << "[rhythm] summaries not synced:" << describeException(failure);
-    self->_showMessage(appText(QStringLiteral("rhythmTree.summarySync.failed"),
+    _showMessage(appText(QStringLiteral("rhythmTree.summarySync.failed"),
                                {{QStringLiteral("error"), summaryFlowErrorText(failure)}}));
 }
 

@@ -32,16 +32,16 @@ void LibraryGraphDetailBody::_buildWorldCanvas() {
     // A read-only work binds none of these, so its toolbar offers nothing that writes.
     if (!_readOnly) {
         p.onEditNode = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_runGuarded(self->_editSelectedNode(node)), worldWorkspaceTaskSource);
+            if (self) detachTask(self, self->_runGuarded(self->_editSelectedNode(node)), worldWorkspaceTaskSource);
         };
         p.onDeleteNode = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_runGuarded(self->_deleteWorldRule(node)), worldWorkspaceTaskSource);
+            if (self) detachTask(self, self->_runGuarded(self->_deleteWorldRule(node)), worldWorkspaceTaskSource);
         };
         p.onAddEntry = [self](WorldEntryCategory category, const std::optional<StoryGraphNode> &parent) {
-            if (self) detachTask(self->_runGuarded(self->_addWorldRule(category, parent)), worldWorkspaceTaskSource);
+            if (self) detachTask(self, self->_runGuarded(self->_addWorldRule(category, parent)), worldWorkspaceTaskSource);
         };
         p.onReorderEntry = [self](const StoryGraphNode &node, int index) {
-            if (self) detachTask(self->_runGuarded(self->_reorderWorldEntry(node, index)), worldWorkspaceTaskSource);
+            if (self) detachTask(self, self->_runGuarded(self->_reorderWorldEntry(node, index)), worldWorkspaceTaskSource);
         };
     }
     if (_worldWorkspace && _shown == Shown::world) {

@@ -51,16 +51,15 @@ QString sourceTypeOf(const Json &payload) {
 
 // ---------------------------------------------------------------- shared steps
 
-QCoro::Task<> LibraryGraphDetailBody::_runGuarded(QCoro::Task<> operation) {
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryGraphDetailBody::_runGuarded(UiTask<> operation) {
     try {
         co_await std::move(operation);
     } catch (const StateError &error) {
         qWarning().noquote() << "[graph] change refused:" << error.message();
-        if (self) self->_showStateError(error);
+        _showStateError(error);
     } catch (...) {
         qWarning().noquote() << "[graph] change failed:" << describeException(std::current_exception());
-        if (self) self->_showMessage(appText(QStringLiteral("communityRetryTitle")));
+        _showMessage(appText(QStringLiteral("communityRetryTitle")));
     }
 }
 
@@ -111,10 +110,10 @@ void LibraryGraphDetailBody::_buildPowerCanvas() {
     };
     if (!_readOnly) {
         p.onEditNode = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_runGuarded(self->_editSelectedNode(node)), worldTaskSource);
+            if (self) detachTask(self, self->_runGuarded(self->_editSelectedNode(node)), worldTaskSource);
         };
         p.onDeleteNode = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_runGuarded(self->_deletePowerStage(node)), worldTaskSource);
+            if (self) detachTask(self, self->_runGuarded(self->_deletePowerStage(node)), worldTaskSource);
         };
     }
     if (_powerView && _shown == Shown::power) {
@@ -136,7 +135,7 @@ void LibraryGraphDetailBody::_buildFactionCanvas() {
     if (!_readOnly) {
         const auto run = [self](auto operation) {
             return [self, operation](const StoryGraphNode &node) {
-                if (self) detachTask(self->_runGuarded((self.data()->*operation)(node)), worldTaskSource);
+                if (self) detachTask(self, self->_runGuarded((self.data()->*operation)(node)), worldTaskSource);
             };
         };
         p.onEditNode = run(&LibraryGraphDetailBody::_editSelectedNode);
@@ -180,21 +179,19 @@ QCoro::Task<QList<WorldEntryRegionOption>> LibraryGraphDetailBody::_worldRegionO
     co_return options;
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category, std::optional<StoryGraphNode> parent) {
+UiTask<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category, std::optional<StoryGraphNode> parent) {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const bool faction = category == WorldEntryCategory::faction;
     WorldEntryFormParams form;
     form.category = category;
     form.isCreate = true;
     if (faction) {
         form.regionOptions = co_await _worldRegionOptions();
-        if (!self) co_return;
         if (parent) form.initialRegionId = parent->id;
     }
     const auto open = worldEntryForm;
     const std::optional<WorldEntryFormResult> result = co_await open(this, std::move(form));
-    if (!self || !result) co_return;
+    if (!result) co_return;
 
     Json payload = Json::object();
     payload["category"] = json::toStd(category.name());
@@ -205,33 +202,28 @@ QCoro::Task<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category,
     payload["color"] = userWorldEntryColor;
     for (auto it = result->extraPayload.begin(); it != result->extraPayload.end(); ++it) payload[it.key()] = it.value();
 
-    const qint64 sortOrder = co_await self->_nextGraphSortOrder();
-    if (!self) co_return;
-    const std::shared_ptr<StoryRepository> repository = self->_params.repository;
-    const QString workId = self->_params.workId;
-    const QString graphId = self->_params.graphId;
+    const qint64 sortOrder = co_await _nextGraphSortOrder();
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString workId = _params.workId;
+    const QString graphId = _params.graphId;
     const std::optional<QString> regionId = faction ? result->regionId : std::nullopt;
     const QString name = result->name;
     const QString content = result->content;
     const StoryGraphNode node =
         co_await repository->addWorldEntry(workId, graphId, name, content, payload, sortOrder, regionId);
-    if (!self) co_return;
-    self->_setSelectedNodeId(node.id);
-    co_await self->_refreshGraphFutures();
-    if (!self) co_return;
-    self->_showMessage(appText(QStringLiteral("worldRuleAdded")));
+    _setSelectedNodeId(node.id);
+    co_await _refreshGraphFutures();
+    _showMessage(appText(QStringLiteral("worldRuleAdded")));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_editWorldEntry(StoryGraphNode node) {
+UiTask<> LibraryGraphDetailBody::_editWorldEntry(StoryGraphNode node) {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const Json payload = _decodePayload(node.payloadJson);
     std::optional<StoryBlock> block;
     if (node.blockId) {
         const QString blockId = *node.blockId;
         block = co_await repository->getBlock(blockId);
-        if (!self) co_return;
     }
     QString content = json::readString(payload, "content");
     if (TextRules::isBlank(content)) content = json::readString(payload, "summary");
@@ -244,7 +236,7 @@ QCoro::Task<> LibraryGraphDetailBody::_editWorldEntry(StoryGraphNode node) {
     form.initialPayload = payload;
     const auto open = worldEntryForm;
     const std::optional<WorldEntryFormResult> result = co_await open(this, std::move(form));
-    if (!self || !result) co_return;
+    if (!result) co_return;
     Json updated = payload;
     for (auto it = result->extraPayload.begin(); it != result->extraPayload.end(); ++it) updated[it.key()] = it.value();
     updated["content"] = json::toStd(result->content);
@@ -254,18 +246,16 @@ QCoro::Task<> LibraryGraphDetailBody::_editWorldEntry(StoryGraphNode node) {
     const QString title = result->name;
     const QString text = result->content;
     co_await repository->updateWorldEntry(nodeId, title, text, updated);
-    if (!self) co_return;
-    self->_showMessage(appText(QStringLiteral("worldRuleSaved")));
-    co_await self->_refreshGraphFutures();
+    _showMessage(appText(QStringLiteral("worldRuleSaved")));
+    co_await _refreshGraphFutures();
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_editWorldFaction(StoryGraphNode node) {
+UiTask<> LibraryGraphDetailBody::_editWorldFaction(StoryGraphNode node) {
     if (_readOnly) co_return;
     const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
-    if (!self) co_return;
     FactionInspectorSheetParams p;
     p.repository = repository;
     p.node = node;
@@ -286,7 +276,7 @@ QCoro::Task<> LibraryGraphDetailBody::_editWorldFaction(StoryGraphNode node) {
         co_await repository->setWorldFactionRegion(nodeId, graphId, regionId);
     };
     p.onSaved = [self] {
-        if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
+        if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
     };
     AppSheetConfig config;
     config.title = node.label;
@@ -301,9 +291,8 @@ QCoro::Task<> LibraryGraphDetailBody::_editWorldFaction(StoryGraphNode node) {
     co_await show(this, std::move(config), std::move(builder));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_deleteWorldRule(StoryGraphNode node) {
+UiTask<> LibraryGraphDetailBody::_deleteWorldRule(StoryGraphNode node) {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const QString source = sourceTypeOf(_decodePayload(node.payloadJson));
     if (source != QLatin1String("user") && source != QLatin1String("ai")) {
         _showMessage(appText(QStringLiteral("worldRuleDeleteSystemDisabled")));
@@ -312,44 +301,37 @@ QCoro::Task<> LibraryGraphDetailBody::_deleteWorldRule(StoryGraphNode node) {
     const QString title = appText(QStringLiteral("worldRuleDeleteConfirm"));
     const QString confirmText = appText(QStringLiteral("designGraphDeleteConfirm"));
     const bool yes = co_await _confirmDeletion(title, QString(), confirmText);
-    if (!self || !yes) co_return;
+    if (!yes) co_return;
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString nodeId = node.id;
     co_await repository->deleteGraphNode(nodeId);
-    if (!self) co_return;
-    self->_clearSelectionOf(nodeId);
-    co_await self->_refreshGraphFutures();
-    if (!self) co_return;
-    self->_showMessage(appText(QStringLiteral("worldRuleDeleted")));
+    _clearSelectionOf(nodeId);
+    co_await _refreshGraphFutures();
+    _showMessage(appText(QStringLiteral("worldRuleDeleted")));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_reorderWorldEntry(StoryGraphNode node, int index) {
+UiTask<> LibraryGraphDetailBody::_reorderWorldEntry(StoryGraphNode node, int index) {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString nodeId = node.id;
     try {
         co_await repository->moveWorldEntryToIndex(nodeId, index);
     } catch (const StateError &error) {
-        if (self) self->_showStateError(error);
+        _showStateError(error);
         co_return;
     }
-    if (!self) co_return;
-    co_await self->_refreshGraphFutures();
+    co_await _refreshGraphFutures();
 }
 
 // ---------------------------------------------------------------- power stages
 
-QCoro::Task<> LibraryGraphDetailBody::_addPowerStage() {
+UiTask<> LibraryGraphDetailBody::_addPowerStage() {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const qint64 n = co_await _nextGraphSortOrder();
-    if (!self) co_return;
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     const QString workId = _params.workId;
     const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
-    if (!self) co_return;
     qint64 largest = 0;
     for (const StoryGraphNode &node : bundle.nodes) {
         const Json payload = _decodePayload(node.payloadJson);
@@ -366,14 +348,12 @@ QCoro::Task<> LibraryGraphDetailBody::_addPowerStage() {
     payload["characterNames"] = Json::array();
     payload["sourceType"] = "manual";
     const StoryGraphNode node = co_await repository->addPowerStage(workId, graphId, title, payload, n);
-    if (!self) co_return;
-    self->_setSelectedNodeId(node.id);
-    co_await self->_refreshGraphFutures();
-    if (!self) co_return;
-    co_await self->_openPowerStageSheet(node);
+    _setSelectedNodeId(node.id);
+    co_await _refreshGraphFutures();
+    co_await _openPowerStageSheet(node);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_openPowerStageSheet(StoryGraphNode node) {
+UiTask<> LibraryGraphDetailBody::_openPowerStageSheet(StoryGraphNode node) {
     if (_readOnly) co_return;
     const QPointer<LibraryGraphDetailBody> self(this);
     PowerStageInspectorSheetParams p;
@@ -381,7 +361,7 @@ QCoro::Task<> LibraryGraphDetailBody::_openPowerStageSheet(StoryGraphNode node) 
     p.node = std::move(node);
     p.workId = _params.workId;
     p.onSaved = [self] {
-        if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
+        if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
     };
     AppSheetConfig config = inspectorSheetConfig(QStringLiteral("power-stage-inspector-sheet"), QStringLiteral("powerStageInspectorTitle"));
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new PowerStageInspectorSheet(p); };
@@ -389,25 +369,22 @@ QCoro::Task<> LibraryGraphDetailBody::_openPowerStageSheet(StoryGraphNode node) 
     co_await show(this, std::move(config), std::move(builder));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_confirmAndRemoveNode(QString titleKey, StoryGraphNode node,
+UiTask<> LibraryGraphDetailBody::_confirmAndRemoveNode(QString titleKey, StoryGraphNode node,
                                                            GraphNodeRemoval remove) {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     const QString title = appText(titleKey);
     const QString body = appText(QStringLiteral("designGraphDeleteDialogBody"), {{QStringLiteral("title"), node.label}});
     const bool yes = co_await _confirmDeletion(title, body, title);
-    if (!self || !yes) co_return;
+    if (!yes) co_return;
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString nodeId = node.id;
     co_await remove(repository, nodeId);
-    if (!self) co_return;
-    self->_clearSelectionOf(nodeId);
-    co_await self->_refreshGraphFutures();
-    if (!self) co_return;
-    self->_showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), node.label}}));
+    _clearSelectionOf(nodeId);
+    co_await _refreshGraphFutures();
+    _showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), node.label}}));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_deletePowerStage(StoryGraphNode node) {
+UiTask<> LibraryGraphDetailBody::_deletePowerStage(StoryGraphNode node) {
     // The repository takes the stage off its characters in the same transaction.
     const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
         co_await repository->deleteGraphNode(nodeId);
@@ -430,7 +407,7 @@ std::optional<StoryGraphNode> LibraryGraphDetailBody::_findFactionParentRegion(c
     return std::nullopt;
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_addFactionRegion() {
+UiTask<> LibraryGraphDetailBody::_addFactionRegion() {
     if (_readOnly) co_return;
     const QPointer<LibraryGraphDetailBody> self(this);
     FactionCreateSheetParams p;
@@ -439,7 +416,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addFactionRegion() {
     p.workId = _params.workId;
     p.type = FactionCreateType::region;
     p.onSaved = [self] {
-        if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
+        if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
     };
     AppSheetConfig config;
     config.title = FactionCreateSheet::titleFor(p);
@@ -450,15 +427,13 @@ QCoro::Task<> LibraryGraphDetailBody::_addFactionRegion() {
     co_await show(this, std::move(config), std::move(builder));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_addFactionNode() {
+UiTask<> LibraryGraphDetailBody::_addFactionNode() {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     std::optional<StoryGraphBundle> bundle = _bundle;
     if (!bundle) {
         const std::shared_ptr<StoryRepository> repository = _params.repository;
         const QString graphId = _params.graphId;
         bundle = co_await repository->getGraphBundle(graphId);
-        if (!self) co_return;
     }
     std::optional<StoryGraphNode> parent;
     if (const std::optional<StoryGraphNode> selected = _findSelectedNode()) {
@@ -475,7 +450,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addFactionNode() {
     co_await _addFactionToRegion(*parent);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_addFactionToRegion(StoryGraphNode region) {
+UiTask<> LibraryGraphDetailBody::_addFactionToRegion(StoryGraphNode region) {
     if (_readOnly) co_return;
     const QPointer<LibraryGraphDetailBody> self(this);
     FactionCreateSheetParams p;
@@ -485,7 +460,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addFactionToRegion(StoryGraphNode region)
     p.type = FactionCreateType::faction;
     p.regionNodeId = region.id;
     p.onSaved = [self] {
-        if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
+        if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
     };
     AppSheetConfig config;
     config.title = FactionCreateSheet::titleFor(p);
@@ -496,7 +471,7 @@ QCoro::Task<> LibraryGraphDetailBody::_addFactionToRegion(StoryGraphNode region)
     co_await show(this, std::move(config), std::move(builder));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) {
+UiTask<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) {
     if (_readOnly) co_return;
     const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
@@ -519,7 +494,7 @@ QCoro::Task<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) 
         co_await repository->saveFactionDetails(nodeId, name, description, updated);
     };
     p.onSaved = [self] {
-        if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
+        if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
     };
     AppSheetConfig config;
     config.title = FactionCreateSheet::titleFor(p);
@@ -530,7 +505,7 @@ QCoro::Task<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) 
     co_await show(this, std::move(config), std::move(builder));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_editFactionFaction(StoryGraphNode faction) {
+UiTask<> LibraryGraphDetailBody::_editFactionFaction(StoryGraphNode faction) {
     if (_readOnly) co_return;
     const QPointer<LibraryGraphDetailBody> self(this);
     FactionInspectorSheetParams p;
@@ -538,7 +513,7 @@ QCoro::Task<> LibraryGraphDetailBody::_editFactionFaction(StoryGraphNode faction
     p.node = std::move(faction);
     p.workId = _params.workId;
     p.onSaved = [self] {
-        if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
+        if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
     };
     AppSheetConfig config = inspectorSheetConfig(QStringLiteral("faction-inspector-sheet"), QStringLiteral("factionInspectorTitle"));
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new FactionInspectorSheet(p); };
@@ -546,7 +521,7 @@ QCoro::Task<> LibraryGraphDetailBody::_editFactionFaction(StoryGraphNode faction
     co_await show(this, std::move(config), std::move(builder));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_deleteFactionRegion(StoryGraphNode region) {
+UiTask<> LibraryGraphDetailBody::_deleteFactionRegion(StoryGraphNode region) {
     const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
         co_await repository->deleteFactionRegion(nodeId);
     };
@@ -554,7 +529,7 @@ QCoro::Task<> LibraryGraphDetailBody::_deleteFactionRegion(StoryGraphNode region
     co_await _confirmAndRemoveNode(titleKey, region, remove);
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_deleteFactionNode(StoryGraphNode faction) {
+UiTask<> LibraryGraphDetailBody::_deleteFactionNode(StoryGraphNode faction) {
     const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
         co_await repository->deleteFactionFaction(nodeId);
     };
@@ -564,7 +539,7 @@ QCoro::Task<> LibraryGraphDetailBody::_deleteFactionNode(StoryGraphNode faction)
 
 // ---------------------------------------------------------------- edit dispatch
 
-QCoro::Task<> LibraryGraphDetailBody::_editWorldGraphNode(StoryGraphNode node) {
+UiTask<> LibraryGraphDetailBody::_editWorldGraphNode(StoryGraphNode node) {
     const QString type = node.nodeType;
     if (type == worldRuleType) {
         if (_worldEntryCategory(node) == WorldEntryCategory::faction) {

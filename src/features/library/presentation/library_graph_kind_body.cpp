@@ -4,13 +4,13 @@
 
 namespace inkvale {
 
-QCoro::Task<> LibraryGraphKindBody::addChildNode(LibraryGraphDetailBody &body) const { return addNode(body); }
+UiTask<> LibraryGraphKindBody::addChildNode(LibraryGraphDetailBody &body) const { return addNode(body); }
 
-QCoro::Task<> LibraryGraphKindBody::editNode(LibraryGraphDetailBody &body, StoryGraphNode node) const {
+UiTask<> LibraryGraphKindBody::editNode(LibraryGraphDetailBody &body, StoryGraphNode node) const {
     return body._editSelectedNode(std::move(node));
 }
 
-QCoro::Task<> LibraryGraphKindBody::deleteSelected(LibraryGraphDetailBody &) const { co_return; }
+UiTask<> LibraryGraphKindBody::deleteSelected(LibraryGraphDetailBody &) const { co_return; }
 
 void LibraryGraphKindBody::selectionChanged(LibraryGraphDetailBody &body) const { body._announceSelection(); }
 
@@ -20,39 +20,39 @@ class RhythmGraphKindBody : public LibraryGraphKindBody {
 public:
     bool needsOutlineSnapshot() const override { return true; }
     void build(LibraryGraphDetailBody &body) const override { body._buildRhythmCanvas(); }
-    QCoro::Task<> addNode(LibraryGraphDetailBody &body) const override { return body.addChildNode(); }
-    QCoro::Task<> addChildNode(LibraryGraphDetailBody &body) const override { return body._addRhythmChildOfSelection(); }
-    QCoro::Task<> editNode(LibraryGraphDetailBody &body, StoryGraphNode node) const override {
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body.addChildNode(); }
+    UiTask<> addChildNode(LibraryGraphDetailBody &body) const override { return body._addRhythmChildOfSelection(); }
+    UiTask<> editNode(LibraryGraphDetailBody &body, StoryGraphNode node) const override {
         return body._editRhythmNode(std::move(node));
     }
-    QCoro::Task<> deleteSelected(LibraryGraphDetailBody &body) const override { return body._deleteSelectedRhythmNode(); }
+    UiTask<> deleteSelected(LibraryGraphDetailBody &body) const override { return body._deleteSelectedRhythmNode(); }
     void selectionChanged(LibraryGraphDetailBody &body) const override { body._rhythmSelectionChanged(); }
 };
 
 class BondGraphKindBody : public LibraryGraphKindBody {
 public:
     void build(LibraryGraphDetailBody &body) const override { body._buildBondCanvas(); }
-    QCoro::Task<> addNode(LibraryGraphDetailBody &body) const override { return body._addBondNode(); }
-    QCoro::Task<> deleteSelected(LibraryGraphDetailBody &body) const override { return body._deleteSelectedBondNode(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._addBondNode(); }
+    UiTask<> deleteSelected(LibraryGraphDetailBody &body) const override { return body._deleteSelectedBondNode(); }
     void selectionChanged(LibraryGraphDetailBody &body) const override { body._bondSelectionChanged(); }
 };
 
 class WorldGraphKindBody : public LibraryGraphKindBody {
 public:
     void build(LibraryGraphDetailBody &body) const override { body._buildWorldCanvas(); }
-    QCoro::Task<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addWorldRule()); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addWorldRule()); }
 };
 
 class PowerGraphKindBody : public LibraryGraphKindBody {
 public:
     void build(LibraryGraphDetailBody &body) const override { body._buildPowerCanvas(); }
-    QCoro::Task<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addPowerStage()); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addPowerStage()); }
 };
 
 class FactionGraphKindBody : public LibraryGraphKindBody {
 public:
     void build(LibraryGraphDetailBody &body) const override { body._buildFactionCanvas(); }
-    QCoro::Task<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addFactionNode()); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addFactionNode()); }
 };
 
 std::shared_ptr<const StoryGraphViewContribution> withBody(std::shared_ptr<const StoryGraphViewContribution> view,

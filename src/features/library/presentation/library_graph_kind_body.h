@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 
@@ -20,10 +21,10 @@ public:
     virtual bool needsOutlineSnapshot() const { return false; }
     // Builds the kind's view on the body, or brings the one shown up to date.
     virtual void build(LibraryGraphDetailBody &body) const = 0;
-    virtual QCoro::Task<> addNode(LibraryGraphDetailBody &body) const = 0;
-    virtual QCoro::Task<> addChildNode(LibraryGraphDetailBody &body) const;
-    virtual QCoro::Task<> editNode(LibraryGraphDetailBody &body, StoryGraphNode node) const;
-    virtual QCoro::Task<> deleteSelected(LibraryGraphDetailBody &body) const;
+    virtual UiTask<> addNode(LibraryGraphDetailBody &body) const = 0;
+    virtual UiTask<> addChildNode(LibraryGraphDetailBody &body) const;
+    virtual UiTask<> editNode(LibraryGraphDetailBody &body, StoryGraphNode node) const;
+    virtual UiTask<> deleteSelected(LibraryGraphDetailBody &body) const;
     // The body's selected node changed.
     virtual void selectionChanged(LibraryGraphDetailBody &body) const;
 };

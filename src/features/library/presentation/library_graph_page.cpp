@@ -118,7 +118,7 @@ LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> rep
         if (self) self->_onTitleChanged(title);
     };
     params.onActiveGraphKindChanged = [self](const QString &kind) {
-        if (self) detachTask(self->_handleActiveGraphKindChanged(kind), pageTaskSource);
+        if (self) detachTask(self, self->_handleActiveGraphKindChanged(kind), pageTaskSource);
     };
     params.onSelectionChanged = [] {};
     params.onRhythmToolbarStateChanged = [self](const RhythmTreeToolbarState &state) {
@@ -152,33 +152,30 @@ LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> rep
         _drawer->setVisible(width > 0);
     });
     _rebuildChrome();
-    detachTask(_loadAiEnabled(), pageTaskSource);
-    detachTask(_loadGraphKind(), pageTaskSource);
+    detachTask(this, _loadAiEnabled(), pageTaskSource);
+    detachTask(this, _loadGraphKind(), pageTaskSource);
 }
 
 LibraryGraphPage::~LibraryGraphPage() = default;
 
 // ---------------------------------------------------------------- start-up
 
-QCoro::Task<> LibraryGraphPage::_loadAiEnabled() {
-    const QPointer<LibraryGraphPage> self(this);
+UiTask<> LibraryGraphPage::_loadAiEnabled() {
     bool enabled = false;
     try {
         enabled = co_await _readAiSwitch();
     } catch (...) {
         qWarning().noquote() << "[graph] AI switch not read:" << describeException(std::current_exception());
     }
-    if (!self) co_return;
-    self->_aiEnabled = enabled;
-    self->_aiLoaded = true;
-    self->_applySummarySyncHooks();
-    self->_rebuildChrome();
-    self->_syncPlannerDrawer();
-    if (self->startupSettled()) emit self->settled();
+    _aiEnabled = enabled;
+    _aiLoaded = true;
+    _applySummarySyncHooks();
+    _rebuildChrome();
+    _syncPlannerDrawer();
+    if (startupSettled()) emit settled();
 }
 
-QCoro::Task<> LibraryGraphPage::_loadGraphKind() {
-    const QPointer<LibraryGraphPage> self(this);
+UiTask<> LibraryGraphPage::_loadGraphKind() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
     const QString workId = _workId;
     const QString graphId = _graphId;
@@ -202,24 +199,22 @@ QCoro::Task<> LibraryGraphPage::_loadGraphKind() {
     } catch (...) {
         qWarning().noquote() << "[graph] graph kind not read:" << describeException(std::current_exception());
     }
-    if (!self) co_return;
     if (loaded) {
-        self->_graphKind = kind;
-        self->_activeGraphKind = kind;
-        self->_isRhythmTree = kind == QLatin1String("rhythm_tree");
-        self->_isReadOnly = !readOnlyNotice.isEmpty();
-        self->_readOnlyNoticeKey = readOnlyNotice;
+        _graphKind = kind;
+        _activeGraphKind = kind;
+        _isRhythmTree = kind == QLatin1String("rhythm_tree");
+        _isReadOnly = !readOnlyNotice.isEmpty();
+        _readOnlyNoticeKey = readOnlyNotice;
     }
     if (!kind.isEmpty()) {
-        const std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open = self->_guideStoreOpener();
+        const std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open = _guideStoreOpener();
         const std::shared_ptr<StoryGraphGuideStore> store = co_await open();
-        if (!self) co_return;
-        self->_showGuide = store && !store->isDismissed(kind);
+        _showGuide = store && !store->isDismissed(kind);
     }
-    self->_kindLoaded = true;
-    self->_rebuildChrome();
-    self->_syncPlannerDrawer();
-    if (self->startupSettled()) emit self->settled();
+    _kindLoaded = true;
+    _rebuildChrome();
+    _syncPlannerDrawer();
+    if (startupSettled()) emit settled();
 }
 
 void LibraryGraphPage::_onTitleChanged(const QString &title) {
@@ -228,14 +223,12 @@ void LibraryGraphPage::_onTitleChanged(const QString &title) {
     _rebuildChrome();
 }
 
-QCoro::Task<> LibraryGraphPage::_handleActiveGraphKindChanged(QString kind) {
-    const QPointer<LibraryGraphPage> self(this);
+UiTask<> LibraryGraphPage::_handleActiveGraphKindChanged(QString kind) {
     const std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open = _guideStoreOpener();
     const std::shared_ptr<StoryGraphGuideStore> store = co_await open();
-    if (!self) co_return;
-    self->_activeGraphKind = kind;
-    self->_showGuide = !kind.isEmpty() && store && !store->isDismissed(kind);
-    self->_rebuildChrome();
+    _activeGraphKind = kind;
+    _showGuide = !kind.isEmpty() && store && !store->isDismissed(kind);
+    _rebuildChrome();
 }
 
 std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> LibraryGraphPage::_guideStoreOpener() const {
@@ -412,14 +405,13 @@ void LibraryGraphPage::_showMenu() {
         if (item.id.isEmpty()) continue;
         const QString id = item.id;
         connect(action, &QAction::triggered, this, [self, id] {
-            if (self) detachTask(self->_handleMenuAction(id), pageTaskSource);
+            if (self) detachTask(self, self->_handleMenuAction(id), pageTaskSource);
         });
     }
     menu->popup(_more ? _more->mapToGlobal(QPoint(0, _more->height())) : mapToGlobal(QPoint()));
 }
 
-QCoro::Task<> LibraryGraphPage::_handleMenuAction(QString id) {
-    const QPointer<LibraryGraphPage> self(this);
+UiTask<> LibraryGraphPage::_handleMenuAction(QString id) {
     LibraryGraphDetailBody *body = _body;
     if (id == QLatin1String("display_settings")) {
         if (_graphKind == QLatin1String("bond")) body->bondController()->showDisplaySettings();
@@ -458,17 +450,15 @@ void LibraryGraphPage::_onBilling(const AiBillingResult &result) {
     showAiBillingSettlementFeedback(this, result);
 }
 
-QCoro::Task<> LibraryGraphPage::_openGraphHealthReport() {
-    const QPointer<LibraryGraphPage> self(this);
+UiTask<> LibraryGraphPage::_openGraphHealthReport() {
     try {
         if (!_repository) throw StateError(QStringLiteral("no repository"));
         GraphHealthDiagnosticService service(_repository->sharedStoryRepository());
         const GraphHealthReport report = co_await service.run(_workId);
-        if (!self) co_return;
-        co_await showGraphHealthReportSheet(self, report);
+        co_await showGraphHealthReportSheet(this, report);
     } catch (...) {
         qWarning().noquote() << "[graph] health check failed:" << describeException(std::current_exception());
-        if (self) AppSnackBar::show(self, appText(QStringLiteral("libraryGraphPageGraphHealthCheckFailed")));
+        AppSnackBar::show(this, appText(QStringLiteral("libraryGraphPageGraphHealthCheckFailed")));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/ai/data/ai_access.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 
@@ -99,12 +100,12 @@ public:
     const BondToolbarState &bondToolbarState() const { return _bondToolbarState; }
 
     QList<GraphPageMenuItem> _buildAppBarMenuItems() const;
-    QCoro::Task<> _handleMenuAction(QString id);
+    UiTask<> _handleMenuAction(QString id);
     QString _effectiveGuideKind() const;
     QCoro::Task<> _dismissGuideCard();
     void _goBack();
     void _openChapter(const QString &chapterId);
-    QCoro::Task<> _openGraphHealthReport();
+    UiTask<> _openGraphHealthReport();
     // The billing echo of any AI call started here.
     void _onBilling(const AiBillingResult &result);
     // Fails with a state error while AI is off.
@@ -124,9 +125,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QCoro::Task<> _loadGraphKind();
-    QCoro::Task<> _loadAiEnabled();
-    QCoro::Task<> _handleActiveGraphKindChanged(QString kind);
+    UiTask<> _loadGraphKind();
+    UiTask<> _loadAiEnabled();
+    UiTask<> _handleActiveGraphKindChanged(QString kind);
     void _rebuildChrome();
     void _rebuildGuide();
     void _showMenu();

@@ -103,10 +103,10 @@ GraphBottomToolbar::GraphBottomToolbar(std::function<LibraryGraphDetailBody *()>
     chip(_edit, "graph-toolbar-edit", QStringLiteral("pencil"), false);
     row->addStretch(1);
     connect(_add, &QPushButton::clicked, this, [body] {
-        if (LibraryGraphDetailBody *state = body()) detachTask(state->addNode(), QStringLiteral("graph-toolbar"));
+        if (LibraryGraphDetailBody *state = body()) detachTask(state, state->addNode(), QStringLiteral("graph-toolbar"));
     });
     connect(_edit, &QPushButton::clicked, this, [body] {
-        if (LibraryGraphDetailBody *state = body()) detachTask(state->editSelectedNode(), QStringLiteral("graph-toolbar"));
+        if (LibraryGraphDetailBody *state = body()) detachTask(state, state->editSelectedNode(), QStringLiteral("graph-toolbar"));
     });
 }
 

@@ -454,17 +454,14 @@ void LibraryWorkspaceHomePage::openNewWork(PlumetGenre genre) {
     _push(QStringLiteral("library-new-work"), {{QStringLiteral("genre"), toStorage(genre)}});
 }
 
-QCoro::Task<> LibraryWorkspaceHomePage::continueWriting(QString workId) {
-    const QPointer<LibraryWorkspaceHomePage> self(this);
+UiTask<> LibraryWorkspaceHomePage::continueWriting(QString workId) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const QList<PlumetChapter> chapters = co_await repository->listChapters(workId);
-    if (!self) co_return;
     if (chapters.isEmpty()) {
         openWork(workId);
         co_return;
     }
     const std::optional<WritingSession> session = co_await WritingSessionStore::read(workId);
-    if (!self) co_return;
     QStringList ids;
     for (const PlumetChapter &chapter : chapters) ids << chapter.id;
     const std::optional<QString> chapterId = WritingSession::preferredChapter(ids, session);
@@ -472,11 +469,9 @@ QCoro::Task<> LibraryWorkspaceHomePage::continueWriting(QString workId) {
     _push(QStringLiteral("library-chapter"), {{QStringLiteral("workId"), workId}, {QStringLiteral("chapterId"), *chapterId}});
 }
 
-QCoro::Task<> LibraryWorkspaceHomePage::openReader(QString workId) {
-    const QPointer<LibraryWorkspaceHomePage> self(this);
+UiTask<> LibraryWorkspaceHomePage::openReader(QString workId) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const QList<PlumetChapter> chapters = co_await repository->listChapters(workId);
-    if (!self) co_return;
     if (chapters.isEmpty()) {
         AppSnackBar::show(this, appText(MessageKeys::noChapters));
         co_return;
@@ -541,7 +536,7 @@ void LibraryWorkspaceHomePage::_renderRecent() {
         if (previousFeatured != _featuredId || _progressWorkId != featured.id) {
             _progressWorkId = featured.id;
             _progress.reset();
-            detachTask(_loadProgress(featured), homeSource);
+            detachTask(this, _loadProgress(featured), homeSource);
         } else if (_progressLine) {
             _progressLine->setProgress(_progress);
         }
@@ -573,13 +568,13 @@ QWidget *LibraryWorkspaceHomePage::_buildFeatured(const PlumetWork &work) {
     const QPointer<LibraryWorkspaceHomePage> self(this);
     auto *footer = new LibraryFeaturedWorkFooter(
         [self, id] {
-            if (self) detachTask(self->continueWriting(id), homeSource);
+            if (self) detachTask(self, self->continueWriting(id), homeSource);
         },
         [self, id] {
             if (self) self->openWork(id, QStringLiteral("design"));
         },
         [self, id] {
-            if (self) detachTask(self->openReader(id), homeSource);
+            if (self) detachTask(self, self->openReader(id), homeSource);
         },
         [self, id] {
             if (self) self->_push(QStringLiteral("social-submit-work"), {{QStringLiteral("workId"), id}});
@@ -667,7 +662,7 @@ QWidget *LibraryWorkspaceHomePage::_buildSampleCard(const PlumetWork &work) {
         if (self) self->openWork(id);
     });
     action(QStringLiteral("home-model-essay-read-"), appText(MessageKeys::actionRead), [self, id] {
-        if (self) detachTask(self->openReader(id), homeSource);
+        if (self) detachTask(self, self->openReader(id), homeSource);
     });
     auto *card = new LibraryWorkCard(
         work, plumetGenreFromStorage(work.primaryGenre), _services.repository,
@@ -682,9 +677,8 @@ QWidget *LibraryWorkspaceHomePage::_buildSampleCard(const PlumetWork &work) {
     return card;
 }
 
-QCoro::Task<> LibraryWorkspaceHomePage::_loadProgress(PlumetWork work) {
-    const QPointer<LibraryWorkspaceHomePage> self(this);
-    const quint64 generation = ++_progressGeneration;
+UiTask<> LibraryWorkspaceHomePage::_loadProgress(PlumetWork work) {
+    const quint64 generation = _progressGeneration.next();
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const std::shared_ptr<StatsRepository> stats = _services.stats;
     LibraryFeaturedProgress progress;
@@ -706,7 +700,7 @@ QCoro::Task<> LibraryWorkspaceHomePage::_loadProgress(PlumetWork work) {
         // The empty line stays.
         co_return;
     }
-    if (!self || generation != _progressGeneration || _progressWorkId != work.id) co_return;
+    if (!_progressGeneration.isCurrent(generation) || _progressWorkId != work.id) co_return;
     _progress = progress;
     if (_progressLine) _progressLine->setProgress(_progress);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_chapter.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
@@ -132,8 +134,8 @@ public:
     void openWork(const QString &workId, const std::optional<QString> &tab = std::nullopt);
     void openGenre(PlumetGenre genre);
     void openNewWork(PlumetGenre genre);
-    QCoro::Task<> continueWriting(QString workId);
-    QCoro::Task<> openReader(QString workId);
+    UiTask<> continueWriting(QString workId);
+    UiTask<> openReader(QString workId);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -147,7 +149,7 @@ private:
     QWidget *_buildFeatured(const PlumetWork &work);
     QWidget *_buildMiniCard(const PlumetWork &work);
     QWidget *_buildSampleCard(const PlumetWork &work);
-    QCoro::Task<> _loadProgress(PlumetWork work);
+    UiTask<> _loadProgress(PlumetWork work);
     QWidget *_buildGenreSection();
     QWidget *_buildUtilitySection();
     void _retranslate();
@@ -179,7 +181,7 @@ private:
     // The progress of the featured work, kept while the same work stays featured.
     QString _progressWorkId;
     std::optional<LibraryFeaturedProgress> _progress;
-    quint64 _progressGeneration = 0;
+    AppGeneration _progressGeneration;
     QHash<int, LibraryHomeRow *> _genreRows;
     QHash<QString, LibraryHomeRow *> _utilityRows;
     QList<SharedText *> _groupTitles;

@@ -28,6 +28,24 @@ namespace inkvale {
 
 namespace {
 
+// The old work of the same title goes once the new one is stored, even if the page closed
+// meanwhile. An editor still open on the old work would go on saving into it; when it cannot
+// be closed the old work stays beside the new one.
+QCoro::Task<> replaceOldWork(std::shared_ptr<LibraryOpenWorkCloser> closer,
+                             std::shared_ptr<StoryWorkspaceRepository> repository, QString oldWorkId) {
+    try {
+        const bool closed = closer ? co_await closer->closeOpenWork(oldWorkId) : true;
+        if (closed) {
+            co_await repository->permanentlyDeleteWork(oldWorkId);
+        } else {
+            AppDiagnostics::log(QStringLiteral("[library_new_work_page] old work still open, kept: ") + oldWorkId);
+        }
+    } catch (const std::exception &error) {
+        // The new work is stored; the old one merely stays beside it.
+        AppDiagnostics::log(QStringLiteral("[library_new_work_page] 删除旧作品失败: ") + describeException(error));
+    }
+}
+
 QString newWorkImportText(QLatin1StringView key, const QHash<QString, QString> &named = {}) {
     return appText(QString(key), named);
 }
@@ -81,9 +99,8 @@ QCoro::Task<ImportedBook> LibraryNewWorkPage::_parseBook(QString extension, QStr
     co_return co_await BookImportCoordinator::parseTxtFile(path);
 }
 
-QCoro::Task<> LibraryNewWorkPage::importFromFile() {
+UiTask<> LibraryNewWorkPage::importFromFile() {
     if (_busy) co_return;
-    const QPointer<LibraryNewWorkPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const std::shared_ptr<AppFilePicker> picker = _services.filePicker;
     _setBusy(true);
@@ -99,7 +116,6 @@ QCoro::Task<> LibraryNewWorkPage::importFromFile() {
             AppDiagnostics::log(QStringLiteral("[library_new_work_page] file dialog failed: ") + describeException(error));
         }
     }
-    if (!self) co_return;
     if (!picked || picked->files.isEmpty()) {
         _clearImportState();
         co_return;
@@ -137,7 +153,6 @@ QCoro::Task<> LibraryNewWorkPage::importFromFile() {
     QString bookTitle;
     try {
         ImportedBook book = co_await _parseBook(extension, file.path, file.bytes);
-        if (!self) co_return;
         bookTitle = book.title;
         coverBytes = book.coverBytes;
         QList<ImportedChapter> chapters = book.chapters;
@@ -147,11 +162,9 @@ QCoro::Task<> LibraryNewWorkPage::importFromFile() {
 
         // A work of that title is replaced only once the new one is fully stored.
         std::optional<PlumetWork> existing = co_await repository->findActiveWorkByTitle(book.title);
-        if (!self) co_return;
         if (existing) {
             _setImportProgress(newWorkImportText(MessageKeys::libraryImportDuplicateWaiting));
             const bool confirmed = co_await _showOverwriteImportDialog(existing->title);
-            if (!self) co_return;
             if (!confirmed) {
                 _clearImportState();
                 co_return;
@@ -170,29 +183,15 @@ QCoro::Task<> LibraryNewWorkPage::importFromFile() {
         draft.genre = genre;
         draft.author = book.author.value_or(QString());
         draft.sourceType = QStringLiteral("user");
+        const QPointer<LibraryNewWorkPage> self(this);
         const StoryImportBodyProgress onBodyWritten = [self, chaptersText](qsizetype written, qsizetype all) {
             if (self) self->_setImportProgress(chaptersText, int(written), int(all));
         };
         created = co_await repository->importConfiguredWork(draft, settings, imports, onBodyWritten);
-        if (!self) co_return;
 
         if (existing) {
             _setImportProgress(newWorkImportText(MessageKeys::libraryImportOverwriting));
-            const std::shared_ptr<LibraryOpenWorkCloser> closer = _services.closer;
-            try {
-                // An editor still open on the old work would go on saving into it; when it
-                // cannot be closed the old work stays beside the new one.
-                const bool closed = closer ? co_await closer->closeOpenWork(existing->id) : true;
-                if (closed) {
-                    co_await repository->permanentlyDeleteWork(existing->id);
-                } else {
-                    AppDiagnostics::log(QStringLiteral("[library_new_work_page] old work still open, kept: ") + existing->id);
-                }
-            } catch (const std::exception &error) {
-                // The new work is stored; the old one merely stays beside it.
-                AppDiagnostics::log(QStringLiteral("[library_new_work_page] 删除旧作品失败: ") + describeException(error));
-            }
-            if (!self) co_return;
+            co_await replaceOldWork(_services.closer, repository, existing->id);
         }
 
         if (coverBytes) {
@@ -202,11 +201,9 @@ QCoro::Task<> LibraryNewWorkPage::importFromFile() {
             _setImportProgress(newWorkImportText(MessageKeys::libraryImportGeneratingCover));
             co_await _generateCover(created->id, bookTitle, true);
         }
-        if (!self) co_return;
     } catch (const std::exception &error) {
         failure = describeException(error);
     }
-    if (!self) co_return;
     _clearImportState();
     if (failure) {
         _showMessage(newWorkImportText(MessageKeys::libraryImportFailed, {{QStringLiteral("error"), *failure}}));

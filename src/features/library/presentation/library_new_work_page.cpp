@@ -97,8 +97,8 @@ LibraryNewWorkPage::LibraryNewWorkPage(Services services, std::optional<PlumetGe
     _refreshControls();
     _title->setFocus();
     _workLoading = _workId.has_value();
-    detachTask(_loadTypeOptions(), QStringLiteral("library"));
-    if (_workId) detachTask(_loadForEdit(), QStringLiteral("library"));
+    detachTask(this, _loadTypeOptions(), QStringLiteral("library"));
+    if (_workId) detachTask(this, _loadForEdit(), QStringLiteral("library"));
 }
 
 LibraryNewWorkPage::~LibraryNewWorkPage() = default;
@@ -162,7 +162,7 @@ void LibraryNewWorkPage::_buildUi() {
         auto *menu = new QMenu(_moreButton);
         QAction *import = menu->addAction(QString());
         import->setObjectName(QStringLiteral("new-work-menu-import"));
-        connect(import, &QAction::triggered, this, [this] { detachTask(importFromFile(), QStringLiteral("library")); });
+        connect(import, &QAction::triggered, this, [this] { detachTask(this, importFromFile(), QStringLiteral("library")); });
         _moreButton->setMenu(menu);
         bar->addWidget(_moreButton);
     }
@@ -202,7 +202,7 @@ void LibraryNewWorkPage::_buildUi() {
     _chapterSizeTile = new LibraryNewWorkChoiceTile(QStringLiteral("new-work-words-per-chapter-tile"), _body);
     for (LibraryNewWorkChoiceTile *tile : {_typeTile, _rangeTile, _chapterSizeTile}) {
         connect(tile, &LibraryNewWorkChoiceTile::clicked, this,
-                [this, tile] { detachTask(_pickFor(tile), QStringLiteral("library")); });
+                [this, tile] { detachTask(this, _pickFor(tile), QStringLiteral("library")); });
         column->addWidget(tile);
     }
     _chapterSizeHint = new QLabel(_body);
@@ -241,7 +241,7 @@ void LibraryNewWorkPage::_buildUi() {
     advancedInner->addWidget(_autoNumberingHint);
     _styleTile = new LibraryNewWorkChoiceTile(QStringLiteral("new-work-numbering-style-tile"), _advancedBody);
     connect(_styleTile, &LibraryNewWorkChoiceTile::clicked, this,
-            [this] { detachTask(_pickFor(_styleTile), QStringLiteral("library")); });
+            [this] { detachTask(this, _pickFor(_styleTile), QStringLiteral("library")); });
     advancedInner->addWidget(_styleTile);
     _advancedBody->hide();
     advancedColumn->addWidget(_advancedBody);
@@ -268,14 +268,14 @@ void LibraryNewWorkPage::_buildUi() {
         _importButton->setObjectName(QStringLiteral("new-work-desktop-import"));
         _importButton->setProperty("appButton", QStringLiteral("outlined"));
         connect(_importButton, &QPushButton::clicked, this,
-                [this] { detachTask(importFromFile(), QStringLiteral("library")); });
+                [this] { detachTask(this, importFromFile(), QStringLiteral("library")); });
         tools->addWidget(_importButton);
     }
     tools->addStretch(1);
     _confirm = new QPushButton(_toolbar);
     _confirm->setObjectName(QStringLiteral("new-work-confirm-button"));
     _confirm->setProperty("appButton", QStringLiteral("filled"));
-    connect(_confirm, &QPushButton::clicked, this, [this] { detachTask(submit(), QStringLiteral("library")); });
+    connect(_confirm, &QPushButton::clicked, this, [this] { detachTask(this, submit(), QStringLiteral("library")); });
     tools->addWidget(_confirm);
     outer->addWidget(_toolbar);
 
@@ -426,8 +426,7 @@ QCoro::Task<> LibraryNewWorkPage::whenLoaded() {
     if (_typesLoading || _workLoading) co_await qCoro(this, &LibraryNewWorkPage::loaded);
 }
 
-QCoro::Task<> LibraryNewWorkPage::_loadTypeOptions() {
-    const QPointer<LibraryNewWorkPage> self(this);
+UiTask<> LibraryNewWorkPage::_loadTypeOptions() {
     const std::shared_ptr<CommunityCategoryRepository> categories = _services.categories;
     const std::shared_ptr<CommunityCategoryCatalog> catalog = _services.catalog;
     QList<CommunityCategoryOption> loaded;
@@ -435,7 +434,6 @@ QCoro::Task<> LibraryNewWorkPage::_loadTypeOptions() {
         CommunityCategoryCatalog &shared = catalog ? *catalog : CommunityCategoryCatalog::instance();
         loaded = co_await shared.ensureLoaded(categories);
     }
-    if (!self) co_return;
     _fetchedCategories = loaded;
     _typesLoading = false;
     _rebuildTypeOptions();
@@ -453,8 +451,7 @@ void LibraryNewWorkPage::_rebuildTypeOptions() {
     if (!_typeTag) _typeTag = libraryDefaultTypeTag(_typeOptions);
 }
 
-QCoro::Task<> LibraryNewWorkPage::_loadForEdit() {
-    const QPointer<LibraryNewWorkPage> self(this);
+UiTask<> LibraryNewWorkPage::_loadForEdit() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     std::optional<PlumetWork> work;
     try {
@@ -462,7 +459,6 @@ QCoro::Task<> LibraryNewWorkPage::_loadForEdit() {
     } catch (const std::exception &error) {
         AppDiagnostics::log(newWorkLogTag + QStringLiteral("读取作品失败: ") + describeException(error));
     }
-    if (!self) co_return;
     _workLoading = false;
     if (!work) {
         _markLoaded();
@@ -486,9 +482,8 @@ QCoro::Task<> LibraryNewWorkPage::_loadForEdit() {
 
 // ---- Choices
 
-QCoro::Task<> LibraryNewWorkPage::_pickFor(LibraryNewWorkChoiceTile *tile) {
+UiTask<> LibraryNewWorkPage::_pickFor(LibraryNewWorkChoiceTile *tile) {
     if (_busy) co_return;
-    const QPointer<LibraryNewWorkPage> self(this);
     const auto l10n = AppLocalizations::of(this);
     if (!l10n) co_return;
     QVariantList options;
@@ -518,7 +513,7 @@ QCoro::Task<> LibraryNewWorkPage::_pickFor(LibraryNewWorkChoiceTile *tile) {
         labelOf = [texts](const QVariant &value) { return texts.numberingStyleName(value.toString()); };
     }
     const std::optional<QVariant> picked = co_await _showSettingPicker(tile, options, selected, labelOf);
-    if (!self || !picked) co_return;
+    if (!picked) co_return;
     if (tile == _typeTile) {
         _typeTag = picked->toString();
     } else if (tile == _rangeTile) {
@@ -564,7 +559,7 @@ QCoro::Task<std::optional<QVariant>> LibraryNewWorkPage::_showSettingPicker(
 
 // ---- Saving
 
-QCoro::Task<> LibraryNewWorkPage::submit() {
+UiTask<> LibraryNewWorkPage::submit() {
     if (!_canCreate()) co_return;
     if (_workId) {
         co_await _update();
@@ -573,10 +568,9 @@ QCoro::Task<> LibraryNewWorkPage::submit() {
     }
 }
 
-QCoro::Task<> LibraryNewWorkPage::_create() {
+UiTask<> LibraryNewWorkPage::_create() {
     const QString title = TextRules::trim(_title->text());
     if (title.isEmpty()) co_return;
-    const QPointer<LibraryNewWorkPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     PlumetWorkDraft draft;
     draft.title = title;
@@ -595,7 +589,6 @@ QCoro::Task<> LibraryNewWorkPage::_create() {
         failure = describeException(error);
         AppDiagnostics::log(newWorkLogTag + QStringLiteral("创建作品失败: ") + *failure);
     }
-    if (!self) co_return;
     _setBusy(false);
     if (failure) {
         _showMessage(newWorkText(MessageKeys::libraryCreateWorkFailed, {{QStringLiteral("error"), *failure}}));
@@ -611,10 +604,9 @@ QCoro::Task<> LibraryNewWorkPage::_create() {
     }
 }
 
-QCoro::Task<> LibraryNewWorkPage::_update() {
+UiTask<> LibraryNewWorkPage::_update() {
     const QString title = TextRules::trim(_title->text());
     if (title.isEmpty()) co_return;
-    const QPointer<LibraryNewWorkPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     WorkDraftMetadataUpdate update = _formSettings();
     update.workId = *_workId;
@@ -626,11 +618,10 @@ QCoro::Task<> LibraryNewWorkPage::_update() {
     std::optional<QString> coverFailure;
     try {
         co_await repository->updateWorkDraftMetadata(update);
-        if (self) coverFailure = co_await self->_generateCover(workId, title);
+        coverFailure = co_await _generateCover(workId, title);
     } catch (const std::exception &error) {
         failure = describeException(error);
     }
-    if (!self) co_return;
     _setBusy(false);
     if (failure) {
         _showMessage(newWorkText(MessageKeys::libraryUpdateWorkFailed, {{QStringLiteral("error"), *failure}}));

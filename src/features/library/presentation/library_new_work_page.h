@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/community/domain/community_category.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/domain/plumet_types.h"
@@ -104,9 +105,9 @@ public:
     LibraryImportProgressOverlay *importOverlay() const { return _overlay; }
 
     // The confirm action: _create without a work id, _update with one, only when allowed.
-    QCoro::Task<> submit();
+    UiTask<> submit();
     // The whole book import, from the file dialog to the new work.
-    QCoro::Task<> importFromFile();
+    UiTask<> importFromFile();
     // Runs when both the type options and the edited work (if any) are in.
     QCoro::Task<> whenLoaded();
 
@@ -139,14 +140,14 @@ private:
     void _markLoaded();
     void _rebuildTypeOptions();
 
-    QCoro::Task<> _loadTypeOptions();
-    QCoro::Task<> _loadForEdit();
-    QCoro::Task<> _create();
-    QCoro::Task<> _update();
+    UiTask<> _loadTypeOptions();
+    UiTask<> _loadForEdit();
+    UiTask<> _create();
+    UiTask<> _update();
     QCoro::Task<std::optional<QVariant>> _showSettingPicker(LibraryNewWorkChoiceTile *tile, QVariantList options,
                                                             std::optional<QVariant> selected,
                                                             std::function<QString(const QVariant &)> labelOf);
-    QCoro::Task<> _pickFor(LibraryNewWorkChoiceTile *tile);
+    UiTask<> _pickFor(LibraryNewWorkChoiceTile *tile);
 
     // Cover regeneration, also used by the import. The error text when the cover could not be
     // rendered or stored (the work keeps its previous cover), else none.

@@ -91,6 +91,54 @@ QString workPageAnalysisLabel() { return workPageText(MessageKeys::libraryGraphP
 
 } // namespace
 
+namespace {
+
+struct WorkMoveOutcome {
+    // False when what shows the work could not close it: the work stays.
+    bool closed = true;
+    std::exception_ptr failure;
+};
+
+// Whatever shows the work saves and closes first (this page among them, perhaps), then the work
+// is archived or moved to the trash, whether or not the page is still there.
+QCoro::Task<WorkMoveOutcome> closeWorkThen(std::shared_ptr<LibraryOpenWorkCloser> closer,
+                                           std::shared_ptr<StoryWorkspaceRepository> repository, QString workId,
+                                           bool toTrash) {
+    WorkMoveOutcome outcome;
+    try {
+        if (closer && !co_await closer->closeOpenWork(workId)) {
+            outcome.closed = false;
+            co_return outcome;
+        }
+        if (toTrash) {
+            co_await repository->deleteWork(workId);
+        } else {
+            co_await repository->archiveWork(workId);
+        }
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
+// Once drawn, the cover is stored even if the page went meanwhile. True when it was this one.
+QCoro::Task<bool> storeAutomaticCover(std::shared_ptr<StoryWorkspaceRepository> repository,
+                                      std::shared_ptr<WorkCoverDraftFacade> covers, QString workId, WorkCoverDraft draft) {
+    const QByteArray png = co_await covers->renderPng(draft);
+    WorkCoverSave save;
+    save.workId = workId;
+    save.coverId = workId + QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
+    save.designJson = covers->toDesignJson(draft);
+    save.imagePng = png;
+    save.thumbnailPng = png;
+    // A cover the author stored meanwhile stays.
+    save.onlyIfAbsent = true;
+    const StoryWorkCover stored = co_await repository->saveWorkCover(save);
+    co_return stored.coverId == save.coverId;
+}
+
+} // namespace
+
 QCoro::Task<> showLibraryAiWorkbenchSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
                                           QString workId) {
     co_await showLibraryAiWorkbenchPanelSheet(context, std::move(repository), std::move(workId));
@@ -157,7 +205,7 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     const QPointer<LibraryWorkPage> self(this);
     // A cover stored anywhere (the designer on the rail, an AI cover) shows here at once.
     connect(_services.repository.get(), &StoryWorkspaceRepository::workCoverChanged, this, [self](const QString &workId) {
-        if (self && workId == self->_workId) detachTask(self->_followCover(), workPageSource);
+        if (self && workId == self->_workId) detachTask(self, self->_followCover(), workPageSource);
     });
     // Signing in or out changes whose backup the badge shows.
     if (_services.session) {
@@ -181,7 +229,7 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     });
     _addButton->hide();
     connect(_addButton, &QToolButton::clicked, this, [self] {
-        if (self) detachTask(self->addChapter(self->_addButton), workPageSource);
+        if (self) detachTask(self, self->addChapter(self->_addButton), workPageSource);
     });
 
     _menuButton = new QToolButton;
@@ -242,13 +290,13 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     });
     connect(analysis, &QPushButton::clicked, this, [self] {
         if (!self) return;
-        const auto run = [](QPointer<LibraryWorkPage> page) -> QCoro::Task<> {
+        const auto run = [](LibraryWorkPage *page) -> UiTask<> {
             // The signed-in user at the press; the reader reads the session anew at each request.
             const AiAccess access = AiAccess::forSession(page->_services.session);
             co_await showWholeBookAnalysisFlow(access, page, page->_services.repository, page->_workId);
-            if (page) co_await page->reload();
+            co_await page->reload();
         };
-        detachTask(run(self), workPageSource);
+        detachTask(self, run(self), workPageSource);
     });
     _aiToolbar->hide();
     bodyColumn->addWidget(_aiToolbar);
@@ -296,7 +344,7 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     });
     _built = true;
     _scheduleTimeTick();
-    detachTask(_load(), workPageSource);
+    detachTask(this, _load(), workPageSource);
 }
 
 LibraryWorkPage::~LibraryWorkPage() { *_alive = false; }
@@ -351,8 +399,7 @@ void LibraryWorkPage::showEvent(QShowEvent *event) {
     if (_heroCountsStale) _followChapterCounts();
 }
 
-QCoro::Task<> LibraryWorkPage::_followCover() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::_followCover() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     std::optional<PlumetWork> work;
     try {
@@ -361,7 +408,7 @@ QCoro::Task<> LibraryWorkPage::_followCover() {
         // The cover on screen reads its stored picture again by itself.
         co_return;
     }
-    if (!self || !work || !_work) co_return;
+    if (!work || !_work) co_return;
     _work->coverUri = work->coverUri;
     if (!_hero) co_return;
     LibraryWorkCover *cover = _hero->cover()->cover();
@@ -395,14 +442,13 @@ QCoro::Task<> LibraryWorkPage::whenLoaded() {
     co_await qCoro(this, &LibraryWorkPage::loaded);
 }
 
-QCoro::Task<> LibraryWorkPage::reload() {
+UiTask<> LibraryWorkPage::reload() {
     // A refresh loads the overview's outline and threads anew.
     _overviewCaches->clear();
     co_await _load();
 }
 
-QCoro::Task<> LibraryWorkPage::_load() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::_load() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const QString workId = _workId;
     std::optional<PlumetWork> work;
@@ -412,7 +458,6 @@ QCoro::Task<> LibraryWorkPage::_load() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         // A failed read is not a missing work: it says so and offers to try again.
         reportDetachedFailure(failure, workPageSource);
@@ -425,7 +470,6 @@ QCoro::Task<> LibraryWorkPage::_load() {
         AppDatabase &database = repository->database();
         const SqlValue key(workId);
         const std::optional<StoryWork> row = co_await database.storyWorks().findByKey(database, key);
-        if (!self) co_return;
         // Loaded only together with what is shown of it.
         _loadState = LoadState::loaded;
         _work = work;
@@ -436,7 +480,7 @@ QCoro::Task<> LibraryWorkPage::_load() {
     _applyWork();
     emit loaded();
     emit refreshed();
-    if (_loadState == LoadState::loaded) detachTask(ensureAutomaticCover(), workPageSource);
+    if (_loadState == LoadState::loaded) detachTask(this, ensureAutomaticCover(), workPageSource);
 }
 
 void LibraryWorkPage::_applyWork() {
@@ -543,7 +587,7 @@ void LibraryWorkPage::_rebuildBody() {
         auto *retry = sharedAppButton(workPageText(MessageKeys::retry), QStringLiteral("library-work-retry"),
                                      QStringLiteral("filled"), _loadError);
         connect(retry, &QPushButton::clicked, this, [self] {
-            if (self) detachTask(self->reload(), workPageSource);
+            if (self) detachTask(self, self->reload(), workPageSource);
         });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         _column->insertWidget(insertAt, _loadError);
@@ -569,7 +613,7 @@ void LibraryWorkPage::_rebuildBody() {
         inputs.people = shown == LibraryWorkSection::characters;
         inputs.caches = _overviewCaches.get();
         inputs.onOpenOrCreateGraph = [self](StoryDesignGraphKind kind, std::optional<QString> graphId) {
-            if (self) detachTask(self->openOrCreateDesignGraph(kind, std::move(graphId)), workPageSource);
+            if (self) detachTask(self, self->openOrCreateDesignGraph(kind, std::move(graphId)), workPageSource);
         };
         inputs.onOpenCharacterLibrary = [self] {
             if (self) self->onOpenCharacterLibrary();
@@ -600,15 +644,15 @@ void LibraryWorkPage::_rebuildBody() {
                 }
                 return;
             }
-            detachTask(self->openChapter(chapterId), workPageSource);
+            detachTask(self, self->openChapter(chapterId), workPageSource);
         };
         if (!readOnly) {
             config.onAddChapter = [self] {
-                if (self) detachTask(self->addChapter(), workPageSource);
+                if (self) detachTask(self, self->addChapter(), workPageSource);
             };
             if (_services.filePicker) {
                 config.onImportDraft = [self] {
-                    if (self) detachTask(self->importDraft(), workPageSource);
+                    if (self) detachTask(self, self->importDraft(), workPageSource);
                 };
             }
         }
@@ -634,7 +678,7 @@ void LibraryWorkPage::_rebuildBody() {
     }
     _chapterList->show();
     if (shown == LibraryWorkSection::read && !_isModelEssay) {
-        detachTask(_loadPublishedEntry(), workPageSource);
+        detachTask(this, _loadPublishedEntry(), workPageSource);
     } else {
         _chapterList->setLeadingWidget(nullptr);
     }
@@ -713,26 +757,23 @@ QCoro::Task<> LibraryWorkPage::_waitUntilClosed(QPointer<QWidget> page) {
 
 // ---- Chapters
 
-QCoro::Task<> LibraryWorkPage::addChapter(QWidget *anchor) {
+UiTask<> LibraryWorkPage::addChapter(QWidget *anchor) {
     if (_busy) co_return;
-    const QPointer<LibraryWorkPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const QString workId = _workId;
     _busy = true;
-    const auto finish = [self] {
-        if (!self) return;
-        self->_busy = false;
-        emit self->actionFinished();
+    const auto finish = [this] {
+        _busy = false;
+        emit actionFinished();
     };
     QList<PlumetChapter> chapters;
     try {
         chapters = co_await repository->listChapters(workId);
     } catch (...) {
-        if (self) _showActionError(workPageText(MessageKeys::addChapter), std::current_exception());
+        _showActionError(workPageText(MessageKeys::addChapter), std::current_exception());
         finish();
         co_return;
     }
-    if (!self) co_return;
     PlumetChapterKind kind = PlumetChapterKind::chapter;
     if (!chapters.isEmpty() && PlumetGenreCapabilities::of(_genre).specialChapters) {
         AppPopoverConfig config;
@@ -762,7 +803,6 @@ QCoro::Task<> LibraryWorkPage::addChapter(QWidget *anchor) {
         };
         QWidget *context = anchor ? anchor : this;
         const std::optional<QVariant> picked = co_await AppPopover::show(context, config, std::move(builder));
-        if (!self) co_return;
         if (!picked) {
             finish();
             co_return;
@@ -794,7 +834,6 @@ QCoro::Task<> LibraryWorkPage::addChapter(QWidget *anchor) {
             return content;
         };
         const std::optional<QVariant> answer = co_await AppSheet::show(this, config, std::move(builder));
-        if (!self) co_return;
         if (!answer || TextRules::isBlank(answer->toString())) {
             finish();
             co_return;
@@ -814,7 +853,6 @@ QCoro::Task<> LibraryWorkPage::addChapter(QWidget *anchor) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         if (stateError && kind != PlumetChapterKind::chapter) {
             _showMessage(workPageText(MessageKeys::chapterKindDuplicateMessage, {{QStringLiteral("label"), workPageKindLabel(kind)}}));
@@ -827,12 +865,10 @@ QCoro::Task<> LibraryWorkPage::addChapter(QWidget *anchor) {
     _showMessage(workPageText(MessageKeys::chapterAddedSnackBar, {{QStringLiteral("title"), added->title}}));
     finish();
     co_await reload();
-    if (!self) co_return;
     co_await openChapter(added->id);
 }
 
-QCoro::Task<> LibraryWorkPage::openChapter(QString chapterId) {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::openChapter(QString chapterId) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     std::optional<PlumetChapter> chapter;
     try {
@@ -840,7 +876,6 @@ QCoro::Task<> LibraryWorkPage::openChapter(QString chapterId) {
     } catch (...) {
         reportDetachedFailure(std::current_exception(), workPageSource);
     }
-    if (!self) co_return;
     if (!chapter) {
         _showMessage(workPageText(MessageKeys::chapterNotFound));
         co_return;
@@ -853,7 +888,7 @@ QCoro::Task<> LibraryWorkPage::openChapter(QString chapterId) {
     if (writingModes) writingModes->requestChapterEditorFocus(chapterId);
     const QPointer<QWidget> pushed = router->currentPage();
     co_await _waitUntilClosed(pushed);
-    if (self) co_await self->reload();
+    co_await reload();
 }
 
 // ---- Work menu
@@ -870,22 +905,21 @@ void LibraryWorkPage::_showMenu() {
         return action;
     };
     connect(entry(QStringLiteral("cloud_backup"), workPageText(MessageKeys::cloudSpaceManageWork)), &QAction::triggered, this, [self] {
-        if (self) detachTask(self->openCloudSpace(), workPageSource);
+        if (self) detachTask(self, self->openCloudSpace(), workPageSource);
     });
     connect(entry(QStringLiteral("edit"), workPageText(MessageKeys::actionEditWork)), &QAction::triggered, this, [self] {
-        if (self) detachTask(self->openEditWork(), workPageSource);
+        if (self) detachTask(self, self->openEditWork(), workPageSource);
     });
     connect(entry(QStringLiteral("archive"), workPageText(MessageKeys::actionArchiveWork)), &QAction::triggered, this, [self] {
-        if (self) detachTask(self->archiveWork(), workPageSource);
+        if (self) detachTask(self, self->archiveWork(), workPageSource);
     });
     connect(entry(QStringLiteral("trash"), workPageText(MessageKeys::actionMoveToTrash)), &QAction::triggered, this, [self] {
-        if (self) detachTask(self->moveToTrash(), workPageSource);
+        if (self) detachTask(self, self->moveToTrash(), workPageSource);
     });
     menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
 }
 
-QCoro::Task<> LibraryWorkPage::openEditWork() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::openEditWork() {
     AppRouter *router = AppRouter::of(this);
     if (!router) co_return;
     QList<std::pair<QString, QString>> query;
@@ -893,11 +927,10 @@ QCoro::Task<> LibraryWorkPage::openEditWork() {
     router->pushNamed(QStringLiteral("library-edit-work"), {{QStringLiteral("workId"), _workId}}, query);
     const QPointer<QWidget> pushed = router->currentPage();
     co_await _waitUntilClosed(pushed);
-    if (self) co_await self->reload();
+    co_await reload();
 }
 
-QCoro::Task<> LibraryWorkPage::openCloudSpace() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::openCloudSpace() {
     AppRouter *router = AppRouter::of(this);
     if (!router) co_return;
     const QPointer<QWidget> before = router->currentPage();
@@ -906,55 +939,38 @@ QCoro::Task<> LibraryWorkPage::openCloudSpace() {
     if (pushed == before) co_return;
     co_await _waitUntilClosed(pushed);
     // The backup settings may have changed there.
-    if (self) self->_rebuildCloudBadge();
+    _rebuildCloudBadge();
 }
 
-QCoro::Task<> LibraryWorkPage::archiveWork() {
-    const QPointer<LibraryWorkPage> self(this);
-    const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
-    const std::shared_ptr<LibraryOpenWorkCloser> closer = _services.closer;
+UiTask<> LibraryWorkPage::archiveWork() {
     const QString workId = _workId;
-    std::exception_ptr failure;
-    try {
-        // Whatever shows the work saves and closes first; when it cannot, the work stays.
-        if (closer && !co_await closer->closeOpenWork(workId)) co_return;
-        co_await repository->archiveWork(workId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
+    const WorkMoveOutcome outcome = co_await closeWorkThen(_services.closer, repository, workId, false);
+    if (!outcome.closed) co_return;
     emit actionFinished();
-    if (failure) {
-        _showActionError(workPageText(MessageKeys::actionArchiveWork), failure);
+    if (outcome.failure) {
+        _showActionError(workPageText(MessageKeys::actionArchiveWork), outcome.failure);
         co_return;
     }
     if (AppRouter *router = AppRouter::of(this)) router->goNamed(QStringLiteral("library"));
 }
 
-QCoro::Task<> LibraryWorkPage::moveToTrash() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::moveToTrash() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
-    const std::shared_ptr<LibraryOpenWorkCloser> closer = _services.closer;
     const QString workId = _workId;
     const QString title = workPageText(MessageKeys::actionMoveToTrash);
     const QString body = workPageText(MessageKeys::workMoveToTrashConfirmBody);
     const QString key = QStringLiteral("library-work-trash-dialog");
     const bool confirmed = co_await libraryConfirmAction(this, title, body, title, key);
-    if (!self || !confirmed) {
-        if (self) emit actionFinished();
+    if (!confirmed) {
+        emit actionFinished();
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        if (closer && !co_await closer->closeOpenWork(workId)) co_return;
-        co_await repository->deleteWork(workId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
+    const WorkMoveOutcome outcome = co_await closeWorkThen(_services.closer, repository, workId, true);
+    if (!outcome.closed) co_return;
     emit actionFinished();
-    if (failure) {
-        _showActionError(workPageText(MessageKeys::actionMoveToTrash), failure);
+    if (outcome.failure) {
+        _showActionError(workPageText(MessageKeys::actionMoveToTrash), outcome.failure);
         co_return;
     }
     if (AppRouter *router = AppRouter::of(this)) router->goNamed(QStringLiteral("library"));
@@ -962,8 +978,7 @@ QCoro::Task<> LibraryWorkPage::moveToTrash() {
 
 // ---- Automatic cover
 
-QCoro::Task<> LibraryWorkPage::ensureAutomaticCover() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::ensureAutomaticCover() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const std::shared_ptr<WorkCoverDraftFacade> covers = _services.covers;
     const QString workId = _workId;
@@ -974,28 +989,17 @@ QCoro::Task<> LibraryWorkPage::ensureAutomaticCover() {
     bool saved = false;
     try {
         const std::optional<StoryWorkCover> index = co_await repository->getWorkCoverIndex(workId);
-        if (!self || index) co_return;
+        if (index) co_return;
         const std::optional<PlumetWork> work = co_await repository->getWork(workId);
-        if (!self || !work || !TextRules::trim(work->coverUri).isEmpty()) co_return;
+        if (!work || !TextRules::trim(work->coverUri).isEmpty()) co_return;
         const QString anonymous = workPageText(MessageKeys::userAnonymousDisplayName);
         const WorkCoverDraft draft = co_await covers->randomImageTemplateDraft(work->title, anonymous);
-        if (!self) co_return;
-        const QByteArray png = co_await covers->renderPng(draft);
-        WorkCoverSave save;
-        save.workId = workId;
-        save.coverId = workId + QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
-        save.designJson = covers->toDesignJson(draft);
-        save.imagePng = png;
-        save.thumbnailPng = png;
-        // A cover the author stored meanwhile stays.
-        save.onlyIfAbsent = true;
-        const StoryWorkCover stored = co_await repository->saveWorkCover(save);
-        saved = stored.coverId == save.coverId;
+        saved = co_await storeAutomaticCover(repository, covers, workId, draft);
     } catch (const std::exception &error) {
         AppDiagnostics::log(QStringLiteral("LibraryWorkPage: 自动生成封面失败 ") + describeException(error));
     }
     // Only the cover changed: the overview keeps what it loaded.
-    if (self && saved) co_await self->_load();
+    if (saved) co_await _load();
 }
 
 } // namespace inkvale

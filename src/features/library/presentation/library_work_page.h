@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/library/presentation/library_work_chapter_list.h"
@@ -117,20 +118,20 @@ public:
     // Finishes when the work and its flags are read (or their read failed).
     QCoro::Task<> whenLoaded();
     // Reads the work again.
-    QCoro::Task<> reload();
+    UiTask<> reload();
 
     void setSection(LibraryWorkSection section);
     // Runs the whole add flow: kind, title, store, open.
-    QCoro::Task<> addChapter(QWidget *anchor = nullptr);
-    QCoro::Task<> openChapter(QString chapterId);
-    QCoro::Task<> importDraft();
-    QCoro::Task<> archiveWork();
-    QCoro::Task<> moveToTrash();
-    QCoro::Task<> openEditWork();
-    QCoro::Task<> openCloudSpace();
+    UiTask<> addChapter(QWidget *anchor = nullptr);
+    UiTask<> openChapter(QString chapterId);
+    UiTask<> importDraft();
+    UiTask<> archiveWork();
+    UiTask<> moveToTrash();
+    UiTask<> openEditWork();
+    UiTask<> openCloudSpace();
     // Asks how to make the cover (AI, designer, image) and runs that flow; the work is read
     // again afterwards.
-    QCoro::Task<> openCoverSource(QWidget *context = nullptr);
+    UiTask<> openCoverSource(QWidget *context = nullptr);
     // The hero's cover: it opens the cover source choice; none before the work is read.
     QWidget *coverButton() const;
     // The hero card at the top of every section, once the work is read.
@@ -140,15 +141,15 @@ public:
     LibraryWorkOverviewCaches &overviewCaches() const { return *_overviewCaches; }
     // The hero's actions: the chapter of the writing session (else the last one, else the add
     // flow); the reader at the first chapter; the submission page.
-    QCoro::Task<> continueWriting();
-    QCoro::Task<> openReaderFromWork();
+    UiTask<> continueWriting();
+    UiTask<> openReaderFromWork();
     void openSubmitWorkPage();
     // Opens the design graph, creating the work's first of its kind when there is none (one
     // creation at a time per kind).
-    QCoro::Task<> openOrCreateDesignGraph(StoryDesignGraphKind kind, std::optional<QString> graphId);
-    QCoro::Task<> exportPublishedRevision(QString revisionId);
+    UiTask<> openOrCreateDesignGraph(StoryDesignGraphKind kind, std::optional<QString> graphId);
+    UiTask<> exportPublishedRevision(QString revisionId);
     // The automatic cover: at most one attempt per work for the life of the page.
-    QCoro::Task<> ensureAutomaticCover();
+    UiTask<> ensureAutomaticCover();
 
     // "第 2 章" for an untitled second chapter.
     static QString importedChapterTitle(const QString &title, int position);
@@ -165,7 +166,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    UiTask<> _load();
     void _applyWork();
     void _rebuildBody();
     void _rebuildSectionControl();
@@ -175,7 +176,7 @@ private:
     // body saved elsewhere); a hidden page catches up when it shows.
     void _followChapterCounts();
     // Takes the work's new cover address after a cover was stored or removed elsewhere.
-    QCoro::Task<> _followCover();
+    UiTask<> _followCover();
     // Every text again in the language just chosen.
     void _retranslate();
     void _refreshNotice();
@@ -191,7 +192,7 @@ private:
     void _pushRoute(const QString &name, const QHash<QString, QString> &path,
                     const QList<std::pair<QString, QString>> &query = {});
     void _showActionError(const QString &action, std::exception_ptr error);
-    QCoro::Task<> _loadPublishedEntry();
+    UiTask<> _loadPublishedEntry();
     QWidget *_buildPublishedEntry(const StoryPublishedRevision &revision);
     QCoro::Task<bool> _storeImportedChapters(QList<std::pair<QString, QString>> chapters);
     QCoro::Task<> _waitUntilClosed(QPointer<QWidget> page);

@@ -96,8 +96,7 @@ std::shared_ptr<LibraryWorkCoverActions> libraryWorkCoverActions(CoverActionServ
     return std::make_shared<LibraryWorkCoverCoordinatorActions>(std::move(services));
 }
 
-QCoro::Task<> LibraryWorkPage::openCoverSource(QWidget *context) {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::openCoverSource(QWidget *context) {
     const QPointer<QWidget> caller(context ? context : this);
     std::shared_ptr<LibraryWorkCoverActions> actions = _services.coverActions;
     if (!actions) {
@@ -128,7 +127,7 @@ QCoro::Task<> LibraryWorkPage::openCoverSource(QWidget *context) {
         return content;
     };
     const std::optional<QVariant> result = co_await AppSheet::show(this, config, std::move(builder));
-    if (!self || !caller || !result) co_return;
+    if (!caller || !result) co_return;
     const QString answer = result->toString();
     std::exception_ptr failure;
     try {
@@ -146,7 +145,6 @@ QCoro::Task<> LibraryWorkPage::openCoverSource(QWidget *context) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) _showActionError(coverSourceText(MessageKeys::i18nCoverSourceTitle), failure);
     // Only the cover changed: the overview keeps what it loaded.
     co_await _load();

@@ -73,15 +73,13 @@ QString LibraryWorkPage::publishedDate(qint64 createdAtMs) {
 
 // ---- Draft import
 
-QCoro::Task<> LibraryWorkPage::importDraft() {
+UiTask<> LibraryWorkPage::importDraft() {
     const std::shared_ptr<AppFilePicker> picker = _services.filePicker;
     if (_busy || !picker || isReadOnly()) co_return;
-    const QPointer<LibraryWorkPage> self(this);
     _busy = true;
-    const auto finish = [self] {
-        if (!self) return;
-        self->_busy = false;
-        emit self->actionFinished();
+    const auto finish = [this] {
+        _busy = false;
+        emit actionFinished();
     };
     std::optional<FilePickResult> picked;
     try {
@@ -91,7 +89,6 @@ QCoro::Task<> LibraryWorkPage::importDraft() {
     } catch (...) {
         reportDetachedFailure(std::current_exception(), workImportSource);
     }
-    if (!self) co_return;
     if (!picked || picked->files.isEmpty()) {
         finish();
         co_return;
@@ -135,7 +132,6 @@ QCoro::Task<> LibraryWorkPage::importDraft() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         reportDetachedFailure(failure, workImportSource);
         _showMessage(workImportText(MessageKeys::libraryImportDraftFailed));
@@ -164,7 +160,6 @@ QCoro::Task<> LibraryWorkPage::importDraft() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         reportDetachedFailure(failure, workImportSource);
         _showMessage(workImportText(MessageKeys::libraryImportDraftFailed));
@@ -227,8 +222,7 @@ QCoro::Task<bool> LibraryWorkPage::_storeImportedChapters(QList<std::pair<QStrin
 
 // ---- Published revision
 
-QCoro::Task<> LibraryWorkPage::_loadPublishedEntry() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::_loadPublishedEntry() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     std::optional<StoryPublishedRevision> revision;
     try {
@@ -237,7 +231,7 @@ QCoro::Task<> LibraryWorkPage::_loadPublishedEntry() {
         // No entry for a revision that cannot be read.
         reportDetachedFailure(std::current_exception(), workImportSource);
     }
-    if (!self || !_chapterList) co_return;
+    if (!_chapterList) co_return;
     const LibraryWorkSection shown = libraryWorkNormalizeSection(_currentSection, _genre);
     _chapterList->setLeadingWidget(revision && shown == LibraryWorkSection::read && !_isModelEssay
                                        ? _buildPublishedEntry(*revision)
@@ -290,7 +284,7 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     auto *exportButton = sharedAppButton(workImportText(MessageKeys::markdownExport),
                                          QStringLiteral("export-published-reader-") + revisionId, QStringLiteral("outlined"), card);
     connect(exportButton, &QPushButton::clicked, this, [self, revisionId] {
-        if (self) detachTask(self->exportPublishedRevision(revisionId), workImportSource);
+        if (self) detachTask(self, self->exportPublishedRevision(revisionId), workImportSource);
     });
     auto *read = sharedAppButton(workImportText(MessageKeys::readerOpenReader),
                                  QStringLiteral("open-published-reader-") + revisionId, QStringLiteral("tonal"), card);
@@ -305,8 +299,7 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     return card;
 }
 
-QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const std::shared_ptr<AppClipboardService> clipboard = _services.clipboard;
     QString markdown;
@@ -320,7 +313,6 @@ QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         _showActionError(workImportText(MessageKeys::markdownExport), failure);
         co_return;
@@ -330,6 +322,7 @@ QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
     config.maxWidth = 620;
     config.showDragHandle = false;
     config.contentKey = QStringLiteral("published-markdown-export-dialog");
+    const QPointer<LibraryWorkPage> self(this);
     AppSheet::Builder builder = [self, markdown, emptyUnits, clipboard](AppSheetFrame &frame) -> QWidget * {
         const QPointer<AppSheetFrame> owner(&frame);
         auto *content = new QWidget;
@@ -366,21 +359,21 @@ QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
         QObject::connect(copy, &QPushButton::clicked, content, [self, dialog, markdown, clipboard] {
             if (!self || !clipboard) return;
             const auto copyText = [](QPointer<LibraryWorkPage> page, QPointer<QWidget> shown, QString value,
-                                     std::shared_ptr<AppClipboardService> service) -> QCoro::Task<> {
+                                     std::shared_ptr<AppClipboardService> service) -> UiTask<> {
                 std::exception_ptr failed;
                 try {
                     co_await service->copyText(value);
                 } catch (...) {
                     failed = std::current_exception();
                 }
-                if (!page || !shown) co_return;
+                if (!shown) co_return;
                 if (failed) {
                     page->_showActionError(workImportText(MessageKeys::copy), failed);
                     co_return;
                 }
                 AppSnackBar::show(shown, workImportText(MessageKeys::copied));
             };
-            detachTask(copyText(self, dialog, markdown, clipboard), workImportSource);
+            detachTask(self, copyText(self, dialog, markdown, clipboard), workImportSource);
         });
         copy->setEnabled(clipboard != nullptr);
         row->addWidget(done);

@@ -82,13 +82,13 @@ void LibraryWorkPage::_rebuildHero() {
     std::function<void()> onContinue;
     if (hasChapters && !readOnly) {
         onContinue = [self] {
-            if (self) detachTask(self->continueWriting(), overviewPageSource);
+            if (self) detachTask(self, self->continueWriting(), overviewPageSource);
         };
     }
     std::function<void()> onRead;
     if (hasChapters) {
         onRead = [self] {
-            if (self) detachTask(self->openReaderFromWork(), overviewPageSource);
+            if (self) detachTask(self, self->openReaderFromWork(), overviewPageSource);
         };
     }
     std::function<void()> onPublish;
@@ -127,7 +127,7 @@ void LibraryWorkPage::_rebuildHero() {
     options.locked = readOnly;
     if (!readOnly) {
         options.onCoverTap = [self] {
-            if (self) detachTask(self->openCoverSource(self->coverButton()), overviewPageSource);
+            if (self) detachTask(self, self->openCoverSource(self->coverButton()), overviewPageSource);
         };
     }
     _hero = new LibraryFeaturedWorkCard(*_work, _genre, _services.repository, footer, std::move(options), _scroll->widget());
@@ -136,8 +136,7 @@ void LibraryWorkPage::_rebuildHero() {
     _column->insertWidget(0, _hero);
 }
 
-QCoro::Task<> LibraryWorkPage::continueWriting() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::continueWriting() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const QString workId = _workId;
     QList<PlumetChapter> chapters;
@@ -147,34 +146,30 @@ QCoro::Task<> LibraryWorkPage::continueWriting() {
         try {
             chapters = co_await repository->listChapters(workId);
         } catch (...) {
-            if (self) _showActionError(appText(QString(MessageKeys::libraryContinueWriting)), std::current_exception());
+            _showActionError(appText(QString(MessageKeys::libraryContinueWriting)), std::current_exception());
             co_return;
         }
-        if (!self) co_return;
     }
     if (chapters.isEmpty()) {
         co_await addChapter();
         co_return;
     }
     const std::optional<WritingSession> session = co_await WritingSessionStore::read(workId);
-    if (!self) co_return;
     QStringList ids;
     for (const PlumetChapter &chapter : chapters) ids << chapter.id;
     const std::optional<QString> chapterId = WritingSession::preferredChapter(ids, session);
     if (chapterId) co_await openChapter(*chapterId);
 }
 
-QCoro::Task<> LibraryWorkPage::openReaderFromWork() {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::openReaderFromWork() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     QList<PlumetChapter> chapters;
     try {
         chapters = co_await repository->listChapters(_workId);
     } catch (...) {
-        if (self) _showActionError(appText(QString(MessageKeys::actionRead)), std::current_exception());
+        _showActionError(appText(QString(MessageKeys::actionRead)), std::current_exception());
         co_return;
     }
-    if (!self) co_return;
     if (chapters.isEmpty()) {
         _showMessage(appText(QString(MessageKeys::noChapters)));
         co_return;
@@ -187,8 +182,7 @@ void LibraryWorkPage::openSubmitWorkPage() {
     _pushRoute(QStringLiteral("social-submit-work"), {{QStringLiteral("workId"), _workId}});
 }
 
-QCoro::Task<> LibraryWorkPage::openOrCreateDesignGraph(StoryDesignGraphKind kind, std::optional<QString> graphId) {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<> LibraryWorkPage::openOrCreateDesignGraph(StoryDesignGraphKind kind, std::optional<QString> graphId) {
     const std::shared_ptr<StoryRepository> story = _services.repository->sharedStoryRepository();
     const QString workId = _workId;
     if (!graphId) {
@@ -207,12 +201,12 @@ QCoro::Task<> LibraryWorkPage::openOrCreateDesignGraph(StoryDesignGraphKind kind
             const QLatin1StringView title = kind == StoryDesignGraphKind::bond    ? MessageKeys::creativeRelationship
                                             : kind == StoryDesignGraphKind::world ? MessageKeys::creativeWorld
                                                                                   : MessageKeys::creativeOutline;
-            if (self) _showActionError(appText(QString(title)), std::current_exception());
+            _showActionError(appText(QString(title)), std::current_exception());
             co_return;
         }
         if (joined) co_return;
     }
-    if (!self || !graphId) co_return;
+    if (!graphId) co_return;
     _pushRoute(QStringLiteral("library-graph"), {{QStringLiteral("workId"), workId}, {QStringLiteral("graphId"), *graphId}});
 }
 

@@ -7,7 +7,86 @@ namespace inkvale {
 
 namespace {
 
-Json optionalText(const std::optional<QString> &text) { return text ? Json(json::toStd(*text)) : Json(nullptr); }
+// Each fingerprint shape is written once, for both the value and the streamed digest.
+
+template <typename Out> void writeMetadata(const LegacyPeopleCharacterPreservedMetadata &metadata, Out &out) {
+    out.beginObject();
+    out.key("legacyAge");
+    out.json(metadata.legacyAge);
+    out.key("originalRole");
+    out.string(metadata.originalRole);
+    out.key("avatarReference");
+    legacyFingerprintText(out, metadata.avatarReference);
+    out.endObject();
+}
+
+template <typename Out> void writeCharacter(const LegacyPeopleCharacterImportPlan &character, Out &out) {
+    out.beginObject();
+    out.key("legacyActorId");
+    out.string(character.legacyActorId);
+    out.key("targetCharacterId");
+    out.string(character.targetCharacterId);
+    out.key("name");
+    out.string(character.name);
+    out.key("summary");
+    out.string(character.summary);
+    out.key("biography");
+    out.string(character.biography);
+    out.key("roleTier");
+    out.string(legacyPeopleRoleTierValue(character.roleTier));
+    out.key("gender");
+    legacyFingerprintText(out, character.gender ? std::optional(legacyPeopleGenderValue(*character.gender))
+                                                : std::nullopt);
+    out.key("preservedMetadata");
+    writeMetadata(character.preservedMetadata, out);
+    out.key("sortOrder");
+    out.integer(character.sortOrder);
+    out.endObject();
+}
+
+template <typename Out> void writeRelationship(const LegacyPeopleRelationshipImportPlan &relationship, Out &out) {
+    out.beginObject();
+    out.key("legacyRelationshipId");
+    out.string(relationship.legacyRelationshipId);
+    out.key("fromLegacyActorId");
+    out.string(relationship.fromLegacyActorId);
+    out.key("toLegacyActorId");
+    out.string(relationship.toLegacyActorId);
+    out.key("fromTargetCharacterId");
+    out.string(relationship.fromTargetCharacterId);
+    out.key("toTargetCharacterId");
+    out.string(relationship.toTargetCharacterId);
+    out.key("description");
+    out.string(relationship.description);
+    out.key("sortOrder");
+    out.integer(relationship.sortOrder);
+    out.endObject();
+}
+
+template <typename Out> void writeWork(const LegacyPeopleWorkImportPlan &work, Out &out) {
+    out.beginObject();
+    out.key("legacyWorkId");
+    out.string(work.legacyWorkId);
+    out.key("characters");
+    out.beginArray();
+    for (const auto &character : work.characters) {
+        writeCharacter(character, out);
+    }
+    out.endArray();
+    out.key("relationships");
+    out.beginArray();
+    for (const auto &relationship : work.relationships) {
+        writeRelationship(relationship, out);
+    }
+    out.endArray();
+    out.endObject();
+}
+
+template <typename Item, typename Write> Json builtFingerprint(const Item &item, Write write) {
+    LegacyFingerprintJsonBuilder out;
+    write(item, out);
+    return out.take();
+}
 
 } // namespace
 
@@ -29,45 +108,37 @@ QString legacyPeopleRoleTierValue(LegacyPeopleTargetRoleTier tier) {
 }
 
 Json LegacyPeopleCharacterPreservedMetadata::fingerprintJson() const {
-    Json out = Json::object();
-    out["legacyAge"] = legacyAge;
-    out["originalRole"] = json::toStd(originalRole);
-    out["avatarReference"] = optionalText(avatarReference);
-    return out;
+    return builtFingerprint(*this, [](const auto &item, auto &out) { writeMetadata(item, out); });
 }
 
 Json LegacyPeopleCharacterImportPlan::fingerprintJson() const {
-    Json out = Json::object();
-    out["legacyActorId"] = json::toStd(legacyActorId);
-    out["targetCharacterId"] = json::toStd(targetCharacterId);
-    out["name"] = json::toStd(name);
-    out["summary"] = json::toStd(summary);
-    out["biography"] = json::toStd(biography);
-    out["roleTier"] = json::toStd(legacyPeopleRoleTierValue(roleTier));
-    out["gender"] = gender ? Json(json::toStd(legacyPeopleGenderValue(*gender))) : Json(nullptr);
-    out["preservedMetadata"] = preservedMetadata.fingerprintJson();
-    out["sortOrder"] = sortOrder;
-    return out;
+    return builtFingerprint(*this, [](const auto &item, auto &out) { writeCharacter(item, out); });
 }
 
 Json LegacyPeopleRelationshipImportPlan::fingerprintJson() const {
-    Json out = Json::object();
-    out["legacyRelationshipId"] = json::toStd(legacyRelationshipId);
-    out["fromLegacyActorId"] = json::toStd(fromLegacyActorId);
-    out["toLegacyActorId"] = json::toStd(toLegacyActorId);
-    out["fromTargetCharacterId"] = json::toStd(fromTargetCharacterId);
-    out["toTargetCharacterId"] = json::toStd(toTargetCharacterId);
-    out["description"] = json::toStd(description);
-    out["sortOrder"] = sortOrder;
-    return out;
+    return builtFingerprint(*this, [](const auto &item, auto &out) { writeRelationship(item, out); });
 }
 
 Json LegacyPeopleWorkImportPlan::fingerprintJson() const {
-    Json out = Json::object();
-    out["legacyWorkId"] = json::toStd(legacyWorkId);
-    out["characters"] = legacyJsonList(characters, [](const auto &item) { return item.fingerprintJson(); });
-    out["relationships"] = legacyJsonList(relationships, [](const auto &item) { return item.fingerprintJson(); });
-    return out;
+    return builtFingerprint(*this, [](const auto &item, auto &out) { writeWork(item, out); });
+}
+
+QString legacyPeoplePlanFingerprint(const LegacyBackupSource &source, const std::vector<LegacyPeopleWorkImportPlan> &works,
+                                    const std::vector<LegacyPeoplePreflightIssue> &issues,
+                                    const LegacyPeopleImportConservation &conservation) {
+    return legacyStreamPlanFingerprint(
+        source,
+        [&](LegacyFingerprintWriter &out) {
+            for (const auto &work : works) {
+                writeWork(work, out);
+            }
+        },
+        [&](LegacyFingerprintWriter &out) {
+            for (const auto &issue : issues) {
+                out.json(issue.toJson());
+            }
+        },
+        conservation.toJson());
 }
 
 Json LegacyPeoplePreflightIssue::toJson() const {

@@ -95,6 +95,12 @@ struct LegacyPeopleImportConservation {
     bool operator==(const LegacyPeopleImportConservation &) const = default;
 };
 
+// SHA-256 of the plan's compact fingerprint object ("planVersion" 1, "source", the works'
+// fingerprints, the issues, the conservation), streamed rather than built.
+QString legacyPeoplePlanFingerprint(const LegacyBackupSource &source, const std::vector<LegacyPeopleWorkImportPlan> &works,
+                                    const std::vector<LegacyPeoplePreflightIssue> &issues,
+                                    const LegacyPeopleImportConservation &conservation);
+
 class LegacyPeopleImportPlan {
 public:
     // Public so a coordinator can narrow a plan to the works it imports. Throws

@@ -4,7 +4,6 @@
 #include "shared/domain/text_rules.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -17,8 +16,8 @@ const QString linesStore = QStringLiteral("QJ_ActorLines");
 
 [[noreturn]] void failPeople(const QString &message) { throw LegacyPeoplePreflightException(message); }
 
-std::vector<LegacyPayloadRecord> readPeopleStore(const Json &stores, const QString &key, bool required) {
-    std::vector<LegacyPayloadRecord> records;
+std::vector<LegacyPayloadRecordRef> readPeopleStore(const Json &stores, const QString &key, bool required) {
+    std::vector<LegacyPayloadRecordRef> records;
     const auto found = stores.find(json::toStd(key));
     if (found == stores.end()) {
         if (required) {
@@ -29,7 +28,7 @@ std::vector<LegacyPayloadRecord> readPeopleStore(const Json &stores, const QStri
     if (!found->is_array()) {
         failPeople(QStringLiteral("Legacy people store is invalid: ") + key);
     }
-    switch (readLegacyPayloadRecords(*found, records)) {
+    switch (readLegacyPayloadRecordRefs(*found, records)) {
     case LegacyRecordDefect::notAnObject:
         failPeople(QStringLiteral("Legacy people record is invalid: ") + key);
     case LegacyRecordDefect::invalidFields:
@@ -40,14 +39,14 @@ std::vector<LegacyPayloadRecord> readPeopleStore(const Json &stores, const QStri
     return records;
 }
 
-std::vector<const LegacyPayloadRecord *> inRecordOrder(const std::vector<LegacyPayloadRecord> &records) {
-    std::vector<const LegacyPayloadRecord *> ordered;
+std::vector<const LegacyPayloadRecordRef *> inRecordOrder(const std::vector<LegacyPayloadRecordRef> &records) {
+    std::vector<const LegacyPayloadRecordRef *> ordered;
     ordered.reserve(records.size());
     for (const auto &record : records) {
         ordered.push_back(&record);
     }
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const LegacyPayloadRecord *left, const LegacyPayloadRecord *right) {
+                     [](const LegacyPayloadRecordRef *left, const LegacyPayloadRecordRef *right) {
                          return legacyRecordLess(*left, *right);
                      });
     return ordered;
@@ -93,6 +92,12 @@ struct MappedActor {
     QString targetCharacterId;
 };
 
+// The actor records an alias names: the first one's id and how many there are.
+struct AliasOwners {
+    QString first;
+    int count = 0;
+};
+
 } // namespace
 
 LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, const LegacyBackupSource &source) const {
@@ -107,7 +112,7 @@ LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, 
 
     std::vector<LegacyPeopleWorkImportPlan> plans;
     QHash<QString, std::size_t> workIndex;
-    for (const LegacyPayloadRecord *work : inRecordOrder(works)) {
+    for (const LegacyPayloadRecordRef *work : inRecordOrder(works)) {
         if (workIndex.contains(work->legacyId)) {
             failPeople(QStringLiteral("Legacy payload contains duplicate work identifiers."));
         }
@@ -122,8 +127,8 @@ LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, 
 
     std::vector<LegacyPeoplePreflightIssue> issues;
     QHash<QString, MappedActor> mapped;
-    for (const LegacyPayloadRecord *actor : inRecordOrder(actors)) {
-        const Json &data = actor->data;
+    for (const LegacyPayloadRecordRef *actor : inRecordOrder(actors)) {
+        const Json &data = *actor->data;
         const auto bid = legacyTextValue(data, "bid");
         if (actorIdCounts.value(actor->legacyId) > 1) {
             issues.push_back({QStringLiteral("duplicate_actor_id"), actorsStore, actor->legacyId, bid});
@@ -156,17 +161,24 @@ LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, 
     }
 
     // Every alias of every actor record, retained ones too: a reference must name exactly one.
-    QHash<QString, QStringList> aliasIndex;
+    QHash<QString, AliasOwners> aliasIndex;
+    aliasIndex.reserve(qsizetype(actors.size()));
     for (const auto &actor : actors) {
-        QSet<QString> own;
-        own.insert(actor.legacyId);
+        QString own[6];
+        int owned = 0;
+        own[owned++] = actor.legacyId;
         for (const char *key : {"id", "rid", "actorid", "actorId", "uid"}) {
-            if (auto alias = legacyTextValue(actor.data, key)) {
-                own.insert(*alias);
+            if (auto alias = legacyTextValue(*actor.data, key)) {
+                if (std::find(own, own + owned, *alias) == own + owned) {
+                    own[owned++] = std::move(*alias);
+                }
             }
         }
-        for (const QString &alias : std::as_const(own)) {
-            aliasIndex[alias].append(actor.legacyId);
+        for (int i = 0; i < owned; ++i) {
+            AliasOwners &owners = aliasIndex[own[i]];
+            if (owners.count++ == 0) {
+                owners.first = actor.legacyId;
+            }
         }
     }
     auto resolve = [&](const std::optional<QString> &reference) -> std::optional<QString> {
@@ -174,15 +186,15 @@ LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, 
             return std::nullopt;
         }
         const auto found = aliasIndex.constFind(*reference);
-        if (found == aliasIndex.constEnd() || found->size() != 1) {
+        if (found == aliasIndex.constEnd() || found->count != 1) {
             return std::nullopt;
         }
-        return found->front();
+        return found->first;
     };
 
     qint64 retainedLines = 0;
-    for (const LegacyPayloadRecord *line : inRecordOrder(lines)) {
-        const Json &data = line->data;
+    for (const LegacyPayloadRecordRef *line : inRecordOrder(lines)) {
+        const Json &data = *line->data;
         const auto bid = legacyTextValue(data, "bid");
         auto retain = [&](const char *code) {
             issues.push_back({QString::fromLatin1(code), linesStore, line->legacyId, bid});
@@ -224,9 +236,7 @@ LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, 
     conservation.retainedRelationshipCount = retainedLines;
     conservation.mappedRelationshipCount = conservation.sourceRelationshipCount - retainedLines;
 
-    const QString digest = legacyPlanFingerprint(
-        source, legacyJsonList(plans, [](const auto &plan) { return plan.fingerprintJson(); }),
-        legacyJsonList(issues, [](const auto &issue) { return issue.toJson(); }), conservation.toJson());
+    const QString digest = legacyPeoplePlanFingerprint(source, plans, issues, conservation);
     return LegacyPeopleImportPlan(conservation, digest, std::move(issues), source, std::move(plans));
 }
 

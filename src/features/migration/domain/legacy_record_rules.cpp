@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace inkvale {
@@ -28,6 +30,50 @@ std::optional<qint64> integerValue(const Json &data, const char *key) {
     }
     return std::nullopt;
 }
+
+// The escaping `json::dump` does of valid UTF-8: quote, backslash and control characters only.
+void appendEscaped(std::string &out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            continue;
+        }
+        out.append(text.substr(run, i - run));
+        run = i + 1;
+        switch (byte) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        }
+    }
+    out.append(text.substr(run));
+}
+
+constexpr std::size_t fingerprintChunk = 64 * 1024;
 
 } // namespace
 
@@ -67,6 +113,16 @@ bool legacyRecordLess(qint64 leftSort, const QString &leftId, qint64 rightSort, 
 }
 
 LegacyRecordDefect readLegacyPayloadRecords(const Json &list, std::vector<LegacyPayloadRecord> &records) {
+    std::vector<LegacyPayloadRecordRef> refs;
+    const LegacyRecordDefect defect = readLegacyPayloadRecordRefs(list, refs);
+    records.reserve(records.size() + refs.size());
+    for (LegacyPayloadRecordRef &ref : refs) {
+        records.push_back({std::move(ref.legacyId), *ref.data, ref.sort});
+    }
+    return defect;
+}
+
+LegacyRecordDefect readLegacyPayloadRecordRefs(const Json &list, std::vector<LegacyPayloadRecordRef> &records) {
     records.reserve(list.size());
     for (const Json &element : list) {
         if (!element.is_object()) {
@@ -78,12 +134,16 @@ LegacyRecordDefect readLegacyPayloadRecords(const Json &list, std::vector<Legacy
             data == element.end() || !data->is_object()) {
             return LegacyRecordDefect::invalidFields;
         }
-        records.push_back({json::toQString(id->get_ref<const std::string &>()), *data, legacySortValue(*data)});
+        records.push_back({json::toQString(id->get_ref<const std::string &>()), &*data, legacySortValue(*data)});
     }
     return LegacyRecordDefect::none;
 }
 
 bool legacyRecordLess(const LegacyPayloadRecord &left, const LegacyPayloadRecord &right) {
+    return legacyRecordLess(left.sort, left.legacyId, right.sort, right.legacyId);
+}
+
+bool legacyRecordLess(const LegacyPayloadRecordRef &left, const LegacyPayloadRecordRef &right) {
     return legacyRecordLess(left.sort, left.legacyId, right.sort, right.legacyId);
 }
 
@@ -124,6 +184,164 @@ QString legacyPlanFingerprint(const LegacyBackupSource &source, Json works, Json
     fingerprint["issues"] = std::move(issues);
     fingerprint["conservation"] = std::move(conservation);
     return legacySha256Hex(json::dump(fingerprint));
+}
+
+QString legacyStreamPlanFingerprint(const LegacyBackupSource &source,
+                                    const std::function<void(LegacyFingerprintWriter &)> &works,
+                                    const std::function<void(LegacyFingerprintWriter &)> &issues,
+                                    const Json &conservation) {
+    LegacyFingerprintWriter out;
+    out.beginObject();
+    out.key("planVersion");
+    out.integer(1);
+    out.key("source");
+    out.json(source.toJson());
+    out.key("works");
+    out.beginArray();
+    works(out);
+    out.endArray();
+    out.key("issues");
+    out.beginArray();
+    issues(out);
+    out.endArray();
+    out.key("conservation");
+    out.json(conservation);
+    out.endObject();
+    return out.sha256Hex();
+}
+
+LegacyFingerprintWriter::LegacyFingerprintWriter() : _hash(QCryptographicHash::Sha256) {
+    _buffer.reserve(fingerprintChunk + 1024);
+}
+
+void LegacyFingerprintWriter::separate() {
+    if (_afterKey) {
+        _afterKey = false;
+        return;
+    }
+    if (!_first.empty()) {
+        if (!_first.back()) {
+            _buffer += ',';
+        }
+        _first.back() = false;
+    }
+}
+
+void LegacyFingerprintWriter::flushIfFull() {
+    if (_buffer.size() >= fingerprintChunk) {
+        _hash.addData(QByteArrayView(_buffer.data(), qsizetype(_buffer.size())));
+        _buffer.clear();
+    }
+}
+
+void LegacyFingerprintWriter::beginObject() {
+    separate();
+    _buffer += '{';
+    _first.push_back(true);
+}
+
+void LegacyFingerprintWriter::endObject() {
+    _first.pop_back();
+    _buffer += '}';
+    flushIfFull();
+}
+
+void LegacyFingerprintWriter::beginArray() {
+    separate();
+    _buffer += '[';
+    _first.push_back(true);
+}
+
+void LegacyFingerprintWriter::endArray() {
+    _first.pop_back();
+    _buffer += ']';
+    flushIfFull();
+}
+
+void LegacyFingerprintWriter::key(std::string_view name) {
+    separate();
+    _buffer += '"';
+    appendEscaped(_buffer, name);
+    _buffer += "\":";
+    _afterKey = true;
+}
+
+void LegacyFingerprintWriter::string(const QString &text) {
+    separate();
+    _buffer += '"';
+    // Ids and most legacy text are ASCII: those skip the UTF-8 copy.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        const std::size_t start = _buffer.size();
+        _buffer.resize(start + std::size_t(text.size()));
+        std::transform(text.cbegin(), text.cend(), _buffer.begin() + std::ptrdiff_t(start),
+                       [](QChar c) { return char(c.unicode()); });
+        if (std::any_of(_buffer.cbegin() + std::ptrdiff_t(start), _buffer.cend(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; })) {
+            const std::string raw = _buffer.substr(start);
+            _buffer.resize(start);
+            appendEscaped(_buffer, raw);
+        }
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        appendEscaped(_buffer, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    }
+    _buffer += '"';
+    flushIfFull();
+}
+
+void LegacyFingerprintWriter::integer(qint64 value) {
+    separate();
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    _buffer.append(digits, std::size_t(end - digits));
+}
+
+void LegacyFingerprintWriter::null() {
+    separate();
+    _buffer += "null";
+}
+
+void LegacyFingerprintWriter::json(const Json &value) {
+    if (value.is_null()) {
+        null();
+        return;
+    }
+    separate();
+    _buffer += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    flushIfFull();
+}
+
+QString LegacyFingerprintWriter::sha256Hex() {
+    _hash.addData(QByteArrayView(_buffer.data(), qsizetype(_buffer.size())));
+    _buffer.clear();
+    return QString::fromLatin1(_hash.result().toHex());
+}
+
+void LegacyFingerprintJsonBuilder::json(Json value) {
+    if (_open.empty()) {
+        _result = std::move(value);
+        return;
+    }
+    Json &top = _open.back().second;
+    if (top.is_object()) {
+        top[_key] = std::move(value);
+    } else {
+        top.push_back(std::move(value));
+    }
+    _key.clear();
+}
+
+void LegacyFingerprintJsonBuilder::open(Json value) {
+    _open.emplace_back(std::move(_key), std::move(value));
+    _key.clear();
+}
+
+void LegacyFingerprintJsonBuilder::close() {
+    auto [key, value] = std::move(_open.back());
+    _open.pop_back();
+    _key = std::move(key);
+    json(std::move(value));
 }
 
 } // namespace inkvale

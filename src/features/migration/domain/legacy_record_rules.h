@@ -4,7 +4,12 @@
 
 #include <QString>
 
+#include <QCryptographicHash>
+
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace inkvale {
@@ -39,6 +44,18 @@ LegacyRecordDefect readLegacyPayloadRecords(const Json &list, std::vector<Legacy
 
 bool legacyRecordLess(const LegacyPayloadRecord &left, const LegacyPayloadRecord &right);
 
+// A store element read in place: the payload outlives the plan's build, so its data is not copied.
+struct LegacyPayloadRecordRef {
+    QString legacyId;
+    const Json *data = nullptr;
+    qint64 sort = 0;
+};
+
+// As readLegacyPayloadRecords, pointing into `list` instead of copying.
+LegacyRecordDefect readLegacyPayloadRecordRefs(const Json &list, std::vector<LegacyPayloadRecordRef> &records);
+
+bool legacyRecordLess(const LegacyPayloadRecordRef &left, const LegacyPayloadRecordRef &right);
+
 // Lower-case hex SHA-256 of the UTF-8 text: a plan's fingerprint over its compact JSON form,
 // and the digests of bodies inside it.
 QString legacySha256Hex(const QString &text);
@@ -55,6 +72,77 @@ const Json *legacyPlanStores(const Json &payload, const LegacyBackupSource &give
 // The SHA-256 of a plan's compact fingerprint object: "planVersion" 1, "source", "works",
 // "issues" and "conservation", in this order. `T::toJson` / `fingerprintJson` give the parts.
 QString legacyPlanFingerprint(const LegacyBackupSource &source, Json works, Json issues, Json conservation);
+
+class LegacyFingerprintWriter;
+
+// The same digest, the "works" and "issues" items written by the callbacks (one value each).
+QString legacyStreamPlanFingerprint(const LegacyBackupSource &source,
+                                    const std::function<void(LegacyFingerprintWriter &)> &works,
+                                    const std::function<void(LegacyFingerprintWriter &)> &issues,
+                                    const Json &conservation);
+
+// Compact JSON written straight into SHA-256: the same bytes `json::dump` gives for the value
+// the same calls would build, without building it. A plan of ten thousand characters otherwise
+// spends most of its time making and dumping a copy of itself.
+class LegacyFingerprintWriter {
+public:
+    LegacyFingerprintWriter();
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    void key(std::string_view name);
+    void string(const QString &text);
+    void integer(qint64 value);
+    void null();
+    void json(const Json &value);
+
+    // Lower-case hex SHA-256 of everything written.
+    QString sha256Hex();
+
+private:
+    void separate();
+    void flushIfFull();
+
+    QCryptographicHash _hash;
+    std::string _buffer;
+    std::vector<bool> _first;
+    bool _afterKey = false;
+};
+
+// The same calls building the value itself, for a record's `fingerprintJson`.
+class LegacyFingerprintJsonBuilder {
+public:
+    void beginObject() { open(Json::object()); }
+    void endObject() { close(); }
+    void beginArray() { open(Json::array()); }
+    void endArray() { close(); }
+    void key(std::string_view name) { _key = std::string(name); }
+    void string(const QString &text) { json(Json(json::toStd(text))); }
+    void integer(qint64 value) { json(Json(value)); }
+    void null() { json(Json(nullptr)); }
+    void json(Json value);
+
+    Json take() { return std::move(_result); }
+
+private:
+    void open(Json value);
+    void close();
+
+    std::vector<std::pair<std::string, Json>> _open;
+    std::string _key;
+    Json _result;
+};
+
+// Writes the text, or null when there is none.
+template <typename Out> void legacyFingerprintText(Out &out, const std::optional<QString> &text) {
+    if (text) {
+        out.string(*text);
+    } else {
+        out.null();
+    }
+}
 
 template <typename Items, typename ToJson> Json legacyJsonList(const Items &items, ToJson toJson) {
     Json out = Json::array();
