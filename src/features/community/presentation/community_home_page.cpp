@@ -48,6 +48,16 @@ QPushButton *homeIconButton(const QString &icon, const QString &tooltip, const Q
 
 } // namespace
 
+QCoro::Task<std::optional<QString>> CommunityHomePage::_submitInviteCodeWhileShown(QPointer<CommunityHomePage> page,
+                                                                                    QString raw) {
+    if (!page) co_return std::nullopt;
+    try {
+        co_return co_await page->_submitInviteCode(std::move(raw));
+    } catch (const OwnerGone &) {
+        co_return std::nullopt;
+    }
+}
+
 CommunityHomePage::CommunityHomePage(CommunityHomePageInputs inputs, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("community-home-page"));
@@ -60,16 +70,8 @@ CommunityHomePage::CommunityHomePage(CommunityHomePageInputs inputs, QWidget *pa
     feedInputs.signedIn = _signedIn();
     feedInputs.currentUserId = _identityId();
     feedInputs.openInviteCode = [this] { detachTask(this, _openInviteCodeResolver(), homeSource); };
-    // The feed's card awaits the whole flow; a page gone meanwhile gives nothing.
-    feedInputs.submitInviteCode = [self = QPointer<CommunityHomePage>(this)](QString raw) -> QCoro::Task<std::optional<QString>> {
-        return [](QPointer<CommunityHomePage> page, QString text) -> QCoro::Task<std::optional<QString>> {
-            if (!page) co_return std::nullopt;
-            try {
-                co_return co_await page->_submitInviteCode(std::move(text));
-            } catch (const OwnerGone &) {
-                co_return std::nullopt;
-            }
-        }(self, std::move(raw));
+    feedInputs.submitInviteCode = [self = QPointer<CommunityHomePage>(this)](QString raw) {
+        return _submitInviteCodeWhileShown(self, std::move(raw));
     };
     _feed = new CommunityAlliancePage(std::move(feedInputs), this);
 

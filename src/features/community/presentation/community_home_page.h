@@ -52,6 +52,8 @@ public:
     UiTask<> _openInviteCodeResolver();
     // An error text, or nothing: nothing to do, or the academy was opened and has closed again.
     UiTask<std::optional<QString>> _submitInviteCode(QString raw);
+    // The feed's card awaits the whole flow; a page gone meanwhile gives nothing.
+    static QCoro::Task<std::optional<QString>> _submitInviteCodeWhileShown(QPointer<CommunityHomePage> page, QString raw);
 
     // The article editor the forum provides; until one is set, composing gives no draft.
     void setArticleEditor(CommunityArticleEditor editor) { _inputs.articleEditor = std::move(editor); }
