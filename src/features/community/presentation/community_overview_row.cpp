@@ -1,5 +1,7 @@
 #include "features/community/presentation/community_overview_row.h"
 
+#include "shared/domain/one_decimal.h"
+
 #include "app/platform/platform_profile.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -30,8 +32,7 @@ QString communityGroupedDigits(qint64 count) {
 QString formatCommunityOverviewCount(qint64 count, const QString &languageCode) {
     if (languageCode == QLatin1String("zh") && count > 9999) {
         // To the nearest tenth of ten thousand, written without a trailing ".0".
-        const double tenths = std::round(double(count) / 1000.0);
-        QString text = QString::number(tenths / 10.0, 'f', 1);
+        QString text = formatOneDecimal(double(count) / 10000.0);
         if (text.endsWith(QLatin1String(".0"))) text.chop(2);
         return text + QStringLiteral("万");
     }
