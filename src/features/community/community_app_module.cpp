@@ -9,6 +9,9 @@
 #include "features/community/application/community_message_action_provider.h"
 #include "features/community/application/community_message_route_resolver.h"
 #include "features/community/data/community_category_catalog.h"
+#include "features/community/data/inkvale_academy_master_repository.h"
+#include "features/community/data/inkvale_community_cooperation_repository.h"
+#include "features/community/data/inkvale_moderation_repository.h"
 #include "features/community/data/search_history_store.h"
 #include "features/community/data/inkvale_community_category_repository.h"
 #include "features/community/data/inkvale_community_notice_repository.h"
@@ -26,6 +29,7 @@
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/online_store/data/io_online_store_publication_package_cache.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
+#include "features/submission/data/inkvale_submission_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/upload/application/upload_orchestrator.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
@@ -154,6 +158,9 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
                 static_cast<InkvaleCommunityRepository &>(*repository).dispose();
                 co_return;
             }));
+    registry.registerSingleton<CommunityCooperationRepository>(
+        std::make_shared<InkvaleCommunityCooperationRepository>(client));
+    registry.registerSingleton<AcademyMasterRepository>(std::make_shared<InkvaleAcademyMasterRepository>(client));
 
     const auto categories = std::make_shared<InkvaleCommunityCategoryRepository>(client);
     registry.registerSingleton<CommunityCategoryRepository>(categories);
@@ -163,11 +170,13 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     registry.registerLazySingleton<CommunityNoticeRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
     registry.registerSingleton<ForumRepository>(std::make_shared<InkvaleForumRepository>(client));
-    registry.registerSingleton<CommentRepository>(std::make_shared<RemoteSocialCommentRepository>(client));
+    registry.registerSingleton<SubmissionRepository>(std::make_shared<InkvaleSubmissionRepository>(client));
     // One repository under both types: the academy pages ask for the implementation.
     const auto store = std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);
     registry.registerSingleton<OnlineStoreRepository>(store);
     registry.registerSingleton<InkvaleOnlineStoreRepository>(store);
+    registry.registerSingleton<ModerationRepository>(std::make_shared<InkvaleModerationRepository>(client));
+    registry.registerSingleton<CommentRepository>(std::make_shared<RemoteSocialCommentRepository>(client));
     co_return;
 }
 
@@ -175,17 +184,25 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
     routes << AppRouteSpec{QStringLiteral("community-home"), QStringLiteral("/community-home"), &communityBuildHomePage};
     routes << AppRouteSpec{QStringLiteral("community-mine"), QStringLiteral("/community-mine"), &communityBuildMinePage};
+    routes << AppRouteStandInPage::route(QStringLiteral("community-people"), QStringLiteral("/community-people"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-works"), QStringLiteral("/community-works"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-follow"), QStringLiteral("/community-follow"));
+    routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
+    routes << AppRouteStandInPage::route(QStringLiteral("community-history"), QStringLiteral("/community-history"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-author-follow"), QStringLiteral("/community-author-follow"));
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
     routes << AppRouteStandInPage::route(QStringLiteral("online-work-detail"), QStringLiteral("/work/:storeItemId"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"));
     routes << AppRouteSpec{QStringLiteral("community-detail"), QStringLiteral("/community/:id"), &communityBuildDetailPage};
+    routes << AppRouteStandInPage::route(QStringLiteral("academy-master"), QStringLiteral("/academy/master"));
     routes << AppRouteStandInPage::route(QStringLiteral("community-console"), QStringLiteral("/community/:id/console"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"),
-                                         QStringLiteral("/community-forum-article/:articleId"));
-    routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
+    routes << AppRouteStandInPage::route(QStringLiteral("community-cooperation-console"), QStringLiteral("/community/:id/cooperation"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"), QStringLiteral("/community-forum-article/:articleId"));
     routes << AppRouteSpec{QStringLiteral("community-add-edit"), QStringLiteral("/community-add-edit"), &communityBuildAddEditPage};
+    routes << AppRouteStandInPage::route(QStringLiteral("community-verification"), QStringLiteral("/community/:id/verification"));
+    routes << AppRouteStandInPage::route(QStringLiteral("community-verification-review"), QStringLiteral("/community-verification-review"));
     routes << AppRouteStandInPage::route(QStringLiteral("social-submit-work"), QStringLiteral("/social/submit-work/:workId"));
-    routes << AppRouteStandInPage::route(QStringLiteral("social-review-community"),
-                                         QStringLiteral("/social/review-community/:communityId"));
+    routes << AppRouteStandInPage::route(QStringLiteral("social-review-community"), QStringLiteral("/social/review-community/:communityId"));
     routes << AppRouteStandInPage::route(QStringLiteral("social-my-submissions"), QStringLiteral("/social/my-submissions"));
     return routes;
 }

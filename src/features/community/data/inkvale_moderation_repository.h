@@ -1,0 +1,20 @@
+#pragma once
+
+#include "features/community/data/moderation_repository.h"
+
+#include <memory>
+
+namespace inkvale {
+
+class InkvaleSocialClient;
+
+// Over the shared back-end client.
+class InkvaleModerationRepository final : public ModerationRepository {
+public:
+    explicit InkvaleModerationRepository(std::shared_ptr<InkvaleSocialClient> client);
+
+private:
+    const std::shared_ptr<InkvaleSocialClient> _client;
+};
+
+} // namespace inkvale
