@@ -12,12 +12,15 @@
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_feature_scaffold.h"
+#include "shared/presentation/shared_horizontal_scroll.h"
+#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,10 +80,12 @@ CommunityVerificationReviewPage::CommunityVerificationReviewPage(std::shared_ptr
         connect(chip, &QPushButton::clicked, this, [this, status] { chooseFilter(status); });
         _chips.append({status, chip});
     }
-    chipRow->addStretch(1);
-    _scaffold->addBarRow(chips);
+    // A sideways strip, so a narrow panel never squeezes a chip's label.
+    QScrollArea *strip = sharedStripScrollArea(this, chips, false);
+    strip->setObjectName(QStringLiteral("community-verification-filters"));
+    _scaffold->addBarRow(strip);
 
-    connectRetranslate(this, [this, refresh] {
+    connectRetranslate(this, [this, refresh, chips, strip] {
         _scaffold->setTitle(appText(MessageKeys::communityVerificationReviewPageTitle));
         SharedFeatureScaffold::setActionLabel(refresh, appText(MessageKeys::retry));
         const QStringList keys{MessageKeys::communityVerificationBadgePending, MessageKeys::communityVerificationBadgeNeedsMoreInfo,
@@ -89,7 +94,10 @@ CommunityVerificationReviewPage::CommunityVerificationReviewPage(std::shared_ptr
         for (int index = 0; index < _chips.size(); ++index) {
             _chips.at(index).second->setText(appText(keys.at(index)));
             _chips.at(index).second->setAccessibleName(appText(keys.at(index)));
+            _chips.at(index).second->setMinimumWidth(_chips.at(index).second->sizeHint().width());
         }
+        chips->adjustSize();
+        strip->setFixedHeight(chips->sizeHint().height());
         _render();
     });
     detachTask(this, _load(), reviewSource());
@@ -216,8 +224,9 @@ void CommunityVerificationReviewPage::_render() {
                 _render();
             });
             cardColumn->addWidget(toggle, 0, Qt::AlignLeft);
-            auto *decisions = new QHBoxLayout;
-            decisions->setSpacing(8);
+            auto *decisionRow = new QWidget(card);
+            auto *decisions = new SharedWrapLayout(8, 8, decisionRow);
+            decisions->setContentsMargins(0, 0, 0, 0);
             const QList<std::tuple<QString, const char *, const char *, QString>> buttons{
                 {QStringLiteral("approved"), "approve", "tonal", appText(MessageKeys::communityVerificationReviewApprove)},
                 {QStringLiteral("needs_more_info"), "needs-more-info", "outlined",
@@ -225,7 +234,7 @@ void CommunityVerificationReviewPage::_render() {
                 {QStringLiteral("rejected"), "reject", "outlined", appText(MessageKeys::communityVerificationReviewReject)},
             };
             for (const auto &[decision, name, look, text] : buttons) {
-                auto *button = new QPushButton(text, card);
+                auto *button = new QPushButton(text, decisionRow);
                 button->setObjectName(QStringLiteral("community-verification-%1-%2").arg(QLatin1String(name), id));
                 button->setProperty("appButton", QLatin1String(look));
                 button->setCursor(Qt::PointingHandCursor);
@@ -235,8 +244,7 @@ void CommunityVerificationReviewPage::_render() {
                 decisions->addWidget(button);
                 _decisionButtons << button;
             }
-            decisions->addStretch(1);
-            cardColumn->addLayout(decisions);
+            cardColumn->addWidget(decisionRow);
             column->addWidget(card);
         }
         column->addStretch(1);
