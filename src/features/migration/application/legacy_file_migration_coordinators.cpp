@@ -1,5 +1,6 @@
 #include "features/migration/application/legacy_file_migration_coordinators.h"
 
+#include "features/migration/application/legacy_busy_guard.h"
 #include "features/migration/data/legacy_ikvx_cloud_file_decoder.h"
 #include "features/migration/data/legacy_import_materializer.h"
 #include "features/migration/data/legacy_people_materializer.h"
@@ -28,22 +29,6 @@ QString LegacyArchiveFileMigrationException::toString() const {
 QString LegacyIkvxCloudFileMigrationException::toString() const {
     return QStringLiteral("LegacyIkvxCloudFileMigrationException(") + code() + QLatin1Char(')');
 }
-
-namespace {
-
-// Clears the busy flag however the operation ends.
-class FileFlowBusyGuard {
-public:
-    explicit FileFlowBusyGuard(std::shared_ptr<bool> busy) : _busy(std::move(busy)) { *_busy = true; }
-    ~FileFlowBusyGuard() { *_busy = false; }
-    FileFlowBusyGuard(const FileFlowBusyGuard &) = delete;
-    FileFlowBusyGuard &operator=(const FileFlowBusyGuard &) = delete;
-
-private:
-    std::shared_ptr<bool> _busy;
-};
-
-} // namespace
 
 LegacyFileMigrationFlow::LegacyFileMigrationFlow(Kind kind, LegacyImportMaterializerFactory importFactory,
                                                  LegacyPeopleMaterializerFactory peopleFactory)
@@ -87,7 +72,7 @@ QString LegacyFileMigrationFlow::_codeFor(std::exception_ptr error) const {
 
 QCoro::Task<LegacyIkvxCloudFileMigrationPreview> LegacyFileMigrationFlow::prepare(QString displayName, ReadSource read) {
     if (*_busy) _fail(_code("operation_pending"));
-    FileFlowBusyGuard guard(_busy);
+    LegacyBusyGuard guard(_busy);
     const QString name = TextRules::trim(displayName);
     // Refused before the file is read: an earlier preview stays importable.
     if (name.isEmpty()) _fail(_code("display_name_missing"));
@@ -134,7 +119,7 @@ QCoro::Task<std::optional<QString>> LegacyFileMigrationFlow::importAfterExplicit
     }
     if (prepared->preview.blockedWorkCount != 0) _fail(_code("plan_contains_blocked_works"));
     if (*_busy) _fail(_code("operation_pending"));
-    FileFlowBusyGuard guard(_busy);
+    LegacyBusyGuard guard(_busy);
     std::exception_ptr failure;
     std::optional<QString> peopleWarning;
     try {

@@ -1,5 +1,6 @@
 #include "features/migration/application/legacy_ikvx_cloud_batch_migration_coordinator.h"
 
+#include "features/migration/application/legacy_busy_guard.h"
 #include "features/migration/data/legacy_cloud_backup_repository.h"
 #include "features/migration/domain/legacy_record_rules.h"
 #include "shared/domain/text_rules.h"
@@ -16,17 +17,6 @@ struct LegacyIkvxCloudBatchMigrationCoordinator::PreparedBatch {
 };
 
 namespace {
-
-class CloudBatchBusyGuard {
-public:
-    explicit CloudBatchBusyGuard(std::shared_ptr<bool> busy) : _busy(std::move(busy)) { *_busy = true; }
-    ~CloudBatchBusyGuard() { *_busy = false; }
-    CloudBatchBusyGuard(const CloudBatchBusyGuard &) = delete;
-    CloudBatchBusyGuard &operator=(const CloudBatchBusyGuard &) = delete;
-
-private:
-    std::shared_ptr<bool> _busy;
-};
 
 [[noreturn]] void failCloudBatch(const char *code) { throw LegacyIkvxCloudBatchMigrationException(QString::fromLatin1(code)); }
 
@@ -85,7 +75,7 @@ QString LegacyIkvxCloudBatchMigrationCoordinator::batchFingerprint(const QList<L
 QCoro::Task<LegacyIkvxCloudBatchPreview>
 LegacyIkvxCloudBatchMigrationCoordinator::prepare(QList<LegacyIkvxCloudBatchCandidate> candidates) {
     if (*_busy) failCloudBatch("cloud_batch_operation_pending");
-    CloudBatchBusyGuard guard(_busy);
+    LegacyBusyGuard guard(_busy);
     if (candidates.isEmpty() || candidates.size() > maxCandidates) failCloudBatch("cloud_batch_size_invalid");
     static const QRegularExpression idRule(QStringLiteral("\\A[A-Za-z0-9._-]{1,512}\\z"));
     // Every id is checked before any document is read, so a bad list costs nothing.
@@ -121,7 +111,7 @@ LegacyIkvxCloudBatchMigrationCoordinator::prepare(QList<LegacyIkvxCloudBatchCand
 QCoro::Task<LegacyIkvxCloudBatchMigrationResult>
 LegacyIkvxCloudBatchMigrationCoordinator::importAfterExplicitConfirmation(QString planFingerprint, QString sessionId) {
     if (*_busy) failCloudBatch("cloud_batch_operation_pending");
-    CloudBatchBusyGuard guard(_busy);
+    LegacyBusyGuard guard(_busy);
     const std::shared_ptr<PreparedBatch> batch = _prepared;
     if (!batch || batch->preview.sessionId != sessionId || batch->preview.planFingerprint != planFingerprint) {
         failCloudBatch("cloud_batch_confirmation_does_not_match_preflight");
