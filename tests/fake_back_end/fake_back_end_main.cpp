@@ -6,7 +6,7 @@
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--cloud-delay-ms 3000]
 //       [--checkin-delay-ms 6000]
 //       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] [--no-community-home]
-//       [--no-follow-feed] &
+//       [--no-follow-feed] [--legacy-linked] [--legacy-backup-files 501] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It prints the environment lines that point the application at it, the two photo services
@@ -16,7 +16,7 @@
 // messages, a second writer reader@example.org / inkvale-demo to write to, eighteen academies
 // (the writer's own with the reader's join request waiting in the writer's messages), the calls
 // administrator staff@example.org / inkvale-demo with calls for works to review, the legacy
-// account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
+// account old@example.org / legacy-pass with four cloud backups and the avatar catalogue, and answers the AI gateway
 // under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
 // Everything lives in memory.
 
@@ -94,6 +94,13 @@ int main(int argc, char **argv) {
     const QCommandLineOption noFollowFeedOption(QStringLiteral("no-follow-feed"),
                                                 QStringLiteral("The store has no feed of followed authors (404)."));
     parser.addOption(noFollowFeedOption);
+    const QCommandLineOption legacyLinkedOption(QStringLiteral("legacy-linked"),
+                                                QStringLiteral("The writer starts linked to the legacy account 42."));
+    const QCommandLineOption legacyFilesOption(
+        QStringLiteral("legacy-backup-files"),
+        QStringLiteral("The legacy account 42 holds this many more cloud backup files (501 shows the limit)."),
+        QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOptions({legacyLinkedOption, legacyFilesOption});
     parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption, cloudDelayOption});
@@ -134,6 +141,11 @@ int main(int argc, char **argv) {
     const int cloudDelay = parser.value(cloudDelayOption).toInt(&ok);
     if (!ok || cloudDelay < 0 || cloudDelay > 600000) {
         QTextStream(stderr) << "invalid delay: " << parser.value(cloudDelayOption) << '\n';
+        return 2;
+    }
+    const int legacyFiles = parser.value(legacyFilesOption).toInt(&ok);
+    if (!ok || legacyFiles < 0 || legacyFiles > 5000) {
+        QTextStream(stderr) << "invalid backup file count: " << parser.value(legacyFilesOption) << '\n';
         return 2;
     }
     inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
@@ -181,6 +193,10 @@ int main(int argc, char **argv) {
     if (cloudQuota) backEnd.cloudBackup().defaultQuotaBytes = *cloudQuota;
     backEnd.cloudBackup().expireUploadsAfter = cloudExpire;
     backEnd.cloudBackup().answerDelayMs = cloudDelay;
+    backEnd.legacyMigration().seedDemo(legacyFiles);
+    if (parser.isSet(legacyLinkedOption)) {
+        if (auto *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))) writer->legacyUserId = 42;
+    }
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"

@@ -39,6 +39,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeStoreEndpoints(*this, _store);
     installFakeForumEndpoints(*this, _forum);
     installFakeCallEndpoints(*this, _calls);
+    installFakeLegacyMigrationEndpoints(*this, _legacyMigration);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {
@@ -135,6 +136,7 @@ void FakeBackEnd::seedDemoWriter() {
     _growth.seedDemo(_accounts);
     _invites.seedDemo(_accounts);
     _messages.seedDemo(QDateTime::currentMSecsSinceEpoch());
+    _legacyMigration.seedDemo();
 }
 
 std::optional<FakeBackEnd::Reply> FakeBackEnd::_dispatch(const HttpRequestRecord &record) {

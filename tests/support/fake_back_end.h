@@ -11,6 +11,7 @@
 #include "fake_message_model.h"
 #include "fake_photo_model.h"
 #include "fake_forum_model.h"
+#include "fake_legacy_migration_model.h"
 #include "fake_release_model.h"
 #include "fake_store_model.h"
 #include "fake_checkin_model.h"
@@ -121,6 +122,7 @@ public:
     FakeCommunityModel &community() { return _community; }
     FakeStoreModel &store() { return _store; }
     FakeForumModel &forum() { return _forum; }
+    FakeLegacyMigrationModel &legacyMigration() { return _legacyMigration; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -162,6 +164,7 @@ private:
     FakeCommunityModel _community;
     FakeStoreModel _store;
     FakeForumModel _forum;
+    FakeLegacyMigrationModel _legacyMigration;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -205,5 +208,8 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model);
 // Forums, their articles, the platform announcement channel and comment queries over the
 // forum model (fake_forum_model.h).
 void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model);
+// The old account's link status and its cloud backups (sources, pages of 20 newest first,
+// downloads) over the legacy migration model (fake_legacy_migration_model.h).
+void installFakeLegacyMigrationEndpoints(FakeBackEnd &backEnd, FakeLegacyMigrationModel &model);
 
 } // namespace inkvale::test
