@@ -13,6 +13,7 @@
 #include "fake_forum_model.h"
 #include "fake_release_model.h"
 #include "fake_store_model.h"
+#include "fake_submission_model.h"
 #include "fake_checkin_model.h"
 #include "fake_wallet_model.h"
 #include "fake_writing_handoff_model.h"
@@ -121,6 +122,7 @@ public:
     FakeCommunityModel &community() { return _community; }
     FakeStoreModel &store() { return _store; }
     FakeForumModel &forum() { return _forum; }
+    FakeSubmissionModel &submissions() { return _submissions; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -162,6 +164,7 @@ private:
     FakeCommunityModel _community;
     FakeStoreModel _store;
     FakeForumModel _forum;
+    FakeSubmissionModel _submissions;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -205,5 +208,8 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model);
 // Forums, their articles, the platform announcement channel and comment queries over the
 // forum model (fake_forum_model.h).
 void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model);
+// Package uploads, submissions, withdrawals, decisions and the reviewer's download over the
+// submission model (fake_submission_model.h).
+void installFakeSubmissionEndpoints(FakeBackEnd &backEnd, FakeSubmissionModel &model);
 
 } // namespace inkvale::test
