@@ -1,6 +1,8 @@
 #include "community_detail_fixture.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/shell/app_url_launcher.h"
+#include "app/theme_service.h"
 #include "features/reader/presentation/reader_document_view.h"
 #include "features/submission/data/submission_repository.h"
 #include "features/submission/presentation/submission_reading_preview_page.h"
@@ -192,6 +194,42 @@ TEST_F(SubmissionReadingPreviewPageTest, AHostileManuscriptLoadsNothing) {
     EXPECT_EQ(launcher->opened, QStringList{QStringLiteral("https://example.org/a")});
     EXPECT_FALSE(SubmissionReadingPreviewPage::opensLink(QStringLiteral("http:///path")));
     EXPECT_TRUE(SubmissionReadingPreviewPage::opensLink(QStringLiteral("http://example.org")));
+}
+
+// Warm paper and night voyage, English and Chinese: the chapter headings read against the page,
+// and the untitled chapter is named in the interface language. The pictures go to
+// INKVALE_SCREENSHOT_DIR when it is set.
+TEST_F(SubmissionReadingPreviewPageTest, ReadsInBothThemesAndLanguages) {
+    struct Look {
+        const char *preset;
+        const char *locale;
+        const char *untitled;
+    };
+    const Look looks[] = {{"warm_paper", "en", "Chapter 3"}, {"warm_paper", "zh", "第3章"},
+                          {"night_voyage", "en", "Chapter 3"}, {"night_voyage", "zh", "第3章"}};
+    for (const Look &look : looks) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(look.preset), .background = AppBackgroundSpec::noBackground()}));
+        const LocaleScope language{QString::fromLatin1(look.locale)};
+        SubmissionReadingPreviewPage &page = preview(QStringLiteral("sub-qd-1"));
+        QLabel *heading = page.findChild<QLabel *>(QStringLiteral("submission-preview-title-2"));
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->text(), QString::fromUtf8(look.untitled)) << look.preset << look.locale;
+        // Each body is as tall as its text: the next chapter's heading starts below it.
+        auto *body = page.findChild<ReaderDocumentView *>(QStringLiteral("submission-preview-body-0"));
+        QLabel *next = page.findChild<QLabel *>(QStringLiteral("submission-preview-title-1"));
+        ASSERT_TRUE(body && next);
+        EXPECT_TRUE(waitUntil([&] {
+            return body->viewport()->height() >= int(body->document()->size().height()) &&
+                   body->mapTo(&page, QPoint(0, body->height())).y() <= next->mapTo(&page, QPoint(0, 0)).y();
+        })) << look.preset << look.locale;
+        const QImage image = screenshot(*navigator, QStringLiteral("submission-preview-%1-%2").arg(look.preset, look.locale));
+        const QRect area(heading->mapTo(navigator.get(), QPoint(0, 0)), heading->size());
+        const QColor ground = groundOf(image, area);
+        EXPECT_GT(AppThemeContrast::ratio(inkOn(image, area, ground), ground), 3.0) << look.preset << look.locale;
+        navigator->router()->pop();
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "features/submission/presentation/submission_status_visuals.h"
 #include "shared_kit_test_support.h"
 
+#include <QVBoxLayout>
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -91,6 +93,29 @@ TEST(SubmissionStatusVisualsTest, TheChipTakesTheThemesTones) {
         const LocaleScope chinese{QStringLiteral("zh")};
         EXPECT_EQ(SubmissionStatusChip(SubmissionStatus::approved).accessibleName(), QStringLiteral("已通过"));
     }
+    // Every status with a timeline, in both themes, for INKVALE_SCREENSHOT_DIR.
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));
+        QWidget card;
+        auto *column = new QVBoxLayout(&card);
+        auto *chips = new QHBoxLayout;
+        for (const SubmissionStatus status : {SubmissionStatus::draft, SubmissionStatus::submitted, SubmissionStatus::reviewing,
+                                              SubmissionStatus::revisionRequired, SubmissionStatus::approved,
+                                              SubmissionStatus::rejected, SubmissionStatus::withdrawn,
+                                              SubmissionStatus::resubmitted}) {
+            chips->addWidget(new SubmissionStatusChip(status));
+        }
+        column->addLayout(chips);
+        column->addWidget(new SubmissionNoteTimeline(
+            itemWith(SubmissionStatus::revisionRequired, QStringLiteral("First submission."), std::nullopt,
+                     QStringLiteral("Chapter two drags; cut the flashback."))));
+        card.resize(card.sizeHint());
+        card.show();
+        screenshot(card, QStringLiteral("submission-chips-%1").arg(QString::fromLatin1(preset)));
+        EXPECT_EQ(card.findChild<SubmissionStatusChip *>()->tone(), ThemeService::instance()->theme().scheme.outline);
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 } // namespace

@@ -70,26 +70,7 @@ void fakeSubmissionList(FakeBackEnd &backEnd, const Json &item, const FakeSubmis
                               {"authorId", json::toStd(json::readString(item, "submitterId"))},
                               {"authorName", json::toStd(json::readString(item, "submitterName"))},
                               {"coverUrl", nullptr}}}});
-    FakeStorePackage listed;
-    listed.bytes = package.bytes;
-    listed.revisionId = package.revisionId;
-    listed.contentHash = package.contentHash;
-    listed.readMeta = Json{{"workId", json::toStd(json::readString(work, "id"))},
-                           {"appId", "plumet"},
-                           {"kind", json::toStd(json::readString(work, "kind", QStringLiteral("novel")))},
-                           {"title", json::toStd(title)},
-                           {"summary", json::toStd(summary)},
-                           {"coverUrl", nullptr},
-                           {"ownerId", json::toStd(json::readString(item, "submitterId"))},
-                           {"ownerName", json::toStd(json::readString(item, "submitterName"))},
-                           {"ownerAvatar", nullptr},
-                           {"communityId", json::toStd(communityId)},
-                           {"communityName", json::toStd(communityName)},
-                           {"favoriteCount", 0},
-                           {"isCollected", false},
-                           {"isAuthorFollowed", false},
-                           {"revisionNo", 1}};
-    store.packages.insert(storeItemId, listed);
+    store.addBuiltPackage(storeItemId, package.bytes, package.revisionId, package.contentHash);
 }
 
 } // namespace

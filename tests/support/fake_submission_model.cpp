@@ -2,7 +2,7 @@
 
 #include "fake_account_model.h"
 #include "fake_community_model.h"
-#include "features/submission/domain/publication_package_builder.h"
+#include "fake_store_model.h"
 
 #include <QDateTime>
 
@@ -12,29 +12,6 @@ namespace {
 
 QString fakeSubmissionTime(qint64 nowMs, qint64 hoursAgo) {
     return QDateTime::fromMSecsSinceEpoch(nowMs - hoursAgo * 3'600'000, Qt::UTC).toString(Qt::ISODateWithMs);
-}
-
-// A real package of these chapters (title, Markdown body).
-QByteArray fakeSubmissionPackageBytes(const QString &workId, const QString &revisionId, const QString &title,
-                                      const QString &summary, const QList<std::pair<QString, QString>> &chapters) {
-    StoryPublishedRevisionBundle bundle;
-    bundle.revision.id = revisionId;
-    bundle.revision.revisionNumber = 1;
-    int index = 0;
-    for (const auto &[chapterTitle, body] : chapters) {
-        StoryPublishedUnit unit;
-        unit.id = QStringLiteral("%1-u%2").arg(revisionId).arg(++index);
-        unit.chapterId = QStringLiteral("%1-c%2").arg(workId).arg(index);
-        unit.kind = QStringLiteral("chapter");
-        unit.title = chapterTitle;
-        unit.contentMarkdown = body;
-        bundle.units << unit;
-    }
-    PlumetWork work;
-    work.id = workId;
-    work.title = title;
-    work.summary = summary;
-    return PublicationPackageBuilder::buildNow(bundle, std::nullopt, work).bytes;
 }
 
 QList<std::pair<QString, QString>> fakeSubmissionChapters(const QString &title, int count) {
@@ -98,9 +75,10 @@ void FakeSubmissionModel::seedDemo(FakeAccountModel &accounts, FakeCommunityMode
                             const char *workId, const char *title, const char *status, qint64 hoursAgo) -> Json & {
         const QString revisionId = QStringLiteral("rev-%1-1").arg(QLatin1String(workId));
         const QString summary = QStringLiteral("%1的投稿稿件。").arg(QString::fromUtf8(title));
-        const QString objectId = addPackage(fakeSubmissionPackageBytes(QString::fromUtf8(workId), revisionId,
-                                                                       QString::fromUtf8(title), summary,
-                                                                       fakeSubmissionChapters(QString::fromUtf8(title), 4)));
+        const QString objectId =
+            addPackage(fakePublicationPackage(revisionId, QString::fromUtf8(workId), revisionId, 1, QString::fromUtf8(title),
+                                              summary, fakeSubmissionChapters(QString::fromUtf8(title), 4))
+                           .bytes);
         return add(Json{{"id", id},
                         {"communityId", communityId},
                         {"communityKind", "novel_circle"},
