@@ -106,6 +106,19 @@ QString InkvaleSubmissionRepository::packageKey(const QString &accountId, const 
     return publicationSha256(text.toUtf8());
 }
 
+QByteArray InkvaleSubmissionRepository::uploadBody(const QByteArray &packageBytes) {
+    // Base64 needs no escaping inside a JSON string: the text is written once, around one
+    // encoding of the bytes.
+    static const QByteArray head = QByteArrayLiteral("{\"bytesBase64\":\"");
+    static const QByteArray tail = QByteArrayLiteral("\"}");
+    QByteArray body;
+    body.reserve(head.size() + (packageBytes.size() + 2) / 3 * 4 + tail.size());
+    body.append(head);
+    body.append(packageBytes.toBase64());
+    body.append(tail);
+    return body;
+}
+
 Json InkvaleSubmissionRepository::createBody(const SubmissionCreateDraft &draft, const QString &objectId,
                                              const QString &idempotencyKey) {
     Json body = draft.toRequestJson();
@@ -143,9 +156,8 @@ QCoro::Task<SubmissionItem> InkvaleSubmissionRepository::_create(const Submissio
 
     if (objectId.isEmpty()) {
         reportStage(draft, PublicationUploadStage::uploading);
-        Json upload = Json::object();
-        upload["bytesBase64"] = draft.package.bytes.toBase64().toStdString();
-        const Json answer = co_await _client->postJson(submissionPath + QStringLiteral("/packages"), std::move(upload));
+        const Json answer =
+            co_await _client->postJsonText(submissionPath + QStringLiteral("/packages"), uploadBody(draft.package.bytes));
         reportStage(draft, PublicationUploadStage::verifying);
         const std::optional<QString> verified = submissionRead([&] { return verifiedObjectId(answer, draft, sha256); });
         if (!verified) throw PublicationPackageError(QStringLiteral("publication_package_verification_failed"));

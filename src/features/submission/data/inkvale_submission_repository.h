@@ -34,6 +34,8 @@ public:
 
     // The lower-case hex SHA-256 of "<account>:<community>:<work>:<revision>:<content hash>".
     static QString packageKey(const QString &accountId, const SubmissionCreateDraft &draft);
+    // The upload's JSON text, {"bytesBase64": the standard Base64 of the bytes}.
+    static QByteArray uploadBody(const QByteArray &packageBytes);
     // The create body: the draft's request, the object id, the snapshot's display subset and
     // the idempotency key.
     static Json createBody(const SubmissionCreateDraft &draft, const QString &objectId, const QString &idempotencyKey);
