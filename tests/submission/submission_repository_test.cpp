@@ -299,6 +299,16 @@ TEST_F(SubmissionRepositoryTest, CreatesFailClearlyWithoutAnAccountOrAnItem) {
     EXPECT_EQ(failureOf(submissions->withdrawSubmission(QStringLiteral("sub-pine-3"))), "malformed_response: Missing submission item.");
 }
 
+TEST(SubmissionUploadBodyTest, TheBodyIsTheStandardBase64OfEveryByte) {
+    QByteArray all;
+    for (int value = 0; value < 256; ++value) all += char(value);
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("a"), QByteArray("ab"), QByteArray("abc"), QByteArray("\xff\xfe\xfd\xfc", 4),
+                                    all, all.left(255), all.left(254)}) {
+        EXPECT_EQ(InkvaleSubmissionRepository::uploadBody(bytes), "{\"bytesBase64\":\"" + bytes.toBase64() + "\"}")
+            << bytes.size();
+    }
+}
+
 // The snapshot's four keys from the package; every hostile file is a clear failure, never a
 // crash or gigabytes.
 TEST_F(SubmissionRepositoryTest, AReviewerReadsThePackageWithinItsLimits) {

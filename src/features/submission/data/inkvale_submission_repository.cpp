@@ -7,6 +7,7 @@
 #include "features/social_core/domain/server_error_codes.h"
 #include "shared/domain/text_rules.h"
 
+#include <cstring>
 #include <utility>
 
 namespace inkvale {
@@ -107,15 +108,36 @@ QString InkvaleSubmissionRepository::packageKey(const QString &accountId, const 
 }
 
 QByteArray InkvaleSubmissionRepository::uploadBody(const QByteArray &packageBytes) {
-    // Base64 needs no escaping inside a JSON string: the text is written once, around one
-    // encoding of the bytes.
-    static const QByteArray head = QByteArrayLiteral("{\"bytesBase64\":\"");
-    static const QByteArray tail = QByteArrayLiteral("\"}");
-    QByteArray body;
-    body.reserve(head.size() + (packageBytes.size() + 2) / 3 * 4 + tail.size());
-    body.append(head);
-    body.append(packageBytes.toBase64());
-    body.append(tail);
+    // Base64 needs no escaping inside a JSON string, so the text is one buffer written once: the
+    // encoding goes straight into it, never through a second copy of 22 MB.
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char head[] = "{\"bytesBase64\":\"";
+    static constexpr char tail[] = "\"}";
+    const qsizetype headSize = qsizetype(sizeof(head)) - 1;
+    const qsizetype tailSize = qsizetype(sizeof(tail)) - 1;
+    const qsizetype length = packageBytes.size();
+    QByteArray body(headSize + (length + 2) / 3 * 4 + tailSize, Qt::Uninitialized);
+    char *out = body.data();
+    std::memcpy(out, head, size_t(headSize));
+    out += headSize;
+    const auto *in = reinterpret_cast<const unsigned char *>(packageBytes.constData());
+    qsizetype index = 0;
+    for (; index + 3 <= length; index += 3) {
+        const quint32 triple = (quint32(in[index]) << 16) | (quint32(in[index + 1]) << 8) | quint32(in[index + 2]);
+        *out++ = alphabet[(triple >> 18) & 0x3f];
+        *out++ = alphabet[(triple >> 12) & 0x3f];
+        *out++ = alphabet[(triple >> 6) & 0x3f];
+        *out++ = alphabet[triple & 0x3f];
+    }
+    if (index < length) {
+        const bool two = index + 1 < length;
+        const quint32 triple = (quint32(in[index]) << 16) | (two ? quint32(in[index + 1]) << 8 : 0);
+        *out++ = alphabet[(triple >> 18) & 0x3f];
+        *out++ = alphabet[(triple >> 12) & 0x3f];
+        *out++ = two ? alphabet[(triple >> 6) & 0x3f] : '=';
+        *out++ = '=';
+    }
+    std::memcpy(out, tail, size_t(tailSize));
     return body;
 }
 
