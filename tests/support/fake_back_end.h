@@ -14,6 +14,7 @@
 #include "fake_legacy_migration_model.h"
 #include "fake_release_model.h"
 #include "fake_store_model.h"
+#include "fake_submission_model.h"
 #include "fake_checkin_model.h"
 #include "fake_wallet_model.h"
 #include "fake_writing_handoff_model.h"
@@ -123,6 +124,7 @@ public:
     FakeStoreModel &store() { return _store; }
     FakeForumModel &forum() { return _forum; }
     FakeLegacyMigrationModel &legacyMigration() { return _legacyMigration; }
+    FakeSubmissionModel &submissions() { return _submissions; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -165,6 +167,7 @@ private:
     FakeStoreModel _store;
     FakeForumModel _forum;
     FakeLegacyMigrationModel _legacyMigration;
+    FakeSubmissionModel _submissions;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -211,5 +214,8 @@ void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model);
 // The old account's link status and its cloud backups (sources, pages of 20 newest first,
 // downloads) over the legacy migration model (fake_legacy_migration_model.h).
 void installFakeLegacyMigrationEndpoints(FakeBackEnd &backEnd, FakeLegacyMigrationModel &model);
+// Package uploads, submissions, withdrawals, decisions and the reviewer's download over the
+// submission model (fake_submission_model.h).
+void installFakeSubmissionEndpoints(FakeBackEnd &backEnd, FakeSubmissionModel &model);
 
 } // namespace inkvale::test

@@ -170,7 +170,8 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     registry.registerLazySingleton<CommunityNoticeRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
     registry.registerSingleton<ForumRepository>(std::make_shared<InkvaleForumRepository>(client));
-    registry.registerSingleton<SubmissionRepository>(std::make_shared<InkvaleSubmissionRepository>(client));
+    registry.registerSingleton<SubmissionRepository>(
+        std::make_shared<InkvaleSubmissionRepository>(client, preferences, clock));
     // One repository under both types: the academy pages ask for the implementation.
     const auto store = std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);
     registry.registerSingleton<OnlineStoreRepository>(store);
