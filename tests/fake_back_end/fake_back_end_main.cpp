@@ -173,6 +173,7 @@ int main(int argc, char **argv) {
     backEnd.store().feedSupported = !parser.isSet(noFollowFeedOption);
     backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.comments().demoThreads = true;
     backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

@@ -38,6 +38,8 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCommunityEndpoints(*this, _community);
     installFakeStoreEndpoints(*this, _store);
     installFakeForumEndpoints(*this, _forum);
+    _forum.commentStore = &_comments;
+    installFakeCommentEndpoints(*this, _comments);
     installFakeCallEndpoints(*this, _calls);
 }
 

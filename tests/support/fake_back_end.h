@@ -10,6 +10,7 @@
 #include "fake_invite_model.h"
 #include "fake_message_model.h"
 #include "fake_photo_model.h"
+#include "fake_comment_model.h"
 #include "fake_forum_model.h"
 #include "fake_release_model.h"
 #include "fake_store_model.h"
@@ -121,6 +122,7 @@ public:
     FakeCommunityModel &community() { return _community; }
     FakeStoreModel &store() { return _store; }
     FakeForumModel &forum() { return _forum; }
+    FakeCommentModel &comments() { return _comments; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -162,6 +164,7 @@ private:
     FakeCommunityModel _community;
     FakeStoreModel _store;
     FakeForumModel _forum;
+    FakeCommentModel _comments;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -205,5 +208,8 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model);
 // Forums, their articles, the platform announcement channel and comment queries over the
 // forum model (fake_forum_model.h).
 void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model);
+// Comments of every target over the comment model (fake_comment_model.h): query, create, edit,
+// delete, like and report; the author of a write is the bearer token's account.
+void installFakeCommentEndpoints(FakeBackEnd &backEnd, FakeCommentModel &model);
 
 } // namespace inkvale::test
