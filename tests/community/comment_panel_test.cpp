@@ -3,7 +3,9 @@
 
 #include "community_fixture.h"
 
+#include "app/app_appearance.h"
 #include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
 #include "features/comments/data/local_reader_annotation_comment_repository.h"
 #include "features/comments/data/remote_social_comment_repository.h"
 #include "features/comments/presentation/comment_panel.h"
@@ -291,6 +293,7 @@ TEST_F(CommentPanelTest, TheAuthorsAnnotationsShowTheirPassageAndATapClosesTheSh
     EXPECT_FALSE(part(QStringLiteral("comment-like-n-1")));
     EXPECT_FALSE(part(QStringLiteral("comment-reply-n-1")));
     EXPECT_EQ(part<QPushButton>(QStringLiteral("comment-author-n-1"))->text(), QStringLiteral("My note"));
+    windowWithSheets(window, QStringLiteral("comment-panel-local"));
     QWidget *tile = part(QStringLiteral("comment-tile-n-1"));
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 4));
     ASSERT_TRUE(waitUntil([this] { return !frame || frame->isFinished(); }));
@@ -298,6 +301,35 @@ TEST_F(CommentPanelTest, TheAuthorsAnnotationsShowTheirPassageAndATapClosesTheSh
     sheet.reset();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->canConvert<CommentPanelResult>());
+}
+
+// Each look and language: the comments and the composer stay readable on the sheet.
+TEST_F(CommentPanelTest, ReadsInEveryLookAndLanguage) {
+    signIn();
+    const auto apply = [](const char *preset) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));
+    };
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        for (const char *language : {"en_US", "zh_CN"}) {
+            SCOPED_TRACE(std::string(preset) + " " + language);
+            apply(preset);
+            LocaleScope scope{QString::fromLatin1(language)};
+            openSheet();
+            part<QPushButton>(QStringLiteral("comment-reply-a1"))->click();
+            const QImage shot = windowWithSheets(window, QStringLiteral("comment-panel-%1-%2").arg(QLatin1String(preset), QLatin1String(language)));
+            QLabel *content = part<QLabel>(QStringLiteral("comment-content-a"));
+            const QRect area(content->mapTo(&window, QPoint(0, 0)), content->size());
+            const QColor ground = groundOf(shot, area);
+            const QColor ink = inkOn(shot, area, ground);
+            EXPECT_GT(std::abs(ground.lightness() - ink.lightness()), 100) << ground.name().toStdString() << " " << ink.name().toStdString();
+            EXPECT_EQ(part<QPushButton>(QStringLiteral("comment-panel-submit"))->text(), CommentCopy::submit());
+            frame->reject();
+            ASSERT_TRUE(waitUntil([this] { return !frame; }));
+            sheet.reset();
+        }
+    }
+    apply("warm_paper");
 }
 
 } // namespace

@@ -156,6 +156,10 @@ CommentPanel::CommentPanel(std::shared_ptr<CommentRepository> repository, Commen
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list lies on the panel's own surface.
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#comment-panel-content "
+                                          "{ background: transparent; }"));
+    _scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
     if (_header) _header->setParent(this);
 
@@ -470,6 +474,7 @@ void CommentPanel::_renderBody() {
     if (_content) _content->deleteLater();
     auto *content = new QWidget();
     content->setObjectName(QStringLiteral("comment-panel-content"));
+    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -477,7 +482,7 @@ void CommentPanel::_renderBody() {
         column->addWidget(_header);
         _header->show();
     }
-    const SharedSchemeColors colors = SharedSchemeColors::of(this);
+    const SharedSchemeColors colors = SharedSchemeColors::current();
     if (_loading) {
         auto *box = new QWidget(content);
         box->setObjectName(QStringLiteral("comment-panel-loading"));
@@ -535,7 +540,7 @@ QWidget *CommentPanel::_buildThread(const Thread &thread, int floor, QWidget *pa
     column->addWidget(_buildTile(thread.top, floor, capabilities.canLocate, capabilities.canCompose, box));
     const bool expanded = _expanded.contains(thread.top.id);
     const QList<CommentEntry> shown = expanded ? thread.replies : thread.replies.mid(0, 2);
-    const SharedSchemeColors colors = SharedSchemeColors::of(this);
+    const SharedSchemeColors colors = SharedSchemeColors::current();
     for (const CommentEntry &reply : shown) {
         auto *tinted = new SharedRoundedBox(box);
         tinted->setLook(colors.surfaceContainer, Qt::transparent, 10);
@@ -568,7 +573,7 @@ QWidget *CommentPanel::_buildThread(const Thread &thread, int floor, QWidget *pa
 
 QWidget *CommentPanel::_buildTile(const CommentEntry &entry, std::optional<int> floor, bool canLocate, bool canCompose,
                                   QWidget *parent) {
-    const SharedSchemeColors colors = SharedSchemeColors::of(this);
+    const SharedSchemeColors colors = SharedSchemeColors::current();
     auto *tile = new QWidget(parent);
     tile->setObjectName(QStringLiteral("comment-tile-") + entry.id);
     auto *column = new QVBoxLayout(tile);
@@ -654,6 +659,7 @@ QWidget *CommentPanel::_buildTile(const CommentEntry &entry, std::optional<int> 
         more->setObjectName(QStringLiteral("comment-menu-") + entry.id);
         more->setIcon(sharedLineIcon(QStringLiteral("moreHoriz"), colors.onSurfaceVariant, 18));
         more->setAutoRaise(true);
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         more->setPopupMode(QToolButton::InstantPopup);
         more->setAccessibleName(appText(MessageKeys::commentMoreActions));
         more->setToolTip(appText(MessageKeys::commentMoreActions));
@@ -693,7 +699,7 @@ void CommentPanel::_renderComposer() {
     _composerArea->setVisible(showArea);
     if (!showArea) return;
     const bool composing = capabilities.canCompose && signedIn;
-    const SharedSchemeColors colors = SharedSchemeColors::of(this);
+    const SharedSchemeColors colors = SharedSchemeColors::current();
     _noticeBanner->setVisible(!composing);
     _noticeBanner->setLook(colors.primaryContainer, Qt::transparent, 10);
     _noticeText->setText(capabilities.notice.value_or(_strings.loginHint));
