@@ -186,6 +186,7 @@ int main(int argc, char **argv) {
     backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
     backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.comments().demoThreads = true;
     backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

@@ -39,6 +39,8 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeStoreEndpoints(*this, _store);
     installFakeForumEndpoints(*this, _forum);
     installFakeSubmissionEndpoints(*this, _submissions);
+    _forum.commentStore = &_comments;
+    installFakeCommentEndpoints(*this, _comments);
     installFakeCallEndpoints(*this, _calls);
     installFakeLegacyMigrationEndpoints(*this, _legacyMigration);
 }

@@ -10,6 +10,7 @@
 #include "fake_invite_model.h"
 #include "fake_message_model.h"
 #include "fake_photo_model.h"
+#include "fake_comment_model.h"
 #include "fake_forum_model.h"
 #include "fake_legacy_migration_model.h"
 #include "fake_release_model.h"
@@ -125,6 +126,7 @@ public:
     FakeForumModel &forum() { return _forum; }
     FakeLegacyMigrationModel &legacyMigration() { return _legacyMigration; }
     FakeSubmissionModel &submissions() { return _submissions; }
+    FakeCommentModel &comments() { return _comments; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -168,6 +170,7 @@ private:
     FakeForumModel _forum;
     FakeLegacyMigrationModel _legacyMigration;
     FakeSubmissionModel _submissions;
+    FakeCommentModel _comments;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -217,5 +220,8 @@ void installFakeLegacyMigrationEndpoints(FakeBackEnd &backEnd, FakeLegacyMigrati
 // Package uploads, submissions, withdrawals, decisions and the reviewer's download over the
 // submission model (fake_submission_model.h).
 void installFakeSubmissionEndpoints(FakeBackEnd &backEnd, FakeSubmissionModel &model);
+// Comments of every target over the comment model (fake_comment_model.h): query, create, edit,
+// delete, like and report; the author of a write is the bearer token's account.
+void installFakeCommentEndpoints(FakeBackEnd &backEnd, FakeCommentModel &model);
 
 } // namespace inkvale::test

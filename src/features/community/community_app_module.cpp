@@ -23,6 +23,7 @@
 #include "features/community/presentation/community_mine_page.h"
 #include "features/community/presentation/community_search_page.h"
 #include "features/comments/data/remote_social_comment_repository.h"
+#include "features/comments/presentation/comment_panel.h"
 #include "features/forum/data/inkvale_forum_repository.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/online_store/data/community_read_history_store.h"
@@ -178,6 +179,7 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     registry.registerSingleton<InkvaleOnlineStoreRepository>(store);
     registry.registerSingleton<ModerationRepository>(std::make_shared<InkvaleModerationRepository>(client));
     registry.registerSingleton<CommentRepository>(std::make_shared<RemoteSocialCommentRepository>(client));
+    registry.registerSingleton<ReaderCommentPanels>(std::make_shared<ReaderCommentPanels>(commentReaderPanels()));
     co_return;
 }
 
