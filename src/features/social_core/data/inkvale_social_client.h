@@ -86,6 +86,7 @@ public:
 
     // Requests after this fail.
     void close();
+    bool isClosed() const { return !_transport; }
 
 private:
     struct Answer {
