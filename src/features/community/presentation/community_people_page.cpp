@@ -8,6 +8,7 @@
 #include "features/community/data/community_repository.h"
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/community/presentation/community_filter_chips.h"
+#include "features/community/presentation/community_list_page_frame.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -48,16 +49,6 @@ QString peopleCountsLine(const CommunityMemberItem &member) {
            appText(MessageKeys::communityPeopleFansUnit);
 }
 
-SharedText *peopleLine(const QString &text, const QFont &font, bool muted, QWidget *parent) {
-    auto *line = new SharedText(text, font, QColor(), 1, parent);
-    line->setColorSource([muted] {
-        const SharedSchemeColors colors = SharedSchemeColors::current();
-        return muted ? colors.onSurfaceVariant : colors.onSurface;
-    });
-    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    return line;
-}
-
 } // namespace
 
 QPushButton *communityPeopleFollowButton(bool followed, QWidget *parent) {
@@ -75,64 +66,21 @@ QPushButton *communityPeopleFollowButton(bool followed, QWidget *parent) {
 }
 
 CommunityPeoplePage::CommunityPeoplePage(CommunityPeoplePageInputs inputs, QWidget *parent)
-    : QWidget(parent), _inputs(std::move(inputs)), _gridView(_inputs.initialGridView) {
+    : QWidget(parent), _inputs(std::move(inputs)), _gridView(_inputs.initialGridView),
+      _frame(this, QStringLiteral("community-people"), MessageKeys::communityPeopleTitle) {
     setObjectName(QStringLiteral("community-people-page"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new QWidget;
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 8, 6);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("community-people-back"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    sharedBindLineIcon(back, QStringLiteral("back"), [] { return SharedSchemeColors::current().onSurface; }, 22);
-    connect(back, &QToolButton::clicked, this, [this] { returnFromDetail(this, QStringLiteral("/community-home")); });
-    barRow->addWidget(back);
-    auto *title = new QLabel(bar);
-    title->setObjectName(QStringLiteral("community-people-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(sharedTextFont(SharedTextRole::titleLarge, 700));
-    barRow->addWidget(title, 1);
-    _viewSwitch = new SharedViewModeButton(
-        _gridView, {[](bool grid) { return appText(grid ? MessageKeys::communityPeopleListView : MessageKeys::communityPeopleGridView); }, true},
-        bar);
-    _viewSwitch->setObjectName(QStringLiteral("community-people-view-switch"));
-    connect(_viewSwitch, &QToolButton::clicked, this, [this] {
-        _gridView = !_gridView;
-        _viewSwitch->setGrid(_gridView);
+    _viewSwitch = _frame.addViewSwitch(_gridView, true, [this](bool grid) {
+        _gridView = grid;
         _render();
     });
-    barRow->addWidget(_viewSwitch);
-    column->addWidget(new AppGlassAppBar(bar, this));
-    connectRetranslate(this, [this, title, back] {
-        title->setText(appText(MessageKeys::communityPeopleTitle));
-        back->setAccessibleName(appText(MessageKeys::commonBack));
-        back->setToolTip(appText(MessageKeys::commonBack));
+    _viewSwitch->setObjectName(QStringLiteral("community-people-view-switch"));
+    // Texts, the viewer and the theme all redraw the people.
+    const auto redraw = [this] {
         if (!_loading) _render();
-    });
-
-    _body = new QStackedWidget(this);
-    column->addWidget(_body, 1);
-    _loadingView = new QWidget(_body);
-    auto *loadingColumn = new QVBoxLayout(_loadingView);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new SharedProgressRing(28, SharedSchemeColors::current().primary, _loadingView), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    _body->addWidget(_loadingView);
-    _errorLabel = new QLabel(_body);
-    _errorLabel->setObjectName(QStringLiteral("community-people-error"));
-    _errorLabel->setTextFormat(Qt::PlainText);
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    _errorLabel->setWordWrap(true);
-    _body->addWidget(_errorLabel);
-    if (_inputs.session) connect(_inputs.session.get(), &UserSessionController::stateChanged, this, [this] {
-        if (!_loading) _render();
-    });
-    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
-        if (!_loading) _render();
-    });
+    };
+    connectRetranslate(this, redraw);
+    if (_inputs.session) connect(_inputs.session.get(), &UserSessionController::stateChanged, this, redraw);
+    connect(ThemeService::instance(), &ThemeService::changed, this, redraw);
     _render();
     detachTask(this, _load(), QStringLiteral("community"));
 }
@@ -269,9 +217,9 @@ QWidget *CommunityPeoplePage::_personCard(const CommunityMemberItem &member, boo
         line->setAlignment(Qt::AlignHCenter);
         return line;
     };
-    column->addWidget(centred(peopleLine(member.nickname, sharedTextFont(SharedTextRole::titleSmall, 700), false, card)));
-    column->addWidget(centred(peopleLine(_academyLabel(), sharedTextFont(SharedTextRole::labelSmall), true, card)));
-    column->addWidget(centred(peopleLine(peopleCountsLine(member), sharedTextFont(SharedTextRole::labelSmall), true, card)));
+    column->addWidget(centred(communityListLine(member.nickname, sharedTextFont(SharedTextRole::titleSmall, 700), false, card)));
+    column->addWidget(centred(communityListLine(_academyLabel(), sharedTextFont(SharedTextRole::labelSmall), true, card)));
+    column->addWidget(centred(communityListLine(peopleCountsLine(member), sharedTextFont(SharedTextRole::labelSmall), true, card)));
     column->addStretch(1);
     column->addWidget(_endOf(member, isSelf, card), 0, Qt::AlignHCenter);
     return card;
@@ -292,9 +240,9 @@ QWidget *CommunityPeoplePage::_personRow(const CommunityMemberItem &member, bool
     line->addWidget(new UserCircleAvatar(member.nickname, member.avatarUrl, 22, {}, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(peopleLine(member.nickname, sharedTextFont(SharedTextRole::titleSmall, 600), false, row));
-    texts->addWidget(peopleLine(_academyLabel(), sharedTextFont(SharedTextRole::labelSmall), true, row));
-    texts->addWidget(peopleLine(peopleCountsLine(member), sharedTextFont(SharedTextRole::labelSmall), true, row));
+    texts->addWidget(communityListLine(member.nickname, sharedTextFont(SharedTextRole::titleSmall, 600), false, row));
+    texts->addWidget(communityListLine(_academyLabel(), sharedTextFont(SharedTextRole::labelSmall), true, row));
+    texts->addWidget(communityListLine(peopleCountsLine(member), sharedTextFont(SharedTextRole::labelSmall), true, row));
     line->addLayout(texts, 1);
     line->addWidget(_endOf(member, isSelf, row));
     return row;
@@ -302,24 +250,21 @@ QWidget *CommunityPeoplePage::_personRow(const CommunityMemberItem &member, bool
 
 void CommunityPeoplePage::_render() {
     if (_loading) {
-        _body->setCurrentWidget(_loadingView);
+        _frame.showLoading();
         return;
     }
     if (_error) {
-        _errorLabel->setText(*_error);
-        _body->setCurrentWidget(_errorLabel);
+        _frame.showError(*_error);
         return;
     }
     // A follow redraws the people in place: the scroll position stays.
     int scrolled = 0;
-    if (_content) {
-        if (auto *oldScroll = _content->findChild<QScrollArea *>()) scrolled = oldScroll->verticalScrollBar()->value();
-        _body->removeWidget(_content);
-        _content->deleteLater();
+    if (QWidget *shown = _frame.content()) {
+        if (auto *oldScroll = shown->findChild<QScrollArea *>()) scrolled = oldScroll->verticalScrollBar()->value();
     }
-    _content = new QWidget(_body);
-    _content->setObjectName(QStringLiteral("community-people-content"));
-    auto *column = new QVBoxLayout(_content);
+    auto *content = new QWidget(_frame.body());
+    content->setObjectName(QStringLiteral("community-people-content"));
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const QStringList labels{appText(MessageKeys::communityPeopleActive), appText(MessageKeys::communityPeopleNew),
@@ -327,60 +272,25 @@ void CommunityPeoplePage::_render() {
     column->addWidget(new CommunityFilterChips(labels, _filter, QStringLiteral("community-people-filter-"), [this](int index) {
         _filter = index;
         _render();
-    }, _content));
+    }, content));
 
     const QList<CommunityMemberItem> shown = _visible();
     if (shown.isEmpty()) {
-        auto *empty = new QLabel(appText(MessageKeys::communityPeopleEmpty), _content);
-        empty->setObjectName(QStringLiteral("community-people-empty"));
-        empty->setTextFormat(Qt::PlainText);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(SharedSchemeColors::current().onSurfaceVariant.name()));
-        column->addWidget(empty, 1);
+        column->addWidget(communityEmptyListText(QStringLiteral("community-people-empty"), appText(MessageKeys::communityPeopleEmpty), content), 1);
     } else {
-        auto *scroll = new QScrollArea(_content);
-        scroll->setObjectName(QStringLiteral("community-people-scroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget;
-        list->setObjectName(QStringLiteral("community-people-list"));
-        const int bottom = int(ShellChromeScope::bottomOverlapOf(this)) + 24;
         const QString self = _currentUserId();
-        if (_gridView) {
-            auto *grid = new QGridLayout(list);
-            grid->setContentsMargins(16, 4, 16, bottom);
-            grid->setHorizontalSpacing(10);
-            grid->setVerticalSpacing(10);
-            for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
-            for (qsizetype index = 0; index < shown.size(); ++index) {
-                const CommunityMemberItem &member = shown.at(index);
-                grid->addWidget(_personCard(member, !self.isEmpty() && member.userId == self, list), int(index / 3), int(index % 3));
-            }
-            grid->setRowStretch(int((shown.size() + 2) / 3), 1);
-        } else {
-            auto *rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, 4, 0, bottom);
-            rows->setSpacing(0);
-            for (qsizetype index = 0; index < shown.size(); ++index) {
-                if (index > 0) {
-                    auto *divider = new QFrame(list);
-                    divider->setFixedHeight(1);
-                    divider->setStyleSheet(QStringLiteral("background: %1;").arg(SharedSchemeColors::current().outlineVariant.name()));
-                    rows->addWidget(divider);
-                }
-                const CommunityMemberItem &member = shown.at(index);
-                rows->addWidget(_personRow(member, !self.isEmpty() && member.userId == self, list));
-            }
-            rows->addStretch(1);
-        }
-        scroll->setWidget(list);
+        const auto build = [this, &shown, &self](qsizetype index, QWidget *list) {
+            const CommunityMemberItem &member = shown.at(index);
+            const bool isSelf = !self.isEmpty() && member.userId == self;
+            return _gridView ? _personCard(member, isSelf, list) : _personRow(member, isSelf, list);
+        };
+        QScrollArea *scroll = communityGridOrList(QStringLiteral("community-people"), _gridView, shown.size(),
+                                                  int(ShellChromeScope::bottomOverlapOf(this)) + 24, build, content);
         column->addWidget(scroll, 1);
         // Once the people are laid out, the range allows the old position.
         QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
     }
-    _body->addWidget(_content);
-    _body->setCurrentWidget(_content);
+    _frame.showContent(content);
 }
 
 } // namespace inkvale

@@ -2,6 +2,7 @@
 
 #include "app/platform/ui_task.h"
 #include "features/community/domain/community_member_item.h"
+#include "features/community/presentation/community_list_page_frame.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,10 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace inkvale {
 
@@ -58,7 +56,7 @@ public:
     int filter() const { return _filter; }
     SharedViewModeButton *viewSwitch() const { return _viewSwitch; }
     // What shows below the bar once loaded (rebuilt on every change); none before.
-    QWidget *content() const { return _content; }
+    QWidget *content() const { return _frame.content(); }
 
 signals:
     void loadFinished();
@@ -78,11 +76,8 @@ private:
     int _filter = 0;
     std::optional<QString> _error;
 
+    CommunityListPageFrame _frame;
     SharedViewModeButton *_viewSwitch = nullptr;
-    QStackedWidget *_body = nullptr;
-    QWidget *_loadingView = nullptr;
-    QLabel *_errorLabel = nullptr;
-    QWidget *_content = nullptr;
 };
 
 // The follow button of a person: "Follow" in the primary colour, or "Message" with a quiet

@@ -6,6 +6,7 @@
 #include "app/theme_service.h"
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/community/presentation/community_filter_chips.h"
+#include "features/community/presentation/community_list_page_frame.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -47,16 +48,6 @@ QString worksStatusLabel(const OnlineStoreWorkItem &work) {
 QString worksReads(const OnlineStoreWorkItem &work) {
     return CommunityWorksPage::compactCount(work.readerCount) + QLatin1Char(' ') +
            TextRules::trim(appText(MessageKeys::communityWorksReadingUnit));
-}
-
-SharedText *worksLine(const QString &text, const QFont &font, bool muted, QWidget *parent) {
-    auto *line = new SharedText(text, font, QColor(), 1, parent);
-    line->setColorSource([muted] {
-        const SharedSchemeColors colors = SharedSchemeColors::current();
-        return muted ? colors.onSurfaceVariant : colors.onSurface;
-    });
-    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    return line;
 }
 
 } // namespace
@@ -101,62 +92,20 @@ void CommunityMiniCover::paintEvent(QPaintEvent *) {
 }
 
 CommunityWorksPage::CommunityWorksPage(CommunityWorksPageInputs inputs, QWidget *parent)
-    : QWidget(parent), _inputs(std::move(inputs)), _gridView(_inputs.initialGridView) {
+    : QWidget(parent), _inputs(std::move(inputs)), _gridView(_inputs.initialGridView),
+      _frame(this, QStringLiteral("community-works"), MessageKeys::communityWorksPageTitle) {
     setObjectName(QStringLiteral("community-works-page"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new QWidget;
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 8, 6);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("community-works-back"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    sharedBindLineIcon(back, QStringLiteral("back"), [] { return SharedSchemeColors::current().onSurface; }, 22);
-    connect(back, &QToolButton::clicked, this, [this] { returnFromDetail(this, QStringLiteral("/community-home")); });
-    barRow->addWidget(back);
-    auto *title = new QLabel(bar);
-    title->setObjectName(QStringLiteral("community-works-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(sharedTextFont(SharedTextRole::titleLarge, 700));
-    barRow->addWidget(title, 1);
     // No tooltip here, only the name a screen reader says.
-    _viewSwitch = new SharedViewModeButton(
-        _gridView, {[](bool grid) { return appText(grid ? MessageKeys::communityPeopleListView : MessageKeys::communityPeopleGridView); }, false},
-        bar);
-    _viewSwitch->setObjectName(QStringLiteral("community-works-view-switch"));
-    connect(_viewSwitch, &QToolButton::clicked, this, [this] {
-        _gridView = !_gridView;
-        _viewSwitch->setGrid(_gridView);
+    _viewSwitch = _frame.addViewSwitch(_gridView, false, [this](bool grid) {
+        _gridView = grid;
         _render();
     });
-    barRow->addWidget(_viewSwitch);
-    column->addWidget(new AppGlassAppBar(bar, this));
-    connectRetranslate(this, [this, title, back] {
-        title->setText(appText(MessageKeys::communityWorksPageTitle));
-        back->setAccessibleName(appText(MessageKeys::commonBack));
-        back->setToolTip(appText(MessageKeys::commonBack));
+    _viewSwitch->setObjectName(QStringLiteral("community-works-view-switch"));
+    const auto redraw = [this] {
         if (!_loading) _render();
-    });
-
-    _body = new QStackedWidget(this);
-    column->addWidget(_body, 1);
-    _loadingView = new QWidget(_body);
-    auto *loadingColumn = new QVBoxLayout(_loadingView);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new SharedProgressRing(28, SharedSchemeColors::current().primary, _loadingView), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    _body->addWidget(_loadingView);
-    _errorLabel = new QLabel(_body);
-    _errorLabel->setObjectName(QStringLiteral("community-works-error"));
-    _errorLabel->setTextFormat(Qt::PlainText);
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    _errorLabel->setWordWrap(true);
-    _body->addWidget(_errorLabel);
-    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
-        if (!_loading) _render();
-    });
+    };
+    connectRetranslate(this, redraw);
+    connect(ThemeService::instance(), &ThemeService::changed, this, redraw);
     _render();
     detachTask(this, _load(), QStringLiteral("community"));
 }
@@ -235,9 +184,9 @@ QWidget *CommunityWorksPage::_gridCard(const OnlineStoreWorkItem &work, QWidget 
     badge->adjustSize();
     badge->move(6, 6);
     column->addWidget(cover, 1);
-    column->addWidget(worksLine(work.title, sharedTextFont(SharedTextRole::titleSmall, 700), false, card));
-    column->addWidget(worksLine(work.authorName, sharedTextFont(SharedTextRole::labelSmall), true, card));
-    column->addWidget(worksLine(statisticsLine(work), sharedTextFont(SharedTextRole::labelSmall), true, card));
+    column->addWidget(communityListLine(work.title, sharedTextFont(SharedTextRole::titleSmall, 700), false, card));
+    column->addWidget(communityListLine(work.authorName, sharedTextFont(SharedTextRole::labelSmall), true, card));
+    column->addWidget(communityListLine(statisticsLine(work), sharedTextFont(SharedTextRole::labelSmall), true, card));
     return card;
 }
 
@@ -258,10 +207,10 @@ QWidget *CommunityWorksPage::_listRow(const OnlineStoreWorkItem &work, QWidget *
     line->addWidget(cover);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(worksLine(work.title, sharedTextFont(SharedTextRole::titleSmall, 700), false, row));
-    texts->addWidget(worksLine(work.authorName + QStringLiteral(" · ") + worksStatusLabel(work),
+    texts->addWidget(communityListLine(work.title, sharedTextFont(SharedTextRole::titleSmall, 700), false, row));
+    texts->addWidget(communityListLine(work.authorName + QStringLiteral(" · ") + worksStatusLabel(work),
                                sharedTextFont(SharedTextRole::labelSmall), true, row));
-    texts->addWidget(worksLine(worksReads(work), sharedTextFont(SharedTextRole::labelSmall), true, row));
+    texts->addWidget(communityListLine(worksReads(work), sharedTextFont(SharedTextRole::labelSmall), true, row));
     texts->addStretch(1);
     line->addLayout(texts, 1);
     return row;
@@ -269,22 +218,17 @@ QWidget *CommunityWorksPage::_listRow(const OnlineStoreWorkItem &work, QWidget *
 
 void CommunityWorksPage::_render() {
     if (_loading) {
-        _body->setCurrentWidget(_loadingView);
+        _frame.showLoading();
         return;
     }
     if (_error) {
-        _errorLabel->setText(*_error);
-        _body->setCurrentWidget(_errorLabel);
+        _frame.showError(*_error);
         return;
     }
-    if (_content) {
-        _body->removeWidget(_content);
-        _content->deleteLater();
-    }
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    _content = new QWidget(_body);
-    _content->setObjectName(QStringLiteral("community-works-content"));
-    auto *column = new QVBoxLayout(_content);
+    auto *content = new QWidget(_frame.body());
+    content->setObjectName(QStringLiteral("community-works-content"));
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const QStringList labels{appText(MessageKeys::communityWorksAll), appText(MessageKeys::communityWorksOngoing),
@@ -292,62 +236,27 @@ void CommunityWorksPage::_render() {
     column->addWidget(new CommunityFilterChips(labels, _filter, QStringLiteral("community-works-page-filter-"), [this](int index) {
         _filter = index;
         _render();
-    }, _content));
+    }, content));
 
     const QList<OnlineStoreWorkItem> shown = _visible();
     if (shown.isEmpty()) {
-        auto *empty = new QLabel(appText(MessageKeys::communityWorksEmpty), _content);
-        empty->setObjectName(QStringLiteral("community-works-page-empty"));
-        empty->setTextFormat(Qt::PlainText);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(colors.onSurfaceVariant.name()));
-        column->addWidget(empty, 1);
+        column->addWidget(communityEmptyListText(QStringLiteral("community-works-page-empty"), appText(MessageKeys::communityWorksEmpty), content), 1);
     } else {
-        auto *scroll = new QScrollArea(_content);
-        scroll->setObjectName(QStringLiteral("community-works-scroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget;
-        list->setObjectName(QStringLiteral("community-works-list"));
-        const int bottom = int(ShellChromeScope::bottomOverlapOf(this)) + 16;
-        if (_gridView) {
-            auto *grid = new QGridLayout(list);
-            grid->setContentsMargins(16, 4, 16, bottom);
-            grid->setHorizontalSpacing(10);
-            grid->setVerticalSpacing(10);
-            for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
-            for (qsizetype index = 0; index < shown.size(); ++index) {
-                grid->addWidget(_gridCard(shown.at(index), list), int(index / 3), int(index % 3));
-            }
-            grid->setRowStretch(int((shown.size() + 2) / 3), 1);
-        } else {
-            auto *rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, 4, 0, bottom);
-            rows->setSpacing(0);
-            for (qsizetype index = 0; index < shown.size(); ++index) {
-                if (index > 0) {
-                    auto *divider = new QFrame(list);
-                    divider->setFixedHeight(1);
-                    divider->setStyleSheet(QStringLiteral("background: %1;").arg(colors.outlineVariant.name()));
-                    rows->addWidget(divider);
-                }
-                rows->addWidget(_listRow(shown.at(index), list));
-            }
-            rows->addStretch(1);
-        }
-        scroll->setWidget(list);
-        column->addWidget(scroll, 1);
+        const auto build = [this, &shown](qsizetype index, QWidget *list) {
+            return _gridView ? _gridCard(shown.at(index), list) : _listRow(shown.at(index), list);
+        };
+        column->addWidget(communityGridOrList(QStringLiteral("community-works"), _gridView, shown.size(),
+                                              int(ShellChromeScope::bottomOverlapOf(this)) + 16, build, content),
+                          1);
     }
-    auto *footer = new QLabel(footerText(), _content);
+    auto *footer = new QLabel(footerText(), content);
     footer->setObjectName(QStringLiteral("community-works-footer"));
     footer->setTextFormat(Qt::PlainText);
     footer->setAlignment(Qt::AlignCenter);
     footer->setFont(sharedTextFont(SharedTextRole::labelSmall));
     footer->setStyleSheet(QStringLiteral("color: %1; padding: 6px;").arg(colors.onSurfaceVariant.name()));
     column->addWidget(footer);
-    _body->addWidget(_content);
-    _body->setCurrentWidget(_content);
+    _frame.showContent(content);
 }
 
 } // namespace inkvale

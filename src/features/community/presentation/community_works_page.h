@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/ui_task.h"
+#include "features/community/presentation/community_list_page_frame.h"
 #include "features/online_store/domain/online_store_work_item.h"
 
 #include <QImage>
@@ -9,9 +10,6 @@
 
 #include <memory>
 #include <optional>
-
-class QLabel;
-class QStackedWidget;
 
 namespace inkvale {
 
@@ -77,7 +75,7 @@ public:
     int filter() const { return _filter; }
     SharedViewModeButton *viewSwitch() const { return _viewSwitch; }
     // What shows below the bar once loaded (rebuilt on every change); none before.
-    QWidget *content() const { return _content; }
+    QWidget *content() const { return _frame.content(); }
 
 signals:
     void loadFinished();
@@ -94,11 +92,8 @@ private:
     int _filter = 0;
     std::optional<QString> _error;
 
+    CommunityListPageFrame _frame;
     SharedViewModeButton *_viewSwitch = nullptr;
-    QStackedWidget *_body = nullptr;
-    QWidget *_loadingView = nullptr;
-    QLabel *_errorLabel = nullptr;
-    QWidget *_content = nullptr;
 };
 
 } // namespace inkvale
