@@ -21,6 +21,8 @@
 #include "features/community/presentation/community_detail_page.h"
 #include "features/community/presentation/community_home_page.h"
 #include "features/community/presentation/community_mine_page.h"
+#include "features/community/presentation/community_people_page.h"
+#include "features/community/presentation/community_works_page.h"
 #include "features/community/presentation/community_search_page.h"
 #include "features/comments/data/remote_social_comment_repository.h"
 #include "features/comments/presentation/comment_panel.h"
@@ -70,6 +72,32 @@ QWidget *communityBuildHomePage(QWidget *, AppServiceRegistry &registry, const A
 
 QWidget *communityBuildMinePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &) {
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityMinePage(registry.get<CommunityRepository>()));
+}
+
+// Only the exact word "list" opens the list layout.
+bool communityGridFromQuery(const AppRouterState &state) {
+    return state.queryParameters.value(QStringLiteral("view")) != QLatin1String("list");
+}
+
+QWidget *communityBuildPeoplePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityPeoplePageInputs inputs;
+    inputs.communityId = state.queryParameters.value(QStringLiteral("cid"));
+    if (state.queryParameters.contains(QStringLiteral("cname"))) {
+        inputs.communityName = state.queryParameters.value(QStringLiteral("cname"));
+    }
+    inputs.initialGridView = communityGridFromQuery(state);
+    inputs.repository = registry.get<CommunityRepository>();
+    inputs.session = registry.get<UserSessionController>();
+    inputs.clock = communityOptionalService<AppClock>(registry);
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityPeoplePage(std::move(inputs)));
+}
+
+QWidget *communityBuildWorksPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityWorksPageInputs inputs;
+    inputs.communityId = state.queryParameters.value(QStringLiteral("cid"));
+    inputs.initialGridView = communityGridFromQuery(state);
+    inputs.repository = registry.get<OnlineStoreRepository>();
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityWorksPage(std::move(inputs)));
 }
 
 QWidget *communityBuildDetailPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
@@ -151,14 +179,8 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     registry.registerSingleton<OnlineStorePublicationPackageCacheFactory>(
         std::make_shared<OnlineStorePublicationPackageCacheFactory>(caches));
 
-    // Disposed before the client: from then on the message actions offer nothing.
-    registry.registerSingleton<CommunityRepository>(
-        InkvaleCommunityRepository::create(client),
-        std::function<QCoro::Task<>(std::shared_ptr<CommunityRepository>)>(
-            [](std::shared_ptr<CommunityRepository> repository) -> QCoro::Task<> {
-                static_cast<InkvaleCommunityRepository &>(*repository).dispose();
-                co_return;
-            }));
+    // Once the client is closed the message actions offer nothing.
+    registry.registerSingleton<CommunityRepository>(InkvaleCommunityRepository::create(client));
     registry.registerSingleton<CommunityCooperationRepository>(
         std::make_shared<InkvaleCommunityCooperationRepository>(client));
     registry.registerSingleton<AcademyMasterRepository>(std::make_shared<InkvaleAcademyMasterRepository>(client));
@@ -187,8 +209,8 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
     routes << AppRouteSpec{QStringLiteral("community-home"), QStringLiteral("/community-home"), &communityBuildHomePage};
     routes << AppRouteSpec{QStringLiteral("community-mine"), QStringLiteral("/community-mine"), &communityBuildMinePage};
-    routes << AppRouteStandInPage::route(QStringLiteral("community-people"), QStringLiteral("/community-people"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-works"), QStringLiteral("/community-works"));
+    routes << AppRouteSpec{QStringLiteral("community-people"), QStringLiteral("/community-people"), &communityBuildPeoplePage};
+    routes << AppRouteSpec{QStringLiteral("community-works"), QStringLiteral("/community-works"), &communityBuildWorksPage};
     routes << AppRouteStandInPage::route(QStringLiteral("community-follow"), QStringLiteral("/community-follow"));
     routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
     routes << AppRouteStandInPage::route(QStringLiteral("community-history"), QStringLiteral("/community-history"));

@@ -92,6 +92,7 @@ public:
 
     // Requests after this fail.
     void close();
+    bool isClosed() const { return !_transport; }
 
 private:
     struct Answer {
