@@ -27,6 +27,7 @@
 #include "features/community/data/community_category_repository.h"
 #include "features/community/data/community_notice_repository.h"
 #include "features/community/data/inkvale_community_repository.h"
+#include "features/community/presentation/community_console_page.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/library/library_app_module.h"
 #include "features/message/domain/composite_message_route_resolver.h"
@@ -148,7 +149,7 @@ TEST_F(CommunityModuleAppTest, RegistersTheRepositoriesLoadsTheCategoriesAndRout
         ASSERT_TRUE(waitUntil([&] { return runtime->router()->currentLocation() == location; }));
         QWidget *page = runtime->router()->currentPage();
         EXPECT_TRUE(qobject_cast<AppRouteStandInPage *>(page) || page->findChild<AppRouteStandInPage *>() ||
-                    page->findChild<CommunityDetailPage *>());
+                    page->findChild<CommunityDetailPage *>() || page->findChild<CommunityConsolePage *>());
         locations << location;
     }
     EXPECT_EQ(locations, (QStringList{"/community/c-qingdeng/console", "/community/c-qingdeng", "/community/c-night?tab=members"}));

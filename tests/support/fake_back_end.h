@@ -209,6 +209,9 @@ void installFakeCallEndpoints(FakeBackEnd &backEnd, FakeCallModel &model);
 // "/term" ids still answer the avatar categories) and the public notices over the community
 // model (fake_community_model.h).
 void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
+// The governance desks over the same model: the moderation queue, verification and its
+// platform review, the public application (installed by the one above).
+void installFakeCommunityGovernanceEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
 // The online store's work lists over the store model (fake_store_model.h).
 void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model);
 // Forums, their articles, the platform announcement channel and comment queries over the

@@ -1,4 +1,5 @@
 #include "features/community/community_app_module.h"
+#include "features/community/community_governance_routes.h"
 
 #include "app/platform/app_clock.h"
 
@@ -220,15 +221,16 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteStandInPage::route(QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"));
     routes << AppRouteSpec{QStringLiteral("community-detail"), QStringLiteral("/community/:id"), &communityBuildDetailPage};
     routes << AppRouteStandInPage::route(QStringLiteral("academy-master"), QStringLiteral("/academy/master"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-console"), QStringLiteral("/community/:id/console"));
+    routes << communityConsoleRoute();
     routes << AppRouteStandInPage::route(QStringLiteral("community-cooperation-console"), QStringLiteral("/community/:id/cooperation"));
     routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"), QStringLiteral("/community-forum-article/:articleId"));
     routes << AppRouteSpec{QStringLiteral("community-add-edit"), QStringLiteral("/community-add-edit"), &communityBuildAddEditPage};
-    routes << AppRouteStandInPage::route(QStringLiteral("community-verification"), QStringLiteral("/community/:id/verification"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-verification-review"), QStringLiteral("/community-verification-review"));
+    routes << communityVerificationRoute();
+    routes << communityVerificationReviewRoute();
     routes << AppRouteStandInPage::route(QStringLiteral("social-submit-work"), QStringLiteral("/social/submit-work/:workId"));
     routes << AppRouteStandInPage::route(QStringLiteral("social-review-community"), QStringLiteral("/social/review-community/:communityId"));
     routes << AppRouteStandInPage::route(QStringLiteral("social-my-submissions"), QStringLiteral("/social/my-submissions"));
+    routes << communityConsolePushedRoutes();
     return routes;
 }
 
