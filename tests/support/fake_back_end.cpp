@@ -38,6 +38,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCommunityEndpoints(*this, _community);
     installFakeStoreEndpoints(*this, _store);
     installFakeForumEndpoints(*this, _forum);
+    installFakeCooperationEndpoints(*this, _cooperation);
     installFakeCallEndpoints(*this, _calls);
 }
 

@@ -5,6 +5,7 @@
 #include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
 #include "fake_community_model.h"
+#include "fake_cooperation_model.h"
 #include "fake_feedback_model.h"
 #include "fake_growth_model.h"
 #include "fake_invite_model.h"
@@ -121,6 +122,7 @@ public:
     FakeCommunityModel &community() { return _community; }
     FakeStoreModel &store() { return _store; }
     FakeForumModel &forum() { return _forum; }
+    FakeCooperationModel &cooperation() { return _cooperation; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -162,6 +164,7 @@ private:
     FakeCommunityModel _community;
     FakeStoreModel _store;
     FakeForumModel _forum;
+    FakeCooperationModel _cooperation;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -205,5 +208,8 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model);
 // Forums, their articles, the platform announcement channel and comment queries over the
 // forum model (fake_forum_model.h).
 void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model);
+// The academies' cooperation pages by invite code (no sign-in), their visitor events and the
+// 30-day promotion summaries (bearer token; the owner or platform staff, else 403 "forbidden").
+void installFakeCooperationEndpoints(FakeBackEnd &backEnd, FakeCooperationModel &model);
 
 } // namespace inkvale::test
