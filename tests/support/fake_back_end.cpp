@@ -41,6 +41,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeSubmissionEndpoints(*this, _submissions);
     _forum.commentStore = &_comments;
     installFakeCommentEndpoints(*this, _comments);
+    installFakeCooperationEndpoints(*this, _cooperation);
     installFakeCallEndpoints(*this, _calls);
     installFakeLegacyMigrationEndpoints(*this, _legacyMigration);
 }

@@ -5,6 +5,7 @@
 #include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
 #include "fake_community_model.h"
+#include "fake_cooperation_model.h"
 #include "fake_feedback_model.h"
 #include "fake_growth_model.h"
 #include "fake_invite_model.h"
@@ -127,6 +128,7 @@ public:
     FakeLegacyMigrationModel &legacyMigration() { return _legacyMigration; }
     FakeSubmissionModel &submissions() { return _submissions; }
     FakeCommentModel &comments() { return _comments; }
+    FakeCooperationModel &cooperation() { return _cooperation; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -171,6 +173,7 @@ private:
     FakeLegacyMigrationModel _legacyMigration;
     FakeSubmissionModel _submissions;
     FakeCommentModel _comments;
+    FakeCooperationModel _cooperation;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -226,5 +229,8 @@ void installFakeSubmissionEndpoints(FakeBackEnd &backEnd, FakeSubmissionModel &m
 // Comments of every target over the comment model (fake_comment_model.h): query, create, edit,
 // delete, like and report; the author of a write is the bearer token's account.
 void installFakeCommentEndpoints(FakeBackEnd &backEnd, FakeCommentModel &model);
+// The academies' cooperation pages by invite code (no sign-in), their visitor events and the
+// 30-day promotion summaries (bearer token; the owner or platform staff, else 403 "forbidden").
+void installFakeCooperationEndpoints(FakeBackEnd &backEnd, FakeCooperationModel &model);
 
 } // namespace inkvale::test

@@ -19,6 +19,8 @@
 #include "features/community/data/inkvale_community_repository.h"
 #include "app/shell/app_clipboard_service.h"
 #include "features/community/presentation/community_add_edit_page.h"
+#include "features/community/presentation/community_cooperation_console_page.h"
+#include "features/community/presentation/community_public_cooperation_page.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/community/presentation/community_home_page.h"
 #include "features/community/presentation/community_mine_page.h"
@@ -132,6 +134,22 @@ QWidget *communityBuildAddEditPage(QWidget *, AppServiceRegistry &registry, cons
     return new CommunityAddEditPage(std::move(inputs));
 }
 
+QWidget *communityBuildCooperationConsolePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityCooperationConsolePageInputs inputs;
+    inputs.communityId = state.pathParameters.value(QStringLiteral("id"));
+    inputs.communityRepository = registry.get<CommunityRepository>();
+    inputs.cooperationRepository = registry.get<CommunityCooperationRepository>();
+    inputs.clipboard = communityOptionalService<AppClipboardService>(registry);
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityCooperationConsolePage(std::move(inputs)));
+}
+
+QWidget *communityBuildPublicCooperationPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    return new SafeDetailPopScope(QStringLiteral("/community-home"),
+                                  new CommunityPublicCooperationPage(state.pathParameters.value(QStringLiteral("inviteCode")),
+                                                                     registry.get<CommunityCooperationRepository>(),
+                                                                     communityOptionalService<AppClipboardService>(registry)));
+}
+
 QWidget *communityBuildSearchPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
     return buildCommunitySearchPage(registry,
                                     communityHomeTabFromQuery(state.queryParameters.value(QStringLiteral("tab"))));
@@ -218,11 +236,13 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-follow"), QStringLiteral("/community-author-follow"));
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
     routes << AppRouteStandInPage::route(QStringLiteral("online-work-detail"), QStringLiteral("/work/:storeItemId"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"));
+    routes << AppRouteSpec{QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"),
+                           &communityBuildPublicCooperationPage};
     routes << AppRouteSpec{QStringLiteral("community-detail"), QStringLiteral("/community/:id"), &communityBuildDetailPage};
     routes << AppRouteStandInPage::route(QStringLiteral("academy-master"), QStringLiteral("/academy/master"));
     routes << communityConsoleRoute();
-    routes << AppRouteStandInPage::route(QStringLiteral("community-cooperation-console"), QStringLiteral("/community/:id/cooperation"));
+    routes << AppRouteSpec{QStringLiteral("community-cooperation-console"), QStringLiteral("/community/:id/cooperation"),
+                           &communityBuildCooperationConsolePage};
     routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"), QStringLiteral("/community-forum-article/:articleId"));
     routes << AppRouteSpec{QStringLiteral("community-add-edit"), QStringLiteral("/community-add-edit"), &communityBuildAddEditPage};
     routes << communityVerificationRoute();
