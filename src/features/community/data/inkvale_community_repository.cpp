@@ -89,10 +89,10 @@ std::shared_ptr<InkvaleCommunityRepository> InkvaleCommunityRepository::create(s
     return repository;
 }
 
-std::shared_ptr<InkvaleCommunityRepository> InkvaleCommunityRepository::latestInstance() { return communityLatestSlot().lock(); }
-
-void InkvaleCommunityRepository::dispose() {
-    if (communityLatestSlot().lock().get() == this) communityLatestSlot().reset();
+std::shared_ptr<InkvaleCommunityRepository> InkvaleCommunityRepository::latestInstance() {
+    std::shared_ptr<InkvaleCommunityRepository> latest = communityLatestSlot().lock();
+    if (latest && latest->_client->isClosed()) return nullptr;
+    return latest;
 }
 
 QString InkvaleCommunityRepository::muteUntilText(const QDateTime &until) {
