@@ -84,6 +84,8 @@ std::optional<QString> InkvaleSocialClient::identityId() const {
     return identity->id;
 }
 
+std::optional<UserIdentity> InkvaleSocialClient::identity() const { return _session->state().identity; }
+
 void InkvaleSocialClient::requireAuthenticatedWrite(const std::optional<QString> &actionLabel) const {
     if (!isAuthenticated()) throw SocialApiException::authenticationRequired(actionLabel);
 }

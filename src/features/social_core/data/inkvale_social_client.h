@@ -27,6 +27,7 @@ namespace inkvale {
 
 class UserAuthFeatureConfig;
 class UserSessionController;
+struct UserIdentity;
 class UserTokenStore;
 
 struct InkvaleSocialClientOptions {
@@ -75,6 +76,8 @@ public:
     bool isAuthenticated() const;
     // The id of the session's identity, signed in or anonymous; none without one.
     std::optional<QString> identityId() const;
+    // The session's identity, signed in or anonymous; none without one.
+    std::optional<UserIdentity> identity() const;
 
     // Refreshes the session with the stored refresh token; a caller that arrives while a
     // refresh of the same session runs waits for that one. True when the session is signed in
@@ -89,6 +92,7 @@ public:
 
     // Requests after this fail.
     void close();
+    bool isClosed() const { return !_transport; }
 
 private:
     struct Answer {
