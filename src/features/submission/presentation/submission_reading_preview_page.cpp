@@ -140,8 +140,9 @@ bool SubmissionReadingPreviewPage::carriesUnits(const Json &snapshot) {
     for (const char *key : revisionKeys) {
         const auto revision = snapshot.find(key);
         if (revision == snapshot.end() || !revision->is_object()) continue;
+        // The first revision object decides.
         const auto units = revision->find("units");
-        if (units != revision->end() && units->is_array() && !units->empty()) return true;
+        return units != revision->end() && units->is_array() && !units->empty();
     }
     return false;
 }

@@ -46,7 +46,7 @@ public:
     // The revision of a snapshot: the first of "publishedRevision", "revision" and
     // "readRevision" that is present; its object units in order (none when it is not an object).
     static QList<Chapter> chaptersOf(const Json &snapshot);
-    // Whether that revision is an object whose "units" is a non-empty list.
+    // Whether the first revision object (under the same keys, in order) has a non-empty "units" list.
     static bool carriesUnits(const Json &snapshot);
     // The snapshot's title when it is a non-blank text, else the work's title.
     static QString titleOf(const Json &snapshot, const SubmissionItem &item);
