@@ -166,7 +166,7 @@ TEST_F(CommunityCooperationPagesTest, TheOwnerConsolesBusinessRowOpensTheCoopera
     navigator->router()->push(QStringLiteral("/community/c-qingdeng/console"));
     QAbstractButton *row = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        row = navigator->findChild<QAbstractButton *>(QStringLiteral("community-console-cooperation"));
+        row = navigator->findChild<QAbstractButton *>(QStringLiteral("community-console-business"));
         return row && row->isVisible();
     }));
     EXPECT_TRUE(row->accessibleName().contains(QStringLiteral("Promotion & cooperation")));
