@@ -160,6 +160,21 @@ TEST_F(CommunityCooperationPagesTest, ConsoleOpensOnlyForTheOwnerAndPlatformStaf
     }
 }
 
+TEST_F(CommunityCooperationPagesTest, TheOwnerConsolesBusinessRowOpensTheCooperationConsole) {
+    signIn();
+    boot();
+    navigator->router()->push(QStringLiteral("/community/c-qingdeng/console"));
+    QAbstractButton *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = navigator->findChild<QAbstractButton *>(QStringLiteral("community-console-business"));
+        return row && row->isVisible();
+    }));
+    EXPECT_TRUE(row->accessibleName().contains(QStringLiteral("Promotion & cooperation")));
+    row->click();
+    ASSERT_TRUE(waitUntil([&] { return pageOf<CommunityCooperationConsolePage>() != nullptr; }));
+    EXPECT_EQ(location(), QStringLiteral("/community/c-qingdeng/cooperation"));
+}
+
 TEST_F(CommunityCooperationPagesTest, ConsoleWithoutInviteCodeOrOnAFailureShowsTheErrorCardWithRetry) {
     signIn();
     backEnd.community().byId(QStringLiteral("c-qingdeng"))->record["inviteCode"] = " \u3000 ";

@@ -82,23 +82,6 @@ QString consoleFailureText(const std::exception &error) {
     return appText(MessageKeys::communityCooperationConsoleLoadFailed);
 }
 
-QWidget *consoleColumn(const QList<QWidget *> &children, int spacing = 8) {
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *child : children) column->addWidget(child);
-    return box;
-}
-
-QLabel *consoleMuted(const QString &text) {
-    QLabel *label = cooperationLabel(text, SharedTextRole::bodySmall);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SharedSchemeColors::current().onSurfaceVariant);
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 CommunityCooperationConsolePage::CommunityCooperationConsolePage(CommunityCooperationConsolePageInputs inputs, QWidget *parent)
@@ -126,11 +109,7 @@ CommunityCooperationConsolePage::CommunityCooperationConsolePage(CommunityCooper
 
     _body = new QStackedWidget(this);
     column->addWidget(_body, 1);
-    _loadingView = new QWidget(_body);
-    auto *loadingColumn = new QVBoxLayout(_loadingView);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new SharedProgressRing(28, SharedSchemeColors::current().primary, _loadingView), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
+    _loadingView = cooperationLoadingView(_body);
     _body->addWidget(_loadingView);
 
     _deniedLabel = cooperationLabel(QString(), SharedTextRole::bodyMedium, 400, _body);
@@ -153,7 +132,7 @@ CommunityCooperationConsolePage::CommunityCooperationConsolePage(CommunityCooper
     retryLayout->setContentsMargins(0, 0, 0, 0);
     retryLayout->addWidget(_retry);
     retryLayout->addStretch(1);
-    errorColumn->addWidget(new SharedFeaturePageBody(consoleColumn({_errorTitle, _errorLabel, retryRow}, 12)));
+    errorColumn->addWidget(new SharedFeaturePageBody(cooperationColumn({_errorTitle, _errorLabel, retryRow}, 12)));
     errorColumn->addStretch(1);
     _body->addWidget(_errorView);
 
@@ -270,7 +249,12 @@ void CommunityCooperationConsolePage::_render() {
         return;
     }
     while (QLayoutItem *item = _contentColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
+        // Out of the page at once, so nothing (a screen reader, a search) finds the old content.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     _contentColumn->addWidget(new SharedFeaturePageBody(_buildContent()));
@@ -279,7 +263,7 @@ void CommunityCooperationConsolePage::_render() {
 }
 
 QWidget *CommunityCooperationConsolePage::_buildContent() {
-    return consoleColumn({_overviewCard(), _publicPageCard(), _resultsCard(), _guideCard(), _materialsCard(), _benefitsCard(),
+    return cooperationColumn({_overviewCard(), _publicPageCard(), _resultsCard(), _guideCard(), _materialsCard(), _benefitsCard(),
                           _inviteCard()},
                          16);
 }
@@ -287,7 +271,7 @@ QWidget *CommunityCooperationConsolePage::_buildContent() {
 QWidget *CommunityCooperationConsolePage::_overviewCard() {
     QList<QWidget *> children{cooperationLabel(appText(MessageKeys::communityCooperationConsoleOverviewBody)),
                               cooperationLabel(_data->name, SharedTextRole::titleMedium, 700)};
-    if (!TextRules::isBlank(_data->description)) children << consoleMuted(_data->description);
+    if (!TextRules::isBlank(_data->description)) children << cooperationMuted(_data->description);
     for (const QString &key : {MessageKeys::communityCooperationConsoleOverviewRow1, MessageKeys::communityCooperationConsoleOverviewRow2,
                                MessageKeys::communityCooperationConsoleOverviewRow3}) {
         auto *row = new QWidget;
@@ -327,7 +311,7 @@ QWidget *CommunityCooperationConsolePage::_publicPageCard() {
     row->addWidget(preview);
     row->addStretch(1);
     return cooperationCard(QStringLiteral("community-cooperation-public-page"), appText(MessageKeys::communityCooperationConsolePublicTitle),
-                           {linkLabel, buttons, consoleMuted(appText(MessageKeys::communityCooperationConsolePublicNote))});
+                           {linkLabel, buttons, cooperationMuted(appText(MessageKeys::communityCooperationConsolePublicNote))});
 }
 
 QWidget *CommunityCooperationConsolePage::_resultsCard() {
@@ -360,7 +344,7 @@ QWidget *CommunityCooperationConsolePage::_resultsCard() {
         auto *column = new QVBoxLayout(tile);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        column->addWidget(consoleMuted(label));
+        column->addWidget(cooperationMuted(label));
         QLabel *shown = cooperationLabel(value, SharedTextRole::titleMedium, 700);
         shown->setObjectName(QStringLiteral("community-cooperation-tile-value"));
         column->addWidget(shown);
@@ -368,7 +352,7 @@ QWidget *CommunityCooperationConsolePage::_resultsCard() {
     }
     const QString basis = s.isBusinessTruth() ? appText(MessageKeys::communityCooperationConsoleBasisTruth)
                                               : appText(MessageKeys::communityCooperationConsoleBasisOther);
-    QLabel *basisLabel = consoleMuted(basis);
+    QLabel *basisLabel = cooperationMuted(basis);
     basisLabel->setObjectName(QStringLiteral("community-cooperation-basis"));
     return cooperationCard(QStringLiteral("community-cooperation-results"),
                            appText(MessageKeys::communityCooperationConsoleResultsTitle, {{QStringLiteral("days"), QString::number(s.days)}}),
@@ -390,17 +374,17 @@ QWidget *CommunityCooperationConsolePage::_guideCard() {
         QLabel *digits = cooperationLabel(number, SharedTextRole::titleMedium, 700);
         digits->setWordWrap(false);
         layout->addWidget(digits, 0, Qt::AlignTop);
-        layout->addWidget(consoleColumn({cooperationLabel(appText(titleKey), SharedTextRole::bodyMedium, 600), consoleMuted(appText(bodyKey))}, 2),
+        layout->addWidget(cooperationColumn({cooperationLabel(appText(titleKey), SharedTextRole::bodyMedium, 600), cooperationMuted(appText(bodyKey))}, 2),
                           1);
         children << row;
     }
-    children << cooperationDivider() << consoleMuted(appText(MessageKeys::communityCooperationConsoleGuideNote));
+    children << cooperationDivider() << cooperationMuted(appText(MessageKeys::communityCooperationConsoleGuideNote));
     return cooperationCard(QStringLiteral("community-cooperation-guide"), appText(MessageKeys::communityCooperationConsoleGuideTitle), children);
 }
 
 QWidget *CommunityCooperationConsolePage::_materialsCard() {
     const QString version = _data->copyVersion.isEmpty() ? QStringLiteral("—") : _data->copyVersion;
-    QLabel *versionLabel = consoleMuted(appText(MessageKeys::communityCooperationConsoleMaterialsVersion, {{QStringLiteral("copyVersion"), version}}));
+    QLabel *versionLabel = cooperationMuted(appText(MessageKeys::communityCooperationConsoleMaterialsVersion, {{QStringLiteral("copyVersion"), version}}));
     versionLabel->setObjectName(QStringLiteral("community-cooperation-copy-version"));
     QList<QWidget *> children{versionLabel};
     for (const QString &code : _data->materialCodes) {
@@ -417,7 +401,7 @@ QWidget *CommunityCooperationConsolePage::_materialsCard() {
         row->setObjectName(QStringLiteral("community-cooperation-material-") + code);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(consoleColumn({cooperationLabel(title, SharedTextRole::bodyMedium, 600), consoleMuted(text)}, 2), 1);
+        layout->addWidget(cooperationColumn({cooperationLabel(title, SharedTextRole::bodyMedium, 600), cooperationMuted(text)}, 2), 1);
         auto *copy = new QToolButton(row);
         copy->setObjectName(QStringLiteral("community-cooperation-material-copy"));
         copy->setAutoRaise(true);
@@ -454,7 +438,7 @@ QWidget *CommunityCooperationConsolePage::_benefitsCard() {
                                               {{QStringLiteral("refundHoldDays"), QString::number(policy.refundHoldDays)},
                                                {QStringLiteral("minimum"), communityCooperationAmount(policy.minWithdrawFen).mid(1)}}));
     refund->setObjectName(QStringLiteral("community-cooperation-refund"));
-    children << rates << refund << consoleMuted(appText(MessageKeys::communityCooperationConsoleDisclaimer));
+    children << rates << refund << cooperationMuted(appText(MessageKeys::communityCooperationConsoleDisclaimer));
     return cooperationCard(QStringLiteral("community-cooperation-benefits"), appText(MessageKeys::communityCooperationConsoleBenefitsTitle),
                            children);
 }
@@ -510,15 +494,15 @@ UiTask<> CommunityCooperationConsolePage::_showPreview() {
             }
         }
         QList<QWidget *> children{cooperationLabel(data.name, SharedTextRole::headlineMedium, 700)};
-        if (!TextRules::isBlank(data.description)) children << consoleMuted(data.description);
+        if (!TextRules::isBlank(data.description)) children << cooperationMuted(data.description);
         QLabel *ownerLabel = cooperationLabel(appText(MessageKeys::communityCooperationConsolePreviewOwner, {{QStringLiteral("owner"), owner}}));
         ownerLabel->setObjectName(QStringLiteral("community-cooperation-preview-owner"));
-        QLabel *counts = consoleMuted(appText(MessageKeys::communityCooperationConsolePreviewCounts,
+        QLabel *counts = cooperationMuted(appText(MessageKeys::communityCooperationConsolePreviewCounts,
                                               {{QStringLiteral("members"), QString::number(data.memberCount)},
                                                {QStringLiteral("posts"), QString::number(data.articleCount)}}));
         counts->setObjectName(QStringLiteral("community-cooperation-preview-counts"));
         children << ownerLabel << counts;
-        QWidget *content = consoleColumn(children, 10);
+        QWidget *content = cooperationColumn(children, 10);
         content->setObjectName(QStringLiteral("community-cooperation-preview-content"));
         content->layout()->setContentsMargins(20, 8, 20, 20);
         return content;

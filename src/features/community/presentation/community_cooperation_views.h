@@ -19,5 +19,11 @@ QLabel *cooperationLabel(const QString &text, SharedTextRole role = SharedTextRo
 QWidget *cooperationCard(const QString &objectName, const QString &title, const QList<QWidget *> &children);
 // A thin rule between the parts of a card.
 QWidget *cooperationDivider();
+// A second-rank text in the scheme's muted colour.
+QLabel *cooperationMuted(const QString &text);
+// The children one above the other, without margins.
+QWidget *cooperationColumn(const QList<QWidget *> &children, int spacing = 8);
+// The centred progress ring a page shows while it loads.
+QWidget *cooperationLoadingView(QWidget *parent);
 
 } // namespace inkvale

@@ -90,23 +90,6 @@ QWidget *publicRow(const QString &icon, QWidget *content, QWidget *trailing = nu
     return row;
 }
 
-QWidget *publicColumn(const QList<QWidget *> &children, int spacing = 6) {
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *child : children) column->addWidget(child);
-    return box;
-}
-
-QLabel *publicMuted(const QString &text) {
-    QLabel *label = cooperationLabel(text, SharedTextRole::bodySmall);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SharedSchemeColors::current().onSurfaceVariant);
-    label->setPalette(palette);
-    return label;
-}
-
 // A painted panel in one colour of the scheme, with rounded corners.
 class PublicPanel final : public QWidget {
 public:
@@ -182,11 +165,7 @@ CommunityPublicCooperationPage::CommunityPublicCooperationPage(QString inviteCod
 
     _body = new QStackedWidget(this);
     column->addWidget(_body, 1);
-    _loadingView = new QWidget(_body);
-    auto *loadingColumn = new QVBoxLayout(_loadingView);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new SharedProgressRing(28, SharedSchemeColors::current().primary, _loadingView), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
+    _loadingView = cooperationLoadingView(_body);
     _body->addWidget(_loadingView);
 
     _unavailableView = new QWidget(_body);
@@ -201,7 +180,7 @@ CommunityPublicCooperationPage::CommunityPublicCooperationPage(QString inviteCod
     _unavailableTitle = cooperationLabel(QString(), SharedTextRole::titleMedium, 700);
     _unavailableTitle->setAlignment(Qt::AlignHCenter);
     unavailableColumn->addWidget(_unavailableTitle);
-    _unavailableText = publicMuted(QString());
+    _unavailableText = cooperationMuted(QString());
     _unavailableText->setObjectName(QStringLiteral("community-public-cooperation-unavailable-text"));
     _unavailableText->setAlignment(Qt::AlignHCenter);
     unavailableColumn->addWidget(_unavailableText);
@@ -303,7 +282,12 @@ void CommunityPublicCooperationPage::_render() {
         return;
     }
     while (QLayoutItem *item = _contentColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
+        // Out of the page at once, so nothing (a screen reader, a search) finds the old content.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     _contentColumn->addWidget(_hero());
@@ -311,7 +295,7 @@ void CommunityPublicCooperationPage::_render() {
     if (QWidget *owner = _ownerSection()) sections << owner;
     if (QWidget *works = _worksSection()) sections << works;
     sections << _benefitsSection() << _settlementSection() << _materialsSection() << _visualSection() << _joinFooter();
-    QWidget *column = publicColumn(sections, 16);
+    QWidget *column = cooperationColumn(sections, 16);
     column->layout()->setContentsMargins(16, 16, 16, 0);
     _contentColumn->addWidget(new SharedFeaturePageBody(column));
     _contentColumn->addStretch(1);
@@ -364,7 +348,7 @@ QWidget *CommunityPublicCooperationPage::_hero() {
         description->setObjectName(QStringLiteral("community-public-cooperation-description"));
         textColumn->addWidget(description);
     }
-    QLabel *counts = publicMuted(appText(MessageKeys::communityPublicCooperationMemberCount, {{QStringLiteral("count"), QString::number(data.memberCount)}}) +
+    QLabel *counts = cooperationMuted(appText(MessageKeys::communityPublicCooperationMemberCount, {{QStringLiteral("count"), QString::number(data.memberCount)}}) +
                                  QStringLiteral(" · ") +
                                  appText(MessageKeys::communityPublicCooperationContentCount, {{QStringLiteral("count"), QString::number(data.articleCount)}}));
     counts->setObjectName(QStringLiteral("community-public-cooperation-counts"));
@@ -396,8 +380,8 @@ QWidget *CommunityPublicCooperationPage::_ownerSection() {
     layout->addWidget(new CommunityAvatar(name, avatar.isEmpty() ? std::nullopt : std::optional<QString>(avatar), 22, row), 0, Qt::AlignTop);
     QList<QWidget *> lines{cooperationLabel(name, SharedTextRole::titleSmall, 700)};
     lines.first()->setObjectName(QStringLiteral("community-public-cooperation-owner-name"));
-    if (owner.bio && !TextRules::isBlank(*owner.bio)) lines << publicMuted(*owner.bio);
-    layout->addWidget(publicColumn(lines, 4), 1);
+    if (owner.bio && !TextRules::isBlank(*owner.bio)) lines << cooperationMuted(*owner.bio);
+    layout->addWidget(cooperationColumn(lines, 4), 1);
     return cooperationCard(QStringLiteral("community-public-cooperation-owner"), appText(MessageKeys::communityPublicCooperationOwnerTitle), {row});
 }
 
@@ -407,8 +391,8 @@ QWidget *CommunityPublicCooperationPage::_worksSection() {
     for (const CommunityCooperationWork &work : _data->representativeWorks) {
         const QString title = work.title.isEmpty() ? appText(MessageKeys::communityPublicCooperationUntitledWork) : work.title;
         QList<QWidget *> lines{cooperationLabel(title, SharedTextRole::bodyMedium, 600)};
-        if (!TextRules::isBlank(work.summary)) lines << publicMuted(work.summary);
-        QWidget *text = publicColumn(lines, 2);
+        if (!TextRules::isBlank(work.summary)) lines << cooperationMuted(work.summary);
+        QWidget *text = cooperationColumn(lines, 2);
         if (work.id.isEmpty()) {
             QWidget *row = publicRow(QStringLiteral("book"), text);
             row->setObjectName(QStringLiteral("community-public-cooperation-work"));
@@ -431,7 +415,7 @@ QWidget *CommunityPublicCooperationPage::_worksSection() {
 }
 
 QWidget *CommunityPublicCooperationPage::_benefitsSection() {
-    QList<QWidget *> rows{publicMuted(appText(MessageKeys::communityPublicCooperationBenefitsIntro))};
+    QList<QWidget *> rows{cooperationMuted(appText(MessageKeys::communityPublicCooperationBenefitsIntro))};
     for (const QString &code : _data->benefitCodes) {
         QLabel *text = cooperationLabel(publicBenefitText(code));
         text->setObjectName(QStringLiteral("community-public-cooperation-benefit"));
@@ -466,9 +450,9 @@ QWidget *CommunityPublicCooperationPage::_settlementSection() {
         digit->setAlignment(Qt::AlignCenter);
         badgeLayout->addWidget(digit);
         layout->addWidget(badge, 0, Qt::AlignTop);
-        QLabel *bodyLabel = publicMuted(body);
+        QLabel *bodyLabel = cooperationMuted(body);
         bodyLabel->setObjectName(QStringLiteral("community-public-cooperation-step-body"));
-        layout->addWidget(publicColumn({cooperationLabel(title, SharedTextRole::bodyMedium, 600), bodyLabel}, 2), 1);
+        layout->addWidget(cooperationColumn({cooperationLabel(title, SharedTextRole::bodyMedium, 600), bodyLabel}, 2), 1);
         rows << row;
     }
     rows << cooperationDivider();
@@ -482,7 +466,7 @@ QWidget *CommunityPublicCooperationPage::_settlementSection() {
 }
 
 QWidget *CommunityPublicCooperationPage::_materialsSection() {
-    QList<QWidget *> cards{publicMuted(appText(MessageKeys::communityPublicCooperationMaterialsIntro))};
+    QList<QWidget *> cards{cooperationMuted(appText(MessageKeys::communityPublicCooperationMaterialsIntro))};
     for (const QString &code : _data->materialCodes) {
         QString title = code;
         QString body = code;
@@ -535,16 +519,16 @@ QWidget *CommunityPublicCooperationPage::_visualSection() {
     caption->setColorSource(onPanel);
     layout->addWidget(caption);
     return cooperationCard(QStringLiteral("community-public-cooperation-visual"), appText(MessageKeys::communityPublicCooperationVisualTitle),
-                           {panel, publicMuted(appText(MessageKeys::communityPublicCooperationVisualHint))});
+                           {panel, cooperationMuted(appText(MessageKeys::communityPublicCooperationVisualHint))});
 }
 
 QWidget *CommunityPublicCooperationPage::_joinFooter() {
     QPushButton *join = _joinButton(QStringLiteral("community-public-cooperation-join-footer"));
     join->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     join->setMinimumHeight(44);
-    QLabel *hint = publicMuted(appText(MessageKeys::communityPublicCooperationJoinHint));
+    QLabel *hint = cooperationMuted(appText(MessageKeys::communityPublicCooperationJoinHint));
     hint->setAlignment(Qt::AlignHCenter);
-    return publicColumn({join, hint}, 8);
+    return cooperationColumn({join, hint}, 8);
 }
 
 } // namespace inkvale
