@@ -586,18 +586,27 @@ QWidget *CommentPanel::_buildTile(const CommentEntry &entry, std::optional<int> 
     auto *avatar = new CommunityAvatar(name, entry.author.avatar, 16, tile);
     avatar->setObjectName(QStringLiteral("comment-avatar-") + entry.id);
     avatar->setFocusPolicy(Qt::NoFocus);
-    auto *nameButton = new QPushButton(name, tile);
-    nameButton->setObjectName(QStringLiteral("comment-author-") + entry.id);
-    nameButton->setProperty("appButton", QStringLiteral("text"));
-    nameButton->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 4px; text-align: left;"));
-    nameButton->setCursor(Qt::PointingHandCursor);
-    connect(nameButton, &QPushButton::clicked, this, [this, entry] { _openAuthor(entry); });
-    new CommentPressFilter(avatar, [self = QPointer<CommentPanel>(this), entry] {
-        if (self) self->_openAuthor(entry);
-    });
-    avatar->setCursor(Qt::PointingHandCursor);
+    QWidget *nameWidget = nullptr;
+    // The author's own notes on this device have no community profile to open.
+    if (entry.sourceKind == CommentSourceKind::localAnnotation) {
+        QLabel *nameLabel = commentLabel(name, QStringLiteral("labelLarge"), tile);
+        nameLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        nameWidget = nameLabel;
+    } else {
+        auto *nameButton = new QPushButton(name, tile);
+        nameButton->setProperty("appButton", QStringLiteral("text"));
+        nameButton->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 4px; text-align: left;"));
+        nameButton->setCursor(Qt::PointingHandCursor);
+        connect(nameButton, &QPushButton::clicked, this, [this, entry] { _openAuthor(entry); });
+        new CommentPressFilter(avatar, [self = QPointer<CommentPanel>(this), entry] {
+            if (self) self->_openAuthor(entry);
+        });
+        avatar->setCursor(Qt::PointingHandCursor);
+        nameWidget = nameButton;
+    }
+    nameWidget->setObjectName(QStringLiteral("comment-author-") + entry.id);
     top->addWidget(avatar, 0, Qt::AlignVCenter);
-    top->addWidget(nameButton, 0, Qt::AlignVCenter);
+    top->addWidget(nameWidget, 0, Qt::AlignVCenter);
     if (floor) {
         QLabel *floorLabel = commentLabel(commentFloorText(*floor), QStringLiteral("labelMedium"), tile);
         floorLabel->setObjectName(QStringLiteral("comment-floor-") + entry.id);
