@@ -292,7 +292,7 @@ TEST_F(CommentPanelTest, TheAuthorsAnnotationsShowTheirPassageAndATapClosesTheSh
     EXPECT_TRUE(shows(QStringLiteral("comment-locate-n-1")));
     EXPECT_FALSE(part(QStringLiteral("comment-like-n-1")));
     EXPECT_FALSE(part(QStringLiteral("comment-reply-n-1")));
-    EXPECT_EQ(part<QPushButton>(QStringLiteral("comment-author-n-1"))->text(), QStringLiteral("My note"));
+    EXPECT_EQ(part<QLabel>(QStringLiteral("comment-author-n-1"))->text(), QStringLiteral("My note"));
     windowWithSheets(window, QStringLiteral("comment-panel-local"));
     QWidget *tile = part(QStringLiteral("comment-tile-n-1"));
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 4));

@@ -16,6 +16,7 @@
 #include "shared/domain/form_input_rules.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_confirm_sheet.h"
+#include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_input_limiter.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_pressable_accessible.h"
@@ -23,13 +24,10 @@
 #include "shared/presentation/shared_rounded_box.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,61 +41,6 @@ namespace inkvale {
 namespace {
 
 QString commentPanelSource() { return QStringLiteral("CommentPanel"); }
-
-// Runs `press` on a left click released inside the watched widget, and on Return, Enter or
-// Space while it has the focus.
-class CommentPressFilter final : public QObject {
-public:
-    CommentPressFilter(QWidget *watched, std::function<void()> press) : QObject(watched), _press(std::move(press)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        auto *widget = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-                _pressed = true;
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() != Qt::LeftButton || !_pressed) break;
-            _pressed = false;
-            if (widget->rect().contains(mouse->position().toPoint())) _run();
-            return true;
-        }
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                _run();
-                return true;
-            }
-            break;
-        }
-        default: break;
-        }
-        return false;
-    }
-
-private:
-    void _run() {
-        // The press may close what holds the widget: run it once the event is done.
-        QTimer::singleShot(0, this, [press = _press] { press(); });
-    }
-
-    std::function<void()> _press;
-    bool _pressed = false;
-};
-
-void commentMakePressable(QWidget *widget, const std::function<void()> &press) {
-    widget->setCursor(Qt::PointingHandCursor);
-    widget->setFocusPolicy(Qt::StrongFocus);
-    new CommentPressFilter(widget, press);
-    sharedExposeAsButton(widget, press);
-}
 
 QLabel *commentLabel(const QString &text, const QString &role, QWidget *parent) {
     auto *label = new QLabel(text, parent);
@@ -574,8 +517,9 @@ QWidget *CommentPanel::_buildThread(const Thread &thread, int floor, QWidget *pa
 QWidget *CommentPanel::_buildTile(const CommentEntry &entry, std::optional<int> floor, bool canLocate, bool canCompose,
                                   QWidget *parent) {
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    auto *tile = new QWidget(parent);
+    auto *tile = new SharedInkBox(parent);
     tile->setObjectName(QStringLiteral("comment-tile-") + entry.id);
+    tile->setLook(Qt::transparent, Qt::transparent, 10);
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -583,21 +527,32 @@ QWidget *CommentPanel::_buildTile(const CommentEntry &entry, std::optional<int> 
 
     auto *top = new QHBoxLayout();
     top->setSpacing(8);
-    auto *avatar = new CommunityAvatar(name, entry.author.avatar, 16, tile);
-    avatar->setObjectName(QStringLiteral("comment-avatar-") + entry.id);
-    avatar->setFocusPolicy(Qt::NoFocus);
-    auto *nameButton = new QPushButton(name, tile);
-    nameButton->setObjectName(QStringLiteral("comment-author-") + entry.id);
-    nameButton->setProperty("appButton", QStringLiteral("text"));
-    nameButton->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 4px; text-align: left;"));
-    nameButton->setCursor(Qt::PointingHandCursor);
-    connect(nameButton, &QPushButton::clicked, this, [this, entry] { _openAuthor(entry); });
-    new CommentPressFilter(avatar, [self = QPointer<CommentPanel>(this), entry] {
-        if (self) self->_openAuthor(entry);
-    });
-    avatar->setCursor(Qt::PointingHandCursor);
-    top->addWidget(avatar, 0, Qt::AlignVCenter);
-    top->addWidget(nameButton, 0, Qt::AlignVCenter);
+    auto *avatarBox = new SharedInkBox(tile);
+    avatarBox->setObjectName(QStringLiteral("comment-avatar-") + entry.id);
+    avatarBox->setLook(Qt::transparent, Qt::transparent, 16);
+    auto *avatarRow = new QHBoxLayout(avatarBox);
+    avatarRow->setContentsMargins(0, 0, 0, 0);
+    avatarRow->addWidget(new CommunityAvatar(name, entry.author.avatar, 16, avatarBox));
+    QWidget *nameWidget = nullptr;
+    // The author's own notes on this device have no community profile to open.
+    if (entry.sourceKind == CommentSourceKind::localAnnotation) {
+        QLabel *nameLabel = commentLabel(name, QStringLiteral("labelLarge"), tile);
+        nameLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        nameWidget = nameLabel;
+    } else {
+        auto *nameButton = new QPushButton(name, tile);
+        nameButton->setProperty("appButton", QStringLiteral("text"));
+        nameButton->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 4px; text-align: left;"));
+        nameButton->setCursor(Qt::PointingHandCursor);
+        connect(nameButton, &QPushButton::clicked, this, [this, entry] { _openAuthor(entry); });
+        // The name button is the keyboard's way to the profile; the picture answers the mouse.
+        avatarBox->setTappable(true);
+        connect(avatarBox, &SharedInkBox::tapped, this, [this, entry] { _openAuthor(entry); });
+        nameWidget = nameButton;
+    }
+    nameWidget->setObjectName(QStringLiteral("comment-author-") + entry.id);
+    top->addWidget(avatarBox, 0, Qt::AlignVCenter);
+    top->addWidget(nameWidget, 0, Qt::AlignVCenter);
     if (floor) {
         QLabel *floorLabel = commentLabel(commentFloorText(*floor), QStringLiteral("labelMedium"), tile);
         floorLabel->setObjectName(QStringLiteral("comment-floor-") + entry.id);
@@ -685,9 +640,16 @@ QWidget *CommentPanel::_buildTile(const CommentEntry &entry, std::optional<int> 
 
     if (canLocate) {
         tile->setAccessibleName(name + QStringLiteral(": ") + entry.content);
-        commentMakePressable(tile, [self = QPointer<CommentPanel>(this)] {
-            if (self) self->_locate();
-        });
+        tile->setTappable(true);
+        tile->setFocusPolicy(Qt::StrongFocus);
+        // Closing the sheet waits until the tap's event is done: the tile goes with it.
+        const auto locate = [self = QPointer<CommentPanel>(this)] {
+            QTimer::singleShot(0, self, [self] {
+                if (self) self->_locate();
+            });
+        };
+        connect(tile, &SharedInkBox::tapped, this, locate);
+        sharedExposeAsButton(tile, locate);
     }
     return tile;
 }
