@@ -200,9 +200,12 @@ TEST_F(LegacyFileMigrationTest, OneOperationAtATime) {
     const QByteArray bytes = lighthouseArchive();
     const LegacyArchiveFileMigrationPreview preview = blockingWait(coordinator->prepare(bytes, QStringLiteral("a")));
     auto held = startDetached(coordinator->prepare(bytes, QStringLiteral("b")));
-    EXPECT_EQ(failureOf(coordinator->prepare(bytes, QStringLiteral("c"))), archiveCode("archive_file_operation_pending"));
-    EXPECT_EQ(failureOf(coordinator->importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId)),
-              archiveCode("archive_file_operation_pending"));
+    // Both calls are made before any event runs, so the held one cannot have finished.
+    QCoro::Task<LegacyArchiveFileMigrationPreview> second = coordinator->prepare(bytes, QStringLiteral("c"));
+    QCoro::Task<LegacyArchiveFileMigrationResult> confirm =
+        coordinator->importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId);
+    EXPECT_EQ(failureOf(std::move(second)), archiveCode("archive_file_operation_pending"));
+    EXPECT_EQ(failureOf(std::move(confirm)), archiveCode("archive_file_operation_pending"));
     ASSERT_TRUE(waitUntil([&] { return held->has_value(); }));
     EXPECT_EQ((*held)->displayName, QStringLiteral("b"));
     // The flag is cleared after a failure too.
@@ -281,8 +284,8 @@ TEST_F(LegacyFileMigrationTest, ABatchRefusesBadListsAndKeepsTheEarlierOne) {
     const QList<LegacyIkvxCloudBatchCandidate> many = smallCandidates(501);
     EXPECT_EQ(failureOf(batch.prepare({})), batchCode("cloud_batch_size_invalid"));
     EXPECT_EQ(failureOf(batch.prepare(many)), batchCode("cloud_batch_size_invalid"));
-    const LegacyIkvxCloudBatchPreview kept = blockingWait(batch.prepare(many.mid(0, 500)));
-    EXPECT_EQ(kept.importableFileCount(), 500);
+    EXPECT_EQ(blockingWait(batch.prepare(many.mid(0, 500))).importableFileCount(), 500);
+    const LegacyIkvxCloudBatchPreview kept = blockingWait(batch.prepare(many.mid(0, 2)));
 
     const LegacyIkvxCloudBatchCandidate good{QStringLiteral("ok"), QStringLiteral("ok.ikvx"), smallText(QStringLiteral("ok"))};
     for (const QString &id : {QStringLiteral("a b"), QStringLiteral("a/b"), QString(513, 'x'), QString(), QStringLiteral("ok"),
@@ -291,13 +294,12 @@ TEST_F(LegacyFileMigrationTest, ABatchRefusesBadListsAndKeepsTheEarlierOne) {
         EXPECT_EQ(failureOf(batch.prepare({good, {id, QStringLiteral("n"), smallText(QStringLiteral("n"))}})),
                   batchCode("cloud_batch_candidate_invalid"));
     }
-    EXPECT_EQ(blockingWait(batch.prepare({good, {QString(512, 'x'), QStringLiteral("n"), smallText(QStringLiteral("n"))}})).files.size(), 2);
-    // A held batch refuses a second call.
-    const LegacyIkvxCloudBatchPreview two = blockingWait(batch.prepare(many.mid(0, 2)));
-    auto held = startDetached(batch.importAfterExplicitConfirmation(two.planFingerprint, two.sessionId));
+    // The refused lists left the earlier batch in place; while it imports, another call is refused.
+    auto held = startDetached(batch.importAfterExplicitConfirmation(kept.planFingerprint, kept.sessionId));
     EXPECT_EQ(failureOf(batch.prepare(many.mid(0, 1))), batchCode("cloud_batch_operation_pending"));
     ASSERT_TRUE(waitUntil([&] { return held->has_value(); }));
     EXPECT_EQ((*held)->importedCount(), 2);
+    EXPECT_EQ(blockingWait(batch.prepare({good, {QString(512, 'x'), QStringLiteral("n"), smallText(QStringLiteral("n"))}})).files.size(), 2);
 }
 
 TEST_F(LegacyFileMigrationTest, TheBatchFingerprintFollowsContentErrorsAndOrder) {
