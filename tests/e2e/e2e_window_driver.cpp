@@ -30,6 +30,21 @@
 
 #include <cstdio>
 
+namespace {
+// The test platform's one screen is 800 by 600 unless told otherwise, smaller than the main
+// window. A point of the window beyond it has no widget under it for Qt, and a scroll area's
+// drag gesture, which holds a press back and then hands it to the widget under the pointer,
+// drops it there: the click never happens. The end-to-end tests run on a screen the window
+// fits, set before the application starts.
+[[maybe_unused]] const bool desktopSizedScreen = [] {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + INKVALE_E2E_SCREEN_CONFIG);
+    }
+    return true;
+}();
+} // namespace
+
 namespace inkvale::e2e {
 
 QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs) {

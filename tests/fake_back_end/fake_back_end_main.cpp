@@ -14,7 +14,10 @@
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
 // messages, a second writer reader@example.org / inkvale-demo to write to, eighteen academies
-// (the writer's own with the reader's join request waiting in the writer's messages), the calls
+// (the writer's own 青灯书院 "c-qingdeng" with twelve members, seven listed store works and the
+// reader's join request waiting in the writer's messages; 夜航书院 "c-night" with the writer as
+// a member; 松风书院 "c-pine" and fifteen more public ones; --no-community-home makes
+// "/community/home" answer 404), the calls
 // administrator staff@example.org / inkvale-demo with calls for works to review, the legacy
 // account old@example.org / legacy-pass with four cloud backups and the avatar catalogue, and answers the AI gateway
 // under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
@@ -31,7 +34,10 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("inkvale-fake-back-end"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The Inkvale fake back end on 127.0.0.1."));
+    parser.setApplicationDescription(QStringLiteral(
+        "The Inkvale fake back end on 127.0.0.1.\n"
+        "Community: writer@example.org owns 青灯书院 (c-qingdeng: twelve members, seven listed works, invite code QDSY2345),\n"
+        "is a member of 夜航书院 (c-night) and a stranger to 松风书院 (c-pine) and fifteen more public academies."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
@@ -182,9 +188,12 @@ int main(int argc, char **argv) {
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.cooperation().seedDemo(backEnd.accounts(), backEnd.community());
     backEnd.store().feedSupported = !parser.isSet(noFollowFeedOption);
     backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.comments().demoThreads = true;
     backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

@@ -38,6 +38,10 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCommunityEndpoints(*this, _community);
     installFakeStoreEndpoints(*this, _store);
     installFakeForumEndpoints(*this, _forum);
+    installFakeSubmissionEndpoints(*this, _submissions);
+    _forum.commentStore = &_comments;
+    installFakeCommentEndpoints(*this, _comments);
+    installFakeCooperationEndpoints(*this, _cooperation);
     installFakeCallEndpoints(*this, _calls);
     installFakeLegacyMigrationEndpoints(*this, _legacyMigration);
 }

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -298,6 +299,64 @@ private:
     bool _hiding = false;
     bool _settled = false;
 };
+// A control disabled while it holds the keyboard hands it to the next one in the chain. A flow
+// that disables its button and opens a layer at once (a request kept from starting twice) would
+// make that next control the layer's opener: the control just disabled is remembered for the
+// rest of this turn of the event loop, and a layer opening meanwhile takes it as its opener.
+struct DisabledHolder {
+    QPointer<QWidget> control;
+    QPointer<QWidget> successor;
+};
+
+DisabledHolder &lastDisabledHolder() {
+    static DisabledHolder holder;
+    return holder;
+}
+
+void followDisabledHolders() {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app) return;
+    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget *old, QWidget *now) {
+        if (!old || old->isEnabled() || !old->isVisible()) return;
+        lastDisabledHolder() = {old, now};
+        QTimer::singleShot(0, qApp, [] { lastDisabledHolder() = {}; });
+    });
+}
+Q_COREAPP_STARTUP_FUNCTION(followDisabledHolders)
+
+const QString openerAwaitName = QStringLiteral("appKeyboardAwaitsOpener");
+
+// The opener was shown but disabled when its layer closed (its flow still winding up, a button
+// held while its request runs): the keyboard waits elsewhere and goes to it once it is enabled
+// again, unless the keyboard has moved on meanwhile.
+class KeyboardAwaitsOpener : public QObject {
+public:
+    KeyboardAwaitsOpener(QWidget *opener, QWidget *holder) : QObject(opener), _opener(opener), _holder(holder), _holderIdentity(holder) {
+        setObjectName(openerAwaitName);
+        opener->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+            if (old == _holderIdentity) deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == _opener && event->type() == QEvent::EnabledChange && _opener->isEnabled()) {
+            // After the flow that enabled it has finished this turn (a rebuild may follow).
+            QMetaObject::invokeMethod(this, [this] {
+                QWidget *now = QApplication::focusWidget();
+                if (_opener && canTakeKeyboard(_opener) && (!now || now == _holder)) _opener->setFocus(Qt::PopupFocusReason);
+                deleteLater();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _opener;
+    QPointer<QWidget> _holder;
+    const QWidget *_holderIdentity;
+};
 } // namespace
 
 void markKeyboardHome(QWidget *widget) {
@@ -329,6 +388,10 @@ QWidget *giveKeyboardBack(QWidget *window, QWidget *opener, const QList<QPointer
             old->setObjectName(QString());
             old->deleteLater();
         }
+        for (QObject *old : window->findChildren<QObject *>(openerAwaitName)) {
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
     }
     // The opener had the keyboard, so it takes it again while it is shown and enabled, whatever
     // its focus policy (a panel holding it while its run keeps a button disabled).
@@ -338,6 +401,8 @@ QWidget *giveKeyboardBack(QWidget *window, QWidget *opener, const QList<QPointer
     if (!target) return nullptr;
     target->setFocus(Qt::PopupFocusReason);
     QWidget *holder = keyboardTarget(target);
+    const bool openerHeld = openerTarget && openerTarget->window() == window && openerTarget->isVisible() && !openerTarget->isEnabled();
+    if (!openerTakes && openerHeld && holder) new KeyboardAwaitsOpener(openerTarget, holder);
     if (window && holder->window() == window) new KeyboardReturnWatch(window, holder);
     return holder;
 }
@@ -404,6 +469,11 @@ void AppSheetFrame::open() {
     if (!focused || (_host && focused->window() != _host->window())) focused = _host ? _host->focusWidget() : nullptr;
     // Focus handed to the content before it showed is not where the keyboard goes back to.
     if (focused && (focused == this || isAncestorOf(focused))) focused = nullptr;
+    // The control that opened it was disabled just now and handed the keyboard on.
+    const DisabledHolder &disabled = lastDisabledHolder();
+    if (focused && disabled.control && disabled.successor == focused && disabled.control->window() == focused->window()) {
+        focused = disabled.control;
+    }
     _opener = focused;
     for (QObject *record : findChildren<QObject *>(openerRecordName, Qt::FindDirectChildrenOnly)) delete record;
     new OpenerRecord(keyboardPathOf(focused), this);
@@ -690,7 +760,17 @@ double appSheetContentHeightFraction(const QWidget *context, double fraction) {
 }
 
 namespace {
-QCoro::Task<std::optional<QVariant>> runSheetFrame(QPointer<AppSheetFrame> frame) {
+QCoro::Task<std::optional<QVariant>> runSheetFrame(QPointer<AppSheetFrame> frame, QWidget *context) {
+    // A sheet never outlives the view that opened it (its page popped under it): its content
+    // may call back into that view. Once the view is gone it closes as dismissed, a turn of the
+    // event loop later, so a window being torn down takes the sheet with it first.
+    if (context && context != frame->parentWidget() && !context->isAncestorOf(frame)) {
+        QObject::connect(context, &QObject::destroyed, frame.data(), [frame] {
+            QMetaObject::invokeMethod(frame.data(), [frame] {
+                if (frame && !frame->isFinished()) frame->reject();
+            }, Qt::QueuedConnection);
+        });
+    }
     frame->open();
     if (!frame->isFinished()) co_await qCoro(frame.data(), &AppSheetFrame::finished);
     if (!frame) co_return std::nullopt;
@@ -730,7 +810,7 @@ QCoro::Task<std::optional<QVariant>> AppSheet::show(QWidget *context, AppSheetCo
     if (config.maxHeightFraction) maxHeight = static_cast<int>(*config.maxHeightFraction * screenHeight);
     frame->setSurface(surface, form == AppSheetForm::dialog ? config.maxWidth : frame->width(), minHeight, maxHeight);
     QPointer<AppSheetFrame> guarded(frame);
-    co_return co_await runSheetFrame(guarded);
+    co_return co_await runSheetFrame(guarded, context);
 }
 
 QCoro::Task<std::optional<QVariant>> AppSheet::showContent(QWidget *context, Builder builder, QString contentKey,
@@ -774,7 +854,7 @@ QCoro::Task<std::optional<QVariant>> AppPopover::show(QWidget *context, AppPopov
                       form == AppSheetForm::bottomSheet ? std::optional<int>(static_cast<int>(0.9 * screenHeight))
                                                         : std::nullopt);
     QPointer<AppSheetFrame> guarded(frame);
-    co_return co_await runSheetFrame(guarded);
+    co_return co_await runSheetFrame(guarded, context);
 }
 
 } // namespace inkvale

@@ -4,6 +4,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_observer.h"
 #include "app/navigation/app_router.h"
+#include "app/shell/app_sheet.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 
@@ -32,7 +33,10 @@ void utilityNavigatorEnableMouseDrag(QWidget *page) {
 void utilityNavigatorFocusWhenShown(QPointer<QWidget> target, int triesLeft) {
     QTimer::singleShot(triesLeft == 10 ? 0 : 30, target, [target, triesLeft] {
         if (!target || !target->isEnabled()) return;
-        if (target->isVisible()) {
+        // A sheet still open over the page (one its popped page opened, closing) keeps the
+        // keyboard until it goes.
+        const AppSheetFrame *layer = AppSheetFrame::topmostIn(target->window());
+        if (target->isVisible() && (!layer || layer->isAncestorOf(target))) {
             target->setFocus(Qt::OtherFocusReason);
         } else if (triesLeft > 0) {
             utilityNavigatorFocusWhenShown(target, triesLeft - 1);
