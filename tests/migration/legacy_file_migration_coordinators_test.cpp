@@ -16,7 +16,11 @@
 
 #include "../settings/settings_test_support.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QRegularExpression>
+
+#include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
 
@@ -196,21 +200,33 @@ TEST_F(LegacyFileMigrationTest, ACloudFileCarriesAuditsRefusesBlockedWorksAndWar
 }
 
 TEST_F(LegacyFileMigrationTest, OneOperationAtATime) {
-    const auto coordinator = archive();
+    // The import is held inside its writer until the test opens the gate.
+    QPromise<void> gate;
+    gate.start();
+    QFuture<void> opened = gate.future();
+    const auto held = [this, opened](const QString &key) {
+        auto materializer = std::make_shared<LegacyImportMaterializer>(fx.story.database, fx.files, fx.clock, key);
+        materializer->setStepHookForTesting([opened](LegacyImportMaterializer::Step step) -> QCoro::Task<> {
+            if (step == LegacyImportMaterializer::Step::validate) co_await QFuture<void>(opened);
+        });
+        return materializer;
+    };
+    LegacyArchiveFileMigrationCoordinator coordinator(held, [this](const QString &key) {
+        return std::make_shared<LegacyPeopleMaterializer>(fx.story.database, fx.clock, key);
+    });
     const QByteArray bytes = lighthouseArchive();
-    const LegacyArchiveFileMigrationPreview preview = blockingWait(coordinator->prepare(bytes, QStringLiteral("a")));
-    auto held = startDetached(coordinator->prepare(bytes, QStringLiteral("b")));
-    // Both calls are made before any event runs, so the held one cannot have finished.
-    QCoro::Task<LegacyArchiveFileMigrationPreview> second = coordinator->prepare(bytes, QStringLiteral("c"));
-    QCoro::Task<LegacyArchiveFileMigrationResult> confirm =
-        coordinator->importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId);
-    EXPECT_EQ(failureOf(std::move(second)), archiveCode("archive_file_operation_pending"));
-    EXPECT_EQ(failureOf(std::move(confirm)), archiveCode("archive_file_operation_pending"));
-    ASSERT_TRUE(waitUntil([&] { return held->has_value(); }));
-    EXPECT_EQ((*held)->displayName, QStringLiteral("b"));
+    const LegacyArchiveFileMigrationPreview preview = blockingWait(coordinator.prepare(bytes, QStringLiteral("a")));
+    auto importing = startDetached(coordinator.importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId));
+    EXPECT_EQ(failureOf(coordinator.prepare(bytes, QStringLiteral("c"))), archiveCode("archive_file_operation_pending"));
+    EXPECT_EQ(failureOf(coordinator.importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId)),
+              archiveCode("archive_file_operation_pending"));
+    EXPECT_FALSE(importing->has_value());
+    gate.finish();
+    ASSERT_TRUE(waitUntil([&] { return importing->has_value(); }));
+    EXPECT_FALSE((*importing)->peopleWarningCode);
     // The flag is cleared after a failure too.
-    EXPECT_EQ(failureOf(coordinator->prepare(QByteArray("x"), QStringLiteral("c"))), archiveCode("archive_file_validation_failed"));
-    EXPECT_EQ(blockingWait(coordinator->prepare(bytes, QStringLiteral("d"))).displayName, QStringLiteral("d"));
+    EXPECT_EQ(failureOf(coordinator.prepare(QByteArray("x"), QStringLiteral("c"))), archiveCode("archive_file_validation_failed"));
+    EXPECT_EQ(blockingWait(coordinator.prepare(bytes, QStringLiteral("d"))).displayName, QStringLiteral("d"));
 }
 
 QList<LegacyIkvxCloudBatchCandidate> smallCandidates(int count) {
