@@ -197,6 +197,7 @@ TEST_F(LegacyCloudBackupClientsTest, AnswersAreReadByTheirRules) {
     };
     const auto repository = backups();
     const auto reader = status();
+    backEnd.clearLog();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backEnd.script(QStringLiteral("GET"), c.path, {c.reply});
@@ -209,6 +210,8 @@ TEST_F(LegacyCloudBackupClientsTest, AnswersAreReadByTheirRules) {
         }
         backEnd.clearScripts();
     }
+    // One request a row: the redirect was not followed.
+    EXPECT_EQ(backEnd.requests().size(), qsizetype(cases.size()));
     // Kept as sent, and the cursor only when it is a text that is not blank.
     for (const Json &next : {Json(nullptr), Json(""), Json("  "), Json(7)}) {
         backEnd.script(QStringLiteral("GET"), listPath, {page(one, next)});

@@ -16,7 +16,11 @@
 
 #include "../settings/settings_test_support.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QRegularExpression>
+
+#include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
 
@@ -196,18 +200,33 @@ TEST_F(LegacyFileMigrationTest, ACloudFileCarriesAuditsRefusesBlockedWorksAndWar
 }
 
 TEST_F(LegacyFileMigrationTest, OneOperationAtATime) {
-    const auto coordinator = archive();
+    // The import is held inside its writer until the test opens the gate.
+    QPromise<void> gate;
+    gate.start();
+    QFuture<void> opened = gate.future();
+    const auto held = [this, opened](const QString &key) {
+        auto materializer = std::make_shared<LegacyImportMaterializer>(fx.story.database, fx.files, fx.clock, key);
+        materializer->setStepHookForTesting([opened](LegacyImportMaterializer::Step step) -> QCoro::Task<> {
+            if (step == LegacyImportMaterializer::Step::validate) co_await QFuture<void>(opened);
+        });
+        return materializer;
+    };
+    LegacyArchiveFileMigrationCoordinator coordinator(held, [this](const QString &key) {
+        return std::make_shared<LegacyPeopleMaterializer>(fx.story.database, fx.clock, key);
+    });
     const QByteArray bytes = lighthouseArchive();
-    const LegacyArchiveFileMigrationPreview preview = blockingWait(coordinator->prepare(bytes, QStringLiteral("a")));
-    auto held = startDetached(coordinator->prepare(bytes, QStringLiteral("b")));
-    EXPECT_EQ(failureOf(coordinator->prepare(bytes, QStringLiteral("c"))), archiveCode("archive_file_operation_pending"));
-    EXPECT_EQ(failureOf(coordinator->importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId)),
+    const LegacyArchiveFileMigrationPreview preview = blockingWait(coordinator.prepare(bytes, QStringLiteral("a")));
+    auto importing = startDetached(coordinator.importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId));
+    EXPECT_EQ(failureOf(coordinator.prepare(bytes, QStringLiteral("c"))), archiveCode("archive_file_operation_pending"));
+    EXPECT_EQ(failureOf(coordinator.importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId)),
               archiveCode("archive_file_operation_pending"));
-    ASSERT_TRUE(waitUntil([&] { return held->has_value(); }));
-    EXPECT_EQ((*held)->displayName, QStringLiteral("b"));
+    EXPECT_FALSE(importing->has_value());
+    gate.finish();
+    ASSERT_TRUE(waitUntil([&] { return importing->has_value(); }));
+    EXPECT_FALSE((*importing)->peopleWarningCode);
     // The flag is cleared after a failure too.
-    EXPECT_EQ(failureOf(coordinator->prepare(QByteArray("x"), QStringLiteral("c"))), archiveCode("archive_file_validation_failed"));
-    EXPECT_EQ(blockingWait(coordinator->prepare(bytes, QStringLiteral("d"))).displayName, QStringLiteral("d"));
+    EXPECT_EQ(failureOf(coordinator.prepare(QByteArray("x"), QStringLiteral("c"))), archiveCode("archive_file_validation_failed"));
+    EXPECT_EQ(blockingWait(coordinator.prepare(bytes, QStringLiteral("d"))).displayName, QStringLiteral("d"));
 }
 
 QList<LegacyIkvxCloudBatchCandidate> smallCandidates(int count) {
@@ -281,8 +300,8 @@ TEST_F(LegacyFileMigrationTest, ABatchRefusesBadListsAndKeepsTheEarlierOne) {
     const QList<LegacyIkvxCloudBatchCandidate> many = smallCandidates(501);
     EXPECT_EQ(failureOf(batch.prepare({})), batchCode("cloud_batch_size_invalid"));
     EXPECT_EQ(failureOf(batch.prepare(many)), batchCode("cloud_batch_size_invalid"));
-    const LegacyIkvxCloudBatchPreview kept = blockingWait(batch.prepare(many.mid(0, 500)));
-    EXPECT_EQ(kept.importableFileCount(), 500);
+    EXPECT_EQ(blockingWait(batch.prepare(many.mid(0, 500))).importableFileCount(), 500);
+    const LegacyIkvxCloudBatchPreview kept = blockingWait(batch.prepare(many.mid(0, 2)));
 
     const LegacyIkvxCloudBatchCandidate good{QStringLiteral("ok"), QStringLiteral("ok.ikvx"), smallText(QStringLiteral("ok"))};
     for (const QString &id : {QStringLiteral("a b"), QStringLiteral("a/b"), QString(513, 'x'), QString(), QStringLiteral("ok"),
@@ -291,13 +310,12 @@ TEST_F(LegacyFileMigrationTest, ABatchRefusesBadListsAndKeepsTheEarlierOne) {
         EXPECT_EQ(failureOf(batch.prepare({good, {id, QStringLiteral("n"), smallText(QStringLiteral("n"))}})),
                   batchCode("cloud_batch_candidate_invalid"));
     }
-    EXPECT_EQ(blockingWait(batch.prepare({good, {QString(512, 'x'), QStringLiteral("n"), smallText(QStringLiteral("n"))}})).files.size(), 2);
-    // A held batch refuses a second call.
-    const LegacyIkvxCloudBatchPreview two = blockingWait(batch.prepare(many.mid(0, 2)));
-    auto held = startDetached(batch.importAfterExplicitConfirmation(two.planFingerprint, two.sessionId));
+    // The refused lists left the earlier batch in place; while it imports, another call is refused.
+    auto held = startDetached(batch.importAfterExplicitConfirmation(kept.planFingerprint, kept.sessionId));
     EXPECT_EQ(failureOf(batch.prepare(many.mid(0, 1))), batchCode("cloud_batch_operation_pending"));
     ASSERT_TRUE(waitUntil([&] { return held->has_value(); }));
     EXPECT_EQ((*held)->importedCount(), 2);
+    EXPECT_EQ(blockingWait(batch.prepare({good, {QString(512, 'x'), QStringLiteral("n"), smallText(QStringLiteral("n"))}})).files.size(), 2);
 }
 
 TEST_F(LegacyFileMigrationTest, TheBatchFingerprintFollowsContentErrorsAndOrder) {
