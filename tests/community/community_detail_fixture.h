@@ -53,6 +53,7 @@ public:
         if (_clock) registry.registerSingleton<AppClock>(_clock);
         if (_workspace) registry.registerSingleton<StoryWorkspaceRepository>(_workspace);
         registry.registerSingleton<UserTokenStore>(std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>()));
+        if (!withUploads) co_return;
         auto uploads = std::make_shared<InkvaleUploadRepository>(_config, _session);
         registry.registerSingleton<RemoteStorageRepository>(uploads, [uploads](std::shared_ptr<RemoteStorageRepository>) -> QCoro::Task<> {
             uploads->close();
@@ -71,6 +72,9 @@ public:
                 {QStringLiteral("message-private-conversation"), QStringLiteral("/messages/private/:peerId"), label}};
     }
     int shellBranch() const override { return 4; }
+
+    // Off: no file storage, so nothing uploads pictures.
+    bool withUploads = true;
 
 private:
     std::shared_ptr<UserAuthFeatureConfig> _config;
@@ -109,8 +113,9 @@ protected:
     // inside a navigator over a page of its own, so that closing a page is a pop.
     void boot(QSize size = QSize(420, 760)) {
         if (runtime) return;
-        QList<std::shared_ptr<AppModule>> modules{std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard, clock, workspace),
-                                                  std::make_shared<CommunityAppModule>()};
+        auto account = std::make_shared<CommunityDetailAccountStandIn>(config(), session, clipboard, clock, workspace);
+        account->withUploads = withUploads;
+        QList<std::shared_ptr<AppModule>> modules{account, std::make_shared<CommunityAppModule>()};
         modules += laterModules;
         AppRegistry registry(modules, QStringLiteral("community"));
         registry.allowEmptyShellBranches = true;
@@ -187,6 +192,8 @@ protected:
     QList<std::shared_ptr<AppModule>> laterModules;
     // Registered as the application's clock when a test sets it before opening.
     std::shared_ptr<AppClock> clock;
+    // Off before the first open: the account side has no file storage.
+    bool withUploads = true;
     // Registered as the local works when a test sets it before opening.
     std::shared_ptr<StoryWorkspaceRepository> workspace;
     std::shared_ptr<AppRuntime> runtime;

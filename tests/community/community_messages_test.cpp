@@ -218,9 +218,11 @@ TEST_F(CommunityMessageActionsTest, ARequestBeyondTheFirstPageStaysUnhandledAndR
 TEST_F(CommunityMessageActionsTest, WithoutALiveRepositoryNothingIsOffered) {
     const QList<MessageActionSpec> held = actionsFor(QStringLiteral("u-1002"));
     ASSERT_EQ(held.size(), 2);
-    repository->dispose();
+    // Its client closed, as the registry's disposal does.
+    client->close();
     EXPECT_TRUE(actionsFor(QStringLiteral("u-1002")).isEmpty());
-    // Made again, and then gone with its last owner.
+    // Made again over an open client, and then gone with its last owner.
+    client = std::make_shared<InkvaleSocialClient>(config, session, tokens, InkvaleSocialClientOptions{AppClock::system(), 15000, 1});
     repository = InkvaleCommunityRepository::create(client);
     EXPECT_EQ(actionsFor(QStringLiteral("u-1002")).size(), 2);
     repository.reset();

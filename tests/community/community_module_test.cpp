@@ -2,6 +2,24 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "app/navigation/app_router.h"
+#include "features/comments/data/comment_repository.h"
+#include "features/community/data/academy_master_repository.h"
+#include "features/community/data/community_cooperation_repository.h"
+#include "features/community/data/moderation_repository.h"
+#include "features/community/data/search_history_store.h"
+#include "features/community/presentation/community_add_edit_page.h"
+#include "features/community/presentation/community_home_page.h"
+#include "features/community/presentation/community_mine_page.h"
+#include "features/community/presentation/community_people_page.h"
+#include "features/community/presentation/community_search_page.h"
+#include "features/community/presentation/community_works_page.h"
+#include "features/forum/data/forum_repository.h"
+#include "features/online_store/data/community_read_history_store.h"
+#include "features/online_store/data/online_store_repository.h"
+#include "features/submission/data/submission_repository.h"
+#include "features/user/data/user_token_store.h"
+#include "app/shell/app_secure_store.h"
+#include "community_detail_fixture.h"
 #include "fake_back_end.h"
 #include "features/community/application/community_message_route_resolver.h"
 #include "features/community/community_app_module.h"
@@ -9,6 +27,7 @@
 #include "features/community/data/community_category_repository.h"
 #include "features/community/data/community_notice_repository.h"
 #include "features/community/data/inkvale_community_repository.h"
+#include "features/community/presentation/community_console_page.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/library/library_app_module.h"
 #include "features/message/domain/composite_message_route_resolver.h"
@@ -130,7 +149,7 @@ TEST_F(CommunityModuleAppTest, RegistersTheRepositoriesLoadsTheCategoriesAndRout
         ASSERT_TRUE(waitUntil([&] { return runtime->router()->currentLocation() == location; }));
         QWidget *page = runtime->router()->currentPage();
         EXPECT_TRUE(qobject_cast<AppRouteStandInPage *>(page) || page->findChild<AppRouteStandInPage *>() ||
-                    page->findChild<CommunityDetailPage *>());
+                    page->findChild<CommunityDetailPage *>() || page->findChild<CommunityConsolePage *>());
         locations << location;
     }
     EXPECT_EQ(locations, (QStringList{"/community/c-qingdeng/console", "/community/c-qingdeng", "/community/c-night?tab=members"}));
@@ -205,6 +224,223 @@ TEST_F(CommunityModuleAppTest, TheWriterApprovesAJoinRequestFromTheSystemTab) {
     EXPECT_EQ(backEnd.community().byId(QStringLiteral("c-qingdeng"))->joinRequests.first().status, QStringLiteral("approved"));
     ASSERT_TRUE(waitUntil([&] { return message().isRead; }));
     EXPECT_NE(tab->_sheetActions(message()).first().name, QStringLiteral("message-action-approve"));
+}
+
+
+// The account's services as the user module leaves them, nothing else.
+void registerAccountServices(AppServiceRegistry &registry, const QString &baseUrl, bool withSession = true, bool withTokens = true) {
+    UserBackendAddresses addresses;
+    addresses.apiBaseUrl = baseUrl;
+    addresses.devApiBaseUrl = baseUrl;
+    registry.registerSingleton<UserAuthFeatureConfig>(
+        std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English)));
+    if (withSession) registry.registerSingleton<UserSessionController>(std::make_shared<CommunitySession>());
+    if (withTokens) {
+        registry.registerSingleton<UserTokenStore>(std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>()));
+    }
+}
+
+// The client is looked up over the account's three services, one by one; a missing one is named
+// and nothing of the community is registered but its message contributions.
+TEST(CommunityModuleTest, TheClientNeedsTheAccountServicesInOrder) {
+    FakeBackEnd backEnd;
+    struct Case {
+        bool session;
+        bool tokens;
+        const char *missing;
+    };
+    for (const Case &row : {Case{false, false, "UserSessionController"}, Case{true, false, "UserTokenStore"}}) {
+        SCOPED_TRACE(row.missing);
+        AppServiceRegistry registry;
+        registerAccountServices(registry, backEnd.baseUrl(), row.session, row.tokens);
+        try {
+            blockingWait(CommunityAppModule().registerServices(registry));
+            ADD_FAILURE() << "registered without " << row.missing;
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Service not registered: ") + QLatin1String(row.missing));
+        }
+        EXPECT_EQ(registry.getAll<MessageRouteResolver>().size(), 1u);
+        EXPECT_FALSE(registry.contains<InkvaleSocialClient>());
+        EXPECT_FALSE(registry.contains<CommunityRepository>());
+    }
+}
+
+// Every community service comes from the one client: once it is closed, each refuses before
+// sending. The client's disposer is the only one the module adds.
+TEST(CommunityModuleTest, EveryRepositoryUsesTheOneClientWhoseDisposerIsTheModulesOnly) {
+    test::TempDataRoot root;
+    FakeBackEnd backEnd;
+    FakeMessageModel unused;
+    backEnd.accounts().seedDemo();
+    backEnd.community().seedDemo(backEnd.accounts(), unused, QDateTime::currentMSecsSinceEpoch());
+    CommunityCategoryCatalog::instance().resetForTesting();
+    AppServiceRegistry registry;
+    registerAccountServices(registry, backEnd.baseUrl());
+    const std::size_t before = registry.disposerCount();
+    blockingWait(CommunityAppModule().registerServices(registry));
+    EXPECT_EQ(registry.disposerCount(), before + 1);
+    EXPECT_TRUE(registry.contains<CommunityReadHistoryStore>());
+    EXPECT_TRUE(registry.contains<SearchHistoryStore>());
+    EXPECT_TRUE(registry.contains<CommunityCooperationRepository>());
+    EXPECT_TRUE(registry.contains<AcademyMasterRepository>());
+    EXPECT_TRUE(registry.contains<SubmissionRepository>());
+    EXPECT_TRUE(registry.contains<ModerationRepository>());
+    EXPECT_EQ(std::static_pointer_cast<void>(registry.get<OnlineStoreRepository>()),
+              std::static_pointer_cast<void>(registry.get<InkvaleOnlineStoreRepository>()));
+    ASSERT_TRUE(waitUntil([] { return CommunityCategoryCatalog::instance().options().size() == 13; }));
+    // Open: the reads answer.
+    EXPECT_FALSE(blockingWait(registry.get<CommunityRepository>()->listMembers(QStringLiteral("c-qingdeng"))).isEmpty());
+    ASSERT_TRUE(InkvaleCommunityRepository::latestInstance());
+
+    blockingWait(registry.dispose());
+    EXPECT_TRUE(registry.get<InkvaleSocialClient>()->isClosed());
+    EXPECT_FALSE(InkvaleCommunityRepository::latestInstance());
+    backEnd.clearLog();
+    const auto closed = [](auto task) {
+        try {
+            blockingWait(std::move(task));
+        } catch (const AppException &error) {
+            return error.message().toStdString();
+        }
+        return std::string("answered");
+    };
+    const std::string refusal = "The back-end client is closed.";
+    EXPECT_EQ(closed(registry.get<CommunityRepository>()->listMembers(QStringLiteral("c-qingdeng"))), refusal);
+    EXPECT_EQ(closed(registry.get<CommunityCategoryRepository>()->fetchCategories()), refusal);
+    EXPECT_EQ(closed(registry.get<CommunityNoticeRepository>()->listPublicNotices()), refusal);
+    EXPECT_EQ(closed(registry.get<ForumRepository>()->listForums(QStringLiteral("c-qingdeng"))), refusal);
+    EXPECT_EQ(closed(registry.get<OnlineStoreRepository>()->listCommunityWorks(QStringLiteral("c-qingdeng"), 60)), refusal);
+    EXPECT_EQ(closed(registry.get<CommentRepository>()->listComments(CommentTarget::forumArticle(QStringLiteral("a-1"), QStringLiteral("c-qingdeng"), QStringLiteral("u-1001")))), refusal);
+    EXPECT_TRUE(backEnd.requests().isEmpty());
+    CommunityCategoryCatalog::instance().resetForTesting();
+}
+
+// A module that runs after the community one and uses its client until its own disposal.
+class CommunityClientUser final : public AppModule {
+public:
+    AppManifest manifest() const override { return {QStringLiteral("later"), QStringLiteral("Later"), QStringLiteral("/later"), {}}; }
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
+        const auto client = registry.get<InkvaleSocialClient>();
+        registry.registerSingleton<QObject>(std::make_shared<QObject>(), std::function<QCoro::Task<>(std::shared_ptr<QObject>)>(
+                                                                              [this, client](std::shared_ptr<QObject>) -> QCoro::Task<> {
+                                                                                  clientOpenAtDisposal = !client->isClosed();
+                                                                                  co_return;
+                                                                              }));
+        co_return;
+    }
+    int shellBranch() const override { return 0; }
+    std::optional<bool> clientOpenAtDisposal;
+};
+
+TEST_F(CommunityDetailFixture, TheClientClosesAfterTheLaterModulesAndAHeldTaxonomyHoldsNoStart) {
+    auto later = std::make_shared<CommunityClientUser>();
+    laterModules << later;
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/taxonomy"), true);
+    boot();
+    // Started while the category list is still held at the server.
+    ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+    EXPECT_TRUE(CommunityCategoryCatalog::instance().options().size() < 13);
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/taxonomy"), false);
+    backEnd.server().releaseAll();
+    ASSERT_TRUE(waitUntil([] { return CommunityCategoryCatalog::instance().options().size() == 13; }));
+    const auto client = runtime->services().get<InkvaleSocialClient>();
+    navigator.reset();
+    blockingWait(runtime->dispose());
+    EXPECT_EQ(later->clientOpenAtDisposal, std::optional<bool>(true));
+    EXPECT_TRUE(client->isClosed());
+    runtime.reset();
+}
+
+class CommunityRouteTableTest : public CommunityDetailFixture {
+protected:
+    // Pushes the location; the page of that type once built.
+    template <typename T>
+    T *openAt(const QString &location) {
+        boot();
+        navigator->router()->push(location);
+        T *page = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (page = pageOf<T>()) != nullptr; })) << location.toStdString();
+        return page;
+    }
+};
+
+TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheirPages) {
+    boot();
+    QStringList rows;
+    for (const AppRouteSpec &route : CommunityAppModule().buildRoutes(runtime->services())) rows << route.name + QLatin1Char(' ') + route.path;
+    EXPECT_EQ(rows, (QStringList{"community-home /community-home",
+                                 "community-mine /community-mine",
+                                 "community-people /community-people",
+                                 "community-works /community-works",
+                                 "community-follow /community-follow",
+                                 "community-search /community-search",
+                                 "community-history /community-history",
+                                 "community-author-follow /community-author-follow",
+                                 "community-author-profile /community-author/:authorId",
+                                 "online-work-detail /work/:storeItemId",
+                                 "community-public-cooperation /alliance/:inviteCode",
+                                 "community-detail /community/:id",
+                                 "academy-master /academy/master",
+                                 "community-console /community/:id/console",
+                                 "community-cooperation-console /community/:id/cooperation",
+                                 "community-forum-article /community-forum-article/:articleId",
+                                 "community-add-edit /community-add-edit",
+                                 "community-verification /community/:id/verification",
+                                 "community-verification-review /community-verification-review",
+                                 "social-submit-work /social/submit-work/:workId",
+                                 "social-review-community /social/review-community/:communityId",
+                                 "social-my-submissions /social/my-submissions"}));
+    EXPECT_TRUE(openAt<CommunityHomePage>(QStringLiteral("/community-home")));
+    EXPECT_TRUE(openAt<CommunityMinePage>(QStringLiteral("/community-mine")));
+    EXPECT_TRUE(openAt<CommunityWorksPage>(QStringLiteral("/community-works")));
+    EXPECT_TRUE(openAt<CommunityAddEditPage>(QStringLiteral("/community-add-edit")));
+    // Every other location opens a page at its address.
+    for (const char *path : {"/community-follow", "/community-history", "/community-author-follow", "/community-author/u-1",
+                             "/work/s-001", "/alliance/QDSY2345", "/academy/master", "/community/c-qingdeng/console",
+                             "/community/c-qingdeng/cooperation", "/community-forum-article/a-1", "/community/c-qingdeng/verification",
+                             "/community-verification-review", "/social/submit-work/w-1?communityId=c-qingdeng",
+                             "/social/review-community/c-qingdeng", "/social/my-submissions"}) {
+        navigator->router()->push(QLatin1String(path));
+        EXPECT_TRUE(waitUntil([&] { return location() == QLatin1String(path) && navigator->router()->currentPage(); })) << path;
+    }
+}
+
+TEST_F(CommunityRouteTableTest, EachLocationHandsItsParametersToThePage) {
+    signIn();
+    CommunityDetailPage *academy =
+        openAt<CommunityDetailPage>(QStringLiteral("/community/c-qingdeng?tab=members&inviteCode=QDSY2345&invite=INV-7"));
+    ASSERT_TRUE(academy);
+    EXPECT_EQ(academy->inputs().communityId, QStringLiteral("c-qingdeng"));
+    EXPECT_EQ(academy->inputs().initialTab, CommunityDetailTab::members);
+    EXPECT_EQ(academy->inputs().inviteCode, std::optional<QString>(QStringLiteral("QDSY2345")));
+    EXPECT_EQ(academy->inputs().inviterCode, std::optional<QString>(QStringLiteral("INV-7")));
+    EXPECT_TRUE(academy->inputs().uploader);
+    for (const char *query : {"?tab=reviews", ""}) {
+        navigator->router()->push(QStringLiteral("/community/c-night") + QLatin1String(query));
+        ASSERT_TRUE(waitUntil([&] { return pageOf<CommunityDetailPage>() && pageOf<CommunityDetailPage>() != academy; }));
+        EXPECT_EQ(pageOf<CommunityDetailPage>()->inputs().initialTab, CommunityDetailTab::activity) << query;
+        EXPECT_FALSE(pageOf<CommunityDetailPage>()->inputs().inviteCode) << query;
+        academy = pageOf<CommunityDetailPage>();
+    }
+
+    CommunityPeoplePage *people = openAt<CommunityPeoplePage>(QStringLiteral("/community-people?cid=c-qingdeng"));
+    ASSERT_TRUE(waitUntil([&] { return !people->isLoading(); }));
+    EXPECT_TRUE(people->isGridView());
+    EXPECT_EQ(people->_academyLabel(), appText(MessageKeys::communityForumPostAuthorRole));
+    people = openAt<CommunityPeoplePage>(QStringLiteral("/community-people?cid=c-qingdeng&view=list"));
+    EXPECT_FALSE(people->isGridView());
+
+    EXPECT_FALSE(openAt<CommunitySearchPage>(QStringLiteral("/community-search"))->isWorkSearch());
+    EXPECT_TRUE(openAt<CommunitySearchPage>(QStringLiteral("/community-search?tab=recommend"))->isWorkSearch());
+    EXPECT_FALSE(openAt<CommunityAddEditPage>(QStringLiteral("/community-add-edit"))->isEditing());
+    EXPECT_TRUE(openAt<CommunityAddEditPage>(QStringLiteral("/community-add-edit?id=c-qingdeng"))->isEditing());
+}
+
+TEST_F(CommunityRouteTableTest, WithoutFileStorageTheAcademyPageHasNoUploader) {
+    withUploads = false;
+    CommunityDetailPage *academy = openAt<CommunityDetailPage>(QStringLiteral("/community/c-qingdeng"));
+    ASSERT_TRUE(academy);
+    EXPECT_FALSE(academy->inputs().uploader);
 }
 
 } // namespace

@@ -401,7 +401,7 @@ TEST_F(CommunityRepositoryTest, TheStandInEnforcesRightsAndTheJoinRules) {
     // The writer manages the own academy: the request is decided once, the owner cannot leave.
     signIn("u-1001");
     const QList<CommunityJoinRequest> pending = run(repository->listJoinRequests(QStringLiteral("c-qingdeng")));
-    ASSERT_EQ(pending.size(), 1);
+    ASSERT_EQ(pending.size(), 3);
     EXPECT_EQ(pending.first().applicantUserId, QStringLiteral("u-1002"));
     EXPECT_EQ(pending.first().applicantDisplayName, QStringLiteral("沈砚"));
     run(repository->approveJoinRequest(QStringLiteral("c-qingdeng"), pending.first().id));

@@ -10,6 +10,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
+#include "data/database/app_database.h"
 #include "features/library/presentation/design_faction_graph_view.h"
 #include "features/library/presentation/design_power_graph_view.h"
 #include "features/library/presentation/library_graph_detail_body.h"

@@ -6,7 +6,7 @@
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--cloud-delay-ms 3000]
 //       [--checkin-delay-ms 6000]
 //       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] [--no-community-home]
-//       [--no-follow-feed] &
+//       [--no-follow-feed] [--legacy-linked] [--legacy-backup-files 501] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It prints the environment lines that point the application at it, the two photo services
@@ -14,9 +14,12 @@
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
 // messages, a second writer reader@example.org / inkvale-demo to write to, eighteen academies
-// (the writer's own with the reader's join request waiting in the writer's messages), the calls
+// (the writer's own 青灯书院 "c-qingdeng" with twelve members, seven listed store works and the
+// reader's join request waiting in the writer's messages; 夜航书院 "c-night" with the writer as
+// a member; 松风书院 "c-pine" and fifteen more public ones; --no-community-home makes
+// "/community/home" answer 404), the calls
 // administrator staff@example.org / inkvale-demo with calls for works to review, the legacy
-// account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
+// account old@example.org / legacy-pass with four cloud backups and the avatar catalogue, and answers the AI gateway
 // under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
 // Everything lives in memory.
 
@@ -31,7 +34,10 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("inkvale-fake-back-end"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The Inkvale fake back end on 127.0.0.1."));
+    parser.setApplicationDescription(QStringLiteral(
+        "The Inkvale fake back end on 127.0.0.1.\n"
+        "Community: writer@example.org owns 青灯书院 (c-qingdeng: twelve members, seven listed works, invite code QDSY2345),\n"
+        "is a member of 夜航书院 (c-night) and a stranger to 松风书院 (c-pine) and fifteen more public academies."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
@@ -94,6 +100,13 @@ int main(int argc, char **argv) {
     const QCommandLineOption noFollowFeedOption(QStringLiteral("no-follow-feed"),
                                                 QStringLiteral("The store has no feed of followed authors (404)."));
     parser.addOption(noFollowFeedOption);
+    const QCommandLineOption legacyLinkedOption(QStringLiteral("legacy-linked"),
+                                                QStringLiteral("The writer starts linked to the legacy account 42."));
+    const QCommandLineOption legacyFilesOption(
+        QStringLiteral("legacy-backup-files"),
+        QStringLiteral("The legacy account 42 holds this many more cloud backup files (501 shows the limit)."),
+        QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOptions({legacyLinkedOption, legacyFilesOption});
     parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption, cloudDelayOption});
@@ -136,6 +149,11 @@ int main(int argc, char **argv) {
         QTextStream(stderr) << "invalid delay: " << parser.value(cloudDelayOption) << '\n';
         return 2;
     }
+    const int legacyFiles = parser.value(legacyFilesOption).toInt(&ok);
+    if (!ok || legacyFiles < 0 || legacyFiles > 5000) {
+        QTextStream(stderr) << "invalid backup file count: " << parser.value(legacyFilesOption) << '\n';
+        return 2;
+    }
     inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
     if (backEnd.port() == 0) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << '\n';
@@ -170,9 +188,12 @@ int main(int argc, char **argv) {
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.cooperation().seedDemo(backEnd.accounts(), backEnd.community());
     backEnd.store().feedSupported = !parser.isSet(noFollowFeedOption);
     backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.comments().demoThreads = true;
     backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());
@@ -181,6 +202,10 @@ int main(int argc, char **argv) {
     if (cloudQuota) backEnd.cloudBackup().defaultQuotaBytes = *cloudQuota;
     backEnd.cloudBackup().expireUploadsAfter = cloudExpire;
     backEnd.cloudBackup().answerDelayMs = cloudDelay;
+    backEnd.legacyMigration().seedDemo(legacyFiles);
+    if (parser.isSet(legacyLinkedOption)) {
+        if (auto *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))) writer->legacyUserId = 42;
+    }
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"

@@ -1,4 +1,5 @@
 #include "features/online_store/data/online_store_repository.h"
+#include "features/comments/presentation/comment_panel.h"
 #include "features/reader/data/reader_content_source.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/presentation/reader_chrome.h"
@@ -429,6 +430,34 @@ TEST_F(ReaderStoreActionsTest, FavouriteFollowAndTheCommunityPages) {
     QTest::qWait(20);
     EXPECT_TRUE(store->calls.isEmpty());
     EXPECT_FALSE(page->book()->isCollected);
+}
+
+// A work being written: the comments sheet lists the author's own annotations of the work,
+// whichever chapter or paragraph it opens on, with their quoted passage and no composer.
+TEST_F(ReaderStoreActionsTest, AWorkBeingWrittenShowsItsAnnotationsAsComments) {
+    *panels = commentReaderPanels();
+    ReaderBookSnapshot written = storeBook();
+    written.accessMode = ReaderAccessMode::authoring;
+    written.workId = QStringLiteral("local-work");
+    written.commentTarget = CommentTarget::localWork(written.title, QStringLiteral("local-work"));
+    ReaderAnnotationSnapshot note;
+    note.id = QStringLiteral("note-1");
+    note.workId = QStringLiteral("local-work");
+    note.chapterId = QStringLiteral("c1");
+    note.chapterTitle = QStringLiteral("Chapter 1");
+    note.anchor.chapterId = note.chapterId;
+    note.anchor.paragraphIndex = 0;
+    note.selectedText = QStringLiteral("Lamps came on.");
+    note.body = QStringLiteral("Foreshadow the tower here.");
+    note.createdAt = note.updatedAt = 1'700'000'000'000;
+    blockingWait(state->upsertAnnotation(note));
+    open(written);
+    detachTask(page, page->_showRemoteComments(QStringLiteral("c2"), 1), QStringLiteral("test"));
+    QLabel *quote = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (quote = window->findChild<QLabel *>(QStringLiteral("comment-quote-note-1"))); }));
+    EXPECT_EQ(quote->text(), QStringLiteral("Quote: Lamps came on."));
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("comment-locate-note-1")));
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("comment-panel-composer"))->isHidden());
 }
 
 } // namespace inkvale::test

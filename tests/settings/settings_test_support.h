@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/platform_profile.h"
 #include "app/shell/app_url_launcher.h"
 #include "fake_back_end.h"
 #include "features/user/domain/user_session_controller.h"

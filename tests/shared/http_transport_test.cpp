@@ -2,7 +2,13 @@
 
 #include "app/platform/app_tasks.h"
 #include "shared/data/http_transport.h"
+#include "manual_clock.h"
 #include "test_support.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +101,83 @@ TEST_F(HttpTransportTest, ACancelEndsOnlyTheExchangeUnderWay) {
     const HttpAnswer later = blockingWait(transport.send(exchange));
     cancel();
     EXPECT_EQ(later.body, "fine");
+}
+
+// Every way the transport gives up on a request (an announced length past the cap, a body
+// past it, a 404 not read, a gap, a cancel) aborts the reply, which resumes the task at once;
+// a task that then ends its transport must not take the reply away under the abort still
+// returning from it (a use after free that crashed the cover download under load).
+TEST(HttpTransportEndingTest, ATransportEndedByItsAbortedTaskKeepsTheReplyUntilTheAbortReturns) {
+    LoopbackHttpServer server;
+    Reply announced = Reply::streamed({QByteArray(10, 'a')}, 0, "image/png");
+    announced.headers = {{"Content-Length", "1001"}};
+    announced.holdOpenAfterParts = true;
+    server.route(QStringLiteral("/announced"), [announced](const QHttpServerRequest &) { return announced; });
+    server.route(QStringLiteral("/long"), [](const QHttpServerRequest &) {
+        Reply reply = Reply::streamed({QByteArray(600, 'a'), QByteArray(600, 'b')}, 0, "image/png");
+        reply.holdOpenAfterParts = true;
+        return reply;
+    });
+    Reply missing = Reply::streamed({QByteArray(10, 'x')}, 0, "text/plain");
+    missing.status = 404;
+    missing.holdOpenAfterParts = true;
+    server.route(QStringLiteral("/missing"), [missing](const QHttpServerRequest &) { return missing; });
+    server.route(QStringLiteral("/quiet"), [](const QHttpServerRequest &) { return Reply::noAnswer(); });
+
+    struct Case {
+        const char *name;
+        QString path;
+        Failure failure;
+        bool stopOn404 = false;
+        bool cancel = false;
+        qint64 gapMs = 0;
+    };
+    const Case cases[] = {
+        {"a length announced past the cap", QStringLiteral("/announced"), Failure::tooLarge},
+        {"a body past the cap", QStringLiteral("/long"), Failure::tooLarge},
+        {"a 404 left unread", QStringLiteral("/missing"), Failure::none, true},
+        {"a cancel", QStringLiteral("/quiet"), Failure::cancelled, false, true},
+        {"a gap past the limit", QStringLiteral("/quiet"), Failure::timedOut, false, false, 500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clock = std::make_shared<test::ManualClock>();
+        auto transport = std::make_unique<HttpTransport>(clock);
+        QPointer<QNetworkReply> reply;
+        const QMetaObject::Connection seen = QObject::connect(
+            &HttpTransport::network(), &QNetworkAccessManager::finished, [&reply](QNetworkReply *r) { reply = r; });
+        HttpExchange exchange;
+        exchange.request.setUrl(QUrl(server.base() + c.path));
+        exchange.maxBytes = 1000;
+        exchange.timeoutMs = 0;
+        exchange.idleTimeoutMs = c.gapMs;
+        exchange.stopOn404 = c.stopOn404;
+        std::function<void()> cancel;
+        exchange.onStart = [&cancel](std::function<void()> stop) { cancel = std::move(stop); };
+        std::optional<HttpAnswer> answer;
+        bool replyOutlivedItsTransport = false;
+        detachTask([](std::unique_ptr<HttpTransport> &transport, HttpExchange exchange, std::optional<HttpAnswer> &answer,
+                      QPointer<QNetworkReply> &reply, bool &outlived) -> QCoro::Task<> {
+            answer = co_await transport->send(std::move(exchange));
+            transport.reset();
+            outlived = !reply.isNull();
+        }(transport, exchange, answer, reply, replyOutlivedItsTransport));
+        if (c.cancel || c.gapMs > 0) {
+            ASSERT_TRUE(test::waitUntil([&] { return server.count(c.path) == 1; }));
+            // From the event loop, as a press or a timer would.
+            QTimer::singleShot(0, [&] {
+                if (c.cancel) cancel();
+                if (c.gapMs > 0) clock->advance(c.gapMs);
+            });
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        QObject::disconnect(seen);
+        EXPECT_EQ(answer->failure, c.failure);
+        EXPECT_TRUE(replyOutlivedItsTransport);
+        // And it goes once the abort has returned.
+        EXPECT_TRUE(test::waitUntil([&] { return reply.isNull(); }));
+        server.clearLog();
+    }
 }
 
 } // namespace

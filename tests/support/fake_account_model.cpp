@@ -45,6 +45,17 @@ void FakeAccountModel::seedDemo() {
     reader.inkvaleNumericId = QStringLiteral("1002");
     addUser(reader);
 
+    // Platform staff: reviews verification applications and sees every academy's queue.
+    FakeUser staff;
+    staff.id = QStringLiteral("u-1003");
+    staff.email = QStringLiteral("staff@example.org");
+    staff.password = QStringLiteral("inkvale-demo");
+    staff.nickname = QStringLiteral("审核员");
+    staff.shortId = QStringLiteral("s9t4f2a7");
+    staff.inkvaleNumericId = QStringLiteral("1003");
+    staff.isGlobalAdmin = true;
+    addUser(staff);
+
     legacyAccounts.append(FakeLegacyAccount{42, QStringLiteral("old@example.org"), QStringLiteral("legacy-pass"),
                                             QStringLiteral("qq-uid-42"), QStringLiteral("qq-token-42"),
                                             QStringLiteral("wx-code-42")});

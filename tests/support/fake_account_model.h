@@ -106,7 +106,8 @@ public:
     QHash<QString, std::pair<QString, QString>> desktopCodes;
 
     // An account with e-mail and password, a phone and a WeChat binding, a second writer
-    // (reader@example.org / inkvale-demo, "沈砚", u-1002), a linked-free legacy account, and an
+    // (reader@example.org / inkvale-demo, "沈砚", u-1002), platform staff (staff@example.org /
+    // inkvale-demo, "审核员", u-1003, a global admin), a linked-free legacy account, and an
     // avatar catalogue whose cartoon category is titled "Carton".
     void seedDemo();
     // Adds the category "画廊" / "Gallery" (id 9) of 120 small pictures, every fifth an SVG,

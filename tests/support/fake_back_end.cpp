@@ -38,7 +38,12 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCommunityEndpoints(*this, _community);
     installFakeStoreEndpoints(*this, _store);
     installFakeForumEndpoints(*this, _forum);
+    installFakeSubmissionEndpoints(*this, _submissions);
+    _forum.commentStore = &_comments;
+    installFakeCommentEndpoints(*this, _comments);
+    installFakeCooperationEndpoints(*this, _cooperation);
     installFakeCallEndpoints(*this, _calls);
+    installFakeLegacyMigrationEndpoints(*this, _legacyMigration);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {
@@ -135,6 +140,7 @@ void FakeBackEnd::seedDemoWriter() {
     _growth.seedDemo(_accounts);
     _invites.seedDemo(_accounts);
     _messages.seedDemo(QDateTime::currentMSecsSinceEpoch());
+    _legacyMigration.seedDemo();
 }
 
 std::optional<FakeBackEnd::Reply> FakeBackEnd::_dispatch(const HttpRequestRecord &record) {

@@ -5,14 +5,18 @@
 #include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
 #include "fake_community_model.h"
+#include "fake_cooperation_model.h"
 #include "fake_feedback_model.h"
 #include "fake_growth_model.h"
 #include "fake_invite_model.h"
 #include "fake_message_model.h"
 #include "fake_photo_model.h"
+#include "fake_comment_model.h"
 #include "fake_forum_model.h"
+#include "fake_legacy_migration_model.h"
 #include "fake_release_model.h"
 #include "fake_store_model.h"
+#include "fake_submission_model.h"
 #include "fake_checkin_model.h"
 #include "fake_wallet_model.h"
 #include "fake_writing_handoff_model.h"
@@ -121,6 +125,10 @@ public:
     FakeCommunityModel &community() { return _community; }
     FakeStoreModel &store() { return _store; }
     FakeForumModel &forum() { return _forum; }
+    FakeLegacyMigrationModel &legacyMigration() { return _legacyMigration; }
+    FakeSubmissionModel &submissions() { return _submissions; }
+    FakeCommentModel &comments() { return _comments; }
+    FakeCooperationModel &cooperation() { return _cooperation; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -162,6 +170,10 @@ private:
     FakeCommunityModel _community;
     FakeStoreModel _store;
     FakeForumModel _forum;
+    FakeLegacyMigrationModel _legacyMigration;
+    FakeSubmissionModel _submissions;
+    FakeCommentModel _comments;
+    FakeCooperationModel _cooperation;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -200,10 +212,25 @@ void installFakeCallEndpoints(FakeBackEnd &backEnd, FakeCallModel &model);
 // "/term" ids still answer the avatar categories) and the public notices over the community
 // model (fake_community_model.h).
 void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
+// The governance desks over the same model: the moderation queue, verification and its
+// platform review, the public application (installed by the one above).
+void installFakeCommunityGovernanceEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &model);
 // The online store's work lists over the store model (fake_store_model.h).
 void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model);
 // Forums, their articles, the platform announcement channel and comment queries over the
 // forum model (fake_forum_model.h).
 void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model);
+// The old account's link status and its cloud backups (sources, pages of 20 newest first,
+// downloads) over the legacy migration model (fake_legacy_migration_model.h).
+void installFakeLegacyMigrationEndpoints(FakeBackEnd &backEnd, FakeLegacyMigrationModel &model);
+// Package uploads, submissions, withdrawals, decisions and the reviewer's download over the
+// submission model (fake_submission_model.h).
+void installFakeSubmissionEndpoints(FakeBackEnd &backEnd, FakeSubmissionModel &model);
+// Comments of every target over the comment model (fake_comment_model.h): query, create, edit,
+// delete, like and report; the author of a write is the bearer token's account.
+void installFakeCommentEndpoints(FakeBackEnd &backEnd, FakeCommentModel &model);
+// The academies' cooperation pages by invite code (no sign-in), their visitor events and the
+// 30-day promotion summaries (bearer token; the owner or platform staff, else 403 "forbidden").
+void installFakeCooperationEndpoints(FakeBackEnd &backEnd, FakeCooperationModel &model);
 
 } // namespace inkvale::test

@@ -178,7 +178,13 @@ void installFakeCommunityReads(FakeBackEnd &backEnd, FakeCommunityModel &model) 
     backEnd.handle(QStringLiteral("GET"), QStringLiteral("/community/{id}/policy-snapshot"), [server, &model](FakeRequest &request) {
         const FakeCommunity *community = model.byId(request.params.value(QStringLiteral("id")));
         if (!community) return fakeCommunityMissing();
-        return FakeBackEnd::json(model.policyJson(*community, fakeCommunityViewer(*server, request)));
+        Json policy = model.policyJson(*community, fakeCommunityViewer(*server, request));
+        // Platform staff are the account's, whatever the academy.
+        if (const FakeUser *user = server->authenticate(request)) {
+            policy["actor"]["isGlobalAdmin"] = user->isGlobalAdmin;
+            policy["actor"]["isElder"] = user->isElder;
+        }
+        return FakeBackEnd::json(policy);
     });
     backEnd.handle(QStringLiteral("GET"), QStringLiteral("/community/{id}/members"), [server, &model](FakeRequest &request) {
         const FakeCommunity *community = model.byId(request.params.value(QStringLiteral("id")));
@@ -428,6 +434,7 @@ void installFakeCommunityEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &mod
     installFakeCommunityWrites(backEnd, model);
     installFakeCommunityMemberWrites(backEnd, model);
     installFakeCommunityCatalogues(backEnd, model);
+    installFakeCommunityGovernanceEndpoints(backEnd, model);
 }
 
 } // namespace inkvale::test

@@ -334,6 +334,8 @@ void FakeCommunityModel::seedDemo(FakeAccountModel &accounts, FakeMessageModel &
                           {"refer", refer},
                           {"isread", 0}});
     };
+    seedGovernanceDemo(nowMs);
+
     system("social.community.join.requested", reader, readerName, "申请加入青灯书院", "c-qingdeng", 1);
     system("social.community.member.joined", QStringLiteral("u-3000"), QStringLiteral("白露"), "白露加入了青灯书院", "c-qingdeng", 2);
     system("social.store.recommended", reader, readerName, "夜航书院推荐你认识书院的成员",

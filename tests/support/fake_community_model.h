@@ -53,6 +53,9 @@ struct FakeCommunity {
     Json record = Json::object();
     QList<FakeCommunityMember> members;
     QList<FakeJoinRequest> joinRequests;
+    // The public-application requirements, each {key, label, met, current, required}; the
+    // academy is eligible when there is at least one and every one is met.
+    Json publicConditions = Json::array();
 
     QString id() const { return json::readString(record, "id"); }
     QString ownerId() const { return json::readString(record, "ownerId"); }
@@ -79,6 +82,11 @@ struct FakeCommunityModel {
     QHash<QString, QSet<QString>> follows;
     // "/community/home" answers 404, as a server without the combined feed does.
     bool homeBroken = false;
+    // The moderation queue: items in the server's shape, "target" > "communityId" naming the
+    // academy and "queueStatus" "open" until decided.
+    QList<Json> moderationItems;
+    // Verification applications in the server's shape plus "communityId", oldest first.
+    QList<Json> verificationRequests;
 
     FakeCommunity *byId(const QString &id);
     FakeCommunity &add(FakeCommunity community);
@@ -100,6 +108,11 @@ struct FakeCommunityModel {
     // (one without title), the category taxonomies with their terms; and three system
     // messages for the writer: 沈砚's join request, a new member, a recommendation link.
     void seedDemo(FakeAccountModel &accounts, FakeMessageModel &messages, qint64 nowMs);
+    // The governance part of the demo: 青灯书院 eligible for going public with two more pending
+    // requests (one without reason, one without display name) and five open moderation items
+    // (risk "high", "medium", "low", "CRITICAL", "none"), never verified; two applications of
+    // other academies waiting for the platform, one sent back for more information.
+    void seedGovernanceDemo(qint64 nowMs);
 
 private:
     int _nextId = 1;

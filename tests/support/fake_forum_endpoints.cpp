@@ -65,17 +65,6 @@ void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model) {
         }
         return FakeBackEnd::json({{"items", fakeForumItems(list)}});
     });
-    backEnd.handle(QStringLiteral("POST"), QStringLiteral("/social/comment/comments/query"), [&model](FakeRequest &request) {
-        const Json body = request.json && request.json->is_object() ? *request.json : Json::object();
-        const Json target = body.value("target", Json::object());
-        const Json ref = target.is_object() ? target.value("ref", Json::object()) : Json::object();
-        QString articleId = json::readString(ref, "articleId");
-        if (articleId.isEmpty()) articleId = json::readString(ref, "id");
-        const qint64 limit = socialjson::readInteger(body, "limit").value_or(50);
-        const QList<Json> all = model.comments.value(articleId);
-        QList<Json> page = all.mid(0, qsizetype(std::max<qint64>(0, limit)));
-        return FakeBackEnd::json({{"items", fakeForumItems(page)}, {"total", all.size()}});
-    });
 }
 
 } // namespace inkvale::test

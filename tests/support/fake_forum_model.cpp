@@ -1,5 +1,7 @@
 #include "fake_forum_model.h"
 
+#include "fake_comment_model.h"
+
 #include <QDateTime>
 
 namespace inkvale::test {
@@ -25,12 +27,14 @@ Json fakeArticle(const char *id, const char *userId, const char *title, const ch
 } // namespace
 
 void FakeForumModel::addComment(const QString &articleId, const QString &commentId, const QString &content, const QString &parentId) {
-    Json comment{{"id", json::toStd(commentId)},
-                 {"parentId", parentId.isEmpty() ? Json(nullptr) : json::string(parentId)},
-                 {"content", json::toStd(content)},
-                 {"author", Json{{"id", "u-2001"}, {"name", "林舟"}}},
-                 {"createdAt", json::toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))}};
-    comments[articleId].append(std::move(comment));
+    if (!commentStore) return;
+    FakeCommentSeed seed;
+    seed.id = commentId;
+    seed.authorId = QStringLiteral("u-2001");
+    seed.authorName = QStringLiteral("林舟");
+    seed.content = content;
+    seed.parentId = parentId;
+    commentStore->add(FakeCommentModel::forumArticleTarget(articleId), seed);
 }
 
 void FakeForumModel::seedDemo(qint64 nowMs) {
@@ -49,7 +53,6 @@ void FakeForumModel::seedDemo(qint64 nowMs) {
     Json qingdeng = fakeArticle("a-qingdeng", "u-1001", "青灯夜读第十二期", "本期读《长夜》。", 40, 8, 1, false, fakeForumTime(nowMs, 8));
     qingdeng["topLevelCommentCount"] = 1;
     articles.insert(QStringLiteral("f-qingdeng"), {qingdeng});
-    comments.clear();
     addComment(QStringLiteral("a-night-prompt"), QStringLiteral("cm-1"), QStringLiteral("我来交第一篇。"));
     addComment(QStringLiteral("a-night-prompt"), QStringLiteral("cm-2"), QStringLiteral("期待！"), QStringLiteral("cm-1"));
 }

@@ -9,6 +9,8 @@
 
 namespace inkvale::test {
 
+struct FakeCommentModel;
+
 // The back end's forums: academy forums with their articles, the platform's announcement
 // forum and the comments of articles.
 struct FakeForumModel {
@@ -17,14 +19,14 @@ struct FakeForumModel {
     // Articles by forum id, each {id, userId, title, content, viewCount, likeCount,
     // commentCount, isPinned, createdAt} and, where the server counts them, topLevelCommentCount.
     QHash<QString, QList<Json>> articles;
-    // Comments by article id, each {id, parentId, content, author, createdAt}.
-    QHash<QString, QList<Json>> comments;
+    // Where the articles' comments are kept (the back end's comment model).
+    FakeCommentModel *commentStore = nullptr;
     // The platform's announcement forum and who may post in it.
     QString platformForumId = QStringLiteral("f-platform");
     QSet<QString> announcers;
     QList<Json> announcements;
 
-    // Appends a comment to an article; a reply names its parent.
+    // Appends a comment by 林舟 to an article in the comment model; a reply names its parent.
     void addComment(const QString &articleId, const QString &commentId, const QString &content,
                     const QString &parentId = {});
 

@@ -211,7 +211,14 @@ void installFakeStoreEndpoints(FakeBackEnd &backEnd, FakeStoreModel &model) {
         if (viewer.isEmpty()) return FakeBackEnd::unauthorized();
         const QString author = request.params.value(QStringLiteral("id"));
         if (author == viewer) return FakeBackEnd::error(400, QStringLiteral("invalid_follow"), QStringLiteral("不能关注自己。"));
-        if (!server->accounts().userById(author)) {
+        // The academies' made-up members are writers one may follow too.
+        const auto isMember = [server, &author] {
+            for (FakeCommunity &community : server->community().communities) {
+                if (community.member(author)) return true;
+            }
+            return false;
+        };
+        if (!server->accounts().userById(author) && !isMember()) {
             return FakeBackEnd::error(404, QStringLiteral("author_not_found"), QStringLiteral("作者不存在。"));
         }
         QStringList &mine = model.follows[viewer];

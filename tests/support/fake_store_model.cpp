@@ -10,6 +10,29 @@
 
 namespace inkvale::test {
 
+PublicationPackage fakePublicationPackage(const QString &idPrefix, const QString &workId, const QString &revisionId,
+                                          int revisionNo, const QString &title, const QString &summary,
+                                          const QList<std::pair<QString, QString>> &chapters) {
+    StoryPublishedRevisionBundle bundle;
+    bundle.revision.id = revisionId;
+    bundle.revision.revisionNumber = revisionNo;
+    int index = 0;
+    for (const auto &[chapterTitle, body] : chapters) {
+        StoryPublishedUnit unit;
+        unit.id = QStringLiteral("%1-u%2").arg(idPrefix).arg(++index);
+        unit.chapterId = QStringLiteral("%1-c%2").arg(idPrefix).arg(index);
+        unit.kind = QStringLiteral("chapter");
+        unit.title = chapterTitle;
+        unit.contentMarkdown = body;
+        bundle.units << unit;
+    }
+    PlumetWork work;
+    work.id = workId;
+    work.title = title;
+    work.summary = summary;
+    return PublicationPackageBuilder::buildNow(bundle, std::nullopt, work);
+}
+
 Json FakeStoreModel::viewJson(const Json &item, const QString &viewerId) const {
     Json view = item;
     const QString id = json::readString(item, "id");
@@ -44,34 +67,28 @@ void FakeStoreModel::addPackage(const QString &storeItemId, const QList<std::pai
     const Json *item = find(storeItemId);
     if (!item) return;
     const Json work = json::readObject(*item, "work");
-    StoryPublishedRevisionBundle bundle;
-    bundle.revision.id = QStringLiteral("rev-%1-%2").arg(storeItemId).arg(revisionNo);
-    bundle.revision.revisionNumber = revisionNo;
-    int index = 0;
-    for (const auto &[title, body] : chapters) {
-        StoryPublishedUnit unit;
-        unit.id = QStringLiteral("%1-u%2").arg(storeItemId).arg(++index);
-        unit.chapterId = QStringLiteral("%1-c%2").arg(storeItemId).arg(index);
-        unit.kind = QStringLiteral("chapter");
-        unit.title = title;
-        unit.contentMarkdown = body;
-        bundle.units << unit;
-    }
-    PlumetWork plumet;
-    plumet.id = json::readString(work, "id");
-    plumet.title = json::readString(*item, "title");
-    plumet.summary = json::readString(*item, "summary");
-    const PublicationPackage built = PublicationPackageBuilder::buildNow(bundle, std::nullopt, plumet);
+    const QString revisionId = QStringLiteral("rev-%1-%2").arg(storeItemId).arg(revisionNo);
+    const PublicationPackage built =
+        fakePublicationPackage(storeItemId, json::readString(work, "id"), revisionId, revisionNo,
+                               json::readString(*item, "title"), json::readString(*item, "summary"), chapters);
+    addBuiltPackage(storeItemId, built.bytes, revisionId, built.contentHash, revisionNo);
+}
+
+void FakeStoreModel::addBuiltPackage(const QString &storeItemId, const QByteArray &bytes, const QString &revisionId,
+                                     const QString &contentHash, int revisionNo) {
+    const Json *item = find(storeItemId);
+    if (!item) return;
+    const Json work = json::readObject(*item, "work");
     FakeStorePackage package;
-    package.bytes = built.bytes;
-    package.revisionId = bundle.revision.id;
-    package.contentHash = built.contentHash;
+    package.bytes = bytes;
+    package.revisionId = revisionId;
+    package.contentHash = contentHash;
     package.readMeta = Json{
-        {"workId", json::toStd(plumet.id)},
+        {"workId", json::toStd(json::readString(work, "id"))},
         {"appId", "plumet"},
         {"kind", json::toStd(json::readString(work, "kind", QStringLiteral("novel")))},
-        {"title", json::toStd(plumet.title)},
-        {"summary", json::toStd(plumet.summary)},
+        {"title", json::toStd(json::readString(*item, "title"))},
+        {"summary", json::toStd(json::readString(*item, "summary"))},
         {"coverUrl", nullptr},
         {"ownerId", json::toStd(json::readString(work, "authorId"))},
         {"ownerName", json::toStd(json::readString(work, "authorName"))},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/submission/domain/publication_package.h"
 #include "shared/data/json_support.h"
 
 #include <QByteArray>
@@ -14,6 +15,12 @@
 namespace inkvale::test {
 
 class FakeAccountModel;
+
+// A real package of these chapters (title, Markdown body) for a work's revision; the units'
+// and chapters' ids start with `idPrefix`.
+PublicationPackage fakePublicationPackage(const QString &idPrefix, const QString &workId, const QString &revisionId,
+                                          int revisionNo, const QString &title, const QString &summary,
+                                          const QList<std::pair<QString, QString>> &chapters);
 
 // A store item's publication package: the gzip file and its descriptor's read metadata.
 struct FakeStorePackage {
@@ -47,6 +54,9 @@ struct FakeStoreModel {
     Json descriptorJson(const QString &storeItemId, const FakeStorePackage &package) const;
     // Adds a package built from these chapters (title, Markdown body) for the item.
     void addPackage(const QString &storeItemId, const QList<std::pair<QString, QString>> &chapters, int revisionNo = 1);
+    // Adds a package file made elsewhere (an approved submission's) for the item.
+    void addBuiltPackage(const QString &storeItemId, const QByteArray &bytes, const QString &revisionId,
+                         const QString &contentHash, int revisionNo = 1);
 
     // For the program: eight works in 青灯书院 "c-qingdeng" (two featured, one of them pinned,
     // one delisted; three of the seven listed completed), five in 夜航书院 "c-night", four in

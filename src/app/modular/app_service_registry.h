@@ -65,6 +65,9 @@ public:
         return _singletons.count(type) > 0 || _factories.count(type) > 0;
     }
 
+    // How many disposers wait for dispose(); tests see what a module added.
+    std::size_t disposerCount() const { return _disposers.size(); }
+
     // How many lazily registered services have been made so far, and how many wait unmade.
     int lazyMadeCount() const { return _lazyMade; }
     int lazyPendingCount() const { return int(_factories.size()); }

@@ -22,6 +22,13 @@ void noteOwnerGone(const QString &source, const QString &ownerName) {
     qCDebug(lcUiTask).noquote() << QStringLiteral("[%1] %2 went before its work ended").arg(source, ownerName);
 }
 
+QCoro::Task<> untilOwnerGone(UiTask<> task) {
+    try {
+        co_await std::move(task);
+    } catch (const OwnerGone &) {
+    }
+}
+
 void detachTask(const QObject *, UiTask<> task, const QString &source) {
     // Named by the task, never by the owner given here: work that already ran up to its first
     // wait may have deleted it.

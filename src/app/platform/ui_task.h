@@ -52,6 +52,9 @@ struct OwnerGone {};
 // detached task. `owner` says at the call whose work it is; it is never read, as the work ran up to
 // its first wait before this is called and may have deleted it.
 void detachTask(const QObject *owner, UiTask<> task, const QString &source = QStringLiteral("platform"));
+// Awaits owner-bound work from plain work (a sheet's callback typed `QCoro::Task`): a failure
+// comes through, an owner gone meanwhile ends it quietly.
+QCoro::Task<> untilOwnerGone(UiTask<> task);
 // The one debug line of work that ended because its owner went.
 void noteOwnerGone(const QString &source, const QString &ownerName);
 

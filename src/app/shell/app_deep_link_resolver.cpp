@@ -16,7 +16,7 @@ namespace {
 
 const QStringList &entityHeads() {
     static const QStringList heads = {QStringLiteral("community-author"), QStringLiteral("work"),
-                                      QStringLiteral("community-forum-article")};
+                                      QStringLiteral("community-forum-article"), QStringLiteral("alliance")};
     return heads;
 }
 

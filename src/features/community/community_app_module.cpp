@@ -1,4 +1,5 @@
 #include "features/community/community_app_module.h"
+#include "features/community/community_governance_routes.h"
 
 #include "app/platform/app_clock.h"
 
@@ -18,11 +19,16 @@
 #include "features/community/data/inkvale_community_repository.h"
 #include "app/shell/app_clipboard_service.h"
 #include "features/community/presentation/community_add_edit_page.h"
+#include "features/community/presentation/community_cooperation_console_page.h"
+#include "features/community/presentation/community_public_cooperation_page.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/community/presentation/community_home_page.h"
 #include "features/community/presentation/community_mine_page.h"
+#include "features/community/presentation/community_people_page.h"
+#include "features/community/presentation/community_works_page.h"
 #include "features/community/presentation/community_search_page.h"
 #include "features/comments/data/remote_social_comment_repository.h"
+#include "features/comments/presentation/comment_panel.h"
 #include "features/forum/data/inkvale_forum_repository.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/online_store/data/community_read_history_store.h"
@@ -71,6 +77,32 @@ QWidget *communityBuildMinePage(QWidget *, AppServiceRegistry &registry, const A
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityMinePage(registry.get<CommunityRepository>()));
 }
 
+// Only the exact word "list" opens the list layout.
+bool communityGridFromQuery(const AppRouterState &state) {
+    return state.queryParameters.value(QStringLiteral("view")) != QLatin1String("list");
+}
+
+QWidget *communityBuildPeoplePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityPeoplePageInputs inputs;
+    inputs.communityId = state.queryParameters.value(QStringLiteral("cid"));
+    if (state.queryParameters.contains(QStringLiteral("cname"))) {
+        inputs.communityName = state.queryParameters.value(QStringLiteral("cname"));
+    }
+    inputs.initialGridView = communityGridFromQuery(state);
+    inputs.repository = registry.get<CommunityRepository>();
+    inputs.session = registry.get<UserSessionController>();
+    inputs.clock = communityOptionalService<AppClock>(registry);
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityPeoplePage(std::move(inputs)));
+}
+
+QWidget *communityBuildWorksPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityWorksPageInputs inputs;
+    inputs.communityId = state.queryParameters.value(QStringLiteral("cid"));
+    inputs.initialGridView = communityGridFromQuery(state);
+    inputs.repository = registry.get<OnlineStoreRepository>();
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityWorksPage(std::move(inputs)));
+}
+
 QWidget *communityBuildDetailPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
     CommunityDetailPageInputs inputs;
     inputs.communityId = state.pathParameters.value(QStringLiteral("id"));
@@ -100,6 +132,22 @@ QWidget *communityBuildAddEditPage(QWidget *, AppServiceRegistry &registry, cons
     inputs.preferences = AppPreferences::of(registry);
     inputs.clock = communityOptionalService<AppClock>(registry);
     return new CommunityAddEditPage(std::move(inputs));
+}
+
+QWidget *communityBuildCooperationConsolePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityCooperationConsolePageInputs inputs;
+    inputs.communityId = state.pathParameters.value(QStringLiteral("id"));
+    inputs.communityRepository = registry.get<CommunityRepository>();
+    inputs.cooperationRepository = registry.get<CommunityCooperationRepository>();
+    inputs.clipboard = communityOptionalService<AppClipboardService>(registry);
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityCooperationConsolePage(std::move(inputs)));
+}
+
+QWidget *communityBuildPublicCooperationPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    return new SafeDetailPopScope(QStringLiteral("/community-home"),
+                                  new CommunityPublicCooperationPage(state.pathParameters.value(QStringLiteral("inviteCode")),
+                                                                     registry.get<CommunityCooperationRepository>(),
+                                                                     communityOptionalService<AppClipboardService>(registry)));
 }
 
 QWidget *communityBuildSearchPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
@@ -150,14 +198,8 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     registry.registerSingleton<OnlineStorePublicationPackageCacheFactory>(
         std::make_shared<OnlineStorePublicationPackageCacheFactory>(caches));
 
-    // Disposed before the client: from then on the message actions offer nothing.
-    registry.registerSingleton<CommunityRepository>(
-        InkvaleCommunityRepository::create(client),
-        std::function<QCoro::Task<>(std::shared_ptr<CommunityRepository>)>(
-            [](std::shared_ptr<CommunityRepository> repository) -> QCoro::Task<> {
-                static_cast<InkvaleCommunityRepository &>(*repository).dispose();
-                co_return;
-            }));
+    // Once the client is closed the message actions offer nothing.
+    registry.registerSingleton<CommunityRepository>(InkvaleCommunityRepository::create(client));
     registry.registerSingleton<CommunityCooperationRepository>(
         std::make_shared<InkvaleCommunityCooperationRepository>(client));
     registry.registerSingleton<AcademyMasterRepository>(std::make_shared<InkvaleAcademyMasterRepository>(client));
@@ -170,13 +212,15 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     registry.registerLazySingleton<CommunityNoticeRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
     registry.registerSingleton<ForumRepository>(std::make_shared<InkvaleForumRepository>(client));
-    registry.registerSingleton<SubmissionRepository>(std::make_shared<InkvaleSubmissionRepository>(client));
+    registry.registerSingleton<SubmissionRepository>(
+        std::make_shared<InkvaleSubmissionRepository>(client, preferences, clock));
     // One repository under both types: the academy pages ask for the implementation.
     const auto store = std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);
     registry.registerSingleton<OnlineStoreRepository>(store);
     registry.registerSingleton<InkvaleOnlineStoreRepository>(store);
     registry.registerSingleton<ModerationRepository>(std::make_shared<InkvaleModerationRepository>(client));
     registry.registerSingleton<CommentRepository>(std::make_shared<RemoteSocialCommentRepository>(client));
+    registry.registerSingleton<ReaderCommentPanels>(std::make_shared<ReaderCommentPanels>(commentReaderPanels()));
     co_return;
 }
 
@@ -184,26 +228,29 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
     routes << AppRouteSpec{QStringLiteral("community-home"), QStringLiteral("/community-home"), &communityBuildHomePage};
     routes << AppRouteSpec{QStringLiteral("community-mine"), QStringLiteral("/community-mine"), &communityBuildMinePage};
-    routes << AppRouteStandInPage::route(QStringLiteral("community-people"), QStringLiteral("/community-people"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-works"), QStringLiteral("/community-works"));
+    routes << AppRouteSpec{QStringLiteral("community-people"), QStringLiteral("/community-people"), &communityBuildPeoplePage};
+    routes << AppRouteSpec{QStringLiteral("community-works"), QStringLiteral("/community-works"), &communityBuildWorksPage};
     routes << AppRouteStandInPage::route(QStringLiteral("community-follow"), QStringLiteral("/community-follow"));
     routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
     routes << AppRouteStandInPage::route(QStringLiteral("community-history"), QStringLiteral("/community-history"));
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-follow"), QStringLiteral("/community-author-follow"));
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
     routes << AppRouteStandInPage::route(QStringLiteral("online-work-detail"), QStringLiteral("/work/:storeItemId"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"));
+    routes << AppRouteSpec{QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"),
+                           &communityBuildPublicCooperationPage};
     routes << AppRouteSpec{QStringLiteral("community-detail"), QStringLiteral("/community/:id"), &communityBuildDetailPage};
     routes << AppRouteStandInPage::route(QStringLiteral("academy-master"), QStringLiteral("/academy/master"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-console"), QStringLiteral("/community/:id/console"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-cooperation-console"), QStringLiteral("/community/:id/cooperation"));
+    routes << communityConsoleRoute();
+    routes << AppRouteSpec{QStringLiteral("community-cooperation-console"), QStringLiteral("/community/:id/cooperation"),
+                           &communityBuildCooperationConsolePage};
     routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"), QStringLiteral("/community-forum-article/:articleId"));
     routes << AppRouteSpec{QStringLiteral("community-add-edit"), QStringLiteral("/community-add-edit"), &communityBuildAddEditPage};
-    routes << AppRouteStandInPage::route(QStringLiteral("community-verification"), QStringLiteral("/community/:id/verification"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-verification-review"), QStringLiteral("/community-verification-review"));
+    routes << communityVerificationRoute();
+    routes << communityVerificationReviewRoute();
     routes << AppRouteStandInPage::route(QStringLiteral("social-submit-work"), QStringLiteral("/social/submit-work/:workId"));
     routes << AppRouteStandInPage::route(QStringLiteral("social-review-community"), QStringLiteral("/social/review-community/:communityId"));
     routes << AppRouteStandInPage::route(QStringLiteral("social-my-submissions"), QStringLiteral("/social/my-submissions"));
+    routes << communityConsolePushedRoutes();
     return routes;
 }
 

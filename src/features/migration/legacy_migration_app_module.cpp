@@ -4,7 +4,7 @@
 #include "app/navigation/app_route_stand_in_page.h"
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/migration/application/legacy_migration_platform_factories.h"
 #include "features/migration/data/legacy_import_file_store_io.h"
 #include "features/migration/data/legacy_import_materializer.h"
 #include "features/user/domain/user_session_controller.h"
@@ -16,10 +16,6 @@ namespace inkvale {
 AppManifest LegacyMigrationAppModule::manifest() const {
     return {QStringLiteral("legacy-migration"), QStringLiteral("Legacy Migration"), QStringLiteral("/settings/migration/legacy-center"),
             QStringLiteral("Guided legacy migration center across supported platforms.")};
-}
-
-std::shared_ptr<LegacyImportFileStoreIo> createLegacyImportFileStore() {
-    return std::make_shared<LegacyImportFileStoreIo>([]() -> QCoro::Task<QString> { co_return chapterWorkspaceRoot(); });
 }
 
 QCoro::Task<> LegacyMigrationAppModule::registerServices(AppServiceRegistry &registry) {

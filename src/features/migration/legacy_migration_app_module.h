@@ -6,11 +6,6 @@
 
 namespace inkvale {
 
-class LegacyImportFileStoreIo;
-
-// The import file store over the chapter store's workspace folder.
-std::shared_ptr<LegacyImportFileStoreIo> createLegacyImportFileStore();
-
 class LegacyMigrationAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;

@@ -4,6 +4,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_tasks.h"
 #include "data/database/app_database.h"
+#include "features/comments/data/remote_social_comment_repository.h"
 #include "features/message/domain/message_route_resolver.h"
 #include "features/online_store/data/online_store_publication_package_cache.h"
 #include "features/online_store/data/online_store_repository.h"
@@ -13,6 +14,7 @@
 #include "features/reader/data/remote_store_reader_content_source.h"
 #include "features/reader/data/story_reader_content_source.h"
 #include "features/reader/presentation/reader_page.h"
+#include "features/social_core/data/inkvale_social_client.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/domain/user_session_controller.h"
@@ -92,9 +94,14 @@ QList<AppRouteSpec> ReaderAppModule::buildRoutes(AppServiceRegistry &registry) {
         const std::shared_ptr<OnlineStoreRepository> store = registry.get<OnlineStoreRepository>();
         const std::shared_ptr<OnlineStorePublicationPackageCacheFactory> caches =
             registry.get<OnlineStorePublicationPackageCacheFactory>();
+        // A store book's comments are the server's; without a client the reader offers none.
+        std::shared_ptr<CommentRepository> comments;
+        if (registry.contains<InkvaleSocialClient>()) {
+            comments = std::make_shared<RemoteSocialCommentRepository>(registry.get<InkvaleSocialClient>());
+        }
         routes << AppRouteSpec{
             QStringLiteral("reader-online-revision"), QStringLiteral("/reader/online/:storeItemId/revision/:revisionId"),
-            [store, caches, state](QWidget *, AppServiceRegistry &registry, const AppRouterState &route) -> QWidget * {
+            [store, caches, state, comments](QWidget *, AppServiceRegistry &registry, const AppRouterState &route) -> QWidget * {
                 const QString storeItemId = route.pathParameters.value(QStringLiteral("storeItemId"));
                 std::optional<QString> account;
                 if (registry.contains<UserSessionController>()) {
@@ -104,6 +111,7 @@ QList<AppRouteSpec> ReaderAppModule::buildRoutes(AppServiceRegistry &registry) {
                 inputs.contentSource = std::make_shared<RemoteStoreReaderContentSource>(store, *caches, storeItemId);
                 inputs.stateRepository = state;
                 inputs.onlineStoreRepository = store;
+                inputs.commentRepository = comments;
                 inputs.workId = remoteStoreReaderStateWorkId(account, storeItemId);
                 inputs.chapterId = route.queryParameters.value(QStringLiteral("chapterId"));
                 inputs.restoreProgress = restoreRequested(route);

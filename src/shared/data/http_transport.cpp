@@ -96,7 +96,17 @@ std::optional<QByteArray> HttpAnswer::header(const QByteArray &name) const {
 HttpTransport::HttpTransport(std::shared_ptr<AppClock> clock)
     : _clock(clock ? std::move(clock) : AppClock::system()), _replies(std::make_unique<QObject>()) {}
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::~HttpTransport() {
+    // An abort emits the reply's finished at once, and the task it resumes may end this
+    // transport before the abort has returned: a finished reply goes once control is back in
+    // the event loop. One still under way goes now, unheard.
+    if (!_replies) return;
+    for (QNetworkReply *reply : _replies->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+        if (!reply->isFinished()) continue;
+        reply->setParent(nullptr);
+        reply->deleteLater();
+    }
+}
 
 QNetworkAccessManager &HttpTransport::network() {
     // A main-thread manager is owned by the application; one of another thread by the thread.

@@ -75,6 +75,8 @@ struct HttpAnswer {
 // The one HTTP layer under every client of a server. Each client owns one transport; the
 // transports of a thread share that thread's one network manager. Replies under way go with
 // their transport: a task awaiting one then never resumes, as with a closed application.
+// A finished reply outlives it until the event loop runs again, as it may still be returning
+// from the abort that ended it.
 class HttpTransport {
 public:
     explicit HttpTransport(std::shared_ptr<AppClock> clock = AppClock::system());

@@ -1,6 +1,11 @@
 #include "shared/presentation/shared_view_mode_icon.h"
 
+#include "app/theme_service.h"
+#include "l10n/retranslate.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -46,6 +51,38 @@ void SharedViewModeIcon::paintGlyph(QPainter &painter, SharedViewModeGlyph glyph
 void SharedViewModeIcon::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     paintGlyph(painter, _glyph, _color, size());
+}
+
+SharedViewModeButton::SharedViewModeButton(bool grid, Texts texts, QWidget *parent)
+    : QToolButton(parent), _grid(grid), _texts(std::move(texts)) {
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(36, 36);
+    setIconSize(QSize(20, 20));
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _refresh(); });
+    connectRetranslate(this, [this] { _refresh(); });
+}
+
+void SharedViewModeButton::setGrid(bool grid) {
+    if (grid == _grid) return;
+    _grid = grid;
+    _refresh();
+}
+
+void SharedViewModeButton::_refresh() {
+    QPixmap pixmap(40, 40);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    SharedViewModeIcon::paintGlyph(painter, _grid ? SharedViewModeGlyph::list : SharedViewModeGlyph::grid,
+                                   SharedSchemeColors::current().onSurfaceVariant, QSizeF(20, 20));
+    painter.end();
+    setIcon(QIcon(pixmap));
+    const QString name = _texts.name ? _texts.name(_grid) : QString();
+    if (name.isEmpty()) return;
+    setAccessibleName(name);
+    if (_texts.showsTooltip) setToolTip(name);
 }
 
 } // namespace inkvale

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QToolButton>
 #include <QWidget>
+
+#include <functional>
 
 namespace inkvale {
 
@@ -26,6 +29,30 @@ protected:
 private:
     SharedViewModeGlyph _glyph;
     QColor _color;
+};
+
+// The list-or-grid switch of a page's bar: the glyph of the mode it switches to (the list glyph
+// while the grid shows) in the secondary colour. Its accessible name and tooltip come from the
+// page, asked again on every language change; a page may name the button without a tooltip.
+class SharedViewModeButton : public QToolButton {
+    Q_OBJECT
+public:
+    struct Texts {
+        // The accessible name for the current mode.
+        std::function<QString(bool grid)> name;
+        bool showsTooltip = true;
+    };
+
+    SharedViewModeButton(bool grid, Texts texts, QWidget *parent = nullptr);
+
+    bool grid() const { return _grid; }
+    void setGrid(bool grid);
+
+private:
+    void _refresh();
+
+    bool _grid;
+    Texts _texts;
 };
 
 } // namespace inkvale

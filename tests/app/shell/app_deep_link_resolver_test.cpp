@@ -38,6 +38,12 @@ TEST(AppDeepLinkResolverTest, ResolvesLinksAndRefusesHostileOnes) {
         {QStringLiteral("inkvale://community"), std::nullopt},
         {QStringLiteral("inkvale://community/42/members"), QStringLiteral("/community/42/members")},
         {QStringLiteral("inkvale://work/s-9"), QStringLiteral("/work/s-9")},
+        // An academy's cooperation page, shared by its invite code.
+        {QStringLiteral("inkvale://alliance/QDSY2345"), QStringLiteral("/alliance/QDSY2345")},
+        {QStringLiteral("https://inkvale.app/alliance/QDSY2345"), QStringLiteral("/alliance/QDSY2345")},
+        {QStringLiteral("https://inkvale.app/alliance/ab%20c"), QStringLiteral("/alliance/ab%20c")},
+        {QStringLiteral("inkvale://alliance/a%2Fb"), std::nullopt},
+        {QStringLiteral("inkvale://community/c-night/cooperation"), QStringLiteral("/community/c-night/cooperation")},
         {QStringLiteral("inkvale://settings"), std::nullopt},
         // Website links.
         {QStringLiteral("https://www.inkvale.app/?path=/work/77&invite=%20K1%20"), QStringLiteral("/work/77?invite=K1")},

@@ -84,6 +84,19 @@ struct CommentTarget {
         return target;
     }
 
+    // A call for works; the call page passes "/calls/<id>" as route.
+    static CommentTarget call(const QString &callId, std::optional<QString> ownerId, std::optional<QString> route,
+                              std::optional<QString> title) {
+        CommentTarget target;
+        target.kind = CommentTargetKind::call;
+        target.id = callId;
+        target.callId = callId;
+        target.ownerId = std::move(ownerId);
+        target.route = std::move(route);
+        target.title = std::move(title);
+        return target;
+    }
+
     // A forum article's comments; the article belongs to the maker's own app.
     static CommentTarget forumArticle(const QString &articleId, const QString &communityId, const QString &ownerId,
                                       std::optional<QString> route = std::nullopt, std::optional<QString> title = std::nullopt) {
@@ -102,35 +115,69 @@ struct CommentTarget {
     // {"kind", "ref"} with all twelve "ref" members, null where unset. A local work is never
     // sent: a StateError before anything is built.
     Json toRemoteJson() const;
+    // The wire form read back leniently: "ref" when it is an object, the id by the kind's own
+    // key then the general chain, title from "name" and the owner from "authorId"/"userId"
+    // when missing.
+    static CommentTarget fromJson(const Json &json);
 
     bool operator==(const CommentTarget &) const = default;
 };
 
 // "store_item", "forum_article", …
 QString commentTargetKindWire(CommentTargetKind kind);
+// The exact wire names; anything else is a local work.
+CommentTargetKind commentTargetKindFromWire(const QString &wire);
+
+enum class CommentSourceKind { remoteSocial, localAnnotation };
+
+enum class CommentEntryStatus { approved, submitted, hidden, rejected, archived };
 
 struct CommentAuthor {
     QString id;
     QString name;
     std::optional<QString> avatar;
 
+    static CommentAuthor fromJson(const Json &json);
+    Json toJson() const;
+
     bool operator==(const CommentAuthor &) const = default;
 };
 
-// One comment as the server sends it. A comment whose parent id is absent or blank is a
-// top-level comment; otherwise it replies to that one.
+// One comment. A comment whose parent id is absent or blank is a top-level comment;
+// otherwise it replies to that one (there is one level of replies).
 struct CommentEntry {
     QString id;
+    CommentSourceKind sourceKind = CommentSourceKind::remoteSocial;
+    CommentTarget target;
     CommentAuthor author;
     QString content;
     std::optional<QString> parentId;
+    std::optional<QString> replyToUserId;
+    CommentEntryStatus status = CommentEntryStatus::approved;
+    qint64 likeCount = 0;
+    qint64 replyCount = 0;
+    bool pinned = false;
+    // The passage of the book a local annotation refers to; never set for server comments.
+    std::optional<QString> quotedText;
+    std::optional<QString> chapterId;
+    std::optional<QString> chapterTitle;
+    std::optional<int> paragraphIndex;
     QDateTime createdAt;
 
     bool isTopLevel() const;
-    // Lenient: texts trimmed, a missing or unreadable date the epoch.
+    // Lenient: texts trimmed, a numeric id "", unknown status approved, unusable counts 0, a
+    // missing or unreadable date the epoch.
     static CommentEntry fromRemoteJson(const Json &json);
 
     bool operator==(const CommentEntry &) const = default;
+};
+
+// What a comment source allows; asked for each time the panel builds.
+struct CommentRepositoryCapabilities {
+    CommentSourceKind sourceKind = CommentSourceKind::remoteSocial;
+    bool canCompose = false;
+    bool canLocate = false;
+    std::optional<QString> notice;
 };
 
 } // namespace inkvale

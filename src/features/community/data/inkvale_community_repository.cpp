@@ -1,5 +1,7 @@
 #include "features/community/data/inkvale_community_repository.h"
 
+#include "features/community/data/community_path_segment.h"
+
 #include "features/social_core/data/api_path.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/social_core/domain/server_error_codes.h"
@@ -13,14 +15,12 @@
 
 namespace inkvale {
 
-namespace {
-
-// "/" and the value as one percent-encoded segment; a blank, "." or ".." value fails before
-// anything is sent, so an id from a link or a message can never name another path.
 QString communitySegment(const QString &value, const QString &label) {
     if (TextRules::isBlank(value)) throw InvalidPathSegmentException(label, value);
     return ApiPath(QString()).segment(value, label).toString();
 }
+
+namespace {
 
 QString communityPathOf(const QString &communityId) {
     return QStringLiteral("/community") + communitySegment(communityId, QStringLiteral("community id"));
@@ -89,10 +89,10 @@ std::shared_ptr<InkvaleCommunityRepository> InkvaleCommunityRepository::create(s
     return repository;
 }
 
-std::shared_ptr<InkvaleCommunityRepository> InkvaleCommunityRepository::latestInstance() { return communityLatestSlot().lock(); }
-
-void InkvaleCommunityRepository::dispose() {
-    if (communityLatestSlot().lock().get() == this) communityLatestSlot().reset();
+std::shared_ptr<InkvaleCommunityRepository> InkvaleCommunityRepository::latestInstance() {
+    std::shared_ptr<InkvaleCommunityRepository> latest = communityLatestSlot().lock();
+    if (latest && latest->_client->isClosed()) return nullptr;
+    return latest;
 }
 
 QString InkvaleCommunityRepository::muteUntilText(const QDateTime &until) {

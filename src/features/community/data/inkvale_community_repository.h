@@ -14,11 +14,9 @@ class InkvaleSocialClient;
 class InkvaleCommunityRepository final : public CommunityRepository {
 public:
     static std::shared_ptr<InkvaleCommunityRepository> create(std::shared_ptr<InkvaleSocialClient> client);
-    // The repository made last, while it is alive and not disposed; none before the community
-    // module has run.
+    // The repository made last, while it is alive and its client open (the registry's disposal
+    // closes the client); none before the community module has run.
     static std::shared_ptr<InkvaleCommunityRepository> latestInstance();
-    // Empties the latest-instance slot when it holds this repository (the registry's disposal).
-    void dispose();
 
     QCoro::Task<CommunityListItem> getCommunity(QString communityId) override;
     QCoro::Task<CommunityPolicySnapshot> getCommunityPolicySnapshot(QString communityId) override;

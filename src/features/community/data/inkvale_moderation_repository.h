@@ -13,6 +13,9 @@ class InkvaleModerationRepository final : public ModerationRepository {
 public:
     explicit InkvaleModerationRepository(std::shared_ptr<InkvaleSocialClient> client);
 
+    QCoro::Task<SocialPagedResponse<ModerationItem>> listItems(QString communityId) override;
+    QCoro::Task<> performAction(QString action, QString itemId) override;
+
 private:
     const std::shared_ptr<InkvaleSocialClient> _client;
 };

@@ -142,6 +142,7 @@ public:
     const QList<OnlineStoreWorkItem> &featuredWorks() const { return _featuredWorks; }
     const CommunityHeaderBackground &headerBackground() const { return _headerBackground; }
     CommunityDetailTab currentTab() const { return _tab; }
+    const CommunityDetailPageInputs &inputs() const { return _inputs; }
     double appBarOpacity() const { return _appBarOpacity; }
     bool membershipBusy() const { return _membershipBusy; }
     bool autoJoinAttempted() const { return _autoJoinAttempted; }

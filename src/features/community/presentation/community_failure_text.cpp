@@ -36,4 +36,12 @@ QString communityFailureText(const SocialApiException &error) {
     return message;
 }
 
+QString communityFailureText(const std::exception &error) {
+    if (const auto *social = dynamic_cast<const SocialApiException *>(&error)) return communityFailureText(*social);
+    if (const auto *own = dynamic_cast<const AppException *>(&error); own && !TextRules::isBlank(own->message())) {
+        return own->message();
+    }
+    return appText(MessageKeys::communityRetryTitle);
+}
+
 } // namespace inkvale

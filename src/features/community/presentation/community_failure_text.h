@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace inkvale {
 
 class SocialApiException;
@@ -10,5 +12,9 @@ class SocialApiException;
 // came, the client's sign-in and network texts in the screen's language (they are written in
 // Chinese), and the retry text when there is no message at all.
 QString communityFailureText(const SocialApiException &error);
+// Any failure of a community call: a server call's text as above, the message of the
+// application's own failures (an unreadable answer, an id refused before sending), and the
+// retry text for anything else.
+QString communityFailureText(const std::exception &error);
 
 } // namespace inkvale

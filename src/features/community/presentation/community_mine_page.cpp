@@ -25,48 +25,11 @@
 namespace inkvale {
 
 CommunityMinePage::CommunityMinePage(std::shared_ptr<CommunityRepository> repository, QWidget *parent)
-    : QWidget(parent), _repository(std::move(repository)) {
+    : QWidget(parent), _repository(std::move(repository)),
+      _frame(this, QStringLiteral("community-mine"), MessageKeys::communityMineTitle) {
     setObjectName(QStringLiteral("community-mine-page"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new QWidget;
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 12, 6);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("community-mine-back"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    sharedBindLineIcon(back, QStringLiteral("back"), [] { return SharedSchemeColors::current().onSurface; }, 22);
-    connect(back, &QToolButton::clicked, this, [this] { returnFromDetail(this, QStringLiteral("/community-home")); });
-    barRow->addWidget(back);
-    auto *title = new QLabel(bar);
-    title->setObjectName(QStringLiteral("community-mine-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(sharedTextFont(SharedTextRole::titleLarge, 700));
-    barRow->addWidget(title, 1);
-    column->addWidget(new AppGlassAppBar(bar, this));
-    connectRetranslate(this, [title, back] {
-        title->setText(appText(MessageKeys::communityMineTitle));
-        back->setAccessibleName(appText(MessageKeys::commonBack));
-        back->setToolTip(appText(MessageKeys::commonBack));
-    });
-
-    _body = new QStackedWidget(this);
-    column->addWidget(_body, 1);
-    _loadingView = new QWidget(_body);
-    auto *loadingColumn = new QVBoxLayout(_loadingView);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new SharedProgressRing(28, SharedSchemeColors::current().primary, _loadingView), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    _body->addWidget(_loadingView);
-    _errorLabel = new QLabel(_body);
-    _errorLabel->setObjectName(QStringLiteral("community-mine-error"));
-    _errorLabel->setTextFormat(Qt::PlainText);
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    _errorLabel->setWordWrap(true);
-    _body->addWidget(_errorLabel);
-    auto *scroll = new QScrollArea(_body);
+    _scroll = new QScrollArea(_frame.body());
+    QScrollArea *scroll = _scroll;
     scroll->setObjectName(QStringLiteral("community-mine-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -74,7 +37,6 @@ CommunityMinePage::CommunityMinePage(std::shared_ptr<CommunityRepository> reposi
     _rows = new QVBoxLayout(_list);
     _rows->setSpacing(10);
     scroll->setWidget(_list);
-    _body->addWidget(scroll);
     _render();
     detachTask(this, _load(), QStringLiteral("community"));
 }
@@ -96,12 +58,11 @@ UiTask<> CommunityMinePage::_load() {
 
 void CommunityMinePage::_render() {
     if (_loading) {
-        _body->setCurrentWidget(_loadingView);
+        _frame.showLoading();
         return;
     }
     if (_error) {
-        _errorLabel->setText(*_error);
-        _body->setCurrentWidget(_errorLabel);
+        _frame.showError(*_error);
         return;
     }
     while (QLayoutItem *item = _rows->takeAt(0)) {
@@ -134,7 +95,7 @@ void CommunityMinePage::_render() {
         }
     }
     _rows->addStretch(1);
-    _body->setCurrentIndex(2);
+    _frame.showContent(_scroll);
 }
 
 } // namespace inkvale

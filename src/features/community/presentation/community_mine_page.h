@@ -2,6 +2,7 @@
 
 #include "app/platform/ui_task.h"
 #include "features/community/domain/community_list_item.h"
+#include "features/community/presentation/community_list_page_frame.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,9 +10,8 @@
 #include <memory>
 #include <optional>
 
-class QStackedWidget;
+class QScrollArea;
 class QVBoxLayout;
-class QLabel;
 
 namespace inkvale {
 
@@ -42,9 +42,8 @@ private:
     bool _loading = true;
     std::optional<QString> _error;
 
-    QStackedWidget *_body = nullptr;
-    QWidget *_loadingView = nullptr;
-    QLabel *_errorLabel = nullptr;
+    CommunityListPageFrame _frame;
+    QScrollArea *_scroll = nullptr;
     QWidget *_list = nullptr;
     QVBoxLayout *_rows = nullptr;
 };

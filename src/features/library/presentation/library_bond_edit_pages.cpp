@@ -221,28 +221,25 @@ Json LibraryBondRelationshipEditPage::_decode(const QString &payloadJson) {
     return StoryGraphSheetSupport::decodePayload(payloadJson);
 }
 
-QCoro::Task<> LibraryBondRelationshipEditPage::_load() {
-    const QPointer<LibraryBondRelationshipEditPage> self(this);
-    QCoro::Task<LibraryBondLaneScope> loading = LibraryBondLaneScope::load(_repository, _workId, _graphId, _laneId);
-    const LibraryBondLaneScope scope = co_await std::move(loading);
-    if (!self) co_return;
-    self->_laneFound = scope.laneFound();
+UiTask<> LibraryBondRelationshipEditPage::_load() {
+    const LibraryBondLaneScope scope = co_await LibraryBondLaneScope::load(_repository, _workId, _graphId, _laneId);
+    _laneFound = scope.laneFound();
     if (scope.lane) {
         const Json payload = _decode(scope.lane->payloadJson);
-        self->_type->setText(bond::text(payload, "relationshipType").value_or(QString()));
-        self->_state->setText(bond::text(payload, "currentState").value_or(QString()));
-        self->_summary->setPlainText(bond::text(payload, "relationshipSummary").value_or(QString()));
+        _type->setText(bond::text(payload, "relationshipType").value_or(QString()));
+        _state->setText(bond::text(payload, "currentState").value_or(QString()));
+        _summary->setPlainText(bond::text(payload, "relationshipSummary").value_or(QString()));
     }
-    self->_loading = false;
-    if (self->_laneFound) {
-        self->setBody(scrolling(self->_form, QStringLiteral("library-bond-relationship-form")));
-        self->_form->show();
+    _loading = false;
+    if (_laneFound) {
+        setBody(scrolling(_form, QStringLiteral("library-bond-relationship-form")));
+        _form->show();
     } else {
-        self->setBody(self->_notFound);
+        setBody(_notFound);
     }
-    self->_redraw();
-    if (self->_laneFound && self->isVisible()) self->_type->setFocus();
-    emit self->loaded();
+    _redraw();
+    if (_laneFound && isVisible()) _type->setFocus();
+    emit loaded();
 }
 
 void LibraryBondRelationshipEditPage::showEvent(QShowEvent *event) {
@@ -262,7 +259,7 @@ void LibraryBondRelationshipEditPage::_redraw() {
     _state->setAccessibleDescription(_stateMissing ? _stateError->text() : QString());
 }
 
-QCoro::Task<> LibraryBondRelationshipEditPage::_save() {
+UiTask<> LibraryBondRelationshipEditPage::_save() {
     if (_saving || _loading || !_laneFound) co_return;
     const QString type = TextRules::trim(_type->text());
     const QString state = TextRules::trim(_state->text());
@@ -274,7 +271,6 @@ QCoro::Task<> LibraryBondRelationshipEditPage::_save() {
     }
     _saving = true;
     _redraw();
-    const QPointer<LibraryBondRelationshipEditPage> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
     const QString laneId = _laneId;
     const QString summary = TextRules::trim(_summary->toPlainText());
@@ -287,15 +283,14 @@ QCoro::Task<> LibraryBondRelationshipEditPage::_save() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    self->_saving = false;
-    self->_redraw();
+    _saving = false;
+    _redraw();
     if (failure) {
-        AppSnackBar::show(self, appText(QStringLiteral("bondMvp.saveFailed"),
+        AppSnackBar::show(this, appText(QStringLiteral("bondMvp.saveFailed"),
                                         {{QStringLiteral("error"), describeException(failure)}}));
         co_return;
     }
-    self->closeSaved();
+    closeSaved();
 }
 
 // ---------------------------------------------------------------- event
@@ -317,32 +312,27 @@ LibraryBondEventEditPage::LibraryBondEventEditPage(std::shared_ptr<StoryReposito
     libraryRunBondFlow(this, _load());
 }
 
-QCoro::Task<> LibraryBondEventEditPage::_load() {
-    const QPointer<LibraryBondEventEditPage> self(this);
+UiTask<> LibraryBondEventEditPage::_load() {
     const std::optional<QString> eventId = _eventId;
-    QCoro::Task<LibraryBondLaneScope> loading =
-        LibraryBondLaneScope::load(_repository, _workId, _graphId, _laneId, eventId);
-    const LibraryBondLaneScope scope = co_await std::move(loading);
-    if (!self) co_return;
-    self->_event = scope.event;
-    self->_loading = false;
-    if (self->_event) {
-        self->_inspector = new BondEventInspectorSheet(self->_repository, *self->_event, [] {}, false);
-        self->setBody(scrolling(self->_inspector, QStringLiteral("library-bond-event-form")));
+    const LibraryBondLaneScope scope =
+        co_await LibraryBondLaneScope::load(_repository, _workId, _graphId, _laneId, eventId);
+    _event = scope.event;
+    _loading = false;
+    if (_event) {
+        _inspector = new BondEventInspectorSheet(_repository, *_event, [] {}, false);
+        setBody(scrolling(_inspector, QStringLiteral("library-bond-event-form")));
     } else {
-        self->setBody(self->_notFound);
+        setBody(_notFound);
     }
-    emit self->loaded();
+    emit loaded();
 }
 
-QCoro::Task<> LibraryBondEventEditPage::_save() {
-    const QPointer<LibraryBondEventEditPage> self(this);
+UiTask<> LibraryBondEventEditPage::_save() {
     const QPointer<BondEventInspectorSheet> inspector = _inspector;
     if (!inspector) co_return;
     // The inspector validates, writes and shows its own failures.
-    UiTask<bool> saving = inspector->save();
-    const bool saved = co_await std::move(saving);
-    if (saved && self) self->closeSaved();
+    const bool saved = co_await inspector->save();
+    if (saved) closeSaved();
 }
 
 BondEventInspectorSheet *LibraryBondEventEditPage::inspector() const { return _inspector; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/library/application/library_bond_lane_scope.h"
 
 #include <QPointer>
@@ -67,9 +68,9 @@ public:
     QLabel *stateError() const { return _stateError; }
     QLabel *notFoundLabel() const { return _notFound; }
 
-    QCoro::Task<> _load();
+    UiTask<> _load();
     static Json _decode(const QString &payloadJson);
-    QCoro::Task<> _save();
+    UiTask<> _save();
 
 signals:
     void loaded();
@@ -111,8 +112,8 @@ public:
     BondEventInspectorSheet *inspector() const;
     QLabel *notFoundLabel() const { return _notFound; }
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _save();
+    UiTask<> _load();
+    UiTask<> _save();
 
 signals:
     void loaded();

@@ -44,6 +44,18 @@ void styleCard(SharedInkBox *card) {
     card->setLook(colors.surfaceContainerLow, colors.outlineVariant, 12);
 }
 
+// Awaits a new event's edit as plain work: the event is removed again unless its page saved
+// it, even when the events page went meanwhile.
+QCoro::Task<> removeUnlessSaved(std::shared_ptr<StoryRepository> repository, QString eventId,
+                                UiTask<std::optional<bool>> editing) {
+    std::optional<bool> saved;
+    try {
+        saved = co_await std::move(editing);
+    } catch (const OwnerGone &) {
+    }
+    if (saved != true) co_await repository->deleteGraphNode(eventId);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- card
@@ -151,14 +163,11 @@ LibraryBondEventsPage::LibraryBondEventsPage(std::shared_ptr<StoryRepository> re
     _reload();
 }
 
-QCoro::Task<LibraryBondLaneScope> LibraryBondEventsPage::_loadBundle() {
-    const QPointer<LibraryBondEventsPage> self(this);
-    QCoro::Task<LibraryBondLaneScope> loading =
-        LibraryBondLaneScope::load(_repository, _workId, _graphId, _laneId);
-    LibraryBondLaneScope scope = co_await std::move(loading);
-    if (self && scope.lane) {
-        self->_laneTitle = scope.lane->label;
-        self->_retitle();
+UiTask<LibraryBondLaneScope> LibraryBondEventsPage::_loadBundle() {
+    LibraryBondLaneScope scope = co_await LibraryBondLaneScope::load(_repository, _workId, _graphId, _laneId);
+    if (scope.lane) {
+        _laneTitle = scope.lane->label;
+        _retitle();
     }
     co_return scope;
 }
@@ -168,13 +177,12 @@ void LibraryBondEventsPage::_reload() {
     libraryRunBondFlow(this, _load(++_generation));
 }
 
-QCoro::Task<> LibraryBondEventsPage::_load(quint64 generation) {
-    const QPointer<LibraryBondEventsPage> self(this);
+UiTask<> LibraryBondEventsPage::_load(quint64 generation) {
     const LibraryBondLaneScope scope = co_await _loadBundle();
     // Only the newest load is shown.
-    if (!self || generation != self->_generation) co_return;
-    self->_show(scope);
-    emit self->loaded();
+    if (generation != _generation) co_return;
+    _show(scope);
+    emit loaded();
 }
 
 void LibraryBondEventsPage::_show(const LibraryBondLaneScope &scope) {
@@ -246,39 +254,25 @@ void LibraryBondEventsPage::_retitle() {
     if (_viewState == ViewState::notFound) _message->setText(texts.relationshipNotFound());
 }
 
-QCoro::Task<> LibraryBondEventsPage::_addEvent() {
+UiTask<> LibraryBondEventsPage::_addEvent() {
     if (!_laneFound) co_return;
-    const QPointer<LibraryBondEventsPage> self(this);
     // The new event is removed again unless its page saves it, even when this page has gone
-    // meanwhile: the rest of the flow needs only these.
+    // meanwhile: the rest of the flow needs only the repository.
     const std::shared_ptr<StoryRepository> repository = _repository;
-    const QString laneId = _laneId;
-    const QString graphId = _graphId;
-    const QString workId = _workId;
-    const QString origin = QStringLiteral("manual");
     const QString title = appText(MessageKeys::bondNewEventTitle);
-    QCoro::Task<StoryGraphNode> adding = repository->addBondEventNode(laneId, graphId, workId, origin, title);
-    const StoryGraphNode added = co_await std::move(adding);
-    std::optional<bool> saved;
-    if (self) {
-        QCoro::Task<std::optional<bool>> opening = self->_openEventEdit(added);
-        saved = co_await std::move(opening);
-    }
-    if (saved != true) {
-        const QString addedId = added.id;
-        co_await repository->deleteGraphNode(addedId);
-    }
-    if (self) self->_reload();
+    const auto removeAdded = [repository](const StoryGraphNode &added) { return repository->deleteGraphNode(added.id); };
+    const StoryGraphNode added = co_await heldFor(
+        this, repository->addBondEventNode(_laneId, _graphId, _workId, QStringLiteral("manual"), title), removeAdded);
+    co_await removeUnlessSaved(repository, added.id, _openEventEdit(added));
+    _reload();
 }
 
-QCoro::Task<> LibraryBondEventsPage::_editEvent(StoryGraphNode event) {
-    const QPointer<LibraryBondEventsPage> self(this);
-    QCoro::Task<std::optional<bool>> opening = _openEventEdit(std::move(event));
-    co_await std::move(opening);
-    if (self) self->_reload();
+UiTask<> LibraryBondEventsPage::_editEvent(StoryGraphNode event) {
+    co_await _openEventEdit(std::move(event));
+    _reload();
 }
 
-QCoro::Task<std::optional<bool>> LibraryBondEventsPage::_openEventEdit(StoryGraphNode event) {
+UiTask<std::optional<bool>> LibraryBondEventsPage::_openEventEdit(StoryGraphNode event) {
     AppRouter *router = AppRouter::of(this);
     if (!router) co_return std::nullopt;
     const QHash<QString, QString> path = {{QStringLiteral("workId"), _workId},
@@ -292,8 +286,7 @@ QCoro::Task<std::optional<bool>> LibraryBondEventsPage::_openEventEdit(StoryGrap
     co_return answer->toBool();
 }
 
-QCoro::Task<> LibraryBondEventsPage::_deleteEvent(StoryGraphNode event) {
-    const QPointer<LibraryBondEventsPage> self(this);
+UiTask<> LibraryBondEventsPage::_deleteEvent(StoryGraphNode event) {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const LibraryBondPageTexts texts = LibraryBondPageTexts::current();
     const QString title = texts.deleteEvent();
@@ -303,10 +296,9 @@ QCoro::Task<> LibraryBondEventsPage::_deleteEvent(StoryGraphNode event) {
     const QString key = QStringLiteral("library-bond-event-delete");
     QCoro::Task<bool> asking = libraryConfirmAction(this, title, body, confirm, key, cancel);
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self) co_return;
-    const QString eventId = event.id;
-    co_await repository->deleteGraphNode(eventId);
-    if (self) self->_reload();
+    if (!confirmed) co_return;
+    co_await repository->deleteGraphNode(event.id);
+    _reload();
 }
 
 void LibraryBondEventsPage::_showEventActions(QWidget *card, const StoryGraphNode &event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/library/application/library_bond_lane_scope.h"
 #include "shared/presentation/shared_ink_box.h"
 
@@ -73,12 +74,12 @@ public:
     // The cards built so far: a long lane gets the rest over the next turns of the event loop.
     QList<LibraryBondEventCard *> cards() const { return _cards; }
 
-    QCoro::Task<LibraryBondLaneScope> _loadBundle();
+    UiTask<LibraryBondLaneScope> _loadBundle();
     void _reload();
-    QCoro::Task<> _addEvent();
-    QCoro::Task<> _editEvent(StoryGraphNode event);
-    QCoro::Task<std::optional<bool>> _openEventEdit(StoryGraphNode event);
-    QCoro::Task<> _deleteEvent(StoryGraphNode event);
+    UiTask<> _addEvent();
+    UiTask<> _editEvent(StoryGraphNode event);
+    UiTask<std::optional<bool>> _openEventEdit(StoryGraphNode event);
+    UiTask<> _deleteEvent(StoryGraphNode event);
     void _showEventActions(QWidget *card, const StoryGraphNode &event);
 
 signals:
@@ -86,7 +87,7 @@ signals:
     void loaded();
 
 private:
-    QCoro::Task<> _load(quint64 generation);
+    UiTask<> _load(quint64 generation);
     void _show(const LibraryBondLaneScope &scope);
     void _appendCards(quint64 generation, int count);
     void _setViewState(ViewState state);

@@ -54,6 +54,8 @@ void libraryRunBondFlow(QWidget *page, QCoro::Task<> flow) {
     detachTask(guardedFlow(QPointer<QWidget>(page), std::move(flow)), bondFlowSource);
 }
 
+void libraryRunBondFlow(QWidget *page, UiTask<> flow) { libraryRunBondFlow(page, untilOwnerGone(std::move(flow))); }
+
 QWidget *libraryBondSpinner(QWidget *parent) {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("library-bond-loading"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -32,6 +34,8 @@ private:
 // "[bond]" and, while the page is there, shown: a state error's own message, else the
 // generic retry text.
 void libraryRunBondFlow(QWidget *page, QCoro::Task<> flow);
+// The same for the page's own owner-bound work: it ends quietly once the page went.
+void libraryRunBondFlow(QWidget *page, UiTask<> flow);
 
 // A centred progress ring, and a centred plain-text message.
 QWidget *libraryBondSpinner(QWidget *parent = nullptr);

@@ -170,23 +170,23 @@ LibraryCharacterCreatePage::LibraryCharacterCreatePage(LibraryCharacterPageInput
     _autofill->setToolTip(strings.autofill());
     _autofill->setAccessibleName(strings.autofill());
     sharedBindLineIcon(_autofill, QStringLiteral("check"), [this] { return SharedSchemeColors::of(this).onSurface; }, 22);
-    connect(_autofill, &QToolButton::clicked, this, [this] { detachTask(_openAutofill(), characterPagesSource); });
+    connect(_autofill, &QToolButton::clicked, this, [this] { detachTask(this, _openAutofill(), characterPagesSource); });
     addAction(_autofill);
 
     const QPointer<LibraryCharacterCreatePage> self(this);
     _form = new StoryCharacterEditSheet(_draft, strings, _inputs.avatars, [self](StoryCharacterDraft draft) -> QCoro::Task<> {
-        if (self) co_await self->_save(std::move(draft));
+        if (self) co_await untilOwnerGone(self->_save(std::move(draft)));
     });
     setBody(new LibraryCharacterEditorCard(_form));
-    connect(confirmButton(), &QPushButton::clicked, this, [this] { detachTask(_submit(), characterPagesSource); });
+    connect(confirmButton(), &QPushButton::clicked, this, [this] { detachTask(this, _submit(), characterPagesSource); });
 }
 
-QCoro::Task<> LibraryCharacterCreatePage::_submit() {
+UiTask<> LibraryCharacterCreatePage::_submit() {
     const QPointer<StoryCharacterEditSheet> form = _form;
     if (form) co_await form->submit();
 }
 
-QCoro::Task<> LibraryCharacterCreatePage::_openAutofill() {
+UiTask<> LibraryCharacterCreatePage::_openAutofill() {
     const QPointer<LibraryCharacterCreatePage> self(this);
     const std::shared_ptr<CharacterAvatarRepository> avatars = _inputs.avatars;
     StoryCharacterAutofillOptions options = _autofillOptions;
@@ -201,20 +201,18 @@ QCoro::Task<> LibraryCharacterCreatePage::_openAutofill() {
     co_await StoryCharacterAutofillSheet::show(avatars, this, options);
 }
 
-QCoro::Task<> LibraryCharacterCreatePage::_save(StoryCharacterDraft draft) {
-    const QPointer<LibraryCharacterCreatePage> self(this);
+UiTask<> LibraryCharacterCreatePage::_save(StoryCharacterDraft draft) {
     const std::shared_ptr<StoryRepository> story = _inputs.workspace->sharedStoryRepository();
     const QString workId = _inputs.workId;
     StoryBlock saved;
     try {
         saved = co_await story->saveCharacter(std::move(draft), workId);
     } catch (const std::exception &error) {
-        if (self) self->showSaveFailure(error);
+        showSaveFailure(error);
         co_return;
     }
-    if (!self) co_return;
-    AppSnackBar::show(self, StoryCharacterStrings::of(self).saveSuccess(saved.title));
-    self->closeWithResult(true);
+    AppSnackBar::show(this, StoryCharacterStrings::of(this).saveSuccess(saved.title));
+    closeWithResult(true);
 }
 
 // ---------------------------------------------------------------- edit
@@ -226,25 +224,24 @@ LibraryCharacterEditPage::LibraryCharacterEditPage(LibraryCharacterPageInputs in
       _characterId(std::move(characterId)) {
     setObjectName(QStringLiteral("library-character-edit-page"));
     setBody(spinner());
-    connect(confirmButton(), &QPushButton::clicked, this, [this] { detachTask(_submit(), characterPagesSource); });
+    connect(confirmButton(), &QPushButton::clicked, this, [this] { detachTask(this, _submit(), characterPagesSource); });
 }
 
 void LibraryCharacterEditPage::showEvent(QShowEvent *event) {
     LibraryCharacterPageFrame::showEvent(event);
     if (_started) return;
     _started = true;
-    detachTask(_load(), characterPagesSource);
+    detachTask(this, _load(), characterPagesSource);
 }
 
-QCoro::Task<> LibraryCharacterEditPage::_submit() {
+UiTask<> LibraryCharacterEditPage::_submit() {
     // Nothing to submit before the character is there.
     const QPointer<StoryCharacterEditSheet> form = _form;
     if (form) co_await form->submit();
 }
 
-QCoro::Task<> LibraryCharacterEditPage::_load() {
+UiTask<> LibraryCharacterEditPage::_load() {
     _started = true;
-    const QPointer<LibraryCharacterEditPage> self(this);
     const std::shared_ptr<StoryRepository> story = _inputs.workspace->sharedStoryRepository();
     const QString characterId = _characterId;
     _state = LoadState::loading;
@@ -256,7 +253,6 @@ QCoro::Task<> LibraryCharacterEditPage::_load() {
     } catch (const std::exception &) {
         failed = true;
     }
-    if (!self) co_return;
     if (failed) {
         // A failed read is not a missing character: the author can try again.
         _state = LoadState::failed;
@@ -267,7 +263,7 @@ QCoro::Task<> LibraryCharacterEditPage::_load() {
             auto *retry = new QPushButton(appText(QStringLiteral("retry")), box);
         retry->setObjectName(QStringLiteral("library-character-edit-retry"));
         retry->setAccessibleName(retry->text());
-        connect(retry, &QPushButton::clicked, this, [this] { detachTask(_load(), characterPagesSource); });
+        connect(retry, &QPushButton::clicked, this, [this] { detachTask(this, _load(), characterPagesSource); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         column->addStretch(1);
         setBody(box);
@@ -279,26 +275,26 @@ QCoro::Task<> LibraryCharacterEditPage::_load() {
     } else {
         _state = LoadState::loaded;
         const auto draft = std::make_shared<const StoryCharacterDraft>(profile->toDraft());
+        const QPointer<LibraryCharacterEditPage> self(this);
         _form = new StoryCharacterEditSheet(draft, StoryCharacterStrings::of(this), _inputs.avatars,
                                             [self](StoryCharacterDraft edited) -> QCoro::Task<> {
-                                                if (self) co_await self->_save(std::move(edited));
+                                                if (self) co_await untilOwnerGone(self->_save(std::move(edited)));
                                             });
         setBody(new LibraryCharacterEditorCard(_form));
     }
     emit loadFinished();
 }
 
-QCoro::Task<> LibraryCharacterEditPage::_save(StoryCharacterDraft draft) {
-    const QPointer<LibraryCharacterEditPage> self(this);
+UiTask<> LibraryCharacterEditPage::_save(StoryCharacterDraft draft) {
     const std::shared_ptr<StoryRepository> story = _inputs.workspace->sharedStoryRepository();
     const QString workId = _inputs.workId;
     try {
         co_await story->saveCharacter(std::move(draft), workId);
     } catch (const std::exception &error) {
-        if (self) self->showSaveFailure(error);
+        showSaveFailure(error);
         co_return;
     }
-    if (self) self->closeWithResult(true);
+    closeWithResult(true);
 }
 
 // ---------------------------------------------------------------- batch
@@ -319,18 +315,17 @@ LibraryCharacterBatchCreatePage::LibraryCharacterBatchCreatePage(LibraryCharacte
         },
         std::move(options));
     setBody(_editor);
-    connect(confirmButton(), &QPushButton::clicked, this, [this] { detachTask(_confirm(), characterPagesSource); });
+    connect(confirmButton(), &QPushButton::clicked, this, [this] { detachTask(this, _confirm(), characterPagesSource); });
 }
 
-QCoro::Task<> LibraryCharacterBatchCreatePage::_confirm() {
-    const QPointer<LibraryCharacterBatchCreatePage> self(this);
+UiTask<> LibraryCharacterBatchCreatePage::_confirm() {
     const QPointer<StoryCharacterBatchGenerateEditor> editor = _editor;
     if (!editor) co_return;
     try {
         co_await editor->confirmSave();
     } catch (const std::exception &error) {
         // The batch is one transaction: nothing was stored and the drafts stay for a retry.
-        if (self) self->showSaveFailure(error);
+        showSaveFailure(error);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/presentation/story_character_autofill_sheet.h"
 #include "features/story/presentation/story_character_batch_generate_editor.h"
@@ -99,11 +100,11 @@ public:
     // The generator's draws for the autofill sheet; tests script them.
     void setAutofillOptions(StoryCharacterAutofillOptions options) { _autofillOptions = std::move(options); }
 
-    QCoro::Task<> _openAutofill();
-    QCoro::Task<> _submit();
+    UiTask<> _openAutofill();
+    UiTask<> _submit();
 
 private:
-    QCoro::Task<> _save(StoryCharacterDraft draft);
+    UiTask<> _save(StoryCharacterDraft draft);
 
     std::shared_ptr<const StoryCharacterDraft> _draft;
     StoryCharacterAutofillOptions _autofillOptions;
@@ -121,9 +122,9 @@ public:
     LoadState loadState() const { return _state; }
     // The form once the character has loaded.
     StoryCharacterEditSheet *form() const { return _form; }
-    QCoro::Task<> _submit();
+    UiTask<> _submit();
     // The one load; again only after it failed.
-    QCoro::Task<> _load();
+    UiTask<> _load();
 
 signals:
     void loadFinished();
@@ -132,7 +133,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> _save(StoryCharacterDraft draft);
+    UiTask<> _save(StoryCharacterDraft draft);
 
     QString _characterId;
     LoadState _state = LoadState::loading;
@@ -149,7 +150,7 @@ public:
                                     StoryCharacterBatchGenerateEditorOptions options = {}, QWidget *parent = nullptr);
 
     StoryCharacterBatchGenerateEditor *editor() const { return _editor; }
-    QCoro::Task<> _confirm();
+    UiTask<> _confirm();
 
 private:
     QPointer<StoryCharacterBatchGenerateEditor> _editor;

@@ -50,36 +50,16 @@ LibraryListPageServices LibraryListPageServices::fromRegistry(AppServiceRegistry
     return services;
 }
 
-LibraryViewModeButton::LibraryViewModeButton(bool grid, QWidget *parent) : QToolButton(parent), _grid(grid) {
+LibraryViewModeButton::LibraryViewModeButton(bool grid, QWidget *parent)
+    : SharedViewModeButton(grid,
+                           {[this](bool shownGrid) {
+                                const auto l10n = AppLocalizations::of(this);
+                                if (!l10n) return QString();
+                                return shownGrid ? l10n->toggleListView() : l10n->toggleGridView();
+                            },
+                            true},
+                           parent) {
     setObjectName(QStringLiteral("library-view-toggle"));
-    setAutoRaise(true);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(36, 36);
-    setIconSize(QSize(20, 20));
-    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _refresh(); });
-    connectRetranslate(this, [this] { _refresh(); });
-}
-
-void LibraryViewModeButton::setGrid(bool grid) {
-    if (grid == _grid) return;
-    _grid = grid;
-    _refresh();
-}
-
-void LibraryViewModeButton::_refresh() {
-    QPixmap pixmap(40, 40);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    SharedViewModeIcon::paintGlyph(painter, _grid ? SharedViewModeGlyph::list : SharedViewModeGlyph::grid,
-                                   SharedSchemeColors::current().onSurfaceVariant, QSizeF(20, 20));
-    painter.end();
-    setIcon(QIcon(pixmap));
-    if (const auto l10n = AppLocalizations::of(this)) {
-        setToolTip(_grid ? l10n->toggleListView() : l10n->toggleGridView());
-        setAccessibleName(toolTip());
-    }
 }
 
 QToolButton *libraryPageIconButton(const QString &key, const QString &icon, QWidget *parent) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/presentation/shared_view_mode_icon.h"
+
 #include <QString>
 #include <QToolButton>
 
@@ -26,18 +28,10 @@ struct LibraryListPageServices {
 
 // The list-or-grid switch of a list page: the glyph of the mode it switches to (the list
 // glyph while the grid shows), in the secondary colour, with the matching tooltip.
-class LibraryViewModeButton : public QToolButton {
+class LibraryViewModeButton : public SharedViewModeButton {
     Q_OBJECT
 public:
     explicit LibraryViewModeButton(bool grid, QWidget *parent = nullptr);
-
-    bool grid() const { return _grid; }
-    void setGrid(bool grid);
-
-private:
-    void _refresh();
-
-    bool _grid;
 };
 
 // A compact icon button of a page's own actions, named by its tooltip.

@@ -186,7 +186,7 @@ ReaderEditorDrawerPanel::ReaderEditorDrawerPanel(Inputs inputs, QWidget *parent)
     column->addWidget(_scaffold);
     connect(_scaffold->tabBar(), &QTabBar::currentChanged, this, [this](int index) { _onTabShown(index); });
     // The annotations load when the drawer is created; the other lists when their tab shows.
-    detachTask(_loadAnnotations(QPointer<ReaderEditorDrawerPanel>(this)), drawerTaskSource);
+    detachTask(this, _loadAnnotations(), drawerTaskSource);
 }
 
 ReaderEditorDrawerPanel::~ReaderEditorDrawerPanel() = default;
@@ -236,13 +236,12 @@ void ReaderEditorDrawerPanel::showEvent(QShowEvent *event) {
 
 void ReaderEditorDrawerPanel::_onTabShown(int frameIndex) {
     if (frameIndex < 0 || frameIndex >= _tabOrder.size()) return;
-    const QPointer<ReaderEditorDrawerPanel> self(this);
     switch (_tabOrder.at(frameIndex)) {
     case toc:
-        detachTask(_loadChapters(self), drawerTaskSource);
+        detachTask(this, _loadChapters(), drawerTaskSource);
         break;
     case bookmarks:
-        detachTask(_loadBookmarks(self), drawerTaskSource);
+        detachTask(this, _loadBookmarks(), drawerTaskSource);
         break;
     case annotations:
         break;
@@ -258,10 +257,9 @@ void ReaderEditorDrawerPanel::_onTabShown(int frameIndex) {
 }
 
 void ReaderEditorDrawerPanel::reloadLists() {
-    const QPointer<ReaderEditorDrawerPanel> self(this);
-    if (_inputs.showTocTab) detachTask(_loadChapters(self), drawerTaskSource);
-    detachTask(_loadBookmarks(self), drawerTaskSource);
-    detachTask(_loadAnnotations(self), drawerTaskSource);
+    if (_inputs.showTocTab) detachTask(this, _loadChapters(), drawerTaskSource);
+    detachTask(this, _loadBookmarks(), drawerTaskSource);
+    detachTask(this, _loadAnnotations(), drawerTaskSource);
 }
 
 void ReaderEditorDrawerPanel::_clearRows(QVBoxLayout *rows) {
@@ -311,20 +309,19 @@ QWidget *ReaderEditorDrawerPanel::_trailingIcon(bool here, QWidget *parent) cons
 
 // ---- Contents
 
-QCoro::Task<> ReaderEditorDrawerPanel::_loadChapters(QPointer<ReaderEditorDrawerPanel> self) {
-    if (!self || !self->_inputs.repository) co_return;
-    std::shared_ptr<StoryWorkspaceRepository> repository = self->_inputs.repository;
-    const QString workId = self->_inputs.workId;
+UiTask<> ReaderEditorDrawerPanel::_loadChapters() {
+    if (!_inputs.repository) co_return;
+    std::shared_ptr<StoryWorkspaceRepository> repository = _inputs.repository;
+    const QString workId = _inputs.workId;
     QList<PlumetChapter> chapters;
     try {
         chapters = co_await repository->listChapters(workId);
     } catch (...) {
         chapters.clear();
     }
-    if (!self) co_return;
-    self->_chapters = chapters;
-    self->_chapterNumbers = reader_editor_search::displayChapterNumbers(chapters);
-    self->_renderToc();
+    _chapters = chapters;
+    _chapterNumbers = reader_editor_search::displayChapterNumbers(chapters);
+    _renderToc();
 }
 
 QString ReaderEditorDrawerPanel::_displayTitle(int index) const {
@@ -399,22 +396,21 @@ QList<QWidget *> ReaderEditorDrawerPanel::tocRows() const {
 
 // ---- Bookmarks
 
-QCoro::Task<> ReaderEditorDrawerPanel::_loadBookmarks(QPointer<ReaderEditorDrawerPanel> self) {
-    if (!self || !self->_inputs.readerStateRepository) co_return;
-    std::shared_ptr<ReaderLocalStateRepository> repository = self->_inputs.readerStateRepository;
-    const QString workId = self->_inputs.workId;
+UiTask<> ReaderEditorDrawerPanel::_loadBookmarks() {
+    if (!_inputs.readerStateRepository) co_return;
+    std::shared_ptr<ReaderLocalStateRepository> repository = _inputs.readerStateRepository;
+    const QString workId = _inputs.workId;
     QList<ReaderBookmarkSnapshot> list;
     try {
         list = co_await repository->loadBookmarks(workId);
     } catch (...) {
         list.clear();
     }
-    if (!self) co_return;
     std::stable_sort(list.begin(), list.end(), [](const ReaderBookmarkSnapshot &a, const ReaderBookmarkSnapshot &b) {
         return a.createdAt > b.createdAt;
     });
-    self->_bookmarks = list;
-    self->_renderBookmarks();
+    _bookmarks = list;
+    _renderBookmarks();
 }
 
 void ReaderEditorDrawerPanel::_renderBookmarks() {
@@ -464,30 +460,27 @@ void ReaderEditorDrawerPanel::_openBookmark(const ReaderBookmarkSnapshot &bookma
 
 // ---- Annotations
 
-QCoro::Task<> ReaderEditorDrawerPanel::_loadAnnotations(QPointer<ReaderEditorDrawerPanel> self) {
-    if (!self || !self->_inputs.readerStateRepository) co_return;
-    std::shared_ptr<ReaderLocalStateRepository> repository = self->_inputs.readerStateRepository;
-    const QString workId = self->_inputs.workId;
-    self->_annotationsLoading = true;
-    self->_renderAnnotations();
+UiTask<> ReaderEditorDrawerPanel::_loadAnnotations() {
+    if (!_inputs.readerStateRepository) co_return;
+    std::shared_ptr<ReaderLocalStateRepository> repository = _inputs.readerStateRepository;
+    const QString workId = _inputs.workId;
+    _annotationsLoading = true;
+    _renderAnnotations();
     QList<ReaderAnnotationSnapshot> list;
     try {
         list = co_await repository->loadAnnotations(workId);
     } catch (...) {
         list.clear();
     }
-    if (!self) co_return;
     std::stable_sort(list.begin(), list.end(), [](const ReaderAnnotationSnapshot &a, const ReaderAnnotationSnapshot &b) {
         return a.updatedAt > b.updatedAt;
     });
-    self->_annotations = list;
-    self->_annotationsLoading = false;
-    self->_renderAnnotations();
+    _annotations = list;
+    _annotationsLoading = false;
+    _renderAnnotations();
 }
 
-QCoro::Task<> ReaderEditorDrawerPanel::_refreshAnnotations() {
-    co_await _loadAnnotations(QPointer<ReaderEditorDrawerPanel>(this));
-}
+UiTask<> ReaderEditorDrawerPanel::_refreshAnnotations() { co_await _loadAnnotations(); }
 
 void ReaderEditorDrawerPanel::_renderAnnotations() {
     _clearRows(_annotationRows);
@@ -527,7 +520,7 @@ void ReaderEditorDrawerPanel::_renderAnnotations() {
             if (self) self->_revealAnnotation(annotation);
         };
         options.onLongPress = [self, annotation] {
-            if (self) detachTask(self->_openAnnotationEditor(annotation), drawerTaskSource);
+            if (self) detachTask(self, self->_openAnnotationEditor(annotation), drawerTaskSource);
         };
         QObject::connect(button, &QToolButton::clicked, button, [self, annotation] {
             if (self) self->_revealAnnotation(annotation);
@@ -556,24 +549,21 @@ void ReaderEditorDrawerPanel::_revealAnnotation(const ReaderAnnotationSnapshot &
     if (_inputs.openAnnotationElsewhere) _inputs.openAnnotationElsewhere(annotation);
 }
 
-QCoro::Task<> ReaderEditorDrawerPanel::_openAnnotationEditor(ReaderAnnotationSnapshot annotation) {
-    const QPointer<ReaderEditorDrawerPanel> self(this);
+UiTask<> ReaderEditorDrawerPanel::_openAnnotationEditor(ReaderAnnotationSnapshot annotation) {
     ReaderAnnotationComposerSheet::Input input;
     input.selectedText = annotation.selectedText.isEmpty() ? annotation.chapterTitle : annotation.selectedText;
     input.initialBody = annotation.body;
     input.initialType = annotation.type;
     input.allowDelete = true;
     const std::optional<ReaderAnnotationComposerResult> result = co_await ReaderAnnotationComposerSheet::show(this, input);
-    if (!self || !result) co_return;
+    if (!result) co_return;
     const AnnotationEditResult edit{result->remove ? AnnotationEditAction::remove : AnnotationEditAction::save,
                                      result->type, result->body};
-    if (self->_inputs.applyAnnotationEdit) {
-        std::function<QCoro::Task<>(ReaderAnnotationSnapshot, AnnotationEditResult)> apply =
-            self->_inputs.applyAnnotationEdit;
+    if (_inputs.applyAnnotationEdit) {
+        std::function<QCoro::Task<>(ReaderAnnotationSnapshot, AnnotationEditResult)> apply = _inputs.applyAnnotationEdit;
         co_await apply(annotation, edit);
     }
-    if (!self) co_return;
-    co_await self->_refreshAnnotations();
+    co_await _refreshAnnotations();
 }
 
 // ---- Search
@@ -638,7 +628,7 @@ void ReaderEditorDrawerPanel::_handleQueryChanged(const QString &text) {
         const int generation = _generation;
         const QPointer<ReaderEditorDrawerPanel> self(this);
         _debounce = _inputs.clock->schedule(searchDebounceMs, [self, trimmed, generation] {
-            if (self) detachTask(_runSearch(self, trimmed, generation), drawerTaskSource);
+            if (self) detachTask(self, self->_runSearch(trimmed, generation), drawerTaskSource);
         });
     } else {
         _query.clear();
@@ -649,35 +639,35 @@ void ReaderEditorDrawerPanel::_handleQueryChanged(const QString &text) {
     _renderSearch();
 }
 
-QCoro::Task<> ReaderEditorDrawerPanel::_runSearch(QPointer<ReaderEditorDrawerPanel> self, QString query,
-                                                  int generation) {
-    if (!self || !self->_inputs.repository) co_return;
-    ++self->_searchRuns;
-    std::shared_ptr<StoryWorkspaceRepository> repository = self->_inputs.repository;
-    const std::optional<QString> openText =
-        self->_inputs.searchSourceText ? self->_inputs.searchSourceText() : std::nullopt;
+UiTask<> ReaderEditorDrawerPanel::_runSearch(QString query, int generation) {
+    if (!_inputs.repository) co_return;
+    ++_searchRuns;
+    std::shared_ptr<StoryWorkspaceRepository> repository = _inputs.repository;
+    const std::optional<QString> openText = _inputs.searchSourceText ? _inputs.searchSourceText() : std::nullopt;
+    // Read by the search between its chapters: it stops once this search is no longer the newest.
+    const QPointer<ReaderEditorDrawerPanel> self(this);
     std::optional<ReaderEditorSearchOutcome> outcome;
     std::optional<QString> failure;
     try {
         QCoro::Task<ReaderEditorSearchOutcome> run = runReaderEditorSearch(
-            repository, self->_inputs.workId, self->_inputs.chapterId, openText, query,
-            self->_inputs.autoChapterNumbering, self->_inputs.chapterNumberStyle, self->_languageCode(),
+            repository, _inputs.workId, _inputs.chapterId, openText, query, _inputs.autoChapterNumbering,
+            _inputs.chapterNumberStyle, _languageCode(),
             [self, generation] { return self && self->_generation == generation; });
         outcome = co_await std::move(run);
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    if (!self || self->_generation != generation) co_return;
-    self->_searching = false;
+    if (_generation != generation) co_return;
+    _searching = false;
     if (outcome) {
-        self->_outcome = *outcome;
+        _outcome = *outcome;
     } else {
         // The search ends instead of spinning; the author sees that it failed.
         AppDiagnostics::log(QStringLiteral("[editor drawer] search failed: ") + failure.value_or(QString()));
-        self->_outcome = ReaderEditorSearchOutcome();
-        self->_searchError = appText(QStringLiteral("writerSearchFailed"));
+        _outcome = ReaderEditorSearchOutcome();
+        _searchError = appText(QStringLiteral("writerSearchFailed"));
     }
-    self->_renderSearch();
+    _renderSearch();
 }
 
 void ReaderEditorDrawerPanel::_renderSearch() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/app_clock.h"
+#include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_chapter.h"
 #include "features/library/domain/reader_editor_search.h"
 #include "features/library/presentation/reader_editor_palette.h"
@@ -129,13 +130,13 @@ public:
     // Actions of the rows.
     void _openBookmark(const ReaderBookmarkSnapshot &bookmark);
     void _revealAnnotation(const ReaderAnnotationSnapshot &annotation);
-    QCoro::Task<> _openAnnotationEditor(ReaderAnnotationSnapshot annotation);
+    UiTask<> _openAnnotationEditor(ReaderAnnotationSnapshot annotation);
     void _openSearchResult(const ReaderEditorSearchResult &result);
     void _handleQueryChanged(const QString &text);
 
     // Reloads the lists shown by the tabs.
     void reloadLists();
-    QCoro::Task<> _refreshAnnotations();
+    UiTask<> _refreshAnnotations();
 
     static QString _formatTime(qint64 createdAtMs);
     static QString _readerEditorAnnotationTypeShortLabel(ReaderAnnotationType type);
@@ -148,10 +149,10 @@ private:
     QWidget *_buildListTab(QVBoxLayout *&rows, QScrollArea *&area);
     QWidget *_buildSearchTab();
     void _onTabShown(int frameIndex);
-    static QCoro::Task<> _loadChapters(QPointer<ReaderEditorDrawerPanel> self);
-    static QCoro::Task<> _loadBookmarks(QPointer<ReaderEditorDrawerPanel> self);
-    static QCoro::Task<> _loadAnnotations(QPointer<ReaderEditorDrawerPanel> self);
-    static QCoro::Task<> _runSearch(QPointer<ReaderEditorDrawerPanel> self, QString query, int generation);
+    UiTask<> _loadChapters();
+    UiTask<> _loadBookmarks();
+    UiTask<> _loadAnnotations();
+    UiTask<> _runSearch(QString query, int generation);
     void _renderToc();
     void _renderBookmarks();
     void _renderAnnotations();

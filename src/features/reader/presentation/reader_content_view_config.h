@@ -40,6 +40,9 @@ struct ReaderContentViewConfig {
     qint64 annotationSignature = 0;
     bool isAuthoring = false;
     bool supportsCommentPanel = false;
+    // Another user's text (a manuscript under review): every picture stays its alt-text box,
+    // and nothing is read from disk, the bundle or the network.
+    bool loadsNoResources = false;
     std::optional<ReaderTextLocator> searchHighlightLocator;
     ReaderColors colors;
     // The controller's state object: a new object for every style change, which is what

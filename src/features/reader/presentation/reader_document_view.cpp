@@ -251,6 +251,7 @@ QVariant ReaderDocumentView::loadResource(int type, const QUrl &name) {
     const QString path = imagePathOf(name.toString());
     const QString alt = _altTextFor(name);
     const QImage fallback = _fallbackImage(alt);
+    if (_config.loadsNoResources) return fallback;
     switch (imageSourceOf(path, _config.isAuthoring)) {
     case ImageSource::asset: {
         const QString assetPath = path.startsWith(QStringLiteral(":/")) ? path.mid(2) : path;

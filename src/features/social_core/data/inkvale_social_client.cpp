@@ -84,6 +84,8 @@ std::optional<QString> InkvaleSocialClient::identityId() const {
     return identity->id;
 }
 
+std::optional<UserIdentity> InkvaleSocialClient::identity() const { return _session->state().identity; }
+
 void InkvaleSocialClient::requireAuthenticatedWrite(const std::optional<QString> &actionLabel) const {
     if (!isAuthenticated()) throw SocialApiException::authenticationRequired(actionLabel);
 }
@@ -111,7 +113,9 @@ QList<std::pair<QByteArray, QByteArray>> InkvaleSocialClient::_headers(const Cal
     QList<std::pair<QByteArray, QByteArray>> headers;
     const std::optional<QString> token = accessToken();
     if (token && !token->isEmpty()) headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
-    if (call.body) headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    if (call.body || !call.jsonText.isEmpty()) {
+        headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    }
     return headers;
 }
 
@@ -136,7 +140,7 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray v
 }
 
 QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_tries(const Call &call) {
-    const QByteArray payload = call.body ? QByteArray::fromStdString(call.body->dump()) : QByteArray();
+    const QByteArray payload = call.body ? QByteArray::fromStdString(call.body->dump()) : call.jsonText;
     for (int attempt = 0;; ++attempt) {
         std::optional<Answer> answer;
         bool retry = false;
@@ -179,6 +183,12 @@ QCoro::Task<Json> InkvaleSocialClient::getJson(QString path, SocialQuery queryPa
 
 QCoro::Task<Json> InkvaleSocialClient::postJson(QString path, Json body, bool requiresAuth) {
     Call call{QByteArrayLiteral("POST"), std::move(path), {}, std::move(body), requiresAuth, false};
+    co_return co_await _json(std::move(call));
+}
+
+QCoro::Task<Json> InkvaleSocialClient::postJsonText(QString path, QByteArray jsonText, bool requiresAuth) {
+    Call call{QByteArrayLiteral("POST"), std::move(path), {}, std::nullopt, requiresAuth, false};
+    call.jsonText = std::move(jsonText);
     co_return co_await _json(std::move(call));
 }
 

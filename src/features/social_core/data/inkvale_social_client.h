@@ -27,6 +27,7 @@ namespace inkvale {
 
 class UserAuthFeatureConfig;
 class UserSessionController;
+struct UserIdentity;
 class UserTokenStore;
 
 struct InkvaleSocialClientOptions {
@@ -51,6 +52,9 @@ public:
 
     QCoro::Task<Json> getJson(QString path, SocialQuery queryParameters = {}, bool requiresAuth = false);
     QCoro::Task<Json> postJson(QString path, Json body, bool requiresAuth = true);
+    // A body already written as JSON text: a large upload is sent as built, never copied into
+    // a JSON value and written out again.
+    QCoro::Task<Json> postJsonText(QString path, QByteArray jsonText, bool requiresAuth = true);
     QCoro::Task<Json> putJson(QString path, Json body);
     QCoro::Task<Json> patchJson(QString path, Json body);
     QCoro::Task<Json> deleteJson(QString path, SocialQuery queryParameters = {});
@@ -72,6 +76,8 @@ public:
     bool isAuthenticated() const;
     // The id of the session's identity, signed in or anonymous; none without one.
     std::optional<QString> identityId() const;
+    // The session's identity, signed in or anonymous; none without one.
+    std::optional<UserIdentity> identity() const;
 
     // Refreshes the session with the stored refresh token; a caller that arrives while a
     // refresh of the same session runs waits for that one. True when the session is signed in
@@ -86,6 +92,7 @@ public:
 
     // Requests after this fail.
     void close();
+    bool isClosed() const { return !_transport; }
 
 private:
     struct Answer {
@@ -103,6 +110,8 @@ private:
         bool requiresAuth = false;
         bool idempotent = false;
         qint64 maxBytes = backendAnswerMaxBytes;
+        // Sent as it is when there is no body value.
+        QByteArray jsonText;
     };
     struct RefreshFlight;
 

@@ -4,10 +4,12 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace inkvale {
 
-PlainApiClient::PlainApiClient(std::shared_ptr<AppClock> clock, qint64 timeoutMs)
-    : _timeoutMs(timeoutMs), _transport(std::move(clock)) {}
+PlainApiClient::PlainApiClient(std::shared_ptr<AppClock> clock, qint64 timeoutMs, qint64 maxAnswerBytes)
+    : _timeoutMs(timeoutMs), _maxAnswerBytes(maxAnswerBytes), _transport(std::move(clock)) {}
 
 PlainApiClient::~PlainApiClient() = default;
 
@@ -28,6 +30,9 @@ QCoro::Task<PlainApiClient::Answer> PlainApiClient::send(QByteArray verb, QUrl u
     }
     exchange.body = std::move(payload);
     exchange.timeoutMs = _timeoutMs;
+    exchange.maxBytes = _maxAnswerBytes;
+    // An error page is read only for its code: the back end's own cap is plenty.
+    exchange.errorMaxBytes = std::min(_maxAnswerBytes, backendAnswerMaxBytes);
     HttpAnswer answer = requireSocialAnswer(co_await _transport.send(std::move(exchange)));
     co_return Answer{answer.status, std::move(answer.body)};
 }

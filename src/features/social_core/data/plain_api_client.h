@@ -15,8 +15,8 @@
 namespace inkvale {
 
 // A plain HTTP client of one service: one request per call, no retry, no token refresh.
-// A request body reaches the server at most once (sendOnce). Redirects are not followed (a 3xx comes back as the answer), an answer above the size cap
-// fails with "response_too_large", and a request gives up after the time limit with
+// A request body reaches the server at most once (sendOnce). Redirects are not followed (a 3xx comes back as the answer), an answer above the
+// client's size cap fails with "response_too_large", and a request gives up after the time limit with
 // "network_timeout"; no answer at all is "network_unavailable" (SocialApiException). The
 // client lives as long as the service that owns it.
 class PlainApiClient {
@@ -28,7 +28,8 @@ public:
         QByteArray body;
     };
 
-    explicit PlainApiClient(std::shared_ptr<AppClock> clock = AppClock::system(), qint64 timeoutMs = defaultTimeoutMs);
+    explicit PlainApiClient(std::shared_ptr<AppClock> clock = AppClock::system(), qint64 timeoutMs = defaultTimeoutMs,
+                            qint64 maxAnswerBytes = backendAnswerMaxBytes);
     ~PlainApiClient();
 
     PlainApiClient(const PlainApiClient &) = delete;
@@ -43,6 +44,7 @@ public:
 
 private:
     qint64 _timeoutMs;
+    qint64 _maxAnswerBytes;
     HttpTransport _transport;
 };
 

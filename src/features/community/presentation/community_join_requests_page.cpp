@@ -1,0 +1,200 @@
+#include "features/community/presentation/community_join_requests_page.h"
+
+#include "app/navigation/app_route_result.h"
+#include "app/navigation/app_router.h"
+#include "app/shell/app_snack_bar.h"
+#include "features/community/data/community_repository.h"
+#include "features/community/presentation/community_failure_text.h"
+#include "features/community/presentation/community_governance_views.h"
+#include "features/community/presentation/community_state_panel.h"
+#include "features/community/presentation/community_text_prompt.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
+#include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_feature_scaffold.h"
+#include "shared/presentation/user_avatar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+const QString &joinRequestsSource() {
+    static const QString source = QStringLiteral("community.join_requests");
+    return source;
+}
+
+QString joinRequestName(const CommunityJoinRequest &request) {
+    const QString name = request.applicantDisplayName.value_or(QString());
+    return TextRules::isBlank(name) ? request.applicantUserId : name;
+}
+
+} // namespace
+
+CommunityJoinRequestsPage::CommunityJoinRequestsPage(QString communityId, std::shared_ptr<CommunityRepository> repository,
+                                                     QWidget *parent)
+    : AppPopScope(parent), _communityId(std::move(communityId)), _repository(std::move(repository)) {
+    setObjectName(QStringLiteral("community-join-requests-page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _scaffold = new SharedFeatureScaffold(720, this);
+    layout->addWidget(_scaffold);
+    QToolButton *refresh = _scaffold->addAction(QStringLiteral("community-join-requests-refresh"), QStringLiteral("refresh"),
+                                                [this] { detachTask(this, _load(), joinRequestsSource()); });
+    refresh->setShortcut(QKeySequence::Refresh);
+    connectRetranslate(this, [this, refresh] {
+        _scaffold->setTitle(appText(MessageKeys::communityJoinRequestsPageTitle));
+        SharedFeatureScaffold::setActionLabel(refresh, appText(MessageKeys::retry));
+        _render();
+    });
+    detachTask(this, _load(), joinRequestsSource());
+}
+
+void CommunityJoinRequestsPage::onPopInvoked(bool didPop) {
+    if (didPop) return;
+    if (AppRouteResult::pop(this, _changed)) return;
+    // Opened by its address with nothing below: back leads to the console.
+    if (AppRouter *router = AppRouter::of(this)) router->goNamed(QStringLiteral("community-console"), {{QStringLiteral("id"), _communityId}});
+}
+
+UiTask<> CommunityJoinRequestsPage::_load() {
+    const quint64 load = ++_loadGeneration;
+    _loading = true;
+    _errorText.reset();
+    _render();
+    try {
+        QList<CommunityJoinRequest> requests = co_await _repository->listJoinRequests(_communityId);
+        if (load != _loadGeneration) co_return;
+        _requests = std::move(requests);
+    } catch (const std::exception &error) {
+        if (load != _loadGeneration) co_return;
+        _errorText = communityFailureText(error);
+    }
+    _loading = false;
+    _loadedOnce = true;
+    _render();
+    emit loadFinished();
+}
+
+UiTask<> CommunityJoinRequestsPage::_approve(CommunityJoinRequest request) {
+    if (_inFlight.contains(request.id)) co_return;
+    _inFlight.insert(request.id);
+    _updateButtons();
+    try {
+        co_await _repository->approveJoinRequest(_communityId, request.id);
+        AppSnackBar::show(this, appText(MessageKeys::communityJoinRequestApproved));
+        _changed = true;
+        co_await _load();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "join request approval failed:" << error.what();
+        AppSnackBar::show(this, communityFailureText(error));
+    }
+    _inFlight.remove(request.id);
+    _updateButtons();
+}
+
+UiTask<> CommunityJoinRequestsPage::_reject(CommunityJoinRequest request) {
+    if (_inFlight.contains(request.id)) co_return;
+    CommunityTextPrompt prompt;
+    prompt.title = appText(MessageKeys::communityJoinRequestRejectDialogTitle);
+    prompt.lines = 3;
+    prompt.confirmText = appText(MessageKeys::communityJoinRequestRejectAction);
+    prompt.objectPrefix = QStringLiteral("community-join-request-reject");
+    const std::optional<QString> typed = co_await showCommunityTextPrompt(this, prompt);
+    if (!typed || _inFlight.contains(request.id)) co_return;
+    const QString note = TextRules::trim(*typed);
+    _inFlight.insert(request.id);
+    _updateButtons();
+    try {
+        co_await _repository->rejectJoinRequest(_communityId, request.id, note.isEmpty() ? std::nullopt : std::optional<QString>(note));
+        AppSnackBar::show(this, appText(MessageKeys::communityJoinRequestRejected));
+        _changed = true;
+        co_await _load();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "join request rejection failed:" << error.what();
+        AppSnackBar::show(this, communityFailureText(error));
+    }
+    _inFlight.remove(request.id);
+    _updateButtons();
+}
+
+void CommunityJoinRequestsPage::_updateButtons() {
+    for (auto it = _buttons.cbegin(); it != _buttons.cend(); ++it) {
+        const bool idle = !_inFlight.contains(it.key());
+        it.value().first->setEnabled(idle);
+        it.value().second->setEnabled(idle);
+    }
+}
+
+void CommunityJoinRequestsPage::_render() {
+    _buttons.clear();
+    // A list already shown stays while it reloads.
+    if (_loading && !_loadedOnce) {
+        _scaffold->setContent(communityGovernanceLoadingView());
+        return;
+    }
+    if (_errorText && !_loading) {
+        _scaffold->setContent(communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
+                                                           [this] { detachTask(this, _load(), joinRequestsSource()); }));
+        return;
+    }
+    if (_requests.isEmpty()) {
+        _scaffold->setContent(communityGovernanceCentredText(appText(MessageKeys::communityJoinRequestsEmpty),
+                                                             QStringLiteral("community-join-requests-empty")));
+        return;
+    }
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(10);
+    for (const CommunityJoinRequest &request : std::as_const(_requests)) {
+        QVBoxLayout *cardColumn = nullptr;
+        QFrame *card = communityGovernanceCard(content, &cardColumn);
+        card->setObjectName(QStringLiteral("community-join-request-") + request.id);
+        const QString name = joinRequestName(request);
+        auto *head = new QHBoxLayout;
+        head->setSpacing(12);
+        auto *avatar = new UserCircleAvatar(name, request.applicantAvatar, 20, QIcon(), card);
+        avatar->setAccessibleName(name);
+        head->addWidget(avatar, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(communityGovernanceLabel(name, QStringLiteral("bodyLarge"), card, 700));
+        const QString reason = request.reason.value_or(QString());
+        if (!reason.isEmpty()) {
+            texts->addWidget(communityGovernanceLabel(
+                appText(MessageKeys::communityJoinRequestReasonLabel, {{QStringLiteral("reason"), reason}}), QStringLiteral("bodyMedium"), card));
+        }
+        head->addLayout(texts, 1);
+        cardColumn->addLayout(head);
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto *reject = new QPushButton(appText(MessageKeys::communityJoinRequestRejectAction), card);
+        reject->setObjectName(QStringLiteral("community-join-request-reject-") + request.id);
+        reject->setProperty("appButton", QStringLiteral("text"));
+        reject->setAccessibleName(QStringLiteral("%1 %2").arg(reject->text(), name));
+        auto *approve = new QPushButton(appText(MessageKeys::communityJoinRequestApproveAction), card);
+        approve->setObjectName(QStringLiteral("community-join-request-approve-") + request.id);
+        approve->setProperty("appButton", QStringLiteral("filled"));
+        approve->setAccessibleName(QStringLiteral("%1 %2").arg(approve->text(), name));
+        for (QPushButton *button : {reject, approve}) button->setCursor(Qt::PointingHandCursor);
+        connect(reject, &QPushButton::clicked, this, [this, request] { detachTask(this, _reject(request), joinRequestsSource()); });
+        connect(approve, &QPushButton::clicked, this, [this, request] { detachTask(this, _approve(request), joinRequestsSource()); });
+        actions->addWidget(reject);
+        actions->addWidget(approve);
+        cardColumn->addLayout(actions);
+        _buttons.insert(request.id, {reject, approve});
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    _scaffold->setContent(content);
+    _updateButtons();
+}
+
+} // namespace inkvale

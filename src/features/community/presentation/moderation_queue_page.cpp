@@ -1,0 +1,182 @@
+#include "features/community/presentation/moderation_queue_page.h"
+
+#include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
+#include "features/community/data/moderation_repository.h"
+#include "features/community/presentation/community_failure_text.h"
+#include "features/community/presentation/community_governance_views.h"
+#include "features/community/presentation/community_state_panel.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
+#include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_feature_scaffold.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+const QString &moderationSource() {
+    static const QString source = QStringLiteral("community.moderation");
+    return source;
+}
+
+} // namespace
+
+ModerationRiskTone moderationRiskTone(const QString &riskLevel) {
+    if (riskLevel == QLatin1String("high") || riskLevel == QLatin1String("critical")) return ModerationRiskTone::danger;
+    if (riskLevel == QLatin1String("medium")) return ModerationRiskTone::warning;
+    if (riskLevel == QLatin1String("low")) return ModerationRiskTone::calm;
+    return ModerationRiskTone::neutral;
+}
+
+QColor moderationRiskColor(ModerationRiskTone tone) {
+    const AppTheme &theme = ThemeService::instance()->theme();
+    switch (tone) {
+    case ModerationRiskTone::danger:
+        return theme.scheme.error;
+    case ModerationRiskTone::warning:
+        return theme.tokens.warning;
+    case ModerationRiskTone::calm:
+        return theme.tokens.success;
+    case ModerationRiskTone::neutral:
+        break;
+    }
+    return theme.scheme.outline;
+}
+
+QString moderationItemDetailLine(const ModerationItem &item) {
+    return item.source + QStringLiteral(" \u00b7 ") + item.reasonCodes.join(QStringLiteral(", "));
+}
+
+ModerationQueuePage::ModerationQueuePage(QString communityId, std::shared_ptr<ModerationRepository> repository, QWidget *parent)
+    : QWidget(parent), _communityId(std::move(communityId)), _repository(std::move(repository)) {
+    setObjectName(QStringLiteral("moderation-queue-page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _scaffold = new SharedFeatureScaffold(720, this);
+    layout->addWidget(_scaffold);
+    connectRetranslate(this, [this] {
+        _scaffold->setTitle(appText(MessageKeys::communityConsoleModerationQueue));
+        _render();
+    });
+    detachTask(this, _load(), moderationSource());
+}
+
+UiTask<> ModerationQueuePage::_load() {
+    const quint64 load = ++_loadGeneration;
+    _loading = true;
+    _errorText.reset();
+    _render();
+    if (TextRules::isBlank(_communityId)) {
+        // A blank id would ask for every academy's queue: this page is one academy's.
+        _errorText = appText(MessageKeys::communityDetailMissing);
+    } else {
+        try {
+            SocialPagedResponse<ModerationItem> page = co_await _repository->listItems(_communityId);
+            if (load != _loadGeneration) co_return;
+            _items = std::move(page.items);
+        } catch (const std::exception &error) {
+            if (load != _loadGeneration) co_return;
+            _errorText = communityFailureText(error);
+        }
+    }
+    _loading = false;
+    _loadedOnce = true;
+    _render();
+    emit loadFinished();
+}
+
+UiTask<> ModerationQueuePage::_handleAction(ModerationItem item, QString action) {
+    // A second tap while the first decision is under way would send it twice.
+    if (_inFlight.contains(item.id)) co_return;
+    _inFlight.insert(item.id);
+    _updateButtons();
+    try {
+        co_await _repository->performAction(action, item.id);
+        AppSnackBar::show(this, appText(MessageKeys::communityModerationActionDone));
+        co_await _load();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "moderation action failed:" << error.what();
+        AppSnackBar::show(this, communityFailureText(error));
+    }
+    _inFlight.remove(item.id);
+    _updateButtons();
+}
+
+void ModerationQueuePage::_updateButtons() {
+    for (auto it = _buttons.cbegin(); it != _buttons.cend(); ++it) {
+        const bool idle = !_inFlight.contains(it.key());
+        it.value().first->setEnabled(idle);
+        it.value().second->setEnabled(idle);
+    }
+}
+
+void ModerationQueuePage::_render() {
+    _buttons.clear();
+    if (_loading && !_loadedOnce) {
+        _scaffold->setContent(communityGovernanceLoadingView());
+        return;
+    }
+    if (_errorText && !_loading) {
+        _scaffold->setContent(communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
+                                                           [this] { detachTask(this, _load(), moderationSource()); }));
+        return;
+    }
+    if (_items.isEmpty()) {
+        _scaffold->setContent(communityGovernanceCentredText(appText(MessageKeys::communityConsoleEmpty),
+                                                             QStringLiteral("moderation-queue-empty")));
+        return;
+    }
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(10);
+    for (const ModerationItem &item : std::as_const(_items)) {
+        QVBoxLayout *cardColumn = nullptr;
+        QFrame *card = communityGovernanceCard(content, &cardColumn);
+        card->setObjectName(QStringLiteral("moderation-item-") + item.id);
+        const QString title = item.label.isEmpty() ? item.kind : item.label;
+        auto *head = new QHBoxLayout;
+        head->addWidget(communityGovernanceLabel(title, QStringLiteral("bodyLarge"), card, 700), 1);
+        const ModerationRiskTone tone = moderationRiskTone(item.riskLevel);
+        auto *chip = new CommunityGovernancePill(item.riskLevel, [tone] { return moderationRiskColor(tone); }, 0.12, card);
+        chip->setObjectName(QStringLiteral("moderation-risk-") + item.id);
+        head->addWidget(chip, 0, Qt::AlignTop);
+        cardColumn->addLayout(head);
+        QLabel *detail = communityGovernanceLabel(moderationItemDetailLine(item), QStringLiteral("bodySmall"), card);
+        detail->setObjectName(QStringLiteral("moderation-detail-") + item.id);
+        cardColumn->addWidget(detail);
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto *ignore = new QPushButton(appText(MessageKeys::communityModerationIgnoreAction), card);
+        ignore->setObjectName(QStringLiteral("moderation-ignore-") + item.id);
+        ignore->setProperty("appButton", QStringLiteral("text"));
+        auto *approve = new QPushButton(appText(MessageKeys::communityReviewStatusApproved), card);
+        approve->setObjectName(QStringLiteral("moderation-approve-") + item.id);
+        approve->setProperty("appButton", QStringLiteral("filled"));
+        for (QPushButton *button : {ignore, approve}) {
+            button->setCursor(Qt::PointingHandCursor);
+            button->setAccessibleName(title.isEmpty() ? button->text() : QStringLiteral("%1 %2").arg(button->text(), title));
+        }
+        connect(ignore, &QPushButton::clicked, this,
+                [this, item] { detachTask(this, _handleAction(item, QStringLiteral("ignore")), moderationSource()); });
+        connect(approve, &QPushButton::clicked, this,
+                [this, item] { detachTask(this, _handleAction(item, QStringLiteral("approve")), moderationSource()); });
+        actions->addWidget(ignore);
+        actions->addWidget(approve);
+        cardColumn->addLayout(actions);
+        _buttons.insert(item.id, {ignore, approve});
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    _scaffold->setContent(content);
+    _updateButtons();
+}
+
+} // namespace inkvale
