@@ -389,7 +389,11 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
                                  "community-verification-review /community-verification-review",
                                  "social-submit-work /social/submit-work/:workId",
                                  "social-review-community /social/review-community/:communityId",
-                                 "social-my-submissions /social/my-submissions"}));
+                                 "social-my-submissions /social/my-submissions",
+                                 // The console's own desks after the table's rows.
+                                 "community-console-join-requests /community/:id/console/join-requests",
+                                 "community-console-moderation /community/:id/console/moderation",
+                                 "community-console-public-application /community/:id/console/public-application"}));
     EXPECT_TRUE(openAt<CommunityHomePage>(QStringLiteral("/community-home")));
     EXPECT_TRUE(openAt<CommunityMinePage>(QStringLiteral("/community-mine")));
     EXPECT_TRUE(openAt<CommunityWorksPage>(QStringLiteral("/community-works")));
@@ -399,7 +403,9 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
                              "/work/s-001", "/alliance/QDSY2345", "/academy/master", "/community/c-qingdeng/console",
                              "/community/c-qingdeng/cooperation", "/community-forum-article/a-1", "/community/c-qingdeng/verification",
                              "/community-verification-review", "/social/submit-work/w-1?communityId=c-qingdeng",
-                             "/social/review-community/c-qingdeng", "/social/my-submissions"}) {
+                             "/social/review-community/c-qingdeng", "/social/my-submissions",
+                             "/community/c-qingdeng/console/join-requests", "/community/c-qingdeng/console/moderation",
+                             "/community/c-qingdeng/console/public-application"}) {
         navigator->router()->push(QLatin1String(path));
         EXPECT_TRUE(waitUntil([&] { return location() == QLatin1String(path) && navigator->router()->currentPage(); })) << path;
     }

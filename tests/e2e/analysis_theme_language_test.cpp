@@ -55,8 +55,7 @@ TEST(AnalysisThemeLanguageTest, ARunningBookAnalysisOutlivesAThemeAndLanguageCha
     const QColor lightHint = panel->findChild<QWidget *>(QStringLiteral("desktop-book-analysis-hint"))
                                  ->palette().color(QPalette::WindowText);
 
-    blockingWait(settings->updateAppearance(AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("night_voyage")})));
-    blockingWait(settings->updateLocaleSetting(AppLocaleSetting::zh));
+    e2e::applyLook(*settings, "night_voyage", true);
     test::waitUntil([] { return false; }, 50);
     ASSERT_TRUE(panel) << "the panel that started the run was built again";
     EXPECT_LT(*analysed, chapterCount) << "the run ended before the change; slow the fake gateway down";

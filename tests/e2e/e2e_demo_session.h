@@ -58,9 +58,7 @@ struct DemoSession {
 
     // The theme preset and the language, as the settings page sets them.
     void applyLook(const char *preset, bool chinese) {
-        blockingWait(settings->updateAppearance(
-            AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)})));
-        blockingWait(settings->updateLocaleSetting(chinese ? AppLocaleSetting::zh : AppLocaleSetting::en));
+        e2e::applyLook(*settings, preset, chinese);
     }
 
     AppDelegate delegate;

@@ -4,6 +4,7 @@
 #include "main_loom_window.h"
 
 #include "app/app_loom.h"
+#include "app/theme_service.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/runtime_environment.h"
 #include "app/shell/app_sheet.h"
@@ -46,6 +47,19 @@ namespace {
 } // namespace
 
 namespace inkvale::e2e {
+
+void applyLook(AppSettingsNotifier &settings, const char *preset, bool chinese) {
+    const QString presetId = QString::fromLatin1(preset);
+    blockingWait(settings.updateAppearance(AppAppearanceState::defaults().copyWith({.presetId = presetId})));
+    blockingWait(settings.updateLocaleSetting(chinese ? AppLocaleSetting::zh : AppLocaleSetting::en));
+    const QString locale = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+    if (!test::waitUntil([&] {
+            return LocalizationRuntime::current()->currentLocale() == locale &&
+                   (!ThemeService::instance() || ThemeService::instance()->appearance().presetId == presetId);
+        })) {
+        ADD_FAILURE() << "the look " << preset << (chinese ? " zh" : " en") << " did not take effect";
+    }
+}
 
 QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs) {
     QWidget *found = nullptr;

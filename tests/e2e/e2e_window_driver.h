@@ -23,6 +23,7 @@ class QWidget;
 
 namespace inkvale {
 class AppDelegate;
+class AppSettingsNotifier;
 }
 
 namespace inkvale::e2e {
@@ -34,6 +35,9 @@ QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs = 20000);
 // The first visible control of this class (or a subclass) with this name, waiting for it: a
 // field's label often carries the field's name.
 QWidget *waitNamedKind(QWidget *root, const QString &name, const char *className, int timeoutMs = 20000);
+// The theme preset and the language, as the settings page sets them, waiting until the window
+// has rebuilt in them: the settings are written at once, the window follows on its next frame.
+void applyLook(AppSettingsNotifier &settings, const char *preset, bool chinese);
 // A pointer's click, scrolled to first when it is out of view; fails the test when there is nothing to click.
 void click(QWidget *widget);
 // Gives the control the keyboard focus and presses the key there, as the keyboard does.

@@ -170,8 +170,7 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             const bool chinese = language == AppLocaleSetting::zh;
             const QString tag = QStringLiteral("%1_%2").arg(QLatin1String(preset), chinese ? QStringLiteral("zh") : QStringLiteral("en"));
             SCOPED_TRACE(tag.toStdString());
-            blockingWait(notifier->updateAppearance(AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)})));
-            blockingWait(notifier->updateLocaleSetting(language));
+            e2e::applyLook(*notifier, preset, chinese);
             const QString failurePrefix = chinese ? QStringLiteral("保存失败：") : QStringLiteral("Couldn't save: ");
 
             // Faction graph: create from the region's add button, inspect from the list item.

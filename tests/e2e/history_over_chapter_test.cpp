@@ -77,9 +77,7 @@ TEST(HistoryOverChapterTest, TheRailsMoreMenuOpensTheChaptersHistory) {
             const bool chinese = language == AppLocaleSetting::zh;
             const QString tag = QStringLiteral("%1_%2").arg(QLatin1String(preset), chinese ? QStringLiteral("zh") : QStringLiteral("en"));
             SCOPED_TRACE(tag.toStdString());
-            blockingWait(notifier->updateAppearance(
-                AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)})));
-            blockingWait(notifier->updateLocaleSetting(language));
+            e2e::applyLook(*notifier, preset, chinese);
 
             QWidget *more = nullptr;
             for (QWidget *w : window->findChildren<QWidget *>(QStringLiteral("desktop-rail-more-actions"))) {

@@ -97,8 +97,7 @@ TEST(PlannerAndEventsLookTest, ThePlannerDialogsAndTheEventsTabInTheRunningProgr
             const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(preset),
                                                             language == AppLocaleSetting::zh ? QStringLiteral("zh") : QStringLiteral("en"));
             SCOPED_TRACE(tag.toStdString());
-            blockingWait(settings->updateAppearance(AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)})));
-            blockingWait(settings->updateLocaleSetting(language));
+            e2e::applyLook(*settings, preset, language == AppLocaleSetting::zh);
             lookSettle();
 
             e2e::click(e2e::waitObject(window, QStringLiteral("desktop-rail-outline")));

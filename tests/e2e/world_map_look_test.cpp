@@ -117,9 +117,7 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
                                                             language == AppLocaleSetting::zh ? QStringLiteral("zh")
                                                                                              : QStringLiteral("en"));
             SCOPED_TRACE(tag.toStdString());
-            blockingWait(notifier->updateAppearance(
-                AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)})));
-            blockingWait(notifier->updateLocaleSetting(language));
+            e2e::applyLook(*notifier, preset, language == AppLocaleSetting::zh);
 
             // The rail's panel.
             QWidget *rail = e2e::waitObject(window.get(), QStringLiteral("desktop-rail-world"));

@@ -44,17 +44,7 @@ void FakeAccountModel::seedDemo() {
     reader.shortId = QStringLiteral("p3w8n5c1");
     reader.inkvaleNumericId = QStringLiteral("1002");
     addUser(reader);
-
-    // Platform staff: reviews verification applications and sees every academy's queue.
-    FakeUser staff;
-    staff.id = QStringLiteral("u-1003");
-    staff.email = QStringLiteral("staff@example.org");
-    staff.password = QStringLiteral("inkvale-demo");
-    staff.nickname = QStringLiteral("审核员");
-    staff.shortId = QStringLiteral("s9t4f2a7");
-    staff.inkvaleNumericId = QStringLiteral("1003");
-    staff.isGlobalAdmin = true;
-    addUser(staff);
+    ensureStaff();
 
     legacyAccounts.append(FakeLegacyAccount{42, QStringLiteral("old@example.org"), QStringLiteral("legacy-pass"),
                                             QStringLiteral("qq-uid-42"), QStringLiteral("qq-token-42"),
@@ -84,6 +74,19 @@ void FakeAccountModel::seedAvatarGallery() {
         items.push_back({{"id", 900 + i}, {"picture", "/avatars/files/" + name}, {"tid", 9}});
     }
     avatarItems.insert(9, items);
+}
+
+FakeUser &FakeAccountModel::ensureStaff() {
+    if (FakeUser *staff = userByEmail(QStringLiteral("staff@example.org"))) return *staff;
+    FakeUser staff;
+    staff.id = QStringLiteral("u-1003");
+    staff.email = QStringLiteral("staff@example.org");
+    staff.password = QStringLiteral("inkvale-demo");
+    staff.nickname = QStringLiteral("审核员");
+    staff.shortId = QStringLiteral("s9t4f2a7");
+    staff.inkvaleNumericId = QStringLiteral("1003");
+    staff.isGlobalAdmin = true;
+    return addUser(staff);
 }
 
 FakeUser &FakeAccountModel::addUser(FakeUser user) {

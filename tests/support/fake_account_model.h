@@ -110,6 +110,9 @@ public:
     // inkvale-demo, "审核员", u-1003, a global admin), a linked-free legacy account, and an
     // avatar catalogue whose cartoon category is titled "Carton".
     void seedDemo();
+    // The platform staff account (staff@example.org / inkvale-demo, "审核员", u-1003, a global
+    // admin), added once.
+    FakeUser &ensureStaff();
     // Adds the category "画廊" / "Gallery" (id 9) of 120 small pictures, every fifth an SVG,
     // which the fake serves under "/avatars/files/<name>".
     void seedAvatarGallery();

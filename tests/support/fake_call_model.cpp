@@ -79,20 +79,7 @@ Json FakeCallModel::callJson(const FakeCall &call, const FakeUser *viewer, FakeA
 
 void FakeCallModel::seedDemo(FakeAccountModel &accounts) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (!accounts.userByEmail(QStringLiteral("staff@example.org"))) {
-        FakeUser staff;
-        staff.id = QStringLiteral("u-1003");
-        staff.email = QStringLiteral("staff@example.org");
-        staff.password = QStringLiteral("inkvale-demo");
-        staff.nickname = QStringLiteral("审核员");
-        staff.shortId = QStringLiteral("s9t4f2a7");
-        staff.inkvaleNumericId = QStringLiteral("1003");
-        accounts.addUser(staff);
-    }
-    if (FakeUser *staff = accounts.userByEmail(QStringLiteral("staff@example.org"))) {
-        staff->isGlobalAdmin = true;
-        staff->hasGlobalCommunityAccess = true;
-    }
+    accounts.ensureStaff().hasGlobalCommunityAccess = true;
 
     // Logos and proofs the fake serves like any upload.
     const auto served = [&](const QString &key, const QColor &colour) {

@@ -9,10 +9,6 @@
 
 namespace inkvale::test {
 
-namespace {
-
-using Reply = FakeBackEnd::Reply;
-
 QString fakeCommunityQuery(const FakeRequest &request, const char *key) {
     return request.queryValues(QLatin1String(key)).value(0);
 }
@@ -23,14 +19,28 @@ qint64 fakeCommunityNumber(const FakeRequest &request, const char *key, qint64 f
     return ok ? value : fallback;
 }
 
+Json fakeCommunityBody(const FakeRequest &request) {
+    return request.json && request.json->is_object() ? *request.json : Json::object();
+}
+
+Json fakeCommunityPage(const QList<Json> &all, qint64 take, qint64 skip) {
+    take = std::clamp<qint64>(take, 1, 50);
+    skip = std::max<qint64>(0, skip);
+    Json items = Json::array();
+    for (qint64 index = skip; index < all.size() && index < skip + take; ++index) items.push_back(all.at(index));
+    return Json{{"items", items}, {"total", all.size()}, {"page", skip / take + 1}, {"pageSize", take}};
+}
+
+namespace {
+
+using Reply = FakeBackEnd::Reply;
+
+
 QString fakeCommunityViewer(FakeBackEnd &backEnd, const FakeRequest &request) {
     const FakeUser *user = backEnd.authenticate(request);
     return user ? user->id : QString();
 }
 
-Json fakeCommunityBody(const FakeRequest &request) {
-    return request.json && request.json->is_object() ? *request.json : Json::object();
-}
 
 QString fakeCommunityNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
@@ -50,15 +60,6 @@ Reply fakeCommunityNameTakenReply() {
 }
 
 Reply fakeCommunityMissing() { return FakeBackEnd::error(404, QStringLiteral("community_not_found")); }
-
-// The page of "take" (at most 50) from "skip" in the server's paged shape.
-Json fakeCommunityPage(const QList<Json> &all, qint64 take, qint64 skip) {
-    take = std::clamp<qint64>(take, 1, 50);
-    skip = std::max<qint64>(0, skip);
-    Json items = Json::array();
-    for (qint64 index = skip; index < all.size() && index < skip + take; ++index) items.push_back(all.at(index));
-    return Json{{"items", items}, {"total", all.size()}, {"page", skip / take + 1}, {"pageSize", take}};
-}
 
 // The public academies of the kind asked for, in the order asked for.
 QList<const FakeCommunity *> fakeCommunityPublic(const FakeCommunityModel &model, const QString &kind, const QString &sort,

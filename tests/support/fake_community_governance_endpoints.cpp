@@ -12,18 +12,6 @@ namespace {
 
 using Reply = FakeBackEnd::Reply;
 
-QString fakeGovernanceQuery(const FakeRequest &request, const char *key) { return request.queryValues(QLatin1String(key)).value(0); }
-
-qint64 fakeGovernanceNumber(const FakeRequest &request, const char *key, qint64 fallback) {
-    bool ok = false;
-    const qint64 value = fakeGovernanceQuery(request, key).toLongLong(&ok);
-    return ok ? value : fallback;
-}
-
-Json fakeGovernanceBody(const FakeRequest &request) {
-    return request.json && request.json->is_object() ? *request.json : Json::object();
-}
-
 bool fakeGovernanceStaff(const FakeUser &user) { return user.isGlobalAdmin || user.isElder; }
 
 bool fakeGovernanceManager(const FakeCommunity &community, const QString &userId) {
@@ -63,7 +51,7 @@ void installFakeModerationEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &mo
     backEnd.handle(QStringLiteral("GET"), QStringLiteral("/social/moderation"), [server, &model](FakeRequest &request) {
         const FakeUser *user = server->authenticate(request);
         if (!user) return FakeBackEnd::unauthorized();
-        const QString communityId = fakeGovernanceQuery(request, "communityId");
+        const QString communityId = fakeCommunityQuery(request, "communityId");
         // Every academy's queue is the platform's alone.
         if (communityId.isEmpty()) {
             if (!fakeGovernanceStaff(*user)) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
@@ -74,18 +62,17 @@ void installFakeModerationEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &mo
                 return FakeBackEnd::error(403, QStringLiteral("forbidden"));
             }
         }
-        const QString status = fakeGovernanceQuery(request, "queueStatus");
-        Json items = Json::array();
+        const QString status = fakeCommunityQuery(request, "queueStatus");
+        QList<Json> items;
         for (const Json &item : model.moderationItems) {
             if (!communityId.isEmpty() && json::readString(item.value("target", Json::object()), "communityId") != communityId) continue;
             if (!status.isEmpty() && json::readString(item, "queueStatus") != status) continue;
-            items.push_back(item);
+            items << item;
         }
-        const qint64 take = std::clamp<qint64>(fakeGovernanceNumber(request, "take", 50), 1, 50);
-        const qint64 skip = std::max<qint64>(0, fakeGovernanceNumber(request, "skip", 0));
-        Json page = Json::array();
-        for (qint64 index = skip; index < qint64(items.size()) && index < skip + take; ++index) page.push_back(items.at(size_t(index)));
-        return FakeBackEnd::json({{"items", page}, {"total", items.size()}});
+        Json page = fakeCommunityPage(items, fakeCommunityNumber(request, "take", 50), fakeCommunityNumber(request, "skip", 0));
+        page.erase("page");
+        page.erase("pageSize");
+        return FakeBackEnd::json(page);
     });
     backEnd.handle(QStringLiteral("POST"), QStringLiteral("/social/moderation/{id}/action"), [server, &model](FakeRequest &request) {
         const FakeUser *user = server->authenticate(request);
@@ -114,24 +101,21 @@ void installFakeVerificationEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &
         const FakeUser *user = server->authenticate(request);
         if (!user) return FakeBackEnd::unauthorized();
         if (!fakeGovernanceStaff(*user)) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
-        const QString status = fakeGovernanceQuery(request, "status");
+        const QString status = fakeCommunityQuery(request, "status");
         QList<Json> matching;
         for (const Json &application : model.verificationRequests) {
             if (status.isEmpty() || json::readString(application, "status") == status) {
                 matching << fakeGovernanceVerificationView(application);
             }
         }
-        const qint64 take = std::clamp<qint64>(fakeGovernanceNumber(request, "take", 20), 1, 50);
-        const qint64 skip = std::max<qint64>(0, fakeGovernanceNumber(request, "skip", 0));
-        Json items = Json::array();
-        for (qint64 index = skip; index < matching.size() && index < skip + take; ++index) items.push_back(matching.at(index));
-        return FakeBackEnd::json({{"items", items}, {"total", matching.size()}, {"page", skip / take + 1}, {"pageSize", take}});
+        return FakeBackEnd::json(
+            fakeCommunityPage(matching, fakeCommunityNumber(request, "take", 20), fakeCommunityNumber(request, "skip", 0)));
     });
     backEnd.handle(QStringLiteral("POST"), QStringLiteral("/community/verification/{rid}/review"), [server, &model](FakeRequest &request) {
         const FakeUser *user = server->authenticate(request);
         if (!user) return FakeBackEnd::unauthorized();
         if (!fakeGovernanceStaff(*user)) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
-        const Json body = fakeGovernanceBody(request);
+        const Json body = fakeCommunityBody(request);
         const QString status = fakeGovernanceText(body, "status");
         static const char *const decisions[] = {"approved", "rejected", "needs_more_info"};
         if (std::none_of(std::begin(decisions), std::end(decisions), [&](const char *d) { return status == QLatin1String(d); })) {
@@ -168,7 +152,7 @@ void installFakeVerificationEndpoints(FakeBackEnd &backEnd, FakeCommunityModel &
         FakeCommunity *community = model.byId(request.params.value(QStringLiteral("id")));
         if (!community) return FakeBackEnd::error(404, QStringLiteral("community_not_found"));
         if (!fakeGovernanceOwner(*community, user->id)) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
-        const Json body = fakeGovernanceBody(request);
+        const Json body = fakeCommunityBody(request);
         for (const char *key : {"subjectName", "contact", "plan"}) {
             if (fakeGovernanceText(body, key).isEmpty()) return FakeBackEnd::error(400, QStringLiteral("invalid_verification"));
         }
@@ -205,7 +189,7 @@ void installFakePublicApplicationEndpoints(FakeBackEnd &backEnd, FakeCommunityMo
         FakeCommunity *community = model.byId(request.params.value(QStringLiteral("id")));
         if (!community) return FakeBackEnd::error(404, QStringLiteral("community_not_found"));
         if (!fakeGovernanceOwner(*community, user->id)) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
-        const Json body = fakeGovernanceBody(request);
+        const Json body = fakeCommunityBody(request);
         const auto isPublic = body.find("isPublic");
         if (isPublic == body.end() || !isPublic->is_boolean()) return FakeBackEnd::error(400, QStringLiteral("invalid_public"));
         if (*isPublic == true) {

@@ -15,6 +15,16 @@ class FakeAccountModel;
 struct FakeMessageModel;
 struct FakeUser;
 
+struct FakeRequest;
+
+// The first value of a query parameter; the number in it, or the fallback.
+QString fakeCommunityQuery(const FakeRequest &request, const char *key);
+qint64 fakeCommunityNumber(const FakeRequest &request, const char *key, qint64 fallback);
+// The request's JSON object, or an empty one.
+Json fakeCommunityBody(const FakeRequest &request);
+// The page of "take" (at most 50) from "skip" in the server's paged shape.
+Json fakeCommunityPage(const QList<Json> &all, qint64 take, qint64 skip);
+
 // One member of an academy as the server keeps it.
 struct FakeCommunityMember {
     QString userId;

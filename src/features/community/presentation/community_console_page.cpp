@@ -99,6 +99,7 @@ QList<CommunityConsoleEntry> communityConsoleEntries(const CommunityListItem &ac
     if (can.canEditCommunity && (owner || staff)) entries << CommunityConsoleEntry::edit;
     if (owner || staff) entries << CommunityConsoleEntry::verification;
     if (owner && academy.kind == QLatin1String("novel_circle")) entries << CommunityConsoleEntry::publicListing;
+    if (owner || staff) entries << CommunityConsoleEntry::business;
     if (staff) entries << CommunityConsoleEntry::verificationReview;
     if (can.canViewModerationQueue) entries << CommunityConsoleEntry::moderationQueue;
     // Never alone: dissolving is offered beside something else to manage.
@@ -176,6 +177,7 @@ void CommunityConsolePage::_render() {
         {appText(MessageKeys::communityConsoleMembersGroup), {CommunityConsoleEntry::manageMembers, CommunityConsoleEntry::joinRequests}},
         {appText(MessageKeys::communityConsoleSettingsGroup),
          {CommunityConsoleEntry::edit, CommunityConsoleEntry::verification, CommunityConsoleEntry::publicListing}},
+        {communityConsoleCopy(QStringLiteral("经营"), QStringLiteral("Business")), {CommunityConsoleEntry::business}},
         {appText(MessageKeys::communityConsolePlatformGroup),
          {CommunityConsoleEntry::verificationReview, CommunityConsoleEntry::moderationQueue}},
         {appText(MessageKeys::communityDangerGroup), {CommunityConsoleEntry::dissolve}},
@@ -207,6 +209,12 @@ void CommunityConsolePage::_render() {
                                                    QStringLiteral("Change how people join or turn off public discovery"))
                             : communityConsoleCopy(QStringLiteral("达到成员、作品、执事与成立时间要求后公开展示"),
                                                    QStringLiteral("Publish after meeting membership, works, steward and age requirements"));
+            break;
+        case CommunityConsoleEntry::business:
+            name = QStringLiteral("business"), icon = QStringLiteral("trendingUp");
+            title = communityConsoleCopy(QStringLiteral("推广与合作"), QStringLiteral("Promotion & cooperation"));
+            hint = communityConsoleCopy(QStringLiteral("合作主页、权益资料、推广话术与真实转化效果"),
+                                        QStringLiteral("Cooperation page, benefits, promotion copy, and real conversion results"));
             break;
         case CommunityConsoleEntry::verificationReview:
             name = QStringLiteral("verification-review"), icon = QStringLiteral("verifiedBadge");
@@ -265,6 +273,9 @@ void CommunityConsolePage::runEntry(CommunityConsoleEntry entry) {
         break;
     case CommunityConsoleEntry::publicListing:
         detachTask(this, _openPublicApplication(), communityConsoleSource());
+        break;
+    case CommunityConsoleEntry::business:
+        communityPushNamed(this, QStringLiteral("community-cooperation-console"), id);
         break;
     case CommunityConsoleEntry::verificationReview:
         communityPushNamed(this, QStringLiteral("community-verification-review"));

@@ -23,6 +23,7 @@ enum class CommunityConsoleEntry {
     edit,
     verification,
     publicListing,
+    business,
     verificationReview,
     moderationQueue,
     dissolve,

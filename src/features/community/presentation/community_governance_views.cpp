@@ -5,6 +5,7 @@
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -98,6 +99,46 @@ QLabel *communityGovernanceLabel(const QString &text, const QString &role, QWidg
     label->setProperty("appText", role);
     if (weight > 0) label->setStyleSheet(QStringLiteral("font-weight: %1;").arg(weight));
     return label;
+}
+
+bool CommunityDecisionGuard::begin(const QString &id) {
+    if (_inFlight.contains(id)) return false;
+    _inFlight.insert(id);
+    _refresh();
+    return true;
+}
+
+void CommunityDecisionGuard::end(const QString &id) {
+    _inFlight.remove(id);
+    _refresh();
+}
+
+QHBoxLayout *CommunityDecisionGuard::addRow(QWidget *card, const QString &id, const QString &subject, Action secondary,
+                                            Action primary) {
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    QList<QPointer<QPushButton>> buttons;
+    for (Action *action : {&secondary, &primary}) {
+        auto *button = new QPushButton(action->text, card);
+        button->setObjectName(action->objectName);
+        button->setProperty("appButton", action == &primary ? QStringLiteral("filled") : QStringLiteral("text"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAccessibleName(subject.isEmpty() ? action->text : QStringLiteral("%1 %2").arg(action->text, subject));
+        QObject::connect(button, &QPushButton::clicked, button, std::move(action->run));
+        row->addWidget(button);
+        buttons << button;
+    }
+    _buttons.insert(id, buttons);
+    _refresh();
+    return row;
+}
+
+void CommunityDecisionGuard::_refresh() {
+    for (auto it = _buttons.cbegin(); it != _buttons.cend(); ++it) {
+        for (const QPointer<QPushButton> &button : it.value()) {
+            if (button) button->setEnabled(!_inFlight.contains(it.key()));
+        }
+    }
 }
 
 } // namespace inkvale

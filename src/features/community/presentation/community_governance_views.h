@@ -2,12 +2,18 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace inkvale {
@@ -46,5 +52,33 @@ CommunityStatePanel *communityGovernanceErrorView(const QString &text, const QSt
                                                   QWidget *parent = nullptr);
 // A plain-text label (names, reasons and notes are never markup).
 QLabel *communityGovernanceLabel(const QString &text, const QString &role, QWidget *parent, int weight = -1);
+
+// The decisions under way on a list of items (requests, queue items): while one item's decision
+// runs its own buttons wait and a second click sends nothing; other items stay free.
+class CommunityDecisionGuard {
+public:
+    struct Action {
+        QString objectName;
+        QString text;
+        std::function<void()> run;
+    };
+
+    // False when that item's decision is already under way.
+    bool begin(const QString &id);
+    void end(const QString &id);
+    bool contains(const QString &id) const { return _inFlight.contains(id); }
+    const QSet<QString> &inFlight() const { return _inFlight; }
+    // Forgets the buttons of content that is being replaced.
+    void clearButtons() { _buttons.clear(); }
+    // The row at the end of an item's card: a text button then a filled one, each named to a
+    // screen reader with its subject ("Approve 沈砚").
+    QHBoxLayout *addRow(QWidget *card, const QString &id, const QString &subject, Action secondary, Action primary);
+
+private:
+    void _refresh();
+
+    QSet<QString> _inFlight;
+    QHash<QString, QList<QPointer<QPushButton>>> _buttons;
+};
 
 } // namespace inkvale

@@ -83,9 +83,7 @@ UiTask<> CommunityJoinRequestsPage::_load() {
 }
 
 UiTask<> CommunityJoinRequestsPage::_approve(CommunityJoinRequest request) {
-    if (_inFlight.contains(request.id)) co_return;
-    _inFlight.insert(request.id);
-    _updateButtons();
+    if (!_decisions.begin(request.id)) co_return;
     try {
         co_await _repository->approveJoinRequest(_communityId, request.id);
         AppSnackBar::show(this, appText(MessageKeys::communityJoinRequestApproved));
@@ -95,22 +93,19 @@ UiTask<> CommunityJoinRequestsPage::_approve(CommunityJoinRequest request) {
         qWarning().noquote() << "join request approval failed:" << error.what();
         AppSnackBar::show(this, communityFailureText(error));
     }
-    _inFlight.remove(request.id);
-    _updateButtons();
+    _decisions.end(request.id);
 }
 
 UiTask<> CommunityJoinRequestsPage::_reject(CommunityJoinRequest request) {
-    if (_inFlight.contains(request.id)) co_return;
+    if (_decisions.contains(request.id)) co_return;
     CommunityTextPrompt prompt;
     prompt.title = appText(MessageKeys::communityJoinRequestRejectDialogTitle);
     prompt.lines = 3;
     prompt.confirmText = appText(MessageKeys::communityJoinRequestRejectAction);
     prompt.objectPrefix = QStringLiteral("community-join-request-reject");
     const std::optional<QString> typed = co_await showCommunityTextPrompt(this, prompt);
-    if (!typed || _inFlight.contains(request.id)) co_return;
+    if (!typed || !_decisions.begin(request.id)) co_return;
     const QString note = TextRules::trim(*typed);
-    _inFlight.insert(request.id);
-    _updateButtons();
     try {
         co_await _repository->rejectJoinRequest(_communityId, request.id, note.isEmpty() ? std::nullopt : std::optional<QString>(note));
         AppSnackBar::show(this, appText(MessageKeys::communityJoinRequestRejected));
@@ -120,20 +115,11 @@ UiTask<> CommunityJoinRequestsPage::_reject(CommunityJoinRequest request) {
         qWarning().noquote() << "join request rejection failed:" << error.what();
         AppSnackBar::show(this, communityFailureText(error));
     }
-    _inFlight.remove(request.id);
-    _updateButtons();
-}
-
-void CommunityJoinRequestsPage::_updateButtons() {
-    for (auto it = _buttons.cbegin(); it != _buttons.cend(); ++it) {
-        const bool idle = !_inFlight.contains(it.key());
-        it.value().first->setEnabled(idle);
-        it.value().second->setEnabled(idle);
-    }
+    _decisions.end(request.id);
 }
 
 void CommunityJoinRequestsPage::_render() {
-    _buttons.clear();
+    _decisions.clearButtons();
     // A list already shown stays while it reloads.
     if (_loading && !_loadedOnce) {
         _scaffold->setContent(communityGovernanceLoadingView());
@@ -173,28 +159,16 @@ void CommunityJoinRequestsPage::_render() {
         }
         head->addLayout(texts, 1);
         cardColumn->addLayout(head);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
-        auto *reject = new QPushButton(appText(MessageKeys::communityJoinRequestRejectAction), card);
-        reject->setObjectName(QStringLiteral("community-join-request-reject-") + request.id);
-        reject->setProperty("appButton", QStringLiteral("text"));
-        reject->setAccessibleName(QStringLiteral("%1 %2").arg(reject->text(), name));
-        auto *approve = new QPushButton(appText(MessageKeys::communityJoinRequestApproveAction), card);
-        approve->setObjectName(QStringLiteral("community-join-request-approve-") + request.id);
-        approve->setProperty("appButton", QStringLiteral("filled"));
-        approve->setAccessibleName(QStringLiteral("%1 %2").arg(approve->text(), name));
-        for (QPushButton *button : {reject, approve}) button->setCursor(Qt::PointingHandCursor);
-        connect(reject, &QPushButton::clicked, this, [this, request] { detachTask(this, _reject(request), joinRequestsSource()); });
-        connect(approve, &QPushButton::clicked, this, [this, request] { detachTask(this, _approve(request), joinRequestsSource()); });
-        actions->addWidget(reject);
-        actions->addWidget(approve);
-        cardColumn->addLayout(actions);
-        _buttons.insert(request.id, {reject, approve});
+        cardColumn->addLayout(_decisions.addRow(
+            card, request.id, name,
+            {QStringLiteral("community-join-request-reject-") + request.id, appText(MessageKeys::communityJoinRequestRejectAction),
+             [this, request] { detachTask(this, _reject(request), joinRequestsSource()); }},
+            {QStringLiteral("community-join-request-approve-") + request.id, appText(MessageKeys::communityJoinRequestApproveAction),
+             [this, request] { detachTask(this, _approve(request), joinRequestsSource()); }}));
         column->addWidget(card);
     }
     column->addStretch(1);
     _scaffold->setContent(content);
-    _updateButtons();
 }
 
 } // namespace inkvale

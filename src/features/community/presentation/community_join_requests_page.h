@@ -3,6 +3,7 @@
 #include "app/navigation/app_pop_scope.h"
 #include "app/platform/ui_task.h"
 #include "features/community/domain/community_join_request.h"
+#include "features/community/presentation/community_governance_views.h"
 
 #include <QList>
 #include <QSet>
@@ -10,8 +11,6 @@
 
 #include <memory>
 #include <optional>
-
-class QPushButton;
 
 namespace inkvale {
 
@@ -36,7 +35,7 @@ public:
     bool isLoading() const { return _loading; }
     bool changed() const { return _changed; }
     const QList<CommunityJoinRequest> &requests() const { return _requests; }
-    const QSet<QString> &inFlight() const { return _inFlight; }
+    const QSet<QString> &inFlight() const { return _decisions.inFlight(); }
     const std::optional<QString> &errorText() const { return _errorText; }
 
 signals:
@@ -44,7 +43,6 @@ signals:
 
 private:
     void _render();
-    void _updateButtons();
 
     QString _communityId;
     std::shared_ptr<CommunityRepository> _repository;
@@ -53,11 +51,9 @@ private:
     bool _loadedOnce = false;
     quint64 _loadGeneration = 0;
     std::optional<QString> _errorText;
-    QSet<QString> _inFlight;
+    CommunityDecisionGuard _decisions;
     bool _changed = false;
     SharedFeatureScaffold *_scaffold = nullptr;
-    // Request id to its reject and approve buttons, as shown now.
-    QHash<QString, std::pair<QPushButton *, QPushButton *>> _buttons;
 };
 
 } // namespace inkvale

@@ -94,9 +94,7 @@ UiTask<> ModerationQueuePage::_load() {
 
 UiTask<> ModerationQueuePage::_handleAction(ModerationItem item, QString action) {
     // A second tap while the first decision is under way would send it twice.
-    if (_inFlight.contains(item.id)) co_return;
-    _inFlight.insert(item.id);
-    _updateButtons();
+    if (!_decisions.begin(item.id)) co_return;
     try {
         co_await _repository->performAction(action, item.id);
         AppSnackBar::show(this, appText(MessageKeys::communityModerationActionDone));
@@ -105,20 +103,11 @@ UiTask<> ModerationQueuePage::_handleAction(ModerationItem item, QString action)
         qWarning().noquote() << "moderation action failed:" << error.what();
         AppSnackBar::show(this, communityFailureText(error));
     }
-    _inFlight.remove(item.id);
-    _updateButtons();
-}
-
-void ModerationQueuePage::_updateButtons() {
-    for (auto it = _buttons.cbegin(); it != _buttons.cend(); ++it) {
-        const bool idle = !_inFlight.contains(it.key());
-        it.value().first->setEnabled(idle);
-        it.value().second->setEnabled(idle);
-    }
+    _decisions.end(item.id);
 }
 
 void ModerationQueuePage::_render() {
-    _buttons.clear();
+    _decisions.clearButtons();
     if (_loading && !_loadedOnce) {
         _scaffold->setContent(communityGovernanceLoadingView());
         return;
@@ -152,31 +141,16 @@ void ModerationQueuePage::_render() {
         QLabel *detail = communityGovernanceLabel(moderationItemDetailLine(item), QStringLiteral("bodySmall"), card);
         detail->setObjectName(QStringLiteral("moderation-detail-") + item.id);
         cardColumn->addWidget(detail);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
-        auto *ignore = new QPushButton(appText(MessageKeys::communityModerationIgnoreAction), card);
-        ignore->setObjectName(QStringLiteral("moderation-ignore-") + item.id);
-        ignore->setProperty("appButton", QStringLiteral("text"));
-        auto *approve = new QPushButton(appText(MessageKeys::communityReviewStatusApproved), card);
-        approve->setObjectName(QStringLiteral("moderation-approve-") + item.id);
-        approve->setProperty("appButton", QStringLiteral("filled"));
-        for (QPushButton *button : {ignore, approve}) {
-            button->setCursor(Qt::PointingHandCursor);
-            button->setAccessibleName(title.isEmpty() ? button->text() : QStringLiteral("%1 %2").arg(button->text(), title));
-        }
-        connect(ignore, &QPushButton::clicked, this,
-                [this, item] { detachTask(this, _handleAction(item, QStringLiteral("ignore")), moderationSource()); });
-        connect(approve, &QPushButton::clicked, this,
-                [this, item] { detachTask(this, _handleAction(item, QStringLiteral("approve")), moderationSource()); });
-        actions->addWidget(ignore);
-        actions->addWidget(approve);
-        cardColumn->addLayout(actions);
-        _buttons.insert(item.id, {ignore, approve});
+        cardColumn->addLayout(_decisions.addRow(
+            card, item.id, title,
+            {QStringLiteral("moderation-ignore-") + item.id, appText(MessageKeys::communityModerationIgnoreAction),
+             [this, item] { detachTask(this, _handleAction(item, QStringLiteral("ignore")), moderationSource()); }},
+            {QStringLiteral("moderation-approve-") + item.id, appText(MessageKeys::communityReviewStatusApproved),
+             [this, item] { detachTask(this, _handleAction(item, QStringLiteral("approve")), moderationSource()); }}));
         column->addWidget(card);
     }
     column->addStretch(1);
     _scaffold->setContent(content);
-    _updateButtons();
 }
 
 } // namespace inkvale

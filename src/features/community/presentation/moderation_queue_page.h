@@ -2,6 +2,7 @@
 
 #include "app/platform/ui_task.h"
 #include "features/community/domain/moderation_item.h"
+#include "features/community/presentation/community_governance_views.h"
 
 #include <QColor>
 #include <QHash>
@@ -12,8 +13,6 @@
 
 #include <memory>
 #include <optional>
-
-class QPushButton;
 
 namespace inkvale {
 
@@ -39,7 +38,7 @@ public:
 
     bool isLoading() const { return _loading; }
     const QList<ModerationItem> &items() const { return _items; }
-    const QSet<QString> &inFlight() const { return _inFlight; }
+    const QSet<QString> &inFlight() const { return _decisions.inFlight(); }
     const std::optional<QString> &errorText() const { return _errorText; }
 
 signals:
@@ -47,7 +46,6 @@ signals:
 
 private:
     void _render();
-    void _updateButtons();
 
     QString _communityId;
     std::shared_ptr<ModerationRepository> _repository;
@@ -56,9 +54,8 @@ private:
     bool _loadedOnce = false;
     quint64 _loadGeneration = 0;
     std::optional<QString> _errorText;
-    QSet<QString> _inFlight;
+    CommunityDecisionGuard _decisions;
     SharedFeatureScaffold *_scaffold = nullptr;
-    QHash<QString, std::pair<QPushButton *, QPushButton *>> _buttons;
 };
 
 } // namespace inkvale
