@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace inkvale::test {
@@ -129,7 +130,7 @@ struct SheetCase {
     const char *name;
     const char *location;
     // Gives the opener the keyboard and opens the sheet; the opener.
-    std::function<QWidget *(CommunityTypeAfterCloseTest &, QWidget *page)> open;
+    std::function<QWidget *(QWidget *page)> open;
     // Inside the sheet, once it is up.
     const char *inside;
     // Pressed to close it; none: a click on the scrim beside the sheet.
@@ -146,6 +147,14 @@ QWidget *focusAndPress(QWidget *opener) {
     if (!opener) return nullptr;
     opener->setFocus(Qt::TabFocusReason);
     QTest::keyClick(opener->window()->windowHandle(), Qt::Key_Space);
+    return opener;
+}
+
+// Gives the opener the keyboard, then starts one of the academy page's flows, as the opener would.
+QWidget *focusThenRun(QWidget *opener, CommunityDetailPage *detail, const std::function<UiTask<>(CommunityDetailPage &)> &flow) {
+    if (!opener || !detail) return nullptr;
+    opener->setFocus(Qt::TabFocusReason);
+    detachTask(detail, flow(*detail));
     return opener;
 }
 
@@ -168,56 +177,49 @@ QWidget *workCardMenu(CommunityWorksTab *tab) {
 
 const SheetCase sheetCases[] = {
     {"member_actions", "/community/c-qingdeng?tab=members",
-     [](CommunityTypeAfterCloseTest &, QWidget *page) -> QWidget * {
+     [](QWidget *page) -> QWidget * {
          return focusAndPress(page->findChild<QToolButton *>(QStringLiteral("community-member-actions-u-3003")));
      },
      "community-member-action-mute", "appSheetClose"},
     {"member_remove_confirmation", "/community/c-qingdeng?tab=members",
-     [](CommunityTypeAfterCloseTest &, QWidget *page) -> QWidget * {
+     [](QWidget *page) -> QWidget * {
          CommunityDetailPage *detail = detailIn(page);
-         QWidget *more = page->findChild<QToolButton *>(QStringLiteral("community-member-actions-u-3003"));
-         if (!detail || !more) return nullptr;
-         more->setFocus(Qt::TabFocusReason);
-         for (const CommunityMemberItem &member : detail->members()) {
-             if (member.userId == QLatin1String("u-3003")) detachTask(detail, detail->_removeMember(member));
-         }
-         return more;
+         const QList<CommunityMemberItem> members = detail ? detail->members() : QList<CommunityMemberItem>{};
+         const auto member = std::find_if(members.begin(), members.end(), [](const CommunityMemberItem &m) { return m.userId == QLatin1String("u-3003"); });
+         if (member == members.end()) return nullptr;
+         return focusThenRun(page->findChild<QToolButton *>(QStringLiteral("community-member-actions-u-3003")), detail,
+                             [chosen = *member](CommunityDetailPage &shown) { return shown._removeMember(chosen); });
      },
      "community-member-remove-accept", "community-member-remove-cancel"},
     {"work_operations", "/community/c-qingdeng?tab=works",
-     [](CommunityTypeAfterCloseTest &, QWidget *page) -> QWidget * {
+     [](QWidget *page) -> QWidget * {
          CommunityDetailPage *detail = detailIn(page);
          return detail ? workCardMenu(detail->worksTab()) : nullptr;
      },
      "community-work-operation-pin", nullptr},
     {"work_reason", "/community/c-qingdeng?tab=works",
-     [](CommunityTypeAfterCloseTest &, QWidget *page) -> QWidget * {
+     [](QWidget *page) -> QWidget * {
          CommunityDetailPage *detail = detailIn(page);
-         QWidget *refresh = detail && detail->worksTab() ? detail->worksTab()->refreshButton() : nullptr;
-         if (!refresh || detail->works().isEmpty()) return nullptr;
-         refresh->setFocus(Qt::TabFocusReason);
-         detachTask(detail, detail->_operateCommunityWork(detail->works().first(), CommunityWorkOperation::pin));
-         return refresh;
+         if (!detail || !detail->worksTab() || detail->works().isEmpty()) return nullptr;
+         return focusThenRun(detail->worksTab()->refreshButton(), detail, [](CommunityDetailPage &shown) {
+             return shown._operateCommunityWork(shown.works().first(), CommunityWorkOperation::pin);
+         });
      },
      "community-work-reason-field", "community-work-reason-cancel"},
     {"header_background", "/community/c-qingdeng",
-     [](CommunityTypeAfterCloseTest &, QWidget *page) -> QWidget * {
-         CommunityDetailPage *detail = detailIn(page);
-         QWidget *more = page->findChild<QWidget *>(QStringLiteral("community-detail-more"));
-         if (!detail || !more) return nullptr;
-         more->setFocus(Qt::TabFocusReason);
-         detachTask(detail, detail->_changeHeaderBackground());
-         return more;
+     [](QWidget *page) -> QWidget * {
+         return focusThenRun(page->findChild<QWidget *>(QStringLiteral("community-detail-more")), detailIn(page),
+                             [](CommunityDetailPage &detail) { return detail._changeHeaderBackground(); });
      },
      "appSheetClose", "appSheetClose"},
     {"submit_work_picker", "/community/c-qingdeng?tab=works",
-     [](CommunityTypeAfterCloseTest &, QWidget *page) -> QWidget * {
+     [](QWidget *page) -> QWidget * {
          CommunityDetailPage *detail = detailIn(page);
          return detail ? focusAndPress(detail->primaryFab()) : nullptr;
      },
      "community-submit-work-picker", nullptr},
     {"invite_code", "/community/c-pine",
-     [](CommunityTypeAfterCloseTest &, QWidget *page) -> QWidget * {
+     [](QWidget *page) -> QWidget * {
          for (CommunityMembershipButton *button : page->findChildren<CommunityMembershipButton *>()) {
              if (button->isVisibleTo(page)) return focusAndPress(button);
          }
@@ -225,7 +227,7 @@ const SheetCase sheetCases[] = {
      },
      "community-invite-code-field", "community-invite-code-cancel"},
     {"join_by_code", "/community-home",
-     [](CommunityTypeAfterCloseTest &, QWidget *page) -> QWidget * {
+     [](QWidget *page) -> QWidget * {
          // The feed settled: its later sections rebuild it, and the button with it.
          auto *home = qobject_cast<CommunityHomePage *>(page) ? qobject_cast<CommunityHomePage *>(page) : page->findChild<CommunityHomePage *>();
          if (!home || !home->feed()) return nullptr;
@@ -256,7 +258,7 @@ TEST_P(CommunitySheetTypeAfterCloseTest, KeysTypedAfterTheSheetClosesReachWhatHa
     if (CommunityDetailPage *detail = detailIn(page)) {
         ASSERT_TRUE(waitUntil([&] { return detail->showsContent(); }));
     }
-    const QPointer<QWidget> opener = c.open(*this, page);
+    const QPointer<QWidget> opener = c.open(page);
     ASSERT_TRUE(opener) << "nothing opens the sheet";
     ASSERT_TRUE(waitUntil([&] { return anywhere<QWidget>(QString::fromLatin1(c.inside)) != nullptr; })) << "the sheet did not open";
     const QPointer<AppSheetFrame> frame = openSheet();

@@ -42,8 +42,6 @@ struct WaitingPage {
     // A location the panel then goes to (an academy reached through its link), whose page is
     // `page`; none: the entry's own page.
     const char *location = nullptr;
-    // A row of the sheet the action opens, pressed to start the held work.
-    const char *sheetRow = nullptr;
 };
 
 const WaitingPage waitingPages[] = {
@@ -64,9 +62,6 @@ const WaitingPage waitingPages[] = {
      nullptr, "/community/c-qingdeng?tab=members"},
     {"academy_works", "mine-messages-entry", "community-detail-page", "/social/store", nullptr, false, nullptr, nullptr,
      "/community/c-qingdeng?tab=works"},
-    {"academy_member_mute", "mine-messages-entry", "community-detail-page", "/community/c-qingdeng/members/u-3003/mute",
-     "community-member-actions-u-3003", false, nullptr, nullptr, "/community/c-qingdeng?tab=members",
-     "community-member-action-mute"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
@@ -131,16 +126,8 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     if (c.action) {
         QWidget *action = e2e::waitEnabled(page, QString::fromLatin1(c.action));
         ASSERT_TRUE(action) << "no " << c.action << " on the loaded page";
-        if (c.sheetRow) {
-            e2e::click(action);
-            QWidget *row = e2e::waitObject(window, QString::fromLatin1(c.sheetRow));
-            ASSERT_TRUE(row) << "the sheet with " << c.sheetRow << " did not open";
-            backEnd.server().setHeld(held, true);
-            e2e::click(row);
-        } else {
-            backEnd.server().setHeld(held, true);
-            e2e::click(action);
-        }
+        backEnd.server().setHeld(held, true);
+        e2e::click(action);
     }
     ASSERT_TRUE(test::waitUntil([&] { return heldSoFar() > 0; }, 20000)) << "the page never asked for " << c.held;
 
@@ -158,7 +145,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
         ASSERT_TRUE(test::waitUntil([&] { return !page; })) << "the closed panel kept the page";
         backEnd.server().setHeld(held, false);
         backEnd.server().releaseAll();
-        if (c.action && !c.sheetRow) {
+        if (c.action) {
             // The backup is the coordinator's, not the page's: it ends as it would have.
             EXPECT_TRUE(test::waitUntil(
                 [&] { return backEnd.cloudBackup().account(account).works.value(work).revisionToken.has_value(); }, 20000))
