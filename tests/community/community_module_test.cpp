@@ -368,7 +368,6 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
     boot();
     QStringList rows;
     for (const AppRouteSpec &route : CommunityAppModule().buildRoutes(runtime->services())) rows << route.name + QLatin1Char(' ') + route.path;
-    // The console's own section routes follow the table.
     ASSERT_GE(rows.size(), 22);
     EXPECT_EQ(rows.mid(0, 22), (QStringList{"community-home /community-home",
                                  "community-mine /community-mine",
@@ -391,11 +390,11 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
                                  "community-verification-review /community-verification-review",
                                  "social-submit-work /social/submit-work/:workId",
                                  "social-review-community /social/review-community/:communityId",
-                                 "social-my-submissions /social/my-submissions",
-                                 // The console's own desks after the table's rows.
-                                 "community-console-join-requests /community/:id/console/join-requests",
-                                 "community-console-moderation /community/:id/console/moderation",
-                                 "community-console-public-application /community/:id/console/public-application"}));
+                                 "social-my-submissions /social/my-submissions"}));
+    // The console's own desks after the table's rows.
+    EXPECT_EQ(rows.mid(22), (QStringList{"community-console-join-requests /community/:id/console/join-requests",
+                                         "community-console-moderation /community/:id/console/moderation",
+                                         "community-console-public-application /community/:id/console/public-application"}));
     EXPECT_TRUE(openAt<CommunityHomePage>(QStringLiteral("/community-home")));
     EXPECT_TRUE(openAt<CommunityMinePage>(QStringLiteral("/community-mine")));
     EXPECT_TRUE(openAt<CommunityWorksPage>(QStringLiteral("/community-works")));
