@@ -1,6 +1,6 @@
 #include "features/community/domain/community_cooperation.h"
 
-#include "features/wallet/presentation/cash_wallet_sections.h"
+#include "shared/domain/fen_amount.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/one_decimal.h"
 

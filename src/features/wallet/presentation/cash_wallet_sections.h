@@ -8,15 +8,13 @@
 #include <QList>
 #include <QString>
 
+#include "shared/domain/fen_amount.h"
+
 #include <functional>
 #include <utility>
 
 namespace inkvale {
 
-// Yuan with exactly two decimals, worked out in integers: 12345 → "123.45", -5 → "-0.05".
-QString fenToYuan(qint64 fen);
-// The same without a sign, for amounts shown as money taken back ("-¥" + this).
-QString fenToYuanMagnitude(qint64 fen);
 // Fills "{name}" placeholders in one pass: an inserted value is never scanned again, and a
 // placeholder the map does not name stays as written.
 QString fillTemplate(const QString &text, const QList<std::pair<QString, QString>> &values);
