@@ -379,6 +379,8 @@ protected:
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
             return true;
         }
+        // The page may still be settling from the last step (a sheet going, a rebuild).
+        if (!control) test::waitUntil([&] { return (control = a11yControl(window.get(), step)) != nullptr; }, 5000);
         if (!control) {
             ADD_FAILURE() << page.toStdString() << ": no control \"" << step.toStdString() << "\"";
             a11yDump(window.get());
