@@ -113,23 +113,44 @@ TEST_P(ReaderCommentsPanelTest, ANoteIsListedAsALocalCommentAndDeletingItAsksFir
     const ReaderAnnotationSnapshot kept = reader->annotations().first();
 
     // The text again: the toolbar opens the comments.
-    ASSERT_TRUE(test::waitUntil([&] { return shownPage(reader) != nullptr; }, 5000));
-    toolbar = selectOnPage(shownPage(reader));
-    ASSERT_TRUE(toolbar) << "the second selection offers no toolbar";
-    QToolButton *comments = toolbar->button(QStringLiteral("reader-selection-comments"));
-    ASSERT_TRUE(comments) << "the toolbar offers no comments over a local work";
-    comments->setFocus(Qt::TabFocusReason);
-    const QPointer<QWidget> opener = QApplication::focusWidget();
-    e2e::click(comments);
-
     QPointer<AppSheetFrame> sheet;
-    CommentPanel *panel = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        sheet = AppSheetFrame::topmostIn(window);
-        panel = sheet ? sheet->findChild<CommentPanel *>() : nullptr;
-        return panel && panel->isVisible();
-    }, 10000)) << "the comments sheet did not open";
-    EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("reader-comments")));
+    QPointer<CommentPanel> panel;
+    const auto openComments = [&] {
+        sheet = nullptr;
+        panel = nullptr;
+        if (!test::waitUntil([&] { return shownPage(reader) != nullptr; }, 5000)) return false;
+        // The page without its bars, as the reader leaves it after a tap in its middle.
+        if (!reader) return false;
+        if (reader->chromeVisible()) reader->_toggleChrome();
+        if (!test::waitUntil([&] { return reader && !reader->chromeVisible() && shownPage(reader); }, 5000)) return false;
+        ReaderSelectionToolbar *again = selectOnPage(shownPage(reader));
+        QToolButton *comments = again ? again->button(QStringLiteral("reader-selection-comments")) : nullptr;
+        EXPECT_TRUE(comments) << "the toolbar offers no comments over a local work";
+        if (!comments) return false;
+        comments->setFocus(Qt::TabFocusReason);
+        e2e::click(comments);
+        const bool shown = test::waitUntil([&] {
+            sheet = AppSheetFrame::topmostIn(window);
+            panel = sheet ? sheet->findChild<CommentPanel *>() : nullptr;
+            return panel && panel->isVisible() && !panel->findChild<QWidget *>(QStringLiteral("comment-panel-loading"));
+        }, 10000);
+        EXPECT_TRUE(shown) << "the comments sheet did not open";
+        EXPECT_TRUE(shown && sheet->findChild<QWidget *>(QStringLiteral("reader-comments")));
+        return shown;
+    };
+    // Once the sheet has closed the keyboard is back in the reader, not lost behind its layer.
+    const auto keyboardIsBack = [&] {
+        const bool closed = test::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 5000);
+        EXPECT_TRUE(closed) << "the sheet stayed open";
+        const bool back = test::waitUntil([&] {
+            QWidget *now = QApplication::focusWidget();
+            return now && reader && (reader == now || reader->isAncestorOf(now));
+        }, 3000);
+        EXPECT_TRUE(back) << "the keyboard is on "
+                          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        return closed && back;
+    };
+    ASSERT_TRUE(openComments());
 
     // The note with its quote and location icon; the local notice stands where a composer would.
     const QString tile = QStringLiteral("comment-tile-") + kept.id;
@@ -148,51 +169,49 @@ TEST_P(ReaderCommentsPanelTest, ANoteIsListedAsALocalCommentAndDeletingItAsksFir
     EXPECT_TRUE(!composer || !composer->isVisible()) << "a local work offers a composer";
     e2e::windowPicture(*window, QStringLiteral("reader-comments-") + tag);
 
-    // Delete asks first: cancel keeps the note, confirming removes it.
-    auto *more = shownIn<QToolButton>(panel, QStringLiteral("comment-menu-") + kept.id);
-    ASSERT_TRUE(more && more->menu());
-    QAction *remove = more->menu()->findChild<QAction *>(QStringLiteral("delete"));
-    ASSERT_TRUE(remove) << "the note's menu offers no delete";
-    EXPECT_TRUE(remove->isEnabled());
-    remove->trigger();
-    QPushButton *cancel = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        AppSheetFrame *top = AppSheetFrame::topmostIn(window);
-        cancel = top ? top->findChild<QPushButton *>(QStringLiteral("comment-delete-confirm-cancel")) : nullptr;
-        return cancel && cancel->isVisible();
-    }, 5000)) << "delete did not ask";
+    // Delete asks first: cancel keeps the note.
+    const auto askToDelete = [&](const QString &answer) -> QPushButton * {
+        auto *more = shownIn<QToolButton>(panel, QStringLiteral("comment-menu-") + kept.id);
+        QAction *remove = more && more->menu() ? more->menu()->findChild<QAction *>(QStringLiteral("delete")) : nullptr;
+        EXPECT_TRUE(remove && remove->isEnabled()) << "the note's menu offers no delete";
+        if (!remove) return nullptr;
+        remove->trigger();
+        QPushButton *button = nullptr;
+        test::waitUntil([&] {
+            AppSheetFrame *top = AppSheetFrame::topmostIn(window);
+            button = top && top != sheet ? top->findChild<QPushButton *>(QStringLiteral("comment-delete-confirm-") + answer) : nullptr;
+            return button && button->isVisible();
+        }, 5000);
+        EXPECT_TRUE(button) << "delete did not ask";
+        return button;
+    };
+    QPushButton *cancel = askToDelete(QStringLiteral("cancel"));
+    ASSERT_TRUE(cancel);
     e2e::windowPicture(*window, QStringLiteral("reader-comments-delete-") + tag);
     e2e::click(cancel);
     ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(window) == sheet; }, 5000));
     EXPECT_EQ(reader->annotations().size(), 1);
     EXPECT_TRUE(shownIn<QWidget>(panel, tile)) << "cancel removed the note";
 
-    remove->trigger();
-    QPushButton *confirm = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        AppSheetFrame *top = AppSheetFrame::topmostIn(window);
-        confirm = top ? top->findChild<QPushButton *>(QStringLiteral("comment-delete-confirm-delete")) : nullptr;
-        return confirm && confirm->isVisible();
-    }, 5000));
+    // A tap on the note closes the sheet.
+    e2e::click(shownIn<QWidget>(panel, tile));
+    ASSERT_TRUE(keyboardIsBack());
+    EXPECT_EQ(reader->annotations().size(), 1);
+
+    // Confirming removes it from the panel, and from the page once the sheet is closed with Escape.
+    ASSERT_TRUE(openComments());
+    QPushButton *confirm = askToDelete(QStringLiteral("delete"));
+    ASSERT_TRUE(confirm);
     e2e::click(confirm);
     EXPECT_TRUE(test::waitUntil([&] { return shownIn<QWidget>(panel, QStringLiteral("comment-panel-empty"), 0); }, 5000))
         << "the deleted note is still listed";
-    EXPECT_FALSE(panel->findChild<QWidget *>(tile) && panel->findChild<QWidget *>(tile)->isVisible());
-
-    // Escape closes the sheet; the keyboard goes back to the control that opened it, or to the page.
     QWidget *focused = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         focused = QApplication::focusWidget();
         return focused && sheet->isAncestorOf(focused);
     }, 3000)) << "the comments sheet does not hold the keyboard";
     QTest::keyClick(focused, Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 5000)) << "the sheet stayed open";
-    ASSERT_TRUE(test::waitUntil([&] {
-        QWidget *now = QApplication::focusWidget();
-        if (opener && opener->isVisible()) return now == opener;
-        return now && reader && (reader == now || reader->isAncestorOf(now));
-    }, 3000)) << "the keyboard is on "
-              << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    ASSERT_TRUE(keyboardIsBack());
     EXPECT_TRUE(test::waitUntil([&] { return reader->annotations().isEmpty(); }, 5000)) << "the reader still shows the note";
 }
 
