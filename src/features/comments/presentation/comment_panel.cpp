@@ -24,6 +24,7 @@
 #include "shared/presentation/shared_rounded_box.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -316,6 +317,8 @@ UiTask<> CommentPanel::_delete(CommentEntry entry) {
     question.confirmName = QStringLiteral("delete");
     question.contentKey = QStringLiteral("comment-delete-confirm");
     question.cancelIsDefault = true;
+    const QWidget *before = QApplication::focusWidget();
+    const bool heldKeyboard = before && isAncestorOf(before);
     if (!co_await showSharedConfirmSheet(this, question)) co_return;
     try {
         co_await _repository->deleteComment(_target, entry.id);
@@ -325,6 +328,8 @@ UiTask<> CommentPanel::_delete(CommentEntry entry) {
         co_return;
     }
     co_await load();
+    // The reload rebuilds the tiles: the keyboard stays in the panel rather than falling out of its sheet.
+    if (heldKeyboard && !QApplication::focusWidget()) _scroll->setFocus(Qt::OtherFocusReason);
 }
 
 UiTask<> CommentPanel::_report(CommentEntry entry) {

@@ -8,6 +8,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "features/online_store/data/online_store_repository.h"
+#include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/presentation/reader_comment_panels.h"
 #include "shared/domain/text_rules.h"
 
@@ -83,7 +84,23 @@ UiTask<> ReaderPage::_showRemoteComments(QString chapterId, std::optional<int> p
     const AppSheet::Builder builder = [panel, repository, target](AppSheetFrame &) -> QWidget * {
         return panel(repository, target);
     };
+    const QPointer<ReaderPage> self(this);
+    const ReaderAccessMode mode = _book->accessMode;
     co_await AppSheet::show(this, config, builder);
+    // A note deleted in the panel leaves the page as soon as the sheet closes.
+    if (!self || mode != ReaderAccessMode::authoring || !self->_inputs.stateRepository) co_return;
+    const std::shared_ptr<ReaderLocalStateRepository> state = self->_inputs.stateRepository;
+    const QString workId = self->_inputs.workId;
+    QList<ReaderAnnotationSnapshot> annotations = co_await state->loadAnnotations(workId);
+    if (!self || self->_inputs.workId != workId) co_return;
+    const auto ids = [](const QList<ReaderAnnotationSnapshot> &list) {
+        QStringList out;
+        for (const ReaderAnnotationSnapshot &annotation : list) out << annotation.id;
+        return out;
+    };
+    if (ids(annotations) == ids(self->_annotations)) co_return;
+    self->_annotations = std::move(annotations);
+    self->_rebuild();
 }
 
 std::optional<OnlineStoreWorkItem> ReaderPage::_buildRemoteStoreWorkItem(const ReaderBookSnapshot &book) const {
