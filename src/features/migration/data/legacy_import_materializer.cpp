@@ -361,9 +361,9 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
     const LegacyPreparedImportFiles prepared = co_await _files->stage(plan.fingerprint(), std::move(drafts));
 
     // Best effort: a stage that cannot be removed costs disk space, never data.
-    auto discardStage = [this, prepared]() -> QCoro::Task<> {
+    auto discardStage = [files = _files, prepared]() -> QCoro::Task<> {
         try {
-            co_await _files->discardStage(prepared);
+            co_await files->discardStage(prepared);
         } catch (const std::exception &) {
         }
     };
