@@ -1,6 +1,5 @@
 #include "community_detail_fixture.h"
 
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_edge_back_gesture.h"
 #include "features/community/presentation/community_governance_views.h"
 #include "features/community/presentation/community_console_page.h"
@@ -14,7 +13,9 @@
 #include "l10n/message_keys.h"
 #include "shared/presentation/shared_panel_switch.h"
 
+#include <QAbstractButton>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,13 +26,6 @@ using Entry = CommunityConsoleEntry;
 using Reply = FakeBackEnd::Reply;
 
 namespace {
-
-// The language code the views read, for the life of the object.
-class LanguageScope {
-public:
-    explicit LanguageScope(const QLocale &locale) { AppLanguage::setOverride(locale); }
-    ~LanguageScope() { AppLanguage::setOverride(std::nullopt); }
-};
 
 class CommunityGovernancePagesTest : public CommunityDetailFixture {
 protected:
@@ -118,19 +112,6 @@ TEST(CommunityConsoleEntriesTest, FollowTheOwnerStaffFlagsAndEachPermission) {
     }
 }
 
-TEST(CommunityConsoleEntriesTest, InlineTextsFollowTheLanguageCode) {
-    struct Row {
-        QLocale locale;
-        const char *expected;
-    };
-    for (const Row &row : {Row{QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), "经营"},
-                           Row{QLocale(QLocale::Chinese, QLocale::China), "经营"}, Row{QLocale(QLocale::Japanese), "Business"},
-                           Row{QLocale(QLocale::English), "Business"}}) {
-        const LanguageScope scope(row.locale);
-        EXPECT_EQ(communityConsoleCopy(QStringLiteral("经营"), QStringLiteral("Business")), QString::fromUtf8(row.expected));
-    }
-}
-
 TEST(CommunityGovernanceLooksTest, RiskAndVerificationColoursFollowTheExactWords) {
     const QList<std::pair<const char *, ModerationRiskTone>> risks{
         {"high", ModerationRiskTone::danger}, {"critical", ModerationRiskTone::danger}, {"medium", ModerationRiskTone::warning},
@@ -167,13 +148,13 @@ TEST(CommunityGovernanceLooksTest, PublicRequirementsShowTheirValuesAndLabelsAsT
     EXPECT_EQ(communityPublicValueText(Json(128)), QStringLiteral("128"));
     EXPECT_EQ(communityPublicValueText(Json{{"a", 1}}), QStringLiteral(R"({"a":1})"));
     EXPECT_EQ(communityPublicValueText(Json(nullptr)), QString());
-    const LanguageScope english(QLocale(QLocale::English));
+    const LocaleScope english{QStringLiteral("en")};
     EXPECT_EQ(communityPublicConditionLabel(Json{{"key", "members"}, {"label", "x"}}), QStringLiteral("More than 100 members"));
     EXPECT_EQ(communityPublicConditionLabel(Json{{"key", "other"}, {"label", "<b>x</b>"}}), QStringLiteral("<b>x</b>"));
     EXPECT_EQ(communityPublicConditionLabel(Json{{"key", "other"}, {"label", 5}}), QStringLiteral("5"));
     EXPECT_EQ(communityPublicConditionLabel(Json{{"key", "other"}}), QString());
     {
-        const LanguageScope chinese(QLocale(QLocale::Chinese, QLocale::Singapore));
+        const LocaleScope chinese{QStringLiteral("zh")};
         EXPECT_EQ(communityPublicConditionLabel(Json{{"key", "age"}}), QStringLiteral("书院成立满7天"));
     }
     for (const Json &value : {Json("true"), Json(1), Json(nullptr)}) EXPECT_FALSE(communityPublicFlag(Json{{"eligible", value}}, "eligible"));
@@ -528,6 +509,45 @@ TEST_F(CommunityGovernancePagesTest, GoingPublicSendsTheChosenJoinTypeAndUndoesW
     ASSERT_TRUE(waitUntil([&] { return !page.isBusy() && !communityPublicFlag(*page.answer(), "isPublic"); }));
     EXPECT_EQ(backEnd.last(QStringLiteral("POST"), QStringLiteral("/community/c-qingdeng/public-application")).body,
               QByteArray(R"({"isPublic":false})"));
+}
+
+// Every text a page shows or names to a screen reader that holds a Chinese character, but the
+// academy's own name (server data).
+QStringList chineseTextsOf(const QWidget &page, const QString &academyName) {
+    static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    QStringList found;
+    const auto take = [&](const QString &text) {
+        if (text.contains(han) && text != academyName && !found.contains(text)) found << text;
+    };
+    for (const QWidget *widget : page.findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(&page)) continue;
+        take(widget->accessibleName());
+        take(widget->toolTip());
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) take(label->text());
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) take(button->text());
+    }
+    return found;
+}
+
+TEST_F(CommunityGovernancePagesTest, TheConsoleAndThePublicListingSpeakTheCataloguesLanguageOnly) {
+    signIn();
+    openLoaded<CommunityConsolePage>(QStringLiteral("/community/c-qingdeng/console"));
+    EXPECT_EQ(chineseTextsOf(*navigator->router()->currentPage(), QStringLiteral("青灯书院")), QStringList());
+    EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-console-business"))->accessibleName(),
+              QStringLiteral("Promotion & cooperation"));
+    openLoaded<CommunityPublicApplicationPage>(QStringLiteral("/community/c-qingdeng/console/public-application"));
+    EXPECT_EQ(chineseTextsOf(*navigator->router()->currentPage(), QStringLiteral("青灯书院")), QStringList());
+    EXPECT_EQ(textOf(QStringLiteral("community-public-condition-progress")), QStringLiteral("Current: 128 / required: 100"));
+
+    const LocaleScope chinese{QStringLiteral("zh")};
+    navigator->router()->push(QStringLiteral("/community/c-qingdeng/console"));
+    ASSERT_TRUE(waitUntil([&] { return inPage<QPushButton>(QStringLiteral("community-console-business")) != nullptr; }));
+    EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-console-business"))->accessibleName(), QStringLiteral("推广与合作"));
+    EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-console-public-listing"))->accessibleName(), QStringLiteral("申请公开书院"));
+    navigator->router()->push(QStringLiteral("/community/c-qingdeng/console/public-application"));
+    ASSERT_TRUE(waitUntil([&] { return inPage<QLabel>(QStringLiteral("community-public-condition-progress")) != nullptr; }));
+    EXPECT_EQ(textOf(QStringLiteral("community-public-condition-progress")), QStringLiteral("当前：128 / 要求：100"));
+    EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-public-apply"))->text(), QStringLiteral("申请公开"));
 }
 
 TEST_F(CommunityGovernancePagesTest, AnIneligibleAcademyCannotApplyAndOddAnswersStayText) {

@@ -2,7 +2,6 @@
 
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
-#include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "features/community/application/community_await_both.h"
 #include "features/community/data/community_repository.h"
@@ -84,10 +83,6 @@ public:
 };
 
 } // namespace
-
-QString communityConsoleCopy(const QString &chinese, const QString &english) {
-    return AppLanguage::currentLanguageCode().toLower().startsWith(QLatin1String("zh")) ? chinese : english;
-}
 
 QList<CommunityConsoleEntry> communityConsoleEntries(const CommunityListItem &academy, const CommunityPolicySnapshot &policy) {
     const bool owner = communityConsoleIsOwner(academy, policy);
@@ -177,7 +172,7 @@ void CommunityConsolePage::_render() {
         {appText(MessageKeys::communityConsoleMembersGroup), {CommunityConsoleEntry::manageMembers, CommunityConsoleEntry::joinRequests}},
         {appText(MessageKeys::communityConsoleSettingsGroup),
          {CommunityConsoleEntry::edit, CommunityConsoleEntry::verification, CommunityConsoleEntry::publicListing}},
-        {communityConsoleCopy(QStringLiteral("经营"), QStringLiteral("Business")), {CommunityConsoleEntry::business}},
+        {appText(MessageKeys::communityConsoleBusinessGroup), {CommunityConsoleEntry::business}},
         {appText(MessageKeys::communityConsolePlatformGroup),
          {CommunityConsoleEntry::verificationReview, CommunityConsoleEntry::moderationQueue}},
         {appText(MessageKeys::communityDangerGroup), {CommunityConsoleEntry::dissolve}},
@@ -203,18 +198,15 @@ void CommunityConsolePage::_render() {
             break;
         case CommunityConsoleEntry::publicListing:
             name = QStringLiteral("public-listing"), icon = QStringLiteral("globe");
-            title = isPublic ? communityConsoleCopy(QStringLiteral("公开设置"), QStringLiteral("Public listing"))
-                             : communityConsoleCopy(QStringLiteral("申请公开书院"), QStringLiteral("Apply for public academy"));
-            hint = isPublic ? communityConsoleCopy(QStringLiteral("调整加入方式或关闭公开展示"),
-                                                   QStringLiteral("Change how people join or turn off public discovery"))
-                            : communityConsoleCopy(QStringLiteral("达到成员、作品、执事与成立时间要求后公开展示"),
-                                                   QStringLiteral("Publish after meeting membership, works, steward and age requirements"));
+            title = isPublic ? appText(MessageKeys::communityConsolePublicListing)
+                             : appText(MessageKeys::communityConsolePublicApply);
+            hint = isPublic ? appText(MessageKeys::communityConsolePublicListingHint)
+                            : appText(MessageKeys::communityConsolePublicApplyHint);
             break;
         case CommunityConsoleEntry::business:
             name = QStringLiteral("business"), icon = QStringLiteral("trendingUp");
-            title = communityConsoleCopy(QStringLiteral("推广与合作"), QStringLiteral("Promotion & cooperation"));
-            hint = communityConsoleCopy(QStringLiteral("合作主页、权益资料、推广话术与真实转化效果"),
-                                        QStringLiteral("Cooperation page, benefits, promotion copy, and real conversion results"));
+            title = appText(MessageKeys::communityConsoleCooperation);
+            hint = appText(MessageKeys::communityConsoleCooperationHint);
             break;
         case CommunityConsoleEntry::verificationReview:
             name = QStringLiteral("verification-review"), icon = QStringLiteral("verifiedBadge");

@@ -32,8 +32,6 @@ enum class CommunityConsoleEntry {
 // Which entries the actor sees, decided from the academy record and the actor's policy
 // snapshot only; the server decides again on every page behind them.
 QList<CommunityConsoleEntry> communityConsoleEntries(const CommunityListItem &academy, const CommunityPolicySnapshot &policy);
-// The Chinese text for a language code starting with "zh", the English one otherwise.
-QString communityConsoleCopy(const QString &chinese, const QString &english);
 
 // The management hub of one academy: titled sections whose entries lead to its governance
 // pages. Loaded once; the public listing reloads it when it closes.

@@ -1,6 +1,5 @@
 #include "features/community/presentation/community_public_application_page.h"
 
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/community/data/community_repository.h"
 #include "features/community/presentation/community_detail_chrome.h"
@@ -34,12 +33,6 @@ const QString &publicApplicationSource() {
     return source;
 }
 
-bool publicIsZh() { return AppLanguage::currentLanguageCode().toLower() == QLatin1String("zh"); }
-
-QString publicText(const char *chinese, const char *english) {
-    return publicIsZh() ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
-}
-
 QString publicJoinTypeOf(const Json &answer) {
     const auto it = answer.is_object() ? answer.find("joinType") : answer.end();
     return it != answer.end() && it->is_string() && it->get<std::string>() == "review" ? QStringLiteral("review")
@@ -56,10 +49,10 @@ QString communityPublicValueText(const Json &value) {
 
 QString communityPublicConditionLabel(const Json &condition) {
     const QString key = condition.contains("key") ? communityPublicValueText(condition.at("key")) : QString();
-    if (key == QLatin1String("members")) return publicText("成员超过100人", "More than 100 members");
-    if (key == QLatin1String("works")) return publicText("上架作品超过50部", "More than 50 listed works");
-    if (key == QLatin1String("stewards")) return publicText("至少2名在任执事", "At least 2 active stewards");
-    if (key == QLatin1String("age")) return publicText("书院成立满7天", "Academy at least 7 days old");
+    if (key == QLatin1String("members")) return appText(MessageKeys::communityPublicConditionMembers);
+    if (key == QLatin1String("works")) return appText(MessageKeys::communityPublicConditionWorks);
+    if (key == QLatin1String("stewards")) return appText(MessageKeys::communityPublicConditionStewards);
+    if (key == QLatin1String("age")) return appText(MessageKeys::communityPublicConditionAge);
     return condition.contains("label") ? communityPublicValueText(condition.at("label")) : QString();
 }
 
@@ -81,8 +74,8 @@ CommunityPublicApplicationPage::CommunityPublicApplicationPage(QString community
                                                 [this] { detachTask(this, _refresh(), publicApplicationSource()); });
     refresh->setShortcut(QKeySequence::Refresh);
     connectRetranslate(this, [this, refresh] {
-        _scaffold->setTitle(publicText("申请公开书院", "Public academy application"));
-        SharedFeatureScaffold::setActionLabel(refresh, publicText("重试", "Retry"));
+        _scaffold->setTitle(appText(MessageKeys::communityPublicApplicationTitle));
+        SharedFeatureScaffold::setActionLabel(refresh, appText(MessageKeys::communityRetryAction));
         _render();
     });
     detachTask(this, _refresh(), publicApplicationSource());
@@ -116,8 +109,8 @@ UiTask<> CommunityPublicApplicationPage::_changePublic(bool value) {
     try {
         Json answer = co_await _repository->setPublicApplication(_communityId, value, value ? _joinType : QString());
         _answer = std::move(answer);
-        AppSnackBar::show(this, value ? publicText("申请成功，书院已显示在书院首页", "Published to academy discovery")
-                                      : publicText("已关闭公开展示", "Removed from public discovery"));
+        AppSnackBar::show(this, value ? appText(MessageKeys::communityPublicApplicationPublished)
+                                      : appText(MessageKeys::communityPublicApplicationUnpublished));
     } catch (const std::exception &error) {
         qCWarning(publicApplicationLog).noquote() << "public listing change failed:" << error.what();
         AppSnackBar::show(this, communityFailureText(error));
@@ -139,8 +132,8 @@ UiTask<> CommunityPublicApplicationPage::_changeJoinType(QString value) {
     try {
         Json answer = co_await _repository->setPublicApplication(_communityId, true, value);
         _answer = std::move(answer);
-        AppSnackBar::show(this, value == QLatin1String("review") ? publicText("加入方式已改为需审核", "Joining now requires review")
-                                                                  : publicText("加入方式已改为自由加入", "Anyone can now join directly"));
+        AppSnackBar::show(this, value == QLatin1String("review") ? appText(MessageKeys::communityPublicApplicationNowReview)
+                                                                  : appText(MessageKeys::communityPublicApplicationNowOpen));
     } catch (const std::exception &error) {
         qCWarning(publicApplicationLog).noquote() << "join mode change failed:" << error.what();
         _joinType = previous;
@@ -157,7 +150,7 @@ void CommunityPublicApplicationPage::_render() {
         return;
     }
     if (!_loading && _errorText) {
-        _scaffold->setContent(communityGovernanceErrorView(*_errorText, publicText("重试", "Retry"),
+        _scaffold->setContent(communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
                                                            [this] { detachTask(this, _refresh(), publicApplicationSource()); }));
         return;
     }
@@ -185,8 +178,8 @@ void CommunityPublicApplicationPage::_render() {
     const auto joinTypeControl = [this](QWidget *parent) {
         auto *segments = new CommunitySegmentTabBar(parent);
         segments->setObjectName(QStringLiteral("community-public-join-type"));
-        segments->setAccessibleName(publicText("加入方式", "Join mode"));
-        segments->setLabels({publicText("自由加入", "Open"), publicText("需审核", "Review")});
+        segments->setAccessibleName(appText(MessageKeys::communityPublicApplicationJoinMode));
+        segments->setLabels({appText(MessageKeys::communityPublicApplicationJoinOpen), appText(MessageKeys::communityPublicApplicationJoinReview)});
         segments->setCurrent(_joinType == QLatin1String("review") ? 1 : 0);
         segments->setEnabled(!_busy);
         return segments;
@@ -195,12 +188,12 @@ void CommunityPublicApplicationPage::_render() {
     QVBoxLayout *publicColumn = nullptr;
     QFrame *publicCard = communityGovernanceCard(content, &publicColumn);
     QHBoxLayout *publicRow =
-        iconRow(publicCard, QStringLiteral("globe"), publicText("公开书院", "Public academy"),
-                isPublic ? publicText("已公开，展示在书院首页；加入方式见下方", "Listed in discovery; join mode is set below")
-                         : publicText("默认关闭，满足全部条件即可申请", "Private by default; meet every condition to apply"));
+        iconRow(publicCard, QStringLiteral("globe"), appText(MessageKeys::communityPublicApplicationPublicTitle),
+                isPublic ? appText(MessageKeys::communityPublicApplicationPublicOn)
+                         : appText(MessageKeys::communityPublicApplicationPublicOff));
     auto *toggle = new SharedPanelSwitch(publicCard);
     toggle->setObjectName(QStringLiteral("community-public-switch"));
-    toggle->setAccessibleName(publicText("公开书院", "Public academy"));
+    toggle->setAccessibleName(appText(MessageKeys::communityPublicApplicationPublicTitle));
     toggle->setChecked(isPublic);
     toggle->setEnabled(!_busy && (isPublic || eligible));
     connect(toggle, &QCheckBox::clicked, this, [this](bool checked) { detachTask(this, _changePublic(checked), publicApplicationSource()); });
@@ -210,9 +203,9 @@ void CommunityPublicApplicationPage::_render() {
 
     QVBoxLayout *joinColumn = nullptr;
     QFrame *joinCard = communityGovernanceCard(content, &joinColumn);
-    joinColumn->addLayout(iconRow(joinCard, QStringLiteral("personAdd"), publicText("加入方式", "Join mode"),
-                                  isPublic ? publicText("公开书院可选自由加入或需审核", "Public academies are open or review-gated")
-                                           : publicText("私有书院固定邀请制，公开后可选择", "Invite-only while private; choose after publishing")));
+    joinColumn->addLayout(iconRow(joinCard, QStringLiteral("personAdd"), appText(MessageKeys::communityPublicApplicationJoinMode),
+                                  isPublic ? appText(MessageKeys::communityPublicApplicationJoinModePublic)
+                                           : appText(MessageKeys::communityPublicApplicationJoinModePrivate)));
     if (isPublic) {
         CommunitySegmentTabBar *segments = joinTypeControl(joinCard);
         connect(segments, &CommunitySegmentTabBar::segmentTapped, this, [this](int index) {
@@ -223,9 +216,9 @@ void CommunityPublicApplicationPage::_render() {
     column->addWidget(joinCard);
 
     column->addSpacing(6);
-    column->addWidget(communityGovernanceLabel(publicText("申请条件", "Requirements"), QStringLiteral("titleMedium"), content, 700));
+    column->addWidget(communityGovernanceLabel(appText(MessageKeys::communityPublicApplicationRequirements), QStringLiteral("titleMedium"), content, 700));
     column->addWidget(communityGovernanceLabel(
-        publicText("以下条件由服务器自动核验，全部达标才能申请公开。", "All requirements are verified by the server."),
+        appText(MessageKeys::communityPublicApplicationRequirementsHint),
         QStringLiteral("bodySmall"), content));
     const auto conditions = answer.find("conditions");
     if (conditions != answer.end() && conditions->is_array()) {
@@ -248,8 +241,8 @@ void CommunityPublicApplicationPage::_render() {
             texts->addWidget(communityGovernanceLabel(label, QStringLiteral("bodyLarge"), card, 600));
             const QString current = communityPublicValueText(condition.value("current", Json(nullptr)));
             const QString required = communityPublicValueText(condition.value("required", Json(nullptr)));
-            QLabel *progress = communityGovernanceLabel(publicIsZh() ? QStringLiteral("当前：%1 / 要求：%2").arg(current, required)
-                                                                     : QStringLiteral("Current: %1 / required: %2").arg(current, required),
+            QLabel *progress = communityGovernanceLabel(appText(MessageKeys::communityPublicApplicationProgress,
+                                                                {{QStringLiteral("current"), current}, {QStringLiteral("required"), required}}),
                                                         QStringLiteral("bodySmall"), card);
             progress->setObjectName(QStringLiteral("community-public-condition-progress"));
             texts->addWidget(progress);
@@ -266,7 +259,7 @@ void CommunityPublicApplicationPage::_render() {
             _render();
         });
         column->addWidget(segments);
-        auto *apply = new QPushButton(_busy ? publicText("提交中…", "Submitting…") : publicText("申请公开", "Apply to publish"), content);
+        auto *apply = new QPushButton(_busy ? appText(MessageKeys::communityPublicApplicationSubmitting) : appText(MessageKeys::communityPublicApplicationApply), content);
         apply->setObjectName(QStringLiteral("community-public-apply"));
         apply->setProperty("appButton", QStringLiteral("filled"));
         apply->setCursor(Qt::PointingHandCursor);
@@ -275,7 +268,7 @@ void CommunityPublicApplicationPage::_render() {
         connect(apply, &QPushButton::clicked, this, [this] { detachTask(this, _changePublic(true), publicApplicationSource()); });
         column->addWidget(apply);
         if (!eligible) {
-            QLabel *closing = communityGovernanceLabel(publicText("请先完成未达标的条件。", "Complete the unchecked requirements first."),
+            QLabel *closing = communityGovernanceLabel(appText(MessageKeys::communityPublicApplicationUnmet),
                                                        QStringLiteral("bodySmall"), content);
             closing->setObjectName(QStringLiteral("community-public-unmet"));
             column->addWidget(closing);
