@@ -148,19 +148,16 @@ QList<CommunityConsoleEntry> CommunityConsolePage::shownEntries() const {
 }
 
 void CommunityConsolePage::_render() {
-    if (_loading) {
-        _scaffold->setContent(communityGovernanceLoadingView());
-        return;
-    }
-    if (_errorText || !_academy || !_policy) {
-        _scaffold->setContent(communityGovernanceCentredText(_errorText.value_or(appText(MessageKeys::communityDetailMissing)),
-                                                             QStringLiteral("community-console-error")));
-        return;
-    }
+    std::optional<QString> failure;
+    if (_errorText || !_academy || !_policy) failure = _errorText.value_or(appText(MessageKeys::communityDetailMissing));
     const QList<CommunityConsoleEntry> entries = shownEntries();
-    if (entries.isEmpty()) {
-        _scaffold->setContent(communityGovernanceCentredText(appText(MessageKeys::communityConsoleEmpty),
-                                                             QStringLiteral("community-console-empty")));
+    if (QWidget *state = communityDeskStateView({.loading = _loading,
+                                                 .errorText = failure,
+                                                 .errorObjectName = QStringLiteral("community-console-error"),
+                                                 .empty = entries.isEmpty(),
+                                                 .emptyText = appText(MessageKeys::communityConsoleEmpty),
+                                                 .emptyObjectName = QStringLiteral("community-console-empty")})) {
+        _scaffold->setContent(state);
         return;
     }
     const bool isPublic = _academy->isPublic;

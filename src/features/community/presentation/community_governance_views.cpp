@@ -2,6 +2,8 @@
 
 #include "app/app_theme_tokens.h"
 #include "features/community/presentation/community_state_panel.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
@@ -90,6 +92,16 @@ CommunityStatePanel *communityGovernanceErrorView(const QString &text, const QSt
     panel->setAction(retryLabel, std::move(retry));
     panel->actionButton()->setAccessibleName(retryLabel);
     return panel;
+}
+
+QWidget *communityDeskStateView(const CommunityDeskState &state) {
+    if (state.loading) return communityGovernanceLoadingView();
+    if (state.errorText) {
+        if (state.retry) return communityGovernanceErrorView(*state.errorText, appText(MessageKeys::communityRetryAction), state.retry);
+        return communityGovernanceCentredText(*state.errorText, state.errorObjectName);
+    }
+    if (state.empty) return communityGovernanceCentredText(state.emptyText, state.emptyObjectName);
+    return nullptr;
 }
 
 QLabel *communityGovernanceLabel(const QString &text, const QString &role, QWidget *parent, int weight) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -50,6 +51,20 @@ QWidget *communityGovernanceCentredText(const QString &text, const QString &obje
 // The error text with one button under it that runs `retry`.
 CommunityStatePanel *communityGovernanceErrorView(const QString &text, const QString &retryLabel, std::function<void()> retry,
                                                   QWidget *parent = nullptr);
+// What a desk shows in place of its content, the first that applies: the ring while `loading`;
+// the failure, with a retry button when `retry` is set, else as a plain text named
+// `errorObjectName`; the empty text named `emptyObjectName`.
+struct CommunityDeskState {
+    bool loading = false;
+    std::optional<QString> errorText;
+    std::function<void()> retry;
+    QString errorObjectName;
+    bool empty = false;
+    QString emptyText;
+    QString emptyObjectName;
+};
+// That view, or nullptr when the content is to be built.
+QWidget *communityDeskStateView(const CommunityDeskState &state);
 // A plain-text label (names, reasons and notes are never markup).
 QLabel *communityGovernanceLabel(const QString &text, const QString &role, QWidget *parent, int weight = -1);
 

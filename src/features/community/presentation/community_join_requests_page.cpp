@@ -120,19 +120,14 @@ UiTask<> CommunityJoinRequestsPage::_reject(CommunityJoinRequest request) {
 
 void CommunityJoinRequestsPage::_render() {
     _decisions.clearButtons();
-    // A list already shown stays while it reloads.
-    if (_loading && !_loadedOnce) {
-        _scaffold->setContent(communityGovernanceLoadingView());
-        return;
-    }
-    if (_errorText && !_loading) {
-        _scaffold->setContent(communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
-                                                           [this] { detachTask(this, _load(), joinRequestsSource()); }));
-        return;
-    }
-    if (_requests.isEmpty()) {
-        _scaffold->setContent(communityGovernanceCentredText(appText(MessageKeys::communityJoinRequestsEmpty),
-                                                             QStringLiteral("community-join-requests-empty")));
+    // A list already shown stays while it reloads (a load clears the failure first).
+    if (QWidget *state = communityDeskStateView({.loading = _loading && !_loadedOnce,
+                                                 .errorText = _errorText,
+                                                 .retry = [this] { detachTask(this, _load(), joinRequestsSource()); },
+                                                 .empty = _requests.isEmpty(),
+                                                 .emptyText = appText(MessageKeys::communityJoinRequestsEmpty),
+                                                 .emptyObjectName = QStringLiteral("community-join-requests-empty")})) {
+        _scaffold->setContent(state);
         return;
     }
     auto *content = new QWidget;

@@ -145,13 +145,11 @@ UiTask<> CommunityPublicApplicationPage::_changeJoinType(QString value) {
 }
 
 void CommunityPublicApplicationPage::_render() {
-    if (_loading && !_answer) {
-        _scaffold->setContent(communityGovernanceLoadingView());
-        return;
-    }
-    if (!_loading && _errorText) {
-        _scaffold->setContent(communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
-                                                           [this] { detachTask(this, _refresh(), publicApplicationSource()); }));
+    // What was shown stays while it reloads (a load clears the failure first).
+    if (QWidget *state = communityDeskStateView({.loading = _loading && !_answer,
+                                                 .errorText = _errorText,
+                                                 .retry = [this] { detachTask(this, _refresh(), publicApplicationSource()); }})) {
+        _scaffold->setContent(state);
         return;
     }
     if (!_answer) return;

@@ -205,16 +205,13 @@ void CommunityVerificationPage::_render() {
         _form->hide();
         _form->setParent(this);
     };
-    if (_loading && !_academy) {
+    std::optional<QString> failure;
+    if (!_loading && (_errorText || !_academy)) failure = _errorText.value_or(appText(MessageKeys::communityRetryTitle));
+    if (QWidget *state = communityDeskStateView({.loading = _loading && !_academy,
+                                                 .errorText = failure,
+                                                 .retry = [this] { detachTask(this, _load(), verificationSource()); }})) {
         keepForm();
-        _scaffold->setContent(communityGovernanceLoadingView());
-        return;
-    }
-    if (!_loading && (_errorText || !_academy)) {
-        keepForm();
-        _scaffold->setContent(communityGovernanceErrorView(_errorText.value_or(appText(MessageKeys::communityRetryTitle)),
-                                                           appText(MessageKeys::communityRetryAction),
-                                                           [this] { detachTask(this, _load(), verificationSource()); }));
+        _scaffold->setContent(state);
         return;
     }
     _name->setText(_academy->name);

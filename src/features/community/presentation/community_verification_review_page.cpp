@@ -162,14 +162,13 @@ void CommunityVerificationReviewPage::_updateEnabled() {
 void CommunityVerificationReviewPage::_render() {
     for (const auto &[status, chip] : std::as_const(_chips)) chip->setChecked(status == _filter);
     _decisionButtons.clear();
-    if (_loading) {
-        _scaffold->setContent(communityGovernanceLoadingView());
-    } else if (_errorText) {
-        _scaffold->setContent(communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
-                                                           [this] { detachTask(this, _load(), reviewSource()); }));
-    } else if (_page.items.isEmpty()) {
-        _scaffold->setContent(communityGovernanceCentredText(appText(MessageKeys::communityVerificationReviewEmptyTitle),
-                                                             QStringLiteral("community-verification-review-empty")));
+    if (QWidget *state = communityDeskStateView({.loading = _loading,
+                                                 .errorText = _errorText,
+                                                 .retry = [this] { detachTask(this, _load(), reviewSource()); },
+                                                 .empty = _page.items.isEmpty(),
+                                                 .emptyText = appText(MessageKeys::communityVerificationReviewEmptyTitle),
+                                                 .emptyObjectName = QStringLiteral("community-verification-review-empty")})) {
+        _scaffold->setContent(state);
     } else {
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);

@@ -108,18 +108,14 @@ UiTask<> ModerationQueuePage::_handleAction(ModerationItem item, QString action)
 
 void ModerationQueuePage::_render() {
     _decisions.clearButtons();
-    if (_loading && !_loadedOnce) {
-        _scaffold->setContent(communityGovernanceLoadingView());
-        return;
-    }
-    if (_errorText && !_loading) {
-        _scaffold->setContent(communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
-                                                           [this] { detachTask(this, _load(), moderationSource()); }));
-        return;
-    }
-    if (_items.isEmpty()) {
-        _scaffold->setContent(communityGovernanceCentredText(appText(MessageKeys::communityConsoleEmpty),
-                                                             QStringLiteral("moderation-queue-empty")));
+    // A list already shown stays while it reloads (a load clears the failure first).
+    if (QWidget *state = communityDeskStateView({.loading = _loading && !_loadedOnce,
+                                                 .errorText = _errorText,
+                                                 .retry = [this] { detachTask(this, _load(), moderationSource()); },
+                                                 .empty = _items.isEmpty(),
+                                                 .emptyText = appText(MessageKeys::communityConsoleEmpty),
+                                                 .emptyObjectName = QStringLiteral("moderation-queue-empty")})) {
+        _scaffold->setContent(state);
         return;
     }
     auto *content = new QWidget;
