@@ -9,6 +9,7 @@
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/community/presentation/community_cooperation_views.h"
 #include "features/community/presentation/community_failure_text.h"
+#include "features/community/presentation/community_list_page_frame.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -90,22 +91,7 @@ CommunityCooperationConsolePage::CommunityCooperationConsolePage(CommunityCooper
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget;
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 12, 6);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("community-cooperation-console-back"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    sharedBindLineIcon(back, QStringLiteral("back"), [] { return SharedSchemeColors::current().onSurface; }, 22);
-    connect(back, &QToolButton::clicked, this, [this] { returnFromDetail(this, QStringLiteral("/community-home")); });
-    barRow->addWidget(back);
-    auto *title = new QLabel(bar);
-    title->setObjectName(QStringLiteral("community-cooperation-console-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(sharedTextFont(SharedTextRole::titleLarge, 700));
-    barRow->addWidget(title, 1);
-    column->addWidget(new AppGlassAppBar(bar, this));
+    communityPageBar(this, column, QStringLiteral("community-cooperation-console"), MessageKeys::communityCooperationConsoleTitle);
 
     _body = new QStackedWidget(this);
     column->addWidget(_body, 1);
@@ -136,28 +122,10 @@ CommunityCooperationConsolePage::CommunityCooperationConsolePage(CommunityCooper
     errorColumn->addStretch(1);
     _body->addWidget(_errorView);
 
-    auto *scroll = new QScrollArea(_body);
-    scroll->setObjectName(QStringLiteral("community-cooperation-console-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _contentSlot = new QWidget;
-    _contentColumn = new QVBoxLayout(_contentSlot);
-    _contentColumn->setContentsMargins(16, 12, 16, 24);
-    scroll->setWidget(_contentSlot);
-    _body->addWidget(scroll);
+    _contentColumn = cooperationScrollColumn(_body, QStringLiteral("community-cooperation-console-scroll"), QMargins(16, 12, 16, 24));
+    cooperationReloadKey(this, [this] { detachTask(this, _load(), consoleSource()); });
 
-    // The desktop's pull to refresh.
-    auto *reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, [this] { detachTask(this, _load(), consoleSource()); });
-
-    connectRetranslate(this, [this, title, back] {
-        title->setText(appText(MessageKeys::communityCooperationConsoleTitle));
-        back->setAccessibleName(appText(MessageKeys::commonBack));
-        back->setToolTip(appText(MessageKeys::commonBack));
-        _render();
-    });
+    connectRetranslate(this, [this] { _render(); });
     detachTask(this, _load(), consoleSource());
 }
 
@@ -248,17 +216,7 @@ void CommunityCooperationConsolePage::_render() {
         _body->setCurrentWidget(_errorView);
         return;
     }
-    while (QLayoutItem *item = _contentColumn->takeAt(0)) {
-        // Out of the page at once, so nothing (a screen reader, a search) finds the old content.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    _contentColumn->addWidget(new SharedFeaturePageBody(_buildContent()));
-    _contentColumn->addStretch(1);
+    cooperationReplaceContent(_contentColumn, {new SharedFeaturePageBody(_buildContent())});
     _body->setCurrentIndex(3);
 }
 
@@ -300,7 +258,8 @@ QWidget *CommunityCooperationConsolePage::_publicPageCard() {
     copy->setAccessibleName(copy->text());
     sharedBindLineIcon(copy, QStringLiteral("copy"), [] { return SharedSchemeColors::current().primary; }, 18);
     connect(copy, &QPushButton::clicked, this, [this, shared] {
-        detachTask(this, _copy(shared, appText(MessageKeys::communityCooperationConsoleLinkCopied)), consoleSource());
+        detachTask(this, cooperationCopy(this, _inputs.clipboard, shared, appText(MessageKeys::communityCooperationConsoleLinkCopied)),
+                   consoleSource());
     });
     auto *preview = new QPushButton(appText(MessageKeys::communityCooperationConsolePreview));
     preview->setObjectName(QStringLiteral("community-cooperation-preview"));
@@ -410,7 +369,8 @@ QWidget *CommunityCooperationConsolePage::_materialsCard() {
         copy->setAccessibleName(appText(MessageKeys::communityCooperationConsoleCopyMaterial, {{QStringLiteral("title"), title}}));
         sharedBindLineIcon(copy, QStringLiteral("copy"), [] { return SharedSchemeColors::current().primary; }, 20);
         connect(copy, &QToolButton::clicked, this, [this, text] {
-            detachTask(this, _copy(text, appText(MessageKeys::communityCooperationConsoleMaterialCopied)), consoleSource());
+            detachTask(this, cooperationCopy(this, _inputs.clipboard, text, appText(MessageKeys::communityCooperationConsoleMaterialCopied)),
+                       consoleSource());
         });
         layout->addWidget(copy, 0, Qt::AlignTop);
         children << row;
@@ -463,17 +423,6 @@ QWidget *CommunityCooperationConsolePage::_inviteCard() {
                            {cooperationLabel(appText(MessageKeys::communityCooperationConsoleInviteBody)), row});
 }
 
-UiTask<> CommunityCooperationConsolePage::_copy(QString text, QString copiedText) {
-    if (!_inputs.clipboard) co_return;
-    try {
-        co_await _inputs.clipboard->copyText(text);
-    } catch (const std::exception &) {
-        // A copy that failed is not reported; only a completed one is.
-        co_return;
-    }
-    AppSnackBar::show(this, copiedText);
-}
-
 UiTask<> CommunityCooperationConsolePage::_showPreview() {
     if (!_data) co_return;
     const CommunityCooperationData data = *_data;
@@ -485,14 +434,7 @@ UiTask<> CommunityCooperationConsolePage::_showPreview() {
     config.dismissible = true;
     config.contentKey = QStringLiteral("community-cooperation-preview-sheet");
     co_await AppSheet::show(this, config, [data](AppSheetFrame &) -> QWidget * {
-        QString owner = QStringLiteral("—");
-        if (data.owner) {
-            if (data.owner->nickname && !TextRules::isBlank(*data.owner->nickname)) {
-                owner = *data.owner->nickname;
-            } else if (data.owner->shortId && !TextRules::isBlank(*data.owner->shortId)) {
-                owner = *data.owner->shortId;
-            }
-        }
+        const QString owner = cooperationOwnerName(data.owner);
         QList<QWidget *> children{cooperationLabel(data.name, SharedTextRole::headlineMedium, 700)};
         if (!TextRules::isBlank(data.description)) children << cooperationMuted(data.description);
         QLabel *ownerLabel = cooperationLabel(appText(MessageKeys::communityCooperationConsolePreviewOwner, {{QStringLiteral("owner"), owner}}));

@@ -52,7 +52,6 @@ signals:
     void loadFinished();
 
 private:
-    UiTask<> _copy(QString text, QString copiedText);
     void _render();
     QWidget *_buildContent();
     QWidget *_overviewCard();
@@ -79,7 +78,6 @@ private:
     QLabel *_errorTitle = nullptr;
     QLabel *_errorLabel = nullptr;
     QPushButton *_retry = nullptr;
-    QWidget *_contentSlot = nullptr;
     QVBoxLayout *_contentColumn = nullptr;
 };
 

@@ -1,11 +1,19 @@
 #include "features/community/presentation/community_cooperation_views.h"
 
+#include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_snack_bar.h"
+#include "features/community/domain/community_cooperation.h"
+#include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -58,6 +66,58 @@ QWidget *cooperationLoadingView(QWidget *parent) {
     column->addWidget(new SharedProgressRing(28, SharedSchemeColors::current().primary, view), 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
+}
+
+QVBoxLayout *cooperationScrollColumn(QStackedWidget *body, const QString &objectName, const QMargins &margins) {
+    auto *scroll = new QScrollArea(body);
+    scroll->setObjectName(objectName);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(margins);
+    scroll->setWidget(content);
+    body->addWidget(scroll);
+    return column;
+}
+
+void cooperationReplaceContent(QVBoxLayout *column, const QList<QWidget *> &widgets) {
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (QWidget *widget : widgets) column->addWidget(widget);
+    column->addStretch(1);
+}
+
+void cooperationReloadKey(QWidget *page, std::function<void()> reload) {
+    auto *key = new QShortcut(QKeySequence(Qt::Key_F5), page);
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(key, &QShortcut::activated, page, std::move(reload));
+}
+
+UiTask<> cooperationCopy(QWidget *page, std::shared_ptr<AppClipboardService> clipboard, QString text, QString copiedText) {
+    if (!clipboard) co_return;
+    try {
+        co_await clipboard->copyText(text);
+    } catch (const std::exception &) {
+        // A copy that failed is not reported; only a completed one is.
+        co_return;
+    }
+    AppSnackBar::show(page, copiedText);
+}
+
+QString cooperationOwnerName(const std::optional<CommunityCooperationOwner> &owner) {
+    if (owner) {
+        if (owner->nickname && !TextRules::isBlank(*owner->nickname)) return *owner->nickname;
+        if (owner->shortId && !TextRules::isBlank(*owner->shortId)) return *owner->shortId;
+    }
+    return QStringLiteral("—");
 }
 
 } // namespace inkvale

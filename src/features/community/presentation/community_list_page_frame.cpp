@@ -1,10 +1,12 @@
 #include "features/community/presentation/community_list_page_frame.h"
 
 #include "app/app_background.h"
+#include "features/community/presentation/community_filter_chips.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
+#include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -22,21 +24,25 @@
 
 namespace inkvale {
 
-CommunityListPageFrame::CommunityListPageFrame(QWidget *page, const QString &name, QLatin1StringView titleKey) {
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new QWidget;
-    auto *barRow = new QHBoxLayout(bar);
-    _barRow = barRow;
-    barRow->setContentsMargins(8, 6, 12, 6);
-    auto *back = new QToolButton(bar);
+QToolButton *communityBackButton(QWidget *page, const QString &name, QWidget *parent) {
+    auto *back = new QToolButton(parent);
     back->setObjectName(name + QStringLiteral("-back"));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(back, QStringLiteral("back"), [] { return SharedSchemeColors::current().onSurface; }, 22);
     QObject::connect(back, &QToolButton::clicked, page, [page] { returnFromDetail(page, QStringLiteral("/community-home")); });
-    barRow->addWidget(back);
+    connectRetranslate(back, [back] {
+        back->setAccessibleName(appText(MessageKeys::commonBack));
+        back->setToolTip(appText(MessageKeys::commonBack));
+    });
+    return back;
+}
+
+QHBoxLayout *communityPageBar(QWidget *page, QVBoxLayout *column, const QString &name, QLatin1StringView titleKey) {
+    auto *bar = new QWidget;
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 6, 12, 6);
+    barRow->addWidget(communityBackButton(page, name, bar));
     auto *title = new QLabel(bar);
     title->setObjectName(name + QStringLiteral("-title"));
     title->setTextFormat(Qt::PlainText);
@@ -44,11 +50,15 @@ CommunityListPageFrame::CommunityListPageFrame(QWidget *page, const QString &nam
     barRow->addWidget(title, 1);
     column->addWidget(new AppGlassAppBar(bar, page));
     const QString key(titleKey);
-    connectRetranslate(page, [title, back, key] {
-        title->setText(appText(key));
-        back->setAccessibleName(appText(MessageKeys::commonBack));
-        back->setToolTip(appText(MessageKeys::commonBack));
-    });
+    connectRetranslate(title, [title, key] { title->setText(appText(key)); });
+    return barRow;
+}
+
+CommunityListPageFrame::CommunityListPageFrame(QWidget *page, const QString &name, QLatin1StringView titleKey) {
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _barRow = communityPageBar(page, column, name, titleKey);
 
     _body = new QStackedWidget(page);
     column->addWidget(_body, 1);
@@ -84,6 +94,18 @@ void CommunityListPageFrame::showLoading() { _body->setCurrentWidget(_loading); 
 void CommunityListPageFrame::showError(const QString &text) {
     _error->setText(text);
     _body->setCurrentWidget(_error);
+}
+
+bool CommunityListPageFrame::showState(bool loading, const std::optional<QString> &error) {
+    if (loading) {
+        showLoading();
+        return true;
+    }
+    if (error) {
+        showError(*error);
+        return true;
+    }
+    return false;
 }
 
 void CommunityListPageFrame::showContent(QWidget *content) {
@@ -130,6 +152,35 @@ QScrollArea *communityGridOrList(const QString &name, bool grid, qsizetype count
     }
     scroll->setWidget(list);
     return scroll;
+}
+
+CommunityFilteredListContent communityFilteredListContent(const CommunityFilteredList &list, QWidget *parent) {
+    CommunityFilteredListContent shown;
+    shown.content = new QWidget(parent);
+    shown.content->setObjectName(list.name + QStringLiteral("-content"));
+    shown.column = new QVBoxLayout(shown.content);
+    shown.column->setContentsMargins(0, 0, 0, 0);
+    shown.column->setSpacing(0);
+    shown.column->addWidget(new CommunityFilterChips(list.filters, list.filter, list.filterPrefix, list.onFilter, shown.content));
+    if (list.count == 0) {
+        shown.column->addWidget(communityEmptyListText(list.emptyName, list.emptyText, shown.content), 1);
+    } else {
+        shown.scroll = communityGridOrList(list.name, list.grid, list.count, list.bottom, list.build, shown.content);
+        shown.column->addWidget(shown.scroll, 1);
+    }
+    return shown;
+}
+
+SharedInkBox *communityListTile(const QString &objectName, const QString &accessibleName, const QColor &fill, const QColor &border,
+                                int radius, std::function<void()> onTap, QWidget *parent) {
+    auto *tile = new SharedInkBox(parent);
+    tile->setObjectName(objectName);
+    tile->setLook(fill, border, radius);
+    tile->setTappable(true);
+    tile->setFocusPolicy(Qt::StrongFocus);
+    tile->setAccessibleName(accessibleName);
+    QObject::connect(tile, &SharedInkBox::tapped, tile, std::move(onTap));
+    return tile;
 }
 
 QLabel *communityEmptyListText(const QString &name, const QString &text, QWidget *parent) {

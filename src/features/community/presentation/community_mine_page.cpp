@@ -57,14 +57,7 @@ UiTask<> CommunityMinePage::_load() {
 }
 
 void CommunityMinePage::_render() {
-    if (_loading) {
-        _frame.showLoading();
-        return;
-    }
-    if (_error) {
-        _frame.showError(*_error);
-        return;
-    }
+    if (_frame.showState(_loading, _error)) return;
     while (QLayoutItem *item = _rows->takeAt(0)) {
         if (QWidget *widget = item->widget()) widget->deleteLater();
         delete item;

@@ -199,15 +199,11 @@ QWidget *CommunityPeoplePage::_endOf(const CommunityMemberItem &member, bool isS
 
 QWidget *CommunityPeoplePage::_personCard(const CommunityMemberItem &member, bool isSelf, QWidget *parent) {
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    auto *card = new SharedInkBox(parent);
-    card->setObjectName(QStringLiteral("community-people-card-") + member.userId);
-    card->setLook(colors.surface, colors.outlineVariant, 14);
-    card->setTappable(true);
-    card->setFocusPolicy(Qt::StrongFocus);
-    card->setAccessibleName(member.nickname + QStringLiteral(", ") + peopleCountsLine(member));
-    card->setFixedHeight(peopleGridCellHeight);
     const CommunityMemberItem shown = member;
-    connect(card, &SharedInkBox::tapped, this, [this, shown] { _openProfile(shown); });
+    SharedInkBox *card = communityListTile(QStringLiteral("community-people-card-") + member.userId,
+                                           member.nickname + QStringLiteral(", ") + peopleCountsLine(member), colors.surface,
+                                           colors.outlineVariant, 14, [this, shown] { _openProfile(shown); }, parent);
+    card->setFixedHeight(peopleGridCellHeight);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(8, 14, 8, 12);
     column->setSpacing(4);
@@ -226,14 +222,10 @@ QWidget *CommunityPeoplePage::_personCard(const CommunityMemberItem &member, boo
 }
 
 QWidget *CommunityPeoplePage::_personRow(const CommunityMemberItem &member, bool isSelf, QWidget *parent) {
-    auto *row = new SharedInkBox(parent);
-    row->setObjectName(QStringLiteral("community-people-row-") + member.userId);
-    row->setLook(Qt::transparent, Qt::transparent, 0);
-    row->setTappable(true);
-    row->setFocusPolicy(Qt::StrongFocus);
-    row->setAccessibleName(member.nickname + QStringLiteral(", ") + peopleCountsLine(member));
     const CommunityMemberItem shown = member;
-    connect(row, &SharedInkBox::tapped, this, [this, shown] { _openProfile(shown); });
+    SharedInkBox *row = communityListTile(QStringLiteral("community-people-row-") + member.userId,
+                                          member.nickname + QStringLiteral(", ") + peopleCountsLine(member), Qt::transparent,
+                                          Qt::transparent, 0, [this, shown] { _openProfile(shown); }, parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 10, 16, 10);
     line->setSpacing(12);
@@ -249,48 +241,42 @@ QWidget *CommunityPeoplePage::_personRow(const CommunityMemberItem &member, bool
 }
 
 void CommunityPeoplePage::_render() {
-    if (_loading) {
-        _frame.showLoading();
-        return;
-    }
-    if (_error) {
-        _frame.showError(*_error);
-        return;
-    }
+    if (_frame.showState(_loading, _error)) return;
     // A follow redraws the people in place: the scroll position stays.
     int scrolled = 0;
     if (QWidget *shown = _frame.content()) {
         if (auto *oldScroll = shown->findChild<QScrollArea *>()) scrolled = oldScroll->verticalScrollBar()->value();
     }
-    auto *content = new QWidget(_frame.body());
-    content->setObjectName(QStringLiteral("community-people-content"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const QStringList labels{appText(MessageKeys::communityPeopleActive), appText(MessageKeys::communityPeopleNew),
-                             appText(MessageKeys::communityPeopleAuthors)};
-    column->addWidget(new CommunityFilterChips(labels, _filter, QStringLiteral("community-people-filter-"), [this](int index) {
-        _filter = index;
-        _render();
-    }, content));
-
     const QList<CommunityMemberItem> shown = _visible();
-    if (shown.isEmpty()) {
-        column->addWidget(communityEmptyListText(QStringLiteral("community-people-empty"), appText(MessageKeys::communityPeopleEmpty), content), 1);
-    } else {
-        const QString self = _currentUserId();
-        const auto build = [this, &shown, &self](qsizetype index, QWidget *list) {
-            const CommunityMemberItem &member = shown.at(index);
-            const bool isSelf = !self.isEmpty() && member.userId == self;
-            return _gridView ? _personCard(member, isSelf, list) : _personRow(member, isSelf, list);
-        };
-        QScrollArea *scroll = communityGridOrList(QStringLiteral("community-people"), _gridView, shown.size(),
-                                                  int(ShellChromeScope::bottomOverlapOf(this)) + 24, build, content);
-        column->addWidget(scroll, 1);
+    const QString self = _currentUserId();
+    const CommunityFilteredListContent list = communityFilteredListContent(
+        {.name = QStringLiteral("community-people"),
+         .filters = {appText(MessageKeys::communityPeopleActive), appText(MessageKeys::communityPeopleNew),
+                     appText(MessageKeys::communityPeopleAuthors)},
+         .filter = _filter,
+         .filterPrefix = QStringLiteral("community-people-filter-"),
+         .onFilter =
+             [this](int index) {
+                 _filter = index;
+                 _render();
+             },
+         .count = shown.size(),
+         .emptyName = QStringLiteral("community-people-empty"),
+         .emptyText = appText(MessageKeys::communityPeopleEmpty),
+         .grid = _gridView,
+         .bottom = int(ShellChromeScope::bottomOverlapOf(this)) + 24,
+         .build =
+             [this, &shown, &self](qsizetype index, QWidget *parent) {
+                 const CommunityMemberItem &member = shown.at(index);
+                 const bool isSelf = !self.isEmpty() && member.userId == self;
+                 return _gridView ? _personCard(member, isSelf, parent) : _personRow(member, isSelf, parent);
+             }},
+        _frame.body());
+    if (QScrollArea *scroll = list.scroll) {
         // Once the people are laid out, the range allows the old position.
         QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
     }
-    _frame.showContent(content);
+    _frame.showContent(list.content);
 }
 
 } // namespace inkvale

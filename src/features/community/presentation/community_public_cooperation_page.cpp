@@ -7,6 +7,7 @@
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/community/presentation/community_avatar.h"
 #include "features/community/presentation/community_cooperation_views.h"
+#include "features/community/presentation/community_list_page_frame.h"
 #include "features/wallet/presentation/cash_wallet_sections.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -153,13 +154,7 @@ CommunityPublicCooperationPage::CommunityPublicCooperationPage(QString inviteCod
     auto *backRow = new QWidget(this);
     auto *backLayout = new QHBoxLayout(backRow);
     backLayout->setContentsMargins(8, 6, 8, 0);
-    auto *back = new QToolButton(backRow);
-    back->setObjectName(QStringLiteral("community-public-cooperation-back"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    sharedBindLineIcon(back, QStringLiteral("back"), [] { return SharedSchemeColors::current().onSurface; }, 22);
-    connect(back, &QToolButton::clicked, this, [this] { returnFromDetail(this, QStringLiteral("/community-home")); });
-    backLayout->addWidget(back);
+    backLayout->addWidget(communityBackButton(this, QStringLiteral("community-public-cooperation"), backRow));
     backLayout->addStretch(1);
     column->addWidget(backRow);
 
@@ -191,29 +186,14 @@ CommunityPublicCooperationPage::CommunityPublicCooperationPage(QString inviteCod
     unavailableColumn->addStretch(2);
     _body->addWidget(_unavailableView);
 
-    auto *scroll = new QScrollArea(_body);
-    scroll->setObjectName(QStringLiteral("community-public-cooperation-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    _contentColumn = new QVBoxLayout(content);
-    _contentColumn->setContentsMargins(0, 0, 0, 24);
-    scroll->setWidget(content);
-    _body->addWidget(scroll);
+    _contentColumn = cooperationScrollColumn(_body, QStringLiteral("community-public-cooperation-scroll"), QMargins(0, 0, 0, 24));
 
-    auto *reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, [this] { detachTask(this, _load(), publicSource()); });
+    cooperationReloadKey(this, [this] { detachTask(this, _load(), publicSource()); });
     auto *backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     backKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(backKey, &QShortcut::activated, this, [this] { returnFromDetail(this, QStringLiteral("/community-home")); });
 
-    connectRetranslate(this, [this, back] {
-        back->setAccessibleName(appText(MessageKeys::commonBack));
-        back->setToolTip(appText(MessageKeys::commonBack));
-        _render();
-    });
+    connectRetranslate(this, [this] { _render(); });
     detachTask(this, _load(), publicSource());
 }
 
@@ -259,16 +239,6 @@ UiTask<> CommunityPublicCooperationPage::_openAcademy() {
     communityPushNamed(this, QStringLiteral("community-detail"), {{QStringLiteral("id"), id}}, {{QStringLiteral("inviteCode"), code}});
 }
 
-UiTask<> CommunityPublicCooperationPage::_copy(QString text) {
-    if (!_clipboard) co_return;
-    try {
-        co_await _clipboard->copyText(text);
-    } catch (const std::exception &) {
-        co_return;
-    }
-    AppSnackBar::show(this, appText(MessageKeys::communityPublicCooperationCopied));
-}
-
 void CommunityPublicCooperationPage::_render() {
     if (_loading) {
         _body->setCurrentWidget(_loadingView);
@@ -281,24 +251,14 @@ void CommunityPublicCooperationPage::_render() {
         _body->setCurrentWidget(_unavailableView);
         return;
     }
-    while (QLayoutItem *item = _contentColumn->takeAt(0)) {
-        // Out of the page at once, so nothing (a screen reader, a search) finds the old content.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    _contentColumn->addWidget(_hero());
+    QWidget *hero = _hero();
     QList<QWidget *> sections;
     if (QWidget *owner = _ownerSection()) sections << owner;
     if (QWidget *works = _worksSection()) sections << works;
     sections << _benefitsSection() << _settlementSection() << _materialsSection() << _visualSection() << _joinFooter();
     QWidget *column = cooperationColumn(sections, 16);
     column->layout()->setContentsMargins(16, 16, 16, 0);
-    _contentColumn->addWidget(new SharedFeaturePageBody(column));
-    _contentColumn->addStretch(1);
+    cooperationReplaceContent(_contentColumn, {hero, new SharedFeaturePageBody(column)});
     _body->setCurrentIndex(2);
 }
 
@@ -366,12 +326,7 @@ QWidget *CommunityPublicCooperationPage::_hero() {
 QWidget *CommunityPublicCooperationPage::_ownerSection() {
     if (!_data->owner) return nullptr;
     const CommunityCooperationOwner &owner = *_data->owner;
-    QString name = QStringLiteral("—");
-    if (owner.nickname && !TextRules::isBlank(*owner.nickname)) {
-        name = *owner.nickname;
-    } else if (owner.shortId && !TextRules::isBlank(*owner.shortId)) {
-        name = *owner.shortId;
-    }
+    const QString name = cooperationOwnerName(owner);
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -490,7 +445,7 @@ QWidget *CommunityPublicCooperationPage::_materialsSection() {
         copy->setObjectName(QStringLiteral("community-public-cooperation-material-copy"));
         copy->setAccessibleName(appText(MessageKeys::communityPublicCooperationCopyMaterial, {{QStringLiteral("title"), title}}));
         sharedBindLineIcon(copy, QStringLiteral("copy"), [] { return SharedSchemeColors::current().primary; }, 16);
-        connect(copy, &QPushButton::clicked, this, [this, body] { detachTask(this, _copy(body), publicSource()); });
+        connect(copy, &QPushButton::clicked, this, [this, body] { detachTask(this, cooperationCopy(this, _clipboard, body, appText(MessageKeys::communityPublicCooperationCopied)), publicSource()); });
         layout->addWidget(copy, 0, Qt::AlignRight);
         cards << card;
     }

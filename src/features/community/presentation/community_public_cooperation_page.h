@@ -42,7 +42,6 @@ signals:
     void loadFinished();
 
 private:
-    UiTask<> _copy(QString text);
     void _render();
     QWidget *_hero();
     QWidget *_ownerSection();

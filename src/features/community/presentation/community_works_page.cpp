@@ -162,15 +162,12 @@ void CommunityWorksPage::_open(const OnlineStoreWorkItem &work) {
 
 QWidget *CommunityWorksPage::_gridCard(const OnlineStoreWorkItem &work, QWidget *parent) {
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    auto *card = new SharedInkBox(parent);
-    card->setObjectName(QStringLiteral("community-works-card-") + work.identity());
-    card->setLook(colors.surface, colors.outlineVariant, 12);
-    card->setTappable(true);
-    card->setFocusPolicy(Qt::StrongFocus);
-    card->setAccessibleName(work.title + QStringLiteral(", ") + worksStatusLabel(work) + QStringLiteral(", ") + statisticsLine(work));
-    card->setFixedHeight(worksGridCellHeight);
     const OnlineStoreWorkItem shown = work;
-    connect(card, &SharedInkBox::tapped, this, [this, shown] { _open(shown); });
+    SharedInkBox *card = communityListTile(QStringLiteral("community-works-card-") + work.identity(),
+                                           work.title + QStringLiteral(", ") + worksStatusLabel(work) + QStringLiteral(", ") +
+                                               statisticsLine(work),
+                                           colors.surface, colors.outlineVariant, 12, [this, shown] { _open(shown); }, parent);
+    card->setFixedHeight(worksGridCellHeight);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(6, 6, 6, 8);
     column->setSpacing(3);
@@ -191,14 +188,10 @@ QWidget *CommunityWorksPage::_gridCard(const OnlineStoreWorkItem &work, QWidget 
 }
 
 QWidget *CommunityWorksPage::_listRow(const OnlineStoreWorkItem &work, QWidget *parent) {
-    auto *row = new SharedInkBox(parent);
-    row->setObjectName(QStringLiteral("community-works-row-") + work.identity());
-    row->setLook(Qt::transparent, Qt::transparent, 0);
-    row->setTappable(true);
-    row->setFocusPolicy(Qt::StrongFocus);
-    row->setAccessibleName(work.title + QStringLiteral(", ") + worksStatusLabel(work) + QStringLiteral(", ") + worksReads(work));
     const OnlineStoreWorkItem shown = work;
-    connect(row, &SharedInkBox::tapped, this, [this, shown] { _open(shown); });
+    SharedInkBox *row = communityListTile(QStringLiteral("community-works-row-") + work.identity(),
+                                          work.title + QStringLiteral(", ") + worksStatusLabel(work) + QStringLiteral(", ") + worksReads(work),
+                                          Qt::transparent, Qt::transparent, 0, [this, shown] { _open(shown); }, parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 10, 16, 10);
     line->setSpacing(12);
@@ -217,38 +210,31 @@ QWidget *CommunityWorksPage::_listRow(const OnlineStoreWorkItem &work, QWidget *
 }
 
 void CommunityWorksPage::_render() {
-    if (_loading) {
-        _frame.showLoading();
-        return;
-    }
-    if (_error) {
-        _frame.showError(*_error);
-        return;
-    }
+    if (_frame.showState(_loading, _error)) return;
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    auto *content = new QWidget(_frame.body());
-    content->setObjectName(QStringLiteral("community-works-content"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const QStringList labels{appText(MessageKeys::communityWorksAll), appText(MessageKeys::communityWorksOngoing),
-                             appText(MessageKeys::communityWorksCompleted), appText(MessageKeys::communityWorksFeatured)};
-    column->addWidget(new CommunityFilterChips(labels, _filter, QStringLiteral("community-works-page-filter-"), [this](int index) {
-        _filter = index;
-        _render();
-    }, content));
-
     const QList<OnlineStoreWorkItem> shown = _visible();
-    if (shown.isEmpty()) {
-        column->addWidget(communityEmptyListText(QStringLiteral("community-works-page-empty"), appText(MessageKeys::communityWorksEmpty), content), 1);
-    } else {
-        const auto build = [this, &shown](qsizetype index, QWidget *list) {
-            return _gridView ? _gridCard(shown.at(index), list) : _listRow(shown.at(index), list);
-        };
-        column->addWidget(communityGridOrList(QStringLiteral("community-works"), _gridView, shown.size(),
-                                              int(ShellChromeScope::bottomOverlapOf(this)) + 16, build, content),
-                          1);
-    }
+    const CommunityFilteredListContent list = communityFilteredListContent(
+        {.name = QStringLiteral("community-works"),
+         .filters = {appText(MessageKeys::communityWorksAll), appText(MessageKeys::communityWorksOngoing),
+                     appText(MessageKeys::communityWorksCompleted), appText(MessageKeys::communityWorksFeatured)},
+         .filter = _filter,
+         .filterPrefix = QStringLiteral("community-works-page-filter-"),
+         .onFilter =
+             [this](int index) {
+                 _filter = index;
+                 _render();
+             },
+         .count = shown.size(),
+         .emptyName = QStringLiteral("community-works-page-empty"),
+         .emptyText = appText(MessageKeys::communityWorksEmpty),
+         .grid = _gridView,
+         .bottom = int(ShellChromeScope::bottomOverlapOf(this)) + 16,
+         .build = [this, &shown](qsizetype index, QWidget *parent) {
+             return _gridView ? _gridCard(shown.at(index), parent) : _listRow(shown.at(index), parent);
+         }},
+        _frame.body());
+    QWidget *content = list.content;
+    QVBoxLayout *column = list.column;
     auto *footer = new QLabel(footerText(), content);
     footer->setObjectName(QStringLiteral("community-works-footer"));
     footer->setTextFormat(Qt::PlainText);
