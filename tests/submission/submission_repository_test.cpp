@@ -371,6 +371,19 @@ TEST_F(SubmissionRepositoryTest, AReviewerReadsThePackageWithinItsLimits) {
               QStringLiteral(R"({"title":"","summary":"","coverUrl":null,"publishedRevision":{"units":[]}})"));
 }
 
+// Inflating and parsing a package of up to 64 MiB would hold the window for seconds: it runs on
+// a worker, so the task cannot be done before the event loop runs again.
+TEST(SubmissionReadingSnapshotTest, APackageIsReadOnAWorker) {
+    QCoro::Task<Json> reading =
+        InkvaleSubmissionRepository::readingSnapshotOffThread(gzip::compress(QByteArray(R"({"title":"t","units":[{"title":"a"}]})")));
+    EXPECT_FALSE(reading.isReady());
+    const Json snapshot = blockingWait(std::move(reading));
+    EXPECT_EQ(snapshot.at("title"), "t");
+    EXPECT_EQ(snapshot.at("publishedRevision").at("units").size(), 1u);
+    QCoro::Task<Json> refused = InkvaleSubmissionRepository::readingSnapshotOffThread(gzip::compress(QByteArray("[]")));
+    EXPECT_THROW(blockingWait(std::move(refused)), std::exception);
+}
+
 // An approval lists the work with its package: the author's submission reaches the store.
 TEST_F(SubmissionRepositoryTest, AnApprovalListsTheWorkAndTellsTheSubmitter) {
     signIn("u-1002");

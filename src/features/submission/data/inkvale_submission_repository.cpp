@@ -5,6 +5,7 @@
 #include "features/social_core/data/api_path.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/social_core/domain/server_error_codes.h"
+#include "shared/data/file_task.h"
 #include "shared/domain/text_rules.h"
 
 #include <cstring>
@@ -234,8 +235,15 @@ QCoro::Task<SubmissionItem> InkvaleSubmissionRepository::updateSubmissionStatus(
 QCoro::Task<std::optional<Json>> InkvaleSubmissionRepository::fetchReadingSnapshot(QString submissionId) {
     if (TextRules::trim(submissionId).isEmpty()) co_return std::nullopt;
     const QString path = submissionPath + submissionSegment(submissionId) + QStringLiteral("/package");
-    const QByteArray bytes = co_await _client->getBytes(path, true, packageDownloadMaxBytes);
-    co_return readingSnapshotOf(bytes);
+    QByteArray bytes = co_await _client->getBytes(path, true, packageDownloadMaxBytes);
+    Json snapshot = co_await readingSnapshotOffThread(std::move(bytes));
+    co_return snapshot;
+}
+
+QCoro::Task<Json> InkvaleSubmissionRepository::readingSnapshotOffThread(QByteArray packageBytes) {
+    const auto read = [bytes = std::move(packageBytes)] { return readingSnapshotOf(bytes); };
+    Json snapshot = co_await runComputeTask(read);
+    co_return snapshot;
 }
 
 Json InkvaleSubmissionRepository::readingSnapshotOf(const QByteArray &packageBytes) {

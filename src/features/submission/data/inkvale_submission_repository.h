@@ -41,6 +41,8 @@ public:
     static Json createBody(const SubmissionCreateDraft &draft, const QString &objectId, const QString &idempotencyKey);
     // Reads a package file into a reading snapshot within the package limits.
     static Json readingSnapshotOf(const QByteArray &packageBytes);
+    // The same on a worker: inflating and parsing up to the limits takes far longer than a frame.
+    static QCoro::Task<Json> readingSnapshotOffThread(QByteArray packageBytes);
 
 private:
     QCoro::Task<SubmissionItem> _create(const SubmissionCreateDraft &draft, bool retryAllowed);
