@@ -11,11 +11,13 @@
 #include "features/story/data/story_repository.h"
 #include "features/community/presentation/community_members_list.h"
 #include "features/community/presentation/community_works_tab.h"
+#include "features/cover/data/cover_file_storage.h"
 #include "shared/domain/one_decimal.h"
 
 #include "community_detail_fixture.h"
 #include "manual_clock.h"
 
+#include <QBuffer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -448,6 +450,48 @@ TEST_F(CommunitySubmitPickerTest, DismissedOpensNothingAndWithoutWorksTheNoticeL
     ASSERT_NE(action, nullptr);
     action->click();
     ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/home"); }));
+}
+
+// A stored thumbnail is decoded on a worker within the picture limits: one too wide to decode
+// shows the genre's stand-in instead.
+TEST_F(CommunitySubmitPickerTest, AStoredThumbnailIsDecodedOnAWorkerWithinThePictureLimits) {
+    const QString folder = root.path();
+    auto covered = std::make_shared<StoryWorkspaceRepository>(database, stories,
+                                                              std::make_shared<CoverFileStorage>([folder] { return folder; }));
+    const auto pngOf = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    struct Row {
+        const char *name;
+        QSize size;
+        bool shown;
+    };
+    for (const Row &row : {Row{"a thumbnail", QSize(60, 80), true}, Row{"wider than the limit", QSize(9000, 4), false}}) {
+        SCOPED_TRACE(row.name);
+        PlumetWorkDraft draft;
+        draft.title = QString::fromUtf8(row.name);
+        const PlumetWork created = blockingWait(covered->createWork(draft));
+        WorkCoverSave save;
+        save.workId = created.id;
+        save.coverId = created.id + QStringLiteral("_1");
+        save.designJson = QStringLiteral("{}");
+        save.imagePng = pngOf(row.size);
+        save.thumbnailPng = save.imagePng;
+        blockingWait(covered->saveWorkCover(save));
+        const std::optional<PlumetWork> work = blockingWait(covered->getWork(created.id));
+        ASSERT_TRUE(work);
+        CommunityPickerWorkCover cover(*work, covered);
+        EXPECT_TRUE(cover.isReading());
+        ASSERT_TRUE(waitUntil([&] { return !cover.isReading(); }));
+        EXPECT_EQ(cover.showsThumbnail(), row.shown);
+        EXPECT_EQ(cover.fallback() != nullptr, !row.shown);
+    }
 }
 
 TEST(CommunityPickerCoverTest, AnUnknownGenreOrAMissingStorageShowsTheGenreStandIn) {

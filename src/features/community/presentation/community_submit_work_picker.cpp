@@ -4,6 +4,7 @@
 #include "data/database/story_published_revisions_table.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "shared/data/network_image_loader.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -119,9 +120,14 @@ UiTask<> CommunityPickerWorkCover::_readThumbnail(std::shared_ptr<StoryWorkspace
     } catch (const std::exception &) {
         bytes.reset();
     }
-    _reading = false;
     QImage image;
-    if (bytes && !bytes->isEmpty()) image.loadFromData(*bytes);
+    if (bytes && !bytes->isEmpty()) {
+        // Off the window's thread, and refused beyond the picture limits before any pixel.
+        const QByteArray data = *bytes;
+        const NetworkImagePolicy limits;
+        image = co_await NetworkImageLoader::decodeOffThread(data, limits);
+    }
+    _reading = false;
     if (image.isNull()) {
         _showFallback();
     } else {
