@@ -105,10 +105,7 @@ QList<CommunityConsoleEntry> communityConsoleEntries(const CommunityListItem &ac
 CommunityConsolePage::CommunityConsolePage(QString communityId, std::shared_ptr<CommunityRepository> repository, QWidget *parent)
     : QWidget(parent), _communityId(std::move(communityId)), _repository(std::move(repository)) {
     setObjectName(QStringLiteral("community-console-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _scaffold = new SharedFeatureScaffold(720, this);
-    layout->addWidget(_scaffold);
+    _scaffold = communityDeskScaffold(this);
     connectRetranslate(this, [this] {
         _scaffold->setTitle(appText(MessageKeys::communityConsoleTitle));
         _render();
@@ -222,10 +219,8 @@ void CommunityConsolePage::_render() {
         connect(tile, &QPushButton::clicked, this, [this, entry] { runEntry(entry); });
         return tile;
     };
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(8);
+    QVBoxLayout *column = nullptr;
+    QWidget *content = communityDeskContent(&column, 8);
     for (const Section &section : sections) {
         QList<CommunityConsoleEntry> shown;
         for (CommunityConsoleEntry entry : section.members) {

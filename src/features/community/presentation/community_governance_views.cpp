@@ -1,12 +1,16 @@
 #include "features/community/presentation/community_governance_views.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/shell/app_snack_bar.h"
+#include "features/community/presentation/community_failure_text.h"
 #include "features/community/presentation/community_state_panel.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -49,6 +53,22 @@ void CommunityGovernancePill::paintEvent(QPaintEvent *) {
     painter.setPen(colour);
     painter.setFont(communityPillFont(this));
     painter.drawText(rect(), Qt::AlignCenter, _text);
+}
+
+SharedFeatureScaffold *communityDeskScaffold(QWidget *page) {
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scaffold = new SharedFeatureScaffold(720, page);
+    layout->addWidget(scaffold);
+    return scaffold;
+}
+
+QWidget *communityDeskContent(QVBoxLayout **column, int spacing) {
+    auto *content = new QWidget;
+    *column = new QVBoxLayout(content);
+    (*column)->setContentsMargins(16, 12, 16, 24);
+    (*column)->setSpacing(spacing);
+    return content;
 }
 
 QFrame *communityGovernanceCard(QWidget *parent, QVBoxLayout **column, int padding) {
@@ -151,6 +171,21 @@ void CommunityDecisionGuard::_refresh() {
             if (button) button->setEnabled(!_inFlight.contains(it.key()));
         }
     }
+}
+
+UiTask<> communityRunDecision(QWidget *page, CommunityDecisionGuard *guard, QString id, std::function<QCoro::Task<>()> decide,
+                              QString doneText, std::function<UiTask<>()> after, QString what) {
+    // A second tap while the first decision is under way would send it twice.
+    if (!guard->begin(id)) co_return;
+    try {
+        co_await decide();
+        AppSnackBar::show(page, doneText);
+        co_await after();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << what << "failed:" << error.what();
+        AppSnackBar::show(page, communityFailureText(error));
+    }
+    guard->end(id);
 }
 
 } // namespace inkvale

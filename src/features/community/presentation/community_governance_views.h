@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QHash>
@@ -20,6 +22,7 @@ class QVBoxLayout;
 namespace inkvale {
 
 class CommunityStatePanel;
+class SharedFeatureScaffold;
 
 // A small pill with fully rounded ends: the text in a small semibold type and a light tint of
 // the same colour behind it. The colour is asked for at every paint, so it follows the theme.
@@ -41,6 +44,11 @@ private:
     std::function<QColor()> _color;
     double _tintOpacity;
 };
+
+// The scaffold a desk shows itself in, filling the page.
+SharedFeatureScaffold *communityDeskScaffold(QWidget *page);
+// A desk's content: a column with the desks' margins and that spacing.
+QWidget *communityDeskContent(QVBoxLayout **column, int spacing = 10);
 
 // A rounded card of the theme holding a column with that padding.
 QFrame *communityGovernanceCard(QWidget *parent, QVBoxLayout **column, int padding = 14);
@@ -95,5 +103,11 @@ private:
     QSet<QString> _inFlight;
     QHash<QString, QList<QPointer<QPushButton>>> _buttons;
 };
+
+// Sends one item's decision through `decide` unless that item's is already under way. Once it
+// is taken, `doneText` shows and `after` (the reload) is awaited; a refusal shows its text and
+// is logged as `what`.
+UiTask<> communityRunDecision(QWidget *page, CommunityDecisionGuard *guard, QString id, std::function<QCoro::Task<>()> decide,
+                              QString doneText, std::function<UiTask<>()> after, QString what);
 
 } // namespace inkvale

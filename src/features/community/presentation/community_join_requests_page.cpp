@@ -2,7 +2,6 @@
 
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
-#include "app/shell/app_snack_bar.h"
 #include "features/community/data/community_repository.h"
 #include "features/community/presentation/community_failure_text.h"
 #include "features/community/presentation/community_governance_views.h"
@@ -41,10 +40,7 @@ CommunityJoinRequestsPage::CommunityJoinRequestsPage(QString communityId, std::s
                                                      QWidget *parent)
     : AppPopScope(parent), _communityId(std::move(communityId)), _repository(std::move(repository)) {
     setObjectName(QStringLiteral("community-join-requests-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _scaffold = new SharedFeatureScaffold(720, this);
-    layout->addWidget(_scaffold);
+    _scaffold = communityDeskScaffold(this);
     QToolButton *refresh = _scaffold->addAction(QStringLiteral("community-join-requests-refresh"), QStringLiteral("refresh"),
                                                 [this] { detachTask(this, _load(), joinRequestsSource()); });
     refresh->setShortcut(QKeySequence::Refresh);
@@ -83,17 +79,19 @@ UiTask<> CommunityJoinRequestsPage::_load() {
 }
 
 UiTask<> CommunityJoinRequestsPage::_approve(CommunityJoinRequest request) {
-    if (!_decisions.begin(request.id)) co_return;
-    try {
-        co_await _repository->approveJoinRequest(_communityId, request.id);
-        AppSnackBar::show(this, appText(MessageKeys::communityJoinRequestApproved));
-        _changed = true;
-        co_await _load();
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "join request approval failed:" << error.what();
-        AppSnackBar::show(this, communityFailureText(error));
-    }
-    _decisions.end(request.id);
+    const std::shared_ptr<CommunityRepository> repository = _repository;
+    const QString communityId = _communityId;
+    const QString requestId = request.id;
+    // Made in its own statement: GCC frees temporaries of a co_await operand twice.
+    UiTask<> decision = communityRunDecision(
+        this, &_decisions, request.id, [repository, communityId, requestId] { return repository->approveJoinRequest(communityId, requestId); },
+        appText(MessageKeys::communityJoinRequestApproved), [this] { return _reloadChanged(); }, QStringLiteral("join request approval"));
+    co_await std::move(decision);
+}
+
+UiTask<> CommunityJoinRequestsPage::_reloadChanged() {
+    _changed = true;
+    co_await _load();
 }
 
 UiTask<> CommunityJoinRequestsPage::_reject(CommunityJoinRequest request) {
@@ -104,18 +102,17 @@ UiTask<> CommunityJoinRequestsPage::_reject(CommunityJoinRequest request) {
     prompt.confirmText = appText(MessageKeys::communityJoinRequestRejectAction);
     prompt.objectPrefix = QStringLiteral("community-join-request-reject");
     const std::optional<QString> typed = co_await showCommunityTextPrompt(this, prompt);
-    if (!typed || !_decisions.begin(request.id)) co_return;
-    const QString note = TextRules::trim(*typed);
-    try {
-        co_await _repository->rejectJoinRequest(_communityId, request.id, note.isEmpty() ? std::nullopt : std::optional<QString>(note));
-        AppSnackBar::show(this, appText(MessageKeys::communityJoinRequestRejected));
-        _changed = true;
-        co_await _load();
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "join request rejection failed:" << error.what();
-        AppSnackBar::show(this, communityFailureText(error));
-    }
-    _decisions.end(request.id);
+    if (!typed) co_return;
+    const QString trimmed = TextRules::trim(*typed);
+    const std::optional<QString> note = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    const std::shared_ptr<CommunityRepository> repository = _repository;
+    const QString communityId = _communityId;
+    const QString requestId = request.id;
+    UiTask<> decision = communityRunDecision(
+        this, &_decisions, request.id,
+        [repository, communityId, requestId, note] { return repository->rejectJoinRequest(communityId, requestId, note); },
+        appText(MessageKeys::communityJoinRequestRejected), [this] { return _reloadChanged(); }, QStringLiteral("join request rejection"));
+    co_await std::move(decision);
 }
 
 void CommunityJoinRequestsPage::_render() {
@@ -130,10 +127,8 @@ void CommunityJoinRequestsPage::_render() {
         _scaffold->setContent(state);
         return;
     }
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *content = communityDeskContent(&column);
     for (const CommunityJoinRequest &request : std::as_const(_requests)) {
         QVBoxLayout *cardColumn = nullptr;
         QFrame *card = communityGovernanceCard(content, &cardColumn);

@@ -43,6 +43,7 @@ signals:
 
 private:
     void _render();
+    UiTask<> _reloadChanged();
 
     QString _communityId;
     std::shared_ptr<CommunityRepository> _repository;

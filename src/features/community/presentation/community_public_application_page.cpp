@@ -66,10 +66,7 @@ CommunityPublicApplicationPage::CommunityPublicApplicationPage(QString community
                                                                QWidget *parent)
     : QWidget(parent), _communityId(std::move(communityId)), _repository(std::move(repository)) {
     setObjectName(QStringLiteral("community-public-application-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _scaffold = new SharedFeatureScaffold(720, this);
-    layout->addWidget(_scaffold);
+    _scaffold = communityDeskScaffold(this);
     QToolButton *refresh = _scaffold->addAction(QStringLiteral("community-public-refresh"), QStringLiteral("refresh"),
                                                 [this] { detachTask(this, _refresh(), publicApplicationSource()); });
     refresh->setShortcut(QKeySequence::Refresh);
@@ -156,10 +153,8 @@ void CommunityPublicApplicationPage::_render() {
     const Json &answer = *_answer;
     const bool isPublic = communityPublicFlag(answer, "isPublic");
     const bool eligible = communityPublicFlag(answer, "eligible");
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *content = communityDeskContent(&column);
     const auto iconRow = [](QWidget *parent, const QString &icon, const QString &title, const QString &subtitle) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);

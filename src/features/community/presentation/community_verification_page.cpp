@@ -45,10 +45,7 @@ CommunityVerificationPage::CommunityVerificationPage(QString communityId, std::s
                                                      QWidget *parent)
     : QWidget(parent), _communityId(std::move(communityId)), _repository(std::move(repository)) {
     setObjectName(QStringLiteral("community-verification-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _scaffold = new SharedFeatureScaffold(720, this);
-    layout->addWidget(_scaffold);
+    _scaffold = communityDeskScaffold(this);
 
     _form = new QWidget(this);
     _form->hide();

@@ -48,10 +48,7 @@ QString communityVerificationReviewDate(const QDateTime &createdAt) {
 CommunityVerificationReviewPage::CommunityVerificationReviewPage(std::shared_ptr<CommunityRepository> repository, QWidget *parent)
     : QWidget(parent), _repository(std::move(repository)) {
     setObjectName(QStringLiteral("community-verification-review-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _scaffold = new SharedFeatureScaffold(720, this);
-    layout->addWidget(_scaffold);
+    _scaffold = communityDeskScaffold(this);
     QToolButton *refresh = _scaffold->addAction(QStringLiteral("community-verification-review-refresh"), QStringLiteral("refresh"),
                                                 [this] { detachTask(this, _load(), reviewSource()); });
     refresh->setShortcut(QKeySequence::Refresh);
@@ -170,10 +167,8 @@ void CommunityVerificationReviewPage::_render() {
                                                  .emptyObjectName = QStringLiteral("community-verification-review-empty")})) {
         _scaffold->setContent(state);
     } else {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(16, 12, 16, 24);
-        column->setSpacing(12);
+        QVBoxLayout *column = nullptr;
+        QWidget *content = communityDeskContent(&column, 12);
         for (const CommunityVerificationRequest &application : std::as_const(_page.items)) {
             QVBoxLayout *cardColumn = nullptr;
             QFrame *card = communityGovernanceCard(content, &cardColumn);

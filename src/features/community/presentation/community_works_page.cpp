@@ -7,6 +7,7 @@
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/community/presentation/community_filter_chips.h"
 #include "features/community/presentation/community_list_page_frame.h"
+#include "features/community/presentation/community_works_tab.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -138,10 +139,7 @@ QList<OnlineStoreWorkItem> CommunityWorksPage::_visible() const {
     return shown;
 }
 
-QString CommunityWorksPage::compactCount(qint64 count) {
-    if (count < 10000) return QString::number(count);
-    return formatOneDecimal(double(count) / 10000.0) + QStringLiteral("万");
-}
+QString CommunityWorksPage::compactCount(qint64 count) { return CommunityWorksTab::compactCount(count); }
 
 QString CommunityWorksPage::statisticsLine(const OnlineStoreWorkItem &work) {
     if (work.rating > 0) return formatOneDecimal(work.rating) + QStringLiteral(" · ") + worksReads(work);

@@ -1,6 +1,5 @@
 #include "features/community/presentation/moderation_queue_page.h"
 
-#include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/community/data/moderation_repository.h"
 #include "features/community/presentation/community_failure_text.h"
@@ -57,10 +56,7 @@ QString moderationItemDetailLine(const ModerationItem &item) {
 ModerationQueuePage::ModerationQueuePage(QString communityId, std::shared_ptr<ModerationRepository> repository, QWidget *parent)
     : QWidget(parent), _communityId(std::move(communityId)), _repository(std::move(repository)) {
     setObjectName(QStringLiteral("moderation-queue-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _scaffold = new SharedFeatureScaffold(720, this);
-    layout->addWidget(_scaffold);
+    _scaffold = communityDeskScaffold(this);
     connectRetranslate(this, [this] {
         _scaffold->setTitle(appText(MessageKeys::communityConsoleModerationQueue));
         _render();
@@ -93,17 +89,13 @@ UiTask<> ModerationQueuePage::_load() {
 }
 
 UiTask<> ModerationQueuePage::_handleAction(ModerationItem item, QString action) {
-    // A second tap while the first decision is under way would send it twice.
-    if (!_decisions.begin(item.id)) co_return;
-    try {
-        co_await _repository->performAction(action, item.id);
-        AppSnackBar::show(this, appText(MessageKeys::communityModerationActionDone));
-        co_await _load();
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "moderation action failed:" << error.what();
-        AppSnackBar::show(this, communityFailureText(error));
-    }
-    _decisions.end(item.id);
+    const std::shared_ptr<ModerationRepository> repository = _repository;
+    const QString itemId = item.id;
+    // Made in its own statement: GCC frees temporaries of a co_await operand twice.
+    UiTask<> decision = communityRunDecision(
+        this, &_decisions, item.id, [repository, action, itemId] { return repository->performAction(action, itemId); },
+        appText(MessageKeys::communityModerationActionDone), [this] { return _load(); }, QStringLiteral("moderation action"));
+    co_await std::move(decision);
 }
 
 void ModerationQueuePage::_render() {
@@ -118,10 +110,8 @@ void ModerationQueuePage::_render() {
         _scaffold->setContent(state);
         return;
     }
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *content = communityDeskContent(&column);
     for (const ModerationItem &item : std::as_const(_items)) {
         QVBoxLayout *cardColumn = nullptr;
         QFrame *card = communityGovernanceCard(content, &cardColumn);
