@@ -17,7 +17,6 @@
 #include "community_detail_fixture.h"
 #include "manual_clock.h"
 
-#include <QBuffer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -458,15 +457,6 @@ TEST_F(CommunitySubmitPickerTest, AStoredThumbnailIsDecodedOnAWorkerWithinThePic
     const QString folder = root.path();
     auto covered = std::make_shared<StoryWorkspaceRepository>(database, stories,
                                                               std::make_shared<CoverFileStorage>([folder] { return folder; }));
-    const auto pngOf = [](QSize size) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    };
     struct Row {
         const char *name;
         QSize size;
@@ -481,7 +471,7 @@ TEST_F(CommunitySubmitPickerTest, AStoredThumbnailIsDecodedOnAWorkerWithinThePic
         save.workId = created.id;
         save.coverId = created.id + QStringLiteral("_1");
         save.designJson = QStringLiteral("{}");
-        save.imagePng = pngOf(row.size);
+        save.imagePng = pngBytes(row.size, Qt::darkCyan);
         save.thumbnailPng = save.imagePng;
         blockingWait(covered->saveWorkCover(save));
         const std::optional<PlumetWork> work = blockingWait(covered->getWork(created.id));
