@@ -20,7 +20,8 @@ QCoro::Task<Json> InkvaleAcademyMasterRepository::submitApplication() {
 }
 
 QCoro::Task<Json> InkvaleAcademyMasterRepository::fetchPromotionSummary(int days) {
-    Json answer = co_await _client->getJson(QStringLiteral("/academy/master/promotion-summary"), {{QStringLiteral("days"), days}}, true);
+    const SocialQuery query = {{QStringLiteral("days"), days}};
+    Json answer = co_await _client->getJson(QStringLiteral("/academy/master/promotion-summary"), query, true);
     co_return answer;
 }
 
@@ -42,7 +43,8 @@ QCoro::Task<Json> InkvaleAcademyMasterRepository::fetchDirectAcademies() {
 QCoro::Task<Json> InkvaleAcademyMasterRepository::fetchAcademyPromotion(QString academyId, int days) {
     const QString path = ApiPath(QStringLiteral("/academy/master/communities")).segment(academyId, QStringLiteral("academy id")).toString() +
                          QStringLiteral("/promotion");
-    Json answer = co_await _client->getJson(path, {{QStringLiteral("days"), days}}, true);
+    const SocialQuery query = {{QStringLiteral("days"), days}};
+    Json answer = co_await _client->getJson(path, query, true);
     co_return answer;
 }
 

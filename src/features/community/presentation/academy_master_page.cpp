@@ -441,7 +441,7 @@ QWidget *AcademyMasterPage::_academiesSection() {
                                                   "QPushButton:hover, QPushButton:focus { background: rgba(127, 127, 127, 28); border-radius: 10px; }"));
                 auto *layout = new QHBoxLayout(row);
                 layout->setContentsMargins(8, 8, 8, 8);
-                layout->addWidget(cooperationColumn({cooperationLabel(title, SharedTextRole::bodyLarge, 600), cooperationMuted(subtitle)}, 2), 1);
+                layout->addWidget(cooperationColumn({cooperationLabel(title, SharedTextRole::bodyMedium, 600), cooperationMuted(subtitle)}, 2), 1);
                 auto *chevron = new QLabel(row);
                 sharedBindLineIcon(chevron, QStringLiteral("chevronRight"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
                 layout->addWidget(chevron, 0, Qt::AlignVCenter);

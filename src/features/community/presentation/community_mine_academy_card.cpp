@@ -1,5 +1,6 @@
 #include "features/community/presentation/community_mine_academy_card.h"
 
+#include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "features/community/domain/community_header_background.h"
 #include "features/community/presentation/community_header_background_renderer.h"
