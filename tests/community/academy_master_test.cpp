@@ -234,7 +234,7 @@ TEST_F(AcademyMasterPageTest, ApplyingAsksFirstThenChecksTheStandingAgain) {
     // A refusal is told in a notice; the page stays as it was.
     writer().status["application"] = Json{{"status", "rejected"}};
     ASSERT_TRUE(reloadsAgain(page, [&] { detachTask(&page, page.reload()); }));
-    backEnd.script(QStringLiteral("POST"), QStringLiteral("/academy/master/application"), {Reply::json(500, Json::object())});
+    backEnd.script(QStringLiteral("POST"), QStringLiteral("/academy/master/application"), {Reply::json(403, Json{{"error", "forbidden"}})});
     applyButton(page)->click();
     ASSERT_TRUE(waitUntil([&] { return anywhere<QPushButton>(QStringLiteral("academy-master-apply-accept")) != nullptr; }));
     anywhere<QPushButton>(QStringLiteral("academy-master-apply-accept"))->click();
@@ -268,8 +268,9 @@ TEST_F(AcademyMasterPageTest, AMasterSeesFiguresAndEachFailureOnlyInItsCard) {
     EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("academy-master-academy-2"))->isEnabled());
 
     // Earnings and promotion both failing: both cards unavailable, the warning names the last.
-    backEnd.script(QStringLiteral("GET"), QStringLiteral("/academy/master/earnings-summary"), {Reply::json(500, Json::object())});
-    backEnd.script(QStringLiteral("GET"), QStringLiteral("/academy/master/promotion-summary"), {Reply::json(500, Json::object())});
+    // Refusals, not server errors: the client would retry those.
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/academy/master/earnings-summary"), {Reply::json(403, Json{{"error", "not_master"}})});
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/academy/master/promotion-summary"), {Reply::json(403, Json{{"error", "not_master"}})});
     ASSERT_TRUE(reloadsAgain(page, [&] { detachTask(&page, page.reload()); }));
     ASSERT_TRUE(page.warning().has_value());
     EXPECT_TRUE(page.warning()->startsWith(QStringLiteral("Couldn't load promotion results: "))) << page.warning()->toStdString();
@@ -308,7 +309,8 @@ TEST_F(AcademyMasterPageTest, TheAcademySheetShowsItsFiguresAndGivesTheKeyboardB
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row; })) << "the keyboard returns to the row";
 
     // A failing academy is a notice; nothing opens.
-    backEnd.script(QStringLiteral("GET"), QStringLiteral("/academy/master/communities/c-night/promotion"), {Reply::json(500, Json::object())});
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/academy/master/communities/c-night/promotion"),
+                   {Reply::json(404, Json{{"error", "community_not_found"}})});
     page.findChild<QPushButton *>(QStringLiteral("academy-master-academy-0"))->click();
     ASSERT_TRUE(waitUntil([&] {
         for (const QString &text : snacks()) {

@@ -43,8 +43,9 @@ protected:
         }
         return {};
     }
-    Json sentBody(const QString &id) {
-        return Json::parse(backEnd.last(QStringLiteral("PUT"), QStringLiteral("/social/store/") + id).body.toStdString());
+    // Compared by member, whatever order they were written in.
+    nlohmann::json sentBody(const QString &id) {
+        return nlohmann::json::parse(backEnd.last(QStringLiteral("PUT"), QStringLiteral("/social/store/") + id).body.toStdString());
     }
 };
 
@@ -59,20 +60,20 @@ TEST_F(CommunityStoreOperationTest, FlagsSendOnlyThemselvesAndAStatusChangeMoves
 
     const QString id = workIdTitled(QStringLiteral("北窗"));
     ASSERT_TRUE(finishes(page, button(page, QStringLiteral("community-store-operations-daily-pick-") + id)));
-    EXPECT_EQ(sentBody(id), (Json{{"reason", "管理台运营操作"}, {"isRecommended", true}}));
+    EXPECT_EQ(sentBody(id), (nlohmann::json{{"reason", "管理台运营操作"}, {"isRecommended", true}}));
     ASSERT_TRUE(finishes(page, button(page, QStringLiteral("community-store-operations-pin-") + id)));
-    EXPECT_EQ(sentBody(id), (Json{{"reason", "管理台运营操作"}, {"isPinned", true}}));
+    EXPECT_EQ(sentBody(id), (nlohmann::json{{"reason", "管理台运营操作"}, {"isPinned", true}}));
     EXPECT_EQ(button(page, QStringLiteral("community-store-operations-pin-") + id)->text(), QStringLiteral("Unpin"));
 
     backEnd.clearLog();
     ASSERT_TRUE(finishes(page, button(page, QStringLiteral("community-store-operations-delist-") + id)));
-    EXPECT_EQ(sentBody(id), (Json{{"reason", "管理台下架"}, {"status", "delisted"}}));
+    EXPECT_EQ(sentBody(id), (nlohmann::json{{"reason", "管理台下架"}, {"status", "delisted"}}));
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/store")).size(), 0) << "moved in place, not reloaded";
     EXPECT_EQ(button(page, QStringLiteral("community-store-operations-pin-") + id), nullptr);
     ASSERT_NE(button(page, QStringLiteral("community-store-operations-relist-") + id), nullptr);
     EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("community-store-operations-delisted"))->text(), QStringLiteral("Delisted (2)"));
     ASSERT_TRUE(finishes(page, button(page, QStringLiteral("community-store-operations-relist-") + id)));
-    EXPECT_EQ(sentBody(id), (Json{{"reason", "管理台重新上架"}, {"status", "listed"}}));
+    EXPECT_EQ(sentBody(id), (nlohmann::json{{"reason", "管理台重新上架"}, {"status", "listed"}}));
 }
 
 TEST_F(CommunityStoreOperationTest, OneOperationAtATimeAndRefusalsInTheReadersLanguage) {
@@ -115,7 +116,7 @@ TEST_F(CommunityStoreOperationTest, OneOperationAtATimeAndRefusalsInTheReadersLa
 
 TEST_F(CommunityStoreOperationTest, AFailedLoadShowsRetryNotAPartialList) {
     signIn();
-    backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store"), {Reply::json(200, Json{{"items", Json::array()}}), Reply::json(500, Json::object())});
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store"), {Reply::json(200, Json{{"items", Json::array()}}), Reply::json(404, Json{{"error", "not_found"}})});
     CommunityStoreOperationPage &page = openOps();
     EXPECT_TRUE(page.hasFailed());
     EXPECT_TRUE(page.works().isEmpty());
