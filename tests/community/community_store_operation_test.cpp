@@ -25,11 +25,24 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !shown->isLoading(); }));
         return *shown;
     }
-    static QPushButton *button(QWidget &page, const QString &name) {
+    static QPushButton *visibleButton(QWidget &page, const QString &name) {
         for (QPushButton *found : page.findChildren<QPushButton *>(name)) {
             if (found->isVisibleTo(&page)) return found;
         }
         return nullptr;
+    }
+    // New content shows one turn after it is laid out: wait for it.
+    static QPushButton *button(QWidget &page, const QString &name) {
+        waitUntil([&] { return visibleButton(page, name) != nullptr; });
+        return visibleButton(page, name);
+    }
+    static bool shows(QWidget &page, const QString &name, const QString &text) {
+        return waitUntil([&] {
+            for (QLabel *label : page.findChildren<QLabel *>(name)) {
+                if (label->isVisibleTo(&page) && label->text() == text) return true;
+            }
+            return false;
+        });
     }
     bool finishes(CommunityStoreOperationPage &page, QPushButton *pressed) {
         if (!pressed) return false;
@@ -56,7 +69,7 @@ TEST_F(CommunityStoreOperationTest, FlagsSendOnlyThemselvesAndAStatusChangeMoves
     for (const OnlineStoreWorkItem &work : page.works()) (work.status == QLatin1String("listed") ? listed : delisted) << work.title;
     EXPECT_EQ(listed.size(), 7);
     EXPECT_EQ(delisted, QStringList{QStringLiteral("旧稿")}) << "each work once, though a manager's listed page carries it too";
-    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("community-store-operations-delisted"))->text(), QStringLiteral("Delisted (1)"));
+    EXPECT_TRUE(shows(page, QStringLiteral("community-store-operations-delisted"), QStringLiteral("Delisted (1)")));
 
     const QString id = workIdTitled(QStringLiteral("北窗"));
     ASSERT_TRUE(finishes(page, button(page, QStringLiteral("community-store-operations-daily-pick-") + id)));
@@ -69,9 +82,10 @@ TEST_F(CommunityStoreOperationTest, FlagsSendOnlyThemselvesAndAStatusChangeMoves
     ASSERT_TRUE(finishes(page, button(page, QStringLiteral("community-store-operations-delist-") + id)));
     EXPECT_EQ(sentBody(id), (nlohmann::json{{"reason", "管理台下架"}, {"status", "delisted"}}));
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/store")).size(), 0) << "moved in place, not reloaded";
-    EXPECT_EQ(button(page, QStringLiteral("community-store-operations-pin-") + id), nullptr);
     ASSERT_NE(button(page, QStringLiteral("community-store-operations-relist-") + id), nullptr);
-    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("community-store-operations-delisted"))->text(), QStringLiteral("Delisted (2)"));
+    EXPECT_EQ(visibleButton(page, QStringLiteral("community-store-operations-pin-") + id), nullptr);
+    ASSERT_NE(button(page, QStringLiteral("community-store-operations-relist-") + id), nullptr);
+    EXPECT_TRUE(shows(page, QStringLiteral("community-store-operations-delisted"), QStringLiteral("Delisted (2)")));
     ASSERT_TRUE(finishes(page, button(page, QStringLiteral("community-store-operations-relist-") + id)));
     EXPECT_EQ(sentBody(id), (nlohmann::json{{"reason", "管理台重新上架"}, {"status", "listed"}}));
 }

@@ -333,9 +333,12 @@ void AcademyMasterPage::_render() {
         }
         delete item;
     }
-    _contentColumn->addWidget(new SharedFeaturePageBody(_buildContent()));
+    auto *content = new SharedFeaturePageBody(_buildContent());
+    _contentColumn->addWidget(content);
     _contentColumn->addStretch(1);
     _body->setCurrentIndex(2);
+    // Shown now, not a turn later, so what was just loaded is what a reader or a test finds.
+    content->show();
     if (hadFocus) _refresh->setFocus(Qt::OtherFocusReason);
 }
 
