@@ -226,7 +226,7 @@ void CommunityConsolePage::_render() {
                                         QStringLiteral("Cooperation page, benefits, promotion copy, and real conversion results"));
             break;
         case CommunityConsoleEntry::promotion:
-            name = QStringLiteral("promotion"), icon = QStringLiteral("insights");
+            name = QStringLiteral("promotion"), icon = QStringLiteral("star");
             title = appText(MessageKeys::communityConsolePromotionEntry), hint = appText(MessageKeys::communityConsolePromotionHint);
             break;
         case CommunityConsoleEntry::verificationReview:
