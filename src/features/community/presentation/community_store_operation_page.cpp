@@ -148,19 +148,17 @@ void CommunityStoreOperationPage::_render() {
     QList<OnlineStoreWorkItem> others;
     for (const OnlineStoreWorkItem &work : _works) (storeOperationListed(work) ? listed : others) << work;
     if (_works.isEmpty()) {
-        if (_failed) {
-            _scaffold->setContent(communityGovernanceErrorView(appText(MessageKeys::communityRetryTitle), appText(MessageKeys::communityRetryAction),
-                                                               [this] { detachTask(this, load(), storeOperationSource()); }));
-        } else {
-            _scaffold->setContent(communityGovernanceCentredText(appText(MessageKeys::communityStoreOpsEmpty),
-                                                                 QStringLiteral("community-store-operations-empty")));
-        }
+        std::optional<QString> failure;
+        if (_failed) failure = appText(MessageKeys::communityRetryTitle);
+        _scaffold->setContent(communityDeskStateView({.errorText = failure,
+                                                      .retry = [this] { detachTask(this, load(), storeOperationSource()); },
+                                                      .empty = true,
+                                                      .emptyText = appText(MessageKeys::communityStoreOpsEmpty),
+                                                      .emptyObjectName = QStringLiteral("community-store-operations-empty")}));
         return;
     }
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *content = communityDeskContent(&column);
     const auto section = [&](const QString &title, const QList<OnlineStoreWorkItem> &works, const QString &name) {
         QLabel *header = communityGovernanceLabel(title + QStringLiteral(" (") + QString::number(works.size()) + QLatin1Char(')'),
                                                   QStringLiteral("titleSmall"), content, 700);
