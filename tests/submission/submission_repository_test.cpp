@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -372,11 +374,17 @@ TEST_F(SubmissionRepositoryTest, AReviewerReadsThePackageWithinItsLimits) {
 }
 
 // Inflating and parsing a package of up to 64 MiB would hold the window for seconds: it runs on
-// a worker, so the task cannot be done before the event loop runs again.
+// a worker, so while every worker is held the read cannot be done.
 TEST(SubmissionReadingSnapshotTest, APackageIsReadOnAWorker) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int workers = pool->maxThreadCount();
+    // Shared: a worker may still be leaving acquire() when the test ends.
+    const auto held = std::make_shared<QSemaphore>();
+    for (int index = 0; index < workers; ++index) pool->start([held] { held->acquire(); });
     QCoro::Task<Json> reading =
         InkvaleSubmissionRepository::readingSnapshotOffThread(gzip::compress(QByteArray(R"({"title":"t","units":[{"title":"a"}]})")));
     EXPECT_FALSE(reading.isReady());
+    held->release(workers);
     const Json snapshot = blockingWait(std::move(reading));
     EXPECT_EQ(snapshot.at("title"), "t");
     EXPECT_EQ(snapshot.at("publishedRevision").at("units").size(), 1u);
