@@ -293,7 +293,9 @@ UiTask<> AcademyMasterPage::showPerformance(QString academyId) {
     config.dismissible = true;
     config.contentKey = QStringLiteral("academy-master-performance");
     emit performanceShown();
-    co_await AppSheet::show(this, config, [trafficText, conversionText](AppSheetFrame &) -> QWidget * {
+    // The builder and the sheet's task are made in their own statements: GCC frees temporaries of
+    // a co_await operand twice.
+    AppSheet::Builder build = [trafficText, conversionText](AppSheetFrame &) -> QWidget * {
         QLabel *title = cooperationLabel(appText(MessageKeys::academyMasterAcademyPerformanceTitle), SharedTextRole::titleMedium, 700);
         auto *content = cooperationColumn({masterNamed(title, QStringLiteral("academy-master-performance-title")),
                                            masterNamed(cooperationLabel(trafficText), QStringLiteral("academy-master-performance-traffic")),
@@ -303,7 +305,9 @@ UiTask<> AcademyMasterPage::showPerformance(QString academyId) {
         content->setObjectName(QStringLiteral("academy-master-performance"));
         content->setContentsMargins(20, 8, 20, 24);
         return content;
-    });
+    };
+    QCoro::Task<std::optional<QVariant>> sheet = AppSheet::show(this, config, std::move(build));
+    co_await std::move(sheet);
 }
 
 void AcademyMasterPage::_render() {
