@@ -6,6 +6,7 @@
 #include "features/call_for_works/presentation/call_filter_bar.h"
 #include "features/call_for_works/presentation/call_home_page.h"
 #include "features/call_for_works/presentation/call_list_page.h"
+#include "features/call_for_works/presentation/call_mine_page.h"
 #include "features/community/presentation/community_state_panel.h"
 #include "features/user/user_app_module.h"
 #include "l10n/app_localizations.h"
@@ -19,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -494,7 +496,9 @@ TEST_F(CallPagesTest, RoutesTellFixedPathsFromCallIds) {
     CallDetailPage &detail = open<CallDetailPage>(QStringLiteral("/calls/abc"));
     ASSERT_TRUE(waitUntil([&] { return !detail.isLoading(); }));
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/call/abc")).size(), 1);
-    for (const char *fixed : {"/calls/mine", "/calls/publish", "/calls/admin", "/calls/publisher-organization"}) {
+    navigator->router()->push(QStringLiteral("/calls/mine"));
+    EXPECT_NE(pageOf<CallMinePage>(), nullptr);
+    for (const char *fixed : {"/calls/publish", "/calls/admin", "/calls/publisher-organization"}) {
         SCOPED_TRACE(fixed);
         navigator->router()->push(QLatin1String(fixed));
         EXPECT_NE(pageOf<AppRouteStandInPage>(), nullptr);
@@ -523,6 +527,81 @@ TEST_F(CallPagesTest, RoutesTellFixedPathsFromCallIds) {
     std::unique_ptr<QWidget> standIn(build(empty));
     ASSERT_TRUE(standIn);
     EXPECT_FALSE(qobject_cast<CallHomePage *>(standIn.get()));
+}
+
+// Signed out, only the prompt; signed in, the posts with the actions their status allows, one
+// request at a time while every card still opens; a cancelled question sends nothing; a failed
+// delete keeps the list; favourites load when their tab is first chosen.
+TEST_F(CallPagesTest, MyCallsOfferWhatEachStatusAllowsOneAtATime) {
+    CallMinePage &signedOut = open<CallMinePage>(QStringLiteral("/calls/mine"));
+    EXPECT_FALSE(signedOut.tabBar()->isVisibleTo(&signedOut));
+    EXPECT_NE(inPage<CommunityStatePanel>(QStringLiteral("call-mine-signed-out")), nullptr);
+    EXPECT_TRUE(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/call/mine")).isEmpty());
+    navigator->router()->pop();
+
+    signIn();
+    backEnd.calls().call(QStringLiteral("call-p5"))->ownerId = QStringLiteral("u-1001");
+    CallMinePage &mine = open<CallMinePage>(QStringLiteral("/calls/mine"));
+    CallMineTab *posts = mine.tab(CallMineTabKind::posts);
+    ASSERT_TRUE(posts);
+    ASSERT_TRUE(waitUntil([&] { return !posts->isLoading(); }));
+    EXPECT_EQ(mine.tab(CallMineTabKind::favorites), nullptr) << "favourites wait for their tab";
+    const auto buttons = [&](const char *id) {
+        QStringList shown;
+        for (const char *action : {"edit", "close", "delete"}) {
+            if (inPage<QPushButton>(QStringLiteral("call-mine-%1-%2").arg(QLatin1String(action), QLatin1String(id)))) shown << QLatin1String(action);
+        }
+        return shown;
+    };
+    EXPECT_EQ(buttons("call-p1"), (QStringList{"edit", "close", "delete"}));
+    EXPECT_EQ(buttons("call-p5"), (QStringList{"edit", "close", "delete"})) << "a closed call can still be closed";
+    EXPECT_EQ(buttons("call-p6"), QStringList{"delete"});
+
+    inPage<QPushButton>(QStringLiteral("call-mine-delete-call-p6"))->click();
+    ASSERT_TRUE(waitUntil([&] { return anywhere<QPushButton>(QStringLiteral("call-mine-delete-cancel")) != nullptr; }));
+    anywhere<QPushButton>(QStringLiteral("call-mine-delete-cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return anywhere<QPushButton>(QStringLiteral("call-mine-delete-cancel")) == nullptr; }));
+    EXPECT_FALSE(posts->isBusy());
+    EXPECT_TRUE(backEnd.requests(QStringLiteral("DELETE"), QStringLiteral("/social/call/call-p6")).isEmpty());
+
+    hold(QStringLiteral("/social/call/call-p1/close"));
+    inPage<QPushButton>(QStringLiteral("call-mine-close-call-p1"))->click();
+    ASSERT_TRUE(waitUntil([&] { return anywhere<QPushButton>(QStringLiteral("call-mine-close-accept")) != nullptr; }));
+    anywhere<QPushButton>(QStringLiteral("call-mine-close-accept"))->click();
+    ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+    EXPECT_TRUE(posts->isBusy());
+    for (const char *id : {"call-p1", "call-p5", "call-p6"}) {
+        EXPECT_FALSE(inPage<QPushButton>(QStringLiteral("call-mine-delete-") + QLatin1String(id))->isEnabled()) << id;
+    }
+    emit inPage<CallSurfaceCard>(QStringLiteral("call-mine-card-call-p5"))->tapped();
+    EXPECT_EQ(navigator->router()->currentLocation(), QStringLiteral("/calls/call-p5"));
+    navigator->router()->pop();
+    QSignalSpy done(posts, &CallMineTab::actionFinished);
+    hold(QStringLiteral("/social/call/call-p1/close"), false);
+    backEnd.server().releaseAll();
+    ASSERT_TRUE(done.wait());
+    EXPECT_FALSE(posts->isBusy());
+    EXPECT_EQ(backEnd.calls().call(QStringLiteral("call-p1"))->status, QStringLiteral("closed"));
+    EXPECT_TRUE(snacks().contains(appText(QStringLiteral("callMineActionSaved"))));
+
+    backEnd.script(QStringLiteral("DELETE"), QStringLiteral("/social/call/call-p6"),
+                   {FakeBackEnd::error(500, QStringLiteral("server_error"), QStringLiteral("Try later"))});
+    const qsizetype before = posts->items().size();
+    ASSERT_TRUE(waitUntil([&] { return inPage<QPushButton>(QStringLiteral("call-mine-delete-call-p6")) != nullptr; }));
+    inPage<QPushButton>(QStringLiteral("call-mine-delete-call-p6"))->click();
+    ASSERT_TRUE(waitUntil([&] { return anywhere<QPushButton>(QStringLiteral("call-mine-delete-accept")) != nullptr; }));
+    anywhere<QPushButton>(QStringLiteral("call-mine-delete-accept"))->click();
+    ASSERT_TRUE(done.wait());
+    EXPECT_EQ(posts->items().size(), before);
+    EXPECT_TRUE(snacks().contains(QStringLiteral("Try later")));
+
+    mine.tabBar()->setCurrentIndex(1);
+    CallMineTab *favorites = mine.tab(CallMineTabKind::favorites);
+    ASSERT_TRUE(favorites);
+    ASSERT_TRUE(waitUntil([&] { return !favorites->isLoading(); }));
+    EXPECT_TRUE(favorites->items().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return inPage(QStringLiteral("call-mine-empty")) != nullptr; }));
+    EXPECT_EQ(inPage<QPushButton>(QStringLiteral("call-mine-publish")), nullptr) << "no button for empty favourites";
 }
 
 } // namespace

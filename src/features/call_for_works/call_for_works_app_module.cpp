@@ -10,6 +10,7 @@
 #include "features/call_for_works/presentation/call_detail_page.h"
 #include "features/call_for_works/presentation/call_home_page.h"
 #include "features/call_for_works/presentation/call_list_page.h"
+#include "features/call_for_works/presentation/call_mine_page.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
@@ -52,7 +53,10 @@ QList<AppRouteSpec> CallForWorksAppModule::buildRoutes(AppServiceRegistry &regis
     routes << AppRouteSpec{QStringLiteral("call-list-aggregated"), QStringLiteral("/calls/aggregated"), list("aggregated")};
     routes << AppRouteSpec{QStringLiteral("call-list-community"), QStringLiteral("/calls/community"), list("platform")};
     routes << AppRouteStandInPage::route(QStringLiteral("call-publish"), QStringLiteral("/calls/publish"));
-    routes << AppRouteStandInPage::route(QStringLiteral("call-mine"), QStringLiteral("/calls/mine"));
+    routes << AppRouteSpec{QStringLiteral("call-mine"), QStringLiteral("/calls/mine"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                               return new CallMinePage(registry.get<CallRepository>());
+                           }};
     routes << AppRouteStandInPage::route(QStringLiteral("call-admin-console"), QStringLiteral("/calls/admin"));
     if (registry.contains<PublisherOrganizationRepository>()) {
         routes << AppRouteStandInPage::route(QStringLiteral("call-publisher-organization"),
