@@ -31,7 +31,10 @@ class CallsBrowsingLookTest : public ::testing::TestWithParam<Look> {};
 TEST_P(CallsBrowsingLookTest, FromTheMinePageToACallsComments) {
     const Look look = GetParam();
     const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
     test::ContextStory story;
+    const QString work = story.newWork(t("Lantern Harbour", "雾港夜航"));
+    story.addChapter(work, t("The Letter", "旧信"), t("She opened the letter by the lamp.", "她在灯下拆开了那封旧信。"));
     test::FakeBackEnd backEnd;
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
@@ -48,6 +51,8 @@ TEST_P(CallsBrowsingLookTest, FromTheMinePageToACallsComments) {
     ASSERT_FALSE(home->errorMessage()) << home->errorMessage()->toStdString();
     EXPECT_FALSE(home->items(CallHomeSection::aggregated).isEmpty());
     EXPECT_FALSE(home->items(CallHomeSection::community).isEmpty());
+    // The panel slides in first.
+    test::waitUntil([] { return false; }, 800);
     e2e::windowPicture(*window, QStringLiteral("calls-") + tag + QStringLiteral("-home"));
 
     e2e::click(e2e::waitObject(home, QStringLiteral("call-home-more-community")));

@@ -322,7 +322,7 @@ QWidget *CallDetailPage::_buildContent(const CallItem &item) {
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 24);
     column->setSpacing(14);
-    QLabel *headline = detailLabel(item.title, QStringLiteral("headlineSmall"), QStringLiteral("call-detail-headline"), content);
+    QLabel *headline = detailLabel(item.title, QStringLiteral("titleLarge"), QStringLiteral("call-detail-headline"), content);
     headline->setStyleSheet(QStringLiteral("font-weight: 700;"));
     column->addWidget(headline);
 
@@ -367,7 +367,7 @@ QWidget *CallDetailPage::_buildContent(const CallItem &item) {
         column->addWidget(source);
     }
 
-    column->addWidget(detailLabel(item.summary, QStringLiteral("bodyLarge"), QStringLiteral("call-detail-summary"), content));
+    column->addWidget(detailLabel(item.summary, QStringLiteral("bodyMedium"), QStringLiteral("call-detail-summary"), content));
     if (item.content && !TextRules::isBlank(*item.content)) {
         QLabel *body = detailLabel(*item.content, QStringLiteral("bodyMedium"), QStringLiteral("call-detail-body"), content);
         body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -383,9 +383,8 @@ QWidget *CallDetailPage::_buildContent(const CallItem &item) {
         const auto addRow = [box, rows](const QString &name, const QString &label, QWidget *value) {
             auto *row = new QHBoxLayout;
             row->setSpacing(8);
-            QLabel *caption = detailLabel(label, QStringLiteral("labelSmall"), QStringLiteral("call-detail-row-label-") + name, box);
+            QLabel *caption = detailLabel(label, QStringLiteral("bodySmall"), QStringLiteral("call-detail-row-label-") + name, box);
             caption->setFixedWidth(72);
-            caption->setProperty("appTone", QStringLiteral("muted"));
             row->addWidget(caption, 0, Qt::AlignTop);
             value->setObjectName(QStringLiteral("call-detail-row-") + name);
             row->addWidget(value, 1, Qt::AlignTop);

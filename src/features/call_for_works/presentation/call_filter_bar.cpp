@@ -139,7 +139,7 @@ void CallFilterBar::_rebuild() {
         column->setSpacing(6);
         auto *label = new QLabel(appText(labelKey), section);
         label->setTextFormat(Qt::PlainText);
-        label->setProperty("appText", QStringLiteral("labelMedium"));
+        label->setProperty("appText", QStringLiteral("bodySmall"));
         column->addWidget(label);
         auto *chips = new QWidget(section);
         auto *wrap = new SharedWrapLayout(6, 6, chips);
