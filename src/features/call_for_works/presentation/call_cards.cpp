@@ -24,14 +24,6 @@ namespace {
 
 const AppColorScheme &callScheme() { return ThemeService::instance()->theme().scheme; }
 
-SharedText *callText(const QString &text, SharedTextRole role, int lines, std::function<QColor()> color, QWidget *parent,
-                     std::optional<int> weight = std::nullopt) {
-    auto *label = new SharedText(text, sharedTextFont(role, weight), color(), lines, parent);
-    label->setColorSource(std::move(color));
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return label;
-}
-
 QColor callMuted() { return callScheme().onSurfaceVariant; }
 QColor callInk() { return callScheme().onSurface; }
 
@@ -74,6 +66,14 @@ QWidget *callGenreRun(const QStringList &genres, QWidget *parent) {
 QStringList callGenresOf(const CallItem &item) { return item.requirement ? item.requirement->genres : QStringList(); }
 
 } // namespace
+
+SharedText *callText(const QString &text, SharedTextRole role, int lines, std::function<QColor()> color, QWidget *parent,
+                     std::optional<int> weight) {
+    auto *label = new SharedText(text, sharedTextFont(role, weight), color(), lines, parent);
+    label->setColorSource(std::move(color));
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return label;
+}
 
 QString callDateText(const QDateTime &date) {
     const QDate day = date.date();

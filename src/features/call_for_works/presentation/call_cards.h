@@ -3,6 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "features/call_for_works/domain/call_item.h"
 #include "shared/presentation/shared_ink_box.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,7 +18,9 @@ class QVBoxLayout;
 
 namespace inkvale {
 
-class SharedText;
+// Server text in a text style, drawn as written (never markup), following the theme's colour.
+SharedText *callText(const QString &text, SharedTextRole role, int lines, std::function<QColor()> color, QWidget *parent,
+                     std::optional<int> weight = std::nullopt);
 
 // The year without leading zeros, then two-digit month and day, from the fields as the value
 // holds them (no conversion to local time): "2025-03-07", "987-01-02".

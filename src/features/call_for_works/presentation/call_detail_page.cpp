@@ -21,7 +21,6 @@
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_app_button.h"
-#include "shared/presentation/shared_confirm_sheet.h"
 #include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_rounded_box.h"
@@ -228,13 +227,7 @@ UiTask<> CallDetailPage::_handleReport() {
 UiTask<> CallDetailPage::_handleClose() {
     if (!_item) co_return;
     const QString callId = _item->id;
-    SharedConfirmSheet sheet;
-    sheet.title = appText(MessageKeys::callMineCloseConfirmTitle);
-    sheet.body = appText(MessageKeys::callMineCloseConfirmBody);
-    sheet.confirmText = appText(MessageKeys::confirm);
-    sheet.cancelText = appText(MessageKeys::cancel);
-    sheet.objectPrefix = QStringLiteral("call-close");
-    const bool confirmed = co_await showSharedConfirmSheet(this, sheet);
+    const bool confirmed = co_await callConfirmCloseOrDelete(this, false, QStringLiteral("call-close"));
     if (!confirmed) co_return;
     try {
         CallItem updated = co_await _repository->closeCall(callId);
@@ -250,14 +243,7 @@ UiTask<> CallDetailPage::_handleClose() {
 UiTask<> CallDetailPage::_handleDelete() {
     if (!_item) co_return;
     const QString callId = _item->id;
-    SharedConfirmSheet sheet;
-    sheet.title = appText(MessageKeys::callMineDeleteConfirmTitle);
-    sheet.body = appText(MessageKeys::callMineDeleteConfirmBody);
-    sheet.confirmText = appText(MessageKeys::confirm);
-    sheet.cancelText = appText(MessageKeys::cancel);
-    sheet.objectPrefix = QStringLiteral("call-delete");
-    sheet.cancelIsDefault = true;
-    const bool confirmed = co_await showSharedConfirmSheet(this, sheet);
+    const bool confirmed = co_await callConfirmCloseOrDelete(this, true, QStringLiteral("call-delete"));
     if (!confirmed) co_return;
     try {
         co_await _repository->deleteCall(callId);

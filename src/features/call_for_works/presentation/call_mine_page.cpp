@@ -13,7 +13,6 @@
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/shared_app_button.h"
-#include "shared/presentation/shared_confirm_sheet.h"
 #include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_rounded_box.h"
@@ -38,14 +37,6 @@ const QString &callMineSource() {
 }
 
 const AppColorScheme &mineScheme() { return ThemeService::instance()->theme().scheme; }
-
-SharedText *mineText(const QString &text, SharedTextRole role, int lines, std::function<QColor()> color, QWidget *parent,
-                     std::optional<int> weight = std::nullopt) {
-    auto *label = new SharedText(text, sharedTextFont(role, weight), color(), lines, parent);
-    label->setColorSource(std::move(color));
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return label;
-}
 
 } // namespace
 
@@ -123,14 +114,8 @@ UiTask<> CallMineTab::_close(CallItem item) { co_await _ask(std::move(item), fal
 UiTask<> CallMineTab::_delete(CallItem item) { co_await _ask(std::move(item), true); }
 
 UiTask<> CallMineTab::_ask(CallItem item, bool deleting) {
-    SharedConfirmSheet sheet;
-    sheet.title = appText(deleting ? MessageKeys::callMineDeleteConfirmTitle : MessageKeys::callMineCloseConfirmTitle);
-    sheet.body = appText(deleting ? MessageKeys::callMineDeleteConfirmBody : MessageKeys::callMineCloseConfirmBody);
-    sheet.confirmText = appText(MessageKeys::confirm);
-    sheet.cancelText = appText(MessageKeys::cancel);
-    sheet.objectPrefix = deleting ? QStringLiteral("call-mine-delete") : QStringLiteral("call-mine-close");
-    sheet.cancelIsDefault = deleting;
-    const bool confirmed = co_await showSharedConfirmSheet(this, sheet);
+    const QString prefix = deleting ? QStringLiteral("call-mine-delete") : QStringLiteral("call-mine-close");
+    const bool confirmed = co_await callConfirmCloseOrDelete(this, deleting, prefix);
     if (!confirmed) co_return;
     _busy = true;
     _render();
@@ -231,7 +216,7 @@ QWidget *CallMineTab::_postCard(const CallItem &item, QWidget *parent) {
     card->setObjectName(QStringLiteral("call-mine-card-") + id);
     card->setAccessibleName(item.title);
     auto *head = new QHBoxLayout;
-    head->addWidget(mineText(item.title, SharedTextRole::titleSmall, 1, [] { return mineScheme().onSurface; }, card, 700), 1);
+    head->addWidget(callText(item.title, SharedTextRole::titleSmall, 1, [] { return mineScheme().onSurface; }, card, 700), 1);
     auto *badge = new SharedRoundedBox(card);
     badge->setObjectName(QStringLiteral("call-mine-status"));
     QColor tint = callStatusColor(item.status);
@@ -240,13 +225,13 @@ QWidget *CallMineTab::_postCard(const CallItem &item, QWidget *parent) {
     badge->setLook(fill, Qt::transparent, 10);
     auto *badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(8, 2, 8, 2);
-    SharedText *status = mineText(callStatusText(item.status), SharedTextRole::labelSmall, 1, [tint] { return tint; }, badge, 700);
+    SharedText *status = callText(callStatusText(item.status), SharedTextRole::labelSmall, 1, [tint] { return tint; }, badge, 700);
     status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     badgeLayout->addWidget(status);
     badge->setAccessibleName(status->text());
     head->addWidget(badge, 0, Qt::AlignTop);
     card->column()->addLayout(head);
-    card->column()->addWidget(mineText(item.summary, SharedTextRole::bodySmall, 2, [] { return mineScheme().onSurfaceVariant; }, card));
+    card->column()->addWidget(callText(item.summary, SharedTextRole::bodySmall, 2, [] { return mineScheme().onSurfaceVariant; }, card));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     const auto add = [&](const char *name, QLatin1StringView label, std::function<void()> run) {
@@ -279,8 +264,8 @@ QWidget *CallMineTab::_favoriteRow(const CallItem &item, QWidget *parent) {
     auto *line = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(mineText(item.title, SharedTextRole::titleSmall, 1, [] { return mineScheme().onSurface; }, row, 700));
-    texts->addWidget(mineText(item.summary, SharedTextRole::bodySmall, 1, [] { return mineScheme().onSurfaceVariant; }, row));
+    texts->addWidget(callText(item.title, SharedTextRole::titleSmall, 1, [] { return mineScheme().onSurface; }, row, 700));
+    texts->addWidget(callText(item.summary, SharedTextRole::bodySmall, 1, [] { return mineScheme().onSurfaceVariant; }, row));
     line->addLayout(texts, 1);
     auto *chevron = new QLabel(row);
     chevron->setFixedSize(18, 18);

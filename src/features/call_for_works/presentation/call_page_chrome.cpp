@@ -4,6 +4,7 @@
 #include "features/community/presentation/community_state_panel.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "shared/presentation/shared_confirm_sheet.h"
 #include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
@@ -79,6 +80,18 @@ CommunityStatePanel *callStatePanel(const QString &name, const QString &title, c
     panel->setMinimumHeight(320);
     if (!actionLabel.isEmpty() && action) panel->setAction(actionLabel, std::move(action));
     return panel;
+}
+
+QCoro::Task<bool> callConfirmCloseOrDelete(QWidget *context, bool deleting, QString objectPrefix) {
+    SharedConfirmSheet sheet;
+    sheet.title = appText(deleting ? MessageKeys::callMineDeleteConfirmTitle : MessageKeys::callMineCloseConfirmTitle);
+    sheet.body = appText(deleting ? MessageKeys::callMineDeleteConfirmBody : MessageKeys::callMineCloseConfirmBody);
+    sheet.confirmText = appText(MessageKeys::confirm);
+    sheet.cancelText = appText(MessageKeys::cancel);
+    sheet.objectPrefix = std::move(objectPrefix);
+    sheet.cancelIsDefault = deleting;
+    const bool confirmed = co_await showSharedConfirmSheet(context, sheet);
+    co_return confirmed;
 }
 
 void callPushNamed(const QWidget *from, const QString &name, const QHash<QString, QString> &pathParameters,

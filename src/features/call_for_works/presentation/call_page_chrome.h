@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 class QPushButton;
@@ -46,6 +48,9 @@ QWidget *callLoadingView(QWidget *parent = nullptr);
 // A bold title over a centred text, with a filled action when both label and action are given.
 CommunityStatePanel *callStatePanel(const QString &name, const QString &title, const QString &text,
                                     const QString &actionLabel = {}, std::function<void()> action = {});
+// Asks whether to close (or delete) one's call: the texts of both questions, cancel and confirm;
+// the parts are named "<prefix>-accept" and "<prefix>-cancel". Enter answers no to a delete.
+QCoro::Task<bool> callConfirmCloseOrDelete(QWidget *context, bool deleting, QString objectPrefix);
 // Pushes a calls route from a page, without waiting for it.
 void callPushNamed(const QWidget *from, const QString &name, const QHash<QString, QString> &pathParameters = {},
                    const QList<std::pair<QString, QString>> &queryParameters = {});
