@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -68,6 +69,11 @@ protected:
 TEST_F(ForumTabTest, AManagerSeesHiddenAndPinnedArticlesInTheListWithEveryAction) {
     signIn();
     CommunityForumActivityTab &tab = openForum();
+    // The academy page shows the forum as its first tab.
+    auto *tabs = page()->findChild<QStackedWidget *>(QStringLiteral("community-detail-tabs"));
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->currentWidget(), &tab);
+    EXPECT_TRUE(tab.isVisible());
     EXPECT_EQ(backEnd.last("GET", "/social/forum/f-qingdeng/articles").url.query(), QStringLiteral("includeHidden=true"));
     EXPECT_EQ(tab.view(), ForumTabView::list);
     EXPECT_TRUE(articleIds(tab.articles()).contains(QStringLiteral("a-qd-hidden")));
