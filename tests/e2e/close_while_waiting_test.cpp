@@ -64,6 +64,10 @@ const WaitingPage waitingPages[] = {
      "/community/c-qingdeng?tab=works"},
     {"forum_article", "mine-messages-entry", "forum-article-page", "/social/forum/articles/a-qd-2h", nullptr, false, nullptr,
      nullptr, "/community-forum-article/a-qd-2h?communityId=c-qingdeng"},
+    {"calls_home", "mine-calls-entry", "call-home-page", "/social/call"},
+    {"calls_list", "mine-calls-entry", "call-list-page", "/social/call", nullptr, false, nullptr, nullptr, "/calls/community"},
+    {"call_detail", "mine-calls-entry", "call-detail-page", "/social/call/call-a1", nullptr, false, nullptr, nullptr,
+     "/calls/call-a1"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
