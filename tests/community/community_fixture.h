@@ -14,6 +14,16 @@
 
 namespace inkvale::test {
 
+// Accounts for academy members the demo lists only as members ("u-3001", …), so they can sign in.
+inline void addMemberAccounts(FakeBackEnd &backEnd, const QStringList &ids) {
+    for (const QString &id : ids) {
+        FakeUser user;
+        user.id = id;
+        user.nickname = id;
+        backEnd.accounts().addUser(user);
+    }
+}
+
 // Signed out until the test signs an account of the fake back end in with a real token.
 class CommunitySession final : public UserSessionController {
 public:

@@ -181,8 +181,8 @@ TEST_F(CommunityForumRepositoryTest, ReadsForumsArticlesAndTheChannel) {
     EXPECT_TRUE(night.at(0).isPinned);
     EXPECT_FALSE(night.at(1).topLevelCommentCount);
     EXPECT_EQ(backEnd.last("GET", "/social/forum/f-night/articles").url.query(), QString());
-    run(forums.listArticles(QStringLiteral("f-night"), {true, true}));
-    EXPECT_EQ(backEnd.last("GET", "/social/forum/f-night/articles").url.query(), QStringLiteral("excludePinned=true&includeHidden=true"));
+    run(forums.listArticles(QStringLiteral("f-night"), {.excludePinned = true}));
+    EXPECT_EQ(backEnd.last("GET", "/social/forum/f-night/articles").url.query(), QStringLiteral("excludePinned=true"));
     EXPECT_EQ(run(forums.listArticles(QStringLiteral("f-pine"))).first().topLevelCommentCount, 0);
     // An id naming another path never leaves the client.
     EXPECT_EQ(failureOf(forums.listArticles(QStringLiteral(".."))).substr(0, 20), "path_segment_invalid");

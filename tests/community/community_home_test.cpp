@@ -447,8 +447,19 @@ TEST_F(CommunityHomeTest, AnnouncementButtonFollowsTheChannelAndPublishes) {
     ASSERT_TRUE(waitUntil([&] { return page->channel().canPost; }));
     EXPECT_TRUE(page->announcementButton()->isVisible());
     EXPECT_EQ(page->announcementButton()->objectName(), QStringLiteral("community-home-announcement-button"));
-    // Without an editor there is no draft, so nothing is published.
-    blockingWait(page->_composePlatformAnnouncement());
+    // The article editor opens; cancelled, it gives no draft, so nothing is published.
+    bool composed = false;
+    detachTask(page, [](CommunityHomePage *home, bool *done) -> UiTask<> {
+        co_await home->_composePlatformAnnouncement();
+        *done = true;
+    }(page, &composed));
+    QPushButton *cancel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        cancel = page->window()->findChild<QPushButton *>(QStringLiteral("forum-article-editor-cancel"));
+        return cancel && cancel->isVisible();
+    }));
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return composed; }));
     EXPECT_EQ(count("POST", "/social/forum/platform/articles"), 0);
 
     page->setArticleEditor([](QWidget *, ForumArticleDraft draft) -> QCoro::Task<std::optional<ForumArticleDraft>> {

@@ -82,6 +82,7 @@ protected:
         const PlumetWork created = blockingWait(workspace->createWork(draft));
         blockingWait(stories->createPublishedRevision(created.id));
         laterModules << std::make_shared<ProbePageModule>();
+        backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
         signIn();
     }
     void TearDown() override {
@@ -218,6 +219,25 @@ const SheetCase sheetCases[] = {
          return detail ? focusAndPress(detail->primaryFab()) : nullptr;
      },
      "community-submit-work-picker", nullptr},
+    {"forum_article_editor", "/community/c-qingdeng",
+     [](QWidget *page) -> QWidget * {
+         CommunityDetailPage *detail = detailIn(page);
+         if (!detail || !waitUntil([&] { return detail->forumTab() && detail->forumTab()->forum(); })) return nullptr;
+         return focusAndPress(detail->primaryFab());
+     },
+     "forum-article-editor-title", "forum-article-editor-cancel"},
+    {"forum_delete_confirmation", "/community/c-qingdeng",
+     [](QWidget *page) -> QWidget * {
+         CommunityDetailPage *detail = detailIn(page);
+         if (!detail || !waitUntil([&] { return detail->forumTab() && !detail->forumTab()->articles().isEmpty(); })) return nullptr;
+         CommunityForumActivityTab *tab = detail->forumTab();
+         QWidget *card = tab->findChild<QWidget *>(QStringLiteral("community-forum-article-") + tab->articles().first().id);
+         if (!card) return nullptr;
+         card->setFocus(Qt::TabFocusReason);
+         detachTask(tab, tab->_handleDeleteArticle(tab->articles().first()));
+         return card;
+     },
+     "community-forum-delete-confirm", "community-forum-delete-cancel"},
     {"invite_code", "/community/c-pine",
      [](QWidget *page) -> QWidget * {
          for (CommunityMembershipButton *button : page->findChildren<CommunityMembershipButton *>()) {

@@ -62,6 +62,8 @@ const WaitingPage waitingPages[] = {
      nullptr, "/community/c-qingdeng?tab=members"},
     {"academy_works", "mine-messages-entry", "community-detail-page", "/social/store", nullptr, false, nullptr, nullptr,
      "/community/c-qingdeng?tab=works"},
+    {"forum_article", "mine-messages-entry", "forum-article-page", "/social/forum/articles/a-qd-2h", nullptr, false, nullptr,
+     nullptr, "/community-forum-article/a-qd-2h?communityId=c-qingdeng"},
     {"calls_home", "mine-calls-entry", "call-home-page", "/social/call"},
     {"calls_list", "mine-calls-entry", "call-list-page", "/social/call", nullptr, false, nullptr, nullptr, "/calls/community"},
     {"call_detail", "mine-calls-entry", "call-detail-page", "/social/call/call-a1", nullptr, false, nullptr, nullptr,
@@ -118,6 +120,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     backEnd.growth().seedDemo(backEnd.accounts());
     backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
     test::ConsoleCapture console;

@@ -193,6 +193,7 @@ int main(int argc, char **argv) {
     backEnd.store().feedSupported = !parser.isSet(noFollowFeedOption);
     backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().add(inkvale::test::FakeForumModel::commentNotification(QDateTime::currentMSecsSinceEpoch()));
     backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), QDateTime::currentMSecsSinceEpoch());
     backEnd.comments().demoThreads = true;
     backEnd.community().homeBroken = parser.isSet(noCommunityHomeOption);

@@ -40,6 +40,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeForumEndpoints(*this, _forum);
     installFakeSubmissionEndpoints(*this, _submissions);
     _forum.commentStore = &_comments;
+    _forum.communityStore = &_community;
     installFakeCommentEndpoints(*this, _comments);
     installFakeCooperationEndpoints(*this, _cooperation);
     installFakeAcademyMasterEndpoints(*this, _academyMaster);

@@ -18,6 +18,8 @@ Json fakeForumItems(const QList<Json> &list) {
 
 } // namespace
 
+void installFakeForumArticleEndpoints(FakeBackEnd &backEnd, FakeForumModel &model);
+
 void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model) {
     FakeBackEnd *server = &backEnd;
     backEnd.handle(QStringLiteral("GET"), QStringLiteral("/social/forum"), [&model](FakeRequest &request) {
@@ -55,16 +57,7 @@ void installFakeForumEndpoints(FakeBackEnd &backEnd, FakeForumModel &model) {
         model.announcements.append(article);
         return FakeBackEnd::json({{"item", article}});
     });
-    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/social/forum/{forumId}/articles"), [&model](FakeRequest &request) {
-        const QString forumId = request.params.value(QStringLiteral("forumId"));
-        const bool excludePinned = fakeForumQuery(request, "excludePinned") == QLatin1String("true");
-        QList<Json> list;
-        for (const Json &article : model.articles.value(forumId)) {
-            if (excludePinned && json::readBool(article, "isPinned")) continue;
-            list.append(article);
-        }
-        return FakeBackEnd::json({{"items", fakeForumItems(list)}});
-    });
+    installFakeForumArticleEndpoints(backEnd, model);
 }
 
 } // namespace inkvale::test

@@ -1,6 +1,7 @@
 #include "fake_forum_model.h"
 
 #include "fake_comment_model.h"
+#include "fake_community_model.h"
 
 #include <QDateTime>
 
@@ -53,8 +54,92 @@ void FakeForumModel::seedDemo(qint64 nowMs) {
     Json qingdeng = fakeArticle("a-qingdeng", "u-1001", "青灯夜读第十二期", "本期读《长夜》。", 40, 8, 1, false, fakeForumTime(nowMs, 8));
     qingdeng["topLevelCommentCount"] = 1;
     articles.insert(QStringLiteral("f-qingdeng"), {qingdeng});
+    seedAcademyForum(nowMs);
     addComment(QStringLiteral("a-night-prompt"), QStringLiteral("cm-1"), QStringLiteral("我来交第一篇。"));
     addComment(QStringLiteral("a-night-prompt"), QStringLiteral("cm-2"), QStringLiteral("期待！"), QStringLiteral("cm-1"));
+}
+
+Json FakeForumModel::commentNotification(qint64 nowMs) {
+    Json message{{"type", "trend"},     {"event", "comment"},        {"module", "grouparticle"},
+                 {"fromid", "u-1002"},  {"toid", "u-1001"},          {"created", nowMs - 20 * 60'000},
+                 {"fromname", "沈砚"},  {"picture", ""},             {"message", "评论了你的帖子《本月共写主题：归途》"},
+                 {"refer", "/community-forum-article/a-qd-2h?communityId=c-qingdeng"}, {"isread", 0}};
+    message["payloadJson"] = R"({"subject":{"id":"a-qd-2h","name":"本月共写主题：归途","type":"forum_article"}})";
+    return message;
+}
+
+void FakeForumModel::seedAcademyForum(qint64 nowMs) {
+    const auto at = [nowMs](qint64 secondsAgo) {
+        return QDateTime::fromMSecsSinceEpoch(nowMs - secondsAgo * 1000, Qt::UTC).toString(Qt::ISODateWithMs);
+    };
+    const auto article = [&](const char *id, const char *userId, const char *title, const char *content, int likes, int comments,
+                             qint64 secondsAgo) {
+        Json entry = fakeArticle(id, userId, title, content, likes * 3, likes, comments, false, at(secondsAgo));
+        entry["tags"] = Json::array();
+        return entry;
+    };
+    const qint64 hour = 3600;
+    QList<Json> list;
+    Json fresh = article("a-qd-fresh", "u-1002", "海港长篇第一章求拍砖", "写了一个雨夜的码头，想听听大家对开头节奏的意见。", 1, 0, 30);
+    fresh["tags"] = Json::array({"求评", "长篇", "海港"});
+    list << fresh;
+    Json twoHours = article("a-qd-2h", "u-1001", "本月共写主题：归途", "字数三千到一万，月底截稿，互评两篇即可。", 6, 3, 2 * hour);
+    twoHours["tags"] = Json::array({"共写", "活动"});
+    twoHours["topLevelCommentCount"] = 2;
+    list << twoHours;
+    Json risk = article("a-qd-risk", "u-3003", "免费领取写作课程", "加群领取，名额有限。", 0, 0, 3 * hour);
+    risk["aiSignal"] = Json{{"reasonCodes", Json::array({"spam_link", " ", "ad"})}, {"score", 0.91}};
+    list << risk;
+    Json rules = article("a-qd-rules", "u-1001", "青灯书院守则（新人必读）", "发帖请标注题材；互评对事不对人。", 12, 1, 5 * hour);
+    rules["isPinned"] = true;
+    list << rules;
+    Json global = article("a-qd-global", "u-1001", "全站公告：年度长篇征文开启", "投稿通道已开放，详情见活动页。", 20, 0, 9 * hour);
+    global["isPinned"] = true;
+    global["pinScope"] = "global";
+    list << global;
+    Json hidden = article("a-qd-hidden", "u-3004", "已隐藏的争吵帖", "这条帖子已被版主隐藏。", 0, 0, 20 * hour);
+    hidden["moderationStatus"] = "hidden";
+    list << hidden;
+    Json submitted = article("a-qd-submitted", "u-3005", "我的第一篇短篇", "待审核。", 0, 0, 26 * hour);
+    submitted["moderationStatus"] = "submitted";
+    list << submitted;
+    list << article("a-qd-night", "u-1002", "夜读书单：十本写雨的小说", "从短篇到长篇，各有各的雨。", 9, 4, 30 * hour);
+    list << article("a-qd-dialogue", "u-3000", "对白写不自然怎么办", "我的人物说话总像在念稿。", 4, 2, 40 * hour);
+    Json threeDays = article("a-qd-3d", "u-3006", "三天前的章节互评", "第三章的转折是否太快？", 3, 1, 72 * hour);
+    threeDays["tags"] = Json::array({"互评"});
+    list << threeDays;
+    list << article("a-qd-outline", "u-1002", "大纲先行还是边写边想", "说说你们的习惯。", 5, 0, 96 * hour);
+    Json archived = article("a-qd-archived", "u-3007", "去年的征文汇总", "已归档。", 2, 0, 200 * 24 * hour);
+    archived["moderationStatus"] = "archived";
+    list << archived;
+    list << article("a-qd-names", "u-3008", "给角色起名的小技巧", "翻地方志，看族谱。", 7, 0, 120 * hour);
+    QList<Json> &forum = articles[QStringLiteral("f-qingdeng")];
+    for (const Json &entry : list) forum.insert(forum.size() - 1, entry);
+    for (Json &forumJson : forums) {
+        if (json::readString(forumJson, "id") == QLatin1String("f-qingdeng")) forumJson["articleCount"] = forum.size();
+    }
+    if (commentStore) {
+        const auto seed = [](const char *id, const char *authorId, const char *name, const char *content, const char *parent = "") {
+            FakeCommentSeed comment;
+            comment.id = QLatin1String(id);
+            comment.authorId = QLatin1String(authorId);
+            comment.authorName = QString::fromUtf8(name);
+            comment.content = QString::fromUtf8(content);
+            comment.parentId = QLatin1String(parent);
+            return comment;
+        };
+        commentStore->addThread(FakeCommentModel::forumArticleTarget(QStringLiteral("a-qd-2h")),
+                                {seed("cm-qd-1", "u-1002", "沈砚", "报名！这次写海港的归途。"),
+                                 seed("cm-qd-2", "u-3000", "白露", "好题目。", "cm-qd-1"),
+                                 seed("cm-qd-3", "u-1001", "林夕", "期待你的稿子。", "cm-qd-1"),
+                                 seed("cm-qd-4", "u-3001", "秋池", "+1", "cm-qd-1"),
+                                 seed("cm-qd-5", "u-3002", "", "截稿是月底几号？")});
+        commentStore->addThread(FakeCommentModel::forumArticleTarget(QStringLiteral("a-qd-rules")),
+                                {seed("cm-qd-6", "u-3000", "白露", "收到。")});
+        commentStore->addThread(FakeCommentModel::forumArticleTarget(QStringLiteral("a-qd-3d")),
+                                {seed("cm-qd-7", "u-1001", "林夕", "转折可以再铺垫一段。")});
+    }
+    if (communityStore) communityStore->follows[QStringLiteral("u-1001")].insert(QStringLiteral("u-1002"));
 }
 
 } // namespace inkvale::test

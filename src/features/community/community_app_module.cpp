@@ -31,6 +31,8 @@
 #include "features/comments/data/remote_social_comment_repository.h"
 #include "features/comments/presentation/comment_panel.h"
 #include "features/forum/data/inkvale_forum_repository.h"
+#include "features/forum/presentation/forum_article_detail_page.h"
+#include "features/forum/presentation/forum_article_editor_sheet.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/online_store/data/community_read_history_store.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
@@ -71,6 +73,9 @@ QWidget *communityBuildHomePage(QWidget *, AppServiceRegistry &registry, const A
     inputs.commentRepository = registry.get<CommentRepository>();
     inputs.clipboard = communityOptionalService<AppClipboardService>(registry);
     inputs.session = registry.get<UserSessionController>();
+    inputs.articleEditor = [](QWidget *context, ForumArticleDraft draft) {
+        return showForumArticleEditorSheet(context, std::move(draft), false);
+    };
     return new CommunityHomePage(std::move(inputs));
 }
 
@@ -121,9 +126,21 @@ QWidget *communityBuildDetailPage(QWidget *, AppServiceRegistry &registry, const
     inputs.workspaceRepository = communityOptionalService<StoryWorkspaceRepository>(registry);
     inputs.unread = communityOptionalService<MessageUnreadNotifier>(registry);
     inputs.uploader = _buildUploadOrchestrator(registry);
+    inputs.forumRepository = communityOptionalService<ForumRepository>(registry);
     inputs.clock = communityOptionalService<AppClock>(registry);
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityDetailPage(std::move(inputs)));
 }
+QWidget *communityBuildForumArticlePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    ForumArticleDetailPageInputs inputs;
+    inputs.articleId = state.pathParameters.value(QStringLiteral("articleId"));
+    inputs.communityId = state.queryParameters.value(QStringLiteral("communityId"));
+    inputs.forumId = state.queryParameters.value(QStringLiteral("forumId"));
+    inputs.communityRepository = registry.get<CommunityRepository>();
+    inputs.forumRepository = registry.get<ForumRepository>();
+    inputs.commentRepository = registry.get<CommentRepository>();
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new ForumArticleDetailPage(std::move(inputs)));
+}
+
 QWidget *communityBuildAddEditPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
     CommunityAddEditPageInputs inputs;
     if (state.queryParameters.contains(QStringLiteral("id"))) inputs.id = state.queryParameters.value(QStringLiteral("id"));
@@ -248,7 +265,8 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << communityConsoleRoute();
     routes << AppRouteSpec{QStringLiteral("community-cooperation-console"), QStringLiteral("/community/:id/cooperation"),
                            &communityBuildCooperationConsolePage};
-    routes << AppRouteStandInPage::route(QStringLiteral("community-forum-article"), QStringLiteral("/community-forum-article/:articleId"));
+    routes << AppRouteSpec{QStringLiteral("community-forum-article"), QStringLiteral("/community-forum-article/:articleId"),
+                           &communityBuildForumArticlePage};
     routes << AppRouteSpec{QStringLiteral("community-add-edit"), QStringLiteral("/community-add-edit"), &communityBuildAddEditPage};
     routes << communityVerificationRoute();
     routes << communityVerificationReviewRoute();

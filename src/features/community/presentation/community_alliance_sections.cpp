@@ -200,7 +200,7 @@ QCoro::Task<QList<CommunityAllianceForumTopic>> CommunityAlliancePage::_loadHotT
     }
     if (failed) throw StateError(QStringLiteral("A forum's articles could not be loaded."));
     for (qsizetype index = 0; index < first.size(); ++index) {
-        const auto community = byId.constFind(first.at(index).communityId);
+        const auto community = byId.constFind(first.at(index).communityId.value_or(QString()));
         if (community == byId.constEnd()) continue;
         for (const ForumArticleItem &article : articles.at(index)) topics.append({first.at(index), *community, article});
     }
@@ -215,14 +215,14 @@ QCoro::Task<QList<CommunityAllianceForumTopic>> CommunityAlliancePage::_withAuth
         return topic.article.topLevelCommentCount.has_value();
     });
     if (allCounted) {
-        for (CommunityAllianceForumTopic &topic : topics) topic.article = topic.article.copyWith(*topic.article.topLevelCommentCount);
+        for (CommunityAllianceForumTopic &topic : topics) topic.article = topic.article.copyWith({.commentCount = *topic.article.topLevelCommentCount});
         co_return topics;
     }
     std::vector<QCoro::Task<std::optional<qint64>>> counts;
     for (const CommunityAllianceForumTopic &topic : topics) counts.push_back(sectionsTopLevelCount(_inputs.commentRepository, topic));
     for (qsizetype index = 0; index < topics.size(); ++index) {
         const std::optional<qint64> count = co_await std::move(counts[size_t(index)]);
-        if (count) topics[index].article = topics[index].article.copyWith(*count);
+        if (count) topics[index].article = topics[index].article.copyWith({.commentCount = *count});
     }
     co_return topics;
 }

@@ -171,7 +171,10 @@ CommunityDetailPage::CommunityDetailPage(CommunityDetailPageInputs inputs, QWidg
 
     auto *reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, [this] { detachTask(this, _loadData(), communityDetailSource); });
+    connect(reload, &QShortcut::activated, this, [this] {
+        detachTask(this, _loadData(), communityDetailSource);
+        if (_forumTab) detachTask(_forumTab, _forumTab->_loadData(), communityDetailSource);
+    });
     auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     back->setContext(Qt::WidgetWithChildrenShortcut);
     connect(back, &QShortcut::activated, this, [this] { returnFromDetail(this, QLatin1String(communityDetailFallback)); });
@@ -339,9 +342,18 @@ void CommunityDetailPage::_buildContent() {
     }
     _refreshMembershipButton();
 
-    auto *forum = new CommunityForumActivityTab(_community->id, _community->name, _policy->permissions);
-    _setTabPage(int(CommunityDetailTab::activity), forum);
-    _forumTab = forum;
+    // The forum keeps its lists and filter while the page is only drawn again; a reload of the
+    // page reloads it (F5), and another academy or other rights give a new one.
+    if (!_forumTab || _forumTab->communityId() != _community->id || _forumTab->permissions() != _policy->permissions) {
+        auto *forum = new CommunityForumActivityTab(_community->id, _community->name, _policy->permissions,
+                                                    _inputs.forumRepository, _inputs.clock);
+        connect(forum, &CommunityForumActivityTab::rebuilt, this, [this] {
+            _tabStack->adjustSize();
+            _layoutContentHeight();
+        });
+        _setTabPage(int(CommunityDetailTab::activity), forum);
+        _forumTab = forum;
+    }
     _buildWorksTabs();
     _buildMembersTab();
     _handleTabChanged(int(_tab));

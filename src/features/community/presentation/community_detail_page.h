@@ -35,6 +35,7 @@ class CommunityDetailCoverHeader;
 class CommunityImmersiveDetailAppBar;
 class CommunityMembershipButton;
 class CommunityRepository;
+class ForumRepository;
 class CommunitySegmentTabBar;
 class InkvaleOnlineStoreRepository;
 class MessageUnreadNotifier;
@@ -68,6 +69,8 @@ struct CommunityDetailPageInputs {
     std::shared_ptr<MessageUnreadNotifier> unread;
     // Where a photo from the computer is picked; the system's file dialog when absent.
     std::shared_ptr<AppFilePicker> filePicker;
+    // The academy's forum; without it the forum tab shows no forum.
+    std::shared_ptr<ForumRepository> forumRepository;
     // The time a mute counts from; the system's when absent.
     std::shared_ptr<AppClock> clock;
 };

@@ -30,6 +30,12 @@ QString communityFailureText(const SocialApiException &error) {
         (error.clientCode() == ServerErrorCodes::networkUnavailable || message == ServerErrorCodes::networkUnavailable)) {
         return appText(MessageKeys::inviteNetworkUnavailable);
     }
+    // The forum repository's own refusals, raised without an answer.
+    if (transport && !error.code()) {
+        if (message == QStringLiteral("缺少帖子 ID。")) return appText(MessageKeys::communityForumArticleIdMissing);
+        if (message == QStringLiteral("帖子数据异常。")) return appText(MessageKeys::communityForumArticleInvalid);
+        if (message == QStringLiteral("发布全站公告失败。")) return appText(MessageKeys::communityPlatformAnnouncementFailed);
+    }
     if (error.code() == ServerErrorCodes::authRequired && message.endsWith(QStringLiteral("需要先登录。"))) {
         return appText(MessageKeys::communityAuthRequired);
     }
