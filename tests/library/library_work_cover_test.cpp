@@ -179,9 +179,9 @@ TEST_F(LibraryWorkCoverTest, ANetworkPictureIsShownScaledToItsBox) {
     LibraryWorkCover cover({PlumetGenre::ebook, nullptr, plain.id, QString(), at("/big.png")});
     cover.resize(30, 40);
     cover.show();
-    ASSERT_TRUE(test::waitUntil([&] { return cover.shown() == Shown::networkImage; }));
+    // The box may still settle after the picture is first shown; then it is scaled again.
+    ASSERT_TRUE(test::waitUntil([&] { return cover.shown() == Shown::networkImage && !cover.picture()->waitsForScaling(); }));
     EXPECT_FALSE(cover.isLoading());
-    EXPECT_FALSE(cover.picture()->waitsForScaling());
     EXPECT_EQ(cover.picture()->image().size(), QSize(120, 160));
     ASSERT_TRUE(scaledTo(cover, QSize(30, 40)));
     EXPECT_EQ(cover.picture()->grab().toImage().pixelColor(15, 20), QColor(Qt::darkCyan));
@@ -194,8 +194,9 @@ TEST_F(LibraryWorkCoverTest, ANetworkPictureIsShownScaledToItsBox) {
     LibraryWorkCover again({PlumetGenre::ebook, nullptr, plain.id, QString(), at("/big.png")});
     again.resize(45, 60);
     again.show();
-    ASSERT_TRUE(test::waitUntil([&] { return again.shown() == Shown::networkImage && !again.isLoading(); }));
-    EXPECT_FALSE(again.picture()->waitsForScaling());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return again.shown() == Shown::networkImage && !again.isLoading() && !again.picture()->waitsForScaling();
+    }));
     EXPECT_EQ(server.count(QStringLiteral("/big.png")), 1);
 }
 

@@ -125,6 +125,18 @@ bool impMoveWithoutReplacing(const QString &from, const QString &to) {
     return QFile::rename(from, to);
 }
 
+#ifdef __linux__
+// One flush of the file system holding the folder: its files and folder entries alike.
+void impSyncFileSystem(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw FileSystemException(QStringLiteral("open folder"), folder, errno);
+    const int synced = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0) throw FileSystemException(QStringLiteral("sync"), folder, error);
+}
+#endif
+
 // Staged files belong to this import alone, a stage left by an interrupted run is never
 // trusted, and every digest is read back before anything is published: so each file is
 // written in place (no temporary and rename) and the file system is flushed once for all.
@@ -155,13 +167,7 @@ void impWriteStagedFiles(const QString &staging, const QList<std::pair<QString, 
         if (::close(fd) != 0) throw FileSystemException(QStringLiteral("write"), path, errno);
     }
 #ifdef __linux__
-    if (files.isEmpty()) return;
-    const int fd = ::open(QFile::encodeName(staging).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw FileSystemException(QStringLiteral("open folder"), staging, errno);
-    const int synced = ::syncfs(fd);
-    const int error = errno;
-    ::close(fd);
-    if (synced != 0) throw FileSystemException(QStringLiteral("sync"), staging, error);
+    if (!files.isEmpty()) impSyncFileSystem(staging);
 #else
     for (const QString &folder : folders) AtomicFile::syncFolder(folder);
 #endif
@@ -174,12 +180,7 @@ void impSyncFolders(const QString &root, const QStringList &relativePaths) {
 #ifdef __linux__
     // One flush of the file system writes every folder entry out, where an import of many
     // works would otherwise flush each of its folders in turn.
-    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw FileSystemException(QStringLiteral("open folder"), root, errno);
-    const int synced = ::syncfs(fd);
-    const int error = errno;
-    ::close(fd);
-    if (synced != 0) throw FileSystemException(QStringLiteral("sync"), root, error);
+    impSyncFileSystem(root);
 #else
     QStringList folders;
     QSet<QString> seen;
