@@ -62,6 +62,10 @@ const WaitingPage waitingPages[] = {
      nullptr, "/community/c-qingdeng?tab=members"},
     {"academy_works", "mine-messages-entry", "community-detail-page", "/social/store", nullptr, false, nullptr, nullptr,
      "/community/c-qingdeng?tab=works"},
+    {"calls_home", "mine-calls-entry", "call-home-page", "/social/call"},
+    {"calls_list", "mine-calls-entry", "call-list-page", "/social/call", nullptr, false, nullptr, nullptr, "/calls/community"},
+    {"call_detail", "mine-calls-entry", "call-detail-page", "/social/call/call-a1", nullptr, false, nullptr, nullptr,
+     "/calls/call-a1"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
