@@ -1,6 +1,7 @@
 // The academy's works tab with 60 works whose 600 × 800 covers come from a server on 127.0.0.1:
 // from building the tab's cards to every cover painted with its picture, and the longest stretch
-// the UI thread was busy meanwhile (the pictures are decoded on workers). Cold: nothing cached;
+// the UI thread was busy meanwhile (the pictures are decoded and scaled to their boxes on
+// workers, the grid is built a few rows per event-loop turn). Cold: nothing cached;
 // cached: the same grid with every picture already in the loader's cache. Goals: the longest
 // stretch at most 16 ms, the cold paint at most three times the cached one.
 #include "features/community/presentation/community_works_tab.h"
@@ -10,6 +11,7 @@
 #include "support/bench_ui_stall.h"
 #include "support/paint_probe.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -125,19 +127,18 @@ struct WorksSetup {
         inputs.onRefresh = [] {};
         auto tab = std::make_unique<CommunityWorksTab>(inputs);
         const int width = 420;
-        for (QWidget *child : tab->findChildren<QWidget *>()) child->installEventFilter(&watch);
+        // Every paint, of cards built later too.
+        qApp->installEventFilter(&watch);
         tab->resize(width, 800);
         tab->show();
         // Tall enough for every row: a shown tab reports its height.
         tab->resize(width, std::max(800, tab->heightForWidth(width)));
-        const QList<LibraryWorkCover *> covers = tab->findChildren<LibraryWorkCover *>();
         buildMs = double(timer.nsecsElapsed()) / 1e6;
         bench::UiStallProbe afterBuild(afterBuildStallMs);
         const bool settled = bench::waitUntil([&] {
-            // Covers built late (a layout pass) are watched as they come.
-            for (QWidget *child : tab->findChildren<QWidget *>()) child->installEventFilter(&watch);
-            return covers.size() == workCount && watch.painted.size() == workCount;
+            return tab->findChildren<LibraryWorkCover *>().size() == workCount && watch.painted.size() == workCount;
         }, 30'000);
+        qApp->removeEventFilter(&watch);
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         return settled ? elapsed : -1;
     }

@@ -16,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <map>
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 using namespace inkvale;
@@ -103,19 +106,37 @@ void BM_Materialize(benchmark::State &state) {
     const LegacyImportPlan plan = writerBenchPlan(int(state.range(0)), int(state.range(1)));
     const auto clock = AppClock::system();
     double materializeMs = 0;
+    // Where the time goes: from each step to the next.
+    using Step = LegacyImportMaterializer::Step;
+    std::map<Step, double> stepMs;
     for (auto _ : state) {
         bench::BenchStoryStore store(writerBenchFolder());
         LegacyImportMaterializer materializer(store.database, writerBenchStore(store.dir.filePath(QStringLiteral("plumet_workspace"))),
                                               clock, legacyLocalWorkReceiptKey());
         QElapsedTimer timer;
         timer.start();
+        std::optional<Step> last;
+        qint64 lastNs = 0;
+        materializer.setStepHookForTesting([&](Step step) -> QCoro::Task<> {
+            const qint64 now = timer.nsecsElapsed();
+            if (last) stepMs[*last] = double(now - lastNs) / 1e6;
+            last = step;
+            lastNs = now;
+            co_return;
+        });
         blockingWait(materializer.materialize(plan));
         materializeMs = double(timer.nsecsElapsed()) / 1e6;
+        if (last) stepMs[*last] = double(timer.nsecsElapsed() - lastNs) / 1e6;
         state.SetIterationTime(materializeMs / 1000.0);
     }
     const double plain = writerBenchPlainMs(plan);
     state.counters["plain_write_ms"] = plain;
     state.counters["vs_plain_write"] = materializeMs / plain;
+    state.counters["stage_ms"] = stepMs[Step::stage];
+    state.counters["publish_ms"] = stepMs[Step::publish];
+    state.counters["rows_ms"] = stepMs[Step::buildReceipt];
+    state.counters["transaction_ms"] = stepMs[Step::transaction] + stepMs[Step::commit];
+    state.counters["finish_ms"] = stepMs[Step::finish];
 }
 BENCHMARK(BM_Materialize)->Args({100, 100})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 

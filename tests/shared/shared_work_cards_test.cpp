@@ -4,6 +4,7 @@
 #include "app/theme_service.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "shared/data/network_image_loader.h"
+#include "shared/presentation/shared_card_list_layout.h"
 #include "shared/presentation/shared_default_work_cover.h"
 #include "shared/presentation/shared_managed_work_tile.h"
 #include "shared/presentation/shared_text.h"
@@ -90,6 +91,41 @@ TEST(SharedWorkCardsTest, GridCardsSitInTheirCells) {
     EXPECT_EQ(list.cards().at(2)->objectName(), QStringLiteral("work-card-3"));
     auto *card = static_cast<SharedWorkGridCard *>(list.cards().first());
     EXPECT_EQ(card->coverBox()->height(), 220);
+}
+
+// A long grid is built a few rows per event-loop turn: it takes its whole height at once, and
+// once complete every card is in its cell, in order, named and tappable with its own index.
+TEST(SharedWorkCardsTest, ALongGridFillsInBetweenEventLoopTurns) {
+    SharedWorkCardListConfig config;
+    config.mode = WorkCardMode::grid;
+    QList<qsizetype> tapped;
+    config.onTap = [&tapped](const WorkCardData &, qsizetype index) { tapped.append(index); };
+    config.keyBuilder = [](const WorkCardData &card) { return QStringLiteral("work-card-") + card.id; };
+    QList<WorkCardData> items;
+    for (int i = 0; i < 40; ++i) items.append(workCard(QString::number(i), QStringLiteral("第%1部").arg(i)));
+    SharedWorkCardList list(items, config);
+    EXPECT_FALSE(list.isComplete());
+    EXPECT_LT(list.cards().size(), 40);
+    // Twenty rows of 264 with 16 between them, before the later cards exist.
+    EXPECT_EQ(list.heightForWidth(344), 20 * 264 + 19 * 16);
+    list.resize(344, list.heightForWidth(344));
+    list.show();
+    ASSERT_TRUE(test::waitUntil([&] { return list.isComplete(); }));
+    ASSERT_EQ(list.cards().size(), 40);
+    const SharedWorkGridGeometry geometry = list.gridGeometry();
+    for (int i = 0; i < 40; ++i) {
+        QWidget *card = list.cards().at(i);
+        EXPECT_EQ(card->objectName(), QStringLiteral("work-card-%1").arg(i)) << i;
+        EXPECT_EQ(card->geometry(), sharedCardGridBox(geometry.cellRect(i))) << i;
+        EXPECT_TRUE(card->isVisible()) << i;
+    }
+    QTest::mouseClick(list.cards().at(37), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(tapped, QList<qsizetype>{37});
+
+    // A list that goes before it is complete leaves nothing behind to run.
+    auto gone = std::make_unique<SharedWorkCardList>(items, config);
+    gone.reset();
+    QCoreApplication::processEvents();
 }
 
 TEST(SharedWorkCardsTest, EmptyListsShowOnlyTheEmptyTextInEveryMode) {

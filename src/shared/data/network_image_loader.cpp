@@ -21,6 +21,8 @@ namespace {
 
 // Decoded pictures kept by address, in KiB.
 constexpr int networkImageCacheKiB = 64 * 1024;
+// Pictures scaled to their boxes, in KiB: a few screens of covers.
+constexpr int networkImageScaledCacheKiB = 16 * 1024;
 // Vector pictures are drawn into a raster of at most this side.
 constexpr int networkImageVectorSide = 512;
 
@@ -45,7 +47,7 @@ void NetworkImageCancellation::cancel() {
 }
 
 NetworkImageLoader::NetworkImageLoader(QObject *parent)
-    : QObject(parent), _cache(networkImageCacheKiB) {}
+    : QObject(parent), _cache(networkImageCacheKiB), _scaledCache(networkImageScaledCacheKiB) {}
 
 NetworkImageLoader::~NetworkImageLoader() = default;
 
@@ -57,7 +59,7 @@ NetworkImageLoader &NetworkImageLoader::shared() {
 
 void NetworkImageLoader::setPolicy(const NetworkImagePolicy &policy) {
     _policy = policy;
-    _cache.clear();
+    clearCache();
 }
 
 std::optional<QUrl> NetworkImageLoader::acceptedUrl(const QString &address, const NetworkImagePolicy &policy) {
@@ -194,6 +196,65 @@ std::optional<QImage> NetworkImageLoader::cached(const QString &address) const {
     return std::nullopt;
 }
 
-void NetworkImageLoader::clearCache() { _cache.clear(); }
+void NetworkImageLoader::clearCache() {
+    _cache.clear();
+    _scaledCache.clear();
+}
+
+namespace {
+
+QString networkImageScaledKey(const QImage &image, QSize pixels) {
+    return QStringLiteral("%1@%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+}
+
+} // namespace
+
+QImage NetworkImageLoader::scaledToFill(const QImage &image, QSize pixels) {
+    if (image.isNull() || pixels.isEmpty()) return {};
+    const QImage scaled = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    // The formats the painter copies without converting.
+    return scaled.convertToFormat(scaled.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+std::optional<QImage> NetworkImageLoader::cachedScaled(const QImage &image, QSize pixels) const {
+    if (image.isNull() || pixels.isEmpty()) return std::nullopt;
+    if (const QImage *hit = _scaledCache.object(networkImageScaledKey(image, pixels))) return *hit;
+    return std::nullopt;
+}
+
+QCoro::Task<QImage> NetworkImageLoader::scaled(QImage image, QSize pixels) {
+    if (image.isNull() || pixels.isEmpty()) co_return QImage();
+    const QString key = networkImageScaledKey(image, pixels);
+    if (const QImage *hit = _scaledCache.object(key)) co_return QImage(*hit);
+    std::shared_ptr<detail::NetworkImageFlight> flight = _scalings.value(key);
+    if (!flight) {
+        flight = std::make_shared<detail::NetworkImageFlight>();
+        _scalings.insert(key, flight);
+        detachTask(_scale(key, image, pixels, flight), QStringLiteral("platform"));
+    }
+    if (!flight->done) co_await qCoro(flight.get(), &detail::NetworkImageFlight::finished);
+    co_return QImage(flight->image);
+}
+
+QCoro::Task<> NetworkImageLoader::_scale(QString key, QImage image, QSize pixels,
+                                         std::shared_ptr<detail::NetworkImageFlight> flight) {
+    QPointer<NetworkImageLoader> self(this);
+    const auto work = [image, pixels] { return scaledToFill(image, pixels); };
+    QImage result;
+    try {
+        result = co_await runComputeTask(work);
+    } catch (const std::exception &) {
+        result = QImage();
+    }
+    if (self) {
+        if (!result.isNull()) {
+            self->_scaledCache.insert(key, new QImage(result), std::max<qsizetype>(1, result.sizeInBytes() / 1024));
+        }
+        if (self->_scalings.value(key) == flight) self->_scalings.remove(key);
+    }
+    flight->image = result;
+    flight->done = true;
+    emit flight->finished();
+}
 
 } // namespace inkvale

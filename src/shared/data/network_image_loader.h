@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -105,13 +106,26 @@ public:
     // decode on a worker thread.
     static QCoro::Task<QImage> decodeOffThread(QByteArray bytes, NetworkImagePolicy policy);
 
+    // The picture scaled smoothly to cover a box of `pixels` (aspect kept, the overflow left for
+    // the caller to crop), as covers draw it.
+    static QImage scaledToFill(const QImage &image, QSize pixels);
+    // scaledToFill done on a worker, so a grid of large pictures never scales on the UI thread.
+    // Kept by picture (its cache key) and box, and one scaling is shared by everyone asking
+    // for the same meanwhile; a null image for a null picture or an empty box.
+    QCoro::Task<QImage> scaled(QImage image, QSize pixels);
+    // The scaled picture when one is kept, without scaling.
+    std::optional<QImage> cachedScaled(const QImage &image, QSize pixels) const;
+
 private:
     QCoro::Task<> _fly(QString address, std::shared_ptr<detail::NetworkImageFlight> flight);
+    QCoro::Task<> _scale(QString key, QImage image, QSize pixels, std::shared_ptr<detail::NetworkImageFlight> flight);
 
     HttpTransport _transport;
     NetworkImagePolicy _policy;
     QCache<QString, QImage> _cache;
     QHash<QString, std::shared_ptr<detail::NetworkImageFlight>> _flights;
+    QCache<QString, QImage> _scaledCache;
+    QHash<QString, std::shared_ptr<detail::NetworkImageFlight>> _scalings;
     int _requestCount = 0;
 };
 

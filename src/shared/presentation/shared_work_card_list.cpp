@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScroller>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,11 @@
 namespace inkvale {
 
 namespace {
+
+// A grid is built a few rows at a time between event-loop turns, so a long list never holds
+// the window up: the first rows (a screenful of the usual three columns) at once.
+constexpr qsizetype sharedWorkGridFirstSlice = 12;
+constexpr qsizetype sharedWorkGridSlice = 6;
 
 std::function<QColor()> workCardsMuted() {
     return [] { return SharedSchemeColors::current().onSurfaceVariant; };
@@ -420,18 +426,12 @@ SharedWorkCardList::SharedWorkCardList(QList<WorkCardData> items, SharedWorkCard
         _empty = sharedCardListEmptyText(_config.emptyText, QStringLiteral("sharedWorkEmptyText"), this);
         return;
     }
-    for (qsizetype i = 0; i < _items.size(); ++i) {
-        const WorkCardData &card = _items.at(i);
-        switch (_config.mode) {
-        case WorkCardMode::list:
-            _cards.append(new SharedWorkListTile(card, i, _config, false, this));
-            break;
-        case WorkCardMode::grid:
-            _cards.append(new SharedWorkGridCard(card, i, _config, true, this));
-            break;
-        case WorkCardMode::swiper:
-            break;
-        }
+    if (_config.mode == WorkCardMode::grid) {
+        _buildGridSlice(sharedWorkGridFirstSlice);
+        return;
+    }
+    if (_config.mode == WorkCardMode::list) {
+        for (qsizetype i = 0; i < _items.size(); ++i) _cards.append(new SharedWorkListTile(_items.at(i), i, _config, false, this));
     }
     if (_config.mode == WorkCardMode::swiper) {
         QScrollArea *area = nullptr;
@@ -445,6 +445,21 @@ SharedWorkCardList::SharedWorkCardList(QList<WorkCardData> items, SharedWorkCard
                 _cards.append(new SharedWorkGridCard(_items.at(i), i, _config, false, _pagerContent));
             }
         }
+    }
+}
+
+void SharedWorkCardList::_buildGridSlice(qsizetype count) {
+    const qsizetype start = _cards.size();
+    const qsizetype end = std::min(_items.size(), start + count);
+    for (qsizetype i = start; i < end; ++i) {
+        auto *card = new SharedWorkGridCard(_items.at(i), i, _config, true, this);
+        _cards.append(card);
+        // Cards of a later slice join a list that may already be on screen.
+        if (start > 0) card->show();
+    }
+    if (start > 0 && width() > 0) _layoutCards();
+    if (_cards.size() < _items.size()) {
+        QTimer::singleShot(0, this, [this] { _buildGridSlice(sharedWorkGridSlice); });
     }
 }
 
@@ -472,7 +487,8 @@ int SharedWorkCardList::heightForWidth(int width) const {
     case WorkCardMode::grid: {
         const auto geometry = SharedWorkGridGeometry::compute(width, _screenWidth(), _config.communityStyle,
                                                               _config.gridCrossAxisCount, _config.gridCaption);
-        return int(std::ceil(geometry.heightFor(_cards.size())));
+        // Every card's place, built or not yet: the grid does not grow while it fills in.
+        return int(std::ceil(geometry.heightFor(_items.size())));
     }
     case WorkCardMode::list:
         return sharedCardListColumnHeight(_cards, width);

@@ -140,8 +140,10 @@ public:
 
     const QList<WorkCardData> &items() const { return _items; }
     const SharedWorkCardListConfig &config() const { return _config; }
-    // The tiles or cards in item order (empty when the list is empty).
+    // The tiles or cards in item order (empty when the list is empty). A long grid builds its
+    // cards a slice per event-loop turn: until it is complete only the first ones are here.
     QList<QWidget *> cards() const { return _cards; }
+    bool isComplete() const { return _cards.size() == _items.size(); }
     // The grid's geometry at the current width (grid mode).
     SharedWorkGridGeometry gridGeometry() const;
     SharedWorkSwiperGeometry swiperGeometry() const;
@@ -156,6 +158,7 @@ protected:
 
 private:
     void _layoutCards();
+    void _buildGridSlice(qsizetype count);
     double _screenWidth() const;
 
     QList<WorkCardData> _items;

@@ -125,11 +125,9 @@ CommunityWorksTab::CommunityWorksTab(CommunityWorksTabInputs inputs, QWidget *pa
     config.gridCaption = WorkCardGridCaption::titled;
     config.keyBuilder = [](const WorkCardData &card) { return QStringLiteral("community-work-") + card.id; };
     // The builders get the card only: its work is the first shown one it was made from.
-    const auto workOf = [shown](const WorkCardData &card) -> const OnlineStoreWorkItem * {
-        for (const OnlineStoreWorkItem &work : shown) {
-            if (workCardDataFromOnlineStoreItem(work) == card) return &work;
-        }
-        return nullptr;
+    const auto workOf = [shown, cards](const WorkCardData &card) -> const OnlineStoreWorkItem * {
+        const qsizetype index = cards.indexOf(card);
+        return index >= 0 ? &shown.at(index) : nullptr;
     };
     // Only the remote address: another author's cover is never read from disk.
     config.coverBuilder = [workOf](const WorkCardData &card) -> QWidget * {

@@ -63,17 +63,19 @@ void CoverDisplayEffect::draw(QPainter *painter) {
             p.fillRect(QRectF(0, 0, 4, size.height()), QColor(0, 0, 0, 0x61));
         }
         // Keep only what lies inside the outline (DestinationIn with a full-size mask, since
-        // composition touches only the pixels a draw covers).
-        QImage mask(frame.size(), QImage::Format_ARGB32_Premultiplied);
-        mask.setDevicePixelRatio(ratio);
-        mask.fill(Qt::transparent);
-        {
-            QPainter m(&mask);
+        // composition touches only the pixels a draw covers). The mask is kept for its size:
+        // a cover repaints with every picture that arrives.
+        if (_mask.size() != frame.size() || _mask.devicePixelRatio() != ratio || _maskPreferences != _preferences) {
+            _mask = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+            _mask.setDevicePixelRatio(ratio);
+            _mask.fill(Qt::transparent);
+            QPainter m(&_mask);
             m.setRenderHint(QPainter::Antialiasing);
             m.fillPath(outline(size, _preferences), Qt::black);
+            _maskPreferences = _preferences;
         }
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, mask);
+        p.drawImage(0, 0, _mask);
     }
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);

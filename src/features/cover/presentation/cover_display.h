@@ -3,6 +3,7 @@
 #include "features/cover/domain/cover_display_preferences.h"
 
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -28,6 +29,8 @@ protected:
 
 private:
     CoverDisplayPreferences _preferences;
+    QImage _mask;
+    CoverDisplayPreferences _maskPreferences;
 };
 
 // Frames any cover view. Reads the display preferences each time it is shown, so a change

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -41,6 +42,11 @@ QCoro::Task<> libraryReadThumbnail(QPointer<LibraryWorkCover> cover, std::shared
         image = QImage();
     }
     if (cover) arrived(image);
+}
+
+QCoro::Task<> libraryScaleCoverPicture(QImage image, QSize pixels, std::function<void(const QImage &)> arrived) {
+    const QImage scaled = co_await NetworkImageLoader::shared().scaled(image, pixels);
+    arrived(scaled);
 }
 
 QCoro::Task<> libraryLoadNetworkCover(QPointer<LibraryWorkCover> cover, QString address,
@@ -124,7 +130,13 @@ void LibraryWorkCoverFallback::paintEvent(QPaintEvent *) {
     faded.setAlphaF(0.6);
     ground.setColorAt(1, faded);
     painter.fillRect(box, ground);
-    const QPixmap glyph = sharedLineIcon(look.glyph, Qt::white, 28).pixmap(28, 28);
+    // Drawn once per genre: a grid of fallback covers would otherwise draw the glyph for each.
+    const QString key = QStringLiteral("library-cover-glyph:") + look.glyph;
+    QPixmap glyph;
+    if (!QPixmapCache::find(key, &glyph)) {
+        glyph = sharedLineIcon(look.glyph, Qt::white, 28).pixmap(28, 28);
+        QPixmapCache::insert(key, glyph);
+    }
     painter.drawPixmap(QPointF(14, box.height() - 14 - 28), glyph);
 }
 
@@ -136,26 +148,72 @@ LibraryCoverPicture::LibraryCoverPicture(QWidget *parent) : QWidget(parent) {
 void LibraryCoverPicture::setImage(const QImage &image) {
     if (image.cacheKey() == _image.cacheKey()) return;
     _image = image;
-    _scaled = QPixmap();
+    // A scaling still under way is for the old picture.
+    ++_scaling;
+    _scaledFor = QSize();
+    if (_image.isNull()) {
+        _scaled = QImage();
+        update();
+        return;
+    }
+    _requestScaled();
+}
+
+void LibraryCoverPicture::setBoxSize(QSize size) {
+    if (size == _box) return;
+    _box = size;
+    _requestScaled();
     update();
+}
+
+QSize LibraryCoverPicture::_boxPixels() const {
+    if (!_box.isValid()) return {};
+    return (QSizeF(_box) * devicePixelRatioF()).toSize();
+}
+
+bool LibraryCoverPicture::waitsForScaling() const {
+    const QSize pixels = _boxPixels();
+    return !_image.isNull() && !pixels.isEmpty() && _scaledFor != pixels;
+}
+
+void LibraryCoverPicture::_requestScaled() {
+    const QSize pixels = _boxPixels();
+    if (_image.isNull() || pixels.isEmpty() || pixels == _scaledFor) return;
+    const quint64 scaling = ++_scaling;
+    if (const std::optional<QImage> kept = NetworkImageLoader::shared().cachedScaled(_image, pixels)) {
+        _scaled = *kept;
+        _scaledFor = pixels;
+        update();
+        emit scaledChanged();
+        return;
+    }
+    const QPointer<LibraryCoverPicture> self(this);
+    const std::function<void(const QImage &)> arrived = [self, scaling, pixels](const QImage &scaled) {
+        // A newer picture or box asked again meanwhile.
+        if (!self || self->_scaling != scaling || scaled.isNull()) return;
+        self->_scaled = scaled;
+        self->_scaledFor = pixels;
+        self->update();
+        emit self->scaledChanged();
+    };
+    detachTask(libraryScaleCoverPicture(_image, pixels, arrived), QStringLiteral("platform"));
 }
 
 void LibraryCoverPicture::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    _scaled = QPixmap();
+    setBoxSize(size());
 }
 
 void LibraryCoverPicture::paintEvent(QPaintEvent *) {
-    if (_image.isNull() || width() <= 0 || height() <= 0) return;
-    const qreal ratio = devicePixelRatioF();
-    if (_scaled.isNull()) {
-        const QSize target = (QSizeF(size()) * ratio).toSize();
-        _scaled = QPixmap::fromImage(_image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-        _scaled.setDevicePixelRatio(ratio);
-    }
+    if (_scaled.isNull() || width() <= 0 || height() <= 0) return;
     QPainter painter(this);
-    const QSizeF drawn = QSizeF(_scaled.size()) / ratio;
-    painter.drawPixmap(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0), _scaled);
+    QSizeF drawn = QSizeF(_scaled.size()) / devicePixelRatioF();
+    if (_scaledFor != _boxPixels()) {
+        // The last picture stretched over a box that changed, until it is scaled again.
+        drawn = QSizeF(_scaled.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    painter.drawImage(QRectF(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0), drawn), _scaled);
 }
 
 LibraryWorkCover::LibraryWorkCover(LibraryWorkCoverInputs inputs, QWidget *parent)
@@ -167,6 +225,10 @@ LibraryWorkCover::LibraryWorkCover(LibraryWorkCoverInputs inputs, QWidget *paren
     stack->addWidget(new QWidget); // nothing: a read is pending with no earlier thumbnail
     _picture = new LibraryCoverPicture;
     stack->addWidget(_picture);
+    // The stack lays out only the page it shows: the picture learns its box from the stack, so
+    // it is scaled before it is shown.
+    _stack->installEventFilter(this);
+    connect(_picture, &LibraryCoverPicture::scaledChanged, this, &LibraryWorkCover::_pictureScaled);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CoverDisplay(_stack, this));
@@ -297,7 +359,13 @@ void LibraryWorkCover::_showNetwork(const QString &address) {
     _picture->setImage(QImage());
     if (const std::optional<QImage> cached = NetworkImageLoader::shared().cached(address)) {
         _picture->setImage(*cached);
-        _show(Shown::networkImage);
+        if (!_picture->waitsForScaling()) {
+            _show(Shown::networkImage);
+            return;
+        }
+        // Until it is scaled to its box.
+        _networkLoading = true;
+        _show(Shown::fallback);
         return;
     }
     // The genre cover stands in while the picture loads, and stays when it cannot be loaded.
@@ -312,10 +380,27 @@ void LibraryWorkCover::_showNetwork(const QString &address) {
 
 void LibraryWorkCover::_networkArrived(const QString &address, const QImage &image) {
     if (!_network || _networkAddress != address) return;
-    _networkLoading = false;
     _picture->setImage(image);
-    _show(image.isNull() ? Shown::fallback : Shown::networkImage);
+    if (image.isNull()) {
+        _networkLoading = false;
+        _show(Shown::fallback);
+        emit shownChanged();
+        return;
+    }
+    // Shown once it is scaled to its box, now when that is kept already.
+    _pictureScaled();
+}
+
+void LibraryWorkCover::_pictureScaled() {
+    if (!_network || !_networkLoading || _picture->image().isNull() || _picture->waitsForScaling()) return;
+    _networkLoading = false;
+    _show(Shown::networkImage);
     emit shownChanged();
+}
+
+bool LibraryWorkCover::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _stack && event->type() == QEvent::Resize) _picture->setBoxSize(_stack->size());
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibraryWorkCover::_leaveNetwork() {

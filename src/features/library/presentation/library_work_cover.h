@@ -43,7 +43,9 @@ private:
     QImage _sample;
 };
 
-// A picture filled into its box and cropped, centred.
+// A picture filled into its box and cropped, centred. The picture is scaled to the box on a
+// worker (the network image loader keeps it by box), never while painting: until the scaled
+// picture is there the last one stays, or nothing is drawn.
 class LibraryCoverPicture : public QWidget {
     Q_OBJECT
 public:
@@ -51,14 +53,29 @@ public:
 
     void setImage(const QImage &image);
     QImage image() const { return _image; }
+    // The box the picture fills, when it is laid out while hidden (a page of a stack).
+    void setBoxSize(QSize size);
+    // The picture has a box but is not scaled to it yet. Before it is laid out there is
+    // nothing to wait for: it is scaled once it learns its box.
+    bool waitsForScaling() const;
+
+signals:
+    // The picture scaled to the current box arrived.
+    void scaledChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QSize _boxPixels() const;
+    void _requestScaled();
+
     QImage _image;
-    QPixmap _scaled;
+    QImage _scaled;
+    QSize _scaledFor;
+    QSize _box;
+    quint64 _scaling = 0;
 };
 
 // What a work's cover is given. Works of other people come with the genre and their remote
@@ -111,6 +128,9 @@ signals:
     // What is shown changed, or a read or load settled.
     void shownChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct StoredState {
         quint64 read = 0;
@@ -128,6 +148,7 @@ private:
     void _show(Shown shown);
     bool _usesStoredCover(const LibraryWorkCoverInputs &inputs) const;
     void _followCoverChanges();
+    void _pictureScaled();
 
     LibraryWorkCoverInputs _inputs;
     QMetaObject::Connection _coverChanges;

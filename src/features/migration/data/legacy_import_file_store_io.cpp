@@ -4,9 +4,9 @@
 #include "shared/data/file_system_exception.h"
 #include "shared/data/file_task.h"
 #include "shared/data/json_support.h"
+#include "shared/domain/sha256_digest.h"
 #include "shared/domain/text_rules.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,7 +16,11 @@
 #include <algorithm>
 #include <optional>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace inkvale {
@@ -42,19 +46,36 @@ QString replaceNoteOf(const QString &root, const QString &fingerprint) {
     return importFolderOf(root, fingerprint) + QStringLiteral("/replace.json");
 }
 
-QString impSha256Hex(const QByteArray &bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
+QString impSha256Hex(const QByteArray &bytes) { return QString::fromLatin1(Sha256Digest::hashHex(bytes)); }
 
-// The file's digest, or none when there is no regular file there.
+// The file's digest, or none when nothing is there.
 std::optional<QString> impFileDigest(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path)) return std::nullopt;
-        throw FileSystemException(QStringLiteral("open"), path, file.errorString());
+    // Plain descriptors: an import reads every chapter file back, some twice.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+        throw FileSystemException(QStringLiteral("open"), path, error);
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) throw FileSystemException(QStringLiteral("read"), path, file.errorString());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw FileSystemException(QStringLiteral("open"), path, errno);
+    // A folder or any other entry in a chapter's place is a failure, as for any file that cannot be read.
+    if (!S_ISREG(info.st_mode)) throw FileSystemException(QStringLiteral("open"), path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    Sha256Digest hash;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t read = ::read(fd, buffer.data(), std::size_t(buffer.size()));
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            throw FileSystemException(QStringLiteral("read"), path, errno);
+        }
+        if (read == 0) break;
+        hash.addData(QByteArrayView(buffer.constData(), read));
+    }
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -90,9 +111,67 @@ void impRemoveTree(const QString &folder) {
     }
 }
 
-// QFile::rename never replaces an existing file (renameat2 with RENAME_NOREPLACE on Linux),
-// so a file that appears between a check and the move is never overwritten.
-bool impMoveWithoutReplacing(const QString &from, const QString &to) { return QFile::rename(from, to); }
+// A move that never replaces an existing file, so a file that appears between a check and
+// the move is never overwritten: one renameat2 with RENAME_NOREPLACE on Linux (QFile::rename
+// does the same after a few checks of its own, which an import of thousands of chapters
+// feels), QFile::rename where the file system cannot.
+bool impMoveWithoutReplacing(const QString &from, const QString &to) {
+#ifdef __linux__
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    return QFile::rename(from, to);
+}
+
+#ifdef __linux__
+// One flush of the file system holding the folder: its files and folder entries alike.
+void impSyncFileSystem(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw FileSystemException(QStringLiteral("open folder"), folder, errno);
+    const int synced = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0) throw FileSystemException(QStringLiteral("sync"), folder, error);
+}
+#endif
+
+// Staged files belong to this import alone, a stage left by an interrupted run is never
+// trusted, and every digest is read back before anything is published: so each file is
+// written in place (no temporary and rename) and the file system is flushed once for all.
+void impWriteStagedFiles(const QString &staging, const QList<std::pair<QString, QByteArray>> &files) {
+    QSet<QString> folders;
+    for (const auto &[path, bytes] : files) {
+        impMakeFolder(QFileInfo(path).absolutePath(), &folders);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) throw FileSystemException(QStringLiteral("create"), path, errno);
+        struct Closer {
+            int fd;
+            ~Closer() {
+                if (fd >= 0) ::close(fd);
+            }
+        } closer{fd};
+        for (qsizetype written = 0; written < bytes.size();) {
+            const ssize_t step = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+            if (step < 0) {
+                if (errno == EINTR) continue;
+                throw FileSystemException(QStringLiteral("write"), path, errno);
+            }
+            written += step;
+        }
+#ifndef __linux__
+        if (::fsync(fd) != 0) throw FileSystemException(QStringLiteral("sync"), path, errno);
+#endif
+        closer.fd = -1;
+        if (::close(fd) != 0) throw FileSystemException(QStringLiteral("write"), path, errno);
+    }
+#ifdef __linux__
+    if (!files.isEmpty()) impSyncFileSystem(staging);
+#else
+    for (const QString &folder : folders) AtomicFile::syncFolder(folder);
+#endif
+}
 
 // Flushes the folders that gained or lost entries, innermost first, so the moves survive a
 // power cut before the database commit that names them.
@@ -101,12 +180,7 @@ void impSyncFolders(const QString &root, const QStringList &relativePaths) {
 #ifdef __linux__
     // One flush of the file system writes every folder entry out, where an import of many
     // works would otherwise flush each of its folders in turn.
-    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw FileSystemException(QStringLiteral("open folder"), root, errno);
-    const int synced = ::syncfs(fd);
-    const int error = errno;
-    ::close(fd);
-    if (synced != 0) throw FileSystemException(QStringLiteral("sync"), root, error);
+    impSyncFileSystem(root);
 #else
     QStringList folders;
     QSet<QString> seen;
@@ -247,7 +321,7 @@ QCoro::Task<LegacyPreparedImportFiles> LegacyImportFileStoreIo::stage(QString pl
         try {
             const bool leftover = QFileInfo::exists(staging);
             QSet<QString> seen;
-            QList<std::pair<QString, QString>> writes;
+            QList<std::pair<QString, QByteArray>> writes;
             writes.reserve(qsizetype(drafts.size()));
             prepared.files.reserve(drafts.size());
             for (const LegacyImportChapterFileDraft &draft : drafts) {
@@ -259,12 +333,12 @@ QCoro::Task<LegacyPreparedImportFiles> LegacyImportFileStoreIo::stage(QString pl
                 const QString path = QDir(staging).filePath(relative);
                 // A stage left by an interrupted run is overwritten, not trusted.
                 if (leftover) impRemoveFile(path);
-                writes.append({path, draft.markdown});
-                prepared.files.push_back(
-                    {draft.workId, draft.chapterId, impSha256Hex(TextRules::encodeUtf8(draft.markdown)), relative});
+                const QByteArray bytes = TextRules::encodeUtf8(draft.markdown);
+                prepared.files.push_back({draft.workId, draft.chapterId, impSha256Hex(bytes), relative});
+                writes.append({path, bytes});
             }
             // One batch: every staged file is flushed to the device before any is published.
-            AtomicFile::createTexts(writes);
+            impWriteStagedFiles(staging, writes);
             for (const LegacyPreparedChapterFile &file : prepared.files) {
                 if (!impHasDigest(QDir(staging).filePath(file.relativePath), file.contentSha256)) {
                     failFile("staged_file_hash_mismatch");

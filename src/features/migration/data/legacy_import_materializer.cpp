@@ -14,8 +14,10 @@
 
 #include <QSet>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <exception>
+#include <numeric>
 
 namespace inkvale {
 
@@ -91,12 +93,12 @@ std::vector<const LegacyWorkImportPlan *> readyWorksOf(const LegacyImportPlan &p
 // body read back from its file matches its row.
 QString storedBody(const LegacyChapterImportPlan &chapter) { return TextRules::replaceLoneSurrogates(chapter.markdown); }
 
-// The rows of every ready work, one batch per work in plan order. Counting words and hashing
-// every body is the heavy part of an import, so it runs before the transaction opens.
-std::vector<QList<SqlStatement>> legacyImportRows(const std::vector<LegacyWorkImportPlan> &works,
+// The rows and rhythm tree of every ready work, one batch per work in plan order. Counting
+// words, measuring and hashing every body is the heavy part of an import, so it runs before
+// the transaction opens.
+std::vector<LegacyImportWorkRows> legacyImportRows(const std::vector<LegacyWorkImportPlan> &works,
                                                   const LegacyPublishedImportFiles &published) {
-    std::vector<QList<SqlStatement>> batches;
-    batches.reserve(works.size());
+    std::vector<LegacyImportWorkRows> batches;
     QHash<QString, const LegacyPublishedChapterFile *> fileByChapter;
     size_t chapterTotal = 0;
     for (const LegacyWorkImportPlan &work : works) chapterTotal += work.chapters.size();
@@ -115,12 +117,15 @@ std::vector<QList<SqlStatement>> legacyImportRows(const std::vector<LegacyWorkIm
     const QStringList ideaColumns{"id", "work_id", "chapter_id", "kind", "title", "summary", "payload_json",
                                   "source_type", "source_ref_json", "created_at", "updated_at"};
 
-    for (const LegacyWorkImportPlan &work : works) {
+    const QHash<QString, const LegacyPublishedChapterFile *> &files = fileByChapter;
+    // Works are independent: their rows are built side by side, and the first failure in plan
+    // order is the one reported.
+    const auto rowsOf = [&](const LegacyWorkImportPlan &work) {
         QList<SqlStatement> statements;
         QList<SqlStatement> chapterRows;
         qint64 workWords = 0;
         for (const LegacyChapterImportPlan &chapter : work.chapters) {
-            const LegacyPublishedChapterFile *file = fileByChapter.value(chapter.targetChapterId);
+            const LegacyPublishedChapterFile *file = files.value(chapter.targetChapterId);
             if (!file || file->workId != work.targetWorkId) failImportWrite("published_chapter_file_missing");
             const QString body = storedBody(chapter);
             const qint64 words = countMixedLanguageWords(body);
@@ -161,7 +166,21 @@ std::vector<QList<SqlStatement>> legacyImportRows(const std::vector<LegacyWorkIm
                  SqlValue(QStringLiteral("legacy_import")), SqlValue(json::dump(sourceRef)), SqlValue(idea.createdAt),
                  SqlValue(idea.updatedAt)}));
         }
-        batches.push_back(std::move(statements));
+        return statements;
+    };
+    batches.resize(works.size());
+    std::vector<std::exception_ptr> failures(works.size());
+    std::vector<size_t> indices(works.size());
+    std::iota(indices.begin(), indices.end(), size_t(0));
+    QtConcurrent::blockingMap(indices, [&](size_t i) {
+        try {
+            batches[i] = {rowsOf(works[i]), planLegacyRhythmTree(works[i])};
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr &failure : failures) {
+        if (failure) std::rethrow_exception(failure);
     }
     return batches;
 }
@@ -429,7 +448,7 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
         }
         const QString receiptText = json::dump(receipt.toJson());
         auto buildRows = [&works, &published]() { return legacyImportRows(works, published); };
-        std::vector<QList<SqlStatement>> rows = co_await runComputeTask(std::move(buildRows));
+        std::vector<LegacyImportWorkRows> rows = co_await runComputeTask(std::move(buildRows));
 
         co_await _step(Step::transaction);
         co_await _database->transaction([&](DatabaseTransaction &transaction) -> QCoro::Task<> {
@@ -486,16 +505,15 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
 
 QCoro::Task<> LegacyImportMaterializer::_insertPlan(DatabaseTransaction &transaction,
                                                     const std::vector<LegacyWorkImportPlan> &works,
-                                                    std::vector<QList<SqlStatement>> rows) const {
+                                                    std::vector<LegacyImportWorkRows> rows) const {
+    // A local, not a temporary inside the awaited call: GCC 12 destroys such temporaries twice.
+    const std::shared_ptr<AppClock> clock = _clock;
+    const std::function<qint64()> nowMs = [clock]() { return clock->nowMs(); };
     for (size_t i = 0; i < works.size(); ++i) {
-        co_await transaction.batch(std::move(rows[i]));
-        co_await _writeLegacyRhythmTree(transaction, works[i]);
+        co_await transaction.batch(std::move(rows[i].statements));
+        LegacyRhythmTreePlan rhythm = std::move(rows[i].rhythm);
+        co_await writeLegacyRhythmTree(transaction, works[i], std::move(rhythm), nowMs);
     }
-}
-
-QCoro::Task<> LegacyImportMaterializer::_writeLegacyRhythmTree(DatabaseTransaction &transaction,
-                                                               const LegacyWorkImportPlan &work) const {
-    co_await writeLegacyRhythmTree(transaction, work, [this]() { return _clock->nowMs(); });
 }
 
 QCoro::Task<std::optional<LegacyCompletedWorkMapping>> LegacyImportMaterializer::readCompletedWorkMapping() {

@@ -2,6 +2,7 @@
 
 #include "features/migration/domain/legacy_import_files.h"
 #include "data/database/sql_value.h"
+#include "features/migration/data/legacy_rhythm_tree_writer.h"
 #include "features/migration/domain/legacy_import_plan.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
@@ -76,6 +77,12 @@ struct LegacyImportReceipt {
 // makes the import idempotent: the same plan again changes nothing, another plan is refused.
 // A replace holds the old files aside until the transaction that swaps the rows commits, so
 // a failure leaves the earlier import whole.
+// One work's rows and rhythm tree, made before the transaction opens.
+struct LegacyImportWorkRows {
+    QList<SqlStatement> statements;
+    LegacyRhythmTreePlan rhythm;
+};
+
 class LegacyImportMaterializer {
 public:
     // The points a test can stop or break an import at.
@@ -111,8 +118,7 @@ private:
                                             QStringList replacedWorkIds) const;
     QCoro::Task<LegacyImportMaterializationResult> _import(LegacyImportPlan plan, bool replacing);
     QCoro::Task<> _insertPlan(DatabaseTransaction &transaction, const std::vector<LegacyWorkImportPlan> &works,
-                              std::vector<QList<SqlStatement>> rows) const;
-    QCoro::Task<> _writeLegacyRhythmTree(DatabaseTransaction &transaction, const LegacyWorkImportPlan &work) const;
+                              std::vector<LegacyImportWorkRows> rows) const;
     QCoro::Task<> _step(Step step) const;
     QCoro::Task<> _settle(const std::optional<LegacyImportReceipt> &receipt);
 

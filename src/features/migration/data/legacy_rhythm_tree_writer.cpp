@@ -6,6 +6,8 @@
 #include "features/story/data/story_repository_apply_outline_support.h"
 #include "shared/domain/text_rules.h"
 
+#include <algorithm>
+
 namespace inkvale {
 
 namespace {
@@ -73,12 +75,24 @@ Json rhythmRange(const char *level, const QString &graphId, const QString &paren
 
 } // namespace
 
+LegacyRhythmTreePlan planLegacyRhythmTree(const LegacyWorkImportPlan &work) {
+    // Stages come only from volume titles: without one there is no tree to measure chapters for.
+    const bool anyVolume = std::any_of(work.chapters.begin(), work.chapters.end(), [](const LegacyChapterImportPlan &chapter) {
+        return chapter.kind == LegacyImportTargetChapterKind::chapter &&
+               !TextRules::isBlank(chapter.legacyVolumeTitle.value_or(QString()));
+    });
+    if (!anyVolume) return {};
+    LegacyRhythmTreePlan plan;
+    plan.chapters = legacyRhythmChaptersFrom(work.chapters);
+    plan.stages = buildLegacyRhythmPlan(plan.chapters);
+    return plan;
+}
+
 QCoro::Task<> writeLegacyRhythmTree(DatabaseTransaction &transaction, const LegacyWorkImportPlan &work,
-                                    std::function<qint64()> nowMs) {
-    const std::vector<LegacyRhythmChapterInput> chapters = legacyRhythmChaptersFrom(work.chapters);
-    if (chapters.empty()) co_return;
-    const std::vector<LegacyRhythmStagePlan> stages = buildLegacyRhythmPlan(chapters);
-    if (stages.empty()) co_return;
+                                    LegacyRhythmTreePlan plan, std::function<qint64()> nowMs) {
+    const std::vector<LegacyRhythmChapterInput> &chapters = plan.chapters;
+    const std::vector<LegacyRhythmStagePlan> &stages = plan.stages;
+    if (chapters.empty() || stages.empty()) co_return;
     const QString existingSql =
         QStringLiteral("SELECT 1 FROM \"story_graphs\" WHERE \"work_id\" = ? AND \"kind\" = ? LIMIT 1");
     SqlArgs existingArgs{SqlValue(work.targetWorkId), SqlValue(outline_apply::treeKind)};

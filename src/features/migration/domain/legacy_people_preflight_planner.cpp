@@ -121,12 +121,14 @@ LegacyPeopleImportPlan LegacyPeoplePreflightPlanner::build(const Json &payload, 
     }
 
     QHash<QString, int> actorIdCounts;
+    actorIdCounts.reserve(qsizetype(actors.size()));
     for (const auto &actor : actors) {
         ++actorIdCounts[actor.legacyId];
     }
 
     std::vector<LegacyPeoplePreflightIssue> issues;
     QHash<QString, MappedActor> mapped;
+    mapped.reserve(qsizetype(actors.size()));
     for (const LegacyPayloadRecordRef *actor : inRecordOrder(actors)) {
         const Json &data = *actor->data;
         const auto bid = legacyTextValue(data, "bid");

@@ -2,7 +2,6 @@
 
 #include "features/migration/domain/legacy_backup_source.h"
 
-#include <QCryptographicHash>
 
 #include <algorithm>
 #include <charconv>
@@ -78,9 +77,22 @@ constexpr std::size_t fingerprintChunk = 64 * 1024;
 } // namespace
 
 QString legacyTargetId(const QString &product, const QString &kind, const QString &key) {
-    const QString material = product + QLatin1Char('|') + kind + QLatin1Char('|') + key;
-    const QByteArray digest = QCryptographicHash::hash(material.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("ivlegacy-") + kind + QLatin1Char('-') + QString::fromLatin1(digest.left(32));
+    // Built in few allocations: a people plan makes one of these for every actor.
+    const QByteArray material = QString(product + QLatin1Char('|') + kind + QLatin1Char('|') + key).toUtf8();
+    const QByteArray digest = Sha256Digest::hash(material);
+    static constexpr char hex[] = "0123456789abcdef";
+    const QLatin1StringView prefix("ivlegacy-");
+    QString id(prefix.size() + kind.size() + 1 + 32, Qt::Uninitialized);
+    QChar *out = id.data();
+    for (const char c : prefix) *out++ = QLatin1Char(c);
+    for (const QChar c : kind) *out++ = c;
+    *out++ = QLatin1Char('-');
+    for (int i = 0; i < 16; ++i) {
+        const auto byte = static_cast<unsigned char>(digest.at(i));
+        *out++ = QLatin1Char(hex[byte >> 4]);
+        *out++ = QLatin1Char(hex[byte & 0xF]);
+    }
+    return id;
 }
 
 std::optional<QString> legacyTextValue(const Json &data, const char *key) {
@@ -148,7 +160,7 @@ bool legacyRecordLess(const LegacyPayloadRecordRef &left, const LegacyPayloadRec
 }
 
 QString legacySha256Hex(const QString &text) {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(Sha256Digest::hashHex(text.toUtf8()));
 }
 
 const Json *legacyPlanStores(const Json &payload, const LegacyBackupSource &given, const QString &planner,
@@ -210,7 +222,7 @@ QString legacyStreamPlanFingerprint(const LegacyBackupSource &source,
     return out.sha256Hex();
 }
 
-LegacyFingerprintWriter::LegacyFingerprintWriter() : _hash(QCryptographicHash::Sha256) {
+LegacyFingerprintWriter::LegacyFingerprintWriter() {
     _buffer.reserve(fingerprintChunk + 1024);
 }
 
@@ -261,7 +273,8 @@ void LegacyFingerprintWriter::endArray() {
 void LegacyFingerprintWriter::key(std::string_view name) {
     separate();
     _buffer += '"';
-    appendEscaped(_buffer, name);
+    // Member names are this code's own plain ASCII literals: nothing in them needs escaping.
+    _buffer.append(name);
     _buffer += "\":";
     _afterKey = true;
 }
@@ -269,20 +282,21 @@ void LegacyFingerprintWriter::key(std::string_view name) {
 void LegacyFingerprintWriter::string(const QString &text) {
     separate();
     _buffer += '"';
-    // Ids and most legacy text are ASCII: those skip the UTF-8 copy.
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii) {
-        const std::size_t start = _buffer.size();
-        _buffer.resize(start + std::size_t(text.size()));
-        std::transform(text.cbegin(), text.cend(), _buffer.begin() + std::ptrdiff_t(start),
-                       [](QChar c) { return char(c.unicode()); });
-        if (std::any_of(_buffer.cbegin() + std::ptrdiff_t(start), _buffer.cend(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; })) {
-            const std::string raw = _buffer.substr(start);
-            _buffer.resize(start);
-            appendEscaped(_buffer, raw);
+    // Ids and most legacy text are ASCII: those are written in one pass, without a UTF-8 copy.
+    const std::size_t start = _buffer.size();
+    _buffer.resize(start + std::size_t(text.size()));
+    char *out = _buffer.data() + start;
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80 || unit < 0x20 || unit == '"' || unit == '\\') {
+            plain = false;
+            break;
         }
-    } else {
+        *out++ = char(unit);
+    }
+    if (!plain) {
+        _buffer.resize(start);
         const QByteArray utf8 = text.toUtf8();
         appendEscaped(_buffer, std::string_view(utf8.constData(), std::size_t(utf8.size())));
     }

@@ -2,9 +2,9 @@
 
 #include "shared/data/json_support.h"
 
-#include <QString>
+#include "shared/domain/sha256_digest.h"
 
-#include <QCryptographicHash>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -92,6 +92,7 @@ public:
     void endObject();
     void beginArray();
     void endArray();
+    // A member name: a plain ASCII literal, written as it is.
     void key(std::string_view name);
     void string(const QString &text);
     void integer(qint64 value);
@@ -105,7 +106,7 @@ private:
     void separate();
     void flushIfFull();
 
-    QCryptographicHash _hash;
+    Sha256Digest _hash;
     std::string _buffer;
     std::vector<bool> _first;
     bool _afterKey = false;
