@@ -135,11 +135,20 @@ struct SheetCase {
     const char *inside;
     // Pressed to close it; none: a click on the scrim beside the sheet.
     const char *close;
+    // Signed in as this account instead of the writer.
+    const char *account = nullptr;
 };
 
 CommunityDetailPage *detailIn(QWidget *page) {
     if (auto *direct = qobject_cast<CommunityDetailPage *>(page)) return direct;
     return page->findChild<CommunityDetailPage *>();
+}
+
+// The page's control once its load has shown it.
+QWidget *shownIn(QWidget *page, const QString &name) {
+    QWidget *found = nullptr;
+    waitUntil([&] { return (found = page->findChild<QWidget *>(name)) && found->isVisible() && found->isEnabled(); });
+    return found && found->isVisible() ? found : nullptr;
 }
 
 // Focuses the widget and presses it as the keyboard does.
@@ -239,6 +248,18 @@ const SheetCase sheetCases[] = {
          return focusAndPress(key);
      },
      "community-home-invite-code-field", "community-home-invite-code-cancel"},
+    {"join_request_reject_note", "/community/c-qingdeng/console/join-requests",
+     [](QWidget *page) { return focusAndPress(shownIn(page, QStringLiteral("community-join-request-reject-jr-qingdeng-1"))); },
+     "community-join-request-reject-field", "community-join-request-reject-cancel"},
+    {"verification_approve_note", "/community-verification-review",
+     [](QWidget *page) { return focusAndPress(shownIn(page, QStringLiteral("community-verification-approve-vr-pine"))); },
+     "community-verification-review-note-field", "community-verification-review-note-cancel", "u-1003"},
+    {"verification_reject_note", "/community-verification-review",
+     [](QWidget *page) { return focusAndPress(shownIn(page, QStringLiteral("community-verification-reject-vr-pine"))); },
+     "community-verification-review-note-field", "community-verification-review-note-cancel", "u-1003"},
+    {"cooperation_preview", "/community/c-qingdeng/cooperation",
+     [](QWidget *page) { return focusAndPress(shownIn(page, QStringLiteral("community-cooperation-preview"))); },
+     "community-cooperation-preview-content", "appSheetClose"},
 };
 
 class CommunitySheetTypeAfterCloseTest : public CommunityTypeAfterCloseTest,
@@ -248,6 +269,8 @@ TEST_P(CommunitySheetTypeAfterCloseTest, KeysTypedAfterTheSheetClosesReachWhatHa
     const auto &[c, by] = GetParam();
     // An academy that takes members by invitation only.
     backEnd.community().byId(QStringLiteral("c-pine"))->record["joinType"] = "invite";
+    backEnd.cooperation().seedDemo(backEnd.accounts(), backEnd.community());
+    if (c.account) signIn(QString::fromLatin1(c.account));
     QLineEdit *probe = openOverProbe(QString::fromLatin1(c.location));
     ASSERT_NE(probe, nullptr);
     QPointer<QWidget> page;
