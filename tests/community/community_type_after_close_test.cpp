@@ -19,6 +19,7 @@
 #include "shared/presentation/shared_work_card_list.h"
 
 #include "community_detail_fixture.h"
+#include "key_press_count.h"
 #include "test_support.h"
 
 #include <QContextMenuEvent>
@@ -52,18 +53,6 @@ public:
         return {{QStringLiteral("probe"), QStringLiteral("/probe"), page}};
     }
     int shellBranch() const override { return 4; }
-};
-
-// Counts the key presses a widget receives.
-class KeyCount : public QObject {
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress) ++presses;
-        return false;
-    }
 };
 
 enum class CloseBy { escape, closeControl, pagePopped };
@@ -322,7 +311,7 @@ TEST_P(CommunitySheetTypeAfterCloseTest, KeysTypedAfterTheSheetClosesReachWhatHa
         ASSERT_TRUE(opener);
         ASSERT_TRUE(waitUntil([&] { return opener->hasFocus(); })) << "the keyboard is on "
                                                                    << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
-        KeyCount keys;
+        KeyPressCount keys;
         opener->installEventFilter(&keys);
         typeThroughTheWindow(QStringLiteral("abc"));
         if (opener) opener->removeEventFilter(&keys);

@@ -29,6 +29,7 @@
 #include "reader_page_harness.h"
 #include "shared_kit_test_support.h"
 #include "story_workspace_test_support.h"
+#include "key_press_count.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -44,22 +45,6 @@
 
 namespace inkvale::test {
 namespace {
-
-class SignedInSession final : public UserSessionController {
-public:
-    UserSessionState state() const override { return current; }
-    bool startBackgroundRestore() override { return false; }
-    void applyTokenRefresh(const QString &, const Json &) override {}
-    QCoro::Task<> expireSession() override { co_return; }
-    UserSessionState current;
-};
-
-class OneBook final : public ReaderContentSource {
-public:
-    explicit OneBook(ReaderBookSnapshot book) : book(std::move(book)) {}
-    QCoro::Task<ReaderBookSnapshot> loadBook(QString, QString) override { co_return book; }
-    ReaderBookSnapshot book;
-};
 
 ReaderBookSnapshot storeBook() {
     ReaderBookSnapshot book;
@@ -79,18 +64,6 @@ ReaderBookSnapshot storeBook() {
     book.chapters << chapter;
     return book;
 }
-
-// Counts the key presses a widget receives.
-class KeyCount : public QObject {
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress) ++presses;
-        return false;
-    }
-};
 
 // The comment sheet over the reader in a router, over the reader in a layer of its own (as the
 // top bar opens it over a chapter), and the delete question over the comment sheet.
@@ -129,7 +102,7 @@ protected:
     bool openReaderOverProbe(bool layered) {
         ReaderPageInputs inputs;
         inputs.workId = QStringLiteral("store-work");
-        inputs.contentSource = std::make_shared<OneBook>(storeBook());
+        inputs.contentSource = std::make_shared<StoreSource>(storeBook());
         inputs.stateRepository = state;
         inputs.commentRepository = std::make_shared<RemoteSocialCommentRepository>(client);
         ReaderPageServices services;
@@ -209,7 +182,7 @@ protected:
     WorkspaceFixture fixture;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'800'000'000'000);
     std::shared_ptr<MemoryAppPreferences> preferences = std::make_shared<MemoryAppPreferences>();
-    std::shared_ptr<SignedInSession> session = std::make_shared<SignedInSession>();
+    std::shared_ptr<SettableSession> session = std::make_shared<SettableSession>();
     std::shared_ptr<UserTokenStore> tokens = std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>());
     std::shared_ptr<InkvaleSocialClient> client;
     std::shared_ptr<DatabaseReaderLocalStateRepository> state;
@@ -304,7 +277,7 @@ TEST_P(ReaderCommentSheetKeyboardTest, KeysTypedAfterTheSheetClosesReachWhatHadT
     } else {
         ASSERT_TRUE(opener);
         ASSERT_TRUE(waitUntil([&] { return opener->hasFocus(); })) << "the keyboard is on " << focusName().toStdString();
-        KeyCount keys;
+        KeyPressCount keys;
         opener->installEventFilter(&keys);
         typeThroughTheWindow(QStringLiteral("abc"));
         if (opener) opener->removeEventFilter(&keys);
