@@ -109,8 +109,17 @@ void click(QWidget *widget) {
         }
         return true;
     };
+    const QString name = widget->objectName();
+    const QPointer<QWidget> top = widget->window();
     if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(accessibleName(widget)));
-    if (!moving) {
+    // Rebuilt meanwhile (a page that laid out its rows again): the pointer takes the one shown in its place.
+    if (!moving && top && !name.isEmpty()) {
+        std::fprintf(stderr, "\"%s\" was rebuilt while it came to rest\n", qPrintable(name));
+        widget = waitObject(top, name, 5000);
+    } else {
+        widget = moving;
+    }
+    if (!widget) {
         ADD_FAILURE() << "the control went away before it could be clicked";
         return;
     }
