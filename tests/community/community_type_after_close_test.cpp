@@ -19,6 +19,7 @@
 #include "shared/presentation/shared_work_card_list.h"
 
 #include "community_detail_fixture.h"
+#include "key_press_count.h"
 #include "test_support.h"
 
 #include <QContextMenuEvent>
@@ -52,18 +53,6 @@ public:
         return {{QStringLiteral("probe"), QStringLiteral("/probe"), page}};
     }
     int shellBranch() const override { return 4; }
-};
-
-// Counts the key presses a widget receives.
-class KeyCount : public QObject {
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress) ++presses;
-        return false;
-    }
 };
 
 enum class CloseBy { escape, closeControl, pagePopped };
@@ -136,11 +125,20 @@ struct SheetCase {
     const char *inside;
     // Pressed to close it; none: a click on the scrim beside the sheet.
     const char *close;
+    // Signed in as this account instead of the writer.
+    const char *account = nullptr;
 };
 
 CommunityDetailPage *detailIn(QWidget *page) {
     if (auto *direct = qobject_cast<CommunityDetailPage *>(page)) return direct;
     return page->findChild<CommunityDetailPage *>();
+}
+
+// The page's control once its load has shown it.
+QWidget *shownIn(QWidget *page, const QString &name) {
+    QWidget *found = nullptr;
+    waitUntil([&] { return (found = page->findChild<QWidget *>(name)) && found->isVisible() && found->isEnabled(); });
+    return found && found->isVisible() ? found : nullptr;
 }
 
 // Focuses the widget and presses it as the keyboard does.
@@ -259,6 +257,18 @@ const SheetCase sheetCases[] = {
          return focusAndPress(key);
      },
      "community-home-invite-code-field", "community-home-invite-code-cancel"},
+    {"join_request_reject_note", "/community/c-qingdeng/console/join-requests",
+     [](QWidget *page) { return focusAndPress(shownIn(page, QStringLiteral("community-join-request-reject-jr-qingdeng-1"))); },
+     "community-join-request-reject-field", "community-join-request-reject-cancel"},
+    {"verification_approve_note", "/community-verification-review",
+     [](QWidget *page) { return focusAndPress(shownIn(page, QStringLiteral("community-verification-approve-vr-pine"))); },
+     "community-verification-review-note-field", "community-verification-review-note-cancel", "u-1003"},
+    {"verification_reject_note", "/community-verification-review",
+     [](QWidget *page) { return focusAndPress(shownIn(page, QStringLiteral("community-verification-reject-vr-pine"))); },
+     "community-verification-review-note-field", "community-verification-review-note-cancel", "u-1003"},
+    {"cooperation_preview", "/community/c-qingdeng/cooperation",
+     [](QWidget *page) { return focusAndPress(shownIn(page, QStringLiteral("community-cooperation-preview"))); },
+     "community-cooperation-preview-content", "appSheetClose"},
 };
 
 class CommunitySheetTypeAfterCloseTest : public CommunityTypeAfterCloseTest,
@@ -268,6 +278,8 @@ TEST_P(CommunitySheetTypeAfterCloseTest, KeysTypedAfterTheSheetClosesReachWhatHa
     const auto &[c, by] = GetParam();
     // An academy that takes members by invitation only.
     backEnd.community().byId(QStringLiteral("c-pine"))->record["joinType"] = "invite";
+    backEnd.cooperation().seedDemo(backEnd.accounts(), backEnd.community());
+    if (c.account) signIn(QString::fromLatin1(c.account));
     QLineEdit *probe = openOverProbe(QString::fromLatin1(c.location));
     ASSERT_NE(probe, nullptr);
     QPointer<QWidget> page;
@@ -319,7 +331,7 @@ TEST_P(CommunitySheetTypeAfterCloseTest, KeysTypedAfterTheSheetClosesReachWhatHa
         ASSERT_TRUE(opener);
         ASSERT_TRUE(waitUntil([&] { return opener->hasFocus(); })) << "the keyboard is on "
                                                                    << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
-        KeyCount keys;
+        KeyPressCount keys;
         opener->installEventFilter(&keys);
         typeThroughTheWindow(QStringLiteral("abc"));
         if (opener) opener->removeEventFilter(&keys);

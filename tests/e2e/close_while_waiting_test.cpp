@@ -9,6 +9,8 @@
 #include "main_loom_window.h"
 
 #include "app/navigation/app_router.h"
+#include "features/reader/presentation/reader_content_view.h"
+#include "features/reader/presentation/reader_page.h"
 
 #include "test_support.h"
 
@@ -42,6 +44,8 @@ struct WaitingPage {
     // A location the panel then goes to (an academy reached through its link), whose page is
     // `page`; none: the entry's own page.
     const char *location = nullptr;
+    // A row of the sheet the action opens, pressed to start the held work.
+    const char *sheetRow = nullptr;
 };
 
 const WaitingPage waitingPages[] = {
@@ -68,6 +72,37 @@ const WaitingPage waitingPages[] = {
     {"calls_list", "mine-calls-entry", "call-list-page", "/social/call", nullptr, false, nullptr, nullptr, "/calls/community"},
     {"call_detail", "mine-calls-entry", "call-detail-page", "/social/call/call-a1", nullptr, false, nullptr, nullptr,
      "/calls/call-a1"},
+    {"academy_member_mute", "mine-messages-entry", "community-detail-page", "/community/c-qingdeng/members/u-3003/mute",
+     "community-member-actions-u-3003", false, nullptr, nullptr, "/community/c-qingdeng?tab=members",
+     "community-member-action-mute"},
+    // The academy's own pages, reached by their addresses as its links open them.
+    {"community_people", "mine-messages-entry", "community-people-page", "/community/c-qingdeng/members", nullptr, false,
+     nullptr, nullptr, "/community-people?cid=c-qingdeng"},
+    {"community_works", "mine-messages-entry", "community-works-page", "/social/store", nullptr, false, nullptr, nullptr,
+     "/community-works?cid=c-qingdeng"},
+    {"community_console", "mine-messages-entry", "community-console-page", "/community/c-qingdeng", nullptr, false, nullptr,
+     nullptr, "/community/c-qingdeng/console"},
+    {"moderation_queue", "mine-messages-entry", "moderation-queue-page", "/social/moderation", nullptr, false, nullptr,
+     nullptr, "/community/c-qingdeng/console/moderation"},
+    {"join_requests", "mine-messages-entry", "community-join-requests-page", "/community/c-qingdeng/join-requests", nullptr,
+     false, nullptr, nullptr, "/community/c-qingdeng/console/join-requests"},
+    {"verification", "mine-messages-entry", "community-verification-page", "/community/c-qingdeng/verification", nullptr,
+     false, nullptr, nullptr, "/community/c-qingdeng/verification"},
+    {"verification_review", "mine-messages-entry", "community-verification-review-page",
+     "/community/verification/requests", nullptr, false, nullptr, nullptr, "/community-verification-review"},
+    {"public_application", "mine-messages-entry", "community-public-application-page",
+     "/community/c-qingdeng/public-application", nullptr, false, nullptr, nullptr,
+     "/community/c-qingdeng/console/public-application"},
+    // Its second wait, after the academy itself has come.
+    {"cooperation_console", "mine-messages-entry", "community-cooperation-console-page",
+     "/community/c-qingdeng/promotion-summary", nullptr, false, nullptr, nullptr, "/community/c-qingdeng/cooperation"},
+    {"public_cooperation", "mine-messages-entry", "community-public-cooperation-page", "/community/cooperation/QDSY2345",
+     nullptr, false, nullptr, nullptr, "/alliance/QDSY2345"},
+    // The comment sheet over a store work's reader, loading its thread; the sheet covers the
+    // panel's close, so the program quits.
+    {"comment_panel_program_quits", "mine-messages-entry", "reader-page", "/social/comment/comments/query",
+     "reader-chrome-comments", true,
+     nullptr, nullptr, "/reader/online/s-010/revision/rev-s-010-1"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
@@ -121,6 +156,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.cooperation().seedDemo(backEnd.accounts(), backEnd.community());
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
     test::ConsoleCapture console;
@@ -131,10 +167,24 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     QPointer<QWidget> page = openFromMine(window, c);
     ASSERT_TRUE(page);
     if (c.action) {
+        // The reader's bars come with a tap in the page's middle, as an author brings them.
+        if (auto *reader = qobject_cast<ReaderPage *>(page.data())) {
+            ASSERT_TRUE(test::waitUntil([&] { return reader->isLoaded() && reader->contentView(); }, 20000)) << "the reader never loaded";
+            if (!reader->chromeVisible()) e2e::clickAsPointer(reader->contentView());
+            ASSERT_TRUE(test::waitUntil([&] { return reader->chromeVisible(); }, 5000)) << "a tap did not show the reader's bars";
+        }
         QWidget *action = e2e::waitEnabled(page, QString::fromLatin1(c.action));
         ASSERT_TRUE(action) << "no " << c.action << " on the loaded page";
-        backEnd.server().setHeld(held, true);
-        e2e::click(action);
+        if (c.sheetRow) {
+            e2e::click(action);
+            QWidget *row = e2e::waitObject(window, QString::fromLatin1(c.sheetRow));
+            ASSERT_TRUE(row) << "the sheet with " << c.sheetRow << " did not open";
+            backEnd.server().setHeld(held, true);
+            e2e::click(row);
+        } else {
+            backEnd.server().setHeld(held, true);
+            e2e::click(action);
+        }
     }
     ASSERT_TRUE(test::waitUntil([&] { return heldSoFar() > 0; }, 20000)) << "the page never asked for " << c.held;
 
@@ -152,7 +202,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
         ASSERT_TRUE(test::waitUntil([&] { return !page; })) << "the closed panel kept the page";
         backEnd.server().setHeld(held, false);
         backEnd.server().releaseAll();
-        if (c.action) {
+        if (c.action && QString::fromLatin1(c.held).startsWith(QLatin1String("/inkvale/cloud-backups"))) {
             // The backup is the coordinator's, not the page's: it ends as it would have.
             EXPECT_TRUE(test::waitUntil(
                 [&] { return backEnd.cloudBackup().account(account).works.value(work).revisionToken.has_value(); }, 20000))

@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QFileDialog>
 #include <QTimer>
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QClipboard>
 #include <QGraphicsView>
@@ -95,6 +96,31 @@ QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs) {
 void click(QWidget *widget) {
     if (!widget) {
         ADD_FAILURE() << "nothing to click";
+        return;
+    }
+    // A pointer waits for the control to come to rest: a panel sliding in carries it along,
+    // and a press aimed at where it was lands beside it (or, past the window's edge, nowhere).
+    const QPointer<QWidget> moving(widget);
+    const auto atRest = [&] {
+        for (QWidget *up = moving; up; up = up->parentWidget()) {
+            for (QAbstractAnimation *motion : up->findChildren<QAbstractAnimation *>(Qt::FindDirectChildrenOnly)) {
+                if (motion->state() == QAbstractAnimation::Running && motion->loopCount() > 0) return false;
+            }
+        }
+        return true;
+    };
+    const QString name = widget->objectName();
+    const QPointer<QWidget> top = widget->window();
+    if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(accessibleName(widget)));
+    // Rebuilt meanwhile (a page that laid out its rows again): the pointer takes the one shown in its place.
+    if (!moving && top && !name.isEmpty()) {
+        std::fprintf(stderr, "\"%s\" was rebuilt while it came to rest\n", qPrintable(name));
+        widget = waitObject(top, name, 5000);
+    } else {
+        widget = moving;
+    }
+    if (!widget) {
+        ADD_FAILURE() << "the control went away before it could be clicked";
         return;
     }
     // A pointer scrolls a control out of view to it first.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "features/reader/data/reader_content_source.h"
 #include "features/reader/presentation/reader_content_view.h"
 #include "features/reader/presentation/reader_page.h"
+#include "features/user/domain/user_session_controller.h"
 
 #include "manual_clock.h"
 #include "test_support.h"
@@ -16,6 +18,24 @@
 #include <functional>
 
 namespace inkvale::test {
+
+// A session the test sets as it likes.
+class SettableSession final : public UserSessionController {
+public:
+    UserSessionState state() const override { return current; }
+    bool startBackgroundRestore() override { return false; }
+    void applyTokenRefresh(const QString &, const Json &) override {}
+    QCoro::Task<> expireSession() override { co_return; }
+    UserSessionState current;
+};
+
+// One book, as a store's source hands it over.
+class StoreSource final : public ReaderContentSource {
+public:
+    explicit StoreSource(ReaderBookSnapshot book) : book(std::move(book)) {}
+    QCoro::Task<ReaderBookSnapshot> loadBook(QString, QString) override { co_return book; }
+    ReaderBookSnapshot book;
+};
 
 // Runs the event loop and the manual clock (in 16 ms frames) until the condition holds.
 inline bool readerTickUntil(ManualClock &clock, const std::function<bool()> &condition, int timeoutMs = 15000) {

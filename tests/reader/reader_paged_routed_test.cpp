@@ -1,6 +1,7 @@
 #include "app/navigation/app_router.h"
 #include "app/shell/app_sheet.h"
 #include "features/library/library_app_module.h"
+#include "features/reader/application/reader_style_controller.h"
 #include "features/reader/presentation/reader_annotation_composer_sheet.h"
 #include "features/reader/presentation/reader_content_view.h"
 #include "features/reader/presentation/reader_page.h"
@@ -15,6 +16,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 

@@ -56,22 +56,6 @@ public:
     }
 };
 
-class SettableSession final : public UserSessionController {
-public:
-    UserSessionState state() const override { return current; }
-    bool startBackgroundRestore() override { return false; }
-    void applyTokenRefresh(const QString &, const Json &) override {}
-    QCoro::Task<> expireSession() override { co_return; }
-    UserSessionState current;
-};
-
-class StoreSource final : public ReaderContentSource {
-public:
-    explicit StoreSource(ReaderBookSnapshot book) : book(std::move(book)) {}
-    QCoro::Task<ReaderBookSnapshot> loadBook(QString, QString) override { co_return book; }
-    ReaderBookSnapshot book;
-};
-
 // The reader only hands a comment repository on: a token stands for one here.
 std::shared_ptr<CommentRepository> repositoryToken() {
     const auto token = std::make_shared<int>(0);

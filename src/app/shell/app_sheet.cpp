@@ -614,8 +614,14 @@ bool AppSheetFrame::eventFilter(QObject *watched, QEvent *event) {
         // Focus that lands on the page below (a page focusing a field on load) comes back.
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && _host && widget != this && !isAncestorOf(widget) && widget->window() == _host->window()) {
+            // Only when it is still outside by then: a layer closing above this one hands its
+            // keyboard on (Qt moves it past the layer as it hides) before giving it back to
+            // its opener in here, and that opener keeps it.
             QMetaObject::invokeMethod(this, [self = QPointer<AppSheetFrame>(this)] {
-                if (self && self->_isTopmost()) self->_focusFirst();
+                if (!self || !self->_isTopmost()) return;
+                QWidget *now = QApplication::focusWidget();
+                if (now && (now == self || self->isAncestorOf(now))) return;
+                self->_focusFirst();
             }, Qt::QueuedConnection);
         }
         return false;

@@ -433,7 +433,9 @@ UiTask<> CommunityCooperationConsolePage::_showPreview() {
     config.showHeader = true;
     config.dismissible = true;
     config.contentKey = QStringLiteral("community-cooperation-preview-sheet");
-    co_await AppSheet::show(this, config, [data](AppSheetFrame &) -> QWidget * {
+    // The builder is a local, not a temporary of the awaited call: GCC 12 destroys a lambda
+    // temporary of a co_await expression twice, and with it the copy of the data it holds.
+    const AppSheet::Builder builder = [data](AppSheetFrame &) -> QWidget * {
         const QString owner = cooperationOwnerName(data.owner);
         QList<QWidget *> children{cooperationLabel(data.name, SharedTextRole::headlineMedium, 700)};
         if (!TextRules::isBlank(data.description)) children << cooperationMuted(data.description);
@@ -448,7 +450,8 @@ UiTask<> CommunityCooperationConsolePage::_showPreview() {
         content->setObjectName(QStringLiteral("community-cooperation-preview-content"));
         content->layout()->setContentsMargins(20, 8, 20, 20);
         return content;
-    });
+    };
+    co_await AppSheet::show(this, config, builder);
 }
 
 } // namespace inkvale
