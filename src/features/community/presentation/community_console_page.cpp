@@ -94,6 +94,7 @@ QList<CommunityConsoleEntry> communityConsoleEntries(const CommunityListItem &ac
     const bool staff = policy.actor.isGlobalAdmin || policy.actor.isElder;
     const CommunityPermissionSet &can = policy.permissions;
     QList<CommunityConsoleEntry> entries;
+    if (can.canReviewSubmission) entries << CommunityConsoleEntry::reviewQueue;
     if (can.canManageMembers) entries << CommunityConsoleEntry::manageMembers;
     if (can.canEditCommunity) entries << CommunityConsoleEntry::joinRequests;
     if (can.canEditCommunity && (owner || staff)) entries << CommunityConsoleEntry::edit;
@@ -174,6 +175,7 @@ void CommunityConsolePage::_render() {
         QList<CommunityConsoleEntry> members;
     };
     const QList<Section> sections{
+        {appText(MessageKeys::communityConsoleContentGroup), {CommunityConsoleEntry::reviewQueue}},
         {appText(MessageKeys::communityConsoleMembersGroup), {CommunityConsoleEntry::manageMembers, CommunityConsoleEntry::joinRequests}},
         {appText(MessageKeys::communityConsoleSettingsGroup),
          {CommunityConsoleEntry::edit, CommunityConsoleEntry::verification, CommunityConsoleEntry::publicListing}},
@@ -186,6 +188,9 @@ void CommunityConsolePage::_render() {
         QString name, icon, title, hint;
         bool destructive = false;
         switch (entry) {
+        case CommunityConsoleEntry::reviewQueue:
+            name = QStringLiteral("review-queue"), icon = QStringLiteral("rule"), title = appText(MessageKeys::communityActionReview);
+            break;
         case CommunityConsoleEntry::manageMembers:
             name = QStringLiteral("manage-members"), icon = QStringLiteral("group");
             title = appText(MessageKeys::communityConsoleManageMembers), hint = appText(MessageKeys::communityConsoleMembersHint);
@@ -259,6 +264,9 @@ void CommunityConsolePage::runEntry(CommunityConsoleEntry entry) {
     if (!shownEntries().contains(entry)) return;
     const QHash<QString, QString> id{{QStringLiteral("id"), _communityId}};
     switch (entry) {
+    case CommunityConsoleEntry::reviewQueue:
+        communityPushNamed(this, QStringLiteral("social-review-community"), {{QStringLiteral("communityId"), _communityId}});
+        break;
     case CommunityConsoleEntry::manageMembers:
         communityPushNamed(this, QStringLiteral("community-detail"), id, {{QStringLiteral("tab"), QStringLiteral("members")}});
         break;
