@@ -394,7 +394,8 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
     // The console's own desks after the table's rows.
     EXPECT_EQ(rows.mid(22), (QStringList{"community-console-join-requests /community/:id/console/join-requests",
                                          "community-console-moderation /community/:id/console/moderation",
-                                         "community-console-public-application /community/:id/console/public-application"}));
+                                         "community-console-public-application /community/:id/console/public-application",
+                                         "social-submission-preview /social/submission-preview/:submissionId"}));
     EXPECT_TRUE(openAt<CommunityHomePage>(QStringLiteral("/community-home")));
     EXPECT_TRUE(openAt<CommunityMinePage>(QStringLiteral("/community-mine")));
     EXPECT_TRUE(openAt<CommunityWorksPage>(QStringLiteral("/community-works")));

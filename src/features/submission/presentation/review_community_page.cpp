@@ -386,8 +386,7 @@ void ReviewCommunityPage::_render() {
     filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     filterScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     filterScroll->setWidget(filters);
-    filterScroll->setFixedHeight(filters->sizeHint().height() + 4);
-    filters->setMinimumWidth(filters->sizeHint().width());
+    filterScroll->setFixedHeight(std::max(filters->sizeHint().height(), 40) + 4);
     column->addWidget(filterScroll);
 
     const QList<SubmissionItem> visible = reviewVisibleItems(_items, _filter);

@@ -314,6 +314,7 @@ UiTask<> SubmitWorkPage::_submit() {
             if (!self) return;
             self->_stage = stage;
             self->_renderButton();
+            emit self->stageChanged(stage);
         };
         SubmissionCreateDraft draft = co_await SubmissionSnapshotBuilder::buildDraft(author, bundle, academyId, coverUrl, onStage, work);
         const SubmissionItem created = co_await _inputs.submissions->createSubmission(std::move(draft));
@@ -362,7 +363,7 @@ QString submitStageLabel(std::optional<PublicationUploadStage> stage) {
     return appText(MessageKeys::communitySubmitAction);
 }
 
-QLabel *submitText(const QString &text, SharedTextRole role, QWidget *parent, int weight = -1) {
+QLabel *submitText(const QString &text, SharedTextRole role, QWidget *parent, std::optional<int> weight = std::nullopt) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -93,6 +93,7 @@ public:
 signals:
     void loadFinished();
     void contextReloaded();
+    void stageChanged(PublicationUploadStage stage);
     void submitFinished();
 
 private:
