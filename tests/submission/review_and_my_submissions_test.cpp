@@ -162,8 +162,10 @@ TEST_F(ReviewCommunityPageTest, ApprovingListsTheWorkInTheStoreAndMovesItBehindT
     send()->click();
     ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("POST"), QStringLiteral("/social/submission/sub-qd-3/status")) == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
-    ASSERT_TRUE(waitUntil([&] { return shownCards(*page).size() == 4 && shownCards(*page).last() != QLatin1String("sub-qd-4"); }));
-    EXPECT_EQ(shownCards(*page), (QStringList{"sub-qd-2", "sub-qd-1", "sub-qd-3", "sub-qd-4"}));
+    const QStringList expected{"sub-qd-2", "sub-qd-1", "sub-qd-3", "sub-qd-4"};
+    EXPECT_TRUE(waitUntil([&] { return shownCards(*page) == expected; })) << shownCards(*page).join(',').toStdString();
+    EXPECT_FALSE(page->findChild<QPushButton *>(QStringLiteral("review-decide-sub-qd-3")));
+    EXPECT_TRUE(snackShown(QStringLiteral("Updated: Approved")));
     bool listed = false;
     for (const auto &item : backEnd.store().items) listed = listed || json::readString(item, "id") == QLatin1String("s-sub-sub-qd-3");
     EXPECT_TRUE(listed);

@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_worker.h"
+#include "features/cover/data/cover_storage.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -42,7 +43,7 @@ protected:
             std::make_unique<DatabaseWorker>(root.file(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
         blockingWait(database->ensureOpen());
         stories = std::make_shared<StoryRepository>(database, createPlatformChapterDocumentStore());
-        workspace = std::make_shared<StoryWorkspaceRepository>(database, stories);
+        workspace = std::make_shared<StoryWorkspaceRepository>(database, stories, createPlatformCoverStorage());
         laterModules << std::make_shared<SubmissionLandingModule>();
     }
     void TearDown() override {

@@ -287,7 +287,7 @@ TEST_F(SubmitWorkPageTest, ACoverIsUploadedOnceAndItsFailuresAreToldInWords) {
     ASSERT_TRUE(record.is_object());
     const QString url = json::readString(record, "url");
     EXPECT_TRUE(url.startsWith(QLatin1String("http://127.0.0.1")));
-    EXPECT_EQ(json::readString(*backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission")).last().json, "coverUrl"),
+    EXPECT_EQ(json::readString(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission")).last().json->value("snapshot", Json::object()), "coverUrl"),
               url);
     // The same picture for another academy: the stored address, no upload.
     page = openSubmit(work.id, QStringLiteral("c-night"));
@@ -328,7 +328,7 @@ TEST_F(SubmitWorkPageTest, AWebCoverGoesAsItIsAndServerFailuresAreShownWithTheir
     ASSERT_TRUE(waitUntil([&] { return location().startsWith(QLatin1String("/social/my-submissions")); }));
     EXPECT_EQ(uploads(), 0);
     EXPECT_EQ(count(QStringLiteral("POST"), QStringLiteral("/social/submission/packages")), 1);
-    EXPECT_EQ(json::readString(*backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission")).last().json, "coverUrl"),
+    EXPECT_EQ(json::readString(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission")).last().json->value("snapshot", Json::object()), "coverUrl"),
               QStringLiteral("https://img.example/far.png"));
 }
 
