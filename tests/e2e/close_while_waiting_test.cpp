@@ -62,12 +62,18 @@ const WaitingPage waitingPages[] = {
      nullptr, "/community/c-qingdeng?tab=members"},
     {"academy_works", "mine-messages-entry", "community-detail-page", "/social/store", nullptr, false, nullptr, nullptr,
      "/community/c-qingdeng?tab=works"},
+    {"my_submissions", "mine-submissions-entry", "my-submissions-page", "/social/submission"},
+    {"review_queue", "mine-messages-entry", "review-community-page", "/social/submission", nullptr, false, nullptr, nullptr,
+     "/social/review-community/c-qingdeng"},
+    {"submit_work", "mine-messages-entry", "submit-work-page", "/community/c-qingdeng/policy-snapshot", nullptr, false, nullptr,
+     nullptr, "/social/submit-work/{work}?communityId=c-qingdeng"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
 
 // The page from the person button's panel; null (after a test failure) when it does not come.
-QWidget *openFromMine(QWidget *window, const WaitingPage &c) {
+// A location's "{work}" is the story's work.
+QWidget *openFromMine(QWidget *window, const WaitingPage &c, const QString &work) {
     if (c.topBar) {
         if (!e2e::shownObject(window, QString::fromLatin1(c.dialog))) e2e::click(e2e::waitObject(window, QString::fromLatin1(c.topBar)));
         QWidget *dialog = e2e::waitObject(window, QString::fromLatin1(c.dialog));
@@ -94,7 +100,7 @@ QWidget *openFromMine(QWidget *window, const WaitingPage &c) {
             ADD_FAILURE() << "the panel has no router";
             return nullptr;
         }
-        navigator->router()->push(QString::fromLatin1(c.location));
+        navigator->router()->push(QString::fromLatin1(c.location).replace(QStringLiteral("{work}"), work));
     }
     QWidget *page = e2e::waitObject(panel, QString::fromLatin1(c.page));
     if (!page) ADD_FAILURE() << "the page " << c.page << " did not open";
@@ -121,7 +127,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     const QString held = test::FakeBackEnd::basePath + QString::fromLatin1(c.held);
     const auto heldSoFar = [&] { return backEnd.server().heldCount(); };
     if (!c.action) backEnd.server().setHeld(held, true);
-    QPointer<QWidget> page = openFromMine(window, c);
+    QPointer<QWidget> page = openFromMine(window, c, work);
     ASSERT_TRUE(page);
     if (c.action) {
         QWidget *action = e2e::waitEnabled(page, QString::fromLatin1(c.action));
@@ -153,7 +159,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
         }
         // Open again, the page loads as if the closed one had never been.
         const int asked = backEnd.server().count(held);
-        QPointer<QWidget> again = openFromMine(window, c);
+        QPointer<QWidget> again = openFromMine(window, c, work);
         ASSERT_TRUE(again);
         if (!c.action) {
             EXPECT_TRUE(test::waitUntil([&] { return backEnd.server().count(held) > asked; }, 20000));

@@ -146,6 +146,25 @@ protected:
     qsizetype uploads() const { return count(QStringLiteral("POST"), QStringLiteral("/upload/file")); }
 };
 
+TEST_F(SubmitWorkPageTest, TheRouteUploadsCoversAndTheDesktopBuilderDoesNot) {
+    const PlumetWork work = addWork(QStringLiteral("路由"), {words(10)});
+    signIn();
+    SubmitWorkPage *page = openSubmit(work.id, QStringLiteral("c-night"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->inputs().workId, work.id);
+    EXPECT_EQ(page->inputs().communityId, std::optional<QString>(QStringLiteral("c-night")));
+    EXPECT_TRUE(page->inputs().orchestrator);
+    EXPECT_FALSE(page->inputs().embedded);
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("submit-work-help")));
+    std::unique_ptr<QWidget> embedded(buildEmbeddedSubmitWorkPage(runtime->services(), work.id, [] {}));
+    auto *built = qobject_cast<SubmitWorkPage *>(embedded.get());
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(built->inputs().embedded);
+    EXPECT_FALSE(built->inputs().orchestrator);
+    EXPECT_FALSE(built->inputs().communityId);
+    EXPECT_FALSE(built->findChild<QWidget *>(QStringLiteral("submit-work-help")));
+}
+
 TEST_F(SubmitWorkPageTest, OpeningFreezesTheTextOnceAndAgainOnlyAfterAnEdit) {
     const PlumetWork work = addWork(QStringLiteral("海港"), {words(300), words(300)});
     signIn();

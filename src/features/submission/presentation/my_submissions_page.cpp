@@ -11,6 +11,7 @@
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/submission/data/submission_repository.h"
+#include "features/submission/presentation/submission_page_states.h"
 #include "features/submission/presentation/submission_status_visuals.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
@@ -293,10 +294,9 @@ QWidget *MySubmissionsPage::_card(const SubmissionItem &item, QWidget *parent) {
 
 void MySubmissionsPage::_render() {
     if (!_signedIn()) {
-        auto *panel = new CommunityStatePanel(appText(MessageKeys::communitySubmissionStatusLoginTitle),
-                                              appText(MessageKeys::communitySubmissionStatusLoginDescription));
-        panel->setObjectName(QStringLiteral("my-submissions-login"));
-        _scaffold->setContent(panel);
+        _scaffold->setContent(submissionNotice(QStringLiteral("my-submissions-login"),
+                                               appText(MessageKeys::communitySubmissionStatusLoginTitle),
+                                               appText(MessageKeys::communitySubmissionStatusLoginDescription)));
         return;
     }
     if (_loading) {
@@ -304,18 +304,14 @@ void MySubmissionsPage::_render() {
         return;
     }
     if (_errorText) {
-        auto *panel = communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
-                                                   [this] { detachTask(this, _load(), mySubmissionsSource()); });
-        panel->setTexts(appText(MessageKeys::communityRetryTitle), *_errorText);
-        panel->setObjectName(QStringLiteral("my-submissions-error"));
-        _scaffold->setContent(panel);
+        _scaffold->setContent(submissionErrorNotice(QStringLiteral("my-submissions-error"), *_errorText,
+                                                    [this] { detachTask(this, _load(), mySubmissionsSource()); }));
         return;
     }
     if (_items.isEmpty()) {
-        auto *panel = new CommunityStatePanel(appText(MessageKeys::communitySubmissionStatusEmptyTitle),
-                                              appText(MessageKeys::communitySubmissionStatusEmptyBody));
-        panel->setObjectName(QStringLiteral("my-submissions-empty"));
-        _scaffold->setContent(panel);
+        _scaffold->setContent(submissionNotice(QStringLiteral("my-submissions-empty"),
+                                               appText(MessageKeys::communitySubmissionStatusEmptyTitle),
+                                               appText(MessageKeys::communitySubmissionStatusEmptyBody)));
         return;
     }
     auto *content = new QWidget;

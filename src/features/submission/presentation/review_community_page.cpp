@@ -11,6 +11,7 @@
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/submission/data/submission_repository.h"
+#include "features/submission/presentation/submission_page_states.h"
 #include "features/submission/presentation/submission_routes.h"
 #include "features/submission/presentation/submission_status_visuals.h"
 #include "features/user/domain/user_session_controller.h"
@@ -316,10 +317,8 @@ QWidget *ReviewCommunityPage::_card(const SubmissionItem &item, QWidget *parent)
 
 void ReviewCommunityPage::_render() {
     if (!_signedIn()) {
-        auto *panel = new CommunityStatePanel(appText(MessageKeys::communityReviewLoginTitle),
-                                              appText(MessageKeys::communityReviewLoginDescription));
-        panel->setObjectName(QStringLiteral("review-login"));
-        _scaffold->setContent(panel);
+        _scaffold->setContent(submissionNotice(QStringLiteral("review-login"), appText(MessageKeys::communityReviewLoginTitle),
+                                               appText(MessageKeys::communityReviewLoginDescription)));
         return;
     }
     if (_loading) {
@@ -327,18 +326,13 @@ void ReviewCommunityPage::_render() {
         return;
     }
     if (_errorText) {
-        auto *panel = communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
-                                                   [this] { detachTask(this, _load(), reviewSource()); });
-        panel->setTexts(appText(MessageKeys::communityRetryTitle), *_errorText);
-        panel->setObjectName(QStringLiteral("review-error"));
-        _scaffold->setContent(panel);
+        _scaffold->setContent(submissionErrorNotice(QStringLiteral("review-error"), *_errorText,
+                                                    [this] { detachTask(this, _load(), reviewSource()); }));
         return;
     }
     const auto emptyPanel = [] {
-        auto *panel = new CommunityStatePanel(appText(MessageKeys::communityReviewEmptyTitle),
-                                              appText(MessageKeys::communityReviewEmptyBody));
-        panel->setObjectName(QStringLiteral("review-empty"));
-        return panel;
+        return submissionNotice(QStringLiteral("review-empty"), appText(MessageKeys::communityReviewEmptyTitle),
+                                appText(MessageKeys::communityReviewEmptyBody));
     };
     if (_items.isEmpty()) {
         _scaffold->setContent(emptyPanel());

@@ -18,6 +18,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/submission/data/submission_repository.h"
 #include "features/submission/domain/submission_snapshot_builder.h"
+#include "features/submission/presentation/submission_page_states.h"
 #include "features/upload/application/cached_asset_upload_resolver.h"
 #include "features/upload/application/upload_orchestrator.h"
 #include "features/upload/presentation/storage_quota_exceeded_dialog.h"
@@ -455,19 +456,15 @@ void SubmitWorkPage::_render() {
         return;
     }
     if (_errorText) {
-        auto *panel = communityGovernanceErrorView(*_errorText, appText(MessageKeys::communityRetryAction),
-                                                   [this] { detachTask(this, _load(), submitSource()); });
-        panel->setTexts(appText(MessageKeys::communityRetryTitle), *_errorText);
-        panel->setObjectName(QStringLiteral("submit-work-error"));
-        _scaffold->setContent(panel);
+        _scaffold->setContent(submissionErrorNotice(QStringLiteral("submit-work-error"), *_errorText,
+                                                    [this] { detachTask(this, _load(), submitSource()); }));
         _renderButton();
         return;
     }
     if (!_work || !_bundle) {
-        auto *panel = new CommunityStatePanel(appText(MessageKeys::communitySubmitRevisionMissingTitle),
-                                              appText(MessageKeys::communitySubmitRevisionMissingBody));
-        panel->setObjectName(QStringLiteral("submit-work-revision-missing"));
-        _scaffold->setContent(panel);
+        _scaffold->setContent(submissionNotice(QStringLiteral("submit-work-revision-missing"),
+                                               appText(MessageKeys::communitySubmitRevisionMissingTitle),
+                                               appText(MessageKeys::communitySubmitRevisionMissingBody)));
         _renderButton();
         return;
     }

@@ -79,6 +79,7 @@ public:
     UiTask<> _submit();
     void selectAcademy(const QString &communityId);
 
+    const SubmitWorkPageInputs &inputs() const { return _inputs; }
     bool isLoading() const { return _loading; }
     bool isSubmitting() const { return _submitting; }
     const std::optional<QString> &errorText() const { return _errorText; }
