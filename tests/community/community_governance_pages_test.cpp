@@ -109,7 +109,7 @@ TEST(CommunityConsoleEntriesTest, FollowTheOwnerStaffFlagsAndEachPermission) {
         {"edit as staff", academy, with(actor(QStringLiteral("u-9"), std::nullopt, true), &CommunityPermissionSet::canEditCommunity),
          {Entry::joinRequests, Entry::edit, Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}},
         {"moderation queue", academy, with(member, &CommunityPermissionSet::canViewModerationQueue), {Entry::moderationQueue}},
-        {"review alone shows nothing built here", academy, with(member, &CommunityPermissionSet::canReviewSubmission), {}},
+        {"review queue", academy, with(member, &CommunityPermissionSet::canReviewSubmission), {Entry::reviewQueue}},
         {"forum alone shows nothing built here", academy, with(member, &CommunityPermissionSet::canManageForum), {}},
     };
     for (const Row &row : rows) {
@@ -183,8 +183,9 @@ TEST(CommunityGovernanceLooksTest, PublicRequirementsShowTheirValuesAndLabelsAsT
 TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
     signIn();
     CommunityConsolePage &console = openLoaded<CommunityConsolePage>(QStringLiteral("/community/c-qingdeng/console"));
-    EXPECT_EQ(console.shownEntries(), (QList<Entry>{Entry::manageMembers, Entry::joinRequests, Entry::edit, Entry::verification,
-                                                    Entry::publicListing, Entry::business, Entry::moderationQueue, Entry::dissolve}));
+    EXPECT_EQ(console.shownEntries(), (QList<Entry>{Entry::reviewQueue, Entry::manageMembers, Entry::joinRequests, Entry::edit,
+                                                    Entry::verification, Entry::publicListing, Entry::business, Entry::moderationQueue,
+                                                    Entry::dissolve}));
     // A private academy is offered going public.
     EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-console-public-listing"))->accessibleName(),
               QStringLiteral("Apply for public academy"));
@@ -192,7 +193,8 @@ TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
         const char *tile;
         const char *location;
     };
-    for (const Row &row : {Row{"community-console-verification", "/community/c-qingdeng/verification"},
+    for (const Row &row : {Row{"community-console-review-queue", "/social/review-community/c-qingdeng"},
+                           Row{"community-console-verification", "/community/c-qingdeng/verification"},
                            Row{"community-console-moderation-queue", "/community/c-qingdeng/console/moderation"},
                            Row{"community-console-join-requests", "/community/c-qingdeng/console/join-requests"},
                            Row{"community-console-public-listing", "/community/c-qingdeng/console/public-application"},
