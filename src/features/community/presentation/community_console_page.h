@@ -19,12 +19,14 @@ class SharedFeatureScaffold;
 // The entries of an academy's console, in the console's order.
 enum class CommunityConsoleEntry {
     reviewQueue,
+    storeOperations,
     manageMembers,
     joinRequests,
     edit,
     verification,
     publicListing,
     business,
+    promotion,
     verificationReview,
     moderationQueue,
     dissolve,
