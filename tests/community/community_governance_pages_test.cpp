@@ -106,8 +106,8 @@ TEST(CommunityConsoleEntriesTest, FollowTheOwnerStaffFlagsAndEachPermission) {
          {Entry::storeOperations, Entry::joinRequests, Entry::edit, Entry::verification, Entry::business, Entry::verificationReview,
           Entry::dissolve}},
         {"moderation queue", academy, with(member, &CommunityPermissionSet::canViewModerationQueue), {Entry::moderationQueue}},
+        {"review queue", academy, with(member, &CommunityPermissionSet::canReviewSubmission), {Entry::reviewQueue}},
         {"recommend works", academy, with(member, &CommunityPermissionSet::canRecommendWork), {Entry::storeOperations}},
-        {"review alone shows nothing built here", academy, with(member, &CommunityPermissionSet::canReviewSubmission), {}},
         {"forum alone shows nothing built here", academy, with(member, &CommunityPermissionSet::canManageForum), {}},
     };
     for (const Row &row : rows) {
@@ -169,8 +169,9 @@ TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
     signIn();
     CommunityConsolePage &console = openLoaded<CommunityConsolePage>(QStringLiteral("/community/c-qingdeng/console"));
     EXPECT_EQ(console.shownEntries(),
-              (QList<Entry>{Entry::storeOperations, Entry::manageMembers, Entry::joinRequests, Entry::edit, Entry::verification,
-                            Entry::publicListing, Entry::business, Entry::promotion, Entry::moderationQueue, Entry::dissolve}));
+              (QList<Entry>{Entry::reviewQueue, Entry::storeOperations, Entry::manageMembers, Entry::joinRequests, Entry::edit,
+                            Entry::verification, Entry::publicListing, Entry::business, Entry::promotion, Entry::moderationQueue,
+                            Entry::dissolve}));
     // A private academy is offered going public.
     EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-console-public-listing"))->accessibleName(),
               QStringLiteral("Apply for public academy"));
@@ -178,7 +179,8 @@ TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
         const char *tile;
         const char *location;
     };
-    for (const Row &row : {Row{"community-console-verification", "/community/c-qingdeng/verification"},
+    for (const Row &row : {Row{"community-console-review-queue", "/social/review-community/c-qingdeng"},
+                           Row{"community-console-verification", "/community/c-qingdeng/verification"},
                            Row{"community-console-moderation-queue", "/community/c-qingdeng/console/moderation"},
                            Row{"community-console-join-requests", "/community/c-qingdeng/console/join-requests"},
                            Row{"community-console-public-listing", "/community/c-qingdeng/console/public-application"},

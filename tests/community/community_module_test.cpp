@@ -1,4 +1,12 @@
 #include "app/modular/app_registry.h"
+#include "data/database/app_database.h"
+#include "data/database/app_schema_migrator.h"
+#include "data/database/database_worker.h"
+#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/story_repository.h"
+#include "features/submission/presentation/my_submissions_page.h"
+#include "features/submission/presentation/review_community_page.h"
+#include "features/submission/presentation/submit_work_page.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "app/navigation/app_router.h"
@@ -353,6 +361,22 @@ TEST_F(CommunityDetailFixture, TheClientClosesAfterTheLaterModulesAndAHeldTaxono
 
 class CommunityRouteTableTest : public CommunityDetailFixture {
 protected:
+    // The submission pages read the local works.
+    void SetUp() override {
+        CommunityDetailFixture::SetUp();
+        database = std::make_shared<AppDatabase>(
+            std::make_unique<DatabaseWorker>(root.file(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
+        blockingWait(database->ensureOpen());
+        workspace = std::make_shared<StoryWorkspaceRepository>(
+            database, std::make_shared<StoryRepository>(database, createPlatformChapterDocumentStore()));
+    }
+    void TearDown() override {
+        CommunityDetailFixture::TearDown();
+        workspace.reset();
+        blockingWait(database->close());
+    }
+    TempDataRoot root;
+    std::shared_ptr<AppDatabase> database;
     // Pushes the location; the page of that type once built.
     template <typename T>
     T *openAt(const QString &location) {
@@ -395,11 +419,15 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
     EXPECT_EQ(rows.mid(22), (QStringList{"community-console-join-requests /community/:id/console/join-requests",
                                          "community-console-moderation /community/:id/console/moderation",
                                          "community-console-public-application /community/:id/console/public-application",
-                                         "community-console-store-operations /community/:id/console/store-operations"}));
+                                         "community-console-store-operations /community/:id/console/store-operations",
+                                         "social-submission-preview /social/submission-preview/:submissionId"}));
     EXPECT_TRUE(openAt<CommunityHomePage>(QStringLiteral("/community-home")));
     EXPECT_TRUE(openAt<CommunityMinePage>(QStringLiteral("/community-mine")));
     EXPECT_TRUE(openAt<CommunityWorksPage>(QStringLiteral("/community-works")));
     EXPECT_TRUE(openAt<CommunityAddEditPage>(QStringLiteral("/community-add-edit")));
+    EXPECT_TRUE(openAt<SubmitWorkPage>(QStringLiteral("/social/submit-work/w-1?communityId=c-qingdeng")));
+    EXPECT_TRUE(openAt<ReviewCommunityPage>(QStringLiteral("/social/review-community/c-qingdeng")));
+    EXPECT_TRUE(openAt<MySubmissionsPage>(QStringLiteral("/social/my-submissions?workId=w-1")));
     // Every other location opens a page at its address.
     for (const char *path : {"/community-follow", "/community-history", "/community-author-follow", "/community-author/u-1",
                              "/work/s-001", "/alliance/QDSY2345", "/academy/master", "/community/c-qingdeng/console",

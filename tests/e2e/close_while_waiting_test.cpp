@@ -103,12 +103,18 @@ const WaitingPage waitingPages[] = {
     {"comment_panel_program_quits", "mine-messages-entry", "reader-page", "/social/comment/comments/query",
      "reader-chrome-comments", true,
      nullptr, nullptr, "/reader/online/s-010/revision/rev-s-010-1"},
+    {"my_submissions", "mine-submissions-entry", "my-submissions-page", "/social/submission"},
+    {"review_queue", "mine-messages-entry", "review-community-page", "/social/submission", nullptr, false, nullptr, nullptr,
+     "/social/review-community/c-qingdeng"},
+    {"submit_work", "mine-messages-entry", "submit-work-page", "/community/c-qingdeng/policy-snapshot", nullptr, false, nullptr,
+     nullptr, "/social/submit-work/{work}?communityId=c-qingdeng"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
 
 // The page from the person button's panel; null (after a test failure) when it does not come.
-QWidget *openFromMine(QWidget *window, const WaitingPage &c) {
+// A location's "{work}" is the story's work.
+QWidget *openFromMine(QWidget *window, const WaitingPage &c, const QString &work) {
     if (c.topBar) {
         if (!e2e::shownObject(window, QString::fromLatin1(c.dialog))) e2e::click(e2e::waitObject(window, QString::fromLatin1(c.topBar)));
         QWidget *dialog = e2e::waitObject(window, QString::fromLatin1(c.dialog));
@@ -135,7 +141,7 @@ QWidget *openFromMine(QWidget *window, const WaitingPage &c) {
             ADD_FAILURE() << "the panel has no router";
             return nullptr;
         }
-        navigator->router()->push(QString::fromLatin1(c.location));
+        navigator->router()->push(QString::fromLatin1(c.location).replace(QStringLiteral("{work}"), work));
     }
     QWidget *page = e2e::waitObject(panel, QString::fromLatin1(c.page));
     if (!page) ADD_FAILURE() << "the page " << c.page << " did not open";
@@ -164,7 +170,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     const QString held = test::FakeBackEnd::basePath + QString::fromLatin1(c.held);
     const auto heldSoFar = [&] { return backEnd.server().heldCount(); };
     if (!c.action) backEnd.server().setHeld(held, true);
-    QPointer<QWidget> page = openFromMine(window, c);
+    QPointer<QWidget> page = openFromMine(window, c, work);
     ASSERT_TRUE(page);
     if (c.action) {
         // The reader's bars come with a tap in the page's middle, as an author brings them.
@@ -210,7 +216,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
         }
         // Open again, the page loads as if the closed one had never been.
         const int asked = backEnd.server().count(held);
-        QPointer<QWidget> again = openFromMine(window, c);
+        QPointer<QWidget> again = openFromMine(window, c, work);
         ASSERT_TRUE(again);
         if (!c.action) {
             EXPECT_TRUE(test::waitUntil([&] { return backEnd.server().count(held) > asked; }, 20000));

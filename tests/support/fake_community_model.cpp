@@ -111,6 +111,7 @@ Json FakeCommunityModel::policyJson(const FakeCommunity &community, const QStrin
           {"canEditCommunity", manager},
           {"canModerate", manager},
           {"canViewModerationQueue", manager}}},
+        {"policies", {{"submission", community.submissionPolicy}}},
         {"joinMode", json::toStd(community.joinType())},
         {"joinRequestStatus", requestStatus ? json::string(*requestStatus) : Json(nullptr)}};
 }
@@ -217,6 +218,7 @@ void FakeCommunityModel::seedDemo(FakeAccountModel &accounts, FakeMessageModel &
     request.reason = QStringLiteral("在写一部关于海港的长篇，想和大家互评。");
     request.createdAt = fakeCommunityTime(nowMs, 2);
     qingdeng.joinRequests << request;
+    qingdeng.submissionPolicy = Json{{"minWords", 500}, {"requireCover", false}, {"pendingReviewLimitPerUser", 3}};
     add(std::move(qingdeng));
 
     // The reader's academy, with the writer as a member.
@@ -243,6 +245,7 @@ void FakeCommunityModel::seedDemo(FakeAccountModel &accounts, FakeMessageModel &
     pine.record["isRecommend"] = true;
     pine.record["sortOrder"] = 2;
     pine.members << owner(QStringLiteral("u-2001"), QStringLiteral("顾长风"));
+    pine.submissionPolicy = Json{{"minWords", "800"}, {"requireCover", true}};
     for (int index = 0; index < 7; ++index) pine.members << fakeCommunityPerson(person++, nowMs);
     add(std::move(pine));
 

@@ -66,6 +66,8 @@ struct FakeCommunity {
     // The public-application requirements, each {key, label, met, current, required}; the
     // academy is eligible when there is at least one and every one is met.
     Json publicConditions = Json::array();
+    // The "policies" → "submission" object of its policy answer, as sent.
+    Json submissionPolicy = Json::object();
 
     QString id() const { return json::readString(record, "id"); }
     QString ownerId() const { return json::readString(record, "ownerId"); }

@@ -375,7 +375,7 @@ QCoro::Task<> showDesktopReaderPreview(QWidget *context, std::optional<QRect> an
     co_await DesktopModalLayer::run(layer);
 }
 
-QCoro::Task<> showDesktopSubmitWorkDialog(std::function<QWidget *()> content, QWidget *context) {
+QCoro::Task<> showDesktopSubmitWorkDialog(std::function<QWidget *(std::function<void()> close)> content, QWidget *context) {
     auto *layer = new DesktopModalLayer(DesktopModalLayer::hostOf(context), true, 0.42);
     auto *surface = new DesktopDialogSurface(18);
     surface->setObjectName(QStringLiteral("desktop-submit-work-dialog"));
@@ -400,10 +400,13 @@ QCoro::Task<> showDesktopSubmitWorkDialog(std::function<QWidget *()> content, QW
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    if (content) {
-        if (QWidget *view = content()) column->addWidget(view, 1);
-    }
     const QPointer<DesktopModalLayer> guarded(layer);
+    if (content) {
+        std::function<void()> closeLayer = [guarded] {
+            if (guarded) guarded->reject();
+        };
+        if (QWidget *view = content(std::move(closeLayer))) column->addWidget(view, 1);
+    }
     QObject::connect(close, &QToolButton::clicked, layer, [guarded] {
         if (guarded) guarded->reject();
     });

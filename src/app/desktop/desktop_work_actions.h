@@ -180,6 +180,6 @@ std::optional<QRect> desktopAnchorRectOf(const QWidget *widget);
 // Shows the content builder's view in the phone-shaped panel; completes when it closes.
 QCoro::Task<> showDesktopReaderPreview(QWidget *context, std::optional<QRect> anchor,
                                        std::function<QWidget *(std::function<void()> close)> content);
-QCoro::Task<> showDesktopSubmitWorkDialog(std::function<QWidget *()> content, QWidget *context);
+QCoro::Task<> showDesktopSubmitWorkDialog(std::function<QWidget *(std::function<void()> close)> content, QWidget *context);
 
 } // namespace inkvale

@@ -521,7 +521,9 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarPublish(QString workId) {
     if (self) self->_publishOpening = false;
     if (!flushed || !self || !self->_shell) co_return;
     const SubmitBuilder builder = self->_submitBuilder;
-    std::function<QWidget *()> content = [builder, workId] { return builder(workId); };
+    std::function<QWidget *(std::function<void()>)> content = [builder, workId](std::function<void()> close) {
+        return builder(workId, std::move(close));
+    };
     co_await showDesktopSubmitWorkDialog(std::move(content), self->_shell);
 }
 

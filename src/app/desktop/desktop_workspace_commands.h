@@ -56,7 +56,7 @@ public:
     // The reader opened at a chapter, with its close action; none until a reader is registered.
     using ReaderBuilder = std::function<QWidget *(QString workId, QString chapterId, std::function<void()> close)>;
     // The submit-work page of a work; none until that page exists.
-    using SubmitBuilder = std::function<QWidget *(QString workId)>;
+    using SubmitBuilder = std::function<QWidget *(QString workId, std::function<void()> close)>;
 
     void setWorkPageBuilder(WorkPageBuilder builder) { _workPageBuilder = std::move(builder); }
     void setReaderBuilder(ReaderBuilder builder) { _readerBuilder = std::move(builder); }

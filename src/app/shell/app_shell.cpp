@@ -1,5 +1,8 @@
 #include "app/shell/app_shell.h"
 
+#include "features/community/data/community_repository.h"
+#include "features/submission/data/submission_repository.h"
+#include "features/submission/presentation/submission_routes.h"
 #include "app/desktop/desktop_bookshelf_home.h"
 #include "app/desktop/desktop_cover_actions.h"
 #include "app/desktop/desktop_open_work_closer.h"
@@ -170,6 +173,13 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
                     inputs.onClose = std::move(close);
                     return ReaderAppModule::buildReaderPage(*services, std::move(inputs));
                 });
+        }
+        // The top bar's publish: the submit page in a dialog, closed by a success.
+        if (_services->contains<StoryWorkspaceRepository>() && _services->contains<SubmissionRepository>() &&
+            _services->contains<CommunityRepository>()) {
+            _workspace->commands()->setSubmitBuilder([services = _services](QString workId, std::function<void()> close) {
+                return buildEmbeddedSubmitWorkPage(*services, std::move(workId), std::move(close));
+            });
         }
         // A work leaving the library closes its tab first.
         _services->registerSingleton<LibraryOpenWorkCloser>(std::make_shared<DesktopOpenWorkCloser>(_workspace));

@@ -39,6 +39,7 @@
 #include "features/online_store/data/io_online_store_publication_package_cache.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
 #include "features/submission/data/inkvale_submission_repository.h"
+#include "features/submission/presentation/submission_routes.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/upload/application/upload_orchestrator.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
@@ -270,10 +271,11 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteSpec{QStringLiteral("community-add-edit"), QStringLiteral("/community-add-edit"), &communityBuildAddEditPage};
     routes << communityVerificationRoute();
     routes << communityVerificationReviewRoute();
-    routes << AppRouteStandInPage::route(QStringLiteral("social-submit-work"), QStringLiteral("/social/submit-work/:workId"));
-    routes << AppRouteStandInPage::route(QStringLiteral("social-review-community"), QStringLiteral("/social/review-community/:communityId"));
-    routes << AppRouteStandInPage::route(QStringLiteral("social-my-submissions"), QStringLiteral("/social/my-submissions"));
+    routes << submissionSubmitWorkRoute(&_buildUploadOrchestrator);
+    routes << submissionReviewCommunityRoute();
+    routes << submissionMySubmissionsRoute();
     routes << communityConsolePushedRoutes();
+    routes << submissionPreviewRoute();
     return routes;
 }
 

@@ -29,6 +29,8 @@
 #include "features/user/presentation/user_sign_in_page.h"
 #include "features/user/user_app_module.h"
 
+#include "features/submission/data/submission_repository.h"
+#include "features/submission/presentation/submission_routes.h"
 #include <QPointer>
 
 namespace inkvale {
@@ -114,8 +116,10 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
         services.isIOS = userPlatform(registry).isIOS;
         return new LibraryMinePage(std::move(services));
     });
-    routes << userRoute("mine-submissions", "/mine/submissions", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
-        a.workspace = r.get<StoryWorkspaceRepository>();
+    // Every submission of the author, without filters; the submissions come with the community module.
+    routes << userRoute("mine-submissions", "/mine/submissions", {}, false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+        if (!registry.contains<SubmissionRepository>()) return new UserRouteStandInPage(std::move(arguments));
+        return buildMySubmissionsPage(registry, std::nullopt, std::nullopt);
     });
     // The reading home, once the store is in the application.
     routes << userRoute("mine-reading", "/mine/reading", {}, false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {

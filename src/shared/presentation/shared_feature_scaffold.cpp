@@ -92,7 +92,8 @@ SharedFeatureScaffold::SharedFeatureScaffold(int maxWidth, QWidget *parent) : QW
     _title->setTextFormat(Qt::PlainText);
     _title->setFont(sharedTextFont(SharedTextRole::titleLarge, 700));
     _bar->addWidget(_title, 1);
-    layout->addWidget(new AppGlassAppBar(bar, this));
+    _appBar = new AppGlassAppBar(bar, this);
+    layout->addWidget(_appBar);
 
     _scroll = sharedColumnScrollArea(new QScrollArea(this), QStringLiteral("shared-feature-scroll"));
     auto *holder = new QWidget;
@@ -127,6 +128,11 @@ QToolButton *SharedFeatureScaffold::addAction(const QString &objectName, const Q
     return button;
 }
 
+void SharedFeatureScaffold::addActionWidget(QWidget *widget) {
+    widget->setParent(_title->parentWidget());
+    _bar->addWidget(widget);
+}
+
 void SharedFeatureScaffold::addBarRow(QWidget *row) {
     row->setParent(_title->parentWidget());
     _barRows->addWidget(row);
@@ -137,6 +143,8 @@ void SharedFeatureScaffold::setTitleWidget(QWidget *widget) {
     _title->hide();
     _bar->insertWidget(_bar->indexOf(_title), widget, 1);
 }
+
+void SharedFeatureScaffold::setAppBarVisible(bool visible) { _appBar->setVisible(visible); }
 
 void SharedFeatureScaffold::setBottomBar(QWidget *bar) { static_cast<QVBoxLayout *>(layout())->addWidget(bar); }
 

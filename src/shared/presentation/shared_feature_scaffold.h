@@ -30,6 +30,8 @@ public:
     void setTitle(const QString &title);
     // An icon button at the end of the bar; its tooltip is its accessible name.
     QToolButton *addAction(const QString &objectName, const QString &icon, std::function<void()> onClick);
+    // A ready-made control at the end of the bar (a help button).
+    void addActionWidget(QWidget *widget);
     static void setActionLabel(QToolButton *action, const QString &label);
     // A row of the bar below the title (tabs, a filter).
     void addBarRow(QWidget *row);
@@ -37,6 +39,8 @@ public:
     void setTitleWidget(QWidget *widget);
     // A bar under the scrolling column, outside it (a submit bar).
     void setBottomBar(QWidget *bar);
+    // Hides the app bar of a page shown inside a dialog that has its own header.
+    void setAppBarVisible(bool visible);
 
     // Replaces the column's content; the old content goes once its event has finished.
     void setContent(QWidget *content);
@@ -44,6 +48,7 @@ public:
 
 private:
     QLabel *_title = nullptr;
+    QWidget *_appBar = nullptr;
     QHBoxLayout *_bar = nullptr;
     QVBoxLayout *_barRows = nullptr;
     QScrollArea *_scroll = nullptr;

@@ -89,6 +89,7 @@ QList<CommunityConsoleEntry> communityConsoleEntries(const CommunityListItem &ac
     const bool staff = policy.actor.isGlobalAdmin || policy.actor.isElder;
     const CommunityPermissionSet &can = policy.permissions;
     QList<CommunityConsoleEntry> entries;
+    if (can.canReviewSubmission) entries << CommunityConsoleEntry::reviewQueue;
     if (can.canRecommendWork || staff || owner) entries << CommunityConsoleEntry::storeOperations;
     if (can.canManageMembers) entries << CommunityConsoleEntry::manageMembers;
     if (can.canEditCommunity) entries << CommunityConsoleEntry::joinRequests;
@@ -166,7 +167,7 @@ void CommunityConsolePage::_render() {
         QList<CommunityConsoleEntry> members;
     };
     const QList<Section> sections{
-        {appText(MessageKeys::communityConsoleContentGroup), {CommunityConsoleEntry::storeOperations}},
+        {appText(MessageKeys::communityConsoleContentGroup), {CommunityConsoleEntry::reviewQueue, CommunityConsoleEntry::storeOperations}},
         {appText(MessageKeys::communityConsoleMembersGroup), {CommunityConsoleEntry::manageMembers, CommunityConsoleEntry::joinRequests}},
         {appText(MessageKeys::communityConsoleSettingsGroup),
          {CommunityConsoleEntry::edit, CommunityConsoleEntry::verification, CommunityConsoleEntry::publicListing}},
@@ -180,6 +181,9 @@ void CommunityConsolePage::_render() {
         QString name, icon, title, hint;
         bool destructive = false;
         switch (entry) {
+        case CommunityConsoleEntry::reviewQueue:
+            name = QStringLiteral("review-queue"), icon = QStringLiteral("rule"), title = appText(MessageKeys::communityActionReview);
+            break;
         case CommunityConsoleEntry::storeOperations:
             name = QStringLiteral("store-operations"), icon = QStringLiteral("shelf");
             title = appText(MessageKeys::communityConsoleStoreOps), hint = appText(MessageKeys::communityConsoleStoreOpsHint);
@@ -256,6 +260,9 @@ void CommunityConsolePage::runEntry(CommunityConsoleEntry entry) {
     if (!shownEntries().contains(entry)) return;
     const QHash<QString, QString> id{{QStringLiteral("id"), _communityId}};
     switch (entry) {
+    case CommunityConsoleEntry::reviewQueue:
+        communityPushNamed(this, QStringLiteral("social-review-community"), {{QStringLiteral("communityId"), _communityId}});
+        break;
     case CommunityConsoleEntry::storeOperations:
         communityPushNamed(this, QStringLiteral("community-console-store-operations"), id);
         break;

@@ -18,6 +18,7 @@ class SharedFeatureScaffold;
 
 // The entries of an academy's console, in the console's order.
 enum class CommunityConsoleEntry {
+    reviewQueue,
     storeOperations,
     manageMembers,
     joinRequests,

@@ -1,0 +1,79 @@
+// As the writer in the running program: a chapter open at the desk goes to 青灯书院 from the
+// top bar's publish button, and the author's submissions then list it.
+#include "context_story_fixture.h"
+#include "e2e_demo_session.h"
+#include "e2e_window_driver.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "features/story/data/story_workspace_repository.h"
+#include "features/submission/domain/submission_snapshot_builder.h"
+#include "features/submission/presentation/my_submissions_page.h"
+#include "features/submission/presentation/submit_work_page.h"
+
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace submission_from_the_desk_test {
+
+TEST(SubmissionFromTheDesk, TheTopBarSubmitsTheWorkOnScreenAndMySubmissionsListIt) {
+    test::ContextStory story;
+    const QString workId = story.newWork(QStringLiteral("Harbour Lights"));
+    story.addChapter(workId, QStringLiteral("The Quay"), QString(500, QLatin1Char('w')));
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    // The chapter is open at the desk ("Continue writing").
+    ASSERT_TRUE(e2e::waitNamed(window, QStringLiteral("Chapter text")));
+    QWidget *publish = e2e::waitEnabled(window, QStringLiteral("desktop-top-publish"));
+    ASSERT_TRUE(publish) << "the publish button is off";
+    e2e::click(publish);
+    QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-submit-work-dialog"));
+    ASSERT_TRUE(dialog);
+    QPointer<SubmitWorkPage> page;
+    ASSERT_TRUE(test::waitUntil([&] {
+        page = dialog->findChild<SubmitWorkPage *>();
+        return page && !page->isLoading();
+    }, 20000));
+    ASSERT_TRUE(page->bundle());
+    EXPECT_EQ(SubmissionSnapshotBuilder::countWords(*page->bundle()), 500);
+    page->selectAcademy(QStringLiteral("c-qingdeng"));
+    ASSERT_TRUE(test::waitUntil([&] { return page && page->canSubmit(); }, 20000));
+    auto *submit = page->findChild<QPushButton *>(QStringLiteral("submit-work-button"));
+    ASSERT_TRUE(submit);
+    ASSERT_TRUE(test::waitUntil([&] { return submit->isEnabled(); }));
+    submit->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::shownObject(window, QStringLiteral("desktop-submit-work-dialog")); }, 20000))
+        << "a success closes the dialog; sent " << backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission")).size()
+        << " packages " << backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission/packages")).size()
+        << " submitting " << (page ? page->isSubmitting() : -1);
+    EXPECT_EQ(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission")).size(), 1);
+
+    QWidget *user = e2e::waitObject(window, QStringLiteral("desktop-top-user"));
+    ASSERT_TRUE(user);
+    e2e::click(user);
+    QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    ASSERT_TRUE(panel);
+    QWidget *entry = e2e::waitObject(panel, QStringLiteral("mine-submissions-entry"));
+    ASSERT_TRUE(entry) << "no submissions row";
+    e2e::click(entry);
+    MySubmissionsPage *mine = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (mine = panel->findChild<MySubmissionsPage *>()) && !mine->isLoading(); }, 20000));
+    ASSERT_EQ(mine->items().size(), 1);
+    EXPECT_EQ(mine->items().first().work.title, QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(mine->academyNameOf(mine->items().first()), QStringLiteral("青灯书院"));
+    ASSERT_TRUE(e2e::closeUtilityDialog(window));
+}
+
+} // namespace submission_from_the_desk_test
