@@ -1,3 +1,5 @@
+#include "features/community/presentation/community_history_page.h"
+#include "features/online_store/presentation/online_work_detail_page.h"
 #include "app/modular/app_registry.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
@@ -399,6 +401,8 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
     EXPECT_TRUE(openAt<CommunityMinePage>(QStringLiteral("/community-mine")));
     EXPECT_TRUE(openAt<CommunityWorksPage>(QStringLiteral("/community-works")));
     EXPECT_TRUE(openAt<CommunityAddEditPage>(QStringLiteral("/community-add-edit")));
+    EXPECT_TRUE(openAt<CommunityHistoryPage>(QStringLiteral("/community-history")));
+    EXPECT_TRUE(openAt<OnlineWorkDetailPage>(QStringLiteral("/work/s-001")));
     // Every other location opens a page at its address.
     for (const char *path : {"/community-follow", "/community-history", "/community-author-follow", "/community-author/u-1",
                              "/work/s-001", "/alliance/QDSY2345", "/academy/master", "/community/c-qingdeng/console",

@@ -62,6 +62,9 @@ const WaitingPage waitingPages[] = {
      nullptr, "/community/c-qingdeng?tab=members"},
     {"academy_works", "mine-messages-entry", "community-detail-page", "/social/store", nullptr, false, nullptr, nullptr,
      "/community/c-qingdeng?tab=works"},
+    {"store_entry", "mine-reading-entry", "community-entry-page", "/social/store"},
+    {"store_work", "mine-messages-entry", "online-work-detail-page", "/social/store/s-001/package-descriptor", nullptr, false,
+     nullptr, nullptr, "/work/s-001"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
