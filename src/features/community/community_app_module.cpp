@@ -235,7 +235,7 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteStandInPage::route(QStringLiteral("community-follow"), QStringLiteral("/community-follow"));
     routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
     routes << communityHistoryRoute();
-    routes << AppRouteStandInPage::route(QStringLiteral("community-author-follow"), QStringLiteral("/community-author-follow"));
+    routes << communityAuthorFollowRoute();
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
     routes << onlineWorkDetailRoute();
     routes << AppRouteSpec{QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"),

@@ -6,6 +6,7 @@
 #include "features/comments/data/comment_repository.h"
 #include "features/community/presentation/community_history_page.h"
 #include "features/online_store/data/online_store_repository.h"
+#include "features/online_store/presentation/community_author_follow_page.h"
 #include "features/online_store/presentation/community_entry_page.h"
 #include "features/online_store/presentation/online_work_detail_page.h"
 #include "features/reader/data/reader_local_state_repository.h"
@@ -40,7 +41,21 @@ QWidget *storeBuildWorkDetailPage(QWidget *, AppServiceRegistry &registry, const
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new OnlineWorkDetailPage(std::move(inputs)));
 }
 
+QWidget *storeBuildAuthorFollowPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityAuthorFollowPageInputs inputs;
+    inputs.authorId = state.queryParameters.value(QStringLiteral("authorId"));
+    inputs.followersMode = state.queryParameters.value(QStringLiteral("tab")) != QLatin1String("following");
+    inputs.repository = registry.get<OnlineStoreRepository>();
+    inputs.session = storeRoutesOptional<UserSessionController>(registry);
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityAuthorFollowPage(std::move(inputs)));
+}
+
 } // namespace
+
+AppRouteSpec communityAuthorFollowRoute() {
+    return AppRouteSpec{QStringLiteral("community-author-follow"), QStringLiteral("/community-author-follow"),
+                        &storeBuildAuthorFollowPage};
+}
 
 AppRouteSpec communityHistoryRoute() {
     return AppRouteSpec{QStringLiteral("community-history"), QStringLiteral("/community-history"), &storeBuildHistoryPage};

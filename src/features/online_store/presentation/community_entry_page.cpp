@@ -199,14 +199,7 @@ UiTask<> CommunityEntryPage::_loadFirstPage() {
         snapshot.savedAtMs = _inputs.clock->nowMs();
         if (_latestLoadOf.value(int(genre)) == load) _snapshots.insert(int(genre), snapshot);
         if (_firstLoads.isCurrent(load) && genre == _activeGenre) {
-            _followedAuthorIds = snapshot.followedAuthorIds;
-            _dailyPicks = snapshot.dailyPicks;
-            _hotWorks = snapshot.hotWorks;
-            _latestWorks = snapshot.latestWorks;
-            _recommendedWorks = snapshot.recommendedWorks;
-            _authorDigests = snapshot.authorDigests;
-            _nextPage = snapshot.nextPage;
-            _hasMore = snapshot.hasMore;
+            _takeLists(snapshot);
             _listGeneration.invalidate();
         }
     } catch (const std::exception &) {
@@ -274,6 +267,13 @@ void CommunityEntryPage::_selectGenre(OnlineStoreGenre genre) {
 }
 
 void CommunityEntryPage::_applySnapshot(const EntryPageGenreSnapshot &snapshot) {
+    _takeLists(snapshot);
+    _loading = false;
+    _error.reset();
+    _render();
+}
+
+void CommunityEntryPage::_takeLists(const EntryPageGenreSnapshot &snapshot) {
     _followedAuthorIds = snapshot.followedAuthorIds;
     _dailyPicks = snapshot.dailyPicks;
     _hotWorks = snapshot.hotWorks;
@@ -282,9 +282,6 @@ void CommunityEntryPage::_applySnapshot(const EntryPageGenreSnapshot &snapshot) 
     _recommendedWorks = snapshot.recommendedWorks;
     _nextPage = snapshot.nextPage;
     _hasMore = snapshot.hasMore;
-    _loading = false;
-    _error.reset();
-    _render();
 }
 
 UiTask<> CommunityEntryPage::_toggleFavorite(OnlineStoreWorkItem work) {

@@ -116,6 +116,7 @@ private:
     QList<OnlineStoreWorkItem> _applyAuthorFollowFlags(const QList<OnlineStoreWorkItem> &works) const;
     QList<OnlineStoreWorkItem> _allLoaded() const;
     void _applySnapshot(const EntryPageGenreSnapshot &snapshot);
+    void _takeLists(const EntryPageGenreSnapshot &snapshot);
     bool _signedIn() const;
     void _render();
     QWidget *_buildGuide(QWidget *parent);
