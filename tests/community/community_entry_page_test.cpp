@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrlQuery>
 
 namespace inkvale::test {
 
@@ -96,12 +97,21 @@ TEST_F(CommunityEntryPageTest, TheFirstLoadAsksAtOnceAndTheListGrowsOnePageAtATi
     addNovels(19);
     signIn();
     hold(QStringLiteral("/social/store"));
-    hold(QStringLiteral("/social/store/authors/follows"));
     openReadingHome();
-    ASSERT_TRUE(waitUntil([&] { return held() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return held() == 4; }));
+    // The followed authors (200) go out while the four lists are still unanswered.
+    const auto askedFollowed = [&] {
+        for (const FakeRequest &request : backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/store/authors/follows"))) {
+            QUrlQuery query;
+            query.setQueryItems(request.queryItems);
+            if (query.queryItemValue(QStringLiteral("take")) == QLatin1String("200")) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(askedFollowed));
+    EXPECT_EQ(held(), 4);
     EXPECT_TRUE(entry()->isLoading());
     hold(QStringLiteral("/social/store"), false);
-    hold(QStringLiteral("/social/store/authors/follows"), false);
     backEnd.server().releaseAll();
     ASSERT_TRUE(waitUntil([&] { return !entry()->isLoading(); }));
     CommunityEntryPage &page = *entry();

@@ -232,7 +232,7 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteSpec{QStringLiteral("community-mine"), QStringLiteral("/community-mine"), &communityBuildMinePage};
     routes << AppRouteSpec{QStringLiteral("community-people"), QStringLiteral("/community-people"), &communityBuildPeoplePage};
     routes << AppRouteSpec{QStringLiteral("community-works"), QStringLiteral("/community-works"), &communityBuildWorksPage};
-    routes << AppRouteStandInPage::route(QStringLiteral("community-follow"), QStringLiteral("/community-follow"));
+    routes << communityFollowRoute();
     routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
     routes << communityHistoryRoute();
     routes << communityAuthorFollowRoute();

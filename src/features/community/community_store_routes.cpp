@@ -4,6 +4,7 @@
 #include "app/platform/app_clock.h"
 #include "app/platform/app_preferences.h"
 #include "features/comments/data/comment_repository.h"
+#include "features/community/presentation/community_follow_page.h"
 #include "features/community/presentation/community_history_page.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/community_author_follow_page.h"
@@ -50,7 +51,17 @@ QWidget *storeBuildAuthorFollowPage(QWidget *, AppServiceRegistry &registry, con
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityAuthorFollowPage(std::move(inputs)));
 }
 
+QWidget *storeBuildFollowPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &) {
+    return new SafeDetailPopScope(QStringLiteral("/community-home"),
+                                  new CommunityFollowPage(registry.get<OnlineStoreRepository>(),
+                                                          storeRoutesOptional<UserSessionController>(registry)));
+}
+
 } // namespace
+
+AppRouteSpec communityFollowRoute() {
+    return AppRouteSpec{QStringLiteral("community-follow"), QStringLiteral("/community-follow"), &storeBuildFollowPage};
+}
 
 AppRouteSpec communityAuthorFollowRoute() {
     return AppRouteSpec{QStringLiteral("community-author-follow"), QStringLiteral("/community-author-follow"),
@@ -83,6 +94,9 @@ void registerReadingHomeStoreViews(AppServiceRegistry &registry) {
     };
     views->setEntryGenre = [](QWidget *entryView, OnlineStoreGenre genre) {
         if (auto *entry = qobject_cast<CommunityEntryPage *>(entryView)) entry->_selectGenre(genre);
+    };
+    views->follow = [session](std::shared_ptr<OnlineStoreRepository> repository) -> QWidget * {
+        return new CommunityFollowPage(std::move(repository), session);
     };
     views->history = [](std::shared_ptr<OnlineStoreRepository> repository) -> QWidget * {
         return new CommunityHistoryPage(std::move(repository), true);
