@@ -268,13 +268,7 @@ UiTask<> CommunityFollowPage::_toggleFavorite(OnlineStoreWorkItem work) {
 }
 
 void CommunityFollowPage::_replaceItem(const OnlineStoreWorkItem &work) {
-    const QString identity = work.identity();
-    for (OnlineStoreWorkItem &item : _items) {
-        if (item.identity() == identity) {
-            item = work.copyWith(_followedAuthorIds.contains(work.authorId));
-            break;
-        }
-    }
+    onlineStoreReplaceFirst(_items, work.copyWith(_followedAuthorIds.contains(work.authorId)));
     _render();
 }
 

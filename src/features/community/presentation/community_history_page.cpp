@@ -155,13 +155,7 @@ UiTask<> CommunityHistoryPage::_toggleFavorite(OnlineStoreWorkItem item) {
 }
 
 void CommunityHistoryPage::_replaceItem(const OnlineStoreWorkItem &updated) {
-    const QString identity = updated.identity();
-    for (OnlineStoreWorkItem &item : _items) {
-        if (item.identity() == identity) {
-            item = updated;
-            break;
-        }
-    }
+    onlineStoreReplaceFirst(_items, updated);
     _render();
 }
 

@@ -42,17 +42,6 @@ QString entryCountText(const char *key, const char *oneKey, qint64 count) {
     return appText(QString::fromLatin1(count == 1 ? oneKey : key), {{QStringLiteral("count"), QString::number(count)}});
 }
 
-// The first work whose identity matches `updated`'s is replaced.
-void entryReplaceFirst(QList<OnlineStoreWorkItem> &works, const OnlineStoreWorkItem &updated) {
-    const QString identity = updated.identity();
-    for (OnlineStoreWorkItem &work : works) {
-        if (work.identity() == identity) {
-            work = updated;
-            return;
-        }
-    }
-}
-
 void entryFollowAuthor(QList<OnlineStoreWorkItem> &works, const QString &authorId, bool followed) {
     for (OnlineStoreWorkItem &work : works) {
         if (work.authorId == authorId) work = work.copyWith(followed);
@@ -300,10 +289,10 @@ void CommunityEntryPage::_applyWorkUpdate(const OnlineStoreWorkItem &updated) {
     QList<OnlineStoreWorkItem> latest = _latestWorks;
     QList<OnlineStoreWorkItem> daily = _dailyPicks;
     QList<OnlineStoreWorkItem> hot = _hotWorks;
-    entryReplaceFirst(latest, replacement);
-    entryReplaceFirst(daily, replacement);
-    entryReplaceFirst(hot, replacement);
-    entryReplaceFirst(_recommendedWorks, replacement);
+    onlineStoreReplaceFirst(latest, replacement);
+    onlineStoreReplaceFirst(daily, replacement);
+    onlineStoreReplaceFirst(hot, replacement);
+    onlineStoreReplaceFirst(_recommendedWorks, replacement);
     _latestWorks = latest;
     _dailyPicks = daily;
     _hotWorks = hot;

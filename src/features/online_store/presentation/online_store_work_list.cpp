@@ -74,6 +74,17 @@ void openOnlineStoreAuthor(QWidget *context, const OnlineStoreWorkItem &work) {
     communityPushNamed(context, QStringLiteral("community-author-profile"), {{QStringLiteral("authorId"), authorId}});
 }
 
+bool onlineStoreReplaceFirst(QList<OnlineStoreWorkItem> &works, const OnlineStoreWorkItem &updated) {
+    const QString identity = updated.identity();
+    for (OnlineStoreWorkItem &work : works) {
+        if (work.identity() == identity) {
+            work = updated;
+            return true;
+        }
+    }
+    return false;
+}
+
 QToolButton *onlineStoreRefreshControl(QWidget *page, const QString &name, std::function<void()> refresh) {
     auto *button = new QToolButton(page);
     button->setObjectName(name);

@@ -48,6 +48,9 @@ void openOnlineStoreWork(QWidget *context, const OnlineStoreWorkItem &work);
 // Pushes the author's profile; nothing for a blank author id.
 void openOnlineStoreAuthor(QWidget *context, const OnlineStoreWorkItem &work);
 
+// Replaces the first work with `updated`'s identity (store item id, else id); false when none has it.
+bool onlineStoreReplaceFirst(QList<OnlineStoreWorkItem> &works, const OnlineStoreWorkItem &updated);
+
 // A store page's refresh: a button named `name` and F5 anywhere in `page`, both running
 // `refresh`. Its icon and texts follow the language and look through onlineStoreRestyleRefresh.
 QToolButton *onlineStoreRefreshControl(QWidget *page, const QString &name, std::function<void()> refresh);
