@@ -65,6 +65,10 @@ const WaitingPage waitingPages[] = {
     {"store_entry", "mine-reading-entry", "community-entry-page", "/social/store"},
     {"store_work", "mine-messages-entry", "online-work-detail-page", "/social/store/s-001/package-descriptor", nullptr, false,
      nullptr, nullptr, "/work/s-001"},
+    {"calls_home", "mine-calls-entry", "call-home-page", "/social/call"},
+    {"calls_list", "mine-calls-entry", "call-list-page", "/social/call", nullptr, false, nullptr, nullptr, "/calls/community"},
+    {"call_detail", "mine-calls-entry", "call-detail-page", "/social/call/call-a1", nullptr, false, nullptr, nullptr,
+     "/calls/call-a1"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};

@@ -57,9 +57,13 @@ public:
     QStringList copied;
 };
 
-const QStringList menuKeys{QStringLiteral("mine-reading-entry"), QStringLiteral("mine-submissions-entry"), QStringLiteral("mine-cloud-space-entry"),
+const QStringList menuKeys{QStringLiteral("mine-submissions-entry"), QStringLiteral("mine-cloud-space-entry"),
                            QStringLiteral("mine-messages-entry"), QStringLiteral("mine-invites-entry"),
                            QStringLiteral("mine-wallet-entry")};
+// The calls row opens the calls home signed in or out; the others ask a guest to sign in.
+const QStringList shownRows{QStringLiteral("mine-reading-entry"), QStringLiteral("mine-submissions-entry"), QStringLiteral("mine-calls-entry"),
+                            QStringLiteral("mine-cloud-space-entry"), QStringLiteral("mine-messages-entry"),
+                            QStringLiteral("mine-invites-entry"), QStringLiteral("mine-wallet-entry")};
 
 // The Mine page in a router whose destinations are plain pages, over the real session.
 class LibraryMinePageTest : public test::AccountPagesFixture {
@@ -80,7 +84,7 @@ protected:
                             })};
         for (const auto &[name, path] : QList<std::pair<QString, QString>>{
                  {"settings", "/settings"}, {"user-profile", "/user/profile"}, {"growth-home", "/growth"},
-                 {"mine-reading", "/mine/reading"}, {"mine-submissions", "/mine/submissions"}, {"message-center", "/messages"},
+                 {"mine-reading", "/mine/reading"}, {"mine-submissions", "/mine/submissions"}, {"mine-calls", "/mine/calls"}, {"message-center", "/messages"},
                  {"invite-center", "/invite"}, {"wallet-home", "/wallet"}, {"cash-wallet-home", "/cash-wallet"},
                  {"community-author-profile", "/community-author/:authorId"}}) {
             pages << std::tuple{name, path, PageBuilder([](const AppRouterState &state) { return new QLabel(state.uri); })};
@@ -124,7 +128,7 @@ TEST_F(LibraryMinePageTest, SignedOutAndRestoringPagesLockEveryEntryBehindSignIn
         {"restoring with a blank token", restored, QStringLiteral("林夕"), QStringLiteral("1001"),
          AppLocalizations(LocalizationRuntime::current()).userSessionRestoring()},
     };
-    const QStringList from{QString(), QStringLiteral("/mine/submissions"), QStringLiteral("/cloud-space"), QStringLiteral("/messages"),
+    const QStringList from{QStringLiteral("/mine/submissions"), QStringLiteral("/cloud-space"), QStringLiteral("/messages"),
                            QStringLiteral("/invite"), QStringLiteral("/wallet")};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,11 +139,13 @@ TEST_F(LibraryMinePageTest, SignedOutAndRestoringPagesLockEveryEntryBehindSignIn
         EXPECT_EQ(page->copyButton()->isVisibleTo(page), !c.number.isEmpty());
         EXPECT_EQ(page->lineUnderName(), c.line);
         EXPECT_FALSE(page->authorHomeButton()->isVisibleTo(page));
-        EXPECT_EQ(shownKeys(), menuKeys) << "no cash wallet signed out, eligible or not";
-        // The reading home is open to guests.
-        EXPECT_EQ(LibraryMinePage::trailingMarkOf(page->row(menuKeys.first())), QStringLiteral("chevron"));
-        EXPECT_EQ(destinationOf(page->row(menuKeys.first())), QStringLiteral("/mine/reading"));
-        for (int i = 1; i < menuKeys.size(); ++i) {
+        EXPECT_EQ(shownKeys(), shownRows) << "no cash wallet signed out, eligible or not";
+        // The reading home is open to guests too.
+        EXPECT_EQ(LibraryMinePage::trailingMarkOf(page->row(QStringLiteral("mine-reading-entry"))), QStringLiteral("chevron"));
+        EXPECT_EQ(destinationOf(page->row(QStringLiteral("mine-reading-entry"))), QStringLiteral("/mine/reading"));
+        EXPECT_EQ(LibraryMinePage::trailingMarkOf(page->row(QStringLiteral("mine-calls-entry"))), QStringLiteral("chevron"));
+        EXPECT_EQ(destinationOf(page->row(QStringLiteral("mine-calls-entry"))), QStringLiteral("/mine/calls"));
+        for (int i = 0; i < menuKeys.size(); ++i) {
             QPushButton *row = page->row(menuKeys.at(i));
             EXPECT_EQ(LibraryMinePage::trailingMarkOf(row), QStringLiteral("lock"));
             row->click();
@@ -174,11 +180,11 @@ TEST_F(LibraryMinePageTest, SignedInShowsTheAccountAndOpensEachEntry) {
         EXPECT_EQ(page->displayName(), QStringLiteral("林夕"));
         EXPECT_EQ(page->accountNumber(), QStringLiteral("1001"));
         EXPECT_EQ(page->lineUnderName(), QStringLiteral("写长篇的人。"));
-        QStringList keys = menuKeys;
+        QStringList keys = shownRows;
         if (c.cashRow) keys << QStringLiteral("mine-cash-wallet-entry");
         EXPECT_EQ(shownKeys(), keys);
         for (QPushButton *row : page->rows()) EXPECT_EQ(LibraryMinePage::trailingMarkOf(row), QStringLiteral("chevron"));
-        const QStringList destinations{QStringLiteral("/mine/reading"), QStringLiteral("/mine/submissions"), QStringLiteral("/cloud-space"),
+        const QStringList destinations{QStringLiteral("/mine/reading"), QStringLiteral("/mine/submissions"), QStringLiteral("/mine/calls"), QStringLiteral("/cloud-space"),
                                        QStringLiteral("/messages"), QStringLiteral("/invite"), QStringLiteral("/wallet"),
                                        QStringLiteral("/cash-wallet")};
         for (int i = 0; i < keys.size(); ++i) EXPECT_EQ(destinationOf(page->row(keys.at(i))), destinations.at(i));

@@ -1,9 +1,20 @@
 #include "features/call_for_works/call_for_works_app_module.h"
 
 #include "app/modular/app_service_registry.h"
+#include "app/navigation/app_route_stand_in_page.h"
+#include "app/navigation/app_router_state.h"
+#include "app/platform/app_clock.h"
+#include "app/shell/app_url_launcher.h"
 #include "features/call_for_works/data/inkvale_call_admin_repository.h"
 #include "features/call_for_works/data/inkvale_call_repository.h"
+#include "features/call_for_works/presentation/call_detail_page.h"
+#include "features/call_for_works/presentation/call_home_page.h"
+#include "features/call_for_works/presentation/call_list_page.h"
+#include "features/call_for_works/presentation/call_mine_page.h"
 #include "features/social_core/data/inkvale_social_client.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 namespace inkvale {
 
@@ -25,6 +36,53 @@ QCoro::Task<> CallForWorksAppModule::registerServices(AppServiceRegistry &regist
     registry.registerLazySingleton<CallAdminRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCallAdminRepository>(client); });
     co_return;
+}
+
+QList<AppRouteSpec> CallForWorksAppModule::buildRoutes(AppServiceRegistry &registry) {
+    const auto list = [](const char *source) {
+        return [source = QString::fromLatin1(source)](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+            std::shared_ptr<AppClock> clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
+            return new CallListPage(registry.get<CallRepository>(), source, std::move(clock));
+        };
+    };
+    QList<AppRouteSpec> routes;
+    routes << AppRouteSpec{QStringLiteral("call-list"), QStringLiteral("/calls"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                               return new CallHomePage(registry.get<CallRepository>());
+                           }};
+    routes << AppRouteSpec{QStringLiteral("call-list-aggregated"), QStringLiteral("/calls/aggregated"), list("aggregated")};
+    routes << AppRouteSpec{QStringLiteral("call-list-community"), QStringLiteral("/calls/community"), list("platform")};
+    routes << AppRouteStandInPage::route(QStringLiteral("call-publish"), QStringLiteral("/calls/publish"));
+    routes << AppRouteSpec{QStringLiteral("call-mine"), QStringLiteral("/calls/mine"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                               return new CallMinePage(registry.get<CallRepository>());
+                           }};
+    routes << AppRouteStandInPage::route(QStringLiteral("call-admin-console"), QStringLiteral("/calls/admin"));
+    if (registry.contains<PublisherOrganizationRepository>()) {
+        routes << AppRouteStandInPage::route(QStringLiteral("call-publisher-organization"),
+                                             QStringLiteral("/calls/publisher-organization"));
+    }
+    routes << AppRouteSpec{QStringLiteral("call-detail"), QStringLiteral("/calls/:callId"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                               std::shared_ptr<AppUrlLauncher> launcher =
+                                   registry.contains<AppUrlLauncher>() ? registry.get<AppUrlLauncher>() : nullptr;
+                               return new CallDetailPage(state.pathParameters.value(QStringLiteral("callId")),
+                                                         registry.get<CallRepository>(), std::move(launcher),
+                                                         registry.get<InkvaleSocialClient>());
+                           }};
+    return routes;
+}
+
+QList<AccountSecurityContributionItem> CallForWorksAppModule::buildAccountSecurityContributions(AppServiceRegistry &registry) {
+    if (!registry.contains<PublisherOrganizationRepository>()) return {};
+    AccountSecurityContributionItem item;
+    item.id = QStringLiteral("call.publisher-organization");
+    item.titleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::publisherOrganizationTitle); };
+    item.subtitleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::publisherOrganizationSecurityDescription); };
+    item.routeName = QStringLiteral("call-publisher-organization");
+    item.icon = QStringLiteral("apartment");
+    item.order = 0;
+    return {item};
 }
 
 } // namespace inkvale

@@ -1,5 +1,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
+#include "features/call_for_works/data/call_repository.h"
+#include "features/call_for_works/presentation/call_home_page.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/reading/reading_home_page.h"
 #include "features/growth/data/growth_repository.h"
@@ -120,7 +122,11 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
         if (!registry.contains<OnlineStoreRepository>()) return new UserRouteStandInPage(std::move(arguments));
         return ReadingHomePage::buildForRoute(registry, nullptr);
     });
-    routes << userRoute("mine-calls", "/mine/calls", {});
+    // The calls home, once the calls feature is in the application.
+    routes << userRoute("mine-calls", "/mine/calls", {}, false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+        if (!registry.contains<CallRepository>()) return new UserRouteStandInPage(std::move(arguments));
+        return new CallHomePage(registry.get<CallRepository>());
+    });
     routes << userRoute("login", "/login", readSignInArguments, false, buildSignInPage);
     routes << userRoute("user-login", "/user/login", readSignInArguments, false, buildSignInPage);
     routes << userRoute("user-register", "/user/register",

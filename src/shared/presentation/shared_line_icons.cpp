@@ -500,6 +500,30 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
     } else if (name == QLatin1String("send")) {
         painter.drawPolygon(QPolygonF({QPointF(3.5, 4), QPointF(21, 12), QPointF(3.5, 20), QPointF(6.5, 12)}));
         painter.drawLine(QPointF(6.5, 12), QPointF(13, 12));
+    } else if (name == QLatin1String("calendar")) {
+        painter.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        painter.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        painter.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        painter.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        for (const double x : {8.0, 12.0, 16.0}) painter.drawPoint(QPointF(x, 14.5));
+    } else if (name == QLatin1String("apartment")) {
+        // An office building with rows of windows.
+        painter.drawRect(QRectF(4.5, 3.5, 10, 17));
+        painter.drawRect(QRectF(14.5, 9.5, 5, 11));
+        for (const double y : {7.0, 11.0, 15.0}) {
+            painter.drawPoint(QPointF(8, y));
+            painter.drawPoint(QPointF(11, y));
+        }
+        painter.drawPoint(QPointF(17, 13));
+        painter.drawPoint(QPointF(17, 16.5));
+    } else if (name == QLatin1String("campaign")) {
+        // A megaphone with sound lines.
+        painter.drawPolygon(QPolygonF({QPointF(3.5, 9.5), QPointF(8, 9.5), QPointF(14.5, 5), QPointF(14.5, 19),
+                                       QPointF(8, 14.5), QPointF(3.5, 14.5)}));
+        painter.drawLine(QPointF(6.5, 14.5), QPointF(8, 19.5));
+        painter.drawLine(QPointF(17.5, 12), QPointF(21, 12));
+        painter.drawLine(QPointF(17.5, 8.5), QPointF(20.5, 6.5));
+        painter.drawLine(QPointF(17.5, 15.5), QPointF(20.5, 17.5));
     } else if (name == QLatin1String("star")) {
         QPolygonF star;
         for (int i = 0; i < 10; ++i) {
@@ -816,6 +840,9 @@ void sharedLineIconDraw(QPainter &painter, const QString &name, const QColor &co
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
         painter.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
+    } else if (name == QLatin1String("star") && filled) {
+        painter.setBrush(color);
+        sharedLineIconMore(painter, name, color);
     } else if (!sharedLineIconShelf(painter, name, color, filled) && !sharedLineIconCredits(painter, name) &&
                !sharedLineIconNotices(painter, name) && !sharedLineIconCanvas(painter, name, color)) {
         sharedLineIconMore(painter, name, color);

@@ -26,8 +26,8 @@ namespace inkvale {
 // "systemUpdate", "newReleases", "widgets", "video", "privacy" and "apps", and for the feedback
 // pages "send", "star", "gift", "hourglass", "info", "error", "storage", "cloud", "devices" and
 // "addComment", "undo" and "redo", for the work overview "visibility", "rule", "map", "inventory" and
-// "trendingUp", and for the cloud space "cloudDone" and "cloudOff". Filled draws the solid
-// form where there is one (home, archive, delete). An unknown name draws nothing.
+// "trendingUp", for the cloud space "cloudDone" and "cloudOff", and for the calls "calendar",
+// "campaign" and "apartment". Filled draws the solid form where there is one (home, archive, delete, star). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
 // The invitation and wallet pages add "speed", "redeem", "pause", "verified", "savings",

@@ -501,6 +501,10 @@ void LibraryMinePage::_rebuildRows() {
     add(_contentBlock, _menuItem(QStringLiteral("mine-submissions-entry"), QStringLiteral("upload"), t.mineMenuSubmissions(),
                                  signedIn ? t.mineMenuSubmissionsHint() : t.mineMenuSubmissionsGuestHint(), plain,
                                  [this] { _open(QStringLiteral("mine-submissions"), QStringLiteral("/mine/submissions")); }));
+    // Listing calls needs no account, so the row opens the calls home signed in or out.
+    add(_contentBlock, _menuItem(QStringLiteral("mine-calls-entry"), QStringLiteral("campaign"), appText(MessageKeys::callListTitle),
+                                 appText(MessageKeys::mineMenuCallsHint), QStringLiteral("chevron"),
+                                 [this] { _push(QStringLiteral("mine-calls")); }));
     add(_contentBlock, _menuItem(QStringLiteral("mine-cloud-space-entry"), QStringLiteral("globe"),
                                  appText(MessageKeys::mineMenuCloudSpace), appText(MessageKeys::mineMenuCloudSpaceHint), plain,
                                  [this] { _open(QStringLiteral("cloud-space"), QStringLiteral("/cloud-space")); }));
