@@ -10,6 +10,7 @@
 
 #include "community_fixture.h"
 #include "manual_clock.h"
+#include "shared_kit_test_support.h"
 
 namespace inkvale::test {
 namespace {

@@ -1,3 +1,5 @@
+#include "features/community/presentation/community_history_page.h"
+#include "features/online_store/presentation/online_work_detail_page.h"
 #include "app/modular/app_registry.h"
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
@@ -428,6 +430,8 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
     EXPECT_TRUE(openAt<SubmitWorkPage>(QStringLiteral("/social/submit-work/w-1?communityId=c-qingdeng")));
     EXPECT_TRUE(openAt<ReviewCommunityPage>(QStringLiteral("/social/review-community/c-qingdeng")));
     EXPECT_TRUE(openAt<MySubmissionsPage>(QStringLiteral("/social/my-submissions?workId=w-1")));
+    EXPECT_TRUE(openAt<CommunityHistoryPage>(QStringLiteral("/community-history")));
+    EXPECT_TRUE(openAt<OnlineWorkDetailPage>(QStringLiteral("/work/s-001")));
     // Every other location opens a page at its address.
     for (const char *path : {"/community-follow", "/community-history", "/community-author-follow", "/community-author/u-1",
                              "/work/s-001", "/alliance/QDSY2345", "/academy/master", "/community/c-qingdeng/console",

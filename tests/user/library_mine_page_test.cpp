@@ -61,7 +61,7 @@ const QStringList menuKeys{QStringLiteral("mine-submissions-entry"), QStringLite
                            QStringLiteral("mine-messages-entry"), QStringLiteral("mine-invites-entry"),
                            QStringLiteral("mine-wallet-entry")};
 // The calls row opens the calls home signed in or out; the others ask a guest to sign in.
-const QStringList shownRows{QStringLiteral("mine-submissions-entry"), QStringLiteral("mine-calls-entry"),
+const QStringList shownRows{QStringLiteral("mine-reading-entry"), QStringLiteral("mine-submissions-entry"), QStringLiteral("mine-calls-entry"),
                             QStringLiteral("mine-cloud-space-entry"), QStringLiteral("mine-messages-entry"),
                             QStringLiteral("mine-invites-entry"), QStringLiteral("mine-wallet-entry")};
 
@@ -84,7 +84,7 @@ protected:
                             })};
         for (const auto &[name, path] : QList<std::pair<QString, QString>>{
                  {"settings", "/settings"}, {"user-profile", "/user/profile"}, {"growth-home", "/growth"},
-                 {"mine-submissions", "/mine/submissions"}, {"mine-calls", "/mine/calls"}, {"message-center", "/messages"},
+                 {"mine-reading", "/mine/reading"}, {"mine-submissions", "/mine/submissions"}, {"mine-calls", "/mine/calls"}, {"message-center", "/messages"},
                  {"invite-center", "/invite"}, {"wallet-home", "/wallet"}, {"cash-wallet-home", "/cash-wallet"},
                  {"community-author-profile", "/community-author/:authorId"}}) {
             pages << std::tuple{name, path, PageBuilder([](const AppRouterState &state) { return new QLabel(state.uri); })};
@@ -140,6 +140,9 @@ TEST_F(LibraryMinePageTest, SignedOutAndRestoringPagesLockEveryEntryBehindSignIn
         EXPECT_EQ(page->lineUnderName(), c.line);
         EXPECT_FALSE(page->authorHomeButton()->isVisibleTo(page));
         EXPECT_EQ(shownKeys(), shownRows) << "no cash wallet signed out, eligible or not";
+        // The reading home is open to guests too.
+        EXPECT_EQ(LibraryMinePage::trailingMarkOf(page->row(QStringLiteral("mine-reading-entry"))), QStringLiteral("chevron"));
+        EXPECT_EQ(destinationOf(page->row(QStringLiteral("mine-reading-entry"))), QStringLiteral("/mine/reading"));
         EXPECT_EQ(LibraryMinePage::trailingMarkOf(page->row(QStringLiteral("mine-calls-entry"))), QStringLiteral("chevron"));
         EXPECT_EQ(destinationOf(page->row(QStringLiteral("mine-calls-entry"))), QStringLiteral("/mine/calls"));
         for (int i = 0; i < menuKeys.size(); ++i) {
@@ -181,7 +184,7 @@ TEST_F(LibraryMinePageTest, SignedInShowsTheAccountAndOpensEachEntry) {
         if (c.cashRow) keys << QStringLiteral("mine-cash-wallet-entry");
         EXPECT_EQ(shownKeys(), keys);
         for (QPushButton *row : page->rows()) EXPECT_EQ(LibraryMinePage::trailingMarkOf(row), QStringLiteral("chevron"));
-        const QStringList destinations{QStringLiteral("/mine/submissions"), QStringLiteral("/mine/calls"), QStringLiteral("/cloud-space"),
+        const QStringList destinations{QStringLiteral("/mine/reading"), QStringLiteral("/mine/submissions"), QStringLiteral("/mine/calls"), QStringLiteral("/cloud-space"),
                                        QStringLiteral("/messages"), QStringLiteral("/invite"), QStringLiteral("/wallet"),
                                        QStringLiteral("/cash-wallet")};
         for (int i = 0; i < keys.size(); ++i) EXPECT_EQ(destinationOf(page->row(keys.at(i))), destinations.at(i));

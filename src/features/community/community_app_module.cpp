@@ -1,5 +1,6 @@
 #include "features/community/community_app_module.h"
 #include "features/community/community_governance_routes.h"
+#include "features/community/community_store_routes.h"
 
 #include "app/platform/app_clock.h"
 
@@ -241,6 +242,7 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     const auto store = std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);
     registry.registerSingleton<OnlineStoreRepository>(store);
     registry.registerSingleton<InkvaleOnlineStoreRepository>(store);
+    registerReadingHomeStoreViews(registry);
     registry.registerSingleton<ModerationRepository>(std::make_shared<InkvaleModerationRepository>(client));
     registry.registerSingleton<CommentRepository>(std::make_shared<RemoteSocialCommentRepository>(client));
     registry.registerSingleton<ReaderCommentPanels>(std::make_shared<ReaderCommentPanels>(commentReaderPanels()));
@@ -253,12 +255,12 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteSpec{QStringLiteral("community-mine"), QStringLiteral("/community-mine"), &communityBuildMinePage};
     routes << AppRouteSpec{QStringLiteral("community-people"), QStringLiteral("/community-people"), &communityBuildPeoplePage};
     routes << AppRouteSpec{QStringLiteral("community-works"), QStringLiteral("/community-works"), &communityBuildWorksPage};
-    routes << AppRouteStandInPage::route(QStringLiteral("community-follow"), QStringLiteral("/community-follow"));
+    routes << communityFollowRoute();
     routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
-    routes << AppRouteStandInPage::route(QStringLiteral("community-history"), QStringLiteral("/community-history"));
-    routes << AppRouteStandInPage::route(QStringLiteral("community-author-follow"), QStringLiteral("/community-author-follow"));
+    routes << communityHistoryRoute();
+    routes << communityAuthorFollowRoute();
     routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
-    routes << AppRouteStandInPage::route(QStringLiteral("online-work-detail"), QStringLiteral("/work/:storeItemId"));
+    routes << onlineWorkDetailRoute();
     routes << AppRouteSpec{QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"),
                            &communityBuildPublicCooperationPage};
     routes << AppRouteSpec{QStringLiteral("community-detail"), QStringLiteral("/community/:id"), &communityBuildDetailPage};

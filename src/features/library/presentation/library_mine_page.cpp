@@ -494,6 +494,10 @@ void LibraryMinePage::_rebuildRows() {
         layout->addWidget(entry);
     };
 
+    // The store's reading home; guests read too.
+    add(_contentBlock, _menuItem(QStringLiteral("mine-reading-entry"), QStringLiteral("openBook"), appText(MessageKeys::readingTab),
+                                 appText(MessageKeys::communityEntryDescription), QStringLiteral("chevron"),
+                                 [this] { _push(QStringLiteral("mine-reading")); }));
     add(_contentBlock, _menuItem(QStringLiteral("mine-submissions-entry"), QStringLiteral("upload"), t.mineMenuSubmissions(),
                                  signedIn ? t.mineMenuSubmissionsHint() : t.mineMenuSubmissionsGuestHint(), plain,
                                  [this] { _open(QStringLiteral("mine-submissions"), QStringLiteral("/mine/submissions")); }));

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "features/online_store/domain/online_store_work_item.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QToolButton;
+
+namespace inkvale {
+
+class SharedWorkCardList;
+
+using OnlineStoreWorkAction = std::function<void(const OnlineStoreWorkItem &work)>;
+
+struct OnlineStoreWorkListInputs {
+    QList<OnlineStoreWorkItem> works;
+    std::function<QString(const OnlineStoreWorkItem &work)> metricLabel;
+    OnlineStoreWorkAction onOpenWork;
+    OnlineStoreWorkAction onToggleFavorite;
+    // Without it the cards offer no follow control.
+    OnlineStoreWorkAction onToggleAuthorFollow;
+    OnlineStoreWorkAction onOpenAuthor;
+};
+
+// The store's one column of work cards, inside the page's own scroll view. Holds no state and
+// loads nothing: every card hands back the work at its position, so two works with equal
+// fields still reach their own handler. An empty list shows nothing; pages say so themselves.
+class OnlineStoreWorkList : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnlineStoreWorkList(OnlineStoreWorkListInputs inputs, QWidget *parent = nullptr);
+
+    const QList<OnlineStoreWorkItem> &works() const { return _inputs.works; }
+    SharedWorkCardList *cards() const { return _cards; }
+
+private:
+    OnlineStoreWorkListInputs _inputs;
+    SharedWorkCardList *_cards = nullptr;
+};
+
+// Pushes the work's store page by its store item id, else its id; a snack bar says a work
+// without either cannot be opened.
+void openOnlineStoreWork(QWidget *context, const OnlineStoreWorkItem &work);
+// Pushes the author's profile; nothing for a blank author id.
+void openOnlineStoreAuthor(QWidget *context, const OnlineStoreWorkItem &work);
+
+// Replaces the first work with `updated`'s identity (store item id, else id); false when none has it.
+bool onlineStoreReplaceFirst(QList<OnlineStoreWorkItem> &works, const OnlineStoreWorkItem &updated);
+
+// A store page's refresh: a button named `name` and F5 anywhere in `page`, both running
+// `refresh`. Its icon and texts follow the language and look through onlineStoreRestyleRefresh.
+QToolButton *onlineStoreRefreshControl(QWidget *page, const QString &name, std::function<void()> refresh);
+void onlineStoreRestyleRefresh(QToolButton *button);
+// The vertical scroll of a store page's endless list; `onScroll` runs as it moves.
+QScrollArea *onlineStoreListScroll(QWidget *page, const QString &name, std::function<void()> onScroll);
+// Whether the list is scrolled to within `distance` of its end.
+bool onlineStoreNearEnd(const QScrollArea *scroll, int distance);
+// New content for the scroll view, at the place scrolled to; the old content goes.
+void onlineStoreReplaceContent(QScrollArea *scroll, QWidget *previous, QWidget *content);
+
+} // namespace inkvale
