@@ -13,6 +13,7 @@
 
 #include "fake_back_end.h"
 #include "legacy_writer_test_support.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include "../e2e/e2e_scripted_picker.h"
@@ -162,6 +163,8 @@ public:
         return current->findChild<Page *>();
     }
 
+    // The screens read the real tables, English unless a test scopes another language.
+    LocaleScope english{QStringLiteral("en")};
     FakeBackEnd backEnd;
     FakeUser *writer = nullptr;
     LegacyWriterFixture fx;

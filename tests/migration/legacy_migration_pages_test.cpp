@@ -8,7 +8,9 @@
 #include "features/migration/presentation/legacy_cloud_backup_recovery_page.h"
 #include "features/migration/presentation/legacy_file_migration_page.h"
 #include "features/migration/presentation/legacy_migration_center_page.h"
+#include "app/app_appearance.h"
 #include "app/diagnostics/app_diagnostics.h"
+#include "app/theme_service.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 
@@ -16,6 +18,7 @@
 #include "legacy_fixtures.h"
 #include "legacy_migration_host.h"
 #include "migration_test_support.h"
+#include "accessible_controls.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -36,9 +39,13 @@ namespace {
 
 using Reply = FakeBackEnd::Reply;
 
-const QString statusPath = QStringLiteral("/migration/dav-odure/status");
+const QString linkStatusPath = QStringLiteral("/migration/dav-odure/status");
 
-void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void settle() {
+    // New content shows once its queued show has run; the old goes with the deferred deletes.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 QString shown(const QString &text) {
     QString plain = text;
@@ -121,7 +128,8 @@ TEST(LegacyMigrationModuleTest, PlatformAndRegisteredServicesDecideServicesRoute
         {"windows", true, true, all, allRoutes, allItems},
         // Linux is offered what the other desktops are.
         {"linux", true, true, all, allRoutes, allItems},
-        {"web", true, true, {}, {}, {}},
+        // The web gets no service, but a session still routes the centre.
+        {"web", true, true, {}, {"legacy-migration-center"}, {"legacy-migration.entry>legacy-migration-center"}},
         {"macos", false, true, {"status"}, {"legacy-migration-center"}, {"legacy-migration.entry>legacy-migration-center"}},
         {"macos", true, false, {"cloud-file", "archive"}, {"legacy-cloud-file-migration", "legacy-archive-file-migration"},
          {"legacy-migration.entry>legacy-archive-file-migration", "legacy-migration.cloud-backup-entry>legacy-cloud-file-migration"}},
@@ -285,7 +293,7 @@ protected:
         return host.page<LegacyMigrationCenterPage>();
     }
     static bool settled(LegacyMigrationCenterPage *page) { return !page->loadingStatus(); }
-    qsizetype statusReads() { return host.backEnd.requests(QStringLiteral("GET"), statusPath).size(); }
+    qsizetype statusReads() { return host.backEnd.requests(QStringLiteral("GET"), linkStatusPath).size(); }
 
     LegacyMigrationHost host;
 };
@@ -313,7 +321,7 @@ TEST_F(LegacyMigrationCenterTest, TheAccountSectionFollowsTheLinkStatus) {
     // Linked, with a 5,000-character id: shown whole as text, the recovery card enabled.
     host.writer->legacyUserId = 42;
     const QString longId = QString(5000, QLatin1Char('7'));
-    host.backEnd.script(QStringLiteral("GET"), statusPath, {Reply::json(200, Json{{"linked", true}, {"legacyUserId", longId.toStdString()}})});
+    host.backEnd.script(QStringLiteral("GET"), linkStatusPath, {Reply::json(200, Json{{"linked", true}, {"legacyUserId", longId.toStdString()}})});
     host.session->signIn(host.writer->id, host.backEnd.accounts().issueTokens(host.writer->id).jwt);
     ASSERT_TRUE(waitUntil([page] { return settled(page) && page->status() && page->status()->linked; }));
     const QStringList cards = cardNames(page);
@@ -349,10 +357,11 @@ TEST_F(LegacyMigrationCenterTest, HeldAndFailedReadsShowProgressThenTheirCode) {
     const QList<Row> rows{
         {"500 with an error", Reply::json(500, Json{{"error", "status_store_down"}}), "status_store_down"},
         {"500 of HTML", Reply::text(500, "<html>oops</html>", "text/html"), "legacy_migration_status_request_failed"},
+        // Qt sends a GET once more after a dropped connection: both attempts are dropped.
         {"a reset", Reply::reset(), "network_unavailable"},
     };
     host.signInWriter(true);
-    const QString held = FakeBackEnd::basePath + statusPath;
+    const QString held = FakeBackEnd::basePath + linkStatusPath;
     host.backEnd.server().setHeld(held, true);
     LegacyMigrationCenterPage *page = openCenter();
     ASSERT_TRUE(waitUntil([this] { return host.backEnd.server().heldCount() == 1; }));
@@ -367,18 +376,19 @@ TEST_F(LegacyMigrationCenterTest, HeldAndFailedReadsShowProgressThenTheirCode) {
 
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        host.backEnd.script(QStringLiteral("GET"), statusPath, {row.reply});
+        host.backEnd.script(QStringLiteral("GET"), linkStatusPath, {row.reply, row.reply});
         host.session->signIn(host.writer->id, *host.session->current.jwt);
         ASSERT_TRUE(waitUntil([page] { return settled(page) && page->statusErrorCode(); }));
         EXPECT_EQ(*page->statusErrorCode(), row.code);
         EXPECT_TRUE(showsText(page, appText(MessageKeys::migrationCenterStatusUnavailable, {{QStringLiteral("code"), row.code}})));
         EXPECT_EQ(cardNames(page).last(), QStringLiteral("legacy-center-account-card"));
+        host.backEnd.clearScripts();
     }
 }
 
 TEST_F(LegacyMigrationCenterTest, AnAnswerForTheAccountSignedInBeforeIsDroppedAndReadAgain) {
     host.signInWriter(true);
-    const QString held = FakeBackEnd::basePath + statusPath;
+    const QString held = FakeBackEnd::basePath + linkStatusPath;
     host.backEnd.server().setHeld(held, true);
     LegacyMigrationCenterPage *page = openCenter();
     ASSERT_TRUE(waitUntil([this] { return host.backEnd.server().heldCount() == 1; }));
@@ -400,7 +410,7 @@ TEST_F(LegacyMigrationCenterTest, AnAnswerForTheAccountSignedInBeforeIsDroppedAn
 
 TEST_F(LegacyMigrationCenterTest, ClosingWhileAReadWaitsDropsItsAnswer) {
     host.signInWriter(true);
-    const QString held = FakeBackEnd::basePath + statusPath;
+    const QString held = FakeBackEnd::basePath + linkStatusPath;
     host.backEnd.server().setHeld(held, true);
     host.open(QStringLiteral("/home"));
     host.navigator->router()->pushNamed(QStringLiteral("legacy-migration-center"));
@@ -453,17 +463,17 @@ TEST_F(LegacyDesktopCardTest, TheScanListsWhatItFoundInTheLanguageOfTheScreen) {
     EXPECT_EQ(scan->text(), QStringLiteral("Find old data"));
     scan->click();
     ASSERT_TRUE(waitUntil([page] { return page->desktopResults().has_value() && !page->scanningDesktop(); }));
-    EXPECT_TRUE(showsText(page, QStringLiteral("No candidate folder found. You can still use a manual archive import below.")));
+    EXPECT_TRUE(showsText(page, QStringLiteral("No candidate folder found. You can still use a manual archive import below.")))
+        << texts(page).join(QLatin1Char('|')).toStdString();
 
     // An empty profile, and the same folder again under the next name through a link.
     makeFolder(QDir(support).filePath("Inkvale"));
     ASSERT_TRUE(QFile::link(QDir(support).filePath("Inkvale"), QDir(support).filePath("penmoor")));
-    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
+    std::optional<LocaleScope> chinese(std::in_place, QStringLiteral("zh"));
     button(page, QStringLiteral("legacy-desktop-scan"))->click();
     ASSERT_TRUE(waitUntil([page] { return page->desktopResults() && page->desktopResults()->size() == 1 && !page->scanningDesktop(); }));
     EXPECT_EQ(button(page, QStringLiteral("legacy-desktop-scan"))->text(), QStringLiteral("查找旧版数据"));
     EXPECT_TRUE(showsText(page, QDir(support).filePath("Inkvale") + QStringLiteral("\nUnverified profile")));
-    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
 }
 
 TEST_F(LegacyDesktopCardTest, OneScanAtATimeAndAFailedScanKeepsTheLastResults) {
@@ -493,13 +503,12 @@ TEST_F(LegacyDesktopCardTest, OneScanAtATimeAndAFailedScanKeepsTheLastResults) {
 
     fail = true;
     for (const auto &[locale, message] : {std::pair{"en", "Unable to inspect candidate folders."}, std::pair{"zh", "无法检查候选数据目录。"}}) {
-        blockingWait(LocalizationRuntime::current()->setLocale(QLatin1String(locale)));
+        LocaleScope language{QLatin1String(locale)};
         button(&page, QStringLiteral("legacy-desktop-scan"))->click();
         ASSERT_TRUE(waitUntil([&page] { return page.desktopScanError().has_value() && !page.scanningDesktop(); }));
         EXPECT_EQ(*page.desktopScanError(), QString::fromUtf8(message));
         EXPECT_TRUE(showsText(&page, QStringLiteral("/data/Inkvale\nIndexedDB")));
     }
-    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
 }
 
 namespace {
@@ -630,10 +639,11 @@ TEST_F(LegacyFileMigrationPagesTest, TheCloudFilePageShowsTitlesAsTextAndRefuses
     LegacyCloudDocumentBuilder document;
     document.book({{"id", "odd"}, {"booktype", "novel"}, {"name", "<img src=/etc/hosts>"}, {"softversion", "3.4.0"}});
     document.topic({{"id", "r"}, {"type", "root"}, {"title", "<img src=/etc/hosts>"}, {"body", "正文。"}});
-    pick(page, put(QStringLiteral("<b>odd</b>.ikvx"), document.text().toUtf8()), QStringLiteral("legacy-cloud-file-select"));
+    pick(page, put(QStringLiteral("<b>odd<i>.ikvx"), document.text().toUtf8()), QStringLiteral("legacy-cloud-file-select"));
     ASSERT_EQ(page->stage(), LegacyFileMigrationPage::Stage::preview);
     for (QLabel *label : page->findChildren<QLabel *>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(showsText(page, appText(MessageKeys::migrationCloudFileSelected, {{QStringLiteral("name"), QStringLiteral("<b>odd</b>.ikvx")}})));
+    EXPECT_TRUE(showsText(page, appText(MessageKeys::migrationCloudFileSelected, {{QStringLiteral("name"), QStringLiteral("<b>odd<i>.ikvx")}})))
+        << texts(page).join(QLatin1Char('|')).toStdString();
 
     pick(page, put(QStringLiteral("latin.ikvx"), QByteArray("{\"name\":\"caf\xe9\"}")), QStringLiteral("legacy-cloud-file-choose-another"));
     ASSERT_EQ(page->stage(), LegacyFileMigrationPage::Stage::failed);
@@ -715,7 +725,7 @@ TEST_F(LegacyCloudRecoveryPageTest, TheLinkedAccountsBackupsArePreviewedAuditedA
                                         QLatin1Char(')')));
     }
     EXPECT_EQ(coded, 2);
-    EXPECT_EQ(host.fx.count(QStringLiteral("SELECT COUNT(*) FROM story_works WHERE title = ?"), {SqlValue(QStringLiteral("雾港旧稿"))}), 1);
+    EXPECT_EQ(host.fx.story.count(QStringLiteral("SELECT COUNT(*) FROM story_works WHERE title = ?"), {SqlValue(QStringLiteral("雾港旧稿"))}), 1);
 }
 
 TEST_F(LegacyCloudRecoveryPageTest, WhatCannotBeRestoredSaysWhyAndKeepsTheFallback) {
@@ -768,8 +778,10 @@ TEST_F(LegacyCloudRecoveryPageTest, WhatCannotBeRestoredSaysWhyAndKeepsTheFallba
             EXPECT_TRUE(showsText(page, appText(MessageKeys::migrationCloudFileSupportCode, {{QStringLiteral("code"), row.code}})));
         }
         // The file limit is met before anything is downloaded.
-        for (const FakeRequest &request : host.backEnd.requests()) {
-            if (QString(row.name) == QLatin1String("501 files")) EXPECT_FALSE(request.path.contains(QStringLiteral("/cloud-backups/doc-")));
+        if (QString(row.name) == QLatin1String("501 files")) {
+            for (const FakeRequest &request : host.backEnd.requests()) {
+                EXPECT_FALSE(request.path.contains(QStringLiteral("/cloud-backups/doc-")));
+            }
         }
     }
     button(page, QStringLiteral("legacy-cloud-recovery-manual"))->click();
@@ -838,4 +850,50 @@ TEST_F(LegacyCloudRecoveryPageTest, ClosingWhileDownloadingDropsTheResult) {
     ASSERT_TRUE(waitUntil([this] { return host.backEnd.server().heldCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(host.navigator->router()->currentLocation(), QStringLiteral("/home"));
+}
+
+// The pages as an author sees them, warm paper and night voyage, English and Chinese (pictures
+// when INKVALE_SCREENSHOT_DIR is set); every control a screen reader can name and press.
+TEST_F(LegacyCloudRecoveryPageTest, ThePagesInEveryLookNameTheirControls) {
+    host.signInWriter(true);
+    host.open(QStringLiteral("/home"), QStringLiteral("macos"));
+    AppRouter &router = *host.navigator->router();
+    const QString archive = QDir(QDir::tempPath()).filePath(QStringLiteral("look-") + FakeLegacyMigrationModel::sampleArchiveName());
+    writeFile(archive, FakeLegacyMigrationModel::sampleArchive());
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        LocaleScope scoped{language};
+        for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = preset}));
+            const QString suffix = preset + QLatin1Char('-') + language;
+            SCOPED_TRACE(suffix.toStdString());
+
+            router.pushNamed(QStringLiteral("legacy-migration-center"));
+            auto *center = host.page<LegacyMigrationCenterPage>();
+            ASSERT_TRUE(center);
+            ASSERT_TRUE(waitUntil([center] { return !center->loadingStatus() && center->status(); }));
+            windowWithSheets(*host.navigator, QStringLiteral("legacy-center-") + suffix);
+            EXPECT_EQ(unreachableControls(center), QStringList());
+
+            router.pushNamed(QStringLiteral("legacy-archive-file-migration"));
+            auto *file = host.page<LegacyArchiveFileMigrationPage>();
+            host.picker->nextPath = archive;
+            button(file, QStringLiteral("legacy-archive-file-select"))->click();
+            ASSERT_TRUE(waitUntil([file] { return file->stage() == LegacyFileMigrationPage::Stage::preview; }));
+            windowWithSheets(*host.navigator, QStringLiteral("legacy-archive-preview-") + suffix);
+            EXPECT_EQ(unreachableControls(file), QStringList());
+            router.pop();
+
+            router.pushNamed(QStringLiteral("legacy-cloud-backup-recovery"));
+            LegacyCloudBackupRecoveryPage *recovery = host.page<LegacyCloudBackupRecoveryPage>();
+            press(recovery, QStringLiteral("legacy-cloud-recovery-start"));
+            ASSERT_EQ(recovery->stage(), LegacyCloudBackupRecoveryPage::Stage::preview);
+            recovery->findChild<QPushButton *>(QStringLiteral("legacy-cloud-recovery-audit"))->click();
+            windowWithSheets(*host.navigator, QStringLiteral("legacy-recovery-preview-") + suffix);
+            EXPECT_EQ(unreachableControls(recovery), QStringList());
+            router.pop();
+            router.pop();
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    QFile::remove(archive);
 }
