@@ -62,6 +62,11 @@ const WaitingPage waitingPages[] = {
      nullptr, "/community/c-qingdeng?tab=members"},
     {"academy_works", "mine-messages-entry", "community-detail-page", "/social/store", nullptr, false, nullptr, nullptr,
      "/community/c-qingdeng?tab=works"},
+    {"legacy_migration_center", "mine-messages-entry", "legacy-migration-center-page", "/migration/dav-odure/status", nullptr,
+     false, nullptr, nullptr, "/settings/migration/legacy-center"},
+    {"legacy_cloud_recovery", "mine-messages-entry", "legacy-cloud-backup-recovery-page",
+     "/migration/dav-odure/cloud-backups/sources", "legacy-cloud-recovery-start", false, nullptr, nullptr,
+     "/settings/migration/legacy-cloud-backups"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
@@ -145,7 +150,7 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
         ASSERT_TRUE(test::waitUntil([&] { return !page; })) << "the closed panel kept the page";
         backEnd.server().setHeld(held, false);
         backEnd.server().releaseAll();
-        if (c.action) {
+        if (c.action && QString::fromLatin1(c.held).startsWith(QLatin1String("/inkvale/cloud-backups"))) {
             // The backup is the coordinator's, not the page's: it ends as it would have.
             EXPECT_TRUE(test::waitUntil(
                 [&] { return backEnd.cloudBackup().account(account).works.value(work).revisionToken.has_value(); }, 20000))
