@@ -92,23 +92,27 @@ TEST(CommunityConsoleEntriesTest, FollowTheOwnerStaffFlagsAndEachPermission) {
     const CommunityPolicySnapshot member = actor(QStringLiteral("u-9"), QStringLiteral("member"));
     const QList<Row> rows{
         {"owner by id", academy, actor(QStringLiteral("u-1")),
-         {Entry::verification, Entry::publicListing, Entry::business, Entry::dissolve}},
+         {Entry::storeOperations, Entry::verification, Entry::publicListing, Entry::business, Entry::promotion, Entry::dissolve}},
         {"owner by role", academy, actor(QStringLiteral("u-9"), QStringLiteral("owner")),
-         {Entry::verification, Entry::publicListing, Entry::business, Entry::dissolve}},
-        {"owner of another kind", circle, actor(QStringLiteral("u-1")), {Entry::verification, Entry::business, Entry::dissolve}},
+         {Entry::storeOperations, Entry::verification, Entry::publicListing, Entry::business, Entry::promotion, Entry::dissolve}},
+        {"owner of another kind", circle, actor(QStringLiteral("u-1")),
+         {Entry::storeOperations, Entry::verification, Entry::business, Entry::promotion, Entry::dissolve}},
         {"signed out never owns an ownerless academy", ownerless, CommunityPolicySnapshot{}, {}},
         {"admin", academy, actor(QStringLiteral("u-9"), std::nullopt, true),
-         {Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}},
+         {Entry::storeOperations, Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}},
         {"elder", academy, actor(QStringLiteral("u-9"), std::nullopt, false, true),
-         {Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}},
+         {Entry::storeOperations, Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}},
         {"plain member", academy, member, {}},
         {"manage members", academy, with(member, &CommunityPermissionSet::canManageMembers), {Entry::manageMembers}},
         {"edit without ownership", academy, with(member, &CommunityPermissionSet::canEditCommunity), {Entry::joinRequests}},
         {"edit as owner", academy, with(actor(QStringLiteral("u-1")), &CommunityPermissionSet::canEditCommunity),
-         {Entry::joinRequests, Entry::edit, Entry::verification, Entry::publicListing, Entry::business, Entry::dissolve}},
+         {Entry::storeOperations, Entry::joinRequests, Entry::edit, Entry::verification, Entry::publicListing, Entry::business,
+          Entry::promotion, Entry::dissolve}},
         {"edit as staff", academy, with(actor(QStringLiteral("u-9"), std::nullopt, true), &CommunityPermissionSet::canEditCommunity),
-         {Entry::joinRequests, Entry::edit, Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}},
+         {Entry::storeOperations, Entry::joinRequests, Entry::edit, Entry::verification, Entry::business, Entry::verificationReview,
+          Entry::dissolve}},
         {"moderation queue", academy, with(member, &CommunityPermissionSet::canViewModerationQueue), {Entry::moderationQueue}},
+        {"recommend works", academy, with(member, &CommunityPermissionSet::canRecommendWork), {Entry::storeOperations}},
         {"review alone shows nothing built here", academy, with(member, &CommunityPermissionSet::canReviewSubmission), {}},
         {"forum alone shows nothing built here", academy, with(member, &CommunityPermissionSet::canManageForum), {}},
     };
@@ -183,8 +187,9 @@ TEST(CommunityGovernanceLooksTest, PublicRequirementsShowTheirValuesAndLabelsAsT
 TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
     signIn();
     CommunityConsolePage &console = openLoaded<CommunityConsolePage>(QStringLiteral("/community/c-qingdeng/console"));
-    EXPECT_EQ(console.shownEntries(), (QList<Entry>{Entry::manageMembers, Entry::joinRequests, Entry::edit, Entry::verification,
-                                                    Entry::publicListing, Entry::business, Entry::moderationQueue, Entry::dissolve}));
+    EXPECT_EQ(console.shownEntries(),
+              (QList<Entry>{Entry::storeOperations, Entry::manageMembers, Entry::joinRequests, Entry::edit, Entry::verification,
+                            Entry::publicListing, Entry::business, Entry::promotion, Entry::moderationQueue, Entry::dissolve}));
     // A private academy is offered going public.
     EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-console-public-listing"))->accessibleName(),
               QStringLiteral("Apply for public academy"));
@@ -197,7 +202,9 @@ TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
                            Row{"community-console-join-requests", "/community/c-qingdeng/console/join-requests"},
                            Row{"community-console-public-listing", "/community/c-qingdeng/console/public-application"},
                            Row{"community-console-manage-members", "/community/c-qingdeng?tab=members"},
-                           Row{"community-console-business", "/community/c-qingdeng/cooperation"}}) {
+                           Row{"community-console-business", "/community/c-qingdeng/cooperation"},
+                           Row{"community-console-store-operations", "/community/c-qingdeng/console/store-operations"},
+                           Row{"community-console-promotion", "/academy/master"}}) {
         SCOPED_TRACE(row.tile);
         QPushButton *tile = inPage<QPushButton>(QLatin1String(row.tile));
         ASSERT_NE(tile, nullptr);
@@ -211,7 +218,8 @@ TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
 TEST_F(CommunityGovernancePagesTest, StaffSeeThePlatformDeskAndSignedOutSeeTheSignInText) {
     signIn("u-1003");
     CommunityConsolePage &staff = openLoaded<CommunityConsolePage>(QStringLiteral("/community/c-qingdeng/console"));
-    EXPECT_EQ(staff.shownEntries(), (QList<Entry>{Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}));
+    EXPECT_EQ(staff.shownEntries(),
+              (QList<Entry>{Entry::storeOperations, Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}));
     inPage<QPushButton>(QStringLiteral("community-console-verification-review"))->click();
     ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/community-verification-review"); }));
     navigator->router()->maybePop();

@@ -394,7 +394,8 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
     // The console's own desks after the table's rows.
     EXPECT_EQ(rows.mid(22), (QStringList{"community-console-join-requests /community/:id/console/join-requests",
                                          "community-console-moderation /community/:id/console/moderation",
-                                         "community-console-public-application /community/:id/console/public-application"}));
+                                         "community-console-public-application /community/:id/console/public-application",
+                                         "community-console-store-operations /community/:id/console/store-operations"}));
     EXPECT_TRUE(openAt<CommunityHomePage>(QStringLiteral("/community-home")));
     EXPECT_TRUE(openAt<CommunityMinePage>(QStringLiteral("/community-mine")));
     EXPECT_TRUE(openAt<CommunityWorksPage>(QStringLiteral("/community-works")));
@@ -406,7 +407,7 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
                              "/community-verification-review", "/social/submit-work/w-1?communityId=c-qingdeng",
                              "/social/review-community/c-qingdeng", "/social/my-submissions",
                              "/community/c-qingdeng/console/join-requests", "/community/c-qingdeng/console/moderation",
-                             "/community/c-qingdeng/console/public-application"}) {
+                             "/community/c-qingdeng/console/public-application", "/community/c-qingdeng/console/store-operations"}) {
         navigator->router()->push(QLatin1String(path));
         EXPECT_TRUE(waitUntil([&] { return location() == QLatin1String(path) && navigator->router()->currentPage(); })) << path;
     }

@@ -6,7 +6,9 @@
 #include "main_loom_window.h"
 
 #include "app/navigation/app_router.h"
+#include "features/community/presentation/academy_master_page.h"
 #include "features/community/presentation/community_console_page.h"
+#include "features/community/presentation/community_store_operation_page.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/community/presentation/community_join_requests_page.h"
 #include "features/community/presentation/community_public_application_page.h"
@@ -64,6 +66,8 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
     e2e::DemoSession demo(backEnd);
     test::FakeMessageModel unused;
     backEnd.community().seedDemo(backEnd.accounts(), unused, QDateTime::currentMSecsSinceEpoch());
+    backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.academyMaster().seedDemo(backEnd.accounts());
     demo.window = e2e::startMainWindow(demo.delegate);
     ASSERT_TRUE(demo.window && e2e::waitNamed(demo.window.get(), QStringLiteral("New work")));
     const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
@@ -96,6 +100,13 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
         {"community-console-moderation-queue", "academy-moderation-", [&] { return loadedPage<ModerationQueuePage>(router) != nullptr; }},
         {"community-console-public-listing", "academy-public-", [&] { return loadedPage<CommunityPublicApplicationPage>(router) != nullptr; }},
         {"community-console-verification", "academy-verification-", [&] { return loadedPage<CommunityVerificationPage>(router) != nullptr; }},
+        {"community-console-store-operations", "academy-store-operations-",
+         [&] { return loadedPage<CommunityStoreOperationPage>(router) != nullptr; }},
+        {"community-console-promotion", "academy-master-dean-", [&] {
+             AcademyMasterPage *master = loadedPage<AcademyMasterPage>(router);
+             // The writer is a dean two deans short of applying.
+             return master && master->status() && master->status()->isDean && !master->status()->isMaster;
+         }},
     };
     for (const Desk &desk : desks) {
         SCOPED_TRACE(desk.tile);
@@ -108,6 +119,21 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
         console = loadedPage<CommunityConsolePage>(router);
         ASSERT_TRUE(console);
     }
+
+    // The reader owns 夜航书院 and is a certified master: the programme's figures.
+    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("reader@example.org"), QStringLiteral("inkvale-demo"))));
+    router->pop();
+    router->push(QStringLiteral("/community/c-night/console"));
+    console = loadedPage<CommunityConsolePage>(router);
+    ASSERT_TRUE(console);
+    ASSERT_TRUE(console->shownEntries().contains(CommunityConsoleEntry::promotion));
+    e2e::click(e2e::waitObject(console, QStringLiteral("community-console-promotion")));
+    AcademyMasterPage *master = loadedPage<AcademyMasterPage>(router);
+    ASSERT_TRUE(master && master->status() && master->status()->isMaster);
+    EXPECT_FALSE(master->warning().has_value());
+    e2e::windowPicture(*window, QStringLiteral("academy-master-figures-") + tag);
+    router->maybePop();
+    ASSERT_TRUE(loadedPage<CommunityConsolePage>(router));
 
     // Platform staff: the verification review from the same console.
     ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("staff@example.org"), QStringLiteral("inkvale-demo"))));

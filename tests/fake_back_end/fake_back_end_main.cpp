@@ -194,6 +194,7 @@ int main(int argc, char **argv) {
     backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), QDateTime::currentMSecsSinceEpoch());
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
     backEnd.cooperation().seedDemo(backEnd.accounts(), backEnd.community());
+    backEnd.academyMaster().seedDemo(backEnd.accounts());
     backEnd.store().feedSupported = !parser.isSet(noFollowFeedOption);
     backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());

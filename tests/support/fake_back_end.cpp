@@ -42,6 +42,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     _forum.commentStore = &_comments;
     installFakeCommentEndpoints(*this, _comments);
     installFakeCooperationEndpoints(*this, _cooperation);
+    installFakeAcademyMasterEndpoints(*this, _academyMaster);
     installFakeCallEndpoints(*this, _calls);
     installFakeLegacyMigrationEndpoints(*this, _legacyMigration);
 }

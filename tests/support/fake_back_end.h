@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fake_academy_master_model.h"
 #include "fake_account_model.h"
 #include "fake_call_model.h"
 #include "fake_cash_model.h"
@@ -129,6 +130,7 @@ public:
     FakeSubmissionModel &submissions() { return _submissions; }
     FakeCommentModel &comments() { return _comments; }
     FakeCooperationModel &cooperation() { return _cooperation; }
+    FakeAcademyMasterModel &academyMaster() { return _academyMaster; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -174,6 +176,7 @@ private:
     FakeSubmissionModel _submissions;
     FakeCommentModel _comments;
     FakeCooperationModel _cooperation;
+    FakeAcademyMasterModel _academyMaster;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -232,5 +235,8 @@ void installFakeCommentEndpoints(FakeBackEnd &backEnd, FakeCommentModel &model);
 // The academies' cooperation pages by invite code (no sign-in), their visitor events and the
 // 30-day promotion summaries (bearer token; the owner or platform staff, else 403 "forbidden").
 void installFakeCooperationEndpoints(FakeBackEnd &backEnd, FakeCooperationModel &model);
+// The academy-master programme: the standing, the application and a master's figures; no
+// bearer is 401, figures for a non-master 403 "not_master".
+void installFakeAcademyMasterEndpoints(FakeBackEnd &backEnd, FakeAcademyMasterModel &model);
 
 } // namespace inkvale::test

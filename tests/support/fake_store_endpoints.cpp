@@ -81,6 +81,8 @@ Json fakeStoreFollowUser(FakeStoreModel &model, const FakeUser &user) {
 }
 
 bool fakeStoreManages(FakeBackEnd &backEnd, const Json &item, const QString &userId) {
+    // Platform staff run every academy's store works.
+    if (const FakeUser *user = backEnd.accounts().userById(userId); user && (user->isGlobalAdmin || user->isElder)) return true;
     const FakeCommunity *community = backEnd.community().byId(json::readString(item, "communityId"));
     const FakeCommunityMember *member = community ? community->member(userId) : nullptr;
     return member && member->isManager();

@@ -18,6 +18,7 @@
 #include "features/community/data/inkvale_community_notice_repository.h"
 #include "features/community/data/inkvale_community_repository.h"
 #include "app/shell/app_clipboard_service.h"
+#include "features/community/presentation/academy_master_page.h"
 #include "features/community/presentation/community_add_edit_page.h"
 #include "features/community/presentation/community_cooperation_console_page.h"
 #include "features/community/presentation/community_public_cooperation_page.h"
@@ -143,6 +144,10 @@ QWidget *communityBuildCooperationConsolePage(QWidget *, AppServiceRegistry &reg
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityCooperationConsolePage(std::move(inputs)));
 }
 
+QWidget *communityBuildAcademyMasterPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &) {
+    return new SafeDetailPopScope(QStringLiteral("/community-home"), new AcademyMasterPage(registry.get<AcademyMasterRepository>()));
+}
+
 QWidget *communityBuildPublicCooperationPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
     return new SafeDetailPopScope(QStringLiteral("/community-home"),
                                   new CommunityPublicCooperationPage(state.pathParameters.value(QStringLiteral("inviteCode")),
@@ -239,7 +244,7 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteSpec{QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"),
                            &communityBuildPublicCooperationPage};
     routes << AppRouteSpec{QStringLiteral("community-detail"), QStringLiteral("/community/:id"), &communityBuildDetailPage};
-    routes << AppRouteStandInPage::route(QStringLiteral("academy-master"), QStringLiteral("/academy/master"));
+    routes << AppRouteSpec{QStringLiteral("academy-master"), QStringLiteral("/academy/master"), &communityBuildAcademyMasterPage};
     routes << communityConsoleRoute();
     routes << AppRouteSpec{QStringLiteral("community-cooperation-console"), QStringLiteral("/community/:id/cooperation"),
                            &communityBuildCooperationConsolePage};

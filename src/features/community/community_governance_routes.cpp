@@ -7,6 +7,8 @@
 #include "features/community/data/moderation_repository.h"
 #include "features/community/presentation/community_console_page.h"
 #include "features/community/presentation/community_join_requests_page.h"
+#include "features/community/presentation/community_store_operation_page.h"
+#include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/community/presentation/community_public_application_page.h"
 #include "features/community/presentation/community_verification_page.h"
 #include "features/community/presentation/community_verification_review_page.h"
@@ -65,6 +67,11 @@ QList<AppRouteSpec> communityConsolePushedRoutes() {
          [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
              return communityGovernancePushed(
                  new CommunityPublicApplicationPage(communityGovernanceId(state), registry.get<CommunityRepository>()));
+         }},
+        {QStringLiteral("community-console-store-operations"), QStringLiteral("/community/:id/console/store-operations"),
+         [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+             return communityGovernancePushed(
+                 new CommunityStoreOperationPage(communityGovernanceId(state), registry.get<InkvaleOnlineStoreRepository>()));
          }},
     };
 }

@@ -94,12 +94,15 @@ QList<CommunityConsoleEntry> communityConsoleEntries(const CommunityListItem &ac
     const bool staff = policy.actor.isGlobalAdmin || policy.actor.isElder;
     const CommunityPermissionSet &can = policy.permissions;
     QList<CommunityConsoleEntry> entries;
+    if (can.canRecommendWork || staff || owner) entries << CommunityConsoleEntry::storeOperations;
     if (can.canManageMembers) entries << CommunityConsoleEntry::manageMembers;
     if (can.canEditCommunity) entries << CommunityConsoleEntry::joinRequests;
     if (can.canEditCommunity && (owner || staff)) entries << CommunityConsoleEntry::edit;
     if (owner || staff) entries << CommunityConsoleEntry::verification;
     if (owner && academy.kind == QLatin1String("novel_circle")) entries << CommunityConsoleEntry::publicListing;
     if (owner || staff) entries << CommunityConsoleEntry::business;
+    // The programme is the owner's own; staff outside the academy have no standing in it.
+    if (owner) entries << CommunityConsoleEntry::promotion;
     if (staff) entries << CommunityConsoleEntry::verificationReview;
     if (can.canViewModerationQueue) entries << CommunityConsoleEntry::moderationQueue;
     // Never alone: dissolving is offered beside something else to manage.
@@ -174,10 +177,12 @@ void CommunityConsolePage::_render() {
         QList<CommunityConsoleEntry> members;
     };
     const QList<Section> sections{
+        {appText(MessageKeys::communityConsoleContentGroup), {CommunityConsoleEntry::storeOperations}},
         {appText(MessageKeys::communityConsoleMembersGroup), {CommunityConsoleEntry::manageMembers, CommunityConsoleEntry::joinRequests}},
         {appText(MessageKeys::communityConsoleSettingsGroup),
          {CommunityConsoleEntry::edit, CommunityConsoleEntry::verification, CommunityConsoleEntry::publicListing}},
         {communityConsoleCopy(QStringLiteral("经营"), QStringLiteral("Business")), {CommunityConsoleEntry::business}},
+        {appText(MessageKeys::communityConsolePromotionGroup), {CommunityConsoleEntry::promotion}},
         {appText(MessageKeys::communityConsolePlatformGroup),
          {CommunityConsoleEntry::verificationReview, CommunityConsoleEntry::moderationQueue}},
         {appText(MessageKeys::communityDangerGroup), {CommunityConsoleEntry::dissolve}},
@@ -186,6 +191,10 @@ void CommunityConsolePage::_render() {
         QString name, icon, title, hint;
         bool destructive = false;
         switch (entry) {
+        case CommunityConsoleEntry::storeOperations:
+            name = QStringLiteral("store-operations"), icon = QStringLiteral("shelf");
+            title = appText(MessageKeys::communityConsoleStoreOps), hint = appText(MessageKeys::communityConsoleStoreOpsHint);
+            break;
         case CommunityConsoleEntry::manageMembers:
             name = QStringLiteral("manage-members"), icon = QStringLiteral("group");
             title = appText(MessageKeys::communityConsoleManageMembers), hint = appText(MessageKeys::communityConsoleMembersHint);
@@ -215,6 +224,10 @@ void CommunityConsolePage::_render() {
             title = communityConsoleCopy(QStringLiteral("推广与合作"), QStringLiteral("Promotion & cooperation"));
             hint = communityConsoleCopy(QStringLiteral("合作主页、权益资料、推广话术与真实转化效果"),
                                         QStringLiteral("Cooperation page, benefits, promotion copy, and real conversion results"));
+            break;
+        case CommunityConsoleEntry::promotion:
+            name = QStringLiteral("promotion"), icon = QStringLiteral("star");
+            title = appText(MessageKeys::communityConsolePromotionEntry), hint = appText(MessageKeys::communityConsolePromotionHint);
             break;
         case CommunityConsoleEntry::verificationReview:
             name = QStringLiteral("verification-review"), icon = QStringLiteral("verifiedBadge");
@@ -259,6 +272,9 @@ void CommunityConsolePage::runEntry(CommunityConsoleEntry entry) {
     if (!shownEntries().contains(entry)) return;
     const QHash<QString, QString> id{{QStringLiteral("id"), _communityId}};
     switch (entry) {
+    case CommunityConsoleEntry::storeOperations:
+        communityPushNamed(this, QStringLiteral("community-console-store-operations"), id);
+        break;
     case CommunityConsoleEntry::manageMembers:
         communityPushNamed(this, QStringLiteral("community-detail"), id, {{QStringLiteral("tab"), QStringLiteral("members")}});
         break;
@@ -276,6 +292,9 @@ void CommunityConsolePage::runEntry(CommunityConsoleEntry entry) {
         break;
     case CommunityConsoleEntry::business:
         communityPushNamed(this, QStringLiteral("community-cooperation-console"), id);
+        break;
+    case CommunityConsoleEntry::promotion:
+        communityPushNamed(this, QStringLiteral("academy-master"));
         break;
     case CommunityConsoleEntry::verificationReview:
         communityPushNamed(this, QStringLiteral("community-verification-review"));

@@ -18,12 +18,14 @@ class SharedFeatureScaffold;
 
 // The entries of an academy's console, in the console's order.
 enum class CommunityConsoleEntry {
+    storeOperations,
     manageMembers,
     joinRequests,
     edit,
     verification,
     publicListing,
     business,
+    promotion,
     verificationReview,
     moderationQueue,
     dissolve,

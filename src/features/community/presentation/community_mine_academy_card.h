@@ -7,12 +7,8 @@
 
 namespace inkvale {
 
-// The viewer's role in an academy as a label: owner, editor (also the server's "admin"),
-// member; nothing for no role.
-QString communityRoleLabel(const std::optional<QString> &role);
-
-// One of the viewer's academies: a strip of its header look, its name, the viewer's role and
-// its member and work counts; a tap (or Enter) runs the action.
+// One of the viewer's academies: a square of its header look, its name (marked when private), its
+// description and its member and work counts; a tap (or Enter) anywhere runs the action.
 class CommunityMineAcademyCard : public SharedInkBox {
     Q_OBJECT
 public:
