@@ -111,6 +111,11 @@ const WaitingPage waitingPages[] = {
      "/social/review-community/c-qingdeng"},
     {"submit_work", "mine-messages-entry", "submit-work-page", "/community/c-qingdeng/policy-snapshot", nullptr, false, nullptr,
      nullptr, "/social/submit-work/{work}?communityId=c-qingdeng"},
+    {"legacy_migration_center", "mine-messages-entry", "legacy-migration-center-page", "/migration/dav-odure/status", nullptr,
+     false, nullptr, nullptr, "/settings/migration/legacy-center"},
+    {"legacy_cloud_recovery", "mine-messages-entry", "legacy-cloud-backup-recovery-page",
+     "/migration/dav-odure/cloud-backups/sources", "legacy-cloud-recovery-start", false, nullptr, nullptr,
+     "/settings/migration/legacy-cloud-backups"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};

@@ -6,7 +6,8 @@
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--cloud-delay-ms 3000]
 //       [--checkin-delay-ms 6000]
 //       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] [--no-community-home]
-//       [--no-follow-feed] [--legacy-linked] [--legacy-backup-files 501] &
+//       [--no-follow-feed] [--legacy-linked] [--legacy-backup-files 501]
+//       [--legacy-sample-folder /tmp/legacy-samples] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It prints the environment lines that point the application at it, the two photo services
@@ -106,7 +107,11 @@ int main(int argc, char **argv) {
         QStringLiteral("legacy-backup-files"),
         QStringLiteral("The legacy account 42 holds this many more cloud backup files (501 shows the limit)."),
         QStringLiteral("count"), QStringLiteral("0"));
-    parser.addOptions({legacyLinkedOption, legacyFilesOption});
+    const QCommandLineOption legacySampleOption(
+        QStringLiteral("legacy-sample-folder"),
+        QStringLiteral("Writes a legacy export archive and the legacy account's cloud documents into this folder."),
+        QStringLiteral("folder"));
+    parser.addOptions({legacyLinkedOption, legacyFilesOption, legacySampleOption});
     parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption, cloudDelayOption});
@@ -205,6 +210,10 @@ int main(int argc, char **argv) {
     backEnd.cloudBackup().expireUploadsAfter = cloudExpire;
     backEnd.cloudBackup().answerDelayMs = cloudDelay;
     backEnd.legacyMigration().seedDemo(legacyFiles);
+    if (parser.isSet(legacySampleOption) && !backEnd.legacyMigration().writeSampleFolder(parser.value(legacySampleOption))) {
+        QTextStream(stderr) << "cannot write the legacy sample folder: " << parser.value(legacySampleOption) << '\n';
+        return 2;
+    }
     if (parser.isSet(legacyLinkedOption)) {
         if (auto *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))) writer->legacyUserId = 42;
     }

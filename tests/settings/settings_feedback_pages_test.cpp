@@ -1,6 +1,5 @@
 #include "app/navigation/app_route_page.h"
 #include "data/database/app_database.h"
-#include "features/migration/legacy_migration_app_module.h"
 #include "features/settings/data/inkvale_settings_feedback_service.h"
 #include "features/settings/data/settings_feedback_service.h"
 #include "features/settings/presentation/settings_feedback_center_section.h"
@@ -526,23 +525,6 @@ TEST_F(SettingsFeedbackPagesTest, AnAboutPageWithoutADeviceServiceIsTheErrorPage
     registry = bare;
     open(QStringLiteral("/settings/about/help"));
     EXPECT_TRUE(qobject_cast<AppRouteErrorPage *>(page()));
-}
-
-TEST(LegacyMigrationModuleTest, OnTheDesktopsNothingIsRegisteredAndOnlyTheCenterIsRouted) {
-    for (const char *platform : {"linux", "web", "windows", "macos"}) {
-        SCOPED_TRACE(platform);
-        AppServiceRegistry registry;
-        registry.registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(settingsPlatform(QString::fromLatin1(platform))));
-        registry.registerSingleton<UserSessionController>(std::make_shared<FeedbackSession>());
-        LegacyMigrationAppModule module;
-        blockingWait(module.registerServices(registry));
-        const QList<AppRouteSpec> routes = module.buildRoutes(registry);
-        ASSERT_EQ(routes.size(), 1);
-        EXPECT_EQ(routes.first().name, QStringLiteral("legacy-migration-center"));
-        EXPECT_EQ(routes.first().path, QStringLiteral("/settings/migration/legacy-center"));
-        EXPECT_TRUE(module.buildSettingsContributions(registry).isEmpty());
-        blockingWait(registry.dispose());
-    }
 }
 
 } // namespace

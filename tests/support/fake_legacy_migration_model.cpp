@@ -2,6 +2,13 @@
 
 #include "legacy_fixtures.h"
 
+#include "features/migration/data/legacy_backup_archive_codec.h"
+#include "features/migration/data/legacy_snapshot_extractor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 
 namespace inkvale::test {
@@ -51,6 +58,66 @@ QByteArray FakeLegacyMigrationModel::demoDocument(bool older) {
     document.actorLine({{"id", "l1"}, {"from", "a1"}, {"to", "a2"}, {"description", "旧友"}});
     document.actorLine({{"id", "l2"}, {"from", "a1"}, {"to", "a3"}, {"description", "师徒"}});
     return document.text().toUtf8();
+}
+
+QByteArray FakeLegacyMigrationModel::sampleArchive() {
+    LegacySnapshotBuilder snapshot;
+    const auto topic = [&snapshot](const char *work, const char *id, Json data) {
+        snapshot.record("QJ_Topics", QString::fromLatin1(work) + QLatin1Char('-') + QLatin1String(id),
+                        LegacySnapshotBuilder::belongingTo(QString::fromLatin1(work), std::move(data)));
+    };
+    snapshot.record("QJ_Books", "lighthouse", Json{{"booktype", "novel"}, {"name", "灯塔笔记"}, {"author", "旧笔名"}});
+    topic("lighthouse", "r", {{"type", "root"}, {"title", "灯塔笔记"}});
+    topic("lighthouse", "p", {{"type", "primer"}, {"parentid", "lighthouse-r"}, {"title", "序"}, {"body", "写给守塔的人。"}, {"sort", 0}});
+    topic("lighthouse", "v1", {{"type", "manage"}, {"parentid", "lighthouse-r"}, {"title", "第一卷 灯火"}, {"sort", 1}});
+    topic("lighthouse", "v2", {{"type", "manage"}, {"parentid", "lighthouse-r"}, {"title", "第二卷 远帆"}, {"sort", 2}});
+    for (int index = 1; index <= 4; ++index) {
+        const std::string id = "c" + std::to_string(index);
+        topic("lighthouse", id.c_str(),
+              {{"type", "section"},
+               {"parentid", index <= 2 ? "lighthouse-v1" : "lighthouse-v2"},
+               {"title", "第" + std::to_string(index) + "章"},
+               {"body", "夜里的灯一直亮着，照见海面上的船。"},
+               {"sort", index}});
+        topic("lighthouse", (id + "s").c_str(),
+              {{"type", "screen"}, {"parentid", "lighthouse-" + id}, {"title", "塔顶"}, {"body", "风很大。"}, {"sort", 1}});
+    }
+    topic("lighthouse", "i1", {{"type", "idea"}, {"parentid", "lighthouse-r"}, {"title", "灵感"}, {"body", "灯油快用完了"}, {"sort", 9}});
+    snapshot.record("QJ_Actors", "a1", LegacySnapshotBuilder::belongingTo("lighthouse", Json{{"name", "守塔人"}}));
+    snapshot.record("QJ_Actors", "a2", LegacySnapshotBuilder::belongingTo("lighthouse", Json{{"name", "船长"}}));
+    snapshot.record("QJ_Actors", "a3", LegacySnapshotBuilder::belongingTo("lighthouse", Json{{"name", "小渔"}}));
+    snapshot.record("QJ_ActorLines", "l1", LegacySnapshotBuilder::belongingTo("lighthouse", Json{{"from", "a1"}, {"to", "a2"}}));
+    snapshot.record("QJ_ActorLines", "l2", LegacySnapshotBuilder::belongingTo("lighthouse", Json{{"from", "a1"}, {"to", "a3"}}));
+
+    snapshot.record("QJ_Books", "north", Json{{"booktype", "novel"}, {"name", "北岸来信"}});
+    topic("north", "r", {{"type", "root"}, {"title", "北岸来信"}});
+    topic("north", "v1", {{"type", "manage"}, {"parentid", "north-r"}, {"title", "上卷"}, {"sort", 1}});
+    for (int index = 1; index <= 2; ++index) {
+        const std::string id = "c" + std::to_string(index);
+        topic("north", id.c_str(),
+              {{"type", "section"}, {"parentid", "north-v1"}, {"title", "第" + std::to_string(index) + "封信"},
+               {"body", "北岸下雪了，信走了很久。"}, {"sort", index}});
+    }
+    topic("north", "i1", {{"type", "idea"}, {"parentid", "north-r"}, {"title", "线索"}, {"body", "邮戳的日期"}, {"sort", 9}});
+    const LegacySnapshotExtraction extraction = LegacySnapshotExtractor().extract(LegacyBackupSourcePlatform::android, snapshot.text());
+    return LegacyBackupArchiveCodec().encode(QDateTime(QDate(2025, 3, 1), QTime(10, 15, 0), Qt::UTC), extraction);
+}
+
+bool FakeLegacyMigrationModel::writeSampleFolder(const QString &folder) const {
+    if (!QDir().mkpath(folder)) return false;
+    const auto write = [&folder](const QString &name, const QByteArray &bytes) {
+        QFile file(QDir(folder).filePath(name));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    if (!write(sampleArchiveName(), sampleArchive())) return false;
+    int index = 0;
+    for (const FakeLegacyCloudDocument &document : listed(42)) {
+        // Two seeded copies share a name; each file keeps its own.
+        QString name = document.name;
+        if (++index > 1) name.replace(QStringLiteral(".ikvx"), QStringLiteral("-%1.ikvx").arg(index));
+        if (!write(name, document.bytes)) return false;
+    }
+    return true;
 }
 
 QByteArray FakeLegacyMigrationModel::smallDocument(const QString &workId, const QString &title) {

@@ -51,6 +51,14 @@ struct FakeLegacyMigrationModel {
 
     // The text of the demo work; `older` is the earlier copy with one chapter less finished.
     static QByteArray demoDocument(bool older);
+    // The old product's export of two works, "灯塔笔记" and "北岸来信" (a preface, volumes,
+    // chapters, scenes, ideas, three characters and two relationships), from the real encoder.
+    static QByteArray sampleArchive();
+    static QString sampleArchiveName() { return QStringLiteral("inkvale-legacy-20250301-101500.ivlegacy"); }
+    // Writes the sample archive and account 42's seeded documents (as ".ikvx" files) into
+    // `folder`, for the file pages; false when a file cannot be written.
+    bool writeSampleFolder(const QString &folder) const;
+
     // A small one-chapter document.
     static QByteArray smallDocument(const QString &workId, const QString &title);
 

@@ -1,24 +1,85 @@
 #include "features/migration/legacy_migration_app_module.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
-#include "app/navigation/app_route_stand_in_page.h"
 #include "app/platform/app_clock.h"
+#include "app/shell/app_file_picker.h"
 #include "data/database/app_database.h"
+#include "features/migration/application/legacy_ikvx_cloud_batch_migration_coordinator.h"
 #include "features/migration/application/legacy_migration_platform_factories.h"
+#include "features/migration/data/legacy_cloud_backup_repository.h"
+#include "features/migration/data/legacy_desktop_source_locator.h"
 #include "features/migration/data/legacy_import_file_store_io.h"
 #include "features/migration/data/legacy_import_materializer.h"
+#include "features/migration/data/legacy_migration_status_repository.h"
+#include "features/migration/presentation/legacy_cloud_backup_recovery_page.h"
+#include "features/migration/presentation/legacy_file_migration_page.h"
+#include "features/migration/presentation/legacy_migration_center_page.h"
+#include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/domain/user_session_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "shared/data/file_task.h"
 
 #include <QtGlobal>
 
 namespace inkvale {
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> optionalService(AppServiceRegistry &registry) {
+    return registry.contains<T>() ? registry.get<T>() : nullptr;
+}
+
+PlatformProfile platformOf(AppServiceRegistry &registry) {
+    return registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current();
+}
+
+bool hasCloudBackups(AppServiceRegistry &registry) {
+    return registry.contains<LegacyCloudBackupRepository>() && registry.contains<LegacyIkvxCloudBatchMigrationCoordinator>();
+}
+
+// No route and no settings entry when nothing of the migration is offered.
+bool offersAnything(AppServiceRegistry &registry) {
+    return registry.contains<UserSessionController>() || registry.contains<LegacyIkvxCloudFileMigrationCoordinator>() ||
+           registry.contains<LegacyArchiveFileMigrationCoordinator>();
+}
+
+QCoro::Task<QList<LegacyDesktopDiscoveryResult>> discoverOnFileTask(bool isMacOS, bool isWindows) {
+    auto scan = [isMacOS, isWindows] { return discoverLegacyDesktopCandidates(isMacOS, isWindows); };
+    const QList<LegacyDesktopDiscoveryResult> results = co_await runFileTask(scan);
+    co_return results;
+}
+
+} // namespace
+
+LegacyMigrationServiceFactories LegacyMigrationServiceFactories::platform() {
+    LegacyMigrationServiceFactories factories;
+    factories.statusRepository = [](std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session) {
+        return std::make_shared<InkvaleLegacyMigrationStatusRepository>(std::move(config), std::move(session));
+    };
+    factories.cloudFile = [](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
+        return createPlatformLegacyIkvxCloudFileMigrationCoordinator(std::move(database), platform);
+    };
+    factories.cloudBackups = [](std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session) {
+        return std::make_shared<InkvaleLegacyCloudBackupRepository>(std::move(config), std::move(session));
+    };
+    factories.archiveFile = [](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
+        return createPlatformLegacyArchiveFileMigrationCoordinator(std::move(database), platform);
+    };
+    return factories;
+}
+
+LegacyMigrationAppModule::LegacyMigrationAppModule(LegacyMigrationServiceFactories factories) : _factories(std::move(factories)) {}
 
 AppManifest LegacyMigrationAppModule::manifest() const {
     return {QStringLiteral("legacy-migration"), QStringLiteral("Legacy Migration"), QStringLiteral("/settings/migration/legacy-center"),
             QStringLiteral("Guided legacy migration center across supported platforms.")};
 }
 
-QCoro::Task<> LegacyMigrationAppModule::registerServices(AppServiceRegistry &registry) {
+QCoro::Task<> LegacyMigrationAppModule::_settleInterruptedReplaces(AppServiceRegistry &registry) {
     if (!registry.contains<AppDatabase>()) co_return;
     // A replace that a crash interrupted is finished or undone before anything else can
     // read the chapters it held aside. Without one this is a single folder listing.
@@ -32,11 +93,127 @@ QCoro::Task<> LegacyMigrationAppModule::registerServices(AppServiceRegistry &reg
     }
 }
 
+QCoro::Task<> LegacyMigrationAppModule::registerServices(AppServiceRegistry &registry) {
+    co_await _settleInterruptedReplaces(registry);
+    const PlatformProfile platform = platformOf(registry);
+    // Linux registers as the other desktops do: linking an old account leads to the centre.
+    if (platform.isWeb) co_return;
+    try {
+        _registerFlows(registry, platform);
+    } catch (const std::exception &error) {
+        // What was registered so far stays; the module still counts as registered.
+        QString line = QStringLiteral("legacy-migration bootstrap degraded: ");
+        const auto *coded = dynamic_cast<const AppException *>(&error);
+        line += coded ? coded->toString() : exceptionTypeName(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        if (coded && !coded->stackTrace().isEmpty()) line += QLatin1Char('\n') + coded->stackTrace();
+        AppDiagnostics::debugConsole(line);
+    }
+}
+
+void LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &registry, const PlatformProfile &platform) {
+    const std::shared_ptr<UserAuthFeatureConfig> config = optionalService<UserAuthFeatureConfig>(registry);
+    const std::shared_ptr<UserSessionController> session = optionalService<UserSessionController>(registry);
+    const bool account = config && session;
+    if (account) {
+        registry.registerSingleton<LegacyMigrationStatusRepository>(
+            _factories.statusRepository(config, session), [](std::shared_ptr<LegacyMigrationStatusRepository> repository) -> QCoro::Task<> {
+                repository->close();
+                co_return;
+            });
+    }
+    const std::shared_ptr<AppDatabase> database = optionalService<AppDatabase>(registry);
+    if (!database) return;
+    if (std::shared_ptr<LegacyIkvxCloudFileMigrationCoordinator> cloudFile = _factories.cloudFile(database, platform)) {
+        registry.registerSingleton<LegacyIkvxCloudFileMigrationCoordinator>(cloudFile);
+        if (account) {
+            registry.registerSingleton<LegacyCloudBackupRepository>(
+                _factories.cloudBackups(config, session), [](std::shared_ptr<LegacyCloudBackupRepository> repository) -> QCoro::Task<> {
+                    repository->close();
+                    co_return;
+                });
+            registry.registerSingleton<LegacyIkvxCloudBatchMigrationCoordinator>(
+                std::make_shared<LegacyIkvxCloudBatchMigrationCoordinator>(cloudFile));
+        }
+    }
+    if (std::shared_ptr<LegacyArchiveFileMigrationCoordinator> archive = _factories.archiveFile(database, platform)) {
+        registry.registerSingleton<LegacyArchiveFileMigrationCoordinator>(archive);
+    }
+    // The phone-only services (local migration, probe, upgrades) are not built on this host.
+}
+
 QList<AppRouteSpec> LegacyMigrationAppModule::buildRoutes(AppServiceRegistry &registry) {
-    if (!registry.contains<UserSessionController>()) return {};
-    // The migration center comes later; linking an old account already leads to its address.
-    return {AppRouteStandInPage::route(QStringLiteral("legacy-migration-center"),
-                                       QStringLiteral("/settings/migration/legacy-center"))};
+    if (!offersAnything(registry)) return {};
+    QList<AppRouteSpec> routes;
+    if (registry.contains<UserSessionController>()) {
+        routes << AppRouteSpec{QStringLiteral("legacy-migration-center"), QStringLiteral("/settings/migration/legacy-center"),
+                               [](QWidget *, AppServiceRegistry &services, const AppRouterState &) -> QWidget * {
+                                   const PlatformProfile platform = platformOf(services);
+                                   LegacyMigrationCenterPageInputs inputs;
+                                   inputs.sessionController = services.get<UserSessionController>();
+                                   inputs.statusRepository = optionalService<LegacyMigrationStatusRepository>(services);
+                                   inputs.supportsCloudBackupRecovery = hasCloudBackups(services);
+                                   inputs.supportsArchiveFile = services.contains<LegacyArchiveFileMigrationCoordinator>();
+                                   inputs.supportsCloudFile = services.contains<LegacyIkvxCloudFileMigrationCoordinator>();
+                                   if (platform.isMacOS || platform.isWindows) {
+                                       inputs.discoverDesktopCandidates = [macOS = platform.isMacOS, windows = platform.isWindows] {
+                                           return discoverOnFileTask(macOS, windows);
+                                       };
+                                   }
+                                   return new LegacyMigrationCenterPage(std::move(inputs));
+                               }};
+    }
+    if (registry.contains<LegacyIkvxCloudFileMigrationCoordinator>() && hasCloudBackups(registry)) {
+        routes << AppRouteSpec{QStringLiteral("legacy-cloud-backup-recovery"), QStringLiteral("/settings/migration/legacy-cloud-backups"),
+                               [](QWidget *, AppServiceRegistry &services, const AppRouterState &) -> QWidget * {
+                                   return new LegacyCloudBackupRecoveryPage(services.get<LegacyCloudBackupRepository>(),
+                                                                            services.get<LegacyIkvxCloudBatchMigrationCoordinator>());
+                               }};
+    }
+    if (registry.contains<LegacyIkvxCloudFileMigrationCoordinator>()) {
+        routes << AppRouteSpec{QStringLiteral("legacy-cloud-file-migration"), QStringLiteral("/settings/migration/legacy-cloud-file"),
+                               [](QWidget *, AppServiceRegistry &services, const AppRouterState &) -> QWidget * {
+                                   return new LegacyIkvxCloudFileMigrationPage(services.get<LegacyIkvxCloudFileMigrationCoordinator>(),
+                                                                               optionalService<AppFilePicker>(services));
+                               }};
+    }
+    if (registry.contains<LegacyArchiveFileMigrationCoordinator>()) {
+        routes << AppRouteSpec{QStringLiteral("legacy-archive-file-migration"), QStringLiteral("/settings/migration/legacy-archive-file"),
+                               [](QWidget *, AppServiceRegistry &services, const AppRouterState &) -> QWidget * {
+                                   return new LegacyArchiveFileMigrationPage(services.get<LegacyArchiveFileMigrationCoordinator>(),
+                                                                             optionalService<AppFilePicker>(services));
+                               }};
+    }
+    return routes;
+}
+
+QList<AppSettingsContribution> LegacyMigrationAppModule::buildSettingsContributions(AppServiceRegistry &registry) {
+    if (!offersAnything(registry)) return {};
+    AppSettingsContribution section;
+    section.id = QStringLiteral("legacy-migration.data");
+    section.titleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::settingsWorkspaceSection); };
+    section.group = AppSettingsGroup::workspace;
+    section.order = 25;
+
+    AppSettingsContributionItem entry;
+    entry.id = QStringLiteral("legacy-migration.entry");
+    entry.icon = QStringLiteral("systemUpdate");
+    entry.routeName = registry.contains<UserSessionController>() ? QStringLiteral("legacy-migration-center")
+                                                                 : QStringLiteral("legacy-archive-file-migration");
+    entry.titleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::migrationLegacyTitle); };
+    entry.subtitleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::migrationLegacySettingsDescription); };
+    section.items << entry;
+
+    if (registry.contains<LegacyIkvxCloudFileMigrationCoordinator>()) {
+        AppSettingsContributionItem cloud;
+        cloud.id = QStringLiteral("legacy-migration.cloud-backup-entry");
+        cloud.icon = QStringLiteral("download");
+        cloud.routeName = hasCloudBackups(registry) ? QStringLiteral("legacy-cloud-backup-recovery")
+                                                    : QStringLiteral("legacy-cloud-file-migration");
+        cloud.titleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::migrationCloudRecoveryTitle); };
+        cloud.subtitleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::migrationCloudRecoverySettingsDescription); };
+        section.items << cloud;
+    }
+    return {section};
 }
 
 } // namespace inkvale

@@ -1,22 +1,54 @@
 #pragma once
 
 #include "app/modular/app_module.h"
+#include "app/platform/platform_profile.h"
 
+#include <functional>
 #include <memory>
 
 namespace inkvale {
 
+class AppDatabase;
+class LegacyArchiveFileMigrationCoordinator;
+class LegacyCloudBackupRepository;
+class LegacyIkvxCloudFileMigrationCoordinator;
+class LegacyMigrationStatusRepository;
+class UserAuthFeatureConfig;
+class UserSessionController;
+
+// What the module builds its services with; the platform factories unless a test says otherwise.
+struct LegacyMigrationServiceFactories {
+    std::function<std::shared_ptr<LegacyMigrationStatusRepository>(std::shared_ptr<UserAuthFeatureConfig>,
+                                                                   std::shared_ptr<UserSessionController>)>
+        statusRepository;
+    std::function<std::shared_ptr<LegacyIkvxCloudFileMigrationCoordinator>(std::shared_ptr<AppDatabase>, const PlatformProfile &)>
+        cloudFile;
+    std::function<std::shared_ptr<LegacyCloudBackupRepository>(std::shared_ptr<UserAuthFeatureConfig>,
+                                                               std::shared_ptr<UserSessionController>)>
+        cloudBackups;
+    std::function<std::shared_ptr<LegacyArchiveFileMigrationCoordinator>(std::shared_ptr<AppDatabase>, const PlatformProfile &)>
+        archiveFile;
+
+    static LegacyMigrationServiceFactories platform();
+};
+
 class LegacyMigrationAppModule final : public AppModule {
 public:
+    explicit LegacyMigrationAppModule(LegacyMigrationServiceFactories factories = LegacyMigrationServiceFactories::platform());
+
     AppManifest manifest() const override;
     int shellBranch() const override { return 4; }
-    // No flow yet on any desktop: on Linux and the web there is nothing to move, and the
-    // Windows and macOS migration flows come with their own factories. A replace of an
-    // import that a crash interrupted is settled here.
+    // The file and cloud-backup flows and the link status, everywhere but the web (Linux as the
+    // other desktops). A failure stops registering there and leaves the start going.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
-    // The migration center's address (a linked old account leads there), while a session is
-    // registered; no other migration page and no settings entry until the center exists.
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
+    QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
+
+private:
+    QCoro::Task<> _settleInterruptedReplaces(AppServiceRegistry &registry);
+    void _registerFlows(AppServiceRegistry &registry, const PlatformProfile &platform);
+
+    LegacyMigrationServiceFactories _factories;
 };
 
 } // namespace inkvale
