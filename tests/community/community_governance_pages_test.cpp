@@ -108,7 +108,7 @@ TEST(CommunityConsoleEntriesTest, FollowTheOwnerStaffFlagsAndEachPermission) {
         {"moderation queue", academy, with(member, &CommunityPermissionSet::canViewModerationQueue), {Entry::moderationQueue}},
         {"review queue", academy, with(member, &CommunityPermissionSet::canReviewSubmission), {Entry::reviewQueue}},
         {"recommend works", academy, with(member, &CommunityPermissionSet::canRecommendWork), {Entry::storeOperations}},
-        {"forum alone shows nothing built here", academy, with(member, &CommunityPermissionSet::canManageForum), {}},
+        {"forum moderation", academy, with(member, &CommunityPermissionSet::canManageForum), {Entry::forumModeration}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,8 +170,8 @@ TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
     CommunityConsolePage &console = openLoaded<CommunityConsolePage>(QStringLiteral("/community/c-qingdeng/console"));
     EXPECT_EQ(console.shownEntries(),
               (QList<Entry>{Entry::reviewQueue, Entry::storeOperations, Entry::manageMembers, Entry::joinRequests, Entry::edit,
-                            Entry::verification, Entry::publicListing, Entry::business, Entry::promotion, Entry::moderationQueue,
-                            Entry::dissolve}));
+                            Entry::verification, Entry::publicListing, Entry::business, Entry::promotion, Entry::forumModeration,
+                            Entry::moderationQueue, Entry::dissolve}));
     // A private academy is offered going public.
     EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-console-public-listing"))->accessibleName(),
               QStringLiteral("Apply for public academy"));
@@ -187,7 +187,8 @@ TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
                            Row{"community-console-manage-members", "/community/c-qingdeng?tab=members"},
                            Row{"community-console-business", "/community/c-qingdeng/cooperation"},
                            Row{"community-console-store-operations", "/community/c-qingdeng/console/store-operations"},
-                           Row{"community-console-promotion", "/academy/master"}}) {
+                           Row{"community-console-promotion", "/academy/master"},
+                           Row{"community-console-forum-moderation", "/community/c-qingdeng/console/forum-moderation"}}) {
         SCOPED_TRACE(row.tile);
         QPushButton *tile = inPage<QPushButton>(QLatin1String(row.tile));
         ASSERT_NE(tile, nullptr);

@@ -421,6 +421,7 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
     EXPECT_EQ(rows.mid(22), (QStringList{"community-console-join-requests /community/:id/console/join-requests",
                                          "community-console-moderation /community/:id/console/moderation",
                                          "community-console-public-application /community/:id/console/public-application",
+                                         "community-console-forum-moderation /community/:id/console/forum-moderation",
                                          "community-console-store-operations /community/:id/console/store-operations",
                                          "social-submission-preview /social/submission-preview/:submissionId"}));
     EXPECT_TRUE(openAt<CommunityHomePage>(QStringLiteral("/community-home")));
@@ -439,7 +440,8 @@ TEST_F(CommunityRouteTableTest, TheTwentyTwoRoutesStandInTheirOrderAndBuildTheir
                              "/community-verification-review", "/social/submit-work/w-1?communityId=c-qingdeng",
                              "/social/review-community/c-qingdeng", "/social/my-submissions",
                              "/community/c-qingdeng/console/join-requests", "/community/c-qingdeng/console/moderation",
-                             "/community/c-qingdeng/console/public-application", "/community/c-qingdeng/console/store-operations"}) {
+                             "/community/c-qingdeng/console/public-application", "/community/c-qingdeng/console/store-operations",
+                             "/community/c-qingdeng/console/forum-moderation"}) {
         navigator->router()->push(QLatin1String(path));
         EXPECT_TRUE(waitUntil([&] { return location() == QLatin1String(path) && navigator->router()->currentPage(); })) << path;
     }

@@ -21,6 +21,8 @@ struct FakeForumViewer {
 
     QString id() const { return user ? user->id : QString(); }
     bool isManager() const { return member && member->isManager(); }
+    // Hidden articles and their moderation are also platform staff's.
+    bool mayModerate() const { return isManager() || (user && (user->isGlobalAdmin || user->isElder)); }
 };
 
 class FakeForumServer {
@@ -131,7 +133,7 @@ void installFakeForumArticleEndpoints(FakeBackEnd &backEnd, FakeForumModel &mode
         const bool includeHidden = fakeArticleQuery(request, "includeHidden") == QLatin1String("true");
         const bool excludePinned = fakeArticleQuery(request, "excludePinned") == QLatin1String("true");
         if (includeHidden && !viewer.user) return FakeBackEnd::unauthorized();
-        if (includeHidden && !viewer.isManager()) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
+        if (includeHidden && !viewer.mayModerate()) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
         Json items = Json::array();
         for (const Json &article : model.articles.value(forumId)) {
             if (excludePinned && json::readBool(article, "isPinned")) continue;
@@ -186,7 +188,7 @@ void installFakeForumArticleEndpoints(FakeBackEnd &backEnd, FakeForumModel &mode
         const bool author = json::readString(*article, "userId") == viewer.id();
         const Json body = fakeArticleBody(request);
         if (body.contains("moderationStatus")) {
-            if (!viewer.isManager()) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
+            if (!viewer.mayModerate()) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
             (*article)["moderationStatus"] = body.at("moderationStatus");
         } else {
             if (!author && !viewer.isManager()) return FakeBackEnd::error(403, QStringLiteral("forbidden"));

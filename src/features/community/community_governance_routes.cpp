@@ -8,6 +8,8 @@
 #include "features/community/presentation/community_console_page.h"
 #include "features/community/presentation/community_join_requests_page.h"
 #include "features/community/presentation/community_store_operation_page.h"
+#include "features/community/presentation/forum_moderation_page.h"
+#include "features/forum/data/forum_repository.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/community/presentation/community_public_application_page.h"
 #include "features/community/presentation/community_verification_page.h"
@@ -67,6 +69,10 @@ QList<AppRouteSpec> communityConsolePushedRoutes() {
          [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
              return communityGovernancePushed(
                  new CommunityPublicApplicationPage(communityGovernanceId(state), registry.get<CommunityRepository>()));
+         }},
+        {QStringLiteral("community-console-forum-moderation"), QStringLiteral("/community/:id/console/forum-moderation"),
+         [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+             return communityGovernancePushed(new ForumModerationPage(communityGovernanceId(state), registry.get<ForumRepository>()));
          }},
         {QStringLiteral("community-console-store-operations"), QStringLiteral("/community/:id/console/store-operations"),
          [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {

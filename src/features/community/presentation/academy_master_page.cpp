@@ -244,7 +244,8 @@ UiTask<> AcademyMasterPage::apply() {
         sheet.confirmText = appText(MessageKeys::academyMasterApplySubmitAction);
         sheet.cancelText = appText(MessageKeys::academyMasterApplyCancelAction);
         sheet.objectPrefix = QStringLiteral("academy-master-apply");
-        const bool confirmed = co_await showSharedConfirmSheet(this, std::move(sheet));
+        QCoro::Task<bool> asking = showSharedConfirmSheet(this, std::move(sheet));
+        const bool confirmed = co_await std::move(asking);
         if (confirmed) {
             // The server may have decided meanwhile: only a standing that still allows it applies.
             const AcademyMasterStatus fresh = co_await _repository->fetchStatus();

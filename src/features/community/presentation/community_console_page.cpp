@@ -99,6 +99,7 @@ QList<CommunityConsoleEntry> communityConsoleEntries(const CommunityListItem &ac
     if (owner || staff) entries << CommunityConsoleEntry::business;
     // The programme is the owner's own; staff outside the academy have no standing in it.
     if (owner) entries << CommunityConsoleEntry::promotion;
+    if (can.canManageForum) entries << CommunityConsoleEntry::forumModeration;
     if (staff) entries << CommunityConsoleEntry::verificationReview;
     if (can.canViewModerationQueue) entries << CommunityConsoleEntry::moderationQueue;
     // Never alone: dissolving is offered beside something else to manage.
@@ -173,6 +174,7 @@ void CommunityConsolePage::_render() {
          {CommunityConsoleEntry::edit, CommunityConsoleEntry::verification, CommunityConsoleEntry::publicListing}},
         {appText(MessageKeys::communityConsoleBusinessGroup), {CommunityConsoleEntry::business}},
         {appText(MessageKeys::communityConsolePromotionGroup), {CommunityConsoleEntry::promotion}},
+        {appText(MessageKeys::communityConsoleForumGroup), {CommunityConsoleEntry::forumModeration}},
         {appText(MessageKeys::communityConsolePlatformGroup),
          {CommunityConsoleEntry::verificationReview, CommunityConsoleEntry::moderationQueue}},
         {appText(MessageKeys::communityDangerGroup), {CommunityConsoleEntry::dissolve}},
@@ -214,6 +216,10 @@ void CommunityConsolePage::_render() {
             name = QStringLiteral("business"), icon = QStringLiteral("trendingUp");
             title = appText(MessageKeys::communityConsoleCooperation);
             hint = appText(MessageKeys::communityConsoleCooperationHint);
+            break;
+        case CommunityConsoleEntry::forumModeration:
+            name = QStringLiteral("forum-moderation"), icon = QStringLiteral("forum");
+            title = appText(MessageKeys::communityConsoleManageForum), hint = appText(MessageKeys::communityConsoleForumModerationHint);
             break;
         case CommunityConsoleEntry::promotion:
             name = QStringLiteral("promotion"), icon = QStringLiteral("star");
@@ -286,6 +292,9 @@ void CommunityConsolePage::runEntry(CommunityConsoleEntry entry) {
         break;
     case CommunityConsoleEntry::promotion:
         communityPushNamed(this, QStringLiteral("academy-master"));
+        break;
+    case CommunityConsoleEntry::forumModeration:
+        communityPushNamed(this, QStringLiteral("community-console-forum-moderation"), id);
         break;
     case CommunityConsoleEntry::verificationReview:
         communityPushNamed(this, QStringLiteral("community-verification-review"));

@@ -27,6 +27,7 @@ enum class CommunityConsoleEntry {
     publicListing,
     business,
     promotion,
+    forumModeration,
     verificationReview,
     moderationQueue,
     dissolve,

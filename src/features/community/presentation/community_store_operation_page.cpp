@@ -75,10 +75,13 @@ UiTask<> CommunityStoreOperationPage::load() {
     bool failed = false;
     try {
         // One after the other: the listed ones, then the delisted ones.
-        const SocialPagedResponse<OnlineStoreWorkItem> listed =
-            co_await _repository->listCommunityWorks(_communityId, storeOperationPageSize, false, QStringLiteral("listed"));
-        const SocialPagedResponse<OnlineStoreWorkItem> delisted =
-            co_await _repository->listCommunityWorks(_communityId, storeOperationPageSize, false, QStringLiteral("delisted"));
+        // Tasks made in their own statements: GCC 12 mishandles temporaries of a co_await operand.
+        QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> listedTask =
+            _repository->listCommunityWorks(_communityId, storeOperationPageSize, false, QStringLiteral("listed"));
+        const SocialPagedResponse<OnlineStoreWorkItem> listed = co_await std::move(listedTask);
+        QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> delistedTask =
+            _repository->listCommunityWorks(_communityId, storeOperationPageSize, false, QStringLiteral("delisted"));
+        const SocialPagedResponse<OnlineStoreWorkItem> delisted = co_await std::move(delistedTask);
         // A manager's listed page may carry the delisted works too: each work is shown once.
         QSet<QString> seen;
         for (const QList<OnlineStoreWorkItem> *part : {&listed.items, &delisted.items}) {
@@ -104,13 +107,15 @@ UiTask<> CommunityStoreOperationPage::load() {
 UiTask<> CommunityStoreOperationPage::toggle(QString workId, QString field, bool value) {
     const bool dailyPick = field == QLatin1String("isDailyPick");
     if (!dailyPick && field != QLatin1String("isPinned")) co_return;
-    co_await _run(std::move(workId), QStringLiteral("管理台运营操作"), dailyPick, !dailyPick, QString(), value);
+    UiTask<> run = _run(std::move(workId), QStringLiteral("管理台运营操作"), dailyPick, !dailyPick, QString(), value);
+    co_await std::move(run);
 }
 
 UiTask<> CommunityStoreOperationPage::changeStatus(QString workId, QString status) {
     if (status != QLatin1String("listed") && status != QLatin1String("delisted")) co_return;
     const QString reason = status == QLatin1String("listed") ? QStringLiteral("管理台重新上架") : QStringLiteral("管理台下架");
-    co_await _run(std::move(workId), reason, false, false, std::move(status), false);
+    UiTask<> run = _run(std::move(workId), reason, false, false, std::move(status), false);
+    co_await std::move(run);
 }
 
 UiTask<> CommunityStoreOperationPage::_run(QString workId, QString reason, bool setRecommended, bool setPinned, QString status, bool value) {
@@ -124,7 +129,8 @@ UiTask<> CommunityStoreOperationPage::_run(QString workId, QString reason, bool 
     if (setPinned) operation.isPinned = value;
     if (!status.isEmpty()) operation.status = status;
     try {
-        OnlineStoreWorkItem updated = co_await _repository->updateCommunityWorkOperation(*found, reason, operation);
+        QCoro::Task<OnlineStoreWorkItem> task = _repository->updateCommunityWorkOperation(*found, reason, operation);
+        OnlineStoreWorkItem updated = co_await std::move(task);
         // The list may have been reloaded meanwhile: the work is found again by its id.
         for (OnlineStoreWorkItem &work : _works) {
             if (work.id == workId) work = updated;
