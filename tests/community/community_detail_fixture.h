@@ -161,6 +161,20 @@ protected:
         for (const QLabel *label : navigator->findChildren<QLabel *>(QStringLiteral("appSnackBar"))) texts << label->text();
         return texts;
     }
+    // The control of that name shown under `root`, or none.
+    template <typename T = QPushButton>
+    static T *visibleIn(QWidget &root, const QString &name) {
+        for (T *found : root.findChildren<T *>(name)) {
+            if (found->isVisibleTo(&root)) return found;
+        }
+        return nullptr;
+    }
+    // The same, waited for: new content shows one turn after it is laid out.
+    template <typename T = QPushButton>
+    static T *shownIn(QWidget &root, const QString &name) {
+        waitUntil([&] { return visibleIn<T>(root, name) != nullptr; });
+        return visibleIn<T>(root, name);
+    }
     // A control of any open window (sheets are windows of their own).
     template <typename T = QWidget>
     T *anywhere(const QString &name) const {

@@ -29,17 +29,8 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !shown->isLoading(); }));
         return *shown;
     }
-    static QPushButton *visibleButton(QWidget &page, const QString &name) {
-        for (QPushButton *found : page.findChildren<QPushButton *>(name)) {
-            if (found->isVisibleTo(&page)) return found;
-        }
-        return nullptr;
-    }
-    // New content shows one turn after it is laid out.
-    static QPushButton *button(QWidget &page, const QString &name) {
-        waitUntil([&] { return visibleButton(page, name) != nullptr; });
-        return visibleButton(page, name);
-    }
+    static QPushButton *visibleButton(QWidget &page, const QString &name) { return visibleIn(page, name); }
+    static QPushButton *button(QWidget &page, const QString &name) { return shownIn(page, name); }
     static QString statusOf(const ForumModerationPage &page, const QString &id) {
         for (const ForumArticleItem &article : page.articles()) {
             if (article.id == id) return forumArticleStatusWireName(article.status);

@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -60,6 +63,20 @@ SharedFeatureScaffold *communityDeskScaffold(QWidget *page) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto *scaffold = new SharedFeatureScaffold(720, page);
     layout->addWidget(scaffold);
+    return scaffold;
+}
+
+SharedFeatureScaffold *communityLoadingDeskFrame(QWidget *page, QStackedWidget **stack, std::function<void()> reload) {
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    *stack = new QStackedWidget(page);
+    layout->addWidget(*stack);
+    (*stack)->addWidget(communityGovernanceLoadingView(*stack));
+    auto *scaffold = new SharedFeatureScaffold(720, *stack);
+    (*stack)->addWidget(scaffold);
+    auto *key = new QShortcut(QKeySequence(Qt::Key_F5), page);
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(key, &QShortcut::activated, page, std::move(reload));
     return scaffold;
 }
 

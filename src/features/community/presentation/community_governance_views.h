@@ -17,6 +17,7 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace inkvale {
@@ -47,6 +48,9 @@ private:
 
 // The scaffold a desk shows itself in, filling the page.
 SharedFeatureScaffold *communityDeskScaffold(QWidget *page);
+// A desk that is only its progress ring while it loads (no bar), then the scaffold: the stack
+// holds both, and F5 anywhere on the page runs `reload`.
+SharedFeatureScaffold *communityLoadingDeskFrame(QWidget *page, QStackedWidget **stack, std::function<void()> reload);
 // A desk's content: a column with the desks' margins and that spacing.
 QWidget *communityDeskContent(QVBoxLayout **column, int spacing = 10);
 

@@ -48,17 +48,8 @@ CommunityStoreOperationPage::CommunityStoreOperationPage(QString communityId, st
                                                          QWidget *parent)
     : QWidget(parent), _communityId(std::move(communityId)), _repository(std::move(repository)) {
     setObjectName(QStringLiteral("community-store-operations-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _stack = new QStackedWidget(this);
-    layout->addWidget(_stack);
     // While loading the whole page is the progress ring, without its bar.
-    _stack->addWidget(communityGovernanceLoadingView(_stack));
-    _scaffold = new SharedFeatureScaffold(720, _stack);
-    _stack->addWidget(_scaffold);
-    auto *reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, [this] { detachTask(this, load(), storeOperationSource()); });
+    _scaffold = communityLoadingDeskFrame(this, &_stack, [this] { detachTask(this, load(), storeOperationSource()); });
     connectRetranslate(this, [this] {
         _scaffold->setTitle(appText(MessageKeys::communityConsoleStoreOps));
         _render();
