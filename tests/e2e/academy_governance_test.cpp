@@ -9,6 +9,7 @@
 #include "features/community/presentation/academy_master_page.h"
 #include "features/community/presentation/community_console_page.h"
 #include "features/community/presentation/community_store_operation_page.h"
+#include "features/community/presentation/forum_moderation_page.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/community/presentation/community_join_requests_page.h"
 #include "features/community/presentation/community_public_application_page.h"
@@ -68,6 +69,7 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
     backEnd.community().seedDemo(backEnd.accounts(), unused, QDateTime::currentMSecsSinceEpoch());
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
     backEnd.academyMaster().seedDemo(backEnd.accounts());
+    backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
     demo.window = e2e::startMainWindow(demo.delegate);
     ASSERT_TRUE(demo.window && e2e::waitNamed(demo.window.get(), QStringLiteral("New work")));
     const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
@@ -100,6 +102,10 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
         {"community-console-moderation-queue", "academy-moderation-", [&] { return loadedPage<ModerationQueuePage>(router) != nullptr; }},
         {"community-console-public-listing", "academy-public-", [&] { return loadedPage<CommunityPublicApplicationPage>(router) != nullptr; }},
         {"community-console-verification", "academy-verification-", [&] { return loadedPage<CommunityVerificationPage>(router) != nullptr; }},
+        {"community-console-forum-moderation", "academy-forum-moderation-", [&] {
+             ForumModerationPage *desk = loadedPage<ForumModerationPage>(router);
+             return desk && !desk->hasFailed() && !desk->articles().isEmpty();
+         }},
         {"community-console-store-operations", "academy-store-operations-",
          [&] { return loadedPage<CommunityStoreOperationPage>(router) != nullptr; }},
         {"community-console-promotion", "academy-master-dean-", [&] {
