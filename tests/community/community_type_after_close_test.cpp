@@ -229,9 +229,11 @@ const SheetCase sheetCases[] = {
          CommunityDetailPage *detail = detailIn(page);
          if (!detail || !waitUntil([&] { return detail->forumTab() && !detail->forumTab()->articles().isEmpty(); })) return nullptr;
          CommunityForumActivityTab *tab = detail->forumTab();
-         QWidget *card = tab->findChild<QWidget *>(QStringLiteral("community-forum-article-") + tab->articles().first().id);
-         if (!card) return nullptr;
+         const QPointer<QWidget> card = tab->findChild<QWidget *>(QStringLiteral("community-forum-article-") + tab->articles().first().id);
+         // A card shows one turn after the tab lays it out; a hidden one cannot take the keyboard.
+         if (!card || !waitUntil([&] { return !card || card->isVisible(); }) || !card) return nullptr;
          card->setFocus(Qt::TabFocusReason);
+         if (!waitUntil([&] { return !card || card->hasFocus(); }) || !card) return nullptr;
          detachTask(tab, tab->_handleDeleteArticle(tab->articles().first()));
          return card;
      },
