@@ -2,6 +2,13 @@
 #include "app/modular/app_registry.h"
 #include "features/call_for_works/data/call_repository.h"
 #include "features/call_for_works/data/publisher_organization_repository.h"
+#include "features/comments/data/comment_repository.h"
+#include "features/community/data/academy_master_repository.h"
+#include "features/community/data/community_cooperation_repository.h"
+#include "features/community/data/moderation_repository.h"
+#include "features/forum/data/forum_repository.h"
+#include "features/online_store/data/inkvale_online_store_repository.h"
+#include "features/submission/data/submission_repository.h"
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
 #include "app/theme_service.h"
@@ -227,6 +234,37 @@ TEST(AppRegistryTest, RegisteringEveryModuleMakesNoPageAndNoLazyService) {
               dynamic_cast<void *>(services.get<PublisherOrganizationRepository>().get()));
     EXPECT_EQ(services.lazyMadeCount(), 2);
     EXPECT_EQ(services.lazyPendingCount(), pending - 2);
+
+    // The server repositories of pages the first screen does not show: each is made by the
+    // first ask (the count grows then), never at registration.
+    struct Lazy {
+        const char *name;
+        std::function<const void *()> ask;
+        int made;
+    };
+    const auto ask = [&services]<typename T>(std::type_identity<T>) {
+        return std::function<const void *()>([&services] { return dynamic_cast<const void *>(services.get<T>().get()); });
+    };
+    const QList<Lazy> lazy = {
+        {"forum", ask(std::type_identity<ForumRepository>{}), 1},
+        {"comments", ask(std::type_identity<CommentRepository>{}), 1},
+        {"submissions", ask(std::type_identity<SubmissionRepository>{}), 1},
+        {"moderation", ask(std::type_identity<ModerationRepository>{}), 1},
+        {"cooperation", ask(std::type_identity<CommunityCooperationRepository>{}), 1},
+        {"academy master", ask(std::type_identity<AcademyMasterRepository>{}), 1},
+        // Its interface is answered by the one implementation, made for it.
+        {"store", ask(std::type_identity<OnlineStoreRepository>{}), 2},
+    };
+    for (const Lazy &service : lazy) {
+        SCOPED_TRACE(service.name);
+        const int before = services.lazyMadeCount();
+        const void *first = service.ask();
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(services.lazyMadeCount(), before + service.made);
+        EXPECT_EQ(service.ask(), first);
+    }
+    EXPECT_EQ(dynamic_cast<void *>(services.get<InkvaleOnlineStoreRepository>().get()),
+              dynamic_cast<void *>(services.get<OnlineStoreRepository>().get()));
     inkvale::blockingWait(runtime->dispose());
 }
 

@@ -224,9 +224,11 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
 
     // Once the client is closed the message actions offer nothing.
     registry.registerSingleton<CommunityRepository>(InkvaleCommunityRepository::create(client));
-    registry.registerSingleton<CommunityCooperationRepository>(
-        std::make_shared<InkvaleCommunityCooperationRepository>(client));
-    registry.registerSingleton<AcademyMasterRepository>(std::make_shared<InkvaleAcademyMasterRepository>(client));
+    // The repositories of pages the start does not show are made when a page first asks.
+    registry.registerLazySingleton<CommunityCooperationRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityCooperationRepository>(client); });
+    registry.registerLazySingleton<AcademyMasterRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleAcademyMasterRepository>(client); });
 
     const auto categories = std::make_shared<InkvaleCommunityCategoryRepository>(client);
     registry.registerSingleton<CommunityCategoryRepository>(categories);
@@ -235,16 +237,23 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
 
     registry.registerLazySingleton<CommunityNoticeRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });
-    registry.registerSingleton<ForumRepository>(std::make_shared<InkvaleForumRepository>(client));
-    registry.registerSingleton<SubmissionRepository>(
-        std::make_shared<InkvaleSubmissionRepository>(client, preferences, clock));
+    registry.registerLazySingleton<ForumRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleForumRepository>(client); });
+    registry.registerLazySingleton<SubmissionRepository>([client, preferences, clock](AppServiceRegistry &) {
+        return std::make_shared<InkvaleSubmissionRepository>(client, preferences, clock);
+    });
     // One repository under both types: the academy pages ask for the implementation.
-    const auto store = std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);
-    registry.registerSingleton<OnlineStoreRepository>(store);
-    registry.registerSingleton<InkvaleOnlineStoreRepository>(store);
+    registry.registerLazySingleton<InkvaleOnlineStoreRepository>([client, readHistory, caches](AppServiceRegistry &) {
+        return std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);
+    });
+    registry.registerLazySingleton<OnlineStoreRepository>([](AppServiceRegistry &services) -> std::shared_ptr<OnlineStoreRepository> {
+        return services.get<InkvaleOnlineStoreRepository>();
+    });
     registerReadingHomeStoreViews(registry);
-    registry.registerSingleton<ModerationRepository>(std::make_shared<InkvaleModerationRepository>(client));
-    registry.registerSingleton<CommentRepository>(std::make_shared<RemoteSocialCommentRepository>(client));
+    registry.registerLazySingleton<ModerationRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<InkvaleModerationRepository>(client); });
+    registry.registerLazySingleton<CommentRepository>(
+        [client](AppServiceRegistry &) { return std::make_shared<RemoteSocialCommentRepository>(client); });
     registry.registerSingleton<ReaderCommentPanels>(std::make_shared<ReaderCommentPanels>(commentReaderPanels()));
     co_return;
 }

@@ -91,17 +91,18 @@ QList<AppRouteSpec> ReaderAppModule::buildRoutes(AppServiceRegistry &registry) {
             return buildReaderPage(registry, std::move(inputs));
         }};
     if (registry.contains<OnlineStoreRepository>() && registry.contains<OnlineStorePublicationPackageCacheFactory>()) {
-        const std::shared_ptr<OnlineStoreRepository> store = registry.get<OnlineStoreRepository>();
         const std::shared_ptr<OnlineStorePublicationPackageCacheFactory> caches =
             registry.get<OnlineStorePublicationPackageCacheFactory>();
         // A store book's comments are the server's; without a client the reader offers none.
-        std::shared_ptr<CommentRepository> comments;
-        if (registry.contains<InkvaleSocialClient>()) {
-            comments = std::make_shared<RemoteSocialCommentRepository>(registry.get<InkvaleSocialClient>());
-        }
+        const std::shared_ptr<InkvaleSocialClient> client =
+            registry.contains<InkvaleSocialClient>() ? registry.get<InkvaleSocialClient>() : nullptr;
+        // The store and comment repositories are made when a store book is first opened, not with the route.
+        const auto comments = std::make_shared<std::shared_ptr<CommentRepository>>();
         routes << AppRouteSpec{
             QStringLiteral("reader-online-revision"), QStringLiteral("/reader/online/:storeItemId/revision/:revisionId"),
-            [store, caches, state, comments](QWidget *, AppServiceRegistry &registry, const AppRouterState &route) -> QWidget * {
+            [caches, state, client, comments](QWidget *, AppServiceRegistry &registry, const AppRouterState &route) -> QWidget * {
+                const std::shared_ptr<OnlineStoreRepository> store = registry.get<OnlineStoreRepository>();
+                if (client && !*comments) *comments = std::make_shared<RemoteSocialCommentRepository>(client);
                 const QString storeItemId = route.pathParameters.value(QStringLiteral("storeItemId"));
                 std::optional<QString> account;
                 if (registry.contains<UserSessionController>()) {
@@ -111,7 +112,7 @@ QList<AppRouteSpec> ReaderAppModule::buildRoutes(AppServiceRegistry &registry) {
                 inputs.contentSource = std::make_shared<RemoteStoreReaderContentSource>(store, *caches, storeItemId);
                 inputs.stateRepository = state;
                 inputs.onlineStoreRepository = store;
-                inputs.commentRepository = comments;
+                inputs.commentRepository = *comments;
                 inputs.workId = remoteStoreReaderStateWorkId(account, storeItemId);
                 inputs.chapterId = route.queryParameters.value(QStringLiteral("chapterId"));
                 inputs.restoreProgress = restoreRequested(route);
