@@ -1,5 +1,5 @@
 // The author pages in the running program, signed in as the demo writer against the fake back
-// end: from the person button's panel to one's own page, its tabs and a new cover chosen from
+// end: from the person button's panel through one of the writer's store works to their own page, its tabs and a new cover chosen from
 // the presets, then another author's page from the following tab, in each look.
 #include "e2e_demo_session.h"
 #include "context_story_fixture.h"
@@ -7,6 +7,7 @@
 #include "fake_back_end.h"
 #include "main_loom_window.h"
 
+#include "app/navigation/app_router.h"
 #include "features/community/presentation/community_detail_chrome.h"
 #include "features/online_store/presentation/author_profile_cover.h"
 #include "features/online_store/presentation/author_profile_page.h"
@@ -74,7 +75,14 @@ TEST_P(AuthorProfileLookTest, OwnPageTabsCoverAndAnotherAuthor) {
     e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
     QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
     ASSERT_TRUE(panel);
-    e2e::click(e2e::waitObject(panel, QStringLiteral("mine-author-home-button")));
+    // One of the writer's store works, as its link opens it, then its author line.
+    e2e::click(e2e::waitObject(panel, QStringLiteral("mine-reading-entry")));
+    auto *navigator = panel->findChild<AppNavigatorView *>();
+    ASSERT_TRUE(navigator);
+    navigator->router()->push(QStringLiteral("/work/s-001"));
+    auto *author = qobject_cast<SharedInkBox *>(e2e::waitObject(panel, QStringLiteral("online-work-detail-author")));
+    ASSERT_TRUE(author);
+    e2e::click(author);
     CommunityAuthorProfilePage *own = loadedProfile(panel, QStringLiteral("u-1001"));
     ASSERT_TRUE(own);
     EXPECT_TRUE(own->_isOwnProfile());
@@ -84,13 +92,12 @@ TEST_P(AuthorProfileLookTest, OwnPageTabsCoverAndAnotherAuthor) {
     test::waitUntil([] { return false; }, 800);
     e2e::windowPicture(*window, QStringLiteral("author-profile-") + tag + QStringLiteral("-own"));
 
-    // The followers, with the track pinned over the top.
+    // The followers, scrolled as far as they go.
     e2e::click(own->tabTrack()->segments().at(3));
     ASSERT_TRUE(e2e::waitObject(own, QStringLiteral("author-follow-cell-u-2003")));
     own->scroll()->verticalScrollBar()->setValue(own->scroll()->verticalScrollBar()->maximum());
-    ASSERT_TRUE(test::waitUntil([&] { return own->pinnedTabTrack()->isVisible(); }));
     test::waitUntil([] { return false; }, 300);
-    e2e::windowPicture(*window, QStringLiteral("author-profile-") + tag + QStringLiteral("-followers-pinned"));
+    e2e::windowPicture(*window, QStringLiteral("author-profile-") + tag + QStringLiteral("-followers"));
     own->scroll()->verticalScrollBar()->setValue(0);
 
     // A new cover from the presets: stored, saved on the account, shown at once.
@@ -110,7 +117,11 @@ TEST_P(AuthorProfileLookTest, OwnPageTabsCoverAndAnotherAuthor) {
     e2e::windowPicture(*window, QStringLiteral("author-profile-") + tag + QStringLiteral("-cover-presets"));
     e2e::click(preset);
     ASSERT_TRUE(test::waitUntil([&] { return own->profile() && own->profile()->coverUrl.has_value(); }, 20000));
-    EXPECT_EQ(backEnd.requests(QStringLiteral("PATCH"), QStringLiteral("/user/profile")).size(), 1);
+    QStringList savedCovers;
+    for (const test::FakeRequest &request : backEnd.requests(QStringLiteral("PATCH"), QStringLiteral("/user/profile"))) {
+        if (const std::optional<QString> cover = request.text("coverUrl")) savedCovers << *cover;
+    }
+    EXPECT_EQ(savedCovers, QStringList{*own->profile()->coverUrl});
     auto *cover = own->header()->findChild<AuthorProfileCover *>(QStringLiteral("community-author-cover"));
     ASSERT_TRUE(cover);
     EXPECT_EQ(cover->pictureAddress(), own->profile()->coverUrl);

@@ -611,13 +611,13 @@ void CommunityAuthorProfilePage::_renderHeader() {
     identity->setSpacing(8);
     auto *nameText = new SharedText(profile.authorName, sharedTextFont(SharedTextRole::titleLarge, 700), colors.onSurface, 1, header);
     nameText->setObjectName(QStringLiteral("community-author-name"));
-    identity->addWidget(nameText, 1);
+    identity->addWidget(nameText, 0);
     auto *badge = authorProfilePlainLabel(appText(badgeLabelKey(profile)), sharedTextFont(SharedTextRole::labelSmall, 600), header);
     badge->setObjectName(QStringLiteral("community-author-role"));
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; }")
                              .arg(colors.primary.name(), AppColors::atAlpha(colors.primary, 0.12).name(QColor::HexArgb)));
     identity->addWidget(badge, 0, Qt::AlignVCenter);
-    identity->addStretch(0);
+    identity->addStretch(1);
     if (_isOwnProfile()) {
         auto *edit = new QPushButton(appText(MessageKeys::communityAuthorProfileEdit), header);
         edit->setObjectName(QStringLiteral("community-author-profile-edit"));
@@ -641,6 +641,8 @@ void CommunityAuthorProfilePage::_renderHeader() {
         message->setToolTip(appText(MessageKeys::communityAuthorProfileMessageAction));
         message->setAccessibleName(message->toolTip());
         message->setProperty("appButton", QStringLiteral("outlined"));
+        message->setIconSize(QSize(20, 20));
+        message->setFixedSize(40, 40);
         connect(message, &QToolButton::clicked, this, [this] { _openMessageConversation(); });
         identity->addWidget(message);
     }
