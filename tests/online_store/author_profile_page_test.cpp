@@ -309,7 +309,8 @@ TEST_F(AuthorProfilePageTest, BackFallbackCoverRoleAndShareRules) {
         profile.bio = row.bio;
         std::optional<QString> subtitle;
         QString path;
-        for (const auto &[key, value] : CommunityAuthorProfilePage::shareQuery(profile, QString::fromLatin1(row.language))) {
+        const LocaleScope language{QString::fromLatin1(row.language)};
+        for (const auto &[key, value] : CommunityAuthorProfilePage::shareQuery(profile)) {
             if (key == QLatin1String("subtitle")) subtitle = value;
             if (key == QLatin1String("path")) path = value;
         }

@@ -294,16 +294,15 @@ QString CommunityAuthorProfilePage::badgeLabelKey(const OnlineStoreAuthorProfile
     return QString(profile.workCount > 0 ? MessageKeys::communityPeopleAuthors : MessageKeys::communityForumPostAuthorRole);
 }
 
-QList<std::pair<QString, QString>> CommunityAuthorProfilePage::shareQuery(const OnlineStoreAuthorProfile &profile,
-                                                                           const QString &languageCode) {
+QList<std::pair<QString, QString>> CommunityAuthorProfilePage::shareQuery(const OnlineStoreAuthorProfile &profile) {
     QList<std::pair<QString, QString>> query{
         {QStringLiteral("title"), profile.authorName},
         {QStringLiteral("path"), QStringLiteral("/community-author/") + AppLocation::encodeUriComponent(profile.authorId)}};
     QStringList parts;
     const QString numericId = profile.inkvaleNumericId.value_or(QString());
     if (!numericId.isEmpty()) {
-        parts << (authorProfileChinese(languageCode) ? QStringLiteral("用户ID") : QStringLiteral("User ID")) +
-                     QStringLiteral("：") + numericId;
+        // The full-width colon in every language.
+        parts << appText(MessageKeys::userProfileUserId) + QChar(0xFF1A) + numericId;
     }
     const QString bio = TextRules::trim(profile.bio.value_or(QString()));
     if (!bio.isEmpty()) parts << bio;
@@ -456,8 +455,7 @@ UiTask<> CommunityAuthorProfilePage::_copyNumericId() {
     if (numericId.isEmpty()) co_return;
     QCoro::Task<> copying = _inputs.clipboard->copyText(numericId);
     co_await std::move(copying);
-    AppSnackBar::show(this, authorProfileChinese(authorProfileLanguage()) ? QStringLiteral("用户ID已复制")
-                                                                          : QStringLiteral("User ID copied"));
+    AppSnackBar::show(this, appText(MessageKeys::userProfileUserIdCopied));
 }
 
 void CommunityAuthorProfilePage::_openMessageConversation() {
@@ -472,7 +470,7 @@ void CommunityAuthorProfilePage::_openMessageConversation() {
 
 void CommunityAuthorProfilePage::_shareProfile() {
     if (!_profile) return;
-    communityPushNamed(this, QStringLiteral("entity-share"), {}, shareQuery(*_profile, authorProfileLanguage()));
+    communityPushNamed(this, QStringLiteral("entity-share"), {}, shareQuery(*_profile));
 }
 
 void CommunityAuthorProfilePage::_openUserProfile(const QString &userId) {
@@ -593,9 +591,6 @@ void CommunityAuthorProfilePage::_renderHeader() {
     if (focusedName.isEmpty() && focused == this) focusedName = _keptFocus;
     const OnlineStoreAuthorProfile &profile = *_profile;
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    const QString language = authorProfileLanguage();
-    const bool chinese = authorProfileChinese(language);
-
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("community-author-profile-header"));
     auto *column = new QVBoxLayout(header);
@@ -664,8 +659,7 @@ void CommunityAuthorProfilePage::_renderHeader() {
         auto *idRow = new QHBoxLayout;
         idRow->setContentsMargins(16, 0, 16, 0);
         idRow->setSpacing(4);
-        auto *idText = authorProfilePlainLabel((chinese ? QStringLiteral("用户ID") : QStringLiteral("User ID")) +
-                                                   QStringLiteral(" · ") + numericId,
+        auto *idText = authorProfilePlainLabel(appText(MessageKeys::userProfileUserId) + QStringLiteral(" · ") + numericId,
                                                sharedTextFont(SharedTextRole::bodySmall), header);
         idText->setObjectName(QStringLiteral("author-numeric-id"));
         idText->setStyleSheet(QStringLiteral("color: %1;").arg(colors.onSurfaceVariant.name()));
@@ -674,7 +668,7 @@ void CommunityAuthorProfilePage::_renderHeader() {
         copy->setObjectName(QStringLiteral("author-numeric-id-copy"));
         copy->setAutoRaise(true);
         copy->setIcon(sharedLineIcon(QStringLiteral("copy"), colors.onSurfaceVariant, 16));
-        copy->setToolTip(chinese ? QStringLiteral("复制用户ID") : QStringLiteral("Copy user ID"));
+        copy->setToolTip(appText(MessageKeys::userProfileCopyUserId));
         copy->setAccessibleName(copy->toolTip());
         connect(copy, &QToolButton::clicked, this, [this] { detachTask(this, _copyNumericId(), QStringLiteral("online_store")); });
         idRow->addWidget(copy);

@@ -61,8 +61,8 @@ public:
     static std::optional<QString> coverPicture(const OnlineStoreAuthorProfile &profile);
     // The role badge's message key.
     static QString badgeLabelKey(const OnlineStoreAuthorProfile &profile);
-    // The share page's query.
-    static QList<std::pair<QString, QString>> shareQuery(const OnlineStoreAuthorProfile &profile, const QString &languageCode);
+    // The share page's query, its subtitle in the screen's language.
+    static QList<std::pair<QString, QString>> shareQuery(const OnlineStoreAuthorProfile &profile);
     // A work's line on the works tab: the rating, then the compact readers (or views) and the unit.
     static QString workMetaLine(const OnlineStoreWorkItem &work, const QString &languageCode);
 

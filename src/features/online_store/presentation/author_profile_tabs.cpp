@@ -103,9 +103,8 @@ SharedWorkCardListConfig authorGridConfig(const QString &keyPrefix) {
 }
 
 QString authorCompactCount(qint64 count, const QString &languageCode) {
+    // Plain digits below ten thousand; above, a Chinese screen counts in ten thousands, others in K and M.
     if (count < 10000) return QString::number(count);
-    // Only a Chinese screen counts in 万; others in K and M.
-    if (languageCode == QLatin1String("zh")) return formatOneDecimal(double(count) / 10000.0) + QStringLiteral("万");
     return OnlineWorkDetailPage::compactReaderCount(count, languageCode);
 }
 
