@@ -71,6 +71,11 @@ const WaitingPage waitingPages[] = {
     {"store_entry", "mine-reading-entry", "community-entry-page", "/social/store"},
     {"store_work", "mine-messages-entry", "online-work-detail-page", "/social/store/s-001/package-descriptor", nullptr, false,
      nullptr, nullptr, "/work/s-001"},
+    // An author's page loading the profile, then unfollowing an author the writer follows.
+    {"author_profile", "mine-messages-entry", "community-author-profile-page", "/social/store/authors/u-1002", nullptr, false,
+     nullptr, nullptr, "/community-author/u-1002"},
+    {"author_profile_follow", "mine-messages-entry", "community-author-profile-page", "/social/store/authors/u-1002/follow",
+     "community-author-profile-follow", false, nullptr, nullptr, "/community-author/u-1002"},
     {"calls_home", "mine-calls-entry", "call-home-page", "/social/call"},
     {"calls_list", "mine-calls-entry", "call-list-page", "/social/call", nullptr, false, nullptr, nullptr, "/calls/community"},
     {"call_detail", "mine-calls-entry", "call-detail-page", "/social/call/call-a1", nullptr, false, nullptr, nullptr,

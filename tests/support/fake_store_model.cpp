@@ -264,6 +264,9 @@ void FakeStoreModel::seedDemo(FakeAccountModel &accounts, qint64 nowMs) {
 
     follows[writer] = {reader, QStringLiteral("u-2001")};
     favorites[writer] = {QStringLiteral("s-002"), QStringLiteral("s-014")};
+    // The writer's page lists followers too.
+    follows[reader] = {writer};
+    follows[QStringLiteral("u-2003")] = {writer};
 }
 
 Json FakeStoreModel::readerNotification(qint64 nowMs) const {

@@ -5,7 +5,6 @@
 #include "app/platform/app_clock.h"
 
 #include "app/modular/app_service_registry.h"
-#include "app/navigation/app_route_stand_in_page.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "features/community/application/community_message_action_provider.h"
@@ -268,7 +267,7 @@ QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {
     routes << AppRouteSpec{QStringLiteral("community-search"), QStringLiteral("/community-search"), &communityBuildSearchPage};
     routes << communityHistoryRoute();
     routes << communityAuthorFollowRoute();
-    routes << AppRouteStandInPage::route(QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"));
+    routes << communityAuthorProfileRoute();
     routes << onlineWorkDetailRoute();
     routes << AppRouteSpec{QStringLiteral("community-public-cooperation"), QStringLiteral("/alliance/:inviteCode"),
                            &communityBuildPublicCooperationPage};

@@ -7,7 +7,12 @@
 #include "features/community/presentation/community_follow_page.h"
 #include "features/community/presentation/community_history_page.h"
 #include "features/online_store/data/online_store_repository.h"
+#include "app/shell/app_clipboard_service.h"
+#include "features/growth/data/growth_repository.h"
+#include "features/online_store/presentation/author_profile_page.h"
 #include "features/online_store/presentation/community_author_follow_page.h"
+#include "features/storage_remote/domain/remote_storage_repository.h"
+#include "features/user/application/user_session_notifier.h"
 #include "features/online_store/presentation/community_entry_page.h"
 #include "features/online_store/presentation/online_work_detail_page.h"
 #include "features/reader/data/reader_local_state_repository.h"
@@ -51,6 +56,20 @@ QWidget *storeBuildAuthorFollowPage(QWidget *, AppServiceRegistry &registry, con
     return new SafeDetailPopScope(QStringLiteral("/community-home"), new CommunityAuthorFollowPage(std::move(inputs)));
 }
 
+QWidget *storeBuildAuthorProfilePage(QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+    CommunityAuthorProfilePageInputs inputs;
+    inputs.authorId = state.pathParameters.value(QStringLiteral("authorId"));
+    if (state.queryParameters.contains(QStringLiteral("returnTo"))) inputs.returnTo = state.queryParameters.value(QStringLiteral("returnTo"));
+    inputs.repository = registry.get<OnlineStoreRepository>();
+    inputs.growth = storeRoutesOptional<GrowthRepository>(registry);
+    inputs.storage = storeRoutesOptional<RemoteStorageRepository>(registry);
+    inputs.session = storeRoutesOptional<UserSessionController>(registry);
+    inputs.account = storeRoutesOptional<UserSessionNotifier>(registry);
+    inputs.clipboard = storeRoutesOptional<AppClipboardService>(registry);
+    const QString fallback = CommunityAuthorProfilePage::fallbackLocation(inputs.returnTo);
+    return new SafeDetailPopScope(fallback, new CommunityAuthorProfilePage(std::move(inputs)));
+}
+
 QWidget *storeBuildFollowPage(QWidget *, AppServiceRegistry &registry, const AppRouterState &) {
     return new SafeDetailPopScope(QStringLiteral("/community-home"),
                                   new CommunityFollowPage(registry.get<OnlineStoreRepository>(),
@@ -66,6 +85,11 @@ AppRouteSpec communityFollowRoute() {
 AppRouteSpec communityAuthorFollowRoute() {
     return AppRouteSpec{QStringLiteral("community-author-follow"), QStringLiteral("/community-author-follow"),
                         &storeBuildAuthorFollowPage};
+}
+
+AppRouteSpec communityAuthorProfileRoute() {
+    return AppRouteSpec{QStringLiteral("community-author-profile"), QStringLiteral("/community-author/:authorId"),
+                        &storeBuildAuthorProfilePage};
 }
 
 AppRouteSpec communityHistoryRoute() {

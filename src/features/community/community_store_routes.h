@@ -10,6 +10,7 @@ class AppServiceRegistry;
 // follow list, and the follow feed.
 AppRouteSpec communityHistoryRoute();
 AppRouteSpec communityAuthorFollowRoute();
+AppRouteSpec communityAuthorProfileRoute();
 AppRouteSpec communityFollowRoute();
 AppRouteSpec onlineWorkDetailRoute();
 // The reading home's store views: the entry by genre, the follow feed and the history's body.

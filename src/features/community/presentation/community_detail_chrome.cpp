@@ -151,6 +151,12 @@ void CommunitySegment::setSelected(bool selected) {
     update();
 }
 
+void CommunitySegment::setCount(const QString &count) {
+    if (count == _count) return;
+    _count = count;
+    update();
+}
+
 void CommunitySegment::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -158,7 +164,19 @@ void CommunitySegment::paintEvent(QPaintEvent *) {
     QFont font = sharedSizedFont(12.5, _selected ? 700 : 500);
     painter.setFont(font);
     painter.setPen(_selected ? colors.onSurface : colors.onSurfaceVariant);
-    painter.drawText(rect(), Qt::AlignCenter, QFontMetrics(font).elidedText(text(), Qt::ElideRight, width() - 8));
+    const QString label = QFontMetrics(font).elidedText(text(), Qt::ElideRight, width() - 8);
+    if (_count.isEmpty()) {
+        painter.drawText(rect(), Qt::AlignCenter, label);
+    } else {
+        const QFont small = sharedSizedFont(10, 500);
+        const int labelHeight = QFontMetrics(font).height();
+        const int countHeight = QFontMetrics(small).height();
+        const int top = (height() - labelHeight - countHeight) / 2;
+        painter.drawText(QRect(0, top, width(), labelHeight), Qt::AlignCenter, label);
+        painter.setFont(small);
+        painter.setPen(colors.onSurfaceVariant);
+        painter.drawText(QRect(0, top + labelHeight, width(), countHeight), Qt::AlignCenter, _count);
+    }
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(colors.primary, 1.5));
@@ -207,6 +225,15 @@ void CommunitySegmentTabBar::setLabels(const QStringList &labels) {
         _segments[index]->setAccessibleName(labels.at(index));
     }
     _place();
+}
+
+void CommunitySegmentTabBar::setCounts(const QStringList &counts) {
+    for (qsizetype index = 0; index < counts.size() && index < _segments.size(); ++index) {
+        CommunitySegment *segment = _segments[index];
+        segment->setCount(counts.at(index));
+        segment->setAccessibleName(counts.at(index).isEmpty() ? segment->text()
+                                                              : segment->text() + QStringLiteral(", ") + counts.at(index));
+    }
 }
 
 void CommunitySegmentTabBar::setCurrent(int index) {

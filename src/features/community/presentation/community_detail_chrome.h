@@ -76,6 +76,9 @@ public:
     int index() const { return _index; }
     bool isSelected() const { return _selected; }
     void setSelected(bool selected);
+    // A count in small type under the label; none when empty.
+    void setCount(const QString &count);
+    QString count() const { return _count; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -83,6 +86,7 @@ protected:
 private:
     int _index;
     bool _selected = false;
+    QString _count;
 };
 
 // The tabs' switch: a pill track 38 high ("community-segment-tabs") inside 16 at the sides and
@@ -93,6 +97,8 @@ public:
     explicit CommunitySegmentTabBar(QWidget *parent = nullptr);
 
     void setLabels(const QStringList &labels);
+    // One count a label (after setLabels); a screen reader reads the label, then the count.
+    void setCounts(const QStringList &counts);
     void setCurrent(int index);
     int current() const { return _current; }
     const QList<CommunitySegment *> &segments() const { return _segments; }
