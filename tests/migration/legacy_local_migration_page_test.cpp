@@ -289,6 +289,11 @@ TEST_F(LegacyLocalMigrationPageTest, ThePageInEveryLookNamesItsControls) {
     clickAndSettle(page, "legacy-migration-import");
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
         LocaleScope scoped{language};
+        // Opened again in the language: the coordinator keeps the flow.
+        host.navigator->router()->pop();
+        host.navigator->router()->push(QStringLiteral("/settings/migration/legacy-local"));
+        page = host.page<LegacyMigrationPage>();
+        ASSERT_TRUE(page);
         for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
             ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = preset}));
             const QString suffix = preset + QLatin1Char('-') + language;
@@ -313,4 +318,25 @@ TEST_F(LegacyLocalMigrationPageTest, ThePageInEveryLookNamesItsControls) {
         }
     }
     ThemeService::instance()->apply(AppAppearanceState::defaults());
+}
+
+TEST_F(LegacyLocalMigrationPageTest, ClosingWhilePreparingLeavesThePlanWithTheCoordinator) {
+    LegacyMigrationPage *page = openPage();
+    ASSERT_TRUE(page);
+    host.phoneGateway->held = true;
+    host.fx.clock->advance(1000);
+    shownButton(page, "legacy-migration-prepare")->click();
+    ASSERT_EQ(page->flow().stage, Stage::exportingBackup);
+    host.navigator->router()->pop();
+    settlePage();
+    EXPECT_EQ(host.page<LegacyMigrationPage>(), nullptr);
+    host.phoneGateway->open();
+    ASSERT_TRUE(waitUntil([&] { return coordinator()->state().stage == Stage::awaitingConfirmation; }));
+
+    // Opened again, the page shows the plan prepared meanwhile.
+    host.navigator->router()->push(QStringLiteral("/settings/migration/legacy-local"));
+    page = host.page<LegacyMigrationPage>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->flow(), coordinator()->state());
+    EXPECT_TRUE(shownCheckBox(page, "legacy-migration-acknowledgement"));
 }
