@@ -341,19 +341,20 @@ TEST_F(LegacyFileMigrationTest, TheBatchFingerprintFollowsContentErrorsAndOrder)
     }
 }
 
-TEST(LegacyMigrationFactoriesTest, FileFlowsEverywhereButTheWebAndNoLocalFlowOnThisBuild) {
+TEST(LegacyMigrationFactoriesTest, FileFlowsEverywhereButTheWebAndTheLocalFlowOnPhones) {
     LegacyWriterFixture fx;
     struct Row {
         const char *platform;
         bool fileFlows;
+        bool local;
     };
-    for (const Row &row : std::vector<Row>{{"web", false}, {"android", true}, {"ios", true}, {"macos", true},
-                                           {"windows", true}, {"linux", true}}) {
+    for (const Row &row : std::vector<Row>{{"web", false, false}, {"android", true, true}, {"ios", true, true}, {"macos", true, false},
+                                           {"windows", true, false}, {"linux", true, false}}) {
         SCOPED_TRACE(row.platform);
         const PlatformProfile platform = settingsPlatform(QString::fromLatin1(row.platform));
         EXPECT_EQ(bool(createPlatformLegacyArchiveFileMigrationCoordinator(fx.story.database, platform)), row.fileFlows);
         EXPECT_EQ(bool(createPlatformLegacyIkvxCloudFileMigrationCoordinator(fx.story.database, platform)), row.fileFlows);
-        EXPECT_FALSE(createPlatformLegacyMigrationCoordinator(fx.story.database, platform));
+        EXPECT_EQ(bool(createPlatformLegacyMigrationCoordinator(fx.story.database, platform, nullptr, fx.files)), row.local);
     }
     const auto cloud = createPlatformLegacyIkvxCloudFileMigrationCoordinator(fx.story.database, settingsPlatform(QStringLiteral("linux")));
     for (const QString &key : {QString(), QStringLiteral("  "), QStringLiteral(" key")}) {

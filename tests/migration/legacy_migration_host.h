@@ -12,6 +12,7 @@
 #include "features/user/domain/user_session_controller.h"
 
 #include "fake_back_end.h"
+#include "legacy_phone_test_support.h"
 #include "legacy_writer_test_support.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
@@ -132,6 +133,12 @@ public:
         made.archiveFile = [this](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
             return createPlatformLegacyArchiveFileMigrationCoordinator(std::move(database), platform, fx.files, fx.clock);
         };
+        // A phone's old app in memory.
+        made.localGateway = [this](const PlatformProfile &) -> std::shared_ptr<LegacyMigrationGateway> { return phoneGateway; };
+        made.local = [this](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform,
+                            std::shared_ptr<LegacyMigrationGateway> gateway) {
+            return createPlatformLegacyMigrationCoordinator(std::move(database), platform, std::move(gateway), fx.files, fx.clock);
+        };
         return made;
     }
 
@@ -170,6 +177,7 @@ public:
     LegacyWriterFixture fx;
     std::shared_ptr<MigrationTestSession> session = std::make_shared<MigrationTestSession>();
     std::shared_ptr<e2e::ScriptedFilePicker> picker = std::make_shared<e2e::ScriptedFilePicker>();
+    std::shared_ptr<ScriptedPhoneGateway> phoneGateway = std::make_shared<ScriptedPhoneGateway>();
     std::shared_ptr<AppRuntime> runtime;
     std::unique_ptr<DesktopMobileUtilityNavigator> navigator;
 };

@@ -5,15 +5,20 @@
 #include "app/platform/app_clock.h"
 #include "app/shell/app_file_picker.h"
 #include "data/database/app_database.h"
+#include "app/platform/app_tasks.h"
+#include "features/migration/application/legacy_android_migration_probe.h"
 #include "features/migration/application/legacy_ikvx_cloud_batch_migration_coordinator.h"
+#include "features/migration/application/legacy_migration_coordinator.h"
 #include "features/migration/application/legacy_migration_platform_factories.h"
 #include "features/migration/data/legacy_cloud_backup_repository.h"
 #include "features/migration/data/legacy_desktop_source_locator.h"
 #include "features/migration/data/legacy_import_file_store_io.h"
 #include "features/migration/data/legacy_import_materializer.h"
+#include "features/migration/data/legacy_migration_gateway.h"
 #include "features/migration/data/legacy_migration_status_repository.h"
 #include "features/migration/presentation/legacy_cloud_backup_recovery_page.h"
 #include "features/migration/presentation/legacy_file_migration_page.h"
+#include "features/migration/presentation/legacy_local_migration_page.h"
 #include "features/migration/presentation/legacy_migration_center_page.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/domain/user_session_controller.h"
@@ -43,14 +48,22 @@ bool hasCloudBackups(AppServiceRegistry &registry) {
 
 // No route and no settings entry when nothing of the migration is offered.
 bool offersAnything(AppServiceRegistry &registry) {
-    return registry.contains<UserSessionController>() || registry.contains<LegacyIkvxCloudFileMigrationCoordinator>() ||
-           registry.contains<LegacyArchiveFileMigrationCoordinator>();
+    return registry.contains<UserSessionController>() || registry.contains<LegacyMigrationCoordinator>() ||
+           registry.contains<LegacyIkvxCloudFileMigrationCoordinator>() || registry.contains<LegacyArchiveFileMigrationCoordinator>();
 }
 
 QCoro::Task<QList<LegacyDesktopDiscoveryResult>> discoverOnFileTask(bool isMacOS, bool isWindows) {
     auto scan = [isMacOS, isWindows] { return discoverLegacyDesktopCandidates(isMacOS, isWindows); };
     const QList<LegacyDesktopDiscoveryResult> results = co_await runFileTask(scan);
     co_return results;
+}
+
+// The probe's completed-migration test; the probe holds no strong hold on the coordinator.
+QCoro::Task<bool> completedLocalMigration(std::weak_ptr<LegacyMigrationCoordinator> weakLocal) {
+    const std::shared_ptr<LegacyMigrationCoordinator> coordinator = weakLocal.lock();
+    if (!coordinator) co_return false;
+    auto test = coordinator->hasCompletedLocalMigration();
+    co_return co_await std::move(test);
 }
 
 } // namespace
@@ -68,6 +81,11 @@ LegacyMigrationServiceFactories LegacyMigrationServiceFactories::platform() {
     };
     factories.archiveFile = [](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
         return createPlatformLegacyArchiveFileMigrationCoordinator(std::move(database), platform);
+    };
+    factories.localGateway = [](const PlatformProfile &platform) { return createPlatformLegacyMigrationGateway(platform); };
+    factories.local = [](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform,
+                         std::shared_ptr<LegacyMigrationGateway> gateway) {
+        return createPlatformLegacyMigrationCoordinator(std::move(database), platform, std::move(gateway));
     };
     return factories;
 }
@@ -138,7 +156,33 @@ void LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &registry, cons
     if (std::shared_ptr<LegacyArchiveFileMigrationCoordinator> archive = _factories.archiveFile(database, platform)) {
         registry.registerSingleton<LegacyArchiveFileMigrationCoordinator>(archive);
     }
-    // The phone-only services (local migration, probe, upgrades) are not built on this host.
+    if (!platform.isAndroid && !platform.isIOS) return;
+    // The phone's own old data: the local migration and the start-up probe. Interrupted
+    // replaces were settled above, before anything here can read the receipt.
+    const std::shared_ptr<LegacyMigrationGateway> gateway = _factories.localGateway ? _factories.localGateway(platform) : nullptr;
+    if (!gateway || !_factories.local) return;
+    const std::shared_ptr<LegacyMigrationCoordinator> local = _factories.local(database, platform, gateway);
+    if (!local) return;
+    registry.registerSingleton<LegacyMigrationCoordinator>(local, [](std::shared_ptr<LegacyMigrationCoordinator> coordinator) -> QCoro::Task<> {
+        coordinator->dispose();
+        co_return;
+    });
+    const std::weak_ptr<LegacyMigrationCoordinator> weakLocal = local;
+    auto probe = std::make_shared<LegacyAndroidMigrationProbe>(
+        [gateway]() { return gateway->captureSnapshot(); },
+        [weakLocal]() { return completedLocalMigration(weakLocal); },
+        gateway->sourcePlatform());
+    registry.registerSingleton<LegacyAndroidMigrationProbe>(probe, [](std::shared_ptr<LegacyAndroidMigrationProbe> probe) -> QCoro::Task<> {
+        probe->dispose();
+        co_return;
+    });
+    // In the background: the capture may take up to its limit and must not hold the start.
+    detachTask(
+        [](std::shared_ptr<LegacyAndroidMigrationProbe> probe) -> QCoro::Task<> {
+            auto start = probe->start();
+            co_await std::move(start);
+        }(probe),
+        QStringLiteral("legacy-migration.probe"));
 }
 
 QList<AppRouteSpec> LegacyMigrationAppModule::buildRoutes(AppServiceRegistry &registry) {
@@ -151,6 +195,7 @@ QList<AppRouteSpec> LegacyMigrationAppModule::buildRoutes(AppServiceRegistry &re
                                    LegacyMigrationCenterPageInputs inputs;
                                    inputs.sessionController = services.get<UserSessionController>();
                                    inputs.statusRepository = optionalService<LegacyMigrationStatusRepository>(services);
+                                   inputs.supportsLocalSnapshot = services.contains<LegacyMigrationCoordinator>();
                                    inputs.supportsCloudBackupRecovery = hasCloudBackups(services);
                                    inputs.supportsArchiveFile = services.contains<LegacyArchiveFileMigrationCoordinator>();
                                    inputs.supportsCloudFile = services.contains<LegacyIkvxCloudFileMigrationCoordinator>();
@@ -160,6 +205,12 @@ QList<AppRouteSpec> LegacyMigrationAppModule::buildRoutes(AppServiceRegistry &re
                                        };
                                    }
                                    return new LegacyMigrationCenterPage(std::move(inputs));
+                               }};
+    }
+    if (registry.contains<LegacyMigrationCoordinator>()) {
+        routes << AppRouteSpec{QStringLiteral("legacy-migration"), QStringLiteral("/settings/migration/legacy-local"),
+                               [](QWidget *, AppServiceRegistry &services, const AppRouterState &) -> QWidget * {
+                                   return new LegacyMigrationPage(services.get<LegacyMigrationCoordinator>());
                                }};
     }
     if (registry.contains<LegacyIkvxCloudFileMigrationCoordinator>() && hasCloudBackups(registry)) {
@@ -197,8 +248,9 @@ QList<AppSettingsContribution> LegacyMigrationAppModule::buildSettingsContributi
     AppSettingsContributionItem entry;
     entry.id = QStringLiteral("legacy-migration.entry");
     entry.icon = QStringLiteral("systemUpdate");
-    entry.routeName = registry.contains<UserSessionController>() ? QStringLiteral("legacy-migration-center")
-                                                                 : QStringLiteral("legacy-archive-file-migration");
+    entry.routeName = registry.contains<UserSessionController>()        ? QStringLiteral("legacy-migration-center")
+                      : registry.contains<LegacyMigrationCoordinator>() ? QStringLiteral("legacy-migration")
+                                                                        : QStringLiteral("legacy-archive-file-migration");
     entry.titleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::migrationLegacyTitle); };
     entry.subtitleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::migrationLegacySettingsDescription); };
     section.items << entry;

@@ -12,6 +12,8 @@ class AppDatabase;
 class LegacyArchiveFileMigrationCoordinator;
 class LegacyCloudBackupRepository;
 class LegacyIkvxCloudFileMigrationCoordinator;
+class LegacyMigrationCoordinator;
+class LegacyMigrationGateway;
 class LegacyMigrationStatusRepository;
 class UserAuthFeatureConfig;
 class UserSessionController;
@@ -28,6 +30,11 @@ struct LegacyMigrationServiceFactories {
         cloudBackups;
     std::function<std::shared_ptr<LegacyArchiveFileMigrationCoordinator>(std::shared_ptr<AppDatabase>, const PlatformProfile &)>
         archiveFile;
+    // The phone's own gateway to the old app, and the local migration over it.
+    std::function<std::shared_ptr<LegacyMigrationGateway>(const PlatformProfile &)> localGateway;
+    std::function<std::shared_ptr<LegacyMigrationCoordinator>(std::shared_ptr<AppDatabase>, const PlatformProfile &,
+                                                              std::shared_ptr<LegacyMigrationGateway>)>
+        local;
 
     static LegacyMigrationServiceFactories platform();
 };
@@ -39,7 +46,8 @@ public:
     AppManifest manifest() const override;
     int shellBranch() const override { return 4; }
     // The file and cloud-backup flows and the link status, everywhere but the web (Linux as the
-    // other desktops). A failure stops registering there and leaves the start going.
+    // other desktops); on a phone also the local migration and its start-up probe. A failure
+    // stops registering there and leaves the start going.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
     QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;

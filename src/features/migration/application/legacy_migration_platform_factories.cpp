@@ -1,9 +1,15 @@
 #include "features/migration/application/legacy_migration_platform_factories.h"
 
 #include "app/platform/app_clock.h"
+#include "app/platform/app_host.h"
+#include "app/platform/method_channel.h"
+#include "features/migration/application/legacy_migration_coordinator.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/migration/data/legacy_import_file_store_io.h"
 #include "features/migration/data/legacy_import_materializer.h"
+#include "features/migration/data/legacy_ios_migration_gateway.h"
+#include "features/migration/data/legacy_migration_android_gateway.h"
+#include "features/migration/data/legacy_migration_export_service.h"
 #include "features/migration/data/legacy_people_materializer.h"
 
 namespace inkvale {
@@ -40,10 +46,30 @@ std::shared_ptr<LegacyImportFileStoreIo> createLegacyImportFileStore() {
     return std::make_shared<LegacyImportFileStoreIo>([]() -> QCoro::Task<QString> { co_return chapterWorkspaceRoot(); });
 }
 
-std::shared_ptr<LegacyMigrationCoordinator> createPlatformLegacyMigrationCoordinator(std::shared_ptr<AppDatabase>,
-                                                                                     const PlatformProfile &) {
-    // Only a phone has the old product's local storage to read; no phone build exists yet.
+std::shared_ptr<LegacyMigrationGateway> createPlatformLegacyMigrationGateway(const PlatformProfile &platform) {
+    if (platform.isWeb) return nullptr;
+    if (platform.isAndroid) {
+        return std::make_shared<LegacyMigrationAndroidGateway>(std::make_shared<MethodChannel>(
+            legacyMigrationChannelName(), AppHost::messenger(), MethodChannelMessenger::Side::application));
+    }
+    if (platform.isIOS) return std::make_shared<LegacyIosMigrationGateway>();
     return nullptr;
+}
+
+std::shared_ptr<LegacyMigrationCoordinator> createPlatformLegacyMigrationCoordinator(
+    std::shared_ptr<AppDatabase> database, const PlatformProfile &platform, std::shared_ptr<LegacyMigrationGateway> gateway,
+    std::shared_ptr<LegacyImportFileStoreIo> files, std::shared_ptr<AppClock> clock) {
+    // Only a phone has the old product's local storage to read.
+    if (!database || platform.isWeb || !(platform.isAndroid || platform.isIOS)) return nullptr;
+    if (!gateway) gateway = createPlatformLegacyMigrationGateway(platform);
+    if (!gateway) return nullptr;
+    if (!files) files = createLegacyImportFileStore();
+    if (!clock) clock = AppClock::system();
+    // One materializer both reads the completed import's receipt and writes.
+    auto works = std::make_shared<LegacyImportMaterializer>(database, files, clock, legacyLocalWorkReceiptKey());
+    auto people = std::make_shared<LegacyPeopleMaterializer>(database, clock, legacyLocalPeopleReceiptKey());
+    return std::make_shared<LegacyMigrationCoordinator>(std::make_shared<LegacyMigrationExportService>(std::move(gateway), clock),
+                                                        std::move(works), std::move(people));
 }
 
 std::shared_ptr<LegacyArchiveFileMigrationCoordinator> createPlatformLegacyArchiveFileMigrationCoordinator(
