@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -123,8 +124,12 @@ void BM_StoreListAppend(benchmark::State &state) {
         page.settle();
         QElapsedTimer paint;
         paint.start();
-        page.scroll.viewport()->repaint();
+        const QPixmap screenful = page.scroll.viewport()->grab();
         const double painted = double(paint.nsecsElapsed()) / 1e6;
+        if (screenful.isNull()) {
+            state.SkipWithError("nothing painted");
+            return;
+        }
         emptyTotal += toEmpty;
         appendTotal += appended;
         rebuildTotal += rebuilt;
