@@ -5,6 +5,7 @@
 // cached: the same grid with every picture already in the loader's cache. Goals: the longest
 // stretch at most 16 ms, the cold paint at most three times the cached one.
 #include "features/community/presentation/community_works_tab.h"
+#include "features/cover/presentation/cover_display.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "loopback_http_server.h"
 #include "shared/data/network_image_loader.h"
@@ -110,7 +111,7 @@ struct WorksSetup {
     // its picture. The milliseconds that took, or a negative number when it never settled.
     // `afterBuildStallMs`: the longest stretch once the cards are built and first laid out,
     // while the pictures arrive, are decoded and painted.
-    double buildAndPaint(double &longestStallMs, double &afterBuildStallMs, double &buildMs) {
+    double buildAndPaint(double &longestStallMs, double &afterBuildStallMs, double &buildMs, int *composes = nullptr) {
         CoverPaintWatch watch;
         QElapsedTimer timer;
         timer.start();
@@ -139,6 +140,10 @@ struct WorksSetup {
             return tab->findChildren<LibraryWorkCover *>().size() == workCount && watch.painted.size() == workCount;
         }, 30'000);
         qApp->removeEventFilter(&watch);
+        // How often the covers were framed anew (a repaint of an unchanged cover reuses its frame).
+        if (composes) {
+            for (const CoverDisplay *display : tab->findChildren<CoverDisplay *>()) *composes += display->effect()->composeCount();
+        }
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         return settled ? elapsed : -1;
     }
@@ -169,12 +174,13 @@ void BM_AcademyWorksFirstPaint(benchmark::State &state) {
     }
     double coldTotal = 0;
     int coldRuns = 0;
+    int composes = 0;
     for (auto _ : state) {
         NetworkImageLoader::shared().clearCache();
         double stall = 0;
         double afterBuild = 0;
         double build = 0;
-        const double ms = setup.buildAndPaint(stall, afterBuild, build);
+        const double ms = setup.buildAndPaint(stall, afterBuild, build, &composes);
         if (ms < 0) {
             state.SkipWithError("the covers never painted");
             return;
@@ -193,6 +199,7 @@ void BM_AcademyWorksFirstPaint(benchmark::State &state) {
     state.counters["build_ms"] = coldRuns ? buildTotal / coldRuns : 0;
     state.counters["cached_paint_ms"] = cachedMs;
     state.counters["cold_over_cached"] = cachedMs > 0 ? coldMs / cachedMs : 0;
+    state.counters["composes_per_cover"] = coldRuns ? double(composes) / coldRuns / workCount : 0;
 }
 BENCHMARK(BM_AcademyWorksFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -222,12 +223,37 @@ TEST_F(CallPagesTest, ScrollingNearTheEndAsksOncePerPageAndPausesAfterAFailure) 
     scrollBar()->setValue(scrollBar()->maximum() - 5);
     QCoreApplication::processEvents();
     EXPECT_EQ(backEnd.server().heldCount(), 1) << "one further page at a time";
+    // The cards shown stay the same widgets in their places, and the list where it was scrolled.
+    auto *column = list.findChild<CallCardColumn *>(QStringLiteral("call-list-items"));
+    ASSERT_TRUE(column);
+    EXPECT_TRUE(list.findChild<QWidget *>(QStringLiteral("call-list-more")));
+    QList<QPointer<QWidget>> shown;
+    QList<QRect> places;
+    for (QWidget *card : column->widgets()) {
+        if (qobject_cast<CallPostCard *>(card)) {
+            shown << card;
+            places << card->geometry();
+        }
+    }
+    ASSERT_EQ(shown.size(), 20);
+    const int scrolled = scrollBar()->value();
     hold(QStringLiteral("/social/call"), false);
     backEnd.server().releaseAll();
     ASSERT_TRUE(more.wait());
     EXPECT_EQ(list.items().size(), 40);
     EXPECT_EQ(list.nextPage(), 3);
     EXPECT_EQ(list.findChildren<CallPostCard *>().size(), 40);
+    ASSERT_EQ(column->widgets().size(), 40) << "the indicator has gone";
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(column->widgets().at(i), shown.at(i).data()) << i;
+        EXPECT_EQ(column->widgets().at(i)->geometry(), places.at(i)) << i;
+    }
+    EXPECT_EQ(column->widgets().at(20)->y(), places.at(19).bottom() + 1 + 12);
+    EXPECT_TRUE(column->widgets().at(39)->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scrollBar()->value(), scrolled);
+    // Room for the floating button under the last card, once the view took the new height.
+    EXPECT_TRUE(waitUntil([&] { return column->height() >= column->widgets().at(39)->geometry().bottom() + 72; }));
 }
 
 // Chips edit the pending filter; apply sends it; un-choosing clears the kind; reset on an

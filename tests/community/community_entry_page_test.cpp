@@ -6,12 +6,15 @@
 #include "manual_clock.h"
 #include "store_pages_fixture.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 namespace inkvale::test {
 
@@ -281,6 +284,74 @@ TEST(OnlineStoreWorkListTest, EachCardHandsOverItsOwnWork) {
     EXPECT_FALSE(empty.cards()->isVisibleTo(&empty));
     EXPECT_TRUE(empty.findChildren<SharedText *>().isEmpty() ||
                 empty.findChild<SharedText *>()->text().isEmpty());
+}
+
+// A further page joins the list under the works shown: their cards stay the same widgets in
+// the same places, the focused card keeps the focus and the view stays where it was scrolled;
+// the new cards hand over their own works and show their labels.
+TEST(OnlineStoreWorkListTest, AppendingKeepsTheShownCardsFocusAndScroll) {
+    const LocaleScope english{QStringLiteral("en")};
+    QList<OnlineStoreWorkItem> works;
+    for (int i = 0; i < 24; ++i) works << digestWork(QStringLiteral("s-%1").arg(i).toUtf8().constData(), "A", i, 0);
+    QList<QString> opened;
+    OnlineStoreWorkListInputs inputs;
+    inputs.works = works;
+    inputs.metricLabel = [](const OnlineStoreWorkItem &work) { return QStringLiteral("views %1").arg(work.viewCount); };
+    inputs.onOpenWork = [&](const OnlineStoreWorkItem &work) { opened << work.identity(); };
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *list = new OnlineStoreWorkList(inputs, content);
+    column->addWidget(list);
+    column->addStretch(1);
+    scroll.setWidget(content);
+    scroll.resize(400, 600);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    ASSERT_TRUE(waitUntil([&] { return scroll.verticalScrollBar()->maximum() > 300; }));
+    QWidget *focused = list->cards()->cards().at(5);
+    focused->setFocus();
+    scroll.verticalScrollBar()->setValue(300);
+    QList<QPointer<QWidget>> shown;
+    QList<QRect> places;
+    for (QWidget *card : list->cards()->cards()) {
+        shown << card;
+        places << card->geometry();
+    }
+    const int maximum = scroll.verticalScrollBar()->maximum();
+
+    QList<OnlineStoreWorkItem> page;
+    for (int i = 24; i < 36; ++i) page << digestWork(QStringLiteral("s-%1").arg(i).toUtf8().constData(), "A", i, 0);
+    list->appendWorks(page);
+    ASSERT_TRUE(waitUntil([&] { return scroll.verticalScrollBar()->maximum() > maximum; }));
+    const QList<QWidget *> cards = list->cards()->cards();
+    ASSERT_EQ(cards.size(), 36);
+    EXPECT_EQ(list->works().size(), 36);
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(cards.at(i), shown.at(i).data()) << i;
+        EXPECT_EQ(cards.at(i)->geometry(), places.at(i)) << i;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), 300);
+    EXPECT_EQ(cards.at(24)->y(), places.at(23).bottom() + 1 + 12);
+    EXPECT_TRUE(cards.at(35)->isVisible());
+    EXPECT_EQ(cards.at(35)->objectName(), QStringLiteral("online-store-work-s-35"));
+    auto *label = cards.at(30)->findChild<SharedText *>(QStringLiteral("sharedWorkTrailingText"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("views 30"));
+    QTest::keyClick(cards.at(30), Qt::Key_Return);
+    EXPECT_EQ(opened, QList<QString>{QStringLiteral("s-30")});
+
+    // An empty list shows what is appended to it.
+    inputs.works.clear();
+    OnlineStoreWorkList empty(inputs);
+    empty.resize(400, 600);
+    empty.show();
+    empty.appendWorks(page.mid(0, 2));
+    EXPECT_TRUE(empty.cards()->isVisibleTo(&empty));
+    ASSERT_EQ(empty.cards()->cards().size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return empty.cards()->cards().at(1)->isVisible() && empty.cards()->cards().at(1)->y() > 0; }));
 }
 
 } // namespace inkvale::test

@@ -1,6 +1,7 @@
 #include "features/community/presentation/community_works_page.h"
 #include "l10n/message_keys.h"
 #include "shared/data/network_image_loader.h"
+#include "shared/presentation/shared_fill_picture.h"
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/shared_view_mode_icon.h"
 
@@ -172,7 +173,10 @@ TEST_F(CommunityWorksPageTest, OnlyAFetchableCoverIsDrawnAndTheRestShowTheFirstL
         EXPECT_EQ(cover->letter(), QString::fromUtf8(row.letter));
     }
     auto *drawn = workOf(QStringLiteral("s-1"))->findChild<CommunityMiniCover *>();
-    ASSERT_TRUE(waitUntil([&] { return drawn->hasPicture(); }, 5000));
+    // Drawn once the loader scaled it to the box on a worker.
+    ASSERT_TRUE(waitUntil([&] { return drawn->hasPicture() && drawn->picture()->isScaledFor(drawn->size()); }, 5000));
+    EXPECT_TRUE(NetworkImageLoader::shared().cachedScaled(drawn->picture()->image(),
+                                                          (QSizeF(drawn->size()) * drawn->devicePixelRatioF()).toSize()));
     const QImage shot = drawn->grab().toImage();
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(Qt::blue));
     EXPECT_EQ(pictures.log().size(), 1);

@@ -2,7 +2,9 @@
 #include "features/cover/presentation/cover_display.h"
 #include "test_support.h"
 
+#include <QPainter>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,60 @@ TEST(CoverDisplayTest, RoundsTheCornersByTheWidthAndDrawsTheSpine) {
     const QImage turned = coverDisplayShot(CoverSpineMode::perspective);
     EXPECT_EQ(turned.pixelColor(1, 200), QColor(200, 40, 40));
     EXPECT_EQ(turned.pixelColor(298, 200), QColor(0, 255, 0));
+}
+
+// A plain colour the test changes.
+class CoverDisplayTestSwatch : public QWidget {
+public:
+    QColor color = QColor(200, 40, 40);
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), color); }
+};
+
+// The framed cover is composed once and drawn again as kept while nothing under the frame
+// changed; a change of the child, of its size or of the framing composes it anew.
+TEST(CoverDisplayTest, KeepsTheFramedCoverUntilItsSourceChanges) {
+    test::TempDataRoot root;
+    AppPreferences::shared()->setValue(CoverDisplayPreferences::spineModeKey, toWire(CoverSpineMode::off));
+    QWidget frame;
+    auto *swatch = new CoverDisplayTestSwatch;
+    auto *display = new CoverDisplay(swatch, &frame);
+    frame.resize(300, 400);
+    display->resize(300, 400);
+    frame.show();
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        return frame.screen()->grabWindow(frame.winId()).toImage().pixelColor(150, 200);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return display->effect()->composeCount() > 0; }));
+    EXPECT_EQ(shot(), QColor(200, 40, 40));
+    const int composed = display->effect()->composeCount();
+
+    // The window around it repaints: the kept frame is drawn.
+    frame.repaint();
+    frame.update();
+    QTest::qWait(20);
+    EXPECT_EQ(display->effect()->composeCount(), composed);
+    EXPECT_EQ(shot(), QColor(200, 40, 40));
+
+    // The child changes: composed again, with its new look.
+    swatch->color = QColor(20, 60, 220);
+    swatch->update();
+    ASSERT_TRUE(test::waitUntil([&] { return shot() == QColor(20, 60, 220); }));
+    EXPECT_EQ(display->effect()->composeCount(), composed + 1);
+
+    // A new size and a new framing each compose it anew.
+    display->resize(240, 320);
+    ASSERT_TRUE(test::waitUntil([&] { return display->effect()->composeCount() == composed + 2; }));
+    CoverDisplayPreferences solid = display->effect()->preferences();
+    solid.spineMode = CoverSpineMode::solid;
+    display->effect()->setPreferences(solid);
+    ASSERT_TRUE(test::waitUntil([&] { return display->effect()->composeCount() == composed + 3; }));
+    QCoreApplication::processEvents();
+    const QImage framed = frame.screen()->grabWindow(frame.winId()).toImage();
+    EXPECT_LT(framed.pixelColor(1, 160).blue(), 160);
+    EXPECT_EQ(framed.pixelColor(120, 160), QColor(20, 60, 220));
 }
 
 TEST(CoverDisplayTest, PerspectiveKeepsTheLeftEdgeInPlace) {

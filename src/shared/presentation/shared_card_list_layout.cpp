@@ -43,6 +43,69 @@ void sharedCardListPlaceColumn(const QList<QWidget *> &cards, int width) {
     }
 }
 
+void SharedColumnPlacement::_measure(const QList<QWidget *> &tiles, int width) const {
+    if (width != _width) {
+        _width = width;
+        _heights.clear();
+        _tops.clear();
+    }
+    if (_heights.size() > tiles.size()) {
+        _heights.resize(tiles.size());
+        _tops.resize(tiles.size());
+    }
+    const int inner = std::max(0, width - _margins.left() - _margins.right());
+    for (qsizetype i = _heights.size(); i < tiles.size(); ++i) {
+        const int top = i == 0 ? _margins.top() : _tops.at(i - 1) + _heights.at(i - 1) + _spacing;
+        _tops.append(top);
+        _heights.append(cardListLayoutTileHeight(tiles.at(i), inner));
+    }
+}
+
+int SharedColumnPlacement::height(const QList<QWidget *> &tiles, int width) const {
+    _measure(tiles, width);
+    const int content = _heights.isEmpty() ? 0 : _tops.constLast() + _heights.constLast() - _margins.top();
+    return _margins.top() + content + _margins.bottom();
+}
+
+void SharedColumnPlacement::place(const QList<QWidget *> &tiles, int width) {
+    _measure(tiles, width);
+    if (width != _placedWidth) _placed = 0;
+    _placedWidth = width;
+    _placed = std::min(_placed, tiles.size());
+    const int inner = std::max(0, width - _margins.left() - _margins.right());
+    for (qsizetype i = _placed; i < tiles.size(); ++i) tiles.at(i)->setGeometry(_margins.left(), _tops.at(i), inner, _heights.at(i));
+    _placed = tiles.size();
+}
+
+bool SharedColumnPlacement::remeasure(const QList<QWidget *> &tiles, int width) {
+    if (width != _width) {
+        forgetFrom(0);
+        place(tiles, width);
+        return true;
+    }
+    const int inner = std::max(0, width - _margins.left() - _margins.right());
+    qsizetype changed = -1;
+    for (qsizetype i = 0; i < tiles.size() && i < _heights.size(); ++i) {
+        if (cardListLayoutTileHeight(tiles.at(i), inner) != _heights.at(i)) {
+            changed = i;
+            break;
+        }
+    }
+    if (changed < 0 && _heights.size() == tiles.size()) return false;
+    forgetFrom(changed < 0 ? _heights.size() : changed);
+    place(tiles, width);
+    return true;
+}
+
+void SharedColumnPlacement::forgetFrom(qsizetype index) {
+    index = std::max<qsizetype>(0, index);
+    if (index < _heights.size()) {
+        _heights.resize(index);
+        _tops.resize(index);
+    }
+    _placed = std::min(_placed, index);
+}
+
 double sharedCardGridHeight(qsizetype count, int columns, double cellHeight) {
     if (count <= 0) return 0;
     const qsizetype rows = (count + columns - 1) / columns;

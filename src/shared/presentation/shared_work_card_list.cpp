@@ -448,16 +448,52 @@ SharedWorkCardList::SharedWorkCardList(QList<WorkCardData> items, SharedWorkCard
     }
 }
 
+void SharedWorkCardList::appendItems(const QList<WorkCardData> &items) {
+    if (items.isEmpty()) return;
+    const qsizetype start = _items.size();
+    _items += items;
+    if (_empty) {
+        delete _empty;
+        _empty = nullptr;
+    }
+    switch (_config.mode) {
+    case WorkCardMode::grid:
+        // A grid still filling in takes the new works with its next slices.
+        if (_cards.size() == start) _buildGridSlice(start == 0 ? sharedWorkGridFirstSlice : sharedWorkGridSlice);
+        break;
+    case WorkCardMode::list:
+        for (qsizetype i = start; i < _items.size(); ++i) {
+            auto *tile = new SharedWorkListTile(_items.at(i), i, _config, false, this);
+            _cards.append(tile);
+            if (isVisible()) tile->show();
+        }
+        if (width() > 0) _column.place(_cards, width());
+        break;
+    case WorkCardMode::swiper:
+        if (!_pagerContent) break;
+        for (qsizetype i = start; i < _items.size(); ++i) {
+            QWidget *page = _config.communityStyle
+                                ? static_cast<QWidget *>(new SharedWorkListTile(_items.at(i), i, _config, true, _pagerContent))
+                                : new SharedWorkGridCard(_items.at(i), i, _config, false, _pagerContent);
+            _cards.append(page);
+            if (_pagerContent->isVisible()) page->show();
+        }
+        if (width() > 0) _layoutCards();
+        break;
+    }
+    updateGeometry();
+}
+
 void SharedWorkCardList::_buildGridSlice(qsizetype count) {
     const qsizetype start = _cards.size();
     const qsizetype end = std::min(_items.size(), start + count);
     for (qsizetype i = start; i < end; ++i) {
         auto *card = new SharedWorkGridCard(_items.at(i), i, _config, true, this);
         _cards.append(card);
-        // Cards of a later slice join a list that may already be on screen.
-        if (start > 0) card->show();
+        // Cards of a later slice (or of works appended) join a list that may already be on screen.
+        if (start > 0 || isVisible()) card->show();
     }
-    if (start > 0 && width() > 0) _layoutCards();
+    if ((start > 0 || isVisible()) && width() > 0) _layoutCards();
     if (_cards.size() < _items.size()) {
         QTimer::singleShot(0, this, [this] { _buildGridSlice(sharedWorkGridSlice); });
     }
@@ -491,7 +527,7 @@ int SharedWorkCardList::heightForWidth(int width) const {
         return int(std::ceil(geometry.heightFor(_items.size())));
     }
     case WorkCardMode::list:
-        return sharedCardListColumnHeight(_cards, width);
+        return _column.height(_cards, width);
     case WorkCardMode::swiper:
         return int(std::ceil(SharedWorkSwiperGeometry::compute(width, _config.communityStyle, _config.gridCaption).pagerHeight));
     }
@@ -506,6 +542,15 @@ QSize SharedWorkCardList::sizeHint() const {
 void SharedWorkCardList::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _layoutCards();
+}
+
+bool SharedWorkCardList::event(QEvent *event) {
+    // A tile whose height may have changed (its text, a late picture, one just shown): those
+    // from the first that changed move, the others stay.
+    if (event->type() == QEvent::LayoutRequest && _config.mode == WorkCardMode::list && !_empty) {
+        if (width() > 0 && _column.remeasure(_cards, width())) updateGeometry();
+    }
+    return QWidget::event(event);
 }
 
 void SharedWorkCardList::_layoutCards() {
@@ -527,7 +572,7 @@ void SharedWorkCardList::_layoutCards() {
         break;
     }
     case WorkCardMode::list:
-        sharedCardListPlaceColumn(_cards, w);
+        _column.place(_cards, w);
         break;
     case WorkCardMode::swiper: {
         if (!_pager) break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/presentation/shared_card_list_layout.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/work_card_data.h"
 
@@ -140,6 +141,9 @@ public:
 
     const QList<WorkCardData> &items() const { return _items; }
     const SharedWorkCardListConfig &config() const { return _config; }
+    // Adds works after the last one. The cards already built stay the same widgets in the same
+    // places (focus and the scroll position with them): only the new ones are built and placed.
+    void appendItems(const QList<WorkCardData> &items);
     // The tiles or cards in item order (empty when the list is empty). A long grid builds its
     // cards a slice per event-loop turn: until it is complete only the first ones are here.
     QList<QWidget *> cards() const { return _cards; }
@@ -154,6 +158,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -167,6 +172,8 @@ private:
     QWidget *_empty = nullptr;
     QPointer<QScrollArea> _pager;
     QWidget *_pagerContent = nullptr;
+    // List mode: each tile measured once at the width, so an appended page lays out only itself.
+    SharedColumnPlacement _column{12, QMargins()};
 };
 
 } // namespace inkvale

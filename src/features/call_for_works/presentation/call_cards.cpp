@@ -11,6 +11,7 @@
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -368,6 +369,50 @@ QWidget *CallInfoRow::_build() {
     row->addWidget(_makeStar(card));
     card->column()->addLayout(row);
     return card;
+}
+
+CallCardColumn::CallCardColumn(QWidget *parent)
+    : QWidget(parent), _placement(12, QMargins(16, 12, 16, 12 + 72)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void CallCardColumn::append(QWidget *widget) {
+    widget->setParent(this);
+    _widgets.append(widget);
+    if (isVisible()) widget->show();
+    if (width() > 0) _placement.place(_widgets, width());
+    updateGeometry();
+}
+
+int CallCardColumn::heightForWidth(int width) const { return _placement.height(_widgets, width); }
+
+QSize CallCardColumn::sizeHint() const {
+    const int width = this->width() > 0 ? this->width() : 720;
+    return {width, heightForWidth(width)};
+}
+
+bool CallCardColumn::event(QEvent *event) {
+    if (event->type() == QEvent::ChildRemoved) {
+        // A card or the indicator deleted: those under it move up.
+        const qsizetype index = _widgets.indexOf(static_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()));
+        if (index >= 0) {
+            _widgets.removeAt(index);
+            _placement.forgetFrom(index);
+            if (width() > 0) _placement.place(_widgets, width());
+            updateGeometry();
+        }
+    } else if (event->type() == QEvent::LayoutRequest) {
+        // A card rebuilt for a new item or a logo that arrived may have changed its height.
+        if (width() > 0 && _placement.remeasure(_widgets, width())) updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
+void CallCardColumn::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _placement.place(_widgets, width());
 }
 
 } // namespace inkvale

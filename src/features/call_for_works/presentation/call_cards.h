@@ -2,6 +2,7 @@
 
 #include "app/platform/ui_task.h"
 #include "features/call_for_works/domain/call_item.h"
+#include "shared/presentation/shared_card_list_layout.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_text.h"
 
@@ -148,6 +149,30 @@ public:
 
 protected:
     QWidget *_build() override;
+};
+
+// The list page's column of cards, growing at its end: a card appended is measured and placed
+// alone, the cards above keep their places; room under the last one for the floating button.
+class CallCardColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit CallCardColumn(QWidget *parent = nullptr);
+
+    // Takes the widget (a card or the further-page indicator) under the last one.
+    void append(QWidget *widget);
+    const QList<QWidget *> &widgets() const { return _widgets; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QList<QWidget *> _widgets;
+    SharedColumnPlacement _placement;
 };
 
 } // namespace inkvale

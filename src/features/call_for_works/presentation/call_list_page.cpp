@@ -109,12 +109,12 @@ UiTask<> CallListPage::_loadMore() {
     if (_retryNotBeforeMs && _clock->monotonicMs() < _retryNotBeforeMs) co_return;
     const quint64 generation = _generation;
     _loadingMore = true;
-    if (_listColumn && !_moreIndicator) {
-        _moreIndicator = new QWidget(_list);
+    if (_list && !_moreIndicator) {
+        _moreIndicator = new QWidget;
         _moreIndicator->setObjectName(QStringLiteral("call-list-more"));
         auto *row = new QVBoxLayout(_moreIndicator);
         row->addWidget(new SharedProgressRing(22, SharedSchemeColors::current().primary, _moreIndicator), 0, Qt::AlignHCenter);
-        _listColumn->insertWidget(_listColumn->count() - 1, _moreIndicator);
+        _list->append(_moreIndicator);
     }
     std::exception_ptr failure;
     try {
@@ -125,6 +125,7 @@ UiTask<> CallListPage::_loadMore() {
             ++_nextPage;
             _hasMore = hasMoreAfter(page.page, page.pageSize, page.total);
             _retryNotBeforeMs = 0;
+            delete _moreIndicator;
             _appendCards(from);
         }
     } catch (...) {
@@ -133,7 +134,8 @@ UiTask<> CallListPage::_loadMore() {
     }
     if (generation == _generation) {
         _loadingMore = false;
-        if (_moreIndicator) _moreIndicator->deleteLater();
+        // Gone at once: the cards appended above it stay where they are.
+        delete _moreIndicator;
     }
     emit moreFinished();
     // The page shows nothing of it; the failure goes to the log of unhandled work.
@@ -176,19 +178,17 @@ CallCardBase *CallListPage::_cardFor(const CallItem &item, qsizetype index, QWid
 }
 
 void CallListPage::_appendCards(qsizetype from) {
-    if (!_listColumn) return;
+    if (!_list) return;
     for (qsizetype i = from; i < _items.size(); ++i) {
         CallCardBase *card = _cardFor(_items.at(i), i, _list);
         _cards << card;
-        // Before the space kept free under the last card.
-        _listColumn->insertWidget(_listColumn->count() - 1, card);
+        _list->append(card);
     }
 }
 
 void CallListPage::_render() {
     SharedFeatureScaffold *scaffold = _chrome->scaffold();
     _list.clear();
-    _listColumn = nullptr;
     _moreIndicator.clear();
     _cards.clear();
     if (_items.isEmpty()) {
@@ -204,13 +204,8 @@ void CallListPage::_render() {
         }
         return;
     }
-    auto *list = new QWidget;
+    auto *list = new CallCardColumn;
     list->setObjectName(QStringLiteral("call-list-items"));
-    _listColumn = new QVBoxLayout(list);
-    _listColumn->setContentsMargins(16, 12, 16, 12);
-    _listColumn->setSpacing(12);
-    // Room under the last card for the floating button.
-    _listColumn->addSpacing(72);
     _list = list;
     _appendCards(0);
     scaffold->setContent(list);

@@ -86,8 +86,7 @@ private:
     qint64 _retryNotBeforeMs = 0;
     std::optional<QString> _errorMessage;
     // The list shown while there are items; cards are appended to it.
-    QPointer<QWidget> _list;
-    QVBoxLayout *_listColumn = nullptr;
+    QPointer<CallCardColumn> _list;
     QPointer<QWidget> _moreIndicator;
     QList<QPointer<CallCardBase>> _cards;
 };

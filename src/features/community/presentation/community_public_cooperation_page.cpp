@@ -113,7 +113,7 @@ private:
 } // namespace
 
 CommunityCooperationCover::CommunityCooperationCover(QString address, QWidget *parent)
-    : QWidget(parent), _address(std::move(address)) {
+    : QWidget(parent), _address(std::move(address)), _picture(new SharedFillPicture(this)) {
     setObjectName(QStringLiteral("community-public-cooperation-cover"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     detachTask(this, _fetch(), publicSource());
@@ -123,23 +123,16 @@ UiTask<> CommunityCooperationCover::_fetch() {
     // Only through the shared loader: it refuses anything but the web (a "file:" address
     // included) and caps what it reads.
     const QImage picture = co_await NetworkImageLoader::shared().load(_address);
-    _picture = picture;
-    update();
+    _picture->setImage(picture);
     emit pictureSettled();
 }
 
 void CommunityCooperationCover::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), SharedSchemeColors::current().surfaceContainerHighest);
-    if (_picture.isNull()) return;
     // Cropped to fill the box.
-    const QSizeF box = size();
-    const QSizeF source = _picture.size();
-    const double scale = std::max(box.width() / source.width(), box.height() / source.height());
-    const QSizeF shown(box.width() / scale, box.height() / scale);
-    const QRectF crop((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(), shown.height());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), box), _picture, crop);
+    painter.setClipRect(rect());
+    _picture->paint(painter, QRectF(rect()));
 }
 
 CommunityPublicCooperationPage::CommunityPublicCooperationPage(QString inviteCode,

@@ -3,6 +3,7 @@
 #include "app/platform/app_generation.h"
 #include "app/platform/ui_task.h"
 #include "features/community/domain/community_cooperation.h"
+#include "shared/presentation/shared_fill_picture.h"
 
 #include <QImage>
 #include <QWidget>
@@ -78,7 +79,8 @@ class CommunityCooperationCover : public QWidget {
 public:
     explicit CommunityCooperationCover(QString address, QWidget *parent = nullptr);
 
-    bool hasPicture() const { return !_picture.isNull(); }
+    bool hasPicture() const { return _picture->hasImage(); }
+    SharedFillPicture *picture() const { return _picture; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 7 / 16; }
     QSize sizeHint() const override { return {640, 280}; }
@@ -93,7 +95,7 @@ private:
     UiTask<> _fetch();
 
     QString _address;
-    QImage _picture;
+    SharedFillPicture *_picture;
 };
 
 } // namespace inkvale

@@ -100,7 +100,7 @@ void CommunityPickerCoverFallback::paintEvent(QPaintEvent *) {
 
 CommunityPickerWorkCover::CommunityPickerWorkCover(const PlumetWork &work, std::shared_ptr<StoryWorkspaceRepository> repository,
                                                    QWidget *parent)
-    : QWidget(parent), _genre(plumetGenreFromStorage(work.primaryGenre)) {
+    : QWidget(parent), _genre(plumetGenreFromStorage(work.primaryGenre)), _picture(new SharedFillPicture(this)) {
     setObjectName(QStringLiteral("picker-work-cover"));
     setFixedSize(pickerCoverWidth, pickerCoverHeight);
     const bool hasCover = !TextRules::trim(work.coverUri).isEmpty() || !TextRules::trim(work.remoteCoverUrl.value_or(QString())).isEmpty();
@@ -131,8 +131,7 @@ UiTask<> CommunityPickerWorkCover::_readThumbnail(std::shared_ptr<StoryWorkspace
     if (image.isNull()) {
         _showFallback();
     } else {
-        _image = image;
-        update();
+        _picture->setImage(image);
     }
 }
 
@@ -144,7 +143,7 @@ void CommunityPickerWorkCover::_showFallback() {
 }
 
 void CommunityPickerWorkCover::paintEvent(QPaintEvent *) {
-    if (_image.isNull()) return;
+    if (!_picture->hasImage()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -152,9 +151,7 @@ void CommunityPickerWorkCover::paintEvent(QPaintEvent *) {
     clip.addRoundedRect(QRectF(rect()), 8, 8);
     painter.setClipPath(clip);
     // Cover fit: filled and cropped, centred.
-    const QSizeF scaled = QSizeF(_image.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
-    painter.drawImage(target, _image);
+    _picture->paint(painter, QRectF(rect()));
 }
 
 CommunityPickerWorkCard::CommunityPickerWorkCard(const PlumetWork &work, std::shared_ptr<StoryWorkspaceRepository> repository,

@@ -3,6 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
+#include "shared/presentation/shared_fill_picture.h"
 #include "shared/presentation/shared_ink_box.h"
 
 #include <QColor>
@@ -49,7 +50,8 @@ public:
 
     // The stand-in while nothing else is shown.
     CommunityPickerCoverFallback *fallback() const { return _fallback; }
-    bool showsThumbnail() const { return !_image.isNull(); }
+    bool showsThumbnail() const { return _picture->hasImage(); }
+    SharedFillPicture *picture() const { return _picture; }
     bool isReading() const { return _reading; }
 
 protected:
@@ -61,7 +63,7 @@ private:
 
     PlumetGenre _genre;
     CommunityPickerCoverFallback *_fallback = nullptr;
-    QImage _image;
+    SharedFillPicture *_picture;
     bool _reading = false;
 };
 

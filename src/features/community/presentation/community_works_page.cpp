@@ -53,7 +53,8 @@ QString worksReads(const OnlineStoreWorkItem &work) {
 
 } // namespace
 
-CommunityMiniCover::CommunityMiniCover(const OnlineStoreWorkItem &work, QWidget *parent) : QWidget(parent) {
+CommunityMiniCover::CommunityMiniCover(const OnlineStoreWorkItem &work, QWidget *parent)
+    : QWidget(parent), _picture(new SharedFillPicture(this)) {
     setObjectName(QStringLiteral("community-mini-cover"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const QString title = TextRules::trim(work.title);
@@ -67,8 +68,7 @@ CommunityMiniCover::CommunityMiniCover(const OnlineStoreWorkItem &work, QWidget 
 UiTask<> CommunityMiniCover::_fetch(QString address) {
     const QImage picture = co_await NetworkImageLoader::shared().load(address);
     if (picture.isNull()) co_return;
-    _picture = picture;
-    update();
+    _picture->setImage(picture);
     emit pictureArrived();
 }
 
@@ -78,13 +78,8 @@ void CommunityMiniCover::paintEvent(QPaintEvent *) {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 8, 8);
     painter.setClipPath(clip);
-    if (!_picture.isNull()) {
-        // Scaled to cover the box, centred.
-        const QSize covered = _picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRect target((width() - covered.width()) / 2, (height() - covered.height()) / 2, covered.width(), covered.height());
-        painter.drawImage(target, _picture);
-        return;
-    }
+    // Cropped to cover the box, centred; the letter until it is scaled.
+    if (_picture->paint(painter, QRectF(rect()))) return;
     const SharedSchemeColors colors = SharedSchemeColors::current();
     painter.fillRect(rect(), colors.primaryContainer);
     painter.setPen(colors.onPrimaryContainer);

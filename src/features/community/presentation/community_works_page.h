@@ -3,6 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "features/community/presentation/community_list_page_frame.h"
 #include "features/online_store/domain/online_store_work_item.h"
+#include "shared/presentation/shared_fill_picture.h"
 
 #include <QImage>
 #include <QList>
@@ -33,7 +34,8 @@ public:
     QString letter() const { return _letter; }
     // Whether the cover address is fetched at all.
     bool fetches() const { return _fetches; }
-    bool hasPicture() const { return !_picture.isNull(); }
+    bool hasPicture() const { return _picture->hasImage(); }
+    SharedFillPicture *picture() const { return _picture; }
 
 signals:
     void pictureArrived();
@@ -46,7 +48,7 @@ private:
 
     QString _letter;
     bool _fetches = false;
-    QImage _picture;
+    SharedFillPicture *_picture;
 };
 
 // The newest 60 listed works of one academy's store section: four filters, a grid or a list,

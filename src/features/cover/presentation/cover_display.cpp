@@ -12,8 +12,20 @@
 namespace inkvale {
 
 void CoverDisplayEffect::setPreferences(const CoverDisplayPreferences &preferences) {
+    if (preferences == _preferences) return;
     _preferences = preferences;
     update();
+}
+
+bool CoverDisplayEffect::_sourceUnchanged(const QPainter *painter) const {
+    // The source's last picture is kept in the pixmap cache until anything under the frame
+    // asks for a repaint (a picture arriving, a theme change, a resize), which drops it there.
+    // While the cache still shares it with the copy kept here, what the frame holds is current.
+    // An entry the cache evicted only means composing once more.
+    if (_source.isNull() || _frame.isNull() || _source.isDetached() || _framePreferences != _preferences) return false;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : _frame.devicePixelRatio();
+    return ratio == _frame.devicePixelRatio() &&
+           sourceBoundingRect(Qt::LogicalCoordinates).toAlignedRect().size() == _frame.deviceIndependentSize().toSize();
 }
 
 QPainterPath CoverDisplayEffect::outline(const QSizeF &size, const CoverDisplayPreferences &preferences) {
@@ -34,11 +46,23 @@ QTransform CoverDisplayEffect::perspective(const QSizeF &size) {
 }
 
 void CoverDisplayEffect::draw(QPainter *painter) {
+    // Framing a cover costs a pass over every pixel: a grid repaints each cover for every
+    // picture that arrives, so the framed cover is kept until its source changes.
+    if (_sourceUnchanged(painter)) {
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->drawImage(QPointF(_sourceOffset), _frame);
+        painter->restore();
+        return;
+    }
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     if (source.isNull()) {
+        _source = QPixmap();
+        _frame = QImage();
         return;
     }
+    ++_composes;
     const qreal ratio = source.devicePixelRatio();
     const QSizeF size = QSizeF(source.size()) / ratio;
     QImage frame(source.size(), QImage::Format_ARGB32_Premultiplied);
@@ -63,8 +87,7 @@ void CoverDisplayEffect::draw(QPainter *painter) {
             p.fillRect(QRectF(0, 0, 4, size.height()), QColor(0, 0, 0, 0x61));
         }
         // Keep only what lies inside the outline (DestinationIn with a full-size mask, since
-        // composition touches only the pixels a draw covers). The mask is kept for its size:
-        // a cover repaints with every picture that arrives.
+        // composition touches only the pixels a draw covers). The mask is kept for its size.
         if (_mask.size() != frame.size() || _mask.devicePixelRatio() != ratio || _maskPreferences != _preferences) {
             _mask = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
             _mask.setDevicePixelRatio(ratio);
@@ -81,6 +104,10 @@ void CoverDisplayEffect::draw(QPainter *painter) {
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(QPointF(offset), frame);
     painter->restore();
+    _source = source;
+    _sourceOffset = offset;
+    _frame = frame;
+    _framePreferences = _preferences;
 }
 
 CoverDisplay::CoverDisplay(QWidget *child, QWidget *parent)

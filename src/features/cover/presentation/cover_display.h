@@ -24,13 +24,24 @@ public:
     // The slight turn of the cover about its left edge for the perspective spine.
     static QTransform perspective(const QSizeF &size);
 
+    // How many times the framed cover was composed (tests and benchmarks count them).
+    int composeCount() const { return _composes; }
+
 protected:
     void draw(QPainter *painter) override;
 
 private:
+    bool _sourceUnchanged(const QPainter *painter) const;
+
     CoverDisplayPreferences _preferences;
     QImage _mask;
     CoverDisplayPreferences _maskPreferences;
+    // The last composed cover and what it was composed from.
+    QPixmap _source;
+    QPoint _sourceOffset;
+    QImage _frame;
+    CoverDisplayPreferences _framePreferences;
+    int _composes = 0;
 };
 
 // Frames any cover view. Reads the display preferences each time it is shown, so a change

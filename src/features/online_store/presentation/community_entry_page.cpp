@@ -38,6 +38,13 @@ namespace inkvale {
 
 namespace {
 
+// A titled section of the entry page.
+QWidget *entrySection(const char *name, const QString &title, QWidget *child, QWidget *parent) {
+    auto *card = new SharedSectionCard(title, child, QMargins(16, 16, 16, 12), QMargins(), parent);
+    card->setObjectName(QString::fromLatin1(name));
+    return card;
+}
+
 QString entryCountText(const char *key, const char *oneKey, qint64 count) {
     return appText(QString::fromLatin1(count == 1 ? oneKey : key), {{QStringLiteral("count"), QString::number(count)}});
 }
@@ -207,13 +214,15 @@ UiTask<> CommunityEntryPage::_loadMore() {
     const quint64 list = _listGeneration.current();
     const int page = _nextPage;
     _loadingMore = true;
-    _render();
+    _showMoreRing(true);
     bool current = true;
+    QList<OnlineStoreWorkItem> added;
     try {
         const SocialPagedResponse<OnlineStoreWorkItem> response = co_await _inputs.repository->listRecommendedWorks(genre, page);
         current = _listGeneration.isCurrent(list) && genre == _activeGenre;
         if (current) {
-            _recommendedWorks.append(_applyAuthorFollowFlags(response.items));
+            added = _applyAuthorFollowFlags(response.items);
+            _recommendedWorks.append(added);
             _authorDigests = _buildAuthorDigests(_allLoaded());
             _nextPage = page + 1;
             _hasMore = qint64(response.page) * response.pageSize < response.total;
@@ -222,15 +231,58 @@ UiTask<> CommunityEntryPage::_loadMore() {
         // Not shown: the log records it, and the next scroll to the end asks for this page again.
         if (_listGeneration.isCurrent(list) && genre == _activeGenre) {
             _loadingMore = false;
-            _render();
+            _showMoreRing(false);
         }
         throw;
     }
     // A page of a list that was replaced meanwhile is dropped, and so is its flag.
     if (!current) co_return;
     _loadingMore = false;
-    _render();
+    if (!_appendMore(added)) _render();
     emit moreLoaded();
+}
+
+void CommunityEntryPage::_showMoreRing(bool shown) {
+    if (!_moreList || !_column) {
+        _render();
+        return;
+    }
+    if (shown && !_moreRing) {
+        auto *ring = new SharedProgressRing(24, SharedSchemeColors::current().primary, _content);
+        ring->setObjectName(QStringLiteral("community-entry-loading-more"));
+        // Above the stretch that closes the column.
+        _column->insertWidget(_column->count() - 1, ring, 0, Qt::AlignCenter);
+        _moreRing = ring;
+    } else if (!shown && _moreRing) {
+        delete _moreRing;
+    }
+}
+
+bool CommunityEntryPage::_appendMore(const QList<OnlineStoreWorkItem> &page) {
+    if (!_moreList || !_column) return false;
+    if (_authorDigests != _shownDigests) {
+        // The strip is rebuilt alone; a strip that appears or goes changes the whole column.
+        if (!_authorsSection || _authorDigests.isEmpty()) return false;
+        const int index = _column->indexOf(_authorsSection);
+        if (index < 0) return false;
+        QWidget *section = entrySection("community-entry-authors", appText(MessageKeys::communityEntryAuthorsTitle),
+                                        _buildAuthorStrip(_content), _content);
+        _column->insertWidget(index, section);
+        // Shown now, not a turn later: a column without it for a moment would pull the view up.
+        section->show();
+        delete _authorsSection;
+        _authorsSection = section;
+        _shownDigests = _authorDigests;
+    }
+    _moreList->appendWorks(page);
+    _showMoreRing(false);
+    // The grown list's height reaches the scroll view in the same pass as the ring's going: a
+    // column shorter for a moment would pull the view to its end and ask for another page.
+    for (QWidget *widget = _moreList; widget; widget = widget->parentWidget()) {
+        if (QLayout *layout = widget->layout()) layout->activate();
+        if (widget == _content) break;
+    }
+    return true;
 }
 
 void CommunityEntryPage::_handleScroll() {
@@ -356,6 +408,11 @@ void CommunityEntryPage::_render() {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("community-entry-content"));
     auto *column = new QVBoxLayout(content);
+    _column = nullptr;
+    _moreList = nullptr;
+    _authorsSection = nullptr;
+    _moreRing = nullptr;
+    _shownDigests = _authorDigests;
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(14);
     if (_loading && _recommendedWorks.isEmpty()) {
@@ -379,15 +436,16 @@ void CommunityEntryPage::_render() {
                                                         content));
         } else {
             const auto section = [&](const char *name, const QString &title, QWidget *child) {
-                auto *card = new SharedSectionCard(title, child, QMargins(16, 16, 16, 12), QMargins(), content);
-                card->setObjectName(QString::fromLatin1(name));
+                QWidget *card = entrySection(name, title, child, content);
                 column->addWidget(card);
+                return card;
             };
             if (!_dailyPicks.isEmpty()) {
                 section("community-entry-daily", appText(MessageKeys::communityEntryDailyPicksTitle), _buildSwiper(content));
             }
             if (!_authorDigests.isEmpty()) {
-                section("community-entry-authors", appText(MessageKeys::communityEntryAuthorsTitle), _buildAuthorStrip(content));
+                _authorsSection =
+                    section("community-entry-authors", appText(MessageKeys::communityEntryAuthorsTitle), _buildAuthorStrip(content));
             }
             if (!_hotWorks.isEmpty()) {
                 section("community-entry-hot", appText(MessageKeys::communityEntryHotWorksTitle),
@@ -415,6 +473,7 @@ void CommunityEntryPage::_render() {
                 }
                 auto *more = new OnlineStoreWorkList(std::move(list), content);
                 more->setObjectName(QStringLiteral("community-entry-more-list"));
+                _moreList = more;
                 section("community-entry-more", appText(MessageKeys::communityEntryMoreWorksTitle), more);
             }
         }
@@ -422,11 +481,13 @@ void CommunityEntryPage::_render() {
             auto *ring = new SharedProgressRing(24, colors.primary, content);
             ring->setObjectName(QStringLiteral("community-entry-loading-more"));
             column->addWidget(ring, 0, Qt::AlignCenter);
+            _moreRing = ring;
         }
         column->addStretch(1);
     }
     onlineStoreReplaceContent(_scroll, _content, content);
     _content = content;
+    _column = column;
 }
 
 QWidget *CommunityEntryPage::_buildGuide(QWidget *parent) {

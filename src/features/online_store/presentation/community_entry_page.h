@@ -24,6 +24,7 @@ namespace inkvale {
 class AppClock;
 class AppPreferences;
 class OnlineStoreRepository;
+class OnlineStoreWorkList;
 class UserSessionController;
 
 struct RecommendedAuthorDigest {
@@ -124,6 +125,11 @@ private:
     QWidget *_buildGrid(const QList<OnlineStoreWorkItem> &works, const QString &key, QWidget *parent);
     QWidget *_buildSwiper(QWidget *parent);
     const OnlineStoreWorkItem *_findShown(const QString &cardId) const;
+    // A further page changes the content shown in place: the ring under the list, the new
+    // cards appended, the authors strip replaced when its digests changed. False when the
+    // content shown has no list to grow (the whole content is built again).
+    void _showMoreRing(bool shown);
+    bool _appendMore(const QList<OnlineStoreWorkItem> &page);
 
     CommunityEntryPageInputs _inputs;
     OnlineStoreGenre _activeGenre;
@@ -149,6 +155,11 @@ private:
     QToolButton *_refresh = nullptr;
     QScrollArea *_scroll = nullptr;
     QPointer<QWidget> _content;
+    QVBoxLayout *_column = nullptr;
+    QPointer<OnlineStoreWorkList> _moreList;
+    QPointer<QWidget> _authorsSection;
+    QPointer<QWidget> _moreRing;
+    QList<RecommendedAuthorDigest> _shownDigests;
 };
 
 } // namespace inkvale

@@ -17,21 +17,25 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace inkvale {
 
 OnlineStoreWorkList::OnlineStoreWorkList(OnlineStoreWorkListInputs inputs, QWidget *parent)
-    : QWidget(parent), _inputs(std::move(inputs)) {
+    : QWidget(parent), _inputs(std::move(inputs)),
+      _works(std::make_shared<QList<OnlineStoreWorkItem>>(std::exchange(_inputs.works, {}))) {
     setObjectName(QStringLiteral("online-store-work-list"));
     QList<WorkCardData> cards;
-    cards.reserve(_inputs.works.size());
-    for (const OnlineStoreWorkItem &work : _inputs.works) cards << workCardDataFromOnlineStoreItem(work);
+    cards.reserve(_works->size());
+    for (const OnlineStoreWorkItem &work : *_works) cards << workCardDataFromOnlineStoreItem(work);
 
-    const QList<OnlineStoreWorkItem> works = _inputs.works;
     // The card at a position stands for the work at that position.
-    const auto forward = [works](OnlineStoreWorkAction action) -> WorkCardCallback {
+    const std::weak_ptr<const QList<OnlineStoreWorkItem>> shared = _works;
+    const auto forward = [shared](OnlineStoreWorkAction action) -> WorkCardCallback {
         if (!action) return {};
-        return [works, action](const WorkCardData &, qsizetype index) {
-            if (index >= 0 && index < works.size()) action(works.at(index));
+        return [shared, action](const WorkCardData &, qsizetype index) {
+            const auto works = shared.lock();
+            if (works && index >= 0 && index < works->size()) action(works->at(index));
         };
     };
     SharedWorkCardListConfig config;
@@ -45,8 +49,10 @@ OnlineStoreWorkList::OnlineStoreWorkList(OnlineStoreWorkListInputs inputs, QWidg
     config.onToggleFollow = forward(_inputs.onToggleAuthorFollow);
     config.onAuthorTap = forward(_inputs.onOpenAuthor);
     if (_inputs.metricLabel) {
-        config.trailingTextBuilder = [works, metric = _inputs.metricLabel](const WorkCardData &card) -> std::optional<QString> {
-            for (const OnlineStoreWorkItem &work : works) {
+        config.trailingTextBuilder = [shared, metric = _inputs.metricLabel](const WorkCardData &card) -> std::optional<QString> {
+            const auto works = shared.lock();
+            if (!works) return std::nullopt;
+            for (const OnlineStoreWorkItem &work : *works) {
                 if (work.identity() == card.id) return metric(work);
             }
             return std::nullopt;
@@ -57,7 +63,18 @@ OnlineStoreWorkList::OnlineStoreWorkList(OnlineStoreWorkListInputs inputs, QWidg
     _cards = new SharedWorkCardList(std::move(cards), std::move(config), this);
     column->addWidget(_cards);
     // No works, no space: the page shows its own empty state.
-    if (_inputs.works.isEmpty()) _cards->hide();
+    if (_works->isEmpty()) _cards->hide();
+}
+
+void OnlineStoreWorkList::appendWorks(const QList<OnlineStoreWorkItem> &works) {
+    if (works.isEmpty()) return;
+    QList<WorkCardData> cards;
+    cards.reserve(works.size());
+    for (const OnlineStoreWorkItem &work : works) cards << workCardDataFromOnlineStoreItem(work);
+    // Before the cards are built: their labels look their works up.
+    *_works += works;
+    _cards->appendItems(cards);
+    if (_cards->isHidden()) _cards->show();
 }
 
 void openOnlineStoreWork(QWidget *context, const OnlineStoreWorkItem &work) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QScrollArea;
 class QToolButton;
@@ -34,11 +35,16 @@ class OnlineStoreWorkList : public QWidget {
 public:
     explicit OnlineStoreWorkList(OnlineStoreWorkListInputs inputs, QWidget *parent = nullptr);
 
-    const QList<OnlineStoreWorkItem> &works() const { return _inputs.works; }
+    const QList<OnlineStoreWorkItem> &works() const { return *_works; }
     SharedWorkCardList *cards() const { return _cards; }
+    // A further page under the works shown: their cards stay as they are, only the new ones
+    // are built.
+    void appendWorks(const QList<OnlineStoreWorkItem> &works);
 
 private:
     OnlineStoreWorkListInputs _inputs;
+    // Shared with the cards' callbacks, so a card appended later finds its work too.
+    std::shared_ptr<QList<OnlineStoreWorkItem>> _works;
     SharedWorkCardList *_cards = nullptr;
 };
 
