@@ -2,6 +2,7 @@
 // no way in; the administrator goes from the person button's panel to the console, its review
 // queue, its fetch sources and a source's run log, in each look.
 #include "e2e_demo_session.h"
+#include "context_story_fixture.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
 #include "main_loom_window.h"
@@ -34,6 +35,9 @@ class CallsAdminLookTest : public ::testing::TestWithParam<Look> {};
 TEST_P(CallsAdminLookTest, FromTheMinePageThroughTheConsole) {
     const Look look = GetParam();
     const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    test::ContextStory story;
+    const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
+    story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp."));
     test::FakeBackEnd backEnd;
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());

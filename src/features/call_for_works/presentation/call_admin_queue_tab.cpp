@@ -126,8 +126,9 @@ CallAdminQueueItemCard::CallAdminQueueItemCard(const CallQueueItem &item, std::f
     column->setSpacing(0);
     column->addWidget(callText(item.title, SharedTextRole::titleSmall, 3, [] { return queueScheme().onSurface; }, this, 700));
     SharedText *summary = callText(item.summary, SharedTextRole::bodySmall, 10000, [] { return queueScheme().onSurface; }, this);
-    summary->setContentsMargins(0, 6, 0, 2);
+    column->addSpacing(4);
     column->addWidget(summary);
+    column->addSpacing(2);
     for (const auto &[label, value] : infoPairs(item)) column->addWidget(callAdminInfoLine(label, value, this));
     if (_risky) {
         auto *box = new SharedRoundedBox(this);

@@ -186,6 +186,7 @@ void CallAdminRunLogSheet::_buildBody() {
         scroll->setObjectName(QStringLiteral("call-admin-runs-list"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto *list = new QWidget(scroll);
         auto *column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_confirm_sheet.h"
 #include "shared/presentation/shared_panel_switch.h"
+#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -134,11 +135,12 @@ CallAdminSourceCard::CallAdminSourceCard(const CallSourceAdmin &source, bool bus
     connect(_detailsButton, &QPushButton::clicked, this, [this] { _showDetails(!_details); });
     column->addWidget(_detailsButton, 0, Qt::AlignLeft);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // The four actions wrap on a narrow panel rather than widen the card.
+    auto *buttonRow = new QWidget(this);
+    auto *buttons = new SharedWrapLayout(8, 8, buttonRow);
     const auto add = [&](const char *name, QLatin1StringView label, std::function<void()> run) {
         QPushButton *button = sharedAppButton(appText(label), QStringLiteral("call-admin-source-%1").arg(QLatin1String(name)),
-                                              QStringLiteral("outlined"), this);
+                                              QStringLiteral("outlined"), buttonRow);
         button->setAccessibleName(appText(label) + QStringLiteral(": ") + source.name);
         button->setEnabled(!busy);
         if (run) connect(button, &QPushButton::clicked, this, std::move(run));
@@ -151,8 +153,7 @@ CallAdminSourceCard::CallAdminSourceCard(const CallSourceAdmin &source, bool bus
     add("runs", MessageKeys::callAdminSourceViewRuns, actions.viewRuns);
     QPushButton *remove = add("delete", MessageKeys::callAdminSourceDelete, actions.remove);
     remove->setStyleSheet(QStringLiteral("color: %1;").arg(sourceScheme().error.name()));
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
     _showDetails(false);
 }
 
