@@ -233,27 +233,11 @@ void CallAdminSourcesTab::_setBusy(bool busy) {
     emit busyChanged();
 }
 
-UiTask<> CallAdminSourcesTab::_openCreateDialog() {
-    if (_busy) co_return;
-    QCoro::Task<std::optional<CallAdminSourceFormResult>> dialog = CallAdminSourceFormDialog::show(this, std::nullopt);
-    const std::optional<CallAdminSourceFormResult> result = co_await std::move(dialog);
-    if (!result || !_begin()) {
-        emit actionFinished();
-        co_return;
-    }
-    try {
-        QCoro::Task<CallSourceAdmin> request =
-            _repository->createSource(result->name, result->instructionPrompt, result->trustLevel, result->pollIntervalMinutes);
-        co_await std::move(request);
-        _setBusy(false);
-        co_await _load();
-    } catch (...) {
-        _fail(std::current_exception());
-    }
-    _end();
-}
+UiTask<> CallAdminSourcesTab::_openCreateDialog() { co_await _submitForm(std::nullopt); }
 
-UiTask<> CallAdminSourcesTab::_openEditDialog(CallSourceAdmin source) {
+UiTask<> CallAdminSourcesTab::_openEditDialog(CallSourceAdmin source) { co_await _submitForm(std::move(source)); }
+
+UiTask<> CallAdminSourcesTab::_submitForm(std::optional<CallSourceAdmin> source) {
     if (_busy) co_return;
     QCoro::Task<std::optional<CallAdminSourceFormResult>> dialog = CallAdminSourceFormDialog::show(this, source);
     const std::optional<CallAdminSourceFormResult> result = co_await std::move(dialog);
@@ -262,13 +246,20 @@ UiTask<> CallAdminSourcesTab::_openEditDialog(CallSourceAdmin source) {
         co_return;
     }
     try {
-        CallSourceUpdate update;
-        update.name = result->name;
-        update.instructionPrompt = result->instructionPrompt;
-        update.trustLevel = result->trustLevel;
-        update.pollIntervalMinutes = result->pollIntervalMinutes;
-        QCoro::Task<CallSourceAdmin> request = _repository->updateSource(source.id, update);
-        co_await std::move(request);
+        if (source) {
+            // An edit sends all four values, changed or not, and never the switch's.
+            CallSourceUpdate update;
+            update.name = result->name;
+            update.instructionPrompt = result->instructionPrompt;
+            update.trustLevel = result->trustLevel;
+            update.pollIntervalMinutes = result->pollIntervalMinutes;
+            QCoro::Task<CallSourceAdmin> request = _repository->updateSource(source->id, update);
+            co_await std::move(request);
+        } else {
+            QCoro::Task<CallSourceAdmin> request =
+                _repository->createSource(result->name, result->instructionPrompt, result->trustLevel, result->pollIntervalMinutes);
+            co_await std::move(request);
+        }
         _setBusy(false);
         co_await _load();
     } catch (...) {

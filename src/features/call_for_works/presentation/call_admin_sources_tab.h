@@ -104,6 +104,8 @@ signals:
     void busyChanged();
 
 private:
+    // The form, new or for the source, then its request.
+    UiTask<> _submitForm(std::optional<CallSourceAdmin> source);
     // Every action's frame: busy while its request runs, a failure in a snack bar.
     bool _begin();
     void _fail(std::exception_ptr error);
