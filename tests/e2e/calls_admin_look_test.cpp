@@ -8,6 +8,7 @@
 #include "main_loom_window.h"
 
 #include "app/modular/app_service_registry.h"
+#include "app/navigation/app_router.h"
 #include "app/startup/app_engine.h"
 #include "features/call_for_works/presentation/call_admin_console_page.h"
 #include "features/call_for_works/presentation/call_admin_queue_tab.h"
@@ -84,6 +85,22 @@ TEST_P(CallsAdminLookTest, FromTheMinePageThroughTheConsole) {
     EXPECT_EQ(runs->runs().size(), 2);
     test::waitUntil([] { return false; }, 500);
     e2e::windowPicture(*window, QStringLiteral("calls-admin-") + tag + QStringLiteral("-runs"));
+    ASSERT_TRUE(e2e::closeTopSheet(window));
+
+    // Signed out, the console keeps nothing of hers and the Mine page drops the row.
+    blockingWait(session->signOut());
+    ASSERT_TRUE(test::waitUntil([&] { return !console->isLoading(); }, 20000));
+    EXPECT_EQ(console->queueTab(), nullptr);
+    EXPECT_EQ(console->sourcesTab(), nullptr);
+    EXPECT_FALSE(console->tabBar()->isVisible());
+    auto *navigator = panel->findChild<AppNavigatorView *>();
+    ASSERT_TRUE(navigator);
+    navigator->router()->pop();
+    ASSERT_TRUE(e2e::waitObject(panel, QStringLiteral("mine-wallet-entry")));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QWidget *row = panel->findChild<QWidget *>(QStringLiteral("mine-call-admin-entry"));
+        return !row || !row->isVisible();
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CallsAdminLookTest,
