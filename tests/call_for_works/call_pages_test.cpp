@@ -2,6 +2,7 @@
 
 #include "app/navigation/app_route_stand_in_page.h"
 #include "features/call_for_works/data/call_repository.h"
+#include "features/call_for_works/presentation/call_admin_console_page.h"
 #include "features/call_for_works/presentation/call_detail_page.h"
 #include "features/call_for_works/presentation/call_filter_bar.h"
 #include "features/call_for_works/presentation/call_home_page.h"
@@ -527,7 +528,11 @@ TEST_F(CallPagesTest, RoutesTellFixedPathsFromCallIds) {
     for (const char *fixed : {"/calls/publish", "/calls/admin", "/calls/publisher-organization"}) {
         SCOPED_TRACE(fixed);
         navigator->router()->push(QLatin1String(fixed));
-        EXPECT_NE(pageOf<AppRouteStandInPage>(), nullptr);
+        if (QLatin1String(fixed) == QLatin1String("/calls/admin")) {
+            EXPECT_NE(pageOf<CallAdminConsolePage>(), nullptr);
+        } else {
+            EXPECT_NE(pageOf<AppRouteStandInPage>(), nullptr);
+        }
         EXPECT_EQ(pageOf<CallDetailPage>(), nullptr);
     }
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/call/mine")).size(), 0);

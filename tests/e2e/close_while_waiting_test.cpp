@@ -121,6 +121,9 @@ const WaitingPage waitingPages[] = {
     {"legacy_cloud_recovery", "mine-messages-entry", "legacy-cloud-backup-recovery-page",
      "/migration/dav-odure/cloud-backups/sources", "legacy-cloud-recovery-start", false, nullptr, nullptr,
      "/settings/migration/legacy-cloud-backups"},
+    // The calls console asking whose it is, reached by its address.
+    {"calls_admin_console", "mine-messages-entry", "call-admin-console-page", "/social/actor-context", nullptr, false, nullptr,
+     nullptr, "/calls/admin"},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};

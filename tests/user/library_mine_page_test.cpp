@@ -5,6 +5,9 @@
 #include "features/library/presentation/library_mine_page.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
+#include "features/social_core/data/inkvale_social_client.h"
+#include "features/user/data/user_token_store.h"
+#include "app/shell/app_secure_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 
@@ -80,13 +83,14 @@ protected:
                                 services.update = update;
                                 services.clipboard = clipboard;
                                 services.isIOS = isIOS;
+                                services.client = client;
                                 return new LibraryMinePage(services);
                             })};
         for (const auto &[name, path] : QList<std::pair<QString, QString>>{
                  {"settings", "/settings"}, {"user-profile", "/user/profile"}, {"growth-home", "/growth"},
                  {"mine-reading", "/mine/reading"}, {"mine-submissions", "/mine/submissions"}, {"mine-calls", "/mine/calls"}, {"message-center", "/messages"},
                  {"invite-center", "/invite"}, {"wallet-home", "/wallet"}, {"cash-wallet-home", "/cash-wallet"},
-                 {"community-author-profile", "/community-author/:authorId"}}) {
+                 {"community-author-profile", "/community-author/:authorId"}, {"call-admin-console", "/calls/admin"}}) {
             pages << std::tuple{name, path, PageBuilder([](const AppRouterState &state) { return new QLabel(state.uri); })};
         }
         router(QStringLiteral("/mine"), pages);
@@ -109,6 +113,8 @@ protected:
     std::shared_ptr<FakeUnread> unread = std::make_shared<FakeUnread>();
     std::shared_ptr<FakeUpdate> update = std::make_shared<FakeUpdate>();
     std::shared_ptr<CopiedText> clipboard = std::make_shared<CopiedText>();
+    // Set before open: the page then asks whether to offer the calls administration.
+    std::shared_ptr<InkvaleSocialClient> client;
     LibraryMinePage *page = nullptr;
 };
 
@@ -269,6 +275,46 @@ TEST_F(LibraryMinePageTest, InsideTheUtilityDialogThereIsNoAppBar) {
     EXPECT_FALSE(inside->appBar()->isVisible());
     EXPECT_EQ(inside->listTopInset(), 12);
     EXPECT_EQ(inside->displayName(), QStringLiteral("林夕"));
+}
+
+// The calls-administration row: asked for each signed-in account while the page shows, after
+// the menu's last row only when the server grants the flag; a failure or a sign-out hides it.
+TEST_F(LibraryMinePageTest, TheCallsAdminRowFollowsTheServersAnswerForEachAccount) {
+    backEnd.accounts().ensureStaff().hasGlobalCommunityAccess = true;
+    auto controller = makeController();
+    client = std::make_shared<InkvaleSocialClient>(
+        config, controller, std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>()),
+        InkvaleSocialClientOptions{AppClock::system(), 15000, 1});
+    const auto asked = [&] { return backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/actor-context")).size(); };
+    open(controller);
+    EXPECT_EQ(asked(), 0) << "nobody to ask about";
+    EXPECT_EQ(page->row(QStringLiteral("mine-call-admin-entry")), nullptr);
+
+    ASSERT_TRUE(run(controller->signInWithPassword(QStringLiteral("staff@example.org"), QStringLiteral("inkvale-demo"))));
+    ASSERT_TRUE(test::waitUntil([&] { return page->row(QStringLiteral("mine-call-admin-entry")) != nullptr; }));
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(page->rows().last()->objectName(), QStringLiteral("mine-call-admin-entry"));
+    EXPECT_EQ(LibraryMinePage::trailingMarkOf(page->rows().last()), QStringLiteral("chevron"));
+    EXPECT_EQ(page->rows().last()->accessibleName().isEmpty(), false);
+    EXPECT_EQ(destinationOf(page->rows().last()), QStringLiteral("/calls/admin"));
+
+    // Signed out the row goes; the writer, without the flag, never gets it.
+    run(controller->signOut());
+    EXPECT_EQ(page->row(QStringLiteral("mine-call-admin-entry")), nullptr);
+    ASSERT_TRUE(run(controller->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
+    ASSERT_TRUE(test::waitUntil([&] { return asked() == 2; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(page->row(QStringLiteral("mine-call-admin-entry")), nullptr);
+
+    // A failed answer for the administrator keeps it hidden, and says nothing.
+    run(controller->signOut());
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/actor-context"),
+                   {test::FakeBackEnd::error(404, QStringLiteral("not_found"))});
+    ASSERT_TRUE(run(controller->signInWithPassword(QStringLiteral("staff@example.org"), QStringLiteral("inkvale-demo"))));
+    ASSERT_TRUE(test::waitUntil([&] { return asked() == 3; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(page->row(QStringLiteral("mine-call-admin-entry")), nullptr);
+    EXPECT_TRUE(snackBars().isEmpty());
 }
 
 } // namespace

@@ -98,11 +98,8 @@ QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
 }
 
 AppRegistry buildDefaultAppRegistry() {
-    AppRegistry registry(defaultAppModules(), QStringLiteral("library"));
-    // The feature modules add their routes as their pages are built; until every branch
-    // has some, the router starts and shows its error page for the missing ones.
-    registry.allowEmptyShellBranches = true;
-    return registry;
+    // Every tab branch holds routes, so the router's check guards the default application.
+    return AppRegistry(defaultAppModules(), QStringLiteral("library"));
 }
 
 // Nothing holds the first frame back, so there is nothing to let go of.

@@ -790,7 +790,7 @@ QCoro::Task<std::optional<QVariant>> AppSheet::show(QWidget *context, AppSheetCo
     // The view that opened it waits for the answer: it must not be built again meanwhile.
     const SharedViewWork opened(context);
     QWidget *window = sheetWindowOf(context);
-    const AppSheetForm form = formFor(context ? context : window);
+    const AppSheetForm form = config.form.value_or(formFor(context ? context : window));
     auto *frame = new AppSheetFrame(window, form, config.dismissible);
 
     auto *surface = new AppSheetSurface(form, config.surfaceColor);

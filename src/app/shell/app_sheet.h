@@ -16,6 +16,8 @@ class QAbstractButton;
 
 namespace inkvale {
 
+enum class AppSheetForm { dialog, bottomSheet };
+
 struct AppSheetConfig {
     QString title;
     int maxWidth = 640;
@@ -29,14 +31,14 @@ struct AppSheetConfig {
     int headerSpacing = 12;
     // The panel's colour in place of the theme's surface (sheets in a screen's own palette).
     std::optional<QColor> surfaceColor;
+    // The form whatever the window's width (a sheet that belongs to the bottom of the window).
+    std::optional<AppSheetForm> form;
 };
 
 struct AppPopoverConfig {
     QString title;
     int maxWidth = 400;
 };
-
-enum class AppSheetForm { dialog, bottomSheet };
 
 // The modal layer a sheet or popover lives in: a child of the host window that covers it,
 // dims the page under a scrim and holds the opaque surface. It is drawn by the window itself,

@@ -7,11 +7,13 @@
 #include "app/shell/app_url_launcher.h"
 #include "features/call_for_works/data/inkvale_call_admin_repository.h"
 #include "features/call_for_works/data/inkvale_call_repository.h"
+#include "features/call_for_works/presentation/call_admin_console_page.h"
 #include "features/call_for_works/presentation/call_detail_page.h"
 #include "features/call_for_works/presentation/call_home_page.h"
 #include "features/call_for_works/presentation/call_list_page.h"
 #include "features/call_for_works/presentation/call_mine_page.h"
 #include "features/social_core/data/inkvale_social_client.h"
+#include "features/user/domain/user_session_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -57,7 +59,13 @@ QList<AppRouteSpec> CallForWorksAppModule::buildRoutes(AppServiceRegistry &regis
                            [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
                                return new CallMinePage(registry.get<CallRepository>());
                            }};
-    routes << AppRouteStandInPage::route(QStringLiteral("call-admin-console"), QStringLiteral("/calls/admin"));
+    routes << AppRouteSpec{QStringLiteral("call-admin-console"), QStringLiteral("/calls/admin"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                               // The session lets the console drop what it shows when the account changes.
+                               std::shared_ptr<UserSessionController> session =
+                                   registry.contains<UserSessionController>() ? registry.get<UserSessionController>() : nullptr;
+                               return new CallAdminConsolePage(registry.get<CallAdminRepository>(), std::move(session));
+                           }};
     if (registry.contains<PublisherOrganizationRepository>()) {
         routes << AppRouteStandInPage::route(QStringLiteral("call-publisher-organization"),
                                              QStringLiteral("/calls/publisher-organization"));

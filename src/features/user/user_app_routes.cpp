@@ -20,6 +20,7 @@
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
+#include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/presentation/legacy_user_card_page.h"
 #include "features/user/presentation/user_account_security_page.h"
@@ -105,7 +106,6 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
     // Submissions, reading and calls homes take services whose features are still to come;
     // their routes are in place already.
     routes << userRoute("library-mine", "/mine", {}, false, [](UserRouteArguments, AppServiceRegistry &registry) -> QWidget * {
-        // No back-end client is passed, so the calls-administration row is not built.
         LibraryMinePageServices services;
         services.session = userSession(registry);
         if (registry.contains<AppSettingsNotifier>()) services.settings = registry.get<AppSettingsNotifier>();
@@ -113,6 +113,8 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
         if (registry.contains<AppUpdateNotifier>()) services.update = registry.get<AppUpdateNotifier>();
         if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
         if (registry.contains<GrowthRepository>()) services.growth = registry.get<GrowthRepository>();
+        // With the back-end client the page asks whether to offer the calls administration.
+        if (registry.contains<InkvaleSocialClient>()) services.client = registry.get<InkvaleSocialClient>();
         services.isIOS = userPlatform(registry).isIOS;
         return new LibraryMinePage(std::move(services));
     });

@@ -14,11 +14,17 @@ void SharedRoundedBox::setLook(const QColor &fill, const QColor &border, qreal r
     update();
 }
 
+void SharedRoundedBox::setBorderWidth(qreal width) {
+    _borderWidth = width;
+    update();
+}
+
 void SharedRoundedBox::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(_border.isValid() && _border.alpha() > 0 ? QPen(_border, 1) : Qt::NoPen);
+    const qreal inset = _borderWidth / 2;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    painter.setPen(_border.isValid() && _border.alpha() > 0 ? QPen(_border, _borderWidth) : Qt::NoPen);
     painter.setBrush(_fill.isValid() ? _fill : Qt::transparent);
     painter.drawRoundedRect(box, _radius, _radius);
 }

@@ -16,6 +16,9 @@ public:
     void setLook(const QColor &fill, const QColor &border, qreal radius);
     QColor fill() const { return _fill; }
     QColor border() const { return _border; }
+    // The border's width in logical pixels; 1 unless set.
+    void setBorderWidth(qreal width);
+    qreal borderWidth() const { return _borderWidth; }
     qreal radius() const { return _radius; }
 
 protected:
@@ -25,6 +28,7 @@ private:
     QColor _fill;
     QColor _border;
     qreal _radius = 0;
+    qreal _borderWidth = 1;
 };
 
 // The icon drawn in one colour, as the panels tint their icons.

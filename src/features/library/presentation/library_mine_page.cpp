@@ -11,6 +11,7 @@
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
+#include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
@@ -272,6 +273,40 @@ void LibraryMinePage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // Whether it sits in the utility dialog is known only once it is placed.
     _rebuildAppBar();
+    _checkCallAdmin();
+}
+
+void LibraryMinePage::_checkCallAdmin() {
+    if (!_services.client) return;
+    const UserSessionState state = _services.session ? _services.session->state() : UserSessionState{};
+    const QString account = isSignedIn() && state.identity ? state.identity->id : QString();
+    if (account == _callAdminAskedFor) return;
+    // Another account, or none: the last answer was not about it.
+    _callAdminAskedFor = account;
+    const quint64 generation = ++_callAdminGeneration;
+    if (_callAdminShown) {
+        _callAdminShown = false;
+        _rebuildRows();
+    }
+    if (account.isEmpty() || !isVisible()) {
+        _callAdminAskedFor.clear();
+        return;
+    }
+    detachTask(this, _askCallAdmin(generation), QStringLiteral("library.mine"));
+}
+
+UiTask<> LibraryMinePage::_askCallAdmin(quint64 generation) {
+    try {
+        QCoro::Task<ActorContext> asking = _services.client->fetchActorContext();
+        const ActorContext actor = co_await std::move(asking);
+        if (generation != _callAdminGeneration) co_return;
+        _callAdminShown = actor.hasGlobalCommunityAccess;
+    } catch (...) {
+        // The row is a convenience: without an answer it stays away, and nothing is said.
+        if (generation != _callAdminGeneration) co_return;
+        _callAdminShown = false;
+    }
+    _rebuildRows();
 }
 
 bool LibraryMinePage::isSignedIn() const { return _services.session && _services.session->state().isAuthenticated(); }
@@ -355,6 +390,7 @@ void LibraryMinePage::_rebuild() {
     _avatarSlot->layout()->addWidget(_avatar);
 
     _rebuildAppBar();
+    _checkCallAdmin();
     _rebuildRows();
     _rebuildGrowthPreview();
 }
@@ -530,6 +566,11 @@ void LibraryMinePage::_rebuildRows() {
         add(_menuBlock, _menuItem(QStringLiteral("mine-cash-wallet-entry"), QStringLiteral("insights"), t.cashWalletPageTitle(),
                                   t.cashWalletSettingsDescription(), plain,
                                   [this] { _push(QStringLiteral("cash-wallet-home")); }));
+    }
+    if (signedIn && _callAdminShown) {
+        add(_menuBlock, _menuItem(QStringLiteral("mine-call-admin-entry"), QStringLiteral("shield"), appText(MessageKeys::mineMenuCallAdmin),
+                                  appText(MessageKeys::mineMenuCallAdminHint), QStringLiteral("chevron"),
+                                  [this] { _push(QStringLiteral("call-admin-console")); }));
     }
     // Rows no longer offered (a guest's, a wallet that went) go.
     for (QPushButton *gone : std::as_const(_rowsToReuse)) {

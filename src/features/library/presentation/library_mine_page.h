@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/platform/ui_task.h"
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -22,6 +24,7 @@ class AppSettingsNotifier;
 class AppUpdateNotifier;
 class GrowthMinePreview;
 class GrowthRepository;
+class InkvaleSocialClient;
 class MessageUnreadNotifier;
 class UserSessionNotifier;
 
@@ -35,6 +38,8 @@ struct LibraryMinePageServices {
     std::shared_ptr<AppClipboardService> clipboard; // the system clipboard when absent
     // Without it the card has no growth entry.
     std::shared_ptr<GrowthRepository> growth;
+    // Without it there is no calls-administration row.
+    std::shared_ptr<InkvaleSocialClient> client;
     bool isIOS = false;
 };
 
@@ -85,6 +90,9 @@ private:
                const QList<std::pair<QString, QString>> &query = {});
     void _openCard();
     void _copyNumber();
+    // Asks once per account, while the page shows, whether it may administer the calls.
+    void _checkCallAdmin();
+    UiTask<> _askCallAdmin(quint64 generation);
 
     LibraryMinePageServices _services;
     QWidget *_appBar = nullptr;
@@ -106,6 +114,10 @@ private:
     QList<QPushButton *> _rows;
     // While the rows are built again, the rows built before, by key, to be filled again.
     QHash<QString, QPushButton *> _rowsToReuse;
+    // The account the calls-administration row was asked for, and the answer.
+    QString _callAdminAskedFor;
+    bool _callAdminShown = false;
+    quint64 _callAdminGeneration = 0;
 };
 
 } // namespace inkvale
