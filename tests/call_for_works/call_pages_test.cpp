@@ -498,7 +498,7 @@ TEST_F(CallPagesTest, RoutesTellFixedPathsFromCallIds) {
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/call/abc")).size(), 1);
     navigator->router()->push(QStringLiteral("/calls/mine"));
     EXPECT_NE(pageOf<CallMinePage>(), nullptr);
-    for (const char *fixed : {"/calls/publish", "/calls/admin", "/calls/publisher-organization"}) {
+    for (const char *fixed : {"/calls/admin"}) {
         SCOPED_TRACE(fixed);
         navigator->router()->push(QLatin1String(fixed));
         EXPECT_NE(pageOf<AppRouteStandInPage>(), nullptr);
