@@ -14,18 +14,30 @@
 #include "features/call_for_works/presentation/call_mine_page.h"
 #include "features/call_for_works/presentation/call_publish_page.h"
 #include "features/call_for_works/presentation/publisher_organization_page.h"
+#include "shared/presentation/shared_feature_scaffold.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 using namespace inkvale;
 
 namespace calls_publishing_look_test {
+
+// Scrolls the page's column to its end, for the part below the fold.
+void scrollToEnd(QWidget *page) {
+    auto *scaffold = page->findChild<SharedFeatureScaffold *>();
+    ASSERT_TRUE(scaffold);
+    QScrollBar *bar = scaffold->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    test::waitUntil([] { return false; }, 300);
+}
 
 struct Look {
     const char *preset;
@@ -70,6 +82,8 @@ TEST_P(CallsPublishingLookTest, PostACallSeeItAmongMineAndOpenTheOrganization) {
     form->deadlineField()->setDeadline(QDateTime(QDate::currentDate().addDays(30), QTime(0, 0)));
     test::waitUntil([] { return false; }, 800);
     e2e::windowPicture(*window, QStringLiteral("calls-publish-") + tag + QStringLiteral("-form"));
+    scrollToEnd(form);
+    e2e::windowPicture(*window, QStringLiteral("calls-publish-") + tag + QStringLiteral("-form-end"));
 
     e2e::click(e2e::waitEnabled(form, QStringLiteral("callPublishSubmit")));
     auto *detail = qobject_cast<CallDetailPage *>(e2e::waitObject(panel, QStringLiteral("call-detail-page")));
@@ -103,6 +117,8 @@ TEST_P(CallsPublishingLookTest, PostACallSeeItAmongMineAndOpenTheOrganization) {
     EXPECT_TRUE(e2e::waitObject(organization, QStringLiteral("publisherOrganizationRequest-1"))) << "the rejected request is not in the history";
     test::waitUntil([] { return false; }, 800);
     e2e::windowPicture(*window, QStringLiteral("calls-publish-") + tag + QStringLiteral("-organization"));
+    scrollToEnd(organization);
+    e2e::windowPicture(*window, QStringLiteral("calls-publish-") + tag + QStringLiteral("-organization-end"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CallsPublishingLookTest,

@@ -373,12 +373,17 @@ void CallPublishPage::_render() {
     if (_loadError) {
         QLayout *holder = _errorHolder->layout();
         while (QLayoutItem *item = holder->takeAt(0)) {
-            if (QWidget *old = item->widget()) old->deleteLater();
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
             delete item;
         }
-        holder->addWidget(callStatePanel(QStringLiteral("call-publish-error"), appText(MessageKeys::callRetryTitle), *_loadError,
-                                         appText(MessageKeys::callRetryAction),
-                                         [this] { detachTask(this, _loadExisting(), publishSource()); }));
+        CommunityStatePanel *panel =
+            callStatePanel(QStringLiteral("call-publish-error"), appText(MessageKeys::callRetryTitle), *_loadError,
+                           appText(MessageKeys::callRetryAction), [this] { detachTask(this, _loadExisting(), publishSource()); });
+        holder->addWidget(panel);
+        panel->show();
         _states->setCurrentWidget(_errorHolder);
         return;
     }
@@ -422,6 +427,7 @@ void CallPublishPage::_renderBanner() {
         column->addWidget(action, 0, Qt::AlignRight);
     }
     _bannerSlot->addWidget(panel);
+    panel->show();
     _banner = panel;
 }
 

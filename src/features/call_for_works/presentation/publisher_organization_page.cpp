@@ -643,6 +643,7 @@ void PublisherOrganizationPage::_renderStatus() {
     }
     card->setAccessibleName(label->text());
     _statusSlot->addWidget(card);
+    card->show();
     _statusCard = card;
 }
 
@@ -682,6 +683,7 @@ void PublisherOrganizationPage::_renderHistory() {
     heading->setText(appText(MessageKeys::publisherOrganizationHistory));
     heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
     _historySlot->addWidget(heading);
+    heading->show();
     int index = 0;
     for (const PublisherOrganizationRequest &request : std::as_const(_requests)) {
         auto *row = new QWidget(_history);
@@ -706,6 +708,7 @@ void PublisherOrganizationPage::_renderHistory() {
         line->addLayout(texts, 1);
         row->setAccessibleName(detail ? status->text() + QStringLiteral(": ") + *detail : status->text());
         _historySlot->addWidget(row);
+        row->show();
     }
 }
 
