@@ -119,6 +119,19 @@ TEST_P(CallsPublishingLookTest, PostACallSeeItAmongMineAndOpenTheOrganization) {
     e2e::windowPicture(*window, QStringLiteral("calls-publish-") + tag + QStringLiteral("-organization"));
     scrollToEnd(organization);
     e2e::windowPicture(*window, QStringLiteral("calls-publish-") + tag + QStringLiteral("-organization-end"));
+
+    // The account-security page offers the same page.
+    navigator->router()->push(QStringLiteral("/user/security"));
+    QWidget *entry = e2e::waitEnabled(panel, QStringLiteral("user-security-entry-call.publisher-organization"));
+    ASSERT_TRUE(entry) << "the account-security page has no publisher-organization entry";
+    EXPECT_EQ(entry->accessibleName().isEmpty(), false);
+    e2e::click(entry);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QWidget *current = navigator->router()->currentPage();
+        auto *shown = qobject_cast<PublisherOrganizationPage *>(current);
+        if (!shown && current) shown = current->findChild<PublisherOrganizationPage *>();
+        return shown && shown != organization;
+    }, 20000)) << "the entry did not open the organization page";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CallsPublishingLookTest,
