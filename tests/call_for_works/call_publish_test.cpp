@@ -5,6 +5,7 @@
 #include "features/call_for_works/presentation/publisher_organization_page.h"
 #include "features/community/presentation/community_state_panel.h"
 #include "shared/data/network_image_loader.h"
+#include "shared/presentation/shared_input_limiter.h"
 
 #include "call_pages_fixture.h"
 
@@ -359,6 +360,15 @@ TEST_F(CallPublishTest, TheOrganizationPageAppliesWhatTheServerHolds) {
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("publisherOrganizationContactEmail"))->text(), QStringLiteral("writer@example.org"));
     EXPECT_TRUE(shown<QPushButton>(QStringLiteral("publisherOrganizationSubmit"))->isEnabled());
     EXPECT_FALSE(shown(QStringLiteral("publisherOrganizationSubmitHint")));
+    const std::pair<const char *, qsizetype> caps[] = {{"publisherOrganizationName", 80},         {"publisherOrganizationRoleTitle", 40},
+                                                       {"publisherOrganizationContactName", 40},  {"publisherOrganizationContactPhone", 40},
+                                                       {"publisherOrganizationContactEmail", 120}};
+    for (const auto &[name, cap] : caps) {
+        auto *limiter = shown(QLatin1String(name))->findChild<SharedInputLimiter *>();
+        ASSERT_TRUE(limiter) << name;
+        EXPECT_EQ(limiter->maxCharacters(), cap) << name;
+        EXPECT_FALSE(shown(QLatin1String(name))->accessibleName().isEmpty()) << name;
+    }
     auto *thumbnail = page.findChild<PublisherOrganizationImageField *>(QStringLiteral("publisherOrganizationLogo"));
     EXPECT_TRUE(waitUntil([&] { return thumbnail->thumbnailState() == QLatin1String("image"); }));
     EXPECT_TRUE(shown(QStringLiteral("publisherOrganizationRequest-1")));
@@ -454,6 +464,17 @@ TEST_F(CallPublishTest, PicturesUploadTheirOwnWayAndFailuresKeepTheEarlierOnes) 
     shown<QPushButton>(QStringLiteral("publisherOrganizationProof-upload"))->click();
     ASSERT_TRUE(waitUntil([&] { return snacks().contains(QStringLiteral("Couldn't upload the image. Try again.")); }));
     EXPECT_EQ(uploadedNames().size(), 2);
+
+    // Beyond the picker's 20 MiB: nothing is read, nothing sent.
+    const QString huge = root.file(QStringLiteral("huge.png"));
+    writeFile(huge, QByteArray(21 * 1024 * 1024, 'x'));
+    picker->nextPath = huge;
+    const int picked = picker->picks;
+    shown<QPushButton>(QStringLiteral("publisherOrganizationProof-upload"))->click();
+    ASSERT_TRUE(waitUntil([&] { return picker->picks == picked + 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(uploadedNames().size(), 2);
+    EXPECT_EQ(page.proofUrl(), proof);
 
     backEnd.accounts().uploadStorageFull = true;
     picker->nextPath = picture(QStringLiteral("y.png"), QSize(300, 300));
