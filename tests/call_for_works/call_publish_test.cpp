@@ -627,3 +627,28 @@ TEST_F(CallPublishTest, TheDeadlineCalendarPicksADayAndGivesTheKeyboardBack) {
 }
 
 } // namespace
+
+namespace {
+
+// Whatever the machine's zone, the deadline field shows the stored value's own calendar day,
+// and a picked day goes out as that day's local midnight without a zone.
+TEST(CallDatesTest, TheDeadlineFieldShowsTheStoredDayAndSendsAPickWithoutZone) {
+    CallPublishDeadlineField field(AppClock::system());
+    field.setLabel(QStringLiteral("Deadline"));
+    auto *value = field.findChild<QPushButton *>(QStringLiteral("callPublishDeadlineField"));
+    ASSERT_TRUE(value);
+    const QDateTime shanghaiMidnight(QDate(2026, 3, 5), QTime(0, 0), Qt::OffsetFromUTC, 8 * 3600);
+    field.setDeadline(shanghaiMidnight);
+    EXPECT_EQ(value->text(), QStringLiteral("2026-03-05"));
+    field.setDeadline(QDateTime(QDate(2026, 3, 4), QTime(23, 30), Qt::UTC));
+    EXPECT_EQ(value->text(), QStringLiteral("2026-03-04"));
+    field.setDeadline(std::nullopt);
+    EXPECT_EQ(value->text(), QStringLiteral("Deadline"));
+    CallPublishForm form;
+    form.title = QStringLiteral("T");
+    form.summary = QStringLiteral("S");
+    form.deadline = QDateTime(QDate(2026, 3, 5), QTime(0, 0));
+    EXPECT_EQ(callDraftFromForm(form).toJson()["deadline"], "2026-03-05T00:00:00.000");
+}
+
+} // namespace
