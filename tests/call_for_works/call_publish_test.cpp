@@ -310,7 +310,7 @@ TEST_F(CallPublishTest, TheBannerTellsTheOrganizationsState) {
 }
 
 // The request may go only with a name, a category, both pictures and nothing under way.
-TEST(PublisherOrganizationRulesTest, SubmitNeedsEveryPartAndNothingUnderWay) {
+TEST(PublisherOrganizationRulesTest, SubmitNeedsEverythingAndNothingUnderWay) {
     const PublisherOrganizationSubmitState full{false, false, false, QStringLiteral("Harbour"), QStringLiteral("studio"),
                                                 QStringLiteral("https://x/logo.png"), QStringLiteral("https://x/proof.png")};
     EXPECT_TRUE(publisherOrganizationCanSubmit(full));
@@ -340,8 +340,8 @@ TEST(PublisherOrganizationRulesTest, SubmitNeedsEveryPartAndNothingUnderWay) {
     EXPECT_FALSE(publisherProofPng(QByteArray("not a picture")));
 }
 
-// The writer's organization as the server holds it, with the history; what the server sends
-// is applied as the Part's rules say, and a malformed answer applies nothing.
+// The writer's organization as the server holds it, with the history; what the server sends is
+// applied field by field, the organization's before the draft's; a malformed answer applies nothing.
 TEST_F(CallPublishTest, TheOrganizationPageAppliesWhatTheServerHolds) {
     {
         PublisherOrganizationPage &page = open<PublisherOrganizationPage>(QStringLiteral("/calls/publisher-organization"));

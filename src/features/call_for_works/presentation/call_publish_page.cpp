@@ -409,7 +409,9 @@ void CallPublishPage::_renderBanner() {
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(14, 12, 14, 10);
     column->setSpacing(8);
-    if (verified && _organizationBadge) column->addWidget(new CallPublisherBadge(_organizationBadge, false, panel), 0, Qt::AlignLeft);
+    if (verified && _organizationBadge) {
+        column->addWidget(new CallPublisherBadge(_organizationBadge, false, panel), 0, Qt::AlignLeft);
+    }
     const QLatin1StringView key = verified  ? MessageKeys::callPublishOrgVerifiedBanner
                                   : pending ? MessageKeys::callPublishOrgPendingBanner
                                             : MessageKeys::callPublishOrgUnverifiedBanner;
@@ -549,7 +551,10 @@ UiTask<> CallPublishPage::_handleSubmit() {
         co_return;
     }
     AppSnackBar::show(this, appText(_callId ? MessageKeys::callPublishSuccessEdit : MessageKeys::callPublishSuccessCreate));
-    if (AppRouter *router = AppRouter::of(this)) router->replaceNamed(QStringLiteral("call-detail"), {{QStringLiteral("callId"), stored->id}});
+    // The detail takes the form's place, so going back skips the sent form.
+    if (AppRouter *router = AppRouter::of(this)) {
+        router->replaceNamed(QStringLiteral("call-detail"), {{QStringLiteral("callId"), stored->id}});
+    }
 }
 
 } // namespace inkvale

@@ -158,7 +158,9 @@ PublisherOrganizationImageField::PublisherOrganizationImageField(const QString &
     column->addLayout(row);
     _showIcon(QStringLiteral("image"), QStringLiteral("placeholder"));
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
-        if (_thumbnailState != QLatin1String("image")) _showIcon(_thumbnailState == QLatin1String("broken") ? QStringLiteral("brokenImage") : QStringLiteral("image"), _thumbnailState);
+        if (_thumbnailState == QLatin1String("image")) return;
+        const bool broken = _thumbnailState == QLatin1String("broken");
+        _showIcon(broken ? QStringLiteral("brokenImage") : QStringLiteral("image"), _thumbnailState);
     });
 }
 
@@ -310,10 +312,12 @@ PublisherOrganizationPage::PublisherOrganizationPage(std::shared_ptr<PublisherOr
     _contactEmail = field(QStringLiteral("publisherOrganizationContactEmail"), MessageKeys::publisherOrganizationContactEmail, 120);
 
     _logo = new PublisherOrganizationImageField(QStringLiteral("publisherOrganizationLogo"), _form);
-    connect(_logo, &PublisherOrganizationImageField::pickRequested, this, [this] { detachTask(this, _pick(Image::logo), organizationSource()); });
+    connect(_logo, &PublisherOrganizationImageField::pickRequested, this,
+            [this] { detachTask(this, _pick(Image::logo), organizationSource()); });
     column->addWidget(_logo);
     _proof = new PublisherOrganizationImageField(QStringLiteral("publisherOrganizationProof"), _form);
-    connect(_proof, &PublisherOrganizationImageField::pickRequested, this, [this] { detachTask(this, _pick(Image::proof), organizationSource()); });
+    connect(_proof, &PublisherOrganizationImageField::pickRequested, this,
+            [this] { detachTask(this, _pick(Image::proof), organizationSource()); });
     column->addWidget(_proof);
 
     _submitButton = sharedAppButton(QString(), QStringLiteral("publisherOrganizationSubmit"), QStringLiteral("filled"), _form);
