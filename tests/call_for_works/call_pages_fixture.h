@@ -5,12 +5,16 @@
 #include "app/navigation/app_route_page.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
+#include "app/platform/app_preferences.h"
+#include "app/shell/app_file_picker.h"
 #include "app/shell/app_secure_store.h"
 #include "app/shell/app_url_launcher.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
 #include "app/shell/shell_services.h"
 #include "features/call_for_works/call_for_works_app_module.h"
 #include "features/social_core/data/inkvale_social_client.h"
+#include "features/storage_remote/data/inkvale_upload_repository.h"
+#include "features/story/data/character_avatar_repository.h"
 #include "features/user/data/user_token_store.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/domain/user_session_controller.h"
@@ -21,6 +25,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -39,13 +44,33 @@ public:
     bool answer = true;
 };
 
-// The account side as far as the calls need it: the back end's client over the session, an
-// optional clock, and the pages the calls link to standing in as labels.
+// Hands over the file named last, its bytes read, once; nothing when none is named.
+class CallScriptedPicker final : public AppFilePicker {
+public:
+    QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType, bool, QStringList) override {
+        ++picks;
+        const std::optional<QString> path = std::exchange(nextPath, std::nullopt);
+        if (!path) co_return std::nullopt;
+        co_return FilePickResult{{PickedFile{QFileInfo(*path).fileName(), *path, std::nullopt}}};
+    }
+    QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickDirectoryPath() override { co_return std::nullopt; }
+    bool supportsDirectoryPicker() const override { return false; }
+
+    std::optional<QString> nextPath;
+    int picks = 0;
+};
+
+// The account side as far as the calls need it: the back end's client over the session, the
+// uploads with the avatar store (its manifest in `avatarPreferences`), an optional clock, and
+// the pages the calls link to standing in as labels.
 class CallAccountStandIn final : public AppModule {
 public:
     CallAccountStandIn(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session,
-                       std::shared_ptr<AppClock> clock)
-        : _config(std::move(config)), _session(std::move(session)), _clock(std::move(clock)) {}
+                       std::shared_ptr<AppClock> clock, std::shared_ptr<AppPreferences> avatarPreferences = nullptr)
+        : _config(std::move(config)), _session(std::move(session)), _clock(std::move(clock)),
+          _avatarPreferences(std::move(avatarPreferences)) {}
     AppManifest manifest() const override { return {QStringLiteral("user"), QStringLiteral("User"), QStringLiteral("/home"), {}}; }
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
         registry.registerSingleton<UserAuthFeatureConfig>(_config);
@@ -55,6 +80,17 @@ public:
         registry.registerSingleton<UserTokenStore>(tokens);
         registry.registerSingleton<InkvaleSocialClient>(std::make_shared<InkvaleSocialClient>(
             _config, _session, tokens, InkvaleSocialClientOptions{AppClock::system(), 15000, 1}));
+        auto uploads = std::make_shared<InkvaleUploadRepository>(_config, _session);
+        registry.registerSingleton<RemoteStorageRepository>(uploads, [uploads](std::shared_ptr<RemoteStorageRepository>) -> QCoro::Task<> {
+            uploads->close();
+            co_return;
+        });
+        CharacterAvatarRepositoryOptions avatarOptions;
+        const std::shared_ptr<AppPreferences> preferences =
+            _avatarPreferences ? _avatarPreferences : std::make_shared<MemoryAppPreferences>();
+        avatarOptions.openPreferences = [preferences] { return preferences; };
+        avatarOptions.allowLoopbackHttp = true;
+        registry.registerSingleton<CharacterAvatarRepository>(std::make_shared<CharacterAvatarRepository>(nullptr, uploads, avatarOptions));
         co_return;
     }
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &) override {
@@ -71,6 +107,7 @@ private:
     std::shared_ptr<UserAuthFeatureConfig> _config;
     std::shared_ptr<UserSessionController> _session;
     std::shared_ptr<AppClock> _clock;
+    std::shared_ptr<AppPreferences> _avatarPreferences;
 };
 
 // The calls module inside the desktop's utility navigator over the fake back end with the
@@ -93,13 +130,14 @@ protected:
         addresses.apiBaseUrl = backEnd.baseUrl();
         addresses.devApiBaseUrl = backEnd.baseUrl();
         auto config = std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English));
-        QList<std::shared_ptr<AppModule>> modules{std::make_shared<CallAccountStandIn>(config, session, clock),
+        QList<std::shared_ptr<AppModule>> modules{std::make_shared<CallAccountStandIn>(config, session, clock, avatarPreferences),
                                                   std::make_shared<CallForWorksAppModule>()};
         AppRegistry registry(modules, QStringLiteral("calls"));
         registry.allowEmptyShellBranches = true;
-        registry.shellServicesFactory = [launcher = launcher]() -> QCoro::Task<ShellServiceBundle> {
+        registry.shellServicesFactory = [launcher = launcher, picker = picker]() -> QCoro::Task<ShellServiceBundle> {
             ShellServiceBundle bundle = co_await ShellServices::create();
             bundle.urlLauncher = launcher;
+            bundle.filePicker = picker;
             co_return bundle;
         };
         runtime = blockingWait(registry.bootstrap());
@@ -159,6 +197,8 @@ protected:
     FakeBackEnd backEnd;
     std::shared_ptr<CommunitySession> session = std::make_shared<CommunitySession>();
     std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
+    std::shared_ptr<CallScriptedPicker> picker = std::make_shared<CallScriptedPicker>();
+    std::shared_ptr<MemoryAppPreferences> avatarPreferences = std::make_shared<MemoryAppPreferences>();
     // Registered as the application's clock when set before the first open.
     std::shared_ptr<AppClock> clock;
     std::shared_ptr<AppRuntime> runtime;

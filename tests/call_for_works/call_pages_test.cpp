@@ -525,7 +525,7 @@ TEST_F(CallPagesTest, RoutesTellFixedPathsFromCallIds) {
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/call/abc")).size(), 1);
     navigator->router()->push(QStringLiteral("/calls/mine"));
     EXPECT_NE(pageOf<CallMinePage>(), nullptr);
-    for (const char *fixed : {"/calls/publish", "/calls/admin", "/calls/publisher-organization"}) {
+    for (const char *fixed : {"/calls/admin"}) {
         SCOPED_TRACE(fixed);
         navigator->router()->push(QLatin1String(fixed));
         if (QLatin1String(fixed) == QLatin1String("/calls/admin")) {

@@ -80,6 +80,11 @@ const WaitingPage waitingPages[] = {
     {"calls_list", "mine-calls-entry", "call-list-page", "/social/call", nullptr, false, nullptr, nullptr, "/calls/community"},
     {"call_detail", "mine-calls-entry", "call-detail-page", "/social/call/call-a1", nullptr, false, nullptr, nullptr,
      "/calls/call-a1"},
+    // Editing a call waits on the call; the organization page on its three requests.
+    {"call_publish_edit", "mine-calls-entry", "call-publish-page", "/social/call/call-p1", nullptr, false, nullptr, nullptr,
+     "/calls/publish?callId=call-p1"},
+    {"publisher_organization", "mine-calls-entry", "publisher-organization-page", "/social/call/publisher/organization",
+     nullptr, false, nullptr, nullptr, "/calls/publisher-organization"},
     {"academy_member_mute", "mine-messages-entry", "community-detail-page", "/community/c-qingdeng/members/u-3003/mute",
      "community-member-actions-u-3003", false, nullptr, nullptr, "/community/c-qingdeng?tab=members",
      "community-member-action-mute"},

@@ -12,6 +12,12 @@
 #include "features/call_for_works/presentation/call_home_page.h"
 #include "features/call_for_works/presentation/call_list_page.h"
 #include "features/call_for_works/presentation/call_mine_page.h"
+#include "features/call_for_works/presentation/call_publish_page.h"
+#include "features/call_for_works/presentation/publisher_organization_page.h"
+#include "features/storage_remote/domain/remote_storage_repository.h"
+#include "features/story/data/character_avatar_repository.h"
+#include "features/user/domain/user_session_controller.h"
+#include "app/shell/app_file_picker.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/app_localizations.h"
@@ -54,7 +60,19 @@ QList<AppRouteSpec> CallForWorksAppModule::buildRoutes(AppServiceRegistry &regis
                            }};
     routes << AppRouteSpec{QStringLiteral("call-list-aggregated"), QStringLiteral("/calls/aggregated"), list("aggregated")};
     routes << AppRouteSpec{QStringLiteral("call-list-community"), QStringLiteral("/calls/community"), list("platform")};
-    routes << AppRouteStandInPage::route(QStringLiteral("call-publish"), QStringLiteral("/calls/publish"));
+    routes << AppRouteSpec{QStringLiteral("call-publish"), QStringLiteral("/calls/publish"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                               std::optional<QString> callId;
+                               if (state.queryParameters.contains(QStringLiteral("callId"))) {
+                                   callId = state.queryParameters.value(QStringLiteral("callId"));
+                               }
+                               std::shared_ptr<PublisherOrganizationRepository> organizations =
+                                   registry.contains<PublisherOrganizationRepository>() ? registry.get<PublisherOrganizationRepository>()
+                                                                                         : nullptr;
+                               std::shared_ptr<AppClock> clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
+                               return new CallPublishPage(registry.get<CallRepository>(), std::move(organizations), std::move(callId),
+                                                          std::move(clock));
+                           }};
     routes << AppRouteSpec{QStringLiteral("call-mine"), QStringLiteral("/calls/mine"),
                            [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
                                return new CallMinePage(registry.get<CallRepository>());
@@ -67,8 +85,15 @@ QList<AppRouteSpec> CallForWorksAppModule::buildRoutes(AppServiceRegistry &regis
                                return new CallAdminConsolePage(registry.get<CallAdminRepository>(), std::move(session));
                            }};
     if (registry.contains<PublisherOrganizationRepository>()) {
-        routes << AppRouteStandInPage::route(QStringLiteral("call-publisher-organization"),
-                                             QStringLiteral("/calls/publisher-organization"));
+        routes << AppRouteSpec{QStringLiteral("call-publisher-organization"), QStringLiteral("/calls/publisher-organization"),
+                               [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                                   std::shared_ptr<AppFilePicker> picker =
+                                       registry.contains<AppFilePicker>() ? registry.get<AppFilePicker>() : nullptr;
+                                   return new PublisherOrganizationPage(
+                                       registry.get<PublisherOrganizationRepository>(), registry.get<UserSessionController>(),
+                                       registry.get<CharacterAvatarRepository>(), registry.get<RemoteStorageRepository>(),
+                                       std::move(picker));
+                               }};
     }
     routes << AppRouteSpec{QStringLiteral("call-detail"), QStringLiteral("/calls/:callId"),
                            [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
