@@ -100,21 +100,29 @@ TEST(KeyboardAfterClosingTest, SheetsGiveItBackToTheirOpenerAndPanelsToTheChapte
     }
 }
 
-// Each overlay the chapter's workspace opens over the text, closed by Escape and by its own
-// button: the next keys land in the chapter, typed into the editor's input widget.
-TEST(KeyboardAfterClosingTest, OverlaysOverTheChapterGiveTheKeyboardBackToItsText) {
+// The program on a one-chapter work, the keyboard in the chapter's text at its end.
+class KeyboardInTheChapter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
+        story.addChapter(work, QStringLiteral("Harbour 1"), QStringLiteral("Lin pushes the door open."));
+        ASSERT_TRUE(demo.start());
+        window = demo.window.get();
+        editor = chapterTextAtItsEnd(window);
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
+    }
+
     test::ContextStory story;
     test::FakeBackEnd backEnd;
-    const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
-    story.addChapter(work, QStringLiteral("Harbour 1"), QStringLiteral("Lin pushes the door open."));
+    e2e::DemoSession demo{backEnd};
+    MainLoomWindow *window = nullptr;
+    QWidget *editor = nullptr;
+};
 
-    e2e::DemoSession demo(backEnd);
-    ASSERT_TRUE(demo.start());
-    MainLoomWindow *window = demo.window.get();
-    QWidget *editor = chapterTextAtItsEnd(window);
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
-
+// Each overlay the chapter's workspace opens over the text, closed by Escape and by its own
+// button: the next keys land in the chapter, typed into the editor's input widget.
+TEST_F(KeyboardInTheChapter, OverlaysOverTheChapterGiveTheKeyboardBackToItsText) {
     // The layer on top, once the widget named `surface` shows in it.
     const auto layerWith = [&](const char *surface) -> QPointer<AppSheetFrame> {
         QPointer<AppSheetFrame> layer;
@@ -182,19 +190,7 @@ TEST(KeyboardAfterClosingTest, OverlaysOverTheChapterGiveTheKeyboardBackToItsTex
 // keyboard back to the button that opened it, a migration page's file dialog (which answers
 // nothing here) to the button that asked for it, and once the panel closes the next keys land
 // in the chapter.
-TEST(KeyboardAfterClosingTest, ServerPagesAndTheirDialogsGiveTheKeyboardBackToTheChapter) {
-    test::ContextStory story;
-    test::FakeBackEnd backEnd;
-    const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
-    story.addChapter(work, QStringLiteral("Harbour 1"), QStringLiteral("Lin pushes the door open."));
-
-    e2e::DemoSession demo(backEnd);
-    ASSERT_TRUE(demo.start());
-    MainLoomWindow *window = demo.window.get();
-    QWidget *editor = chapterTextAtItsEnd(window);
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
-
+TEST_F(KeyboardInTheChapter, ServerPagesAndTheirDialogsGiveTheKeyboardBackToTheChapter) {
     struct Row {
         const char *name;
         const char *entry;    // the person panel's row

@@ -5,6 +5,8 @@
 #include "features/community/presentation/community_alliance_views.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
+#include "app/theme_service.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_work_card_list.h"
 
@@ -128,6 +130,27 @@ void onlineStoreReplaceContent(QScrollArea *scroll, QWidget *previous, QWidget *
     if (scroll->widget() == previous) scroll->takeWidget();
     scroll->setWidget(content);
     scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+OnlineStoreListFrame onlineStoreListFrame(QWidget *page, const QString &prefix, int loadMoreDistance,
+                                          std::function<void()> reload, std::function<void()> loadMore,
+                                          std::function<void()> redraw) {
+    OnlineStoreListFrame frame;
+    frame.refresh = onlineStoreRefreshControl(page, prefix + QStringLiteral("-refresh"), std::move(reload));
+    QScrollArea *scroll = onlineStoreListScroll(page, prefix + QStringLiteral("-scroll"), [] {});
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, page,
+                     [scroll, loadMoreDistance, loadMore = std::move(loadMore)] {
+                         if (onlineStoreNearEnd(scroll, loadMoreDistance)) loadMore();
+                     });
+    frame.scroll = scroll;
+    QToolButton *refresh = frame.refresh;
+    const auto restyle = [refresh, redraw = std::move(redraw)] {
+        onlineStoreRestyleRefresh(refresh);
+        redraw();
+    };
+    connectRetranslate(page, restyle);
+    QObject::connect(ThemeService::instance(), &ThemeService::changed, page, restyle);
+    return frame;
 }
 
 } // namespace inkvale
