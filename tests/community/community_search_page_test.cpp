@@ -190,7 +190,7 @@ TEST_F(CommunitySearchPageTest, AnAuthorFoundWithoutWorksShowsTheCardAndOpensThe
     auto *card = page.findChild<SharedFeatureActionTile *>(QStringLiteral("numeric-author-search-result"));
     ASSERT_TRUE(card);
     EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("沈砚"));
-    EXPECT_EQ(card->subtitleLabel()->text(), QStringLiteral("User ID: 1002"));
+    EXPECT_EQ(card->subtitleLabel()->text(), QStringLiteral("User ID：1002"));
     card->activate();
     ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/community-author/u-1002"); }));
     navigator->router()->pop();
