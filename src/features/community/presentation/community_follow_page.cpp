@@ -110,18 +110,15 @@ CommunityFollowPage::CommunityFollowPage(std::shared_ptr<OnlineStoreRepository> 
     _authorsSegment = segment("community-follow-segment-authors", CommunityFollowTab::authors);
     _favoritesSegment = segment("community-follow-segment-favorites", CommunityFollowTab::favorites);
     bar->addStretch(1);
-    const OnlineStoreListFrame frame = onlineStoreListFrame(
-        this, QStringLiteral("community-follow"), loadMoreDistance,
+    onlineStoreListFrame(
+        this, QStringLiteral("community-follow"), loadMoreDistance, _refresh, _scroll,
         [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); },
         [this] { detachTask(this, _loadMore(), QStringLiteral("online_store")); }, [this] { _render(); });
-    _refresh = frame.refresh;
-    _scroll = frame.scroll;
     bar->addWidget(_refresh);
     column->addWidget(_segmentBar);
     column->addWidget(_scroll, 1);
 
     if (_session) connect(_session.get(), &UserSessionController::stateChanged, this, [this] { _render(); });
-    _render();
     detachTask(this, _loadFirstPage(), QStringLiteral("online_store"));
 }
 

@@ -78,16 +78,13 @@ CommunityHistoryPage::CommunityHistoryPage(std::shared_ptr<OnlineStoreRepository
         }
         _render();
     };
-    const OnlineStoreListFrame frame = onlineStoreListFrame(
-        this, QStringLiteral("community-history"), loadMoreDistance,
+    onlineStoreListFrame(
+        this, QStringLiteral("community-history"), loadMoreDistance, _refresh, _scroll,
         [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); },
         [this] { detachTask(this, _loadMore(), QStringLiteral("online_store")); }, redraw);
-    _refresh = frame.refresh;
-    _scroll = frame.scroll;
     barRow->addWidget(_refresh);
     column->addWidget(bar);
     column->addWidget(_scroll, 1);
-    redraw();
     detachTask(this, _loadFirstPage(), QStringLiteral("online_store"));
 }
 

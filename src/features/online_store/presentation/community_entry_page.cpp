@@ -67,19 +67,16 @@ CommunityEntryPage::CommunityEntryPage(CommunityEntryPageInputs inputs, QWidget 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 4, 12, 0);
     bar->addStretch(1);
-    const OnlineStoreListFrame frame = onlineStoreListFrame(
-        this, QStringLiteral("community-entry"), loadMoreDistance,
+    onlineStoreListFrame(
+        this, QStringLiteral("community-entry"), loadMoreDistance, _refresh, _scroll,
         [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); },
         [this] { detachTask(this, _loadMore(), QStringLiteral("online_store")); }, [this] { _render(); });
-    _refresh = frame.refresh;
-    _scroll = frame.scroll;
     bar->addWidget(_refresh);
     column->addLayout(bar);
     column->addWidget(_scroll, 1);
 
     // The follow controls follow the sign-in.
     if (_inputs.session) connect(_inputs.session.get(), &UserSessionController::stateChanged, this, [this] { _render(); });
-    _render();
     _restoreGuideDismissed();
     detachTask(this, _loadFirstPage(), QStringLiteral("online_store"));
 }

@@ -132,25 +132,24 @@ void onlineStoreReplaceContent(QScrollArea *scroll, QWidget *previous, QWidget *
     scroll->verticalScrollBar()->setValue(scrolled);
 }
 
-OnlineStoreListFrame onlineStoreListFrame(QWidget *page, const QString &prefix, int loadMoreDistance,
-                                          std::function<void()> reload, std::function<void()> loadMore,
-                                          std::function<void()> redraw) {
-    OnlineStoreListFrame frame;
-    frame.refresh = onlineStoreRefreshControl(page, prefix + QStringLiteral("-refresh"), std::move(reload));
-    QScrollArea *scroll = onlineStoreListScroll(page, prefix + QStringLiteral("-scroll"), [] {});
-    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, page,
-                     [scroll, loadMoreDistance, loadMore = std::move(loadMore)] {
-                         if (onlineStoreNearEnd(scroll, loadMoreDistance)) loadMore();
+void onlineStoreListFrame(QWidget *page, const QString &prefix, int loadMoreDistance, QToolButton *&refresh,
+                          QScrollArea *&scroll, std::function<void()> reload, std::function<void()> loadMore,
+                          std::function<void()> redraw) {
+    QToolButton *button = onlineStoreRefreshControl(page, prefix + QStringLiteral("-refresh"), std::move(reload));
+    QScrollArea *list = onlineStoreListScroll(page, prefix + QStringLiteral("-scroll"), [] {});
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, page,
+                     [list, loadMoreDistance, loadMore = std::move(loadMore)] {
+                         if (onlineStoreNearEnd(list, loadMoreDistance)) loadMore();
                      });
-    frame.scroll = scroll;
-    QToolButton *refresh = frame.refresh;
-    const auto restyle = [refresh, redraw = std::move(redraw)] {
-        onlineStoreRestyleRefresh(refresh);
+    // Set before the first redraw, which reads them.
+    refresh = button;
+    scroll = list;
+    const auto restyle = [button, redraw = std::move(redraw)] {
+        onlineStoreRestyleRefresh(button);
         redraw();
     };
     connectRetranslate(page, restyle);
     QObject::connect(ThemeService::instance(), &ThemeService::changed, page, restyle);
-    return frame;
 }
 
 } // namespace inkvale
