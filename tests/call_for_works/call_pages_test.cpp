@@ -525,16 +525,9 @@ TEST_F(CallPagesTest, RoutesTellFixedPathsFromCallIds) {
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/call/abc")).size(), 1);
     navigator->router()->push(QStringLiteral("/calls/mine"));
     EXPECT_NE(pageOf<CallMinePage>(), nullptr);
-    for (const char *fixed : {"/calls/admin"}) {
-        SCOPED_TRACE(fixed);
-        navigator->router()->push(QLatin1String(fixed));
-        if (QLatin1String(fixed) == QLatin1String("/calls/admin")) {
-            EXPECT_NE(pageOf<CallAdminConsolePage>(), nullptr);
-        } else {
-            EXPECT_NE(pageOf<AppRouteStandInPage>(), nullptr);
-        }
-        EXPECT_EQ(pageOf<CallDetailPage>(), nullptr);
-    }
+    navigator->router()->push(QStringLiteral("/calls/admin"));
+    EXPECT_NE(pageOf<CallAdminConsolePage>(), nullptr);
+    EXPECT_EQ(pageOf<CallDetailPage>(), nullptr);
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/call/mine")).size(), 0);
 
     CallForWorksAppModule calls;

@@ -29,10 +29,7 @@ using namespace inkvale;
 
 namespace academy_governance_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class AcademyGovernanceTest : public ::testing::TestWithParam<Look> {};
 
@@ -61,7 +58,7 @@ T *loadedPage(AppRouter *router) {
 
 TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString tag = e2e::lookTag(look);
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
     e2e::DemoSession demo(backEnd);
@@ -70,13 +67,8 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
     backEnd.academyMaster().seedDemo(backEnd.accounts());
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
-    demo.window = e2e::startMainWindow(demo.delegate);
-    ASSERT_TRUE(demo.window && e2e::waitNamed(demo.window.get(), QStringLiteral("New work")));
-    const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
-        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
-    ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
-    demo.window->resize(1440, 900);
-    demo.settings = demo.window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
+    ASSERT_TRUE(demo.startOnTheBookshelf());
+    const auto session = demo.session;
     demo.applyLook(look.preset, look.chinese);
     QWidget *window = demo.window.get();
 
@@ -156,10 +148,6 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AcademyGovernanceTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}, Look{"warm_paper", true},
-                                           Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace academy_governance_test

@@ -31,10 +31,7 @@ using namespace inkvale;
 
 namespace ai_pages_language_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class AiPagesLanguageLookTest : public ::testing::TestWithParam<Look> {};
 
@@ -84,7 +81,7 @@ QStringList chineseOutsideTheStory(QWidget *window, const QString &story) {
 
 TEST_P(AiPagesLanguageLookTest, AFinishedRunReadsInTheInterfaceLanguage) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString tag = e2e::lookTag(look);
     test::ContextStory story;
     test::FakeBackEnd backEnd;
     const QString work = story.newWork(QStringLiteral("雾港夜航"));
@@ -183,8 +180,6 @@ TEST_P(AiPagesLanguageLookTest, AFinishedRunReadsInTheInterfaceLanguage) {
 INSTANTIATE_TEST_SUITE_P(Looks, AiPagesLanguageLookTest,
                          ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", false},
                                            Look{"warm_paper", true}, Look{"night_voyage", true}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::lookTestName);
 
 } // namespace ai_pages_language_look_test

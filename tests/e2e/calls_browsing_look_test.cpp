@@ -21,17 +21,14 @@ using namespace inkvale;
 
 namespace calls_browsing_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class CallsBrowsingLookTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(CallsBrowsingLookTest, FromTheMinePageToACallsComments) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
-    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
+    const QString tag = e2e::lookTag(look);
+    const auto t = [&](const char *en, const char *zh) { return e2e::inLookLanguage(look, en, zh); };
     test::ContextStory story;
     const QString work = story.newWork(t("Lantern Harbour", "雾港夜航"));
     story.addChapter(work, t("The Letter", "旧信"), t("She opened the letter by the lamp.", "她在灯下拆开了那封旧信。"));
@@ -41,10 +38,8 @@ TEST_P(CallsBrowsingLookTest, FromTheMinePageToACallsComments) {
     MainLoomWindow *window = demo.window.get();
     demo.applyLook(look.preset, look.chinese);
 
-    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
-    QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    QWidget *panel = e2e::openMineEntry(window, QStringLiteral("mine-calls-entry"));
     ASSERT_TRUE(panel);
-    e2e::click(e2e::waitObject(panel, QStringLiteral("mine-calls-entry")));
     auto *home = qobject_cast<CallHomePage *>(e2e::waitObject(panel, QStringLiteral("call-home-page")));
     ASSERT_TRUE(home);
     ASSERT_TRUE(test::waitUntil([&] { return !home->isLoading(); }, 20000));
@@ -81,10 +76,6 @@ TEST_P(CallsBrowsingLookTest, FromTheMinePageToACallsComments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CallsBrowsingLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace calls_browsing_look_test

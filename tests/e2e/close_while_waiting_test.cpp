@@ -9,6 +9,9 @@
 #include "main_loom_window.h"
 
 #include "app/navigation/app_router.h"
+#include "app/shell/app_file_picker.h"
+#include "app/shell/shell_services.h"
+#include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/reader/presentation/reader_content_view.h"
 #include "features/reader/presentation/reader_page.h"
 
@@ -16,6 +19,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,41 @@ struct WaitingPage {
     const char *location = nullptr;
     // A row of the sheet the action opens, pressed to start the held work.
     const char *sheetRow = nullptr;
+    // Done in the running program before the page opens.
+    void (*prepare)(MainLoomWindow &window) = nullptr;
+    // The held work is the file dialog the action opens, not an answer (`held` is then none).
+    bool heldPick = false;
+};
+
+// One work read before, so the history has a row whose favourite the action changes.
+void readOneStoreWork(MainLoomWindow &window) {
+    const auto store = window.engine()->rootView()->runtime()->services().get<InkvaleOnlineStoreRepository>();
+    OnlineStoreWorkItem item;
+    item.id = QStringLiteral("s-001");
+    item.storeItemId = QStringLiteral("s-001");
+    item.title = QStringLiteral("Lantern Harbour");
+    store->recordHistory(item);
+}
+
+// A file dialog that answers only when the test lets it, with a file that is not there.
+class HeldFilePicker final : public AppFilePicker {
+public:
+    int asked = 0;
+    QTimer gate;
+
+    HeldFilePicker() { gate.setSingleShot(true); }
+    void release() { gate.start(0); }
+
+    QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList) override {
+        ++asked;
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return FilePickResult{{PickedFile{QStringLiteral("gone.ivlegacy"), QStringLiteral("/nonexistent/gone.ivlegacy"), std::nullopt}}};
+    }
+    QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType, bool, QStringList) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickDirectoryPath() override { co_return std::nullopt; }
+    bool supportsDirectoryPicker() const override { return false; }
+    QCoro::Task<std::optional<QString>> pickSavePath(QString, QStringList) override { co_return std::nullopt; }
 };
 
 const WaitingPage waitingPages[] = {
@@ -129,6 +168,24 @@ const WaitingPage waitingPages[] = {
     // The calls console asking whose it is, reached by its address.
     {"calls_admin_console", "mine-messages-entry", "call-admin-console-page", "/social/actor-context", nullptr, false, nullptr,
      nullptr, "/calls/admin"},
+    // The console's desks, the reader's own lists and the migration's file imports.
+    {"academy_master", "mine-messages-entry", "academy-master-page", "/academy/master/me", nullptr, false, nullptr, nullptr,
+     "/academy/master"},
+    {"store_operations", "mine-messages-entry", "community-store-operations-page", "/social/store", nullptr, false, nullptr,
+     nullptr, "/community/c-qingdeng/console/store-operations"},
+    {"forum_moderation", "mine-messages-entry", "forum-moderation-page", "/social/forum", nullptr, false, nullptr, nullptr,
+     "/community/c-qingdeng/console/forum-moderation"},
+    {"follow_list", "mine-messages-entry", "community-author-follow-page", "/social/store/authors/u-2001/followers", nullptr,
+     false, nullptr, nullptr, "/community-author-follow?authorId=u-2001"},
+    {"follow_feed", "mine-messages-entry", "community-follow-page", "/social/store/authors/follows", nullptr, false, nullptr,
+     nullptr, "/community-follow"},
+    {"reading_history", "mine-messages-entry", "community-history-page", "/social/store/s-001/favorite",
+     "sharedWorkCollectButton", false, nullptr, nullptr, "/community-history", nullptr, &readOneStoreWork},
+    {"my_calls", "mine-calls-entry", "call-mine-page", "/social/call/mine", nullptr, false, nullptr, nullptr, "/calls/mine"},
+    {"archive_file_import", "mine-messages-entry", "legacy-archive-file-page", nullptr, "legacy-archive-file-select", false,
+     nullptr, nullptr, "/settings/migration/legacy-archive-file", nullptr, nullptr, true},
+    {"cloud_file_import", "mine-messages-entry", "legacy-cloud-file-page", nullptr, "legacy-cloud-file-select", false, nullptr,
+     nullptr, "/settings/migration/legacy-cloud-file", nullptr, nullptr, true},
 };
 
 class CloseWhileWaitingTest : public ::testing::TestWithParam<WaitingPage> {};
@@ -175,6 +232,9 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     const QString work = story.newWork(QString::fromLatin1(workTitle));
     story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp."));
     test::FakeBackEnd backEnd;
+    auto picker = std::make_shared<HeldFilePicker>();
+    ShellServices::setFilePickerInTests(picker);
+    const std::shared_ptr<void> unhook(nullptr, [](void *) { ShellServices::setFilePickerInTests(nullptr); });
     e2e::DemoSession demo(backEnd);
     const QString account = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))->id;
     backEnd.wallet().seedDemo(account);
@@ -184,13 +244,24 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
     backEnd.forum().seedDemo(QDateTime::currentMSecsSinceEpoch());
     backEnd.cooperation().seedDemo(backEnd.accounts(), backEnd.community());
+    backEnd.academyMaster().seedDemo(backEnd.accounts());
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
     test::ConsoleCapture console;
+    if (c.prepare) c.prepare(*window);
+    const qint64 worksBefore = story.count(QStringLiteral("SELECT COUNT(*) FROM story_works"));
 
-    const QString held = test::FakeBackEnd::basePath + QString::fromLatin1(c.held);
-    const auto heldSoFar = [&] { return backEnd.server().heldCount(); };
-    if (!c.action) backEnd.server().setHeld(held, true);
+    const QString held = c.held ? test::FakeBackEnd::basePath + QString::fromLatin1(c.held) : QString();
+    const auto heldSoFar = [&] { return c.heldPick ? qsizetype(picker->asked) : backEnd.server().heldCount(); };
+    const auto setHeld = [&](bool on) {
+        if (!c.heldPick) backEnd.server().setHeld(held, on);
+    };
+    const auto release = [&] {
+        if (c.heldPick) picker->release();
+        setHeld(false);
+        backEnd.server().releaseAll();
+    };
+    if (!c.action) setHeld(true);
     QPointer<QWidget> page = openFromMine(window, c, work);
     ASSERT_TRUE(page);
     if (c.action) {
@@ -206,29 +277,27 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
             e2e::click(action);
             QWidget *row = e2e::waitObject(window, QString::fromLatin1(c.sheetRow));
             ASSERT_TRUE(row) << "the sheet with " << c.sheetRow << " did not open";
-            backEnd.server().setHeld(held, true);
+            setHeld(true);
             e2e::click(row);
         } else {
-            backEnd.server().setHeld(held, true);
+            setHeld(true);
             e2e::click(action);
         }
     }
-    ASSERT_TRUE(test::waitUntil([&] { return heldSoFar() > 0; }, 20000)) << "the page never asked for " << c.held;
+    ASSERT_TRUE(test::waitUntil([&] { return heldSoFar() > 0; }, 20000)) << "the page never asked for " << (c.held ? c.held : "a file");
 
     if (c.quit) {
         ASSERT_TRUE(e2e::quitThroughTheHost(demo.delegate, *demo.window));
         demo.window.reset();
         demo.settings.reset();
         EXPECT_FALSE(page) << "the program quit and left the page";
-        backEnd.server().setHeld(held, false);
-        backEnd.server().releaseAll();
+        release();
         // The answer reaches a program that is gone: a few turns of the event loop for it.
         test::waitUntil([] { return false; }, 300);
     } else {
         ASSERT_TRUE(e2e::closeUtilityDialog(window));
         ASSERT_TRUE(test::waitUntil([&] { return !page; })) << "the closed panel kept the page";
-        backEnd.server().setHeld(held, false);
-        backEnd.server().releaseAll();
+        release();
         if (c.action && QString::fromLatin1(c.held).startsWith(QLatin1String("/inkvale/cloud-backups"))) {
             // The backup is the coordinator's, not the page's: it ends as it would have.
             EXPECT_TRUE(test::waitUntil(
@@ -236,9 +305,13 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
                 << "the backup never ended after its page closed";
         }
         // Open again, the page loads as if the closed one had never been.
-        const int asked = backEnd.server().count(held);
+        const int asked = c.heldPick ? 0 : backEnd.server().count(held);
         QPointer<QWidget> again = openFromMine(window, c, work);
         ASSERT_TRUE(again);
+        if (c.heldPick) {
+            // The late pick reached no page: the new one waits for a file of its own.
+            EXPECT_TRUE(e2e::waitEnabled(again, QString::fromLatin1(c.action)));
+        }
         if (!c.action) {
             EXPECT_TRUE(test::waitUntil([&] { return backEnd.server().count(held) > asked; }, 20000));
         }
@@ -247,6 +320,9 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
     }
     for (const QString &line : console.lines()) {
         EXPECT_FALSE(line.contains(QStringLiteral("unhandled failure"))) << line.toStdString();
+    }
+    if (!c.quit) {
+        EXPECT_EQ(story.count(QStringLiteral("SELECT COUNT(*) FROM story_works")), worksBefore) << "the closed page wrote works";
     }
 }
 

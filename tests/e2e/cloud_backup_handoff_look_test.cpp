@@ -23,10 +23,7 @@ using namespace inkvale;
 
 namespace cloud_backup_handoff_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class CloudBackupHandoffLookTest : public ::testing::TestWithParam<Look> {};
 
@@ -43,8 +40,8 @@ int requestsEndingWith(test::FakeBackEnd &backEnd, const QString &method, const 
 
 TEST_P(CloudBackupHandoffLookTest, TheTopBarBacksTheWorkUpAndShowsTheLinkAsAQrCode) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
-    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
+    const QString tag = e2e::lookTag(look);
+    const auto t = [&](const char *en, const char *zh) { return e2e::inLookLanguage(look, en, zh); };
     test::ContextStory story;
     test::FakeBackEnd backEnd;
     const QString work = story.newWork(t("Lantern Harbour", "雾港夜航"));
@@ -108,10 +105,6 @@ TEST_P(CloudBackupHandoffLookTest, TheTopBarBacksTheWorkUpAndShowsTheLinkAsAQrCo
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CloudBackupHandoffLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace cloud_backup_handoff_look_test

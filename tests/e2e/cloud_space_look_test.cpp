@@ -23,17 +23,14 @@ using namespace inkvale;
 
 namespace cloud_space_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class CloudSpaceLookTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(CloudSpaceLookTest, TheMinePageLeadsToTheWorksBackupAndItIsSwitchedOnThere) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
-    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
+    const QString tag = e2e::lookTag(look);
+    const auto t = [&](const char *en, const char *zh) { return e2e::inLookLanguage(look, en, zh); };
     test::ContextStory story;
     test::FakeBackEnd backEnd;
     const QString work = story.newWork(t("Lantern Harbour", "雾港夜航"));
@@ -43,10 +40,8 @@ TEST_P(CloudSpaceLookTest, TheMinePageLeadsToTheWorksBackupAndItIsSwitchedOnTher
     MainLoomWindow *window = demo.window.get();
     demo.applyLook(look.preset, look.chinese);
 
-    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
-    QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    QWidget *panel = e2e::openMineEntry(window, QStringLiteral("mine-cloud-space-entry"));
     ASSERT_TRUE(panel);
-    e2e::click(e2e::waitObject(panel, QStringLiteral("mine-cloud-space-entry")));
     auto *page = qobject_cast<CloudSpacePage *>(e2e::waitObject(panel, QStringLiteral("cloud-space-page")));
     ASSERT_TRUE(page);
     ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading(); }, 20000));
@@ -103,11 +98,7 @@ TEST_P(CloudSpaceLookTest, TheMinePageLeadsToTheWorksBackupAndItIsSwitchedOnTher
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CloudSpaceLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 // The work page's menu opens the cloud space with that work first; going back returns to it.
 TEST(CloudSpaceEntryTest, TheWorkMenuOpensTheCloudSpaceOnThatWork) {

@@ -46,30 +46,20 @@ Page *shownPage() {
     return shown;
 }
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class CooperationLinkTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(CooperationLinkTest, TheCopiedLinkOpensThePublicPageWhoseJoinLeadsToTheAcademy) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString tag = e2e::lookTag(look);
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
     e2e::DemoSession demo(backEnd);
     test::FakeMessageModel unused;
     backEnd.community().seedDemo(backEnd.accounts(), unused, QDateTime::currentMSecsSinceEpoch());
     backEnd.cooperation().seedDemo(backEnd.accounts(), backEnd.community());
-    demo.window = e2e::startMainWindow(demo.delegate);
-    ASSERT_TRUE(demo.window && e2e::waitNamed(demo.window.get(), QStringLiteral("New work")));
-    const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
-        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
-    ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"),
-                                                                    QStringLiteral("inkvale-demo"))));
-    demo.window->resize(1440, 900);
-    demo.settings = demo.window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
+    ASSERT_TRUE(demo.startOnTheBookshelf());
     demo.applyLook(look.preset, look.chinese);
 
     openLink(demo, QStringLiteral("inkvale://community/c-qingdeng/cooperation"));
@@ -96,8 +86,6 @@ TEST_P(CooperationLinkTest, TheCopiedLinkOpensThePublicPageWhoseJoinLeadsToTheAc
 
 INSTANTIATE_TEST_SUITE_P(Looks, CooperationLinkTest,
                          ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::lookTestName);
 
 } // namespace cooperation_link_test

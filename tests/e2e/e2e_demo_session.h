@@ -40,11 +40,19 @@ struct DemoSession {
 
     // False (after a test failure) when a step fails.
     bool start() {
+        if (!_startSignedIn()) return false;
+        click(waitNamed(window.get(), QStringLiteral("Continue writing")));
+        return true;
+    }
+    // The same, left on the bookshelf where the program starts.
+    bool startOnTheBookshelf() { return _startSignedIn() && waitNamed(window.get(), QStringLiteral("New work")); }
+
+    bool _startSignedIn() {
         window = startMainWindow(delegate);
         if (!window) return false;
         window->resize(1440, 900);
         const AppServiceRegistry &services = window->engine()->rootView()->runtime()->services();
-        auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(services.get<UserSessionController>());
+        session = std::dynamic_pointer_cast<InkvaleUserSessionController>(services.get<UserSessionController>());
         EXPECT_TRUE(session);
         if (!session || !blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"),
                                                                   QStringLiteral("inkvale-demo")))) {
@@ -52,7 +60,6 @@ struct DemoSession {
             return false;
         }
         settings = services.get<AppSettingsNotifier>();
-        click(waitNamed(window.get(), QStringLiteral("Continue writing")));
         return true;
     }
 
@@ -64,6 +71,7 @@ struct DemoSession {
     AppDelegate delegate;
     std::unique_ptr<MainLoomWindow> window;
     std::shared_ptr<AppSettingsNotifier> settings;
+    std::shared_ptr<InkvaleUserSessionController> session;
 };
 
 } // namespace inkvale::e2e

@@ -300,6 +300,46 @@ bool closeUtilityDialog(QWidget *window) {
     return gone;
 }
 
+QWidget *openMineEntry(QWidget *window, const QString &entry) {
+    click(waitObject(window, QStringLiteral("desktop-top-user")));
+    QWidget *panel = waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    if (!panel) {
+        ADD_FAILURE() << "the person panel did not open";
+        return nullptr;
+    }
+    click(waitObject(panel, entry));
+    return panel;
+}
+
+bool typeReachesChapter(QWidget *editor, QString &expected, const QString &text) {
+    if (!test::waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000)) {
+        QWidget *focused = QApplication::focusWidget();
+        ADD_FAILURE() << "the keyboard is on "
+                      << (focused ? (focused->objectName().isEmpty() ? QByteArray(focused->metaObject()->className())
+                                                                     : focused->objectName().toUtf8())
+                                          .toStdString()
+                                  : std::string("nothing"));
+        return false;
+    }
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    expected += text;
+    if (!test::waitUntil([&] { return accessibleText(editor) == expected; })) {
+        ADD_FAILURE() << "the chapter reads " << accessibleText(editor).toStdString();
+        return false;
+    }
+    return true;
+}
+
+QString lookTag(const Look &look) {
+    return QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+}
+
+QString inLookLanguage(const Look &look, const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); }
+
+std::string lookTestName(const ::testing::TestParamInfo<Look> &info) {
+    return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
+}
+
 bool closeTopSheet(QWidget *window) {
     AppSheetFrame *frame = nullptr;
     if (!test::waitUntil([&] { return (frame = AppSheetFrame::topmostIn(window)) != nullptr; })) {

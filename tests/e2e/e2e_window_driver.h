@@ -13,6 +13,9 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
 
 class MainLoomWindow;
 class QAccessibleInterface;
@@ -72,6 +75,32 @@ bool closeUtilityDialog(QWidget *window);
 
 // Closes the topmost sheet with Escape, as the keyboard does, waiting until it is gone.
 bool closeTopSheet(QWidget *window);
+
+// The person panel from the top bar with the row `entry` pressed; null (after a test failure)
+// when the panel does not open.
+QWidget *openMineEntry(QWidget *window, const QString &entry);
+
+// After something closed over the chapter: once `editor` has the keyboard, `text` typed where the
+// keyboard is, as the keyboard types it, and the chapter reading `expected` with it, which grows
+// by it. False (after a test failure) when the keyboard is elsewhere or the text never comes.
+bool typeReachesChapter(QWidget *editor, QString &expected, const QString &text);
+
+// A look test's theme preset and language.
+struct Look {
+    const char *preset;
+    bool chinese;
+};
+// "warm_paper-en": the look in the names of its pictures.
+QString lookTag(const Look &look);
+// The text in the look's language.
+QString inLookLanguage(const Look &look, const char *en, const char *zh);
+// The test's name for a look: "warm_paper_en".
+std::string lookTestName(const ::testing::TestParamInfo<Look> &info);
+// Light and night, English and Chinese.
+inline auto everyLook() {
+    return ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}, Look{"warm_paper", true},
+                             Look{"night_voyage", false});
+}
 
 // Quits the way the window's close and the menu's Quit do: the host asks, the workspace saves,
 // the host ends the run, then the engine shuts down.

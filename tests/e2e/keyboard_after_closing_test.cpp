@@ -7,6 +7,7 @@
 #include "fake_back_end.h"
 #include "main_loom_window.h"
 
+#include "app/navigation/app_router.h"
 #include "app/shell/app_sheet.h"
 #include "features/reader/presentation/reader_chrome.h"
 #include "features/reader/presentation/reader_page.h"
@@ -30,13 +31,6 @@ struct PanelCase {
     const char *opener;    // the control pressed in the panel (object name); empty: a canvas node's reader
     bool opensSheet;
 };
-
-// What the keyboard types now lands where the focus is, as a key press does.
-void typeHere(const QString &text) {
-    QWidget *focused = QApplication::focusWidget();
-    ASSERT_TRUE(focused) << "nothing has the keyboard";
-    QTest::keyClicks(focused, text);
-}
 
 // The open chapter's text, clicked into with the cursor at its end.
 QWidget *chapterTextAtItsEnd(QWidget *window) {
@@ -102,32 +96,33 @@ TEST(KeyboardAfterClosingTest, SheetsGiveItBackToTheirOpenerAndPanelsToTheChapte
         }
         // The panel closed from the keyboard's side of the rail: its button again.
         e2e::click(e2e::waitObject(window, QString::fromLatin1(c.rail)));
-        ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }))
-            << "after the panel closed the keyboard is on "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
-        const QString typed = QStringLiteral(" k%1").arg(++round);
-        typeHere(typed);
-        expected += typed;
-        EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(editor) == expected; }))
-            << e2e::accessibleText(editor).toStdString();
+        ASSERT_TRUE(e2e::typeReachesChapter(editor, expected, QStringLiteral(" k%1").arg(++round)));
     }
 }
 
-// Each overlay the chapter's workspace opens over the text, closed by Escape and by its own
-// button: the next keys land in the chapter, typed into the editor's input widget.
-TEST(KeyboardAfterClosingTest, OverlaysOverTheChapterGiveTheKeyboardBackToItsText) {
+// The program on a one-chapter work, the keyboard in the chapter's text at its end.
+class KeyboardInTheChapter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
+        story.addChapter(work, QStringLiteral("Harbour 1"), QStringLiteral("Lin pushes the door open."));
+        ASSERT_TRUE(demo.start());
+        window = demo.window.get();
+        editor = chapterTextAtItsEnd(window);
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
+    }
+
     test::ContextStory story;
     test::FakeBackEnd backEnd;
-    const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
-    story.addChapter(work, QStringLiteral("Harbour 1"), QStringLiteral("Lin pushes the door open."));
+    e2e::DemoSession demo{backEnd};
+    MainLoomWindow *window = nullptr;
+    QWidget *editor = nullptr;
+};
 
-    e2e::DemoSession demo(backEnd);
-    ASSERT_TRUE(demo.start());
-    MainLoomWindow *window = demo.window.get();
-    QWidget *editor = chapterTextAtItsEnd(window);
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
-
+// Each overlay the chapter's workspace opens over the text, closed by Escape and by its own
+// button: the next keys land in the chapter, typed into the editor's input widget.
+TEST_F(KeyboardInTheChapter, OverlaysOverTheChapterGiveTheKeyboardBackToItsText) {
     // The layer on top, once the widget named `surface` shows in it.
     const auto layerWith = [&](const char *surface) -> QPointer<AppSheetFrame> {
         QPointer<AppSheetFrame> layer;
@@ -187,13 +182,51 @@ TEST(KeyboardAfterClosingTest, OverlaysOverTheChapterGiveTheKeyboardBackToItsTex
         test::waitUntil([] { return false; }, 50);
         row.close(layer);
         ASSERT_TRUE(test::waitUntil([&] { return !layer || !layer->isVisible(); })) << "the overlay stayed open";
-        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000))
-            << "the keyboard is on "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
-        typeHere(QStringLiteral("xyz"));
-        expected += QStringLiteral("xyz");
-        EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(editor) == expected; }))
-            << e2e::accessibleText(editor).toStdString();
+        ASSERT_TRUE(e2e::typeReachesChapter(editor, expected, QStringLiteral("xyz")));
+    }
+}
+
+// The server pages over the chapter, each in the person panel: a call's comments sheet gives the
+// keyboard back to the button that opened it, a migration page's file dialog (which answers
+// nothing here) to the button that asked for it, and once the panel closes the next keys land
+// in the chapter.
+TEST_F(KeyboardInTheChapter, ServerPagesAndTheirDialogsGiveTheKeyboardBackToTheChapter) {
+    struct Row {
+        const char *name;
+        const char *entry;    // the person panel's row
+        const char *location; // where the panel then goes
+        const char *opener;   // pressed there
+        bool opensSheet;      // else the press opens the file dialog
+    };
+    const Row rows[] = {
+        {"call comments", "mine-calls-entry", "/calls/call-a1", "call-detail-comments", true},
+        {"archive file", "mine-messages-entry", "/settings/migration/legacy-archive-file", "legacy-archive-file-select", false},
+        {"cloud backup file", "mine-messages-entry", "/settings/migration/legacy-cloud-file", "legacy-cloud-file-select", false},
+    };
+    QString expected = e2e::accessibleText(editor);
+    int round = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget *panel = e2e::openMineEntry(window, QString::fromLatin1(row.entry));
+        ASSERT_TRUE(panel);
+        auto *navigator = panel->findChild<AppNavigatorView *>();
+        ASSERT_TRUE(navigator);
+        navigator->router()->push(QString::fromLatin1(row.location));
+        QWidget *opener = e2e::waitEnabled(panel, QString::fromLatin1(row.opener));
+        ASSERT_TRUE(opener);
+        e2e::pressKey(opener, Qt::Key_Space);
+        if (row.opensSheet) {
+            ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(window) != nullptr; })) << "no sheet opened";
+            ASSERT_TRUE(e2e::closeTopSheet(window));
+        }
+        // The page draws itself again once the dialog has answered: the keyboard is on its button.
+        EXPECT_TRUE(test::waitUntil([&] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && focused->objectName() == QLatin1String(row.opener) && panel->isAncestorOf(focused);
+        })) << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        ASSERT_TRUE(e2e::closeUtilityDialog(window));
+        ASSERT_TRUE(e2e::typeReachesChapter(editor, expected, QStringLiteral(" p%1").arg(++round)));
     }
 }
 

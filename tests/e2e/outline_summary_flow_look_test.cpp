@@ -159,10 +159,7 @@ bool quietOrStyled(QWidget *root, const QString &objectName) {
     return button && (button->isFlat() || button->property("appButton").isValid());
 }
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class OutlineSummaryFlowLookTest : public ::testing::TestWithParam<Look> {};
 
@@ -173,8 +170,8 @@ class OutlineSummaryFlowLookTest : public ::testing::TestWithParam<Look> {};
 // above, followed up to the book. Signed in against the fake back end.
 TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
-    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
+    const QString tag = e2e::lookTag(look);
+    const auto t = [&](const char *en, const char *zh) { return e2e::inLookLanguage(look, en, zh); };
     const QString shots = QStringLiteral("app-outline-") + tag + QStringLiteral("-");
 
     test::ContextStory story;
@@ -364,10 +361,6 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, OutlineSummaryFlowLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace outline_summary_flow_look_test

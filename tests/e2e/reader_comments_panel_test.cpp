@@ -33,10 +33,7 @@ using namespace inkvale;
 
 namespace reader_comments_panel_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class ReaderCommentsPanelTest : public ::testing::TestWithParam<Look> {};
 
@@ -71,7 +68,7 @@ T *shownIn(QWidget *root, const QString &name, int timeoutMs = 10000) {
 
 TEST_P(ReaderCommentsPanelTest, ANoteIsListedAsALocalCommentAndDeletingItAsksFirst) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString tag = e2e::lookTag(look);
     test::ContextStory story;
     test::FakeBackEnd backEnd;
     const QString work = story.newWork(QStringLiteral("Lantern Harbour"));

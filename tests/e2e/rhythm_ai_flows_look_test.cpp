@@ -24,16 +24,13 @@ using namespace inkvale;
 
 namespace rhythm_ai_flows_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class RhythmAiFlowsLookTest : public ::testing::TestWithParam<Look> {
 protected:
     void SetUp() override {
         look = GetParam();
-        tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+        tag = e2e::lookTag(look);
     }
 
     QString t(const char *en, const char *zh) const { return QString::fromUtf8(look.chinese ? zh : en); }
@@ -248,10 +245,6 @@ TEST_P(RhythmAiFlowsLookTest, EveryOutlineAiFlowFromTheNodeReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, RhythmAiFlowsLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace rhythm_ai_flows_look_test

@@ -67,29 +67,19 @@ bool openTheNotification(QWidget *window) {
     return true;
 }
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class StoreWorkFromMessageTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCachedCopy) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString tag = e2e::lookTag(look);
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
     e2e::DemoSession demo(backEnd);
     backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
     backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
-    demo.window = e2e::startMainWindow(demo.delegate);
-    ASSERT_TRUE(demo.window && e2e::waitNamed(demo.window.get(), QStringLiteral("New work")));
-    const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
-        demo.window->engine()->rootView()->runtime()->services().get<UserSessionController>());
-    ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"),
-                                                                    QStringLiteral("inkvale-demo"))));
-    demo.window->resize(1440, 900);
-    demo.settings = demo.window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
+    ASSERT_TRUE(demo.startOnTheBookshelf());
     demo.applyLook(look.preset, look.chinese);
     QWidget *window = demo.window.get();
     const auto downloads = [&] {
@@ -130,8 +120,6 @@ TEST_P(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCa
 
 INSTANTIATE_TEST_SUITE_P(Looks, StoreWorkFromMessageTest,
                          ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::lookTestName);
 
 } // namespace store_work_from_message_test

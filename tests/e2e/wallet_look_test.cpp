@@ -20,16 +20,13 @@ using namespace inkvale;
 
 namespace wallet_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class WalletLookTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(WalletLookTest, TheMinePageLeadsToTheWalletAndItsLedger) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString tag = e2e::lookTag(look);
     test::ContextStory story;
     const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
     story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp."));
@@ -40,10 +37,8 @@ TEST_P(WalletLookTest, TheMinePageLeadsToTheWalletAndItsLedger) {
     MainLoomWindow *window = demo.window.get();
     demo.applyLook(look.preset, look.chinese);
 
-    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
-    QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    QWidget *panel = e2e::openMineEntry(window, QStringLiteral("mine-wallet-entry"));
     ASSERT_TRUE(panel);
-    e2e::click(e2e::waitObject(panel, QStringLiteral("mine-wallet-entry")));
     auto *wallet = qobject_cast<WalletPage *>(e2e::waitObject(panel, QStringLiteral("wallet-page")));
     ASSERT_TRUE(wallet);
     ASSERT_TRUE(test::waitUntil([&] { return !wallet->isLoading() && e2e::waitObject(wallet, QStringLiteral("wallet-capabilities")); }, 20000));
@@ -81,10 +76,6 @@ TEST_P(WalletLookTest, TheMinePageLeadsToTheWalletAndItsLedger) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, WalletLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace wallet_look_test

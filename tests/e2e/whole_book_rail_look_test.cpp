@@ -22,10 +22,7 @@ using namespace inkvale;
 
 namespace whole_book_rail_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class WholeBookRailLookTest : public ::testing::TestWithParam<Look> {};
 
@@ -42,8 +39,8 @@ QString textOf(QWidget *window, const QString &objectName) {
 
 TEST_P(WholeBookRailLookTest, PreviewPauseReopenAndResult) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
-    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
+    const QString tag = e2e::lookTag(look);
+    const auto t = [&](const char *en, const char *zh) { return e2e::inLookLanguage(look, en, zh); };
     test::ContextStory story;
     test::FakeBackEnd backEnd;
     backEnd.ai().analysisDelayMs = 300;
@@ -123,8 +120,6 @@ TEST_P(WholeBookRailLookTest, PreviewPauseReopenAndResult) {
 
 INSTANTIATE_TEST_SUITE_P(Looks, WholeBookRailLookTest,
                          ::testing::Values(Look{"night_voyage", true}, Look{"warm_paper", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::lookTestName);
 
 } // namespace whole_book_rail_look_test

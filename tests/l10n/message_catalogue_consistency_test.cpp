@@ -307,3 +307,35 @@ TEST(MessageCatalogueConsistencyTest, TheRuntimeReadsTheSingularOfTheNamedPlaceh
 
 } // namespace
 
+
+// The server pages' screens take their texts from the tables: a Chinese literal in their code
+// would show on an English screen. Comments may quote the texts; the count unit and the
+// untitled cover's letter are written the same way in every language.
+TEST(MessageCatalogueConsistencyTest, ServerPagesWriteNoChineseLiteral) {
+    static const QRegularExpression comment(QStringLiteral(R"re(//[^\n]*|/\*.*?\*/)re"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression literal(QStringLiteral(R"re("(?:[^"\\\n]|\\.)*")re"));
+    static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    const QSet<QString> sameInEveryLanguage = {QStringLiteral("\"万\""), QStringLiteral("\"书\"")};
+    QStringList faults;
+    int files = 0;
+    for (const char *feature : {"community", "forum", "comments", "online_store", "submission", "call_for_works", "migration"}) {
+        const QString folder = QStringLiteral(INKVALE_SOURCE_DIR "/src/features/%1/presentation").arg(QLatin1String(feature));
+        QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++files;
+            // Comments go first, so a quote inside one starts no literal.
+            QString text = QString::fromUtf8(test::readFile(path));
+            text.replace(comment, QStringLiteral(" "));
+            for (auto m = literal.globalMatch(text); m.hasNext();) {
+                const QString found = m.next().captured(0);
+                if (found.contains(chinese) && !sameInEveryLanguage.contains(found)) {
+                    faults << QDir(QStringLiteral(INKVALE_SOURCE_DIR)).relativeFilePath(path) + QStringLiteral(": ") + found;
+                }
+            }
+        }
+    }
+    EXPECT_GT(files, 100) << "the scan no longer finds the pages";
+    expectNoFaults(faults);
+}

@@ -62,7 +62,7 @@ QString commentTimeText(const QDateTime &createdAt) {
 }
 
 QString commentFloorText(int floor) {
-    if (!LocalizationRuntime::current()) return QString::number(floor) + QStringLiteral(" 楼");
+    if (!LocalizationRuntime::current()) return QLatin1Char('#') + QString::number(floor);
     return appText(MessageKeys::communityCommentFloor, {{QStringLiteral("floor"), QString::number(floor)}});
 }
 

@@ -1,9 +1,7 @@
 #include "features/community/domain/academy_master.h"
 
+#include "features/social_core/domain/social_json_readers.h"
 #include "shared/domain/app_exception.h"
-#include "shared/domain/trunc_int64.h"
-
-#include <limits>
 
 namespace inkvale {
 
@@ -35,13 +33,8 @@ std::optional<QString> academyMasterText(const Json &object, const char *key) {
 } // namespace
 
 qint64 academyMasterNumber(const Json &value) {
-    if (value.is_number_unsigned()) {
-        const quint64 number = value.get<quint64>();
-        return number > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(number);
-    }
-    if (value.is_number_integer()) return value.get<qint64>();
-    if (value.is_number_float()) return truncToInt64(value.get<double>());
-    return 0;
+    // Numbers only: a text of digits reads 0 here, where the shared reader would take it.
+    return value.is_number() ? socialjson::readInteger(value).value_or(0) : 0;
 }
 
 qint64 academyMasterNumber(const Json &object, const char *key) { return academyMasterNumber(academyMasterMember(object, key)); }

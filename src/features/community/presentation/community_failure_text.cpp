@@ -1,5 +1,6 @@
 #include "features/community/presentation/community_failure_text.h"
 
+#include "features/forum/data/forum_repository.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "l10n/localization_runtime.h"
@@ -32,11 +33,11 @@ QString communityFailureText(const SocialApiException &error) {
     }
     // The forum repository's own refusals, raised without an answer.
     if (transport && !error.code()) {
-        if (message == QStringLiteral("缺少帖子 ID。")) return appText(MessageKeys::communityForumArticleIdMissing);
-        if (message == QStringLiteral("帖子数据异常。")) return appText(MessageKeys::communityForumArticleInvalid);
-        if (message == QStringLiteral("发布全站公告失败。")) return appText(MessageKeys::communityPlatformAnnouncementFailed);
+        if (message == ForumRepository::articleIdMissingMessage()) return appText(MessageKeys::communityForumArticleIdMissing);
+        if (message == ForumRepository::articleInvalidMessage()) return appText(MessageKeys::communityForumArticleInvalid);
+        if (message == ForumRepository::announcementFailedMessage()) return appText(MessageKeys::communityPlatformAnnouncementFailed);
     }
-    if (error.code() == ServerErrorCodes::authRequired && message.endsWith(QStringLiteral("需要先登录。"))) {
+    if (error.code() == ServerErrorCodes::authRequired && message.endsWith(SocialApiException::signInRequiredSuffix())) {
         return appText(MessageKeys::communityAuthRequired);
     }
     return message;

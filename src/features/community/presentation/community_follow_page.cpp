@@ -1,14 +1,12 @@
 #include "features/community/presentation/community_follow_page.h"
 
 #include "app/navigation/app_auth_navigation.h"
-#include "app/theme_service.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/online_store_state_panel.h"
 #include "features/online_store/presentation/online_store_work_list.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
-#include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
@@ -112,21 +110,15 @@ CommunityFollowPage::CommunityFollowPage(std::shared_ptr<OnlineStoreRepository> 
     _authorsSegment = segment("community-follow-segment-authors", CommunityFollowTab::authors);
     _favoritesSegment = segment("community-follow-segment-favorites", CommunityFollowTab::favorites);
     bar->addStretch(1);
-    _refresh = onlineStoreRefreshControl(this, QStringLiteral("community-follow-refresh"),
-                                         [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); });
+    onlineStoreListFrame(
+        this, QStringLiteral("community-follow"), loadMoreDistance, _refresh, _scroll,
+        [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); },
+        [this] { detachTask(this, _loadMore(), QStringLiteral("online_store")); }, [this] { _render(); });
     bar->addWidget(_refresh);
     column->addWidget(_segmentBar);
-    _scroll = onlineStoreListScroll(this, QStringLiteral("community-follow-scroll"), [this] { _handleScroll(); });
     column->addWidget(_scroll, 1);
 
-    const auto redraw = [this] {
-        onlineStoreRestyleRefresh(_refresh);
-        _render();
-    };
-    connectRetranslate(this, redraw);
-    connect(ThemeService::instance(), &ThemeService::changed, this, redraw);
     if (_session) connect(_session.get(), &UserSessionController::stateChanged, this, [this] { _render(); });
-    redraw();
     detachTask(this, _loadFirstPage(), QStringLiteral("online_store"));
 }
 
@@ -210,11 +202,6 @@ UiTask<> CommunityFollowPage::_loadMore() {
     }
     _loadingMore = false;
     _render();
-}
-
-void CommunityFollowPage::_handleScroll() {
-    if (!onlineStoreNearEnd(_scroll, loadMoreDistance)) return;
-    detachTask(this, _loadMore(), QStringLiteral("online_store"));
 }
 
 void CommunityFollowPage::_selectTab(CommunityFollowTab tab) {

@@ -42,7 +42,6 @@ public:
     UiTask<> _toggleAuthorFollow(OnlineStoreWorkItem work);
     UiTask<> _toggleFavorite(OnlineStoreWorkItem work);
     void _replaceItem(const OnlineStoreWorkItem &work);
-    void _handleScroll();
 
     CommunityFollowTab activeTab() const { return _activeTab; }
     const QList<OnlineStoreWorkItem> &items() const { return _items; }

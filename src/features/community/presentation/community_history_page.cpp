@@ -2,14 +2,12 @@
 
 #include "app/navigation/app_auth_navigation.h"
 #include "app/shell/app_snack_bar.h"
-#include "app/theme_service.h"
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/online_store_state_panel.h"
 #include "features/online_store/presentation/online_store_work_list.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
-#include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -66,13 +64,6 @@ CommunityHistoryPage::CommunityHistoryPage(std::shared_ptr<OnlineStoreRepository
     } else {
         barRow->addStretch(1);
     }
-    _refresh = onlineStoreRefreshControl(this, QStringLiteral("community-history-refresh"),
-                                         [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); });
-    barRow->addWidget(_refresh);
-    column->addWidget(bar);
-    _scroll = onlineStoreListScroll(this, QStringLiteral("community-history-scroll"), [this] { _handleScroll(); });
-    column->addWidget(_scroll, 1);
-
     const auto redraw = [this, back, title] {
         const QColor ink = SharedSchemeColors::current().onSurfaceVariant;
         if (back) {
@@ -85,12 +76,15 @@ CommunityHistoryPage::CommunityHistoryPage(std::shared_ptr<OnlineStoreRepository
             _barClear->setText(appText(MessageKeys::communityFollowClearHistory));
             _barClear->setAccessibleName(appText(MessageKeys::communityFollowClearHistory));
         }
-        onlineStoreRestyleRefresh(_refresh);
         _render();
     };
-    connectRetranslate(this, redraw);
-    connect(ThemeService::instance(), &ThemeService::changed, this, redraw);
-    redraw();
+    onlineStoreListFrame(
+        this, QStringLiteral("community-history"), loadMoreDistance, _refresh, _scroll,
+        [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); },
+        [this] { detachTask(this, _loadMore(), QStringLiteral("online_store")); }, redraw);
+    barRow->addWidget(_refresh);
+    column->addWidget(bar);
+    column->addWidget(_scroll, 1);
     detachTask(this, _loadFirstPage(), QStringLiteral("online_store"));
 }
 
@@ -130,11 +124,6 @@ UiTask<> CommunityHistoryPage::_loadMore() {
     }
     _loadingMore = false;
     _render();
-}
-
-void CommunityHistoryPage::_handleScroll() {
-    if (!onlineStoreNearEnd(_scroll, loadMoreDistance)) return;
-    detachTask(this, _loadMore(), QStringLiteral("online_store"));
 }
 
 UiTask<> CommunityHistoryPage::_clearHistory() {

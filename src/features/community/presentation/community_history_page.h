@@ -33,7 +33,6 @@ public:
     UiTask<> _clearHistory();
     UiTask<> _toggleFavorite(OnlineStoreWorkItem item);
     void _replaceItem(const OnlineStoreWorkItem &updated);
-    void _handleScroll();
 
     const QList<OnlineStoreWorkItem> &items() const { return _items; }
     bool isLoading() const { return _loading; }

@@ -158,7 +158,7 @@ QWidget *CommunitySearchPage::_buildAuthorCard() {
     auto *chevron = new QLabel;
     sharedBindLineIcon(chevron, QStringLiteral("chevronRight"), [chevron] { return SharedSchemeColors::of(chevron).onSurfaceVariant; }, 20);
     const QString title = match.nickname.isEmpty() ? appText(MessageKeys::communitySearchAuthorFallback) : match.nickname;
-    const QString subtitle = appText(MessageKeys::communitySearchUserIdLabel) + QStringLiteral("：") + match.numericId;
+    const QString subtitle = appText(MessageKeys::communitySearchUserIdLabel, {{QStringLiteral("id"), match.numericId}});
     const QString authorId = match.authorId;
     auto *card = new SharedFeatureActionTile(avatar, title, subtitle, chevron, [this, authorId] {
         _push(QStringLiteral("community-author-profile"), QStringLiteral("authorId"), authorId);

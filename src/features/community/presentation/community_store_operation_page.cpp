@@ -98,13 +98,13 @@ UiTask<> CommunityStoreOperationPage::load() {
 UiTask<> CommunityStoreOperationPage::toggle(QString workId, QString field, bool value) {
     const bool dailyPick = field == QLatin1String("isDailyPick");
     if (!dailyPick && field != QLatin1String("isPinned")) co_return;
-    UiTask<> run = _run(std::move(workId), QStringLiteral("管理台运营操作"), dailyPick, !dailyPick, QString(), value);
+    UiTask<> run = _run(std::move(workId), InkvaleOnlineStoreRepository::consoleOperationReason(), dailyPick, !dailyPick, QString(), value);
     co_await std::move(run);
 }
 
 UiTask<> CommunityStoreOperationPage::changeStatus(QString workId, QString status) {
     if (status != QLatin1String("listed") && status != QLatin1String("delisted")) co_return;
-    const QString reason = status == QLatin1String("listed") ? QStringLiteral("管理台重新上架") : QStringLiteral("管理台下架");
+    const QString reason = InkvaleOnlineStoreRepository::consoleStatusReason(status == QLatin1String("listed"));
     UiTask<> run = _run(std::move(workId), reason, false, false, std::move(status), false);
     co_await std::move(run);
 }

@@ -50,6 +50,11 @@ public:
     virtual std::optional<QString> currentUserId() const = 0;
     // The failure as a SocialApiException: itself when it is one, else one holding its text.
     static SocialApiException normalizeError(std::exception_ptr failure);
+
+    // The repository's own refusals, raised without an answer; screens recognise them by these.
+    static QString articleIdMissingMessage();
+    static QString articleInvalidMessage();
+    static QString announcementFailedMessage();
 };
 
 } // namespace inkvale

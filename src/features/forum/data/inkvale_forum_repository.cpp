@@ -40,7 +40,7 @@ ForumArticleItem forumArticleFrom(const Json &answer, const QString &failure) {
     });
 }
 
-ForumArticleItem forumParseArticle(const Json &answer) { return forumArticleFrom(answer, QStringLiteral("帖子数据异常。")); }
+ForumArticleItem forumParseArticle(const Json &answer) { return forumArticleFrom(answer, ForumRepository::articleInvalidMessage()); }
 
 // An id from a server answer or a link is one path segment, never more; a blank one names no
 // article and is refused before anything is sent.
@@ -54,6 +54,10 @@ QString forumArticlePath(const QString &articleId, const char *tail = "") {
 }
 
 } // namespace
+
+QString ForumRepository::articleIdMissingMessage() { return QStringLiteral("缺少帖子 ID。"); }
+QString ForumRepository::articleInvalidMessage() { return QStringLiteral("帖子数据异常。"); }
+QString ForumRepository::announcementFailedMessage() { return QStringLiteral("发布全站公告失败。"); }
 
 SocialApiException ForumRepository::normalizeError(std::exception_ptr failure) {
     try {
@@ -109,7 +113,7 @@ QCoro::Task<ForumArticleItem> InkvaleForumRepository::createArticle(ForumArticle
 }
 
 QCoro::Task<ForumArticleItem> InkvaleForumRepository::updateArticle(ForumArticleDraft draft) {
-    if (!draft.articleId || draft.articleId->isEmpty()) throw SocialApiException(QStringLiteral("缺少帖子 ID。"));
+    if (!draft.articleId || draft.articleId->isEmpty()) throw SocialApiException(articleIdMissingMessage());
     _client->requireAuthenticatedWrite(QStringLiteral("编辑帖子"));
     const Json answer = co_await _client->putJson(forumArticlePath(*draft.articleId), draft.toRequestJson());
     co_return forumParseArticle(answer);
@@ -157,7 +161,7 @@ QCoro::Task<ForumArticleItem> InkvaleForumRepository::createPlatformAnnouncement
     body["content"] = json::string(content);
     body["tags"] = std::move(tagList);
     const Json answer = co_await _client->postJson(QStringLiteral("/social/forum/platform/articles"), std::move(body));
-    co_return forumArticleFrom(answer, QStringLiteral("发布全站公告失败。"));
+    co_return forumArticleFrom(answer, announcementFailedMessage());
 }
 
 std::optional<QString> InkvaleForumRepository::currentUserId() const { return _client->identityId(); }

@@ -60,13 +60,6 @@ QCoro::Task<LegacyFileMigrationPreviewCounts> prepareArchive(std::shared_ptr<Leg
     co_return counts;
 }
 
-QCoro::Task<std::optional<QString>> importArchive(std::shared_ptr<LegacyArchiveFileMigrationCoordinator> coordinator,
-                                                  QString planFingerprint, QString sessionId) {
-    const LegacyArchiveFileMigrationResult result = co_await coordinator->importAfterExplicitConfirmation(planFingerprint, sessionId);
-    const std::optional<QString> warning = result.peopleWarningCode;
-    co_return warning;
-}
-
 QCoro::Task<LegacyFileMigrationPreviewCounts> prepareDocument(std::shared_ptr<LegacyIkvxCloudFileMigrationCoordinator> coordinator,
                                                               QString name, QString path) {
     // Malformed UTF-8 is refused rather than repaired: a repaired text would import damaged.
@@ -80,13 +73,6 @@ QCoro::Task<LegacyFileMigrationPreviewCounts> prepareDocument(std::shared_ptr<Le
     co_return counts;
 }
 
-QCoro::Task<std::optional<QString>> importDocument(std::shared_ptr<LegacyIkvxCloudFileMigrationCoordinator> coordinator,
-                                                   QString planFingerprint, QString sessionId) {
-    const LegacyIkvxCloudFileMigrationResult result = co_await coordinator->importAfterExplicitConfirmation(planFingerprint, sessionId);
-    const std::optional<QString> warning = result.peopleWarningCode;
-    co_return warning;
-}
-
 template <typename Exception>
 std::function<QString(std::exception_ptr)> ownCode(QString unexpected) {
     return [unexpected](std::exception_ptr error) {
@@ -98,6 +84,48 @@ std::function<QString(std::exception_ptr)> ownCode(QString unexpected) {
             return unexpected;
         }
     };
+}
+
+template <typename Coordinator>
+QCoro::Task<std::optional<QString>> importPlanned(std::shared_ptr<Coordinator> coordinator, QString planFingerprint,
+                                                  QString sessionId) {
+    const auto result = co_await coordinator->importAfterExplicitConfirmation(planFingerprint, sessionId);
+    const std::optional<QString> warning = result.peopleWarningCode;
+    co_return warning;
+}
+
+// What tells one page of the pair from the other, besides its coordinator.
+struct FileFlavourNames {
+    QString objectPrefix;
+    QString extension;
+    qint64 maxBytes = 0;
+    QString tooLargeCode;
+    QString unexpectedCode;
+    // The texts are the keys "<family>Title", "<family>Description" and so on.
+    QString family;
+};
+
+template <typename Exception, typename Coordinator, typename Prepare>
+LegacyFileMigrationPage::Flavour fileFlavour(std::shared_ptr<Coordinator> coordinator, const FileFlavourNames &names,
+                                             QString (*failureKey)(const QString &), Prepare prepare) {
+    LegacyFileMigrationPage::Flavour flavour;
+    flavour.objectPrefix = names.objectPrefix;
+    flavour.extension = names.extension;
+    flavour.maxBytes = names.maxBytes;
+    flavour.tooLargeCode = names.tooLargeCode;
+    flavour.unexpectedCode = names.unexpectedCode;
+    flavour.codeOf = ownCode<Exception>(names.unexpectedCode);
+    flavour.failureKey = failureKey;
+    flavour.prepare = [coordinator, prepare](QString name, QString path) { return prepare(coordinator, name, path); };
+    flavour.importPlan = [coordinator](QString fingerprint, QString session) {
+        return importPlanned(coordinator, fingerprint, session);
+    };
+    const auto key = [&names](const char *suffix) { return names.family + QLatin1String(suffix); };
+    flavour.keys = {key("Title"),         key("Description"), key("Select"),    key("Selected"),
+                    key("Plan"),          key("Blocked"),     key("Acknowledge"), key("Import"),
+                    key("ChooseAnother"), key("Completed"),   key("PeopleWarning"), key("SupportCode"),
+                    key("Retry")};
+    return flavour;
 }
 
 } // namespace
@@ -290,56 +318,22 @@ QWidget *LegacyFileMigrationPage::_body() {
 
 LegacyArchiveFileMigrationPage::LegacyArchiveFileMigrationPage(std::shared_ptr<LegacyArchiveFileMigrationCoordinator> coordinator,
                                                                std::shared_ptr<AppFilePicker> picker, QWidget *parent)
-    : LegacyFileMigrationPage(
-          [coordinator] {
-              Flavour flavour;
-              flavour.objectPrefix = QStringLiteral("legacy-archive-file");
-              flavour.extension = QStringLiteral("ivlegacy");
-              flavour.maxBytes = maxArchiveBytes;
-              flavour.tooLargeCode = QStringLiteral("archive_file_validation_failed");
-              flavour.unexpectedCode = QStringLiteral("unexpected_archive_file_migration_failure");
-              flavour.codeOf = ownCode<LegacyArchiveFileMigrationException>(flavour.unexpectedCode);
-              flavour.failureKey = legacyArchiveFileFailureMessageKey;
-              flavour.prepare = [coordinator](QString name, QString path) { return prepareArchive(coordinator, name, path); };
-              flavour.importPlan = [coordinator](QString fingerprint, QString session) {
-                  return importArchive(coordinator, fingerprint, session);
-              };
-              flavour.keys = {MessageKeys::migrationArchiveFileTitle,         MessageKeys::migrationArchiveFileDescription,
-                              MessageKeys::migrationArchiveFileSelect,        MessageKeys::migrationArchiveFileSelected,
-                              MessageKeys::migrationArchiveFilePlan,          MessageKeys::migrationArchiveFileBlocked,
-                              MessageKeys::migrationArchiveFileAcknowledge,   MessageKeys::migrationArchiveFileImport,
-                              MessageKeys::migrationArchiveFileChooseAnother, MessageKeys::migrationArchiveFileCompleted,
-                              MessageKeys::migrationArchiveFilePeopleWarning, MessageKeys::migrationArchiveFileSupportCode,
-                              MessageKeys::migrationArchiveFileRetry};
-              return flavour;
-          }(),
-          std::move(picker), parent) {}
+    : LegacyFileMigrationPage(fileFlavour<LegacyArchiveFileMigrationException>(
+                                  coordinator, {QStringLiteral("legacy-archive-file"), QStringLiteral("ivlegacy"), maxArchiveBytes,
+                                                QStringLiteral("archive_file_validation_failed"),
+                                                QStringLiteral("unexpected_archive_file_migration_failure"),
+                                                QStringLiteral("migrationArchiveFile")},
+                                  legacyArchiveFileFailureMessageKey, prepareArchive),
+                              std::move(picker), parent) {}
 
 LegacyIkvxCloudFileMigrationPage::LegacyIkvxCloudFileMigrationPage(std::shared_ptr<LegacyIkvxCloudFileMigrationCoordinator> coordinator,
                                                                    std::shared_ptr<AppFilePicker> picker, QWidget *parent)
-    : LegacyFileMigrationPage(
-          [coordinator] {
-              Flavour flavour;
-              flavour.objectPrefix = QStringLiteral("legacy-cloud-file");
-              flavour.extension = QStringLiteral("ikvx");
-              flavour.maxBytes = maxDocumentBytes;
-              flavour.tooLargeCode = QStringLiteral("cloud_file_decode_failed");
-              flavour.unexpectedCode = QStringLiteral("unexpected_cloud_file_migration_failure");
-              flavour.codeOf = ownCode<LegacyIkvxCloudFileMigrationException>(flavour.unexpectedCode);
-              flavour.failureKey = legacyIkvxCloudFileFailureMessageKey;
-              flavour.prepare = [coordinator](QString name, QString path) { return prepareDocument(coordinator, name, path); };
-              flavour.importPlan = [coordinator](QString fingerprint, QString session) {
-                  return importDocument(coordinator, fingerprint, session);
-              };
-              flavour.keys = {MessageKeys::migrationCloudFileTitle,         MessageKeys::migrationCloudFileDescription,
-                              MessageKeys::migrationCloudFileSelect,        MessageKeys::migrationCloudFileSelected,
-                              MessageKeys::migrationCloudFilePlan,          MessageKeys::migrationCloudFileBlocked,
-                              MessageKeys::migrationCloudFileAcknowledge,   MessageKeys::migrationCloudFileImport,
-                              MessageKeys::migrationCloudFileChooseAnother, MessageKeys::migrationCloudFileCompleted,
-                              MessageKeys::migrationCloudFilePeopleWarning, MessageKeys::migrationCloudFileSupportCode,
-                              MessageKeys::migrationCloudFileRetry};
-              return flavour;
-          }(),
-          std::move(picker), parent) {}
+    : LegacyFileMigrationPage(fileFlavour<LegacyIkvxCloudFileMigrationException>(
+                                  coordinator, {QStringLiteral("legacy-cloud-file"), QStringLiteral("ikvx"), maxDocumentBytes,
+                                                QStringLiteral("cloud_file_decode_failed"),
+                                                QStringLiteral("unexpected_cloud_file_migration_failure"),
+                                                QStringLiteral("migrationCloudFile")},
+                                  legacyIkvxCloudFileFailureMessageKey, prepareDocument),
+                              std::move(picker), parent) {}
 
 } // namespace inkvale

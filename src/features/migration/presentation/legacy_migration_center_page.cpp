@@ -24,10 +24,6 @@ const QString &centerSource() {
     return source;
 }
 
-QString pick(bool english, const char *en, const char *zh) {
-    return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 } // namespace
 
 LegacyMigrationCenterPage::LegacyMigrationCenterPage(LegacyMigrationCenterPageInputs inputs, QWidget *parent)
@@ -59,12 +55,6 @@ LegacyMigrationCenterPage::SessionKey LegacyMigrationCenterPage::_sessionKey() c
     if (!_inputs.sessionController) return {};
     const UserSessionState state = _inputs.sessionController->state();
     return {_inputs.sessionController->sessionGeneration(), state.identity ? state.identity->id : QString()};
-}
-
-bool LegacyMigrationCenterPage::_english() const {
-    const LocalizationRuntime *runtime = LocalizationRuntime::current();
-    const QString locale = runtime ? runtime->currentLocale() : QStringLiteral("en");
-    return locale.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0) == QLatin1String("en");
 }
 
 UiTask<> LegacyMigrationCenterPage::loadStatus() {
@@ -112,7 +102,7 @@ UiTask<> LegacyMigrationCenterPage::scanDesktopCandidates() {
         const QList<LegacyDesktopDiscoveryResult> results = co_await _inputs.discoverDesktopCandidates();
         _desktopResults = results;
     } catch (...) {
-        _desktopScanError = pick(_english(), "Unable to inspect candidate folders.", "无法检查候选数据目录。");
+        _desktopScanError = appText(MessageKeys::migrationCenterDesktopScanFailed);
     }
     _scanningDesktop = false;
     _render();
@@ -124,14 +114,10 @@ void LegacyMigrationCenterPage::_push(const QString &routeName) {
 }
 
 QWidget *LegacyMigrationCenterPage::_desktopCard() {
-    const bool english = _english();
     QList<QWidget *> children;
-    children << legacyMigrationLabel(pick(english,
-                                          "Scan standard application-data folders. A matching folder is not proof of recoverable "
-                                          "works; this scan does not open or modify content.",
-                                          "扫描系统常规应用数据目录。找到候选目录不代表已识别作品；检测不会打开或修改正文。"));
-    QPushButton *scan = legacyMigrationButton(_scanningDesktop ? pick(english, "Scanning…", "正在检测…")
-                                                               : pick(english, "Find old data", "查找旧版数据"),
+    children << legacyMigrationLabel(appText(MessageKeys::migrationCenterDesktopDescription));
+    QPushButton *scan = legacyMigrationButton(_scanningDesktop ? appText(MessageKeys::migrationCenterDesktopScanning)
+                                                               : appText(MessageKeys::migrationCenterDesktopScan),
                                               QStringLiteral("legacy-desktop-scan"), "outlined", QStringLiteral("folder"));
     scan->setEnabled(!_scanningDesktop);
     connect(scan, &QPushButton::clicked, this, [this] { detachTask(this, scanDesktopCandidates(), centerSource()); });
@@ -139,18 +125,17 @@ QWidget *LegacyMigrationCenterPage::_desktopCard() {
     if (_desktopScanError) children << legacyMigrationLabel(*_desktopScanError, "bodySmall");
     if (_desktopResults) {
         if (_desktopResults->isEmpty()) {
-            children << legacyMigrationLabel(pick(english, "No candidate folder found. You can still use a manual archive import below.",
-                                                  "未发现候选目录。仍可使用下方手动归档导入。"));
+            children << legacyMigrationLabel(appText(MessageKeys::migrationCenterDesktopNoCandidate));
         }
         for (const LegacyDesktopDiscoveryResult &result : *_desktopResults) {
-            const QString found = result.signalLabels.isEmpty() ? QStringLiteral("Unverified profile")
+            const QString found = result.signalLabels.isEmpty() ? appText(MessageKeys::migrationCenterDesktopUnverified)
                                                                 : result.signalLabels.join(QStringLiteral(", "));
             QLabel *line = legacyMigrationLabel(result.path + QLatin1Char('\n') + found, "bodySmall");
             line->setObjectName(QStringLiteral("legacy-desktop-result"));
             children << line;
         }
     }
-    return legacyMigrationCard(pick(english, "Old desktop data (detection only)", "旧版桌面数据（仅检测）"), children,
+    return legacyMigrationCard(appText(MessageKeys::migrationCenterDesktopTitle), children,
                                QStringLiteral("legacy-center-desktop-card"));
 }
 

@@ -63,7 +63,6 @@ private:
     };
     SessionKey _sessionKey() const;
     bool _signedIn() const;
-    bool _english() const;
     void _render();
     QList<QWidget *> _accountSection();
     QWidget *_desktopCard();

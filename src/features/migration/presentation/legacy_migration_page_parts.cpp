@@ -99,15 +99,21 @@ QWidget *legacyMigrationProgress(const QString &objectName) {
 namespace inkvale {
 
 void legacyMigrationShow(SharedFeatureScaffold *scaffold, QWidget *content) {
+    static const char *const waitingFor = "legacyMigrationFocusName";
     QWidget *focused = QApplication::focusWidget();
     const bool inside = focused && scaffold->scrollArea() && scaffold->scrollArea()->isAncestorOf(focused);
-    const QString name = inside ? focused->objectName() : QString();
+    // A stage without the focused control (a progress ring) leaves the keyboard on the scaffold,
+    // which keeps the control's name so the next stage that has it gives the keyboard back to it.
+    const bool parked = focused && !inside && (focused == scaffold || scaffold->isAncestorOf(focused));
+    const QString name = inside ? focused->objectName() : parked ? scaffold->property(waitingFor).toString() : QString();
     scaffold->setContent(content);
+    scaffold->setProperty(waitingFor, QVariant());
     if (name.isEmpty()) return;
     if (auto *again = content->findChild<QWidget *>(name); again && again->isEnabled() && again->focusPolicy() != Qt::NoFocus) {
         again->setFocus(Qt::OtherFocusReason);
     } else {
         scaffold->setFocus(Qt::OtherFocusReason);
+        scaffold->setProperty(waitingFor, name);
     }
 }
 

@@ -103,6 +103,12 @@ QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> InkvaleOnlineStoreReposito
     });
 }
 
+QString InkvaleOnlineStoreRepository::consoleOperationReason() { return QStringLiteral("管理台运营操作"); }
+
+QString InkvaleOnlineStoreRepository::consoleStatusReason(bool listed) {
+    return listed ? QStringLiteral("管理台重新上架") : QStringLiteral("管理台下架");
+}
+
 QCoro::Task<OnlineStoreWorkItem> InkvaleOnlineStoreRepository::updateCommunityWorkOperation(OnlineStoreWorkItem work,
                                                                                              QString reason,
                                                                                              CommunityWorkOperation operation) {

@@ -71,6 +71,9 @@ public:
     };
     QCoro::Task<OnlineStoreWorkItem> updateCommunityWorkOperation(OnlineStoreWorkItem work, QString reason,
                                                                   CommunityWorkOperation operation);
+    // The reasons the console's store desk records with its operations; the server keeps them as sent.
+    static QString consoleOperationReason();
+    static QString consoleStatusReason(bool listed);
 
 private:
     QCoro::Task<QList<OnlineStoreWorkItem>> _listBySort(OnlineStoreGenre genre, OnlineStoreSort sort, int take);

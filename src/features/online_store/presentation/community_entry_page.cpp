@@ -3,7 +3,6 @@
 #include "app/navigation/app_auth_navigation.h"
 #include "app/platform/app_clock.h"
 #include "app/platform/app_preferences.h"
-#include "app/theme_service.h"
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/online_store_state_panel.h"
@@ -13,7 +12,6 @@
 #include "app/shell/app_snack_bar.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
-#include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
 #include "shared/presentation/shared_ink_box.h"
@@ -76,22 +74,16 @@ CommunityEntryPage::CommunityEntryPage(CommunityEntryPageInputs inputs, QWidget 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 4, 12, 0);
     bar->addStretch(1);
-    _refresh = onlineStoreRefreshControl(this, QStringLiteral("community-entry-refresh"),
-                                         [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); });
+    onlineStoreListFrame(
+        this, QStringLiteral("community-entry"), loadMoreDistance, _refresh, _scroll,
+        [this] { detachTask(this, _loadFirstPage(), QStringLiteral("online_store")); },
+        [this] { detachTask(this, _loadMore(), QStringLiteral("online_store")); }, [this] { _render(); });
     bar->addWidget(_refresh);
     column->addLayout(bar);
-    _scroll = onlineStoreListScroll(this, QStringLiteral("community-entry-scroll"), [this] { _handleScroll(); });
     column->addWidget(_scroll, 1);
 
-    const auto redraw = [this] {
-        onlineStoreRestyleRefresh(_refresh);
-        _render();
-    };
-    connectRetranslate(this, redraw);
-    connect(ThemeService::instance(), &ThemeService::changed, this, redraw);
     // The follow controls follow the sign-in.
     if (_inputs.session) connect(_inputs.session.get(), &UserSessionController::stateChanged, this, [this] { _render(); });
-    redraw();
     _restoreGuideDismissed();
     detachTask(this, _loadFirstPage(), QStringLiteral("online_store"));
 }
@@ -283,11 +275,6 @@ bool CommunityEntryPage::_appendMore(const QList<OnlineStoreWorkItem> &page) {
         if (widget == _content) break;
     }
     return true;
-}
-
-void CommunityEntryPage::_handleScroll() {
-    if (!onlineStoreNearEnd(_scroll, loadMoreDistance)) return;
-    detachTask(this, _loadMore(), QStringLiteral("online_store"));
 }
 
 void CommunityEntryPage::_selectGenre(OnlineStoreGenre genre) {

@@ -88,7 +88,6 @@ public:
     void _openWork(const OnlineStoreWorkItem &work);
     void _openAuthorProfile(const OnlineStoreWorkItem &work);
     void _openAuthorProfileByDigest(const RecommendedAuthorDigest &digest);
-    void _handleScroll();
 
     OnlineStoreGenre activeGenre() const { return _activeGenre; }
     const QList<OnlineStoreWorkItem> &dailyPicks() const { return _dailyPicks; }

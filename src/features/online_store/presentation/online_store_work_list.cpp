@@ -5,6 +5,8 @@
 #include "features/community/presentation/community_alliance_views.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
+#include "app/theme_service.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_work_card_list.h"
 
@@ -145,6 +147,26 @@ void onlineStoreReplaceContent(QScrollArea *scroll, QWidget *previous, QWidget *
     if (scroll->widget() == previous) scroll->takeWidget();
     scroll->setWidget(content);
     scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+void onlineStoreListFrame(QWidget *page, const QString &prefix, int loadMoreDistance, QToolButton *&refresh,
+                          QScrollArea *&scroll, std::function<void()> reload, std::function<void()> loadMore,
+                          std::function<void()> redraw) {
+    QToolButton *button = onlineStoreRefreshControl(page, prefix + QStringLiteral("-refresh"), std::move(reload));
+    QScrollArea *list = onlineStoreListScroll(page, prefix + QStringLiteral("-scroll"), [] {});
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, page,
+                     [list, loadMoreDistance, loadMore = std::move(loadMore)] {
+                         if (onlineStoreNearEnd(list, loadMoreDistance)) loadMore();
+                     });
+    // Set before the first redraw, which reads them.
+    refresh = button;
+    scroll = list;
+    const auto restyle = [button, redraw = std::move(redraw)] {
+        onlineStoreRestyleRefresh(button);
+        redraw();
+    };
+    connectRetranslate(page, restyle);
+    QObject::connect(ThemeService::instance(), &ThemeService::changed, page, restyle);
 }
 
 } // namespace inkvale

@@ -68,4 +68,12 @@ bool onlineStoreNearEnd(const QScrollArea *scroll, int distance);
 // New content for the scroll view, at the place scrolled to; the old content goes.
 void onlineStoreReplaceContent(QScrollArea *scroll, QWidget *previous, QWidget *content);
 
+// A store page's endless list with its refresh ("<prefix>-refresh", "<prefix>-scroll"), set
+// into `refresh` and `scroll` for the page to place: the refresh runs `reload`, a scroll to
+// within `loadMoreDistance` of the end runs `loadMore`, and `redraw` runs now and, with the
+// refresh restyled, on every change of language or look.
+void onlineStoreListFrame(QWidget *page, const QString &prefix, int loadMoreDistance, QToolButton *&refresh,
+                          QScrollArea *&scroll, std::function<void()> reload, std::function<void()> loadMore,
+                          std::function<void()> redraw);
+
 } // namespace inkvale

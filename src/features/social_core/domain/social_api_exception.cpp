@@ -59,9 +59,11 @@ SocialApiException SocialApiException::fromResponse(const SocialHttpResponse &re
                               response.statusCode, socialRetryHint(retry));
 }
 
+QString SocialApiException::signInRequiredSuffix() { return QStringLiteral("需要先登录。"); }
+
 SocialApiException SocialApiException::authenticationRequired(const std::optional<QString> &actionLabel) {
     const QString message = actionLabel && !TextRules::isBlank(*actionLabel)
-                                ? *actionLabel + QStringLiteral("需要先登录。")
+                                ? *actionLabel + signInRequiredSuffix()
                                 : QStringLiteral("该操作需要先登录。");
     return SocialApiException(ServerErrorCodes::authRequired, message, ServerErrorCodes::authRequired, 401, std::nullopt);
 }

@@ -34,6 +34,8 @@ public:
     static SocialApiException fromResponse(const SocialHttpResponse &response, const Json &body);
     // "<actionLabel>需要先登录。", or "该操作需要先登录。" without a label; status 401.
     static SocialApiException authenticationRequired(const std::optional<QString> &actionLabel = std::nullopt);
+    // The end of a labelled sign-in message, by which a screen recognises it.
+    static QString signInRequiredSuffix();
     static SocialApiException networkTimeout();
     static SocialApiException networkUnavailable();
     // The answer passed the size cap of back-end answers.
