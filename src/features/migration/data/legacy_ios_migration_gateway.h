@@ -8,9 +8,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace inkvale {
+
+class AppClock;
 
 // The old app's local storage on an iPhone could not be read; the code says why:
 // "container_unavailable", "website_data_missing", "database_missing", "empty_item_table" or
