@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/platform/app_clock.h"
 #include "features/migration/data/legacy_migration_gateway.h"
 #include "shared/domain/app_exception.h"
 
