@@ -23,6 +23,7 @@ struct RouteRow {
     const char *location; // what the router makes of the name and parameters
     int branch;
     const char *page;     // the page's class, alone or inside the route's wrapper
+    const char *routedTo = nullptr; // where the router takes the address, when not to this route
 };
 
 // The route of that name among the modules' own, with its module's tab branch.
@@ -100,7 +101,8 @@ TEST(AppDefaultRoutesTest, EveryCommunityAndCallsRouteBuildsItsOwnPage) {
             {"community-console-forum-moderation", id, "/community/c1/console/forum-moderation", 1, "inkvale::ForumModerationPage"},
             {"community-console-store-operations", id, "/community/c1/console/store-operations", 1,
              "inkvale::CommunityStoreOperationPage"},
-            {"call-list", {}, "/calls", 3, "inkvale::CallHomePage"},
+            // The calls tab is disabled: its own address goes home.
+            {"call-list", {}, "/calls", 3, "inkvale::CallHomePage", "library"},
             {"call-list-aggregated", {}, "/calls/aggregated", 3, "inkvale::CallListPage"},
             {"call-list-community", {}, "/calls/community", 3, "inkvale::CallListPage"},
             {"call-publish", {}, "/calls/publish", 3, "inkvale::CallPublishPage"},
@@ -127,6 +129,18 @@ TEST(AppDefaultRoutesTest, EveryCommunityAndCallsRouteBuildsItsOwnPage) {
             EXPECT_FALSE(showsStandIn(page.get()));
             EXPECT_TRUE(showsPage(page.get(), row.page)) << page->metaObject()->className();
         }
+
+        // The router takes each address to that route: no earlier pattern catches it first.
+        auto window = std::make_unique<QWidget>();
+        router.view()->setParent(window.get());
+        window->show();
+        for (const RouteRow &row : rows) {
+            SCOPED_TRACE(row.name);
+            router.go(QLatin1String(row.location));
+            EXPECT_EQ(router.currentState().name, QLatin1String(row.routedTo ? row.routedTo : row.name));
+        }
+        router.view()->setParent(nullptr);
+        window.reset();
 
         ASSERT_GT(router.branchCount(), 0);
         for (int branch = 0; branch < router.branchCount(); ++branch) {
