@@ -56,6 +56,9 @@ TEST_F(HttpTransportTest, RedirectsErrorBodiesAndMissingRecordsFollowTheirRules)
     const HttpAnswer allowed = get(QStringLiteral("/moved"), followed);
     EXPECT_EQ(allowed.status, 200);
     EXPECT_EQ(allowed.body, "here");
+    // The head is the last hop's alone, never merged with the redirect's.
+    EXPECT_FALSE(allowed.header("location"));
+    EXPECT_EQ(allowed.header("content-length"), QByteArray("4"));
     HttpExchange refusing;
     refusing.allowRedirect = [](const QUrl &) { return false; };
     EXPECT_EQ(get(QStringLiteral("/moved"), refusing).failure, Failure::refusedRedirect);
@@ -76,6 +79,87 @@ TEST_F(HttpTransportTest, RedirectsErrorBodiesAndMissingRecordsFollowTheirRules)
     EXPECT_EQ(missing.failure, Failure::none);
     EXPECT_EQ(missing.status, 404);
     EXPECT_TRUE(missing.body.isEmpty());
+}
+
+// Each hop of a followed redirect is a request of its own: its verb and body follow the
+// status, a credential stays with its origin, and the hops have a limit.
+TEST_F(HttpTransportTest, AFollowedRedirectIsARequestOfItsOwnPerHop) {
+    LoopbackHttpServer other;
+    const auto movedTo = [](const QString &target, int status = 302) {
+        Reply reply = Reply::text(status, "moved");
+        reply.headers = {{"Location", target.toUtf8()}};
+        return [reply](const QHttpServerRequest &) { return reply; };
+    };
+    server.route(QStringLiteral("/first"), movedTo(QStringLiteral("/second")));
+    server.route(QStringLiteral("/second"), movedTo(server.base() + QStringLiteral("/target"), 301));
+    server.route(QStringLiteral("/see-other"), movedTo(QStringLiteral("/target"), 303));
+    server.route(QStringLiteral("/temporary"), movedTo(QStringLiteral("/target"), 307));
+    server.route(QStringLiteral("/away"), movedTo(other.base() + QStringLiteral("/target")));
+    server.route(QStringLiteral("/nowhere"), movedTo(QStringLiteral("file:///etc/hostname")));
+    server.route(QStringLiteral("/target"), [](const QHttpServerRequest &) { return Reply::text(200, "here"); });
+    other.route(QStringLiteral("/target"), [](const QHttpServerRequest &) { return Reply::text(200, "there"); });
+    const auto everywhere = [](const QUrl &) { return true; };
+
+    struct Case {
+        const char *name;
+        QString path;
+        QByteArray verb = "GET";
+        int maxRedirects = 50;
+        QByteArray body = {};
+        QByteArray targetVerb = "GET";
+        QByteArray targetBody = {};
+    };
+    const Case cases[] = {
+        {"a chain of hops", QStringLiteral("/first")},
+        {"a 303 after a POST", QStringLiteral("/see-other"), "POST", 50, "draft", "GET", {}},
+        {"a 307 after a POST", QStringLiteral("/temporary"), "POST", 50, "draft", "POST", "draft"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearLog();
+        HttpExchange exchange;
+        exchange.verb = c.verb;
+        exchange.body = c.body;
+        exchange.allowRedirect = everywhere;
+        exchange.request.setMaximumRedirectsAllowed(c.maxRedirects);
+        exchange.request.setRawHeader("Authorization", "Bearer secret");
+        const HttpAnswer answer = get(c.path, exchange);
+        EXPECT_EQ(answer.failure, Failure::none);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, "here");
+        ASSERT_FALSE(server.log().isEmpty());
+        const test::HttpRequestRecord &last = server.log().constLast();
+        EXPECT_EQ(last.path, QStringLiteral("/target"));
+        EXPECT_EQ(last.method.toUtf8(), c.targetVerb);
+        EXPECT_EQ(last.body, c.targetBody);
+        EXPECT_EQ(last.header("authorization"), QByteArray("Bearer secret"));
+    }
+
+    HttpExchange limited;
+    limited.allowRedirect = everywhere;
+    limited.request.setMaximumRedirectsAllowed(1);
+    const HttpAnswer tooMany = get(QStringLiteral("/first"), limited);
+    EXPECT_EQ(tooMany.failure, Failure::noAnswer);
+    EXPECT_EQ(tooMany.error, QNetworkReply::TooManyRedirectsError);
+
+    HttpExchange carried;
+    carried.allowRedirect = everywhere;
+    carried.request.setRawHeader("Authorization", "Bearer secret");
+    const HttpAnswer away = get(QStringLiteral("/away"), carried);
+    EXPECT_EQ(away.body, "there");
+    ASSERT_EQ(other.log().size(), 1);
+    EXPECT_FALSE(other.log().constFirst().header("authorization"));
+
+    EXPECT_EQ(get(QStringLiteral("/nowhere"), carried).failure, Failure::refusedRedirect);
+
+    // A request that names a policy of its own is followed as that policy allows.
+    HttpExchange safe;
+    safe.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    EXPECT_EQ(get(QStringLiteral("/away"), safe).body, "there");
+    HttpExchange sameOrigin;
+    sameOrigin.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    EXPECT_EQ(get(QStringLiteral("/first"), sameOrigin).body, "here");
+    EXPECT_EQ(get(QStringLiteral("/away"), sameOrigin).failure, Failure::refusedRedirect);
 }
 
 // A cancel ends the exchange under way as "cancelled"; kept past the end, it does nothing.

@@ -75,6 +75,59 @@ struct HttpReplyRelease {
     }
 };
 
+using RedirectRule = std::function<bool(const QUrl &from, const QUrl &to)>;
+
+bool sameOrigin(const QUrl &from, const QUrl &to) {
+    const auto port = [](const QUrl &url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); };
+    return from.scheme() == to.scheme() && from.host() == to.host() && port(from) == port(to);
+}
+
+// The redirects an exchange follows: those its own rule allows, else those of the policy its
+// request names; none by default.
+RedirectRule followedRedirects(HttpExchange &exchange) {
+    if (exchange.allowRedirect) {
+        return [allow = std::move(exchange.allowRedirect)](const QUrl &, const QUrl &to) { return allow(to); };
+    }
+    const QVariant policy = exchange.request.attribute(QNetworkRequest::RedirectPolicyAttribute);
+    if (!policy.isValid()) return {};
+    switch (policy.toInt()) {
+    case QNetworkRequest::NoLessSafeRedirectPolicy:
+        return [](const QUrl &from, const QUrl &to) {
+            return !(from.scheme() == QLatin1String("https") && to.scheme() == QLatin1String("http"));
+        };
+    case QNetworkRequest::SameOriginRedirectPolicy: return sameOrigin;
+    default: return {};
+    }
+}
+
+// Where a redirect answer points; an empty address for one that points nowhere a request can go.
+std::optional<QUrl> redirectTarget(const QNetworkReply &reply, int status) {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+    const QByteArray location = reply.rawHeader("Location");
+    if (location.isEmpty()) return std::nullopt;
+    const QUrl target = reply.url().resolved(QUrl::fromEncoded(location));
+    if (!target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
+        return QUrl();
+    }
+    return target;
+}
+
+// The request of the next hop: a 303, and a 301 or 302 after a POST, become a GET without the
+// body; a credential goes only to the origin it was given for.
+void nextHop(HttpExchange &exchange, int status, const QUrl &target) {
+    const QUrl from = exchange.request.url();
+    exchange.request.setUrl(target);
+    const bool toGet =
+        exchange.verb != "HEAD" && (status == 303 || ((status == 301 || status == 302) && exchange.verb == "POST"));
+    if (toGet) {
+        exchange.verb = QByteArrayLiteral("GET");
+        exchange.body.clear();
+        exchange.request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        exchange.request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant());
+    }
+    if (!sameOrigin(from, target)) exchange.request.setRawHeader("Authorization", QByteArray());
+}
+
 QNetworkAccessManager *makeThreadNetwork() {
     auto *network = new QNetworkAccessManager;
     // On the main thread it goes with the application, before Qt's own teardown.
@@ -153,44 +206,42 @@ QNetworkReply *HttpTransport::start(const QByteArray &verb, QNetworkRequest requ
 }
 
 QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
-    if (exchange.allowRedirect) {
-        exchange.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    }
-    QNetworkReply *reply = start(exchange.verb, std::move(exchange.request), exchange.body);
-    // The reply may already be gone with its transport when this frame ends.
-    const std::unique_ptr<QPointer<QNetworkReply>, HttpReplyRelease> owned(new QPointer<QNetworkReply>(reply));
+    // Redirects are followed here, each hop a reply of its own: a reply that follows one
+    // itself may take the late head of the hop before for the next one's, its status and
+    // headers merged into the answer's.
+    const RedirectRule allow = followedRedirects(exchange);
+    exchange.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    int hopsLeft = exchange.request.maximumRedirectsAllowed();
+    bool tooManyRedirects = false;
     const auto watch = std::make_shared<HttpReplyWatch>();
-    watch->reply = reply;
     watch->successCap = exchange.maxBytes;
     watch->errorCap = exchange.errorMaxBytes.value_or(exchange.maxBytes);
     watch->stopOn404 = exchange.stopOn404;
     const std::shared_ptr<AppClock> clock = _clock;
-    watch->lastActivityMs = clock->monotonicMs();
     const auto moved = [watch, clock] { watch->lastActivityMs = clock->monotonicMs(); };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watch, moved] {
-        moved();
-        watch->readStatus();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [watch, moved] {
-        moved();
-        watch->read();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, moved);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, moved);
-    // A redirect that is followed starts the answer again: its head and body are the next hop's.
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [watch, allow = exchange.allowRedirect](const QUrl &target) {
-        if (!watch->reply) return;
+    // The reply may already be gone with its transport when this frame ends.
+    std::unique_ptr<QPointer<QNetworkReply>, HttpReplyRelease> owned;
+    QNetworkReply *reply = nullptr;
+    const auto startHop = [&] {
+        reply = start(exchange.verb, exchange.request, exchange.body);
+        owned.reset(new QPointer<QNetworkReply>(reply));
+        watch->reply = reply;
         watch->statusKnown = false;
         watch->status = 0;
         watch->body.clear();
-        if (!allow) return;
-        if (allow(target)) {
-            emit watch->reply->redirectAllowed();
-        } else {
-            watch->refusedRedirect = true;
-            watch->abort();
-        }
-    });
+        watch->lastActivityMs = clock->monotonicMs();
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watch, moved] {
+            moved();
+            watch->readStatus();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [watch, moved] {
+            moved();
+            watch->read();
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, moved);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, moved);
+    };
+    startHop();
     if (exchange.onStart) {
         const std::weak_ptr<HttpReplyWatch> weak = watch;
         exchange.onStart([weak] {
@@ -223,11 +274,28 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
         rearm(idleLimit - quiet);
     };
     if (idleLimit > 0) rearm(idleLimit);
-    if (!reply->isFinished()) co_await reply;
+    for (;;) {
+        if (!reply->isFinished()) co_await reply;
+        watch->read();
+        if (watch->exceeded || watch->timedOut || watch->cancelled || watch->stopped404) break;
+        watch->readStatus();
+        if (!allow || !watch->statusKnown) break;
+        const std::optional<QUrl> target = redirectTarget(*reply, watch->status);
+        if (!target) break;
+        if (hopsLeft <= 0) {
+            tooManyRedirects = true;
+            break;
+        }
+        if (target->isEmpty() || !allow(exchange.request.url(), *target)) {
+            watch->refusedRedirect = true;
+            break;
+        }
+        --hopsLeft;
+        nextHop(exchange, watch->status, *target);
+        startHop();
+    }
     total.reset();
     idle->reset();
-    watch->read();
-    if (!watch->exceeded && !watch->timedOut && !watch->cancelled && !watch->refusedRedirect) watch->readStatus();
 
     HttpAnswer answer;
     answer.status = watch->status;
@@ -243,6 +311,10 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
         answer.failure = HttpAnswer::Failure::cancelled;
     } else if (watch->refusedRedirect) {
         answer.failure = HttpAnswer::Failure::refusedRedirect;
+    } else if (tooManyRedirects) {
+        answer.failure = HttpAnswer::Failure::noAnswer;
+        answer.error = QNetworkReply::TooManyRedirectsError;
+        answer.errorString = QStringLiteral("too many redirects");
     } else if (watch->exceeded) {
         answer.failure = HttpAnswer::Failure::tooLarge;
     } else if (watch->timedOut) {
