@@ -1,5 +1,6 @@
 #include "features/community/presentation/community_follow_page.h"
 #include "features/online_store/presentation/online_store_state_panel.h"
+#include "features/online_store/presentation/online_store_work_list.h"
 #include "l10n/message_keys.h"
 
 #include "store_pages_fixture.h"
@@ -8,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace inkvale::test {
 
@@ -81,6 +83,27 @@ TEST_F(CommunityFollowPageTest, TheFeedPagesByTwelveAndShowsItsTotals) {
         navigator->router()->pop();
         ASSERT_TRUE(waitUntil([&] { return !feed(); }));
     }
+}
+
+// A further page joins the feed under the works shown, which stay as they were, with the ring
+// under the list while it is on its way.
+TEST_F(CommunityFollowPageTest, AppendingKeepsTheShownCardsFocusAndScroll) {
+    feedOf(20);
+    signIn();
+    CommunityFollowPage &page = openFeed();
+    ASSERT_EQ(page.items().size(), 12);
+    const auto ringUnderTheList = [&] {
+        auto *column = qobject_cast<QVBoxLayout *>(page.content()->layout());
+        QWidget *ring = page.content()->findChild<QWidget *>(QStringLiteral("community-follow-loading-more"));
+        ASSERT_TRUE(column && ring);
+        EXPECT_TRUE(page.isLoadingMore());
+        EXPECT_EQ(column->indexOf(ring), column->indexOf(page.workList()) + 1);
+    };
+    expectScrollingAppends(page.scrollArea(), page.workList(), 8, ringUnderTheList);
+    EXPECT_FALSE(page.content()->findChild<QWidget *>(QStringLiteral("community-follow-loading-more")));
+    EXPECT_EQ(page.items(), page.workList()->works());
+    EXPECT_EQ(page.authorsTotal(), 2);
+    EXPECT_FALSE(page.hasMore());
 }
 
 // Unfollowing in the authors view removes the author's cards; a favourite dropped there is

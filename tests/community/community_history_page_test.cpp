@@ -48,12 +48,22 @@ TEST_F(CommunityHistoryPageTest, PagesOfTwelveUntilEveryVisitIsShown) {
     EXPECT_TRUE(page.hasMore());
     for (const qsizetype expected : {24, 30}) {
         QScrollBar *bar = page.scrollArea()->verticalScrollBar();
-        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+        // Below the place scrolled to there is more again once the list has grown.
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() < bar->maximum(); }));
         bar->setValue(bar->maximum());
         ASSERT_TRUE(waitUntil([&] { return page.items().size() == expected; }));
     }
     EXPECT_FALSE(page.hasMore());
     EXPECT_TRUE(page.barClearButton()->isVisibleTo(&page));
+}
+
+// A further page joins the list under the visits shown, which stay as they were.
+TEST_F(CommunityHistoryPageTest, AppendingKeepsTheShownCardsFocusAndScroll) {
+    visit(20);
+    CommunityHistoryPage &page = openHistory();
+    expectScrollingAppends(page.scrollArea(), page.workList(), 8);
+    EXPECT_EQ(page.items(), page.workList()->works());
+    EXPECT_FALSE(page.hasMore());
 }
 
 // Clearing asks nothing first and leaves the empty panel, with no clear button in the bar.

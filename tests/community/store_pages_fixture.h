@@ -2,12 +2,21 @@
 
 #include "app/platform/app_preferences.h"
 #include "features/online_store/presentation/community_entry_page.h"
+#include "features/online_store/presentation/online_store_work_list.h"
 #include "features/online_store/presentation/online_work_detail_page.h"
+#include "shared/presentation/shared_work_card_list.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reading/reading_app_module.h"
 #include "features/reading/reading_home_page.h"
 
 #include "community_detail_fixture.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <functional>
 
 namespace inkvale::test {
 
@@ -89,6 +98,47 @@ protected:
         navigator->router()->push(QStringLiteral("/reading-home"));
         EXPECT_TRUE(waitUntil([&] { return entry() != nullptr; }));
         return *readingHome();
+    }
+
+    // Focuses a card of `list` and scrolls the page to its end, which asks for `added` more works;
+    // `whileLoading` runs right after the ask. Once they are there the cards shown before are the
+    // same widgets in the same places under the same content, the focus and the scroll are where
+    // they were, and the new cards follow 12 px under the last one, each showing its own work.
+    static void expectScrollingAppends(QScrollArea *scroll, OnlineStoreWorkList *list, qsizetype added,
+                                       const std::function<void()> &whileLoading = {}) {
+        ASSERT_TRUE(list);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && list->cards()->cards().last()->isVisible(); }));
+        const QPointer<QWidget> content = scroll->widget();
+        const QPointer<OnlineStoreWorkList> kept = list;
+        const QList<QWidget *> before = list->cards()->cards();
+        QList<QPointer<QWidget>> shown;
+        QList<QRect> places;
+        for (QWidget *card : before) {
+            shown << card;
+            places << card->geometry();
+        }
+        QWidget *focused = before.at(before.size() / 2);
+        focused->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focused; }));
+        bar->setValue(bar->maximum());
+        const int scrolled = bar->value();
+        if (whileLoading) whileLoading();
+        ASSERT_TRUE(waitUntil([&] { return kept && kept->cards()->cards().size() == before.size() + added; }));
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > scrolled; }));
+        EXPECT_EQ(scroll->widget(), content.data());
+        const QList<QWidget *> after = kept->cards()->cards();
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after.at(i), shown.at(i).data()) << i;
+            EXPECT_EQ(after.at(i)->geometry(), places.at(i)) << i;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(after.at(before.size())->y(), places.last().bottom() + 1 + 12);
+        ASSERT_EQ(kept->works().size(), after.size());
+        for (qsizetype i = before.size(); i < after.size(); ++i) {
+            EXPECT_EQ(after.at(i)->objectName(), QStringLiteral("online-store-work-") + kept->works().at(i).identity()) << i;
+        }
     }
 
     std::shared_ptr<HistoryRefusingPreferences> preferences = std::make_shared<HistoryRefusingPreferences>();

@@ -184,25 +184,47 @@ UiTask<> CommunityFollowPage::_loadMore() {
     const CommunityFollowTab tab = _activeTab;
     const int next = _nextPage;
     _loadingMore = true;
-    _render();
+    _showMoreRing(true);
+    QList<OnlineStoreWorkItem> added;
+    // A page that also read whom the reader follows may change the totals and flags shown.
+    bool followedRead = false;
     try {
-        FollowFetched fetched = co_await followFetch(_repository, tab, next);
+        QCoro::Task<FollowFetched> fetching = followFetch(_repository, tab, next);
+        FollowFetched fetched = co_await std::move(fetching);
         if (!_loads.isCurrent(load)) co_return;
+        followedRead = fetched.followed.has_value();
         const SocialPagedResponse<OnlineStoreWorkItem> page = _takePage(std::move(fetched.page), fetched.followed);
-        _items.append(page.items);
+        added = page.items;
+        _items.append(added);
         _nextPage = next + 1;
         _hasMore = followHasMore(page);
     } catch (...) {
         // Not shown: the log records it, and the next scroll near the end asks again.
         if (_loads.isCurrent(load)) {
             _loadingMore = false;
-            _render();
+            _showMoreRing(false);
         }
         throw;
     }
     _loadingMore = false;
-    _render();
+    if (_list && !followedRead) {
+        _showMoreRing(false);
+        onlineStoreAppendToList(_list, added, _content);
+    } else {
+        _render();
+    }
 }
+
+void CommunityFollowPage::_showMoreRing(bool shown) {
+    auto *column = _content ? qobject_cast<QVBoxLayout *>(_content->layout()) : nullptr;
+    if (!_list || !column) {
+        _render();
+        return;
+    }
+    onlineStoreShowMoreRing(_moreRing, column, QStringLiteral("community-follow-loading-more"), shown);
+}
+
+OnlineStoreWorkList *CommunityFollowPage::workList() const { return _list; }
 
 void CommunityFollowPage::_selectTab(CommunityFollowTab tab) {
     if (tab == _activeTab) {
@@ -314,6 +336,8 @@ void CommunityFollowPage::_render() {
     const SharedSchemeColors colors = SharedSchemeColors::current();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("community-follow-content"));
+    _list = nullptr;
+    _moreRing = nullptr;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(12);
@@ -368,8 +392,8 @@ void CommunityFollowPage::_render() {
         list.onToggleAuthorFollow = [this](const OnlineStoreWorkItem &work) {
             detachTask(this, _toggleAuthorFollow(work), QStringLiteral("online_store"));
         };
-        column->addWidget(new OnlineStoreWorkList(std::move(list), content));
-        if (_loadingMore) column->addWidget(new SharedProgressRing(24, colors.primary, content), 0, Qt::AlignCenter);
+        _list = new OnlineStoreWorkList(std::move(list), content);
+        column->addWidget(_list);
     } else {
         const bool favorites = _activeTab == CommunityFollowTab::favorites;
         panel(appText(favorites ? MessageKeys::communityFollowFavoritesEmptyTitle : MessageKeys::communityFollowAuthorsEmptyTitle),
@@ -378,6 +402,7 @@ void CommunityFollowPage::_render() {
               std::nullopt, {});
     }
     column->addStretch(1);
+    if (_list && _loadingMore) onlineStoreShowMoreRing(_moreRing, column, QStringLiteral("community-follow-loading-more"), true);
     onlineStoreReplaceContent(_scroll, _content, content);
     _content = content;
 }

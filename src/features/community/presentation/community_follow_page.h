@@ -21,6 +21,7 @@ class QToolButton;
 namespace inkvale {
 
 class OnlineStoreRepository;
+class OnlineStoreWorkList;
 class UserSessionController;
 
 enum class CommunityFollowTab { authors, favorites };
@@ -53,6 +54,8 @@ public:
     const std::optional<QString> &errorText() const { return _error; }
     QScrollArea *scrollArea() const { return _scroll; }
     QWidget *content() const { return _content; }
+    // The list of the works shown; none while a panel shows instead.
+    OnlineStoreWorkList *workList() const;
     QToolButton *segmentButton(CommunityFollowTab tab) const;
 
 signals:
@@ -64,6 +67,8 @@ private:
     SocialPagedResponse<OnlineStoreWorkItem> _takePage(SocialPagedResponse<OnlineStoreWorkItem> page,
                                                        const std::optional<SocialPagedResponse<FollowedAuthorItem>> &followed);
     void _render();
+    // The ring under the list while a further page is on its way; the whole content without a list.
+    void _showMoreRing(bool shown);
     void _renderSegments();
     QWidget *_summary(const QString &title, qint64 authors, qint64 favorites, QWidget *parent) const;
     QString _activeTabLabel() const;
@@ -89,6 +94,8 @@ private:
     QToolButton *_refresh = nullptr;
     QScrollArea *_scroll = nullptr;
     QPointer<QWidget> _content;
+    QPointer<OnlineStoreWorkList> _list;
+    QPointer<QWidget> _moreRing;
 };
 
 } // namespace inkvale

@@ -112,9 +112,12 @@ UiTask<> CommunityHistoryPage::_loadFirstPage() {
 UiTask<> CommunityHistoryPage::_loadMore() {
     if (_loading || _loadingMore || !_hasMore) co_return;
     _loadingMore = true;
+    QList<OnlineStoreWorkItem> added;
     try {
+        // Read from this device at once: there is no wait to show a ring for.
         const SocialPagedResponse<OnlineStoreWorkItem> page = _repository->listReadHistory(_nextPage);
-        _items.append(page.items);
+        added = page.items;
+        _items.append(added);
         _nextPage += 1;
         _hasMore = qint64(page.page) * page.pageSize < page.total;
     } catch (...) {
@@ -123,8 +126,16 @@ UiTask<> CommunityHistoryPage::_loadMore() {
         throw;
     }
     _loadingMore = false;
-    _render();
+    // The cards shown stay as they are; only a list not shown yet needs the whole content.
+    if (_list) {
+        onlineStoreAppendToList(_list, added, _content);
+    } else {
+        _render();
+    }
+    co_return;
 }
+
+OnlineStoreWorkList *CommunityHistoryPage::workList() const { return _list; }
 
 UiTask<> CommunityHistoryPage::_clearHistory() {
     // No question first: the history is this device's own list of visits.
@@ -153,6 +164,7 @@ void CommunityHistoryPage::_render() {
     const SharedSchemeColors colors = SharedSchemeColors::current();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("community-history-content"));
+    _list = nullptr;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(12);
@@ -206,8 +218,8 @@ void CommunityHistoryPage::_render() {
             detachTask(this, _toggleFavorite(work), QStringLiteral("online_store"));
         };
         list.onOpenAuthor = [this](const OnlineStoreWorkItem &work) { openOnlineStoreAuthor(this, work); };
-        column->addWidget(new OnlineStoreWorkList(std::move(list), content));
-        if (_loadingMore) column->addWidget(new SharedProgressRing(24, colors.primary, content), 0, Qt::AlignCenter);
+        _list = new OnlineStoreWorkList(std::move(list), content);
+        column->addWidget(_list);
         column->addStretch(1);
     }
     onlineStoreReplaceContent(_scroll, _content, content);

@@ -17,6 +17,7 @@ class QToolButton;
 namespace inkvale {
 
 class OnlineStoreRepository;
+class OnlineStoreWorkList;
 
 // The store works opened on this device, newest first, twelve a page as the list scrolls. As
 // a page of its own it has a bar with a clear button while there is something to clear;
@@ -45,6 +46,8 @@ public:
     QToolButton *refreshButton() const { return _refresh; }
     QScrollArea *scrollArea() const { return _scroll; }
     QWidget *content() const { return _content; }
+    // The list of the entries shown; none while a panel shows instead.
+    OnlineStoreWorkList *workList() const;
 
 signals:
     void loadFinished();
@@ -65,6 +68,7 @@ private:
     QToolButton *_refresh = nullptr;
     QScrollArea *_scroll = nullptr;
     QPointer<QWidget> _content;
+    QPointer<OnlineStoreWorkList> _list;
 };
 
 } // namespace inkvale

@@ -239,15 +239,7 @@ void CommunityEntryPage::_showMoreRing(bool shown) {
         _render();
         return;
     }
-    if (shown && !_moreRing) {
-        auto *ring = new SharedProgressRing(24, SharedSchemeColors::current().primary, _content);
-        ring->setObjectName(QStringLiteral("community-entry-loading-more"));
-        // Above the stretch that closes the column.
-        _column->insertWidget(_column->count() - 1, ring, 0, Qt::AlignCenter);
-        _moreRing = ring;
-    } else if (!shown && _moreRing) {
-        delete _moreRing;
-    }
+    onlineStoreShowMoreRing(_moreRing, _column, QStringLiteral("community-entry-loading-more"), shown);
 }
 
 bool CommunityEntryPage::_appendMore(const QList<OnlineStoreWorkItem> &page) {
@@ -266,14 +258,8 @@ bool CommunityEntryPage::_appendMore(const QList<OnlineStoreWorkItem> &page) {
         _authorsSection = section;
         _shownDigests = _authorDigests;
     }
-    _moreList->appendWorks(page);
     _showMoreRing(false);
-    // The grown list's height reaches the scroll view in the same pass as the ring's going: a
-    // column shorter for a moment would pull the view to its end and ask for another page.
-    for (QWidget *widget = _moreList; widget; widget = widget->parentWidget()) {
-        if (QLayout *layout = widget->layout()) layout->activate();
-        if (widget == _content) break;
-    }
+    onlineStoreAppendToList(_moreList, page, _content);
     return true;
 }
 

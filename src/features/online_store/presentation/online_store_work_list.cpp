@@ -11,6 +11,7 @@
 #include "shared/presentation/shared_work_card_list.h"
 
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QScrollArea>
@@ -167,6 +168,25 @@ void onlineStoreListFrame(QWidget *page, const QString &prefix, int loadMoreDist
     };
     connectRetranslate(page, restyle);
     QObject::connect(ThemeService::instance(), &ThemeService::changed, page, restyle);
+}
+
+void onlineStoreShowMoreRing(QPointer<QWidget> &ring, QVBoxLayout *column, const QString &name, bool shown) {
+    if (shown && !ring && column) {
+        auto *added = new SharedProgressRing(24, SharedSchemeColors::current().primary, column->parentWidget());
+        added->setObjectName(name);
+        column->insertWidget(qMax(0, column->count() - 1), added, 0, Qt::AlignCenter);
+        ring = added;
+    } else if (!shown && ring) {
+        delete ring;
+    }
+}
+
+void onlineStoreAppendToList(OnlineStoreWorkList *list, const QList<OnlineStoreWorkItem> &works, QWidget *content) {
+    list->appendWorks(works);
+    for (QWidget *widget = list; widget; widget = widget->parentWidget()) {
+        if (QLayout *layout = widget->layout()) layout->activate();
+        if (widget == content) break;
+    }
 }
 
 } // namespace inkvale

@@ -3,6 +3,7 @@
 #include "features/online_store/domain/online_store_work_item.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace inkvale {
 
@@ -67,6 +69,12 @@ QScrollArea *onlineStoreListScroll(QWidget *page, const QString &name, std::func
 bool onlineStoreNearEnd(const QScrollArea *scroll, int distance);
 // New content for the scroll view, at the place scrolled to; the old content goes.
 void onlineStoreReplaceContent(QScrollArea *scroll, QWidget *previous, QWidget *content);
+// The ring of a further page on its way, named `name`, put in or taken out of `column` in place,
+// above the stretch that closes the column.
+void onlineStoreShowMoreRing(QPointer<QWidget> &ring, QVBoxLayout *column, const QString &name, bool shown);
+// Appends `works` under the cards of `list` and lays out everything up to `content` in this same
+// pass: a column shorter for a moment would pull the view to its end and ask for another page.
+void onlineStoreAppendToList(OnlineStoreWorkList *list, const QList<OnlineStoreWorkItem> &works, QWidget *content);
 
 // A store page's endless list with its refresh ("<prefix>-refresh", "<prefix>-scroll"), set
 // into `refresh` and `scroll` for the page to place: the refresh runs `reload`, a scroll to
