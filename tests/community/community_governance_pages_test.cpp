@@ -202,8 +202,9 @@ TEST_F(CommunityGovernancePagesTest, TheOwnersConsoleLeadsToEveryDeskItOffers) {
 TEST_F(CommunityGovernancePagesTest, StaffSeeThePlatformDeskAndSignedOutSeeTheSignInText) {
     signIn("u-1003");
     CommunityConsolePage &staff = openLoaded<CommunityConsolePage>(QStringLiteral("/community/c-qingdeng/console"));
-    EXPECT_EQ(staff.shownEntries(),
-              (QList<Entry>{Entry::storeOperations, Entry::verification, Entry::business, Entry::verificationReview, Entry::dissolve}));
+    // The stand-in lets platform staff review any academy's submissions.
+    EXPECT_EQ(staff.shownEntries(), (QList<Entry>{Entry::reviewQueue, Entry::storeOperations, Entry::verification, Entry::business,
+                                                  Entry::verificationReview, Entry::dissolve}));
     inPage<QPushButton>(QStringLiteral("community-console-verification-review"))->click();
     ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/community-verification-review"); }));
     navigator->router()->maybePop();

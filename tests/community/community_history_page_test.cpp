@@ -2,6 +2,7 @@
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/online_store_state_panel.h"
 #include "features/online_store/presentation/online_store_work_list.h"
+#include "features/online_store/presentation/online_work_detail_page.h"
 #include "l10n/message_keys.h"
 
 #include "store_pages_fixture.h"
@@ -64,6 +65,18 @@ TEST_F(CommunityHistoryPageTest, AppendingKeepsTheShownCardsFocusAndScroll) {
     expectScrollingAppends(page.scrollArea(), page.workList(), 8);
     EXPECT_EQ(page.items(), page.workList()->works());
     EXPECT_FALSE(page.hasMore());
+}
+
+// A work opened while the list was hidden comes first when it shows again.
+TEST_F(CommunityHistoryPageTest, AWorkOpenedMeanwhileComesFirstWhenTheListShowsAgain) {
+    visit(2);
+    CommunityHistoryPage &page = openHistory();
+    ASSERT_EQ(page.items().size(), 2);
+    navigator->router()->push(QStringLiteral("/work/s-004"));
+    ASSERT_TRUE(waitUntil([&] { return pageOf<OnlineWorkDetailPage>() && pageOf<OnlineWorkDetailPage>()->surface(); }));
+    navigator->router()->pop();
+    ASSERT_TRUE(waitUntil([&] { return history() && !history()->isLoading() && history()->items().size() == 3; }));
+    EXPECT_EQ(history()->items().first().storeItemId, QStringLiteral("s-004"));
 }
 
 // Clearing asks nothing first and leaves the empty panel, with no clear button in the bar.

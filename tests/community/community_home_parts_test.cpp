@@ -178,7 +178,7 @@ TEST_F(CommunityForumRepositoryTest, ReadsForumsArticlesAndTheChannel) {
     EXPECT_EQ(backEnd.last("GET", "/social/forum").url.query(), QStringLiteral("scope=community&take=20&skip=0"));
 
     const QList<ForumArticleItem> night = run(forums.listArticles(QStringLiteral("f-night")));
-    ASSERT_EQ(night.size(), 2);
+    ASSERT_EQ(night.size(), 4);
     EXPECT_TRUE(night.at(0).isPinned);
     EXPECT_FALSE(night.at(1).topLevelCommentCount);
     EXPECT_EQ(backEnd.last("GET", "/social/forum/f-night/articles").url.query(), QString());

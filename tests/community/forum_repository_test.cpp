@@ -114,7 +114,7 @@ TEST_F(ForumRepositoryTest, SendsEachCallAsTheServerExpects) {
     signIn();
     const QList<ForumArticleItem> all = run(forums.listArticles(QStringLiteral("f-qingdeng"), {.includeHidden = true}));
     EXPECT_EQ(backEnd.last("GET", "/social/forum/f-qingdeng/articles").url.query(), QStringLiteral("includeHidden=true"));
-    EXPECT_EQ(all.size(), 14);
+    EXPECT_EQ(all.size(), 16);
     run(forums.listArticles(QStringLiteral("f-qingdeng"), {.excludePinned = true, .includeHidden = true}));
     EXPECT_EQ(backEnd.last("GET", "/social/forum/f-qingdeng/articles").url.query(),
               QStringLiteral("includeHidden=true&excludePinned=true"));

@@ -184,6 +184,8 @@ void installFakeCommunityReads(FakeBackEnd &backEnd, FakeCommunityModel &model) 
         if (const FakeUser *user = server->authenticate(request)) {
             policy["actor"]["isGlobalAdmin"] = user->isGlobalAdmin;
             policy["actor"]["isElder"] = user->isElder;
+            // Platform staff review any academy's submissions (the submission fake admits them).
+            if (user->isGlobalAdmin) policy["permissions"]["canReviewSubmission"] = true;
         }
         return FakeBackEnd::json(policy);
     });

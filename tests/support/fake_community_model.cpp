@@ -224,7 +224,7 @@ void FakeCommunityModel::seedDemo(FakeAccountModel &accounts, FakeMessageModel &
     // The reader's academy, with the writer as a member.
     FakeCommunity night;
     night.record = fakeCommunityRecord("c-night", "夜航书院", "写给深夜的短篇与连载，欢迎新人。", "urban", "open", true, reader,
-                                       "NGHT2345", 9, 31, fakeCommunityTime(nowMs, 5));
+                                       "NGHT2345", 12345, 20, fakeCommunityTime(nowMs, 5));
     fakeCommunityCover(night.record, "preset:color:tint4");
     night.record["isRecommend"] = true;
     night.record["isHot"] = true;

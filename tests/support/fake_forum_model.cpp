@@ -39,13 +39,17 @@ void FakeForumModel::addComment(const QString &articleId, const QString &comment
 }
 
 void FakeForumModel::seedDemo(qint64 nowMs) {
-    forums = {fakeForum("f-night", "夜航论坛", "c-night", "u-2001", 2), fakeForum("f-pine", "松风论坛", "c-pine", "u-2002", 1),
+    forums = {fakeForum("f-night", "夜航论坛", "c-night", "u-2001", 4), fakeForum("f-pine", "松风论坛", "c-pine", "u-2002", 1),
               fakeForum("f-gone", "旧书院论坛", "c-gone", "u-2999", 1), fakeForum("f-qingdeng", "青灯论坛", "c-qingdeng", "u-1001", 1)};
     // 夜航书院's articles carry no top-level count: the client counts them from the comments.
     articles.insert(QStringLiteral("f-night"),
                     {fakeArticle("a-night-rules", "u-2001", "新人必读：夜航书院守则", "发帖前请先阅读。", 0, 3, 0, true, fakeForumTime(nowMs, 200)),
                      fakeArticle("a-night-prompt", "u-2003", "本周共写题目：雨夜来客", "字数不限，周日截止。", 10, 5, 2, false,
-                                 fakeForumTime(nowMs, 30))});
+                                 fakeForumTime(nowMs, 30)),
+                     fakeArticle("a-night-tea", "u-1001", "凌晨三点还在写的举手", "顺便聊聊你们熬夜时喝什么。", 4, 2, 0, false,
+                                 fakeForumTime(nowMs, 50)),
+                     fakeArticle("a-night-first", "u-2004", "新人报到：第一次写短篇", "请大家多多指教。", 2, 1, 0, false,
+                                 fakeForumTime(nowMs, 90))});
     Json counted = fakeArticle("a-pine-duel", "u-2002", "比武一场该写多长？", "聊聊打斗戏的节奏。", 12, 2, 0, false, fakeForumTime(nowMs, 20));
     counted["topLevelCommentCount"] = 0;
     articles.insert(QStringLiteral("f-pine"), {counted});
@@ -103,6 +107,13 @@ void FakeForumModel::seedAcademyForum(qint64 nowMs) {
     Json submitted = article("a-qd-submitted", "u-3005", "我的第一篇短篇", "待审核。", 0, 0, 26 * hour);
     submitted["moderationStatus"] = "submitted";
     list << submitted;
+    // Two more waiting for a moderator: the desk has three submitted and one archived.
+    Json waiting = article("a-qd-submitted-2", "u-3009", "求助：长篇第二卷怎么接", "第一卷收尾太满，第二卷不知从何写起。", 0, 0, 27 * hour);
+    waiting["moderationStatus"] = "submitted";
+    list << waiting;
+    Json waitingAgain = article("a-qd-submitted-3", "u-3010", "分享一个写作计时器", "二十五分钟一段，写完休息五分钟。", 0, 0, 29 * hour);
+    waitingAgain["moderationStatus"] = "submitted";
+    list << waitingAgain;
     list << article("a-qd-night", "u-1002", "夜读书单：十本写雨的小说", "从短篇到长篇，各有各的雨。", 9, 4, 30 * hour);
     list << article("a-qd-dialogue", "u-3000", "对白写不自然怎么办", "我的人物说话总像在念稿。", 4, 2, 40 * hour);
     Json threeDays = article("a-qd-3d", "u-3006", "三天前的章节互评", "第三章的转折是否太快？", 3, 1, 72 * hour);

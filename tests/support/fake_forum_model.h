@@ -43,14 +43,14 @@ struct FakeForumModel {
     void addComment(const QString &articleId, const QString &commentId, const QString &content,
                     const QString &parentId = {});
 
-    // For the program and tests: forums of 夜航书院 (a pinned article with no views and one of 10
-    // views whose comments, a comment and a reply to it, are not counted by the server), of
-    // 松风书院 (an article of 12 views, counted), of an academy off the feed and of 青灯书院
-    // (see seedAcademyForum).
+    // For the program and tests: forums of 夜航书院 (four: a pinned article with no views, one of
+    // 10 views whose comments, a comment and a reply to it, are not counted by the server, and two
+    // quieter ones), of 松风书院 (an article of 12 views, counted), of an academy off the feed and
+    // of 青灯书院 (see seedAcademyForum).
     void seedDemo(qint64 nowMs);
-    // 青灯书院's forum of 14 articles, newest first: by the writer (u-1001), 沈砚 (u-1002) and
+    // 青灯书院's forum of 16 articles, newest first: by the writer (u-1001), 沈砚 (u-1002) and
     // members; one pinned for the platform ("a-qd-global") and one in the academy
-    // ("a-qd-rules"), one hidden, one submitted, one archived, one with the risk reasons
+    // ("a-qd-rules"), one hidden, three submitted, one archived, one with the risk reasons
     // ["spam_link", " ", "ad"]; written 30 s ("a-qd-fresh"), 2 h ("a-qd-2h") and 3 days ago
     // ("a-qd-3d") among others; threads on three articles, one with three replies; and, with
     // the academies, the writer following 沈砚.

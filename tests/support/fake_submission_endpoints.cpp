@@ -16,7 +16,10 @@ QString fakeSubmissionNow() { return QDateTime::currentDateTimeUtc().toString(Qt
 
 bool fakeSubmissionReviewer(FakeBackEnd &backEnd, const QString &communityId, const QString &userId) {
     const FakeCommunity *community = backEnd.community().byId(communityId);
-    const FakeCommunityMember *member = community ? community->member(userId) : nullptr;
+    if (!community) return false;
+    // Platform staff review every academy's queue.
+    if (const FakeUser *user = backEnd.accounts().userById(userId); user && user->isGlobalAdmin) return true;
+    const FakeCommunityMember *member = community->member(userId);
     return member && member->isManager();
 }
 

@@ -28,8 +28,8 @@ struct FakeSubmissionPackage {
 };
 
 // The back end's submissions, kept as the server's JSON items. The submitter is the token's
-// user; only the submitter withdraws, only the academy's owners and editors list, decide and
-// download.
+// user; only the submitter withdraws, only the academy's owners and editors and platform staff
+// list, decide and download.
 struct FakeSubmissionModel {
     QList<Json> items;
     QHash<QString, FakeSubmissionPackage> packages;

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,6 +86,22 @@ CommunityHistoryPage::CommunityHistoryPage(std::shared_ptr<OnlineStoreRepository
     barRow->addWidget(_refresh);
     column->addWidget(bar);
     column->addWidget(_scroll, 1);
+    detachTask(this, _loadFirstPage(), QStringLiteral("online_store"));
+}
+
+void CommunityHistoryPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    // The list is this device's and read at once: works opened while it was hidden (the reading
+    // home builds it long before its segment is chosen) come first when it shows; an unchanged
+    // first page keeps the list where it was scrolled.
+    if (_loading || _loadingMore) return;
+    try {
+        const QList<OnlineStoreWorkItem> first = _repository->listReadHistory(1).items;
+        if (first == _items.mid(0, first.size()) && (!first.isEmpty() || _items.isEmpty())) return;
+    } catch (const std::exception &) {
+        // The load below says so.
+    }
     detachTask(this, _loadFirstPage(), QStringLiteral("online_store"));
 }
 

@@ -52,6 +52,9 @@ public:
 signals:
     void loadFinished();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _render();
 

@@ -1,0 +1,161 @@
+// The writer in the academies, from the top bar's academy button: the community's Mine page with
+// its academy cards, 夜航书院's forum, an article of 青灯书院 with its thread, and an article
+// composed in the editor, published and opened; pictured in both looks and languages.
+#include "e2e_demo_session.h"
+#include "e2e_community_walk.h"
+#include "e2e_window_driver.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "app/navigation/app_router.h"
+#include "features/comments/presentation/comment_panel.h"
+#include "features/community/presentation/community_detail_page.h"
+#include "features/community/presentation/community_home_page.h"
+#include "features/community/presentation/community_mine_page.h"
+#include "features/forum/presentation/community_forum_activity_tab.h"
+#include "features/forum/presentation/forum_article_detail_page.h"
+#include "features/forum/presentation/forum_article_editor_sheet.h"
+#include "features/user/application/inkvale_user_session_controller.h"
+#include "test_support.h"
+
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace community_forum_walk_test {
+
+using e2e::shownPage;
+using e2e::shownTexts;
+using e2e::typeText;
+
+struct Look {
+    const char *preset;
+    bool chinese;
+};
+
+class CommunityForumWalkTest : public ::testing::TestWithParam<Look> {};
+
+// The academy page shown once its forum tab has loaded.
+CommunityDetailPage *academyWithForum(AppRouter *router) {
+    return shownPage<CommunityDetailPage>(router, [](CommunityDetailPage *page) {
+        return !page->isLoading() && page->forumTab() && !page->forumTab()->isLoading() && page->forumTab()->forum().has_value();
+    });
+}
+
+TEST_P(CommunityForumWalkTest, TheMinePageTheForumsAndAPublishedArticle) {
+    const Look look = GetParam();
+    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
+    backEnd.forum().seedDemo(now);
+    backEnd.store().seedDemo(backEnd.accounts(), now);
+    demo.window = e2e::startMainWindow(demo.delegate);
+    ASSERT_TRUE(demo.window && e2e::waitNamed(demo.window.get(), QStringLiteral("New work")));
+    demo.window->resize(1440, 900);
+    const AppServiceRegistry &services = demo.window->engine()->rootView()->runtime()->services();
+    const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(services.get<UserSessionController>());
+    ASSERT_TRUE(session && blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
+    demo.settings = services.get<AppSettingsNotifier>();
+    demo.applyLook(look.preset, look.chinese);
+    QWidget *window = demo.window.get();
+
+    // The top bar's academy button: the community home, then all of the writer's academies.
+    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-academy")));
+    QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-academy"));
+    ASSERT_TRUE(dialog);
+    auto *navigator = dialog->findChild<AppNavigatorView *>();
+    ASSERT_TRUE(navigator);
+    AppRouter *router = navigator->router();
+    ASSERT_TRUE(shownPage<CommunityHomePage>(router, [](CommunityHomePage *) { return true; }));
+    e2e::click(e2e::waitObject(dialog, QStringLiteral("community-home-mine-all")));
+    CommunityMinePage *mine = shownPage<CommunityMinePage>(router, [](CommunityMinePage *page) { return !page->isLoading(); });
+    ASSERT_TRUE(mine);
+    QWidget *night = e2e::waitObject(mine, QStringLiteral("community-mine-academy-c-night"));
+    QWidget *qingdeng = e2e::waitObject(mine, QStringLiteral("community-mine-academy-c-qingdeng"));
+    ASSERT_TRUE(night && qingdeng);
+    // 12,345 members and 20 works, in the language shown.
+    const QString nightTexts = shownTexts(night);
+    EXPECT_TRUE(nightTexts.contains(look.chinese ? QStringLiteral("1.2万") : QStringLiteral("12,345"))) << nightTexts.toStdString();
+    EXPECT_TRUE(nightTexts.contains(QStringLiteral("20"))) << nightTexts.toStdString();
+    EXPECT_TRUE(e2e::shownObject(qingdeng, QStringLiteral("community-mine-academy-private"))) << "青灯书院 is private";
+    EXPECT_FALSE(e2e::shownObject(night, QStringLiteral("community-mine-academy-private")));
+    e2e::windowPicture(*window, QStringLiteral("community-mine-") + tag);
+
+    // 夜航书院's forum: its four articles, pinned or listed.
+    e2e::click(night);
+    CommunityDetailPage *academy = academyWithForum(router);
+    ASSERT_TRUE(academy);
+    QSet<QString> nightArticles;
+    for (const ForumArticleItem &article : academy->forumTab()->articles()) nightArticles << article.id;
+    for (const ForumPinnedArticle &pinned : academy->forumTab()->pinned()) {
+        if (pinned.article.id.startsWith(QLatin1String("a-night-"))) nightArticles << pinned.article.id;
+    }
+    EXPECT_EQ(nightArticles, (QSet<QString>{"a-night-rules", "a-night-prompt", "a-night-tea", "a-night-first"}));
+    for (const QString &id : QStringList{"a-night-prompt", "a-night-tea", "a-night-first"}) {
+        EXPECT_TRUE(e2e::waitObject(academy, QStringLiteral("community-forum-article-") + id)) << id.toStdString();
+    }
+    e2e::windowPicture(*window, QStringLiteral("community-night-forum-") + tag);
+    router->pop();
+
+    // 青灯书院: an article with its thread.
+    mine = shownPage<CommunityMinePage>(router, [](CommunityMinePage *page) { return !page->isLoading(); });
+    ASSERT_TRUE(mine);
+    e2e::click(e2e::waitObject(mine, QStringLiteral("community-mine-academy-c-qingdeng")));
+    academy = academyWithForum(router);
+    ASSERT_TRUE(academy);
+    e2e::click(e2e::waitObject(academy, QStringLiteral("community-forum-article-a-qd-2h")));
+    ForumArticleDetailPage *article = shownPage<ForumArticleDetailPage>(
+        router, [](ForumArticleDetailPage *page) { return !page->isLoading() && page->article().has_value(); });
+    ASSERT_TRUE(article);
+    EXPECT_EQ(article->article()->title, QStringLiteral("本月共写主题：归途"));
+    EXPECT_TRUE(test::waitUntil([&] { return shownTexts(article).contains(QStringLiteral("报名！这次写海港的归途。")); }, 20000))
+        << "the thread is shown";
+    e2e::windowPicture(*window, QStringLiteral("forum-article-") + tag);
+    e2e::click(e2e::waitObject(article, QStringLiteral("forum-article-back")));
+
+    // Compose, publish: the new article opens; back, the tab lists it.
+    academy = academyWithForum(router);
+    ASSERT_TRUE(academy);
+    e2e::click(e2e::waitObject(academy, QStringLiteral("community-post-fab")));
+    ForumArticleEditorSheet *editor = e2e::waitTopSheetContent<ForumArticleEditorSheet>(window);
+    ASSERT_TRUE(editor);
+    const QString title = QStringLiteral("雨夜港口的开头");
+    auto *titleField = qobject_cast<QLineEdit *>(e2e::waitObject(editor, QStringLiteral("forum-article-editor-title")));
+    auto *contentField = qobject_cast<QPlainTextEdit *>(e2e::waitObject(editor, QStringLiteral("forum-article-editor-content")));
+    ASSERT_TRUE(titleField && contentField);
+    typeText(titleField, title);
+    typeText(contentField, QStringLiteral("码头的灯一盏盏灭了。"));
+    e2e::windowPicture(*window, QStringLiteral("forum-article-editor-") + tag);
+    e2e::click(e2e::waitObject(editor, QStringLiteral("forum-article-editor-submit")));
+    article = shownPage<ForumArticleDetailPage>(router, [&](ForumArticleDetailPage *page) {
+        return !page->isLoading() && page->article() && page->article()->title == title;
+    });
+    ASSERT_TRUE(article) << "the published article does not open";
+    e2e::windowPicture(*window, QStringLiteral("forum-article-published-") + tag);
+    e2e::click(e2e::waitObject(article, QStringLiteral("forum-article-back")));
+    academy = academyWithForum(router);
+    ASSERT_TRUE(academy);
+    const auto listed = [&] {
+        const QList<ForumArticleItem> &shown = academy->forumTab()->articles();
+        return std::any_of(shown.cbegin(), shown.cend(), [&](const ForumArticleItem &item) { return item.title == title; });
+    };
+    EXPECT_TRUE(test::waitUntil(listed, 20000)) << "the tab did not reload";
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, CommunityForumWalkTest,
+                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}, Look{"warm_paper", true},
+                                           Look{"night_voyage", false}),
+                         [](const ::testing::TestParamInfo<Look> &info) {
+                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
+                         });
+
+} // namespace community_forum_walk_test

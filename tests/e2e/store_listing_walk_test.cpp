@@ -1,0 +1,206 @@
+// A work goes from the desk to the store: the writer submits it from the top bar, platform staff
+// approve it (and 沈砚's) in 青灯书院's review queue, the writer's submissions then show it
+// approved and the store lists it; opened from the store it reads in the reader, and the
+// reading home's history remembers it.
+#include "context_story_fixture.h"
+#include "e2e_demo_session.h"
+#include "e2e_community_walk.h"
+#include "e2e_window_driver.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "app/navigation/app_router.h"
+#include "features/community/presentation/community_console_page.h"
+#include "features/community/presentation/community_history_page.h"
+#include "features/online_store/presentation/community_entry_page.h"
+#include "features/online_store/presentation/online_work_detail_page.h"
+#include "features/reader/presentation/reader_page.h"
+#include "features/reading/reading_home_page.h"
+#include "features/submission/presentation/my_submissions_page.h"
+#include "features/submission/presentation/review_community_page.h"
+#include "features/submission/presentation/submit_work_page.h"
+#include "features/user/application/inkvale_user_session_controller.h"
+#include "test_support.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace store_listing_walk_test {
+
+struct Look {
+    const char *preset;
+    bool chinese;
+};
+
+class StoreListingWalkTest : public ::testing::TestWithParam<Look> {};
+
+using e2e::dialogRouter;
+
+// The page of this type the router shows, once it has loaded and `ready` holds for it.
+template <typename T>
+T *loadedPage(AppRouter *router, const std::function<bool(T *)> &ready = {}) {
+    return e2e::shownPage<T>(router, [&](T *page) { return !page->isLoading() && (!ready || ready(page)); });
+}
+
+// The stored submission of the work with this title; empty when there is none.
+QString submissionOf(test::FakeBackEnd &backEnd, const QString &title) {
+    for (const Json &item : backEnd.submissions().items) {
+        if (json::readString(json::readObject(item, "work"), "title") == title) return json::readString(item, "id");
+    }
+    return {};
+}
+
+// In the review queue shown: the decision sheet of the submission, approved as it opens.
+bool approve(QWidget *window, ReviewCommunityPage *queue, test::FakeBackEnd &backEnd, const QString &id) {
+    QWidget *decide = e2e::waitEnabled(queue, QStringLiteral("review-decide-") + id);
+    if (!decide) {
+        ADD_FAILURE() << "no decision button for " << id.toStdString();
+        return false;
+    }
+    e2e::click(decide);
+    QWidget *send = e2e::waitEnabled(window, QStringLiteral("review-decision-send"));
+    if (!send) {
+        ADD_FAILURE() << "the decision sheet has no enabled send";
+        return false;
+    }
+    e2e::click(send);
+    return test::waitUntil(
+        [&] {
+            const Json *item = backEnd.submissions().byId(id);
+            return item && json::readString(*item, "status") == QLatin1String("approved") && !queue->isBusy();
+        },
+        20000);
+}
+
+TEST_P(StoreListingWalkTest, AnApprovedSubmissionIsListedReadAndRemembered) {
+    const Look look = GetParam();
+    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString title = QStringLiteral("Harbour Lights");
+    test::ContextStory story;
+    const QString workId = story.newWork(title);
+    story.addChapter(workId, QStringLiteral("The Quay"), QString(200, QLatin1Char('w')));
+    story.addChapter(workId, QStringLiteral("The Lamp"), QString(200, QLatin1Char('w')));
+    story.addChapter(workId, QStringLiteral("The Tide"), QString(200, QLatin1Char('w')));
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
+    backEnd.store().seedDemo(backEnd.accounts(), now);
+    backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), now);
+    ASSERT_TRUE(demo.start());
+    demo.applyLook(look.preset, look.chinese);
+    MainLoomWindow *window = demo.window.get();
+    const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
+        window->engine()->rootView()->runtime()->services().get<UserSessionController>());
+    ASSERT_TRUE(session);
+
+    // The writer: the chapter at the desk goes to 青灯书院 from the top bar.
+    QWidget *publish = e2e::waitEnabled(window, QStringLiteral("desktop-top-publish"));
+    ASSERT_TRUE(publish) << "the publish button is off";
+    e2e::click(publish);
+    QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-submit-work-dialog"));
+    ASSERT_TRUE(dialog);
+    QPointer<SubmitWorkPage> submitPage;
+    ASSERT_TRUE(test::waitUntil([&] { return (submitPage = dialog->findChild<SubmitWorkPage *>()) && !submitPage->isLoading(); }, 20000));
+    submitPage->selectAcademy(QStringLiteral("c-qingdeng"));
+    QWidget *submit = e2e::waitEnabled(dialog, QStringLiteral("submit-work-button"));
+    ASSERT_TRUE(submit) << "the submit button stays off";
+    e2e::click(submit);
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::shownObject(window, QStringLiteral("desktop-submit-work-dialog")); }, 20000));
+    const QString submitted = submissionOf(backEnd, title);
+    ASSERT_FALSE(submitted.isEmpty());
+
+    // Platform staff: 青灯书院's console offers the queue; both waiting works are approved.
+    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("staff@example.org"), QStringLiteral("inkvale-demo"))));
+    AppRouter *academy = dialogRouter(window, QStringLiteral("academy"), QStringLiteral("desktop-top-academy"));
+    ASSERT_TRUE(academy);
+    academy->push(QStringLiteral("/community/c-qingdeng/console"));
+    CommunityConsolePage *console = loadedPage<CommunityConsolePage>(academy);
+    ASSERT_TRUE(console);
+    ASSERT_TRUE(console->shownEntries().contains(CommunityConsoleEntry::reviewQueue));
+    e2e::click(e2e::waitObject(console, QStringLiteral("community-console-review-queue")));
+    ReviewCommunityPage *queue = loadedPage<ReviewCommunityPage>(academy);
+    ASSERT_TRUE(queue);
+    ASSERT_FALSE(queue->errorText().has_value()) << queue->errorText()->toStdString();
+    e2e::windowPicture(*window, QStringLiteral("store-walk-review-queue-") + tag);
+    ASSERT_TRUE(approve(window, queue, backEnd, submitted));
+    ASSERT_TRUE(approve(window, queue, backEnd, QStringLiteral("sub-qd-1"))) << "沈砚's submission";
+    e2e::windowPicture(*window, QStringLiteral("store-walk-review-approved-") + tag);
+    EXPECT_TRUE(backEnd.store().find(QStringLiteral("s-sub-") + submitted));
+    EXPECT_TRUE(backEnd.store().find(QStringLiteral("s-sub-sub-qd-1")));
+    ASSERT_TRUE(e2e::closeUtilityDialog(window));
+
+    // The writer again: My submissions shows the work approved, with its way to the store.
+    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
+    AppRouter *mine = dialogRouter(window, QStringLiteral("user"), QStringLiteral("desktop-top-user"));
+    ASSERT_TRUE(mine);
+    e2e::click(e2e::waitObject(window, QStringLiteral("mine-submissions-entry")));
+    MySubmissionsPage *submissions = loadedPage<MySubmissionsPage>(mine);
+    ASSERT_TRUE(submissions);
+    const auto shownItem = std::find_if(submissions->items().cbegin(), submissions->items().cend(),
+                                        [&](const SubmissionItem &item) { return item.id == submitted; });
+    ASSERT_NE(shownItem, submissions->items().cend());
+    EXPECT_EQ(shownItem->status, SubmissionStatus::approved);
+    e2e::windowPicture(*window, QStringLiteral("store-walk-my-submissions-") + tag);
+    mine->pop();
+
+    // My → Read: the store's new works list it; its page, the reader, back, then History.
+    e2e::click(e2e::waitObject(window, QStringLiteral("mine-reading-entry")));
+    CommunityEntryPage *entry = loadedPage<CommunityEntryPage>(mine);
+    ASSERT_TRUE(entry);
+    const auto listed = [&] {
+        return std::any_of(entry->latestWorks().cbegin(), entry->latestWorks().cend(),
+                           [&](const OnlineStoreWorkItem &work) { return work.title == title; });
+    };
+    ASSERT_TRUE(listed()) << "the store's new works do not list the approved work";
+    e2e::windowPicture(*window, QStringLiteral("store-walk-entry-") + tag);
+    QWidget *card = e2e::waitNamed(entry, title);
+    ASSERT_TRUE(card);
+    e2e::click(card);
+    OnlineWorkDetailPage *detail = loadedPage<OnlineWorkDetailPage>(mine, [](OnlineWorkDetailPage *page) { return page->surface().has_value(); });
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->surface()->revision.units.size(), 3);
+    e2e::windowPicture(*window, QStringLiteral("store-walk-detail-") + tag);
+    QPointer<OnlineWorkDetailPage> detailShown(detail);
+    e2e::click(detail->readButton());
+    ReaderPage *reader = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        reader = mine->currentPage() ? mine->currentPage()->findChild<ReaderPage *>() : nullptr;
+        if (!reader) reader = qobject_cast<ReaderPage *>(mine->currentPage());
+        return reader && reader->isVisible() && reader->isLoaded() && reader->book();
+    }, 20000));
+    EXPECT_EQ(reader->book()->title, title);
+    EXPECT_EQ(reader->book()->chapters.size(), 3);
+    e2e::windowPicture(*window, QStringLiteral("store-walk-reader-") + tag);
+    mine->pop();
+    ASSERT_TRUE(detailShown);
+    detail = loadedPage<OnlineWorkDetailPage>(mine, [](OnlineWorkDetailPage *page) { return page->surface().has_value(); });
+    ASSERT_TRUE(detail);
+    e2e::click(e2e::waitObject(detail, QStringLiteral("online-work-detail-back")));
+    ASSERT_TRUE(loadedPage<CommunityEntryPage>(mine));
+    auto *reading = qobject_cast<ReadingHomePage *>(mine->currentPage());
+    if (!reading && mine->currentPage()) reading = mine->currentPage()->findChild<ReadingHomePage *>();
+    ASSERT_TRUE(reading);
+    e2e::click(reading->segmentButton(ReadingHomeSegment::history));
+    CommunityHistoryPage *history = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        history = reading->findChild<CommunityHistoryPage *>();
+        return history && history->isVisible() && !history->isLoading() && !history->items().isEmpty();
+    }, 20000));
+    EXPECT_EQ(history->items().first().title, title);
+    EXPECT_TRUE(e2e::waitNamed(history, title)) << "the history shows the work";
+    e2e::windowPicture(*window, QStringLiteral("store-walk-history-") + tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, StoreListingWalkTest,
+                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}),
+                         [](const ::testing::TestParamInfo<Look> &info) {
+                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
+                         });
+
+} // namespace store_listing_walk_test
