@@ -208,7 +208,7 @@ void BM_ContinueToFirstStreamedCharacter3000(benchmark::State &state) {
         EditorState &editor = *page.content()->editorState();
         const int lastBlock = int(editor.document().root().children.size()) - 1;
         editor.updateSelection(TextSelection::inBlock({lastBlock}, 0, 0));
-        detachTask(page.writingAids()->openSelectionAiMenu(&editor), QStringLiteral("[bench]"));
+        detachTask(page.writingAids(), page.writingAids()->openSelectionAiMenu(&editor), QStringLiteral("[bench]"));
         QPushButton *card = nullptr;
         bench::waitUntil([&] {
             card = page.window()->findChild<QPushButton *>(QStringLiteral("novel-ai-card-continueWriting"));

@@ -5,6 +5,7 @@
 #include "context_story_fixture.h"
 #include "e2e_demo_session.h"
 #include "e2e_window_driver.h"
+#include "fake_ai_gateway.h"
 #include "fake_back_end.h"
 #include "main_loom_window.h"
 
@@ -12,6 +13,10 @@
 #include "app/shell/app_file_picker.h"
 #include "app/shell/shell_services.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
+#include "app/shell/app_sheet.h"
+#include "features/library/presentation/library_graph_detail_body.h"
+#include "features/library/presentation/library_graph_page.h"
+#include "features/library/presentation/rhythm_tree_chapter_planner_drawer.h"
 #include "features/reader/presentation/reader_content_view.h"
 #include "features/reader/presentation/reader_page.h"
 
@@ -328,5 +333,79 @@ TEST_P(CloseWhileWaitingTest, ThePageGoesWhileItWaitsAndTheLateAnswerTouchesNoth
 
 INSTANTIATE_TEST_SUITE_P(Pages, CloseWhileWaitingTest, ::testing::ValuesIn(waitingPages),
                          [](const ::testing::TestParamInfo<WaitingPage> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the library's chapter planner
+
+// A minor beat's planner asks the AI gateway for chapter outlines and the program quits while
+// the answer is held: the late answer writes no outline and nothing is reported as failed.
+TEST(CloseWhileWaitingLibraryTest, ThePlannerGoesWhileItsChapterOutlinesAreDrafted) {
+    test::ContextStory story;
+    const QString work = story.newWork(QString::fromLatin1(workTitle));
+    for (int n = 1; n <= 4; ++n) {
+        story.addChapter(work, QStringLiteral("Harbour %1").arg(n), QStringLiteral("Lin opened door %1.").arg(n),
+                         n <= 2 ? QStringLiteral("Lin slips into the city behind a caravan.") : QString());
+    }
+    const QString tree = story.addGraph(work, QStringLiteral("rhythm_tree"));
+    const QString bookBlock = story.addBlock(work, QStringLiteral("rhythm_book"), QStringLiteral("Book"),
+                                             QStringLiteral("The whole book."), Json{{"startChapter", 1}, {"endChapter", 6}});
+    story.addNode(tree, QStringLiteral("rhythm_book"), QStringLiteral("Book"), Json::object(), 0, bookBlock);
+    const QString beatBlock = story.addBlock(work, QStringLiteral("rhythm_minor"), QStringLiteral("Night Crossing"),
+                                             QStringLiteral("Lin crosses at night and finds the token swapped."),
+                                             Json{{"startChapter", 1}, {"endChapter", 6}});
+    const QString beatNode = story.addNode(tree, QStringLiteral("rhythm_minor"), QStringLiteral("Night Crossing"),
+                                           Json::object(), 1, beatBlock);
+    const auto blankSummaries = [&] {
+        return story.count(QStringLiteral("SELECT COUNT(*) FROM story_chapters WHERE work_id = ? AND "
+                                          "(summary IS NULL OR summary = '')"),
+                           {SqlValue(work)});
+    };
+    const qint64 blankBefore = blankSummaries();
+    ASSERT_GT(blankBefore, 0);
+
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    test::ConsoleCapture console;
+
+    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-rail-outline")));
+    LibraryGraphPage *page = nullptr;
+    test::waitUntil([&] {
+        for (LibraryGraphPage *candidate : window->findChildren<LibraryGraphPage *>()) {
+            if (candidate->isVisible()) page = candidate;
+        }
+        // Asked again until the outline has loaded: before, the beat is not known yet.
+        if (page && !page->chapterPlanner()) {
+            page->body()->clearRhythmMinorPlanner();
+            page->body()->openRhythmMinorPlanner(beatNode);
+        }
+        return page && page->chapterPlanner() && !page->chapterPlanner()->loading();
+    });
+    QPointer<RhythmTreeChapterPlannerDrawer> drawer = page ? page->chapterPlanner() : nullptr;
+    ASSERT_TRUE(drawer) << "the minor beat's planner did not open";
+    const QString held = test::FakeBackEnd::basePath + test::fakeai::jsonPath;
+    backEnd.server().setHeld(held, true);
+    e2e::click(e2e::waitEnabled(drawer, QStringLiteral("rhythm-expand-chapters")));
+    e2e::click(e2e::waitObject(window, QStringLiteral("planner-dialog-outlines")));
+    e2e::click(e2e::waitObject(window, QStringLiteral("planner-dialog-yes")));
+    ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() > 0; }, 20000))
+        << "the planner never asked for chapter outlines";
+    ASSERT_TRUE(drawer->busy());
+
+    // While a flow runs the planner's panel is not rebuilt, so its close waits for the flow:
+    // the program quitting is what takes it away mid-wait.
+    ASSERT_TRUE(e2e::quitThroughTheHost(demo.delegate, *demo.window));
+    demo.window.reset();
+    demo.settings.reset();
+    EXPECT_FALSE(drawer) << "the program quit and left the planner";
+    backEnd.server().setHeld(held, false);
+    backEnd.server().releaseAll();
+    // The answer reaches a planner that is gone: a few turns of the event loop for it.
+    test::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(blankSummaries(), blankBefore) << "the gone planner wrote outlines";
+    for (const QString &line : console.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("unhandled failure"))) << line.toStdString();
+    }
+}
 
 } // namespace close_while_waiting_test

@@ -112,16 +112,14 @@ void ChapterEditorWritingAids::_handleCommittedDesktopTrigger() {
     const DocumentNode *node = _state->document().nodeAt(trigger.path);
     const QString text = node ? node->plainText() : QString();
     if (!matchesDesktopTypingMarker(trigger.character, trigger.offset, text)) return;
-    const QPointer<ChapterEditorWritingAids> self(this);
     const QPointer<EditorState> state(_state);
-    QTimer::singleShot(0, this, [self, state, trigger] {
-        if (!self || !self->_isCurrent(state)) return;
-        detachTask(self->showDesktopTypingMenu(trigger), writingAidsTaskSource);
+    QTimer::singleShot(0, this, [this, state, trigger] {
+        if (!_isCurrent(state)) return;
+        detachTask(this, showDesktopTypingMenu(trigger), writingAidsTaskSource);
     });
 }
 
-QCoro::Task<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
-    const QPointer<ChapterEditorWritingAids> self(this);
+UiTask<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
     const QPointer<ChapterEditorContent> content(_content);
     const QPointer<EditorState> state(_state);
     BlockEditorView *view = _inputs.view ? _inputs.view() : nullptr;
@@ -146,7 +144,7 @@ QCoro::Task<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
             }
         }
         if (!content || !content->mentionService()) {
-            if (self) emit self->typingMenuFinished();
+            emit typingMenuFinished();
             co_return;
         }
         candidates = buildDesktopMentionCandidates(profileNames, content->mentionService()->characterMentionCounts().keys());
@@ -154,17 +152,16 @@ QCoro::Task<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
         QCoro::Task<QHash<QString, QString>> loading = content->loadDesktopSceneTagCategories(content->setup().workId());
         const QHash<QString, QString> categories = co_await std::move(loading);
         if (!content || !content->mentionService()) {
-            if (self) emit self->typingMenuFinished();
+            emit typingMenuFinished();
             co_return;
         }
         candidates = buildDesktopSceneTagCandidates(categories, content->mentionService()->tagCounts().keys(),
                                                     NovelSceneInsertMenu::timePresetsForLanguage(language));
     }
     // Whoever waits for the menu hears that it is over, however it ended.
-    if (!self) co_return;
-    view = self->_isCurrent(state) && self->_inputs.view ? self->_inputs.view() : nullptr;
+    view = _isCurrent(state) && _inputs.view ? _inputs.view() : nullptr;
     if (!view) {
-        emit self->typingMenuFinished();
+        emit typingMenuFinished();
         co_return;
     }
     // The author typed on while the candidates were read: the text has what they typed.
@@ -179,15 +176,15 @@ QCoro::Task<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
     try {
         QCoro::Task<DesktopTypingCandidateResult> dialog =
             showDesktopTypingCandidateDialog(view, trigger.character, candidates.candidates, candidates.labels, view);
-        if (self) emit self->typingMenuShown();
+        emit typingMenuShown();
         result = co_await std::move(dialog);
     } catch (...) {
         releaseAfterFrame(guard);
         throw;
     }
     releaseAfterFrame(guard);
-    if (self) emit self->typingMenuFinished();
-    if (!self || !self->_isCurrent(state)) co_return;
+    emit typingMenuFinished();
+    if (!_isCurrent(state)) co_return;
 
     const DocumentNode *node = state->document().nodeAt(trigger.path);
     const QString text = node ? node->plainText() : QString();
@@ -245,7 +242,7 @@ QList<EditorToolbarItem> ChapterEditorWritingAids::desktopAiToolbarItems() {
     }
     const QPointer<ChapterEditorWritingAids> self(this);
     item.onPressed = [self](EditorState &state) {
-        if (self) detachTask(self->openSelectionAiMenu(&state), writingAidsTaskSource);
+        if (self) detachTask(self, self->openSelectionAiMenu(&state), writingAidsTaskSource);
     };
     return {item};
 }
@@ -262,15 +259,14 @@ void ChapterEditorWritingAids::addAiContextAction(QMenu *menu, EditorState &stat
         action->setToolTip(appText(MessageKeys::aiPromptBackendUnavailable));
         menu->setToolTipsVisible(true);
     }
-    const QPointer<ChapterEditorWritingAids> self(this);
     const QPointer<EditorState> target(&state);
-    connect(action, &QAction::triggered, this, [self, target, dismiss] {
+    connect(action, &QAction::triggered, this, [this, target, dismiss] {
         if (dismiss) dismiss();
-        if (self && target) detachTask(self->openSelectionAiMenu(target), writingAidsTaskSource);
+        if (target) detachTask(this, openSelectionAiMenu(target), writingAidsTaskSource);
     });
 }
 
-QCoro::Task<> ChapterEditorWritingAids::openSelectionAiMenu(QPointer<EditorState> state) {
+UiTask<> ChapterEditorWritingAids::openSelectionAiMenu(QPointer<EditorState> state) {
     // Without the AI panel the sheet still opens: its cards say why they cannot run.
     if (!_content || !_content->chapter() || !state) co_return;
     BlockEditorView *view = _inputs.view ? _inputs.view() : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/ai/presentation/ai_panel_launcher.h"
 #include "features/editor/domain/editor_state.h"
 #include "features/editor/presentation/editor_config.h"
@@ -65,11 +66,11 @@ public:
     // choosing it dismisses the menu first.
     void addAiContextAction(QMenu *menu, EditorState &state, std::function<void()> dismiss, bool desktopLayout);
     // The cards of the AI menu in a sheet, the editor keeping its focus while it is open.
-    QCoro::Task<> openSelectionAiMenu(QPointer<EditorState> state);
+    UiTask<> openSelectionAiMenu(QPointer<EditorState> state);
     NovelAiMenuSetup aiMenuSetup(EditorState *state) const;
 
     // Gathers the candidates, shows the dialog and writes the choice behind the trigger.
-    QCoro::Task<> showDesktopTypingMenu(Trigger trigger);
+    UiTask<> showDesktopTypingMenu(Trigger trigger);
 
 signals:
     // The candidate dialog opened or the menu ended (tests wait for these).

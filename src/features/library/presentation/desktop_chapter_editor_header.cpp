@@ -260,11 +260,10 @@ void DesktopChapterEditorHeader::beginTitleEdit() {
     _field->setText(_inputs.title);
     _editingTitle = true;
     _refresh();
-    QPointer<DesktopChapterEditorHeader> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self || !self->_editingTitle || !self->isVisible()) return;
-        self->_field->setFocus(Qt::OtherFocusReason);
-        self->_field->selectAll();
+    QTimer::singleShot(0, this, [this] {
+        if (!_editingTitle || !isVisible()) return;
+        _field->setFocus(Qt::OtherFocusReason);
+        _field->selectAll();
     });
 }
 

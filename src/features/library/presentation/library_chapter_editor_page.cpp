@@ -643,7 +643,7 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
     const QPointer<LibraryChapterEditorPage> page(const_cast<LibraryChapterEditorPage *>(this));
     parameters.readerAnnotations = _readerAnnotations;
     parameters.onOpenAnnotation = [page](const QString &annotationId) {
-        if (page) detachTask(page->_openReaderAnnotationEditorFromText(annotationId), chapterPageTaskSource);
+        if (page) detachTask(page, page->_openReaderAnnotationEditorFromText(annotationId), chapterPageTaskSource);
     };
     parameters.contextMenuBuilder = [page](QWidget *parent, const QPoint &at, EditorState &state,
                                            std::function<void()> close) -> QMenu * {

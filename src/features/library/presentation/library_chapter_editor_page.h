@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/platform/app_clock.h"
 #include "shared/domain/open_editor_registry.h"
@@ -173,32 +174,32 @@ public:
     bool chapterBookmarked() const { return _chapterBookmarked; }
     // "<workId>::<chapterId>".
     QString _chapterBookmarkId() const;
-    QCoro::Task<> _loadReaderAnnotations();
-    QCoro::Task<> _loadReaderBookmarks();
+    UiTask<> _loadReaderAnnotations();
+    UiTask<> _loadReaderBookmarks();
     // Stores a new annotation made from a selection and shows it first at once.
-    QCoro::Task<> _saveReaderAnnotationDraft(ReaderAnnotationType type, QString selectedText, QString body,
+    UiTask<> _saveReaderAnnotationDraft(ReaderAnnotationType type, QString selectedText, QString body,
                                              ReaderAnchor anchor);
     QCoro::Task<std::optional<ReaderAnnotationComposerResult>> _showReaderAnnotationComposerForEditorSelection(
         QString selectedText, ReaderAnnotationType initialType, std::optional<QString> initialBody = std::nullopt,
         std::optional<QString> hintText = std::nullopt, bool allowDelete = false);
     // A tap on annotated text: a foreshadowing mark shows its body; others open the composer.
-    QCoro::Task<> _openReaderAnnotationEditorFromText(QString annotationId);
+    UiTask<> _openReaderAnnotationEditorFromText(QString annotationId);
     QCoro::Task<std::optional<AnnotationEditResult>> _showSharedAnnotationComposer(ReaderAnnotationSnapshot annotation);
-    QCoro::Task<> _applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation, AnnotationEditResult result);
+    UiTask<> _applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation, AnnotationEditResult result);
     static ReaderAnnotationSnapshot _copyReaderAnnotationWithEditResult(const ReaderAnnotationSnapshot &annotation,
                                                                         const AnnotationEditResult &result,
                                                                         qint64 nowMs);
     static QString _readerAnnotationTypeLabel(ReaderAnnotationType type);
     // Adds the chapter's own bookmark, or removes it; other bookmarks of the chapter stay.
-    QCoro::Task<> _toggleChapterBookmark();
+    UiTask<> _toggleChapterBookmark();
     // The drawer; `docked` is the embedded form. The chapter tools build it docked on the
     // bookmarks tab without contents.
     ReaderEditorDrawerPanel *_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab, QWidget *parent);
-    QCoro::Task<> _revealSearchResultFromDrawer(ReaderEditorSearchResult result);
+    UiTask<> _revealSearchResultFromDrawer(ReaderEditorSearchResult result);
     // Selection menus.
-    QCoro::Task<> _createReaderAnnotationFromSelection(ReaderAnnotationType type,
+    UiTask<> _createReaderAnnotationFromSelection(ReaderAnnotationType type,
                                                        std::optional<QString> hintText = std::nullopt);
-    QCoro::Task<> _bindForeshadowingPayoff();
+    UiTask<> _bindForeshadowingPayoff();
     // `at`, on the screen, offers the annotation under it.
     QMenu *_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close,
                                std::optional<QPoint> at = std::nullopt);
@@ -271,7 +272,7 @@ private:
     QString _buildCurrentDisplayChapterTitle() const;
     void _onEditorShown();
     void _startRouteReveals();
-    static QCoro::Task<> _loadForeshadowings(QPointer<LibraryChapterEditorPage> page);
+    UiTask<> _loadForeshadowings();
     static QCoro::Task<> _revealWhenContentReady(QPointer<LibraryChapterEditorPage> page, int generation,
                                                  std::function<bool()> stillAsked,
                                                  std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal);

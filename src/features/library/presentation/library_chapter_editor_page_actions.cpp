@@ -145,9 +145,11 @@ QCoro::Task<> LibraryChapterEditorPage::handleEditorMoreAction(ReaderEditorMoreA
     case ReaderEditorMoreAction::historyVersions:
         co_await _showHistoryVersionsSheet(page);
         break;
-    case ReaderEditorMoreAction::toggleBookmark:
-        co_await _toggleChapterBookmark();
+    case ReaderEditorMoreAction::toggleBookmark: {
+        QCoro::Task<> toggling = untilOwnerGone(_toggleChapterBookmark());
+        co_await std::move(toggling);
         break;
+    }
     default:
         break;
     }

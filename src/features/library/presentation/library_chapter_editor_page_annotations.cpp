@@ -76,72 +76,69 @@ void LibraryChapterEditorPage::_onEditorShown() {
     _readerAnnotations.clear();
     _readerBookmarks.clear();
     _chapterBookmarked = false;
-    detachTask(_loadReaderAnnotations(), annotationsTaskSource);
-    detachTask(_loadReaderBookmarks(), annotationsTaskSource);
+    detachTask(this, _loadReaderAnnotations(), annotationsTaskSource);
+    detachTask(this, _loadReaderBookmarks(), annotationsTaskSource);
     _startRouteReveals();
 }
 
-QCoro::Task<> LibraryChapterEditorPage::_loadReaderAnnotations() {
-    const QPointer<LibraryChapterEditorPage> page(this);
+UiTask<> LibraryChapterEditorPage::_loadReaderAnnotations() {
     std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
     if (!repository) co_return;
     const QString workId = _arguments.workId;
     const QString chapterId = _arguments.chapterId;
     const QList<ReaderAnnotationSnapshot> loaded = co_await repository->loadAnnotations(workId);
-    if (!page || page->_arguments.chapterId != chapterId) co_return;
+    if (_arguments.chapterId != chapterId) co_return;
     QList<ReaderAnnotationSnapshot> chapter;
     for (const ReaderAnnotationSnapshot &annotation : loaded) {
         if (annotation.chapterId == chapterId) chapter << annotation;
     }
-    page->_readerAnnotations = chapter;
-    page->_refreshBodyParameters();
-    co_await _loadForeshadowings(page);
+    _readerAnnotations = chapter;
+    _refreshBodyParameters();
+    co_await _loadForeshadowings();
 }
 
 // The planted and paid-off passages of this chapter, rebuilt from the work's foreshadowing
 // blocks; marks of an earlier load are replaced, never doubled. A failed read keeps the list.
-QCoro::Task<> LibraryChapterEditorPage::_loadForeshadowings(QPointer<LibraryChapterEditorPage> page) {
-    if (!page || !page->_arguments.repository) co_return;
-    const QString workId = page->_arguments.workId;
-    const QString chapterId = page->_arguments.chapterId;
+UiTask<> LibraryChapterEditorPage::_loadForeshadowings() {
+    if (!_arguments.repository) co_return;
+    const QString workId = _arguments.workId;
+    const QString chapterId = _arguments.chapterId;
     QList<StoryBlock> blocks;
     try {
-        std::shared_ptr<StoryRepository> stories = page->_arguments.repository->sharedStoryRepository();
+        std::shared_ptr<StoryRepository> stories = _arguments.repository->sharedStoryRepository();
         blocks = co_await stories->listForeshadowingBlocks(workId);
     } catch (...) {
         co_return;
     }
-    if (!page || page->_arguments.chapterId != chapterId) co_return;
+    if (_arguments.chapterId != chapterId) co_return;
     QList<ForeshadowingEntry> entries;
     for (const StoryBlock &block : blocks) {
         entries << ForeshadowingEntry::fromBlock(annotationsDecodeForeshadowingPayload(block.payloadJson), block.id,
                                                  block.workId, block.title, block.summary);
     }
-    QList<ReaderAnnotationSnapshot> stored = page->_readerAnnotations;
+    QList<ReaderAnnotationSnapshot> stored = _readerAnnotations;
     stored.removeIf([](const ReaderAnnotationSnapshot &annotation) { return isForeshadowingMarkId(annotation.id); });
-    page->_readerAnnotations =
-        stored + buildForeshadowingMarks(chapterId, page->_buildCurrentDisplayChapterTitle(), entries, stored, workId);
-    page->_refreshBodyParameters();
+    _readerAnnotations =
+        stored + buildForeshadowingMarks(chapterId, _buildCurrentDisplayChapterTitle(), entries, stored, workId);
+    _refreshBodyParameters();
 }
 
-QCoro::Task<> LibraryChapterEditorPage::_loadReaderBookmarks() {
-    const QPointer<LibraryChapterEditorPage> page(this);
+UiTask<> LibraryChapterEditorPage::_loadReaderBookmarks() {
     std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
     if (!repository) co_return;
     const QString workId = _arguments.workId;
     const QList<ReaderBookmarkSnapshot> loaded = co_await repository->loadBookmarks(workId);
-    if (!page || page->_arguments.workId != workId) co_return;
-    page->_readerBookmarks = loaded;
-    const QString ownId = page->_chapterBookmarkId();
-    page->_chapterBookmarked = std::any_of(loaded.begin(), loaded.end(),
+    if (_arguments.workId != workId) co_return;
+    _readerBookmarks = loaded;
+    const QString ownId = _chapterBookmarkId();
+    _chapterBookmarked = std::any_of(loaded.begin(), loaded.end(),
                                            [&ownId](const ReaderBookmarkSnapshot &mark) { return mark.id == ownId; });
 }
 
 // ---- Creating and editing
 
-QCoro::Task<> LibraryChapterEditorPage::_saveReaderAnnotationDraft(ReaderAnnotationType type, QString selectedText,
+UiTask<> LibraryChapterEditorPage::_saveReaderAnnotationDraft(ReaderAnnotationType type, QString selectedText,
                                                                    QString body, ReaderAnchor anchor) {
-    const QPointer<LibraryChapterEditorPage> page(this);
     std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
     if (!repository) co_return;
     const qint64 now = _clock->nowMs();
@@ -160,14 +157,13 @@ QCoro::Task<> LibraryChapterEditorPage::_saveReaderAnnotationDraft(ReaderAnnotat
     annotation.updatedAt = now;
     const QString label = _readerAnnotationTypeLabel(type);
     co_await repository->upsertAnnotation(annotation);
-    if (!page) co_return;
     QList<ReaderAnnotationSnapshot> list{annotation};
-    for (const ReaderAnnotationSnapshot &old : page->_readerAnnotations) {
+    for (const ReaderAnnotationSnapshot &old : _readerAnnotations) {
         if (old.id != annotation.id) list << old;
     }
-    page->_readerAnnotations = list;
-    page->_refreshBodyParameters();
-    page->_showEditorSnackBar(appText(QStringLiteral("writerAnnotationAdded"), {{QStringLiteral("type"), label}}), 1000);
+    _readerAnnotations = list;
+    _refreshBodyParameters();
+    _showEditorSnackBar(appText(QStringLiteral("writerAnnotationAdded"), {{QStringLiteral("type"), label}}), 1000);
 }
 
 QCoro::Task<std::optional<ReaderAnnotationComposerResult>>
@@ -185,8 +181,7 @@ LibraryChapterEditorPage::_showReaderAnnotationComposerForEditorSelection(QStrin
     co_return co_await ReaderAnnotationComposerSheet::show(this, input);
 }
 
-QCoro::Task<> LibraryChapterEditorPage::_openReaderAnnotationEditorFromText(QString annotationId) {
-    const QPointer<LibraryChapterEditorPage> page(this);
+UiTask<> LibraryChapterEditorPage::_openReaderAnnotationEditorFromText(QString annotationId) {
     const auto found = std::find_if(_readerAnnotations.begin(), _readerAnnotations.end(),
                                     [&annotationId](const ReaderAnnotationSnapshot &a) { return a.id == annotationId; });
     if (found == _readerAnnotations.end()) co_return;
@@ -196,8 +191,8 @@ QCoro::Task<> LibraryChapterEditorPage::_openReaderAnnotationEditorFromText(QStr
         co_return;
     }
     const std::optional<AnnotationEditResult> result = co_await _showSharedAnnotationComposer(annotation);
-    if (!result || !page) co_return;
-    co_await page->_applyReaderAnnotationEditResult(annotation, *result);
+    if (!result) co_return;
+    co_await _applyReaderAnnotationEditResult(annotation, *result);
 }
 
 QCoro::Task<std::optional<AnnotationEditResult>>
@@ -222,9 +217,8 @@ ReaderAnnotationSnapshot LibraryChapterEditorPage::_copyReaderAnnotationWithEdit
     return edited;
 }
 
-QCoro::Task<> LibraryChapterEditorPage::_applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation,
+UiTask<> LibraryChapterEditorPage::_applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation,
                                                                          AnnotationEditResult result) {
-    const QPointer<LibraryChapterEditorPage> page(this);
     std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
     if (!repository) co_return;
     if (result.action == AnnotationEditAction::remove) {
@@ -233,14 +227,12 @@ QCoro::Task<> LibraryChapterEditorPage::_applyReaderAnnotationEditResult(ReaderA
         const ReaderAnnotationSnapshot edited = _copyReaderAnnotationWithEditResult(annotation, result, _clock->nowMs());
         co_await repository->upsertAnnotation(edited);
     }
-    if (!page) co_return;
-    co_await page->_loadReaderAnnotations();
+    co_await _loadReaderAnnotations();
 }
 
 // ---- The chapter bookmark
 
-QCoro::Task<> LibraryChapterEditorPage::_toggleChapterBookmark() {
-    const QPointer<LibraryChapterEditorPage> page(this);
+UiTask<> LibraryChapterEditorPage::_toggleChapterBookmark() {
     std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
     if (!repository) co_return;
     const QString workId = _arguments.workId;
@@ -258,15 +250,13 @@ QCoro::Task<> LibraryChapterEditorPage::_toggleChapterBookmark() {
         bookmark.createdAt = _clock->nowMs();
         bookmark.locator = _content ? _content->bookmarkLocator() : std::nullopt;
         co_await repository->upsertBookmark(bookmark);
-        if (!page) co_return;
-        co_await page->_loadReaderBookmarks();
-        if (page) page->_showEditorSnackBar(appText(QStringLiteral("writerBookmarkAdded")), 2000);
+        co_await _loadReaderBookmarks();
+        _showEditorSnackBar(appText(QStringLiteral("writerBookmarkAdded")), 2000);
         co_return;
     }
     co_await repository->removeBookmark(ownId, workId);
-    if (!page) co_return;
-    co_await page->_loadReaderBookmarks();
-    if (page) page->_showEditorSnackBar(appText(QStringLiteral("writerBookmarkRemoved")));
+    co_await _loadReaderBookmarks();
+    _showEditorSnackBar(appText(QStringLiteral("writerBookmarkRemoved")));
 }
 
 // ---- The drawer
@@ -295,7 +285,10 @@ ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool
     inputs.applyAnnotationEdit = [page](ReaderAnnotationSnapshot annotation,
                                         AnnotationEditResult result) -> QCoro::Task<> {
         if (!page) co_return;
-        co_await page->_applyReaderAnnotationEditResult(annotation, result);
+        // The drawer waits on plain work: the page gone meanwhile ends it quietly.
+        UiTask<> applying = page->_applyReaderAnnotationEditResult(annotation, result);
+        QCoro::Task<> untilGone = untilOwnerGone(std::move(applying));
+        co_await std::move(untilGone);
     };
     const auto goChapter = [page](const QString &chapterId, QList<std::pair<QString, QString>> query) {
         if (!page) return;
@@ -318,7 +311,7 @@ ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool
         goChapter(bookmark.chapterId, {{QStringLiteral("editorBookmark"), bookmark.id}});
     };
     inputs.revealSearchResult = [page](ReaderEditorSearchResult result) {
-        if (page) detachTask(page->_revealSearchResultFromDrawer(result), annotationsTaskSource);
+        if (page) detachTask(page, page->_revealSearchResultFromDrawer(result), annotationsTaskSource);
     };
     inputs.openSearchResultElsewhere = [goChapter](ReaderEditorSearchResult result) {
         goChapter(result.chapterId, {{QStringLiteral("editorSearch"), result.query},
@@ -332,18 +325,17 @@ ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool
     // Closing the drawer reloads the page's lists: an edit there shows in the text.
     connect(drawer, &QObject::destroyed, this, [page] {
         if (!page) return;
-        detachTask(page->_loadReaderAnnotations(), annotationsTaskSource);
-        detachTask(page->_loadReaderBookmarks(), annotationsTaskSource);
+        detachTask(page, page->_loadReaderAnnotations(), annotationsTaskSource);
+        detachTask(page, page->_loadReaderBookmarks(), annotationsTaskSource);
     });
     return drawer;
 }
 
-QCoro::Task<> LibraryChapterEditorPage::_revealSearchResultFromDrawer(ReaderEditorSearchResult result) {
-    const QPointer<LibraryChapterEditorPage> page(this);
+UiTask<> LibraryChapterEditorPage::_revealSearchResultFromDrawer(ReaderEditorSearchResult result) {
     const QPointer<ChapterEditorContent> content = _content;
     if (!content) co_return;
     const bool found = co_await content->revealSearchLocator(result.locator, result.query);
-    if (!found && page) page->_showEditorSnackBar(appText(QStringLiteral("writerSearchNotFoundInCurrentBody")));
+    if (!found) _showEditorSnackBar(appText(QStringLiteral("writerSearchNotFoundInCurrentBody")));
 }
 
 // ---- Route targets
@@ -489,9 +481,8 @@ QCoro::Task<> LibraryChapterEditorPage::_revealInitialSearchQueryWhenReady(QPoin
 
 // ---- Selection menus
 
-QCoro::Task<> LibraryChapterEditorPage::_createReaderAnnotationFromSelection(ReaderAnnotationType type,
+UiTask<> LibraryChapterEditorPage::_createReaderAnnotationFromSelection(ReaderAnnotationType type,
                                                                               std::optional<QString> hintText) {
-    const QPointer<LibraryChapterEditorPage> page(this);
     if (!_content || !_content->editorState()) co_return;
     const EditorState *state = _content->editorState();
     const std::optional<ChapterAnnotationSelection> resolved =
@@ -507,16 +498,15 @@ QCoro::Task<> LibraryChapterEditorPage::_createReaderAnnotationFromSelection(Rea
     const std::optional<ReaderAnnotationComposerResult> result =
         co_await _showReaderAnnotationComposerForEditorSelection(resolved->selectedText, type, std::nullopt, hintText,
                                                                  false);
-    if (!result || !page) co_return;
+    if (!result) co_return;
     const QString body = TextRules::trim(result->body);
     if ((result->type == ReaderAnnotationType::note || result->type == ReaderAnnotationType::thought) && body.isEmpty()) {
         co_return;
     }
-    co_await page->_saveReaderAnnotationDraft(result->type, resolved->selectedText, body, resolved->anchor);
+    co_await _saveReaderAnnotationDraft(result->type, resolved->selectedText, body, resolved->anchor);
 }
 
-QCoro::Task<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
-    const QPointer<LibraryChapterEditorPage> page(this);
+UiTask<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
     if (!_content || !_content->chapter() || !_content->editorState()) co_return;
     const EditorState *state = _content->editorState();
     const QString chapterId = _content->chapterId();
@@ -534,7 +524,6 @@ QCoro::Task<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
     } catch (...) {
         co_return;
     }
-    if (!page) co_return;
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const StoryBlock &a, const StoryBlock &b) { return a.createdAt > b.createdAt; });
     QList<ForeshadowingEntry> planted;
@@ -544,10 +533,10 @@ QCoro::Task<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
         if (entry.status == ForeshadowingStatus::planted) planted << entry;
     }
     using Picker = std::function<QCoro::Task<std::optional<ForeshadowingEntry>>(QWidget *, QList<ForeshadowingEntry>)>;
-    const Picker picker = page->payoffPicker ? page->payoffPicker : Picker(showForeshadowingPayoffPicker);
-    QCoro::Task<std::optional<ForeshadowingEntry>> choosing = picker(page.data(), planted);
+    const Picker picker = payoffPicker ? payoffPicker : Picker(showForeshadowingPayoffPicker);
+    QCoro::Task<std::optional<ForeshadowingEntry>> choosing = picker(this, planted);
     const std::optional<ForeshadowingEntry> picked = co_await std::move(choosing);
-    if (!picked || !page) co_return;
+    if (!picked) co_return;
     ForeshadowingAnchor payoff;
     payoff.chapterId = chapterId;
     payoff.paragraphIndex = resolved->anchor.paragraphIndex;
@@ -556,9 +545,8 @@ QCoro::Task<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
     payoff.excerpt = resolved->selectedText;
     const ForeshadowingEntry paid = picked->copyWith(ForeshadowingStatus::paidOff, std::nullopt, payoff);
     co_await stories->saveForeshadowingEntry(paid);
-    if (!page) co_return;
-    page->_showEditorSnackBar(appText(QStringLiteral("foreshadowingBoundPayoff"), {{QStringLiteral("title"), picked->title}}));
-    co_await page->_loadReaderAnnotations();
+    _showEditorSnackBar(appText(QStringLiteral("foreshadowingBoundPayoff"), {{QStringLiteral("title"), picked->title}}));
+    co_await _loadReaderAnnotations();
 }
 
 QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close,
@@ -578,7 +566,7 @@ QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorStat
     // A click on annotated text places the caret; the annotation opens from here.
     if (const std::optional<QString> annotationId = at && _body ? _body->annotationAt(*at) : std::nullopt) {
         add(QStringLiteral("open-annotation"), appText(QStringLiteral("editorAnnotationOpen")), [page, id = *annotationId] {
-            if (page) detachTask(page->_openReaderAnnotationEditorFromText(id), annotationsTaskSource);
+            if (page) detachTask(page, page->_openReaderAnnotationEditorFromText(id), annotationsTaskSource);
         });
         menu->addSeparator();
     }
@@ -596,7 +584,7 @@ QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorStat
     menu->addSeparator();
     const auto annotate = [page](ReaderAnnotationType type, std::optional<QString> hint) {
         return [page, type, hint] {
-            if (page) detachTask(page->_createReaderAnnotationFromSelection(type, hint), annotationsTaskSource);
+            if (page) detachTask(page, page->_createReaderAnnotationFromSelection(type, hint), annotationsTaskSource);
         };
     };
     add(QStringLiteral("note"), appText(QStringLiteral("editorAnnotationNote")),
@@ -604,7 +592,7 @@ QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorStat
     add(QStringLiteral("foreshadowing"), appText(QStringLiteral("editorAnnotationForeshadow")),
         annotate(ReaderAnnotationType::underline, appText(QStringLiteral("editorAnnotationForeshadowHint"))));
     add(QStringLiteral("payoff"), appText(QStringLiteral("foreshadowingMarkPayoffAction")), [page] {
-        if (page) detachTask(page->_bindForeshadowingPayoff(), annotationsTaskSource);
+        if (page) detachTask(page, page->_bindForeshadowingPayoff(), annotationsTaskSource);
     });
     add(QStringLiteral("idea"), appText(QStringLiteral("editorAnnotationIdea")),
         annotate(ReaderAnnotationType::thought, appText(QStringLiteral("editorAnnotationIdeaHint"))));

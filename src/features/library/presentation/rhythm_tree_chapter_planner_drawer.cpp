@@ -178,21 +178,17 @@ RhythmTreeChapterPlannerDrawer::RhythmTreeChapterPlannerDrawer(RhythmTreeChapter
     scroll->setWidget(_list);
     column->addWidget(scroll, 1);
 
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
-    connect(_refresh, &QToolButton::clicked, this, [self] {
-        if (self) self->_start(self->_reload());
+    connect(_refresh, &QToolButton::clicked, this, [this] { _start(_reload()); });
+    connect(_close, &QToolButton::clicked, this, [this] {
+        if (_params.onClose) _params.onClose();
     });
-    connect(_close, &QToolButton::clicked, this, [self] {
-        if (self && self->_params.onClose) self->_params.onClose();
-    });
-    connect(_expand, &QPushButton::clicked, this, [self] {
-        if (!self) return;
-        const QList<PlannerChapterSlot> slotList = self->_buildSlots();
+    connect(_expand, &QPushButton::clicked, this, [this] {
+        const QList<PlannerChapterSlot> slotList = _buildSlots();
         qint64 missing = 0;
         for (const PlannerChapterSlot &slot : slotList) missing += slot.chapter ? 0 : 1;
         qint64 outlined = 0;
-        for (const StoryChapter &chapter : self->_inRangeChapters()) outlined += TextRules::isBlank(chapter.summary) ? 0 : 1;
-        self->_start(self->_openChapterExpansion(missing, outlined, slotList.size()));
+        for (const StoryChapter &chapter : _inRangeChapters()) outlined += TextRules::isBlank(chapter.summary) ? 0 : 1;
+        _start(_openChapterExpansion(missing, outlined, slotList.size()));
     });
 
     _rebuildHeader();
@@ -203,7 +199,7 @@ RhythmTreeChapterPlannerDrawer::RhythmTreeChapterPlannerDrawer(RhythmTreeChapter
 
 RhythmTreeChapterPlannerDrawer::~RhythmTreeChapterPlannerDrawer() = default;
 
-void RhythmTreeChapterPlannerDrawer::_start(QCoro::Task<> task) { detachTask(std::move(task), plannerViewSource); }
+void RhythmTreeChapterPlannerDrawer::_start(UiTask<> task) { detachTask(this, std::move(task), plannerViewSource); }
 
 void RhythmTreeChapterPlannerDrawer::setSelection(const RhythmTreeMinorBeatSelection &selection) {
     const bool otherNode = selection.nodeId != _params.selection.nodeId;
@@ -343,7 +339,6 @@ QWidget *RhythmTreeChapterPlannerDrawer::_makeCard(const PlannerChapterSlot &slo
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(0);
     // Queued: a flow rebuilds the list, and with it the button that was clicked.
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
     const bool editable = !_params.readOnly;
     if (!slot.chapter) {
         if (editable) {
@@ -351,8 +346,8 @@ QWidget *RhythmTreeChapterPlannerDrawer::_makeCard(const PlannerChapterSlot &slo
                                              QStringLiteral("addCircle"), drawerText("createToHere"));
             create->setEnabled(!_busy);
             const qint64 number = slot.number;
-            connect(create, &QToolButton::clicked, this, [self, number] {
-                if (self) self->_start(self->_ensureChaptersTo(number));
+            connect(create, &QToolButton::clicked, this, [this, number] {
+                _start(_ensureChaptersTo(number));
             }, Qt::QueuedConnection);
             buttons->addWidget(create);
         }
@@ -362,8 +357,8 @@ QWidget *RhythmTreeChapterPlannerDrawer::_makeCard(const PlannerChapterSlot &slo
             auto *prose = plannerIconButton(card, QStringLiteral("rhythm-planner-prose-review"),
                                             QStringLiteral("autoAwesome"), drawerText("proseReview"));
             prose->setEnabled(!_busy);
-            connect(prose, &QToolButton::clicked, this, [self, chapter] {
-                if (self) self->_start(self->_reviewProseSummary(chapter));
+            connect(prose, &QToolButton::clicked, this, [this, chapter] {
+                _start(_reviewProseSummary(chapter));
             }, Qt::QueuedConnection);
             buttons->addWidget(prose);
         }
@@ -371,15 +366,15 @@ QWidget *RhythmTreeChapterPlannerDrawer::_makeCard(const PlannerChapterSlot &slo
             auto *analyze = plannerIconButton(card, QStringLiteral("rhythm-planner-analyze"), QStringLiteral("insights"),
                                               drawerText("aiAnalyze"));
             analyze->setEnabled(!_busy && _aiEnabled);
-            connect(analyze, &QToolButton::clicked, this, [self, chapter] {
-                if (self) self->_start(self->_analyzeChapter(chapter));
+            connect(analyze, &QToolButton::clicked, this, [this, chapter] {
+                _start(_analyzeChapter(chapter));
             }, Qt::QueuedConnection);
             buttons->addWidget(analyze);
             auto *edit = plannerIconButton(card, QStringLiteral("rhythm-planner-edit"), QStringLiteral("pencil"),
                                            drawerText("editChapter"));
             edit->setEnabled(!_busy);
-            connect(edit, &QToolButton::clicked, this, [self, chapter] {
-                if (self) self->_start(self->_editChapter(chapter));
+            connect(edit, &QToolButton::clicked, this, [this, chapter] {
+                _start(_editChapter(chapter));
             }, Qt::QueuedConnection);
             buttons->addWidget(edit);
         }
@@ -387,8 +382,8 @@ QWidget *RhythmTreeChapterPlannerDrawer::_makeCard(const PlannerChapterSlot &slo
                                        drawerText("openChapter"));
         open->setEnabled(!_busy);
         const QString chapterId = chapter.id;
-        connect(open, &QToolButton::clicked, this, [self, chapterId] {
-            if (self && self->_params.onOpenChapter) self->_params.onOpenChapter(chapterId);
+        connect(open, &QToolButton::clicked, this, [this, chapterId] {
+            if (_params.onOpenChapter) _params.onOpenChapter(chapterId);
         }, Qt::QueuedConnection);
         buttons->addWidget(open);
     }
@@ -398,8 +393,7 @@ QWidget *RhythmTreeChapterPlannerDrawer::_makeCard(const PlannerChapterSlot &slo
 
 // ---------------------------------------------------------------- loading
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_loadAiEnabled() {
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
+UiTask<> RhythmTreeChapterPlannerDrawer::_loadAiEnabled() {
     bool enabled = true;
     try {
         if (_params.loadAiEnabled) {
@@ -414,16 +408,14 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_loadAiEnabled() {
         // An unreadable setting counts as on, as a missing one does.
         enabled = true;
     }
-    if (!self) co_return;
-    self->_aiEnabled = enabled;
-    self->_rebuildList();
+    _aiEnabled = enabled;
+    _rebuildList();
 }
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_reload() {
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
+UiTask<> RhythmTreeChapterPlannerDrawer::_reload() {
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString workId = _params.selection.workId;
-    const int generation = ++_loadGeneration;
+    const quint64 generation = _loads.next();
     _loading = true;
     _loadFailed = false;
     _rebuildList();
@@ -433,26 +425,25 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_reload() {
         chapters = co_await repository->listChapters(workId);
     } catch (...) {
         qWarning().noquote() << "[planner] chapters not listed:" << describeException(std::current_exception());
-        if (self && self->_loadGeneration == generation) {
-            self->_loading = false;
-            self->_loadFailed = true;
-            self->_rebuildList();
+        if (_loads.isCurrent(generation)) {
+            _loading = false;
+            _loadFailed = true;
+            _rebuildList();
         }
         throw;
     }
-    if (!self || self->_loadGeneration != generation) co_return;
-    self->_chapters = chapters;
-    self->_loading = false;
+    if (!_loads.isCurrent(generation)) co_return;
+    _chapters = chapters;
+    _loading = false;
     QStringList ids;
     for (const StoryChapter &chapter : chapters) ids << chapter.id;
     // The statuses of the new list are read once; until they come no card shows one.
-    self->_statuses.clear();
-    self->_rebuildList();
-    co_await self->_readStatuses(ids, generation);
+    _statuses.clear();
+    _rebuildList();
+    co_await _readStatuses(ids, generation);
 }
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_readStatuses(QStringList chapterIds, int generation) {
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
+UiTask<> RhythmTreeChapterPlannerDrawer::_readStatuses(QStringList chapterIds, quint64 generation) {
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     QHash<QString, ChapterAnalysisStatusSnapshot> statuses;
     try {
@@ -462,9 +453,9 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_readStatuses(QStringList chapterI
         qWarning().noquote() << "[planner] statuses not read:" << describeException(std::current_exception());
         co_return;
     }
-    if (!self || self->_loadGeneration != generation) co_return;
-    self->_statuses = statuses;
-    self->_rebuildList();
+    if (!_loads.isCurrent(generation)) co_return;
+    _statuses = statuses;
+    _rebuildList();
 }
 
 } // namespace inkvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/app_generation.h"
+#include "app/platform/ui_task.h"
 #include "data/database/story_chapters_table.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 #include "features/library/presentation/rhythm_tree_chapter_planner_sheets.h"
@@ -115,28 +117,28 @@ public:
     // The card of a slot number, or null.
     QWidget *card(qint64 number) const;
 
-    QCoro::Task<> _reload();
-    QCoro::Task<> _loadAiEnabled();
-    QCoro::Task<> _ensureChaptersTo(qint64 number);
-    QCoro::Task<> _openChapterExpansion(qint64 missing, qint64 outlined, qint64 total);
-    QCoro::Task<> _proposeChapterOutlines();
-    QCoro::Task<> _reviewProseSummary(StoryChapter chapter);
-    QCoro::Task<> _analyzeChapter(StoryChapter chapter);
-    QCoro::Task<> _editChapter(StoryChapter chapter);
+    UiTask<> _reload();
+    UiTask<> _loadAiEnabled();
+    UiTask<> _ensureChaptersTo(qint64 number);
+    UiTask<> _openChapterExpansion(qint64 missing, qint64 outlined, qint64 total);
+    UiTask<> _proposeChapterOutlines();
+    UiTask<> _reviewProseSummary(StoryChapter chapter);
+    UiTask<> _analyzeChapter(StoryChapter chapter);
+    UiTask<> _editChapter(StoryChapter chapter);
 
 signals:
     // After every rebuild of the list.
     void rebuilt();
 
 private:
-    QCoro::Task<> _readStatuses(QStringList chapterIds, int generation);
-    QCoro::Task<> _writeReviewedOutlines(RhythmTreeMinorBeatSelection kept, std::optional<StoryBlock> block,
-                                         QList<StoryChapter> targets, QList<RhythmChapterOutlineCandidate> accepted);
+    UiTask<> _readStatuses(QStringList chapterIds, quint64 generation);
+    UiTask<> _writeReviewedOutlines(RhythmTreeMinorBeatSelection kept, std::optional<StoryBlock> block,
+                                    QList<StoryChapter> targets, QList<RhythmChapterOutlineCandidate> accepted);
     void _setBusy(bool busy);
     void _rebuildHeader();
     void _rebuildList();
     QWidget *_makeCard(const PlannerChapterSlot &slot);
-    void _start(QCoro::Task<> task);
+    void _start(UiTask<> task);
     bool _sameNode(const QString &nodeId) const { return _params.selection.nodeId == nodeId; }
 
     RhythmTreeChapterPlannerParams _params;
@@ -148,7 +150,7 @@ private:
     bool _aiEnabled = true;
     QList<StoryChapter> _chapters;
     QHash<QString, ChapterAnalysisStatusSnapshot> _statuses;
-    int _loadGeneration = 0;
+    AppGeneration _loads;
     int _listReads = 0;
     int _statusReads = 0;
 

@@ -50,52 +50,54 @@ bool sameSelection(const RhythmTreeMinorBeatSelection &a, const RhythmTreeMinorB
 
 // ---------------------------------------------------------------- creating chapters
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_ensureChaptersTo(qint64 number) {
+// Plain work, not the drawer's: chapters asked for are all made even when the drawer closes
+// meanwhile. True when an appendix kept the numbers from being reached.
+static QCoro::Task<bool> addChaptersTo(std::shared_ptr<StoryRepository> repository, QString workId, qint64 number) {
+    // Listed again here: chapters added elsewhere since the drawer loaded count too.
+    const QList<StoryChapter> current = co_await repository->listChapters(workId);
+    const qint64 known = current.size();
+    bool hasAppendix = false;
+    for (const StoryChapter &chapter : current) {
+        hasAppendix = hasAppendix || plumetChapterKindFromStorage(chapter.kind) == PlumetChapterKind::appendix;
+    }
+    // New body chapters go before an appendix, so they could not hold the numbers asked for.
+    const bool appendixBlocks = number > known && hasAppendix;
+    for (qint64 m = known + 1; !appendixBlocks && m <= number; ++m) {
+        StoryChapterDraft draft;
+        draft.title = flowText("aiOutlineChapterLabel", {{QStringLiteral("number"), QString::number(m)}});
+        draft.kind = PlumetChapterKind::chapter;
+        co_await repository->addChapter(draft, workId);
+    }
+    co_return appendixBlocks;
+}
+
+UiTask<> RhythmTreeChapterPlannerDrawer::_ensureChaptersTo(qint64 number) {
     if (_busy || _params.readOnly) co_return;
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString workId = _params.selection.workId;
     _setBusy(true);
     bool failed = false;
     try {
-        // Listed again here: chapters added elsewhere since the drawer loaded count too.
-        const QList<StoryChapter> current = co_await repository->listChapters(workId);
-        const qint64 known = current.size();
-        bool hasAppendix = false;
-        for (const StoryChapter &chapter : current) {
-            hasAppendix = hasAppendix || plumetChapterKindFromStorage(chapter.kind) == PlumetChapterKind::appendix;
-        }
-        // New body chapters go before an appendix, so they could not hold the numbers asked for.
-        const bool appendixBlocks = number > known && hasAppendix;
-        for (qint64 m = known + 1; !appendixBlocks && m <= number; ++m) {
-            StoryChapterDraft draft;
-            draft.title = flowText("aiOutlineChapterLabel", {{QStringLiteral("number"), QString::number(m)}});
-            draft.kind = PlumetChapterKind::chapter;
-            co_await repository->addChapter(draft, workId);
-        }
-        if (!self) co_return;
-        co_await self->_reload();
-        if (!self) co_return;
-        AppSnackBar::show(self, appendixBlocks ? flowText("appendixBlocksCreate") : flowText("fillSuccess"));
+        auto adding = addChaptersTo(_params.repository, _params.selection.workId, number);
+        const bool appendixBlocks = co_await std::move(adding);
+        co_await _reload();
+        AppSnackBar::show(this, appendixBlocks ? flowText("appendixBlocksCreate") : flowText("fillSuccess"));
     } catch (...) {
         qWarning().noquote() << "[planner] chapters not created:" << describeException(std::current_exception());
         failed = true;
     }
-    if (failed && self) {
+    if (failed) {
         try {
-            co_await self->_reload();
+            co_await _reload();
         } catch (...) {
         }
-        if (self) AppSnackBar::show(self, flowText("expansionCreateFailed"));
+        AppSnackBar::show(this, flowText("expansionCreateFailed"));
     }
-    if (self) self->_setBusy(false);
+    _setBusy(false);
 }
 
 // ---------------------------------------------------------------- expansion dialog
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_openChapterExpansion(qint64 missing, qint64 outlined, qint64 total) {
+UiTask<> RhythmTreeChapterPlannerDrawer::_openChapterExpansion(qint64 missing, qint64 outlined, qint64 total) {
     if (_params.readOnly) co_return;
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
     bool needsSummary = false;
     for (const StoryChapter &chapter : _inRangeChapters()) needsSummary = needsSummary || TextRules::isBlank(chapter.summary);
     QList<PlannerDialogAction> actions;
@@ -113,13 +115,13 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_openChapterExpansion(qint64 missi
     const QString key = QStringLiteral("rhythm-expansion-dialog");
     const auto choose = _params.dialogs.choose;
     const std::optional<QString> choice = co_await choose(this, title, body, actions, key);
-    if (!self || !choice) co_return;
+    if (!choice) co_return;
     if (*choice == QLatin1String("create")) {
-        co_await self->_ensureChaptersTo(self->_params.selection.endChapter);
+        co_await _ensureChaptersTo(_params.selection.endChapter);
     } else if (*choice == QLatin1String("outlines")) {
-        co_await self->_proposeChapterOutlines();
+        co_await _proposeChapterOutlines();
     } else if (*choice == QLatin1String("manual")) {
-        const QList<StoryChapter> inRange = self->_inRangeChapters();
+        const QList<StoryChapter> inRange = _inRangeChapters();
         std::optional<StoryChapter> target;
         for (const StoryChapter &chapter : inRange) {
             if (TextRules::isBlank(chapter.summary)) {
@@ -128,15 +130,14 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_openChapterExpansion(qint64 missi
             }
         }
         if (!target && !inRange.isEmpty()) target = inRange.first();
-        if (target) co_await self->_editChapter(*target);
+        if (target) co_await _editChapter(*target);
     }
 }
 
 // ---------------------------------------------------------------- AI chapter outlines
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
+UiTask<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
     if (!_params.generateText || !_aiEnabled || _loading || _busy || _params.readOnly) co_return;
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
     QList<StoryChapter> targets;
     for (const PlannerChapterSlot &slot : _buildSlots()) {
         if (targets.size() == 3) break;
@@ -159,10 +160,10 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
         block = co_await repository->getBlock(kept.blockId);
     } catch (...) {
         qWarning().noquote() << "[planner] beat not read:" << describeException(std::current_exception());
-        if (self) AppSnackBar::show(self, flowText("aiOutlineFailed"));
+        AppSnackBar::show(this, flowText("aiOutlineFailed"));
         co_return;
     }
-    if (!self || !self->_sameNode(kept.nodeId)) co_return;
+    if (!_sameNode(kept.nodeId)) co_return;
     QList<PlannerDialogAction> consentActions;
     consentActions << PlannerDialogAction{QStringLiteral("no"), flowText("expansionCancel"), {}, false}
                    << PlannerDialogAction{QStringLiteral("yes"), flowText("aiOutlineStart"), {}, true};
@@ -170,14 +171,14 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
     const QString consentBody =
         flowText("aiOutlineConsentBody", {{QStringLiteral("count"), QString::number(targets.size())}});
     const QString consentKey = QStringLiteral("rhythm-ai-outline-consent");
-    const auto choose = self->_params.dialogs.choose;
-    const std::optional<QString> consent = co_await choose(self, consentTitle, consentBody, consentActions, consentKey);
-    if (!self || !self->_sameNode(kept.nodeId) || consent != QStringLiteral("yes")) co_return;
-    if (self->_busy) co_return;
-    self->_setBusy(true);
+    const auto choose = _params.dialogs.choose;
+    const std::optional<QString> consent = co_await choose(this, consentTitle, consentBody, consentActions, consentKey);
+    if (!_sameNode(kept.nodeId) || consent != QStringLiteral("yes")) co_return;
+    if (_busy) co_return;
+    _setBusy(true);
     try {
         QStringList context;
-        for (const StoryChapter &chapter : self->_inRangeChapters()) {
+        for (const StoryChapter &chapter : _inRangeChapters()) {
             if (context.size() == 4) break;
             if (!TextRules::isBlank(chapter.summary)) context << chapter.title + QStringLiteral("：") + chapter.summary;
         }
@@ -189,18 +190,17 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
         }
         const SummaryAiPrompt prompt =
             buildRhythmChapterOutlinePrompt(context.join(QLatin1Char('\n')), kept.summary, kept.title, promptTargets);
-        const auto generate = self->_params.generateText;
+        const auto generate = _params.generateText;
         const QString answer = co_await generate(prompt);
         const QList<RhythmChapterOutlineCandidate> candidates = parseRhythmChapterOutlineCandidates(answer, numbers);
-        if (!self || !self->_sameNode(kept.nodeId)) {
-            if (self) self->_setBusy(false);
+        if (!_sameNode(kept.nodeId)) {
+            _setBusy(false);
             co_return;
         }
-        const auto review = self->_params.dialogs.reviewOutlines;
-        const std::optional<QList<RhythmChapterOutlineCandidate>> accepted = co_await review(self, candidates);
-        if (!self) co_return;
-        if (!accepted || accepted->isEmpty() || !self->_sameNode(kept.nodeId)) {
-            self->_setBusy(false);
+        const auto review = _params.dialogs.reviewOutlines;
+        const std::optional<QList<RhythmChapterOutlineCandidate>> accepted = co_await review(this, candidates);
+        if (!accepted || accepted->isEmpty() || !_sameNode(kept.nodeId)) {
+            _setBusy(false);
             co_return;
         }
         QSet<qint64> seen;
@@ -210,23 +210,19 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
             }
             seen.insert(candidate.chapterNumber);
         }
-        co_await self->_writeReviewedOutlines(kept, block, targets, *accepted);
-        if (!self) co_return;
-        co_await self->_reload();
-        if (!self) co_return;
-        AppSnackBar::show(self, flowText("aiOutlineSuccess", {{QStringLiteral("count"), QString::number(accepted->size())}}));
+        co_await _writeReviewedOutlines(kept, block, targets, *accepted);
+        co_await _reload();
+        AppSnackBar::show(this, flowText("aiOutlineSuccess", {{QStringLiteral("count"), QString::number(accepted->size())}}));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         qWarning().noquote() << "[planner] chapter outlines failed:" << describeException(error);
-        if (self) {
-            AppSnackBar::show(self, backendMissing(error) ? appText(MessageKeys::aiErrorBackendNotConfigured)
-                                                          : flowText("aiOutlineFailed"));
-        }
+        AppSnackBar::show(this, backendMissing(error) ? appText(MessageKeys::aiErrorBackendNotConfigured)
+                                                      : flowText("aiOutlineFailed"));
     }
-    if (self) self->_setBusy(false);
+    _setBusy(false);
 }
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_writeReviewedOutlines(RhythmTreeMinorBeatSelection kept,
+UiTask<> RhythmTreeChapterPlannerDrawer::_writeReviewedOutlines(RhythmTreeMinorBeatSelection kept,
                                                                      std::optional<StoryBlock> block,
                                                                      QList<StoryChapter> targets,
                                                                      QList<RhythmChapterOutlineCandidate> accepted) {
@@ -248,9 +244,8 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_writeReviewedOutlines(RhythmTreeM
 
 // ---------------------------------------------------------------- summary from the text
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_reviewProseSummary(StoryChapter chapter) {
+UiTask<> RhythmTreeChapterPlannerDrawer::_reviewProseSummary(StoryChapter chapter) {
     if (!_params.generateText || _busy || _params.readOnly) co_return;
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString chapterId = chapter.id;
     const auto offer = _params.offerAncestorReview;
@@ -259,36 +254,32 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_reviewProseSummary(StoryChapter c
     try {
         const StoryChapterSourceSnapshot source = co_await repository->readVerifiedChapterSource(chapterId);
         if (TextRules::isBlank(source.markdown)) throw StateError(flowText("proseEmpty"));
-        if (!self) co_return;
         QList<PlannerDialogAction> actions;
         actions << PlannerDialogAction{QStringLiteral("no"), flowText("proseReject"), {}, false}
                 << PlannerDialogAction{QStringLiteral("yes"), flowText("proseGenerate"), {}, true};
         const QString title = flowText("proseReview");
         const QString body = flowText("proseBilling");
         const QString key = QStringLiteral("rhythm-prose-consent");
-        const auto choose = self->_params.dialogs.choose;
-        const std::optional<QString> consent = co_await choose(self, title, body, actions, key);
-        if (!self) co_return;
+        const auto choose = _params.dialogs.choose;
+        const std::optional<QString> consent = co_await choose(this, title, body, actions, key);
         if (consent != QStringLiteral("yes")) {
-            self->_setBusy(false);
+            _setBusy(false);
             co_return;
         }
         const SummaryAiPrompt prompt =
             buildChapterProseSummaryPrompt(source.chapter.title, source.chapter.summary, source.markdown);
-        const auto generate = self->_params.generateText;
+        const auto generate = _params.generateText;
         const QString reply = co_await generate(prompt);
         const QString generated = TextRules::trim(reply);
-        if (!self) co_return;
         if (generated == TextRules::trim(source.chapter.summary)) {
-            AppSnackBar::show(self, flowText("proseUnchanged"));
-            self->_setBusy(false);
+            AppSnackBar::show(this, flowText("proseUnchanged"));
+            _setBusy(false);
             co_return;
         }
-        const auto candidateDialog = self->_params.dialogs.proseCandidate;
-        const std::optional<QString> accepted = co_await candidateDialog(self, generated);
-        if (!self) co_return;
+        const auto candidateDialog = _params.dialogs.proseCandidate;
+        const std::optional<QString> accepted = co_await candidateDialog(this, generated);
         if (!accepted || TextRules::isBlank(*accepted)) {
-            self->_setBusy(false);
+            _setBusy(false);
             co_return;
         }
         const StoryChapter before = source.chapter;
@@ -311,19 +302,17 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_reviewProseSummary(StoryChapter c
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         qWarning().noquote() << "[planner] summary from text failed:" << describeException(error);
-        if (self) {
-            AppSnackBar::show(self, backendMissing(error)
-                                        ? appText(MessageKeys::aiErrorBackendNotConfigured)
-                                        : flowText("proseFailed", {{QStringLiteral("error"), flowFailureText(error)}}));
-        }
+        AppSnackBar::show(this, backendMissing(error)
+                                    ? appText(MessageKeys::aiErrorBackendNotConfigured)
+                                    : flowText("proseFailed", {{QStringLiteral("error"), flowFailureText(error)}}));
     }
-    if (saved && self) {
+    if (saved) {
         try {
-            co_await self->_reload();
+            co_await _reload();
         } catch (...) {
         }
-        if (self) AppSnackBar::show(self, flowText("proseSaved"));
-        if (self && offer) {
+        AppSnackBar::show(this, flowText("proseSaved"));
+        if (offer) {
             try {
                 co_await offer(chapterId);
             } catch (...) {
@@ -332,14 +321,13 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_reviewProseSummary(StoryChapter c
             }
         }
     }
-    if (self) self->_setBusy(false);
+    _setBusy(false);
 }
 
 // ---------------------------------------------------------------- analysis and editing
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_analyzeChapter(StoryChapter chapter) {
+UiTask<> RhythmTreeChapterPlannerDrawer::_analyzeChapter(StoryChapter chapter) {
     if (!_aiEnabled || _busy || _params.readOnly) co_return;
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
     if (chapter.wordCount < 100) {
         QList<PlannerDialogAction> actions;
         actions << PlannerDialogAction{QStringLiteral("no"), flowText("backToPlanning"), {}, false}
@@ -349,26 +337,25 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_analyzeChapter(StoryChapter chapt
         const QString key = QStringLiteral("rhythm-analyze-short");
         const auto choose = _params.dialogs.choose;
         const std::optional<QString> answer = co_await choose(this, title, body, actions, key);
-        if (!self || answer != QStringLiteral("yes")) co_return;
+        if (answer != QStringLiteral("yes")) co_return;
     }
-    const auto open = self->_params.openAnalysisPanel;
+    const auto open = _params.openAnalysisPanel;
     if (!open) co_return;
-    const QString workId = self->_params.selection.workId;
-    co_await open(self, chapter.id, workId);
+    const QString workId = _params.selection.workId;
+    co_await open(this, chapter.id, workId);
 }
 
-QCoro::Task<> RhythmTreeChapterPlannerDrawer::_editChapter(StoryChapter chapter) {
+UiTask<> RhythmTreeChapterPlannerDrawer::_editChapter(StoryChapter chapter) {
     if (_busy || _params.readOnly) co_return;
-    const QPointer<RhythmTreeChapterPlannerDrawer> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const auto edit = _params.dialogs.editChapter;
     const qint64 number = plannerChapterNumber(chapter);
     const std::optional<ChapterEditResult> result = co_await edit(this, number, chapter.title, chapter.summary);
-    if (!self || !result || self->_busy) co_return;
-    self->_setBusy(true);
+    if (!result || _busy) co_return;
+    _setBusy(true);
     try {
         co_await repository->updateChapterOutline(chapter.id, result->summary, result->title);
-        if (self) co_await self->_reload();
+        co_await _reload();
     } catch (...) {
         // The dialog is gone, so the author learns here that nothing was saved.
         const std::exception_ptr error = std::current_exception();
@@ -381,9 +368,9 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_editChapter(StoryChapter chapter)
         } catch (...) {
         }
         if (TextRules::isBlank(message)) message = appText(QStringLiteral("communityRetryTitle"));
-        if (self) AppSnackBar::show(self, message);
+        AppSnackBar::show(this, message);
     }
-    if (self) self->_setBusy(false);
+    _setBusy(false);
 }
 
 } // namespace inkvale
