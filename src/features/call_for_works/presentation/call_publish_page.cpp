@@ -1,5 +1,7 @@
 #include "features/call_for_works/presentation/call_publish_page.h"
 
+#include "features/call_for_works/domain/call_parse_int64.h"
+
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
 #include "app/shell/app_sheet.h"
@@ -73,41 +75,6 @@ QPlainTextEdit *publishArea(const QString &name, int minLines, int maxLines, QWi
 
 } // namespace
 
-std::optional<qint64> callParseInt64(const QString &raw) {
-    const QString text = TextRules::trim(raw);
-    qsizetype at = 0;
-    bool negative = false;
-    if (at < text.size() && (text.at(at) == QLatin1Char('+') || text.at(at) == QLatin1Char('-'))) {
-        negative = text.at(at) == QLatin1Char('-');
-        ++at;
-    }
-    int base = 10;
-    if (text.size() - at >= 2 && text.at(at) == QLatin1Char('0') &&
-        (text.at(at + 1) == QLatin1Char('x') || text.at(at + 1) == QLatin1Char('X'))) {
-        base = 16;
-        at += 2;
-    }
-    if (at >= text.size()) return std::nullopt;
-    // Accumulated as a negative number, which reaches the minimum of the range too.
-    qint64 value = 0;
-    const qint64 floor = std::numeric_limits<qint64>::min();
-    for (; at < text.size(); ++at) {
-        const char16_t c = text.at(at).unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9') digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-        if (digit < 0) return std::nullopt;
-        if (value < (floor + digit) / base) return std::nullopt;
-        value = value * base - digit;
-    }
-    if (!negative) {
-        if (value == floor) return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
-
 QStringList callSplitGenres(const QString &text) {
     QStringList genres;
     for (const QString &piece : text.split(QLatin1Char(','))) {
@@ -123,8 +90,8 @@ CallDraft callDraftFromForm(const CallPublishForm &form, const std::optional<Cal
     draft.summary = TextRules::trim(form.summary);
     draft.content = emptyToNull(form.content);
     draft.genres = callSplitGenres(form.genres);
-    draft.minWordCount = callParseInt64(form.minWordCount);
-    draft.maxWordCount = callParseInt64(form.maxWordCount);
+    draft.minWordCount = callParseInt64(TextRules::trim(form.minWordCount));
+    draft.maxWordCount = callParseInt64(TextRules::trim(form.maxWordCount));
     draft.compensationKind = emptyToNull(form.compensationKind);
     draft.contractKind = emptyToNull(form.contractKind);
     draft.extraNote = emptyToNull(form.extraNote);
