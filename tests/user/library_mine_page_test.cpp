@@ -68,11 +68,11 @@ const QStringList shownRows{QStringLiteral("mine-reading-entry"), QStringLiteral
 // The Mine page in a router whose destinations are plain pages, over the real session.
 class LibraryMinePageTest : public test::AccountPagesFixture {
 protected:
-    void open(std::shared_ptr<InkvaleUserSessionController> controller, bool isIOS = false) {
+    void open(std::shared_ptr<InkvaleUserSessionController> controller, bool isIOS = false, bool inDialog = false) {
         notifier = std::make_shared<UserSessionNotifier>();
         notifier->init(std::move(controller));
         QList<std::tuple<QString, QString, PageBuilder>> pages;
-        pages << std::tuple{QStringLiteral("library-mine"), QStringLiteral("/mine"), PageBuilder([this, isIOS](const AppRouterState &) {
+        pages << std::tuple{QStringLiteral("library-mine"), QStringLiteral("/mine"), PageBuilder([this, isIOS, inDialog](const AppRouterState &) {
                                 LibraryMinePageServices services;
                                 services.session = notifier;
                                 services.settings = nullptr;
@@ -80,7 +80,9 @@ protected:
                                 services.update = update;
                                 services.clipboard = clipboard;
                                 services.isIOS = isIOS;
-                                return new LibraryMinePage(services);
+                                auto *mine = new LibraryMinePage(services);
+                                if (inDialog) DesktopUtilityDialogScope::mark(mine);
+                                return mine;
                             })};
         for (const auto &[name, path] : QList<std::pair<QString, QString>>{
                  {"settings", "/settings"}, {"user-profile", "/user/profile"}, {"growth-home", "/growth"},
@@ -269,6 +271,25 @@ TEST_F(LibraryMinePageTest, InsideTheUtilityDialogThereIsNoAppBar) {
     EXPECT_FALSE(inside->appBar()->isVisible());
     EXPECT_EQ(inside->listTopInset(), 12);
     EXPECT_EQ(inside->displayName(), QStringLiteral("林夕"));
+}
+
+// Without the app bar, one's own author page is the dialog's first row, for an author only.
+TEST_F(LibraryMinePageTest, InsideTheUtilityDialogTheOwnAuthorPageIsTheFirstRow) {
+    open(makeController(std::nullopt), false, true);
+    EXPECT_FALSE(page->row(QStringLiteral("mine-author-home-entry"))) << "a guest has no author page";
+    delete window;
+    window = nullptr;
+
+    auto controller = makeController();
+    ASSERT_TRUE(run(controller->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
+    open(controller, false, true);
+    EXPECT_FALSE(page->appBar()->isVisible());
+    QPushButton *entry = page->row(QStringLiteral("mine-author-home-entry"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(page->rows().first(), entry);
+    EXPECT_TRUE(waitUntil([&] { return entry->isVisible(); }));
+    EXPECT_EQ(entry->accessibleName(), AppLocalizations(LocalizationRuntime::current()).communityAuthorProfileTitle());
+    EXPECT_EQ(destinationOf(entry), QStringLiteral("/community-author/u-1001"));
 }
 
 } // namespace

@@ -83,12 +83,15 @@ private:
     void _open(const QString &signedInRoute, const QString &fromPath);
     void _push(const QString &route, const QHash<QString, QString> &parameters = {},
                const QList<std::pair<QString, QString>> &query = {});
+    void _openOwnAuthorPage();
     void _openCard();
     void _copyNumber();
 
     LibraryMinePageServices _services;
     QWidget *_appBar = nullptr;
     QToolButton *_authorHome = nullptr;
+    // Whether the rows were last laid out for the utility dialog.
+    bool _rowsInDialog = false;
     QToolButton *_settingsButton = nullptr;
     bool _settingsDot = false;
     QVBoxLayout *_column = nullptr;
