@@ -1651,6 +1651,32 @@ TEST_F(SignedInAccessibilityWalkTest, EveryPageOfReadingDressingAndKeepingABookI
     walkTable(pages);
 }
 
+// The community's pages, the store's and the calls', each reached from the top bar's academy
+// and person panels with the stand-in's academies, store, forum and calls seeded.
+TEST_F(SignedInAccessibilityWalkTest, EveryCommunityStoreAndCallsPageIsNamedAndReachable) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
+    backEnd.store().seedDemo(backEnd.accounts(), now);
+    backEnd.forum().seedDemo(now);
+    backEnd.calls().seedDemo(backEnd.accounts());
+    backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), now);
+    backEnd.legacyMigration().seedDemo();
+    const QStringList academy = {QStringLiteral("desktop-top-academy")};
+    const QStringList mine = {QStringLiteral("desktop-top-user")};
+    const QStringList author = mine + QStringList{QStringLiteral("mine-author-home-entry")};
+
+    const QList<A11yPage> pages = {
+        {QStringLiteral("community home"), through({}, academy, QStringLiteral("community-home-page")), {}},
+        {QStringLiteral("own author page"), through({}, author, QStringLiteral("community-author-profile-edit")),
+         {QStringLiteral("community-author-profile-edit")}},
+        {QStringLiteral("reading home"), through({}, mine + QStringList{QStringLiteral("mine-reading-entry")}, QStringLiteral("community-entry-page")), {}},
+        {QStringLiteral("my submissions"),
+         through({}, mine + QStringList{QStringLiteral("mine-submissions-entry")}, QStringLiteral("my-submissions-page")), {}},
+        {QStringLiteral("calls home"), through({}, mine + QStringList{QStringLiteral("mine-calls-entry")}, QStringLiteral("call-home-page")), {}},
+    };
+    walkTable(pages);
+}
+
 // ---- What a control says and does to a screen reader, beyond having a name: a row a page to
 // reach, and what must hold there.
 
