@@ -6,6 +6,7 @@
 #include "manual_clock.h"
 #include "store_pages_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
@@ -277,6 +278,13 @@ TEST(OnlineStoreWorkListTest, EachCardHandsOverItsOwnWork) {
     ASSERT_EQ(buttons.size(), 3);
     buttons.at(2)->click();
     EXPECT_EQ(followed, QList<int>{3});
+    // The icon buttons are read out by what they do.
+    const QList<QToolButton *> collects = withFollow.findChildren<QToolButton *>(QStringLiteral("sharedWorkCollectButton"));
+    ASSERT_EQ(collects.size(), 3);
+    for (QToolButton *button : {collects.at(0), buttons.at(0)}) {
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
+    }
 
     inputs.works.clear();
     OnlineStoreWorkList empty(inputs);

@@ -1651,6 +1651,61 @@ TEST_F(SignedInAccessibilityWalkTest, EveryPageOfReadingDressingAndKeepingABookI
     walkTable(pages);
 }
 
+// The community's pages, the store's and the calls', each reached from the top bar's academy
+// and person panels with the stand-in's academies, store, forum and calls seeded.
+TEST_F(SignedInAccessibilityWalkTest, EveryCommunityStoreAndCallsPageIsNamedAndReachable) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
+    backEnd.store().seedDemo(backEnd.accounts(), now);
+    backEnd.forum().seedDemo(now);
+    backEnd.calls().seedDemo(backEnd.accounts());
+    backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), now);
+    backEnd.legacyMigration().seedDemo();
+    const QStringList academy = {QStringLiteral("desktop-top-academy")};
+    const QStringList mine = {QStringLiteral("desktop-top-user")};
+    const QStringList author = mine + QStringList{QStringLiteral("mine-author-home-entry")};
+    const QStringList reading = mine + QStringList{QStringLiteral("mine-reading-entry")};
+    const QStringList qingdeng = academy + QStringList{QStringLiteral("community-mine-academy-c-qingdeng")};
+    const QStringList console = qingdeng + QStringList{QStringLiteral("community-detail-more"),
+                                                       QStringLiteral("community-overflow-communityConsoleEntry")};
+
+    const QList<A11yPage> pages = {
+        {QStringLiteral("community home"), through({}, academy, QStringLiteral("community-home-page")), {}},
+        {QStringLiteral("own author page"), through({}, author, QStringLiteral("community-author-profile-edit")),
+         {QStringLiteral("community-author-profile-edit")}},
+        {QStringLiteral("reading home"), through({}, mine + QStringList{QStringLiteral("mine-reading-entry")}, QStringLiteral("community-entry-page")), {}},
+        {QStringLiteral("my submissions"),
+         through({}, mine + QStringList{QStringLiteral("mine-submissions-entry")}, QStringLiteral("my-submissions-page")), {}},
+        {QStringLiteral("calls home"), through({}, mine + QStringList{QStringLiteral("mine-calls-entry")}, QStringLiteral("call-home-page")), {}},
+        {QStringLiteral("academy page"), through({}, qingdeng, QStringLiteral("community-detail-page")),
+         {QStringLiteral("community-segment-1"), QStringLiteral("community-segment-2"), QStringLiteral("community-detail-more")}},
+        {QStringLiteral("academy console"), through({}, console, QStringLiteral("community-console-page")), {}},
+        {QStringLiteral("moderation queue"),
+         through({}, console + QStringList{QStringLiteral("community-console-moderation-queue")}, QStringLiteral("moderation-queue-page")), {}},
+        {QStringLiteral("forum moderation"),
+         through({}, console + QStringList{QStringLiteral("community-console-forum-moderation")}, QStringLiteral("forum-moderation-page")), {}},
+        {QStringLiteral("academy search"),
+         through({}, academy + QStringList{QStringLiteral("community-home-search-button")}, QStringLiteral("community-search-page")), {}},
+        {QStringLiteral("forum article"),
+         through({}, academy + QStringList{QStringLiteral("community-topic-a-night-rules")}, QStringLiteral("forum-article-page")), {}},
+        {QStringLiteral("another author"),
+         through({}, academy + QStringList{QStringLiteral("community-meet-person-u-3009")}, QStringLiteral("community-author-profile-page")),
+         {}},
+        {QStringLiteral("own follow lists"), through({}, author, QStringLiteral("community-author-profile-edit")),
+         {QStringLiteral("community-segment-1"), QStringLiteral("community-segment-2"), QStringLiteral("community-segment-3")}},
+        {QStringLiteral("reading tabs"), through({}, reading, QStringLiteral("community-entry-page")),
+         {QStringLiteral("reading-home-segment-1"), QStringLiteral("reading-home-segment-2")}},
+        {QStringLiteral("store work"), through({}, reading + QStringList{QStringLiteral("online-store-work-s-009")}, QStringLiteral("online-work-detail-page")),
+         {}},
+        {QStringLiteral("migration centre"),
+         through({}, {QStringLiteral("desktop-top-settings"), QStringLiteral("app-settings-group-tile-workspace"),
+                      QStringLiteral("settings-contribution-workspace-legacy-migration.entry")},
+                 QStringLiteral("legacy-migration-center-page")),
+         {}},
+    };
+    walkTable(pages);
+}
+
 // ---- What a control says and does to a screen reader, beyond having a name: a row a page to
 // reach, and what must hold there.
 

@@ -11,6 +11,8 @@
 #include "shared/domain/app_exception.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QGraphicsOpacityEffect>
 #include <QListWidget>
 #include <QScrollBar>
@@ -133,6 +135,12 @@ TEST(ReadingHomePageTest, SegmentsGenresAndLiveViews) {
     for (ReadingHomeSegment segment : {ReadingHomeSegment::recommend, ReadingHomeSegment::follow, ReadingHomeSegment::history}) {
         EXPECT_FALSE(page.segmentButton(segment)->accessibleName().isEmpty());
     }
+    // A screen reader toggles a segment without clicking it: the view follows all the same.
+    QAccessibleInterface *follow = QAccessible::queryAccessibleInterface(page.segmentButton(ReadingHomeSegment::follow));
+    ASSERT_TRUE(follow && follow->actionInterface());
+    follow->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(page.segment(), ReadingHomeSegment::follow);
+    EXPECT_EQ(page.views()->currentWidget(), page.view(ReadingHomeSegment::follow));
 }
 
 // The search button runs its command; a view without a builder is the stand-in body.

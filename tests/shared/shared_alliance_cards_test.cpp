@@ -12,6 +12,8 @@
 #include "shared/presentation/user_avatar.h"
 #include "test_support.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStandardPaths>
@@ -106,6 +108,12 @@ TEST(SharedAllianceCardsTest, ListsPagersAndEmptyLists) {
     EXPECT_EQ(tile->y(), list.cards().at(0)->height() + 12);
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(40, tile->height() - 10));
     EXPECT_EQ(taps, QStringList({QStringLiteral("b1")}));
+    // A screen reader finds the card by the academy's name and presses it as a click does.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(tile);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("墨池"));
+    ASSERT_TRUE(face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, QStringList({QStringLiteral("b1"), QStringLiteral("b1")}));
     EXPECT_EQ(tile->findChild<SharedText *>(QStringLiteral("allianceVisibilityLabel"))->text(), QStringLiteral("私密 · 书院"));
 
     // The pager shows plain digits, without units.
@@ -120,6 +128,7 @@ TEST(SharedAllianceCardsTest, ListsPagersAndEmptyLists) {
     grid.resize(1600, grid.heightForWidth(1600));
     grid.show();
     EXPECT_EQ(grid.cards().at(0)->geometry().left(), 200);
+    EXPECT_EQ(grid.cards().at(0)->accessibleName(), QStringLiteral("青石"));
     EXPECT_EQ(grid.cards().at(0)->findChild<SharedText *>(QStringLiteral("allianceVisibilityLabel"))->text(),
               QStringLiteral("公开"));
 }

@@ -13,8 +13,13 @@
 #include "app/theme_service.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
+#include "shared/presentation/app_bar_search_field.h"
+#include "shared/presentation/shared_ink_box.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "test_support.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -257,6 +262,43 @@ TEST(SharedControlsTest, PrimaryActionFollowsTheTheme) {
     EXPECT_EQ(night, expected.pixelColor(expected.width() / 2, 4)) << "drawn as a button made in this theme";
     apply("warm_paper");
     ThemeService::instance()->apply(AppAppearanceState::defaults());
+}
+
+// A card that answers a click is a button a screen reader presses; a card whose class says
+// what it is keeps that; untapped, the press goes.
+TEST(SharedInkBoxAccessibilityTest, ATappableCardIsAButtonAScreenReaderPresses) {
+    SharedInkBox card;
+    card.setAccessibleName(QStringLiteral("Lantern Harbour"));
+    card.setTappable(true);
+    int taps = 0;
+    QObject::connect(&card, &SharedInkBox::tapped, [&] { ++taps; });
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&card);
+    ASSERT_TRUE(face && face->actionInterface());
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    ASSERT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+    card.setTappable(false);
+    face = QAccessible::queryAccessibleInterface(&card);
+    EXPECT_FALSE(face->actionInterface() && face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    SharedInkBox radio;
+    SharedAccessibleLook look;
+    look.role = QAccessible::RadioButton;
+    sharedExposeAs(&radio, [] {}, look);
+    radio.setTappable(true);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&radio)->role(), QAccessible::RadioButton);
+}
+
+// The search icon of an app bar's field is read out with the field's hint, a later one too.
+TEST(AppBarSearchFieldTest, TheSearchIconIsNamedAfterTheHint) {
+    AppBarSearchField field(QString(), {}, {}, false);
+    field.setHint(QStringLiteral("Search academies"));
+    const QList<QToolButton *> icons = field.findChildren<QToolButton *>();
+    ASSERT_EQ(icons.size(), 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(icons.first())->text(QAccessible::Name), QStringLiteral("Search academies"));
+    EXPECT_EQ(field.accessibleName(), QStringLiteral("Search academies"));
+    EXPECT_EQ(field.placeholderText(), QStringLiteral("Search academies"));
 }
 
 } // namespace

@@ -71,11 +71,11 @@ const QStringList shownRows{QStringLiteral("mine-reading-entry"), QStringLiteral
 // The Mine page in a router whose destinations are plain pages, over the real session.
 class LibraryMinePageTest : public test::AccountPagesFixture {
 protected:
-    void open(std::shared_ptr<InkvaleUserSessionController> controller, bool isIOS = false) {
+    void open(std::shared_ptr<InkvaleUserSessionController> controller, bool isIOS = false, bool inDialog = false) {
         notifier = std::make_shared<UserSessionNotifier>();
         notifier->init(std::move(controller));
         QList<std::tuple<QString, QString, PageBuilder>> pages;
-        pages << std::tuple{QStringLiteral("library-mine"), QStringLiteral("/mine"), PageBuilder([this, isIOS](const AppRouterState &) {
+        pages << std::tuple{QStringLiteral("library-mine"), QStringLiteral("/mine"), PageBuilder([this, isIOS, inDialog](const AppRouterState &) {
                                 LibraryMinePageServices services;
                                 services.session = notifier;
                                 services.settings = nullptr;
@@ -84,7 +84,9 @@ protected:
                                 services.clipboard = clipboard;
                                 services.isIOS = isIOS;
                                 services.client = client;
-                                return new LibraryMinePage(services);
+                                auto *mine = new LibraryMinePage(services);
+                                if (inDialog) DesktopUtilityDialogScope::mark(mine);
+                                return mine;
                             })};
         for (const auto &[name, path] : QList<std::pair<QString, QString>>{
                  {"settings", "/settings"}, {"user-profile", "/user/profile"}, {"growth-home", "/growth"},
@@ -315,6 +317,25 @@ TEST_F(LibraryMinePageTest, TheCallsAdminRowFollowsTheServersAnswerForEachAccoun
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(page->row(QStringLiteral("mine-call-admin-entry")), nullptr);
     EXPECT_TRUE(snackBars().isEmpty());
+}
+
+// Without the app bar, one's own author page is the dialog's first row, for an author only.
+TEST_F(LibraryMinePageTest, InsideTheUtilityDialogTheOwnAuthorPageIsTheFirstRow) {
+    open(makeController(std::nullopt), false, true);
+    EXPECT_FALSE(page->row(QStringLiteral("mine-author-home-entry"))) << "a guest has no author page";
+    delete window;
+    window = nullptr;
+
+    auto controller = makeController();
+    ASSERT_TRUE(run(controller->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
+    open(controller, false, true);
+    EXPECT_FALSE(page->appBar()->isVisible());
+    QPushButton *entry = page->row(QStringLiteral("mine-author-home-entry"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(page->rows().first(), entry);
+    EXPECT_TRUE(waitUntil([&] { return entry->isVisible(); }));
+    EXPECT_EQ(entry->accessibleName(), AppLocalizations(LocalizationRuntime::current()).communityAuthorProfileTitle());
+    EXPECT_EQ(destinationOf(entry), QStringLiteral("/community-author/u-1001"));
 }
 
 } // namespace

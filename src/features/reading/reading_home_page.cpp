@@ -76,8 +76,9 @@ ReadingHomePage::ReadingHomePage(ReadingHomePageInputs inputs, QWidget *parent)
         _segments->addButton(button, i);
         segmentRow->addWidget(button);
     }
-    connect(_segments, &QButtonGroup::idClicked, this, [this](int id) {
-        if (id >= 0 && id < 3) _selectSegment(ReadingHomeSegment(id));
+    // Toggled, not clicked: a screen reader's toggle checks a segment without a click.
+    connect(_segments, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && id >= 0 && id < 3) _selectSegment(ReadingHomeSegment(id));
     });
     titleRow->addWidget(segmentBox);
     titleRow->addStretch(1);

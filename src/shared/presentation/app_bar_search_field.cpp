@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QTimer>
+#include <QToolButton>
 
 namespace inkvale {
 
@@ -18,9 +19,19 @@ AppBarSearchField::AppBarSearchField(QString hint, std::function<void(const QStr
     setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     setStyleSheet(QStringLiteral("QLineEdit#appBarSearchField { background: transparent; border: none; padding: 0px; }"));
     setAccessibleName(hint);
+    const QList<QToolButton *> before = findChildren<QToolButton *>();
     sharedAddSearchGlyph(this, SharedSchemeColors::of(this).onSurfaceVariant, 18, hint);
+    for (QToolButton *glyph : findChildren<QToolButton *>()) {
+        if (!before.contains(glyph)) _glyph = glyph;
+    }
     if (onChanged) connect(this, &QLineEdit::textEdited, this, [onChanged](const QString &text) { onChanged(text); });
     if (onSubmitted) connect(this, &QLineEdit::returnPressed, this, [this, onSubmitted] { onSubmitted(text()); });
+}
+
+void AppBarSearchField::setHint(const QString &hint) {
+    setPlaceholderText(hint);
+    setAccessibleName(hint);
+    if (_glyph) _glyph->setAccessibleName(hint);
 }
 
 void AppBarSearchField::showEvent(QShowEvent *event) {

@@ -16,11 +16,15 @@ public:
                       std::function<void(const QString &)> onChanged = {}, bool autofocus = true,
                       QWidget *parent = nullptr);
 
+    // A new hint: shown in the field and read out for the field and its search icon.
+    void setHint(const QString &hint);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     bool _autofocus;
+    class QToolButton *_glyph = nullptr;
 };
 
 } // namespace inkvale

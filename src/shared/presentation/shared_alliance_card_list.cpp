@@ -152,6 +152,8 @@ SharedInkBox *allianceSurfacePanel(qreal radius, QWidget *parent) {
 QWidget *allianceListTile(const AllianceCardData &card, QWidget *parent) {
     auto *tile = allianceSurfacePanel(12, parent);
     tile->setObjectName(QStringLiteral("alliance-list-") + card.id);
+    // A screen reader presses the card by the academy's name.
+    tile->setAccessibleName(card.name);
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -169,6 +171,7 @@ QWidget *allianceListTile(const AllianceCardData &card, QWidget *parent) {
 QWidget *allianceGridCard(const AllianceCardData &card, QWidget *parent) {
     auto *box = new SharedInkBox(parent);
     box->setObjectName(QStringLiteral("alliance-grid-") + card.id);
+    box->setAccessibleName(card.name);
     const auto restyle = [box] {
         const SharedSchemeColors colors = SharedSchemeColors::current();
         box->setLook(colors.surface, AppColors::atAlpha(colors.outlineVariant, 0.55), 16);

@@ -1,6 +1,7 @@
 #include "shared/presentation/shared_ink_box.h"
 
 #include "app/app_theme_tokens.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QContextMenuEvent>
@@ -31,6 +32,15 @@ void SharedInkBox::setTappable(bool tappable) {
     _tappable = tappable;
     setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover, tappable);
+    // A card that answers a click is a button a screen reader can press, unless its class
+    // already says what it is (a radio card, a row that folds).
+    if (tappable && !sharedIsExposed(this)) {
+        sharedExposeAsButton(this, [this] { emit tapped(); });
+        _exposedByTap = true;
+    } else if (!tappable && _exposedByTap) {
+        sharedExposeAsButton(this, {});
+        _exposedByTap = false;
+    }
 }
 
 void SharedInkBox::setLongPressable(bool longPressable) { _longPressable = longPressable; }

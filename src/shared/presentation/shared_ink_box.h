@@ -39,6 +39,8 @@ protected:
 private:
     bool _tappable = false;
     bool _longPressable = false;
+    // The screen reader's press was given by setTappable, not by the card's own class.
+    bool _exposedByTap = false;
     bool _pressed = false;
     bool _hovered = false;
     bool _longPressFired = false;

@@ -106,6 +106,10 @@ void sharedExposeAs(QWidget *widget, std::function<void()> press, SharedAccessib
     }
 }
 
+bool sharedIsExposed(const QWidget *widget) {
+    return widget && pressHandleExposes(pressHandleOf(const_cast<QWidget *>(widget)));
+}
+
 void sharedExposeAsButton(QWidget *widget, std::function<void()> press) {
     sharedExposeAs(widget, std::move(press), SharedAccessibleLook{});
 }

@@ -26,6 +26,9 @@ struct SharedAccessibleLook {
 // As sharedExposeAsButton, with the role, states and toggle of `look`.
 void sharedExposeAs(QWidget *widget, std::function<void()> press, SharedAccessibleLook look);
 
+// Whether the widget already offers a screen reader a press, a toggle or a role of its own.
+bool sharedIsExposed(const QWidget *widget);
+
 // Tells a screen reader that a painted control's states changed (a row folded, a swatch chosen).
 void sharedNotifyAccessibleState(QWidget *widget, QAccessible::State changed);
 

@@ -137,6 +137,8 @@ QToolButton *workCardsIconButton(const QString &icon, bool active, const QString
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(32, 32);
     button->setToolTip(tooltip);
+    // A screen reader reads the icon out by what it does, as the tooltip shows it.
+    button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;

@@ -233,8 +233,7 @@ void CommunitySearchPage::_render() {
 
 void CommunitySearchPage::_retranslate() {
     const QString hint = appText(_isWorkSearch ? MessageKeys::communitySearchHintWorks : MessageKeys::communitySearchHintAlliances);
-    _field->setPlaceholderText(hint);
-    _field->setAccessibleName(hint);
+    _field->setHint(hint);
     setWindowTitle(hint);
     setActionLabel(_clear, appText(MessageKeys::communitySearchClearHistory));
     _render();

@@ -175,12 +175,7 @@ LibraryMinePage::LibraryMinePage(LibraryMinePageServices services, QWidget *pare
     _authorHome = new QToolButton(_appBar);
     _authorHome->setObjectName(QStringLiteral("mine-author-home-button"));
     _authorHome->setAutoRaise(true);
-    connect(_authorHome, &QToolButton::clicked, this, [this] {
-        const UserSessionState state = _services.session ? _services.session->state() : UserSessionState{};
-        if (!state.identity) return;
-        _push(QStringLiteral("community-author-profile"),
-              {{QStringLiteral("authorId"), TextRules::trim(state.identity->id)}});
-    });
+    connect(_authorHome, &QToolButton::clicked, this, &LibraryMinePage::_openOwnAuthorPage);
     bar->addWidget(_authorHome);
     bar->addStretch(1);
     _settingsButton = new QToolButton(_appBar);
@@ -273,6 +268,7 @@ void LibraryMinePage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // Whether it sits in the utility dialog is known only once it is placed.
     _rebuildAppBar();
+    if (DesktopUtilityDialogScope::isInside(this) != _rowsInDialog) _rebuildRows();
     _checkCallAdmin();
 }
 
@@ -473,6 +469,7 @@ QPushButton *LibraryMinePage::_menuItem(const QString &key, const QString &icon,
     auto *detail = mineLabel(QStringLiteral("mine-row-subtitle"), "bodySmall", entry);
     detail->setText(subtitle);
     detail->setWordWrap(true);
+    detail->setVisible(!subtitle.isEmpty());
     lines->addWidget(detail);
     row->addLayout(lines, 1);
     if (trailing.startsWith(QLatin1String("badge:"))) {
@@ -530,6 +527,12 @@ void LibraryMinePage::_rebuildRows() {
         layout->addWidget(entry);
     };
 
+    // The utility dialog has no app bar: its author-home button becomes the first row there.
+    _rowsInDialog = DesktopUtilityDialogScope::isInside(this);
+    if (_rowsInDialog && signedIn && state.identity && !TextRules::isBlank(state.identity->id)) {
+        add(_contentBlock, _menuItem(QStringLiteral("mine-author-home-entry"), QStringLiteral("home"), t.communityAuthorProfileTitle(),
+                                     QString(), QStringLiteral("chevron"), [this] { _openOwnAuthorPage(); }));
+    }
     // The store's reading home; guests read too.
     add(_contentBlock, _menuItem(QStringLiteral("mine-reading-entry"), QStringLiteral("openBook"), appText(MessageKeys::readingTab),
                                  appText(MessageKeys::communityEntryDescription), QStringLiteral("chevron"),
@@ -592,6 +595,12 @@ void LibraryMinePage::_push(const QString &route, const QHash<QString, QString> 
                             const QList<std::pair<QString, QString>> &query) {
     AppRouter *router = AppRouter::of(this);
     if (router) router->pushNamed(route, parameters, query);
+}
+
+void LibraryMinePage::_openOwnAuthorPage() {
+    const UserSessionState state = _services.session ? _services.session->state() : UserSessionState{};
+    if (!state.identity) return;
+    _push(QStringLiteral("community-author-profile"), {{QStringLiteral("authorId"), TextRules::trim(state.identity->id)}});
 }
 
 void LibraryMinePage::_openCard() {

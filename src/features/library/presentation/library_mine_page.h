@@ -88,6 +88,7 @@ private:
     void _open(const QString &signedInRoute, const QString &fromPath);
     void _push(const QString &route, const QHash<QString, QString> &parameters = {},
                const QList<std::pair<QString, QString>> &query = {});
+    void _openOwnAuthorPage();
     void _openCard();
     void _copyNumber();
     // Asks once per account, while the page shows, whether it may administer the calls.
@@ -97,6 +98,8 @@ private:
     LibraryMinePageServices _services;
     QWidget *_appBar = nullptr;
     QToolButton *_authorHome = nullptr;
+    // Whether the rows were last laid out for the utility dialog.
+    bool _rowsInDialog = false;
     QToolButton *_settingsButton = nullptr;
     bool _settingsDot = false;
     QVBoxLayout *_column = nullptr;

@@ -261,8 +261,7 @@ LibrarySearchPage::~LibrarySearchPage() = default;
 
 void LibrarySearchPage::_retranslate() {
     const auto l10n = AppLocalizations::of(this);
-    _field->setPlaceholderText(l10n ? l10n->librarySearch() : QStringLiteral("Search works"));
-    _field->setAccessibleName(_field->placeholderText());
+    _field->setHint(l10n ? l10n->librarySearch() : QStringLiteral("Search works"));
     _clear->setToolTip(appText(QStringLiteral("i18nLibraryClearSearch")));
     _clear->setAccessibleName(_clear->toolTip());
     // The history title, the empty state and the rows' "no introduction" carry texts too.
