@@ -100,7 +100,7 @@ TEST(CallPublishRulesTest, TheDraftIsTheFormAsTheAuthorMeantIt) {
                               {"9223372036854775807", std::numeric_limits<qint64>::max()}, {"9223372036854775808", std::nullopt},
                               {"+", std::nullopt}, {"0xfF", 255}};
     for (const Number &c : numbers) {
-        EXPECT_EQ(callParseInt64(QString::fromUtf8(c.input)), c.value) << c.input;
+        EXPECT_EQ(callPublishParseInt64(QString::fromUtf8(c.input)), c.value) << c.input;
     }
     EXPECT_EQ(callSplitGenres(QStringLiteral(" a, ,b,,c, ")), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(callSplitGenres(QStringLiteral("甲，乙")), QStringList{QStringLiteral("甲，乙")});

@@ -73,7 +73,7 @@ QPlainTextEdit *publishArea(const QString &name, int minLines, int maxLines, QWi
 
 } // namespace
 
-std::optional<qint64> callParseInt64(const QString &raw) {
+std::optional<qint64> callPublishParseInt64(const QString &raw) {
     const QString text = TextRules::trim(raw);
     qsizetype at = 0;
     bool negative = false;
@@ -123,8 +123,8 @@ CallDraft callDraftFromForm(const CallPublishForm &form, const std::optional<Cal
     draft.summary = TextRules::trim(form.summary);
     draft.content = emptyToNull(form.content);
     draft.genres = callSplitGenres(form.genres);
-    draft.minWordCount = callParseInt64(form.minWordCount);
-    draft.maxWordCount = callParseInt64(form.maxWordCount);
+    draft.minWordCount = callPublishParseInt64(form.minWordCount);
+    draft.maxWordCount = callPublishParseInt64(form.maxWordCount);
     draft.compensationKind = emptyToNull(form.compensationKind);
     draft.contractKind = emptyToNull(form.contractKind);
     draft.extraNote = emptyToNull(form.extraNote);

@@ -31,7 +31,7 @@ class SharedFeatureScaffold;
 
 // A 64-bit integer: an optional sign, then decimal digits, or "0x" and hexadecimal digits.
 // A leading zero is still decimal ("010" is 10); anything else, or a value out of range, is none.
-std::optional<qint64> callParseInt64(const QString &text);
+std::optional<qint64> callPublishParseInt64(const QString &text);
 // The pieces between ASCII commas, trimmed, empty ones dropped, order and repeats kept.
 QStringList callSplitGenres(const QString &text);
 
