@@ -1,8 +1,8 @@
 // A writer's sitting in the academies, by mouse and keyboard, on an empty data folder against the
 // fake back end: signed in from the top bar, an academy found by search and joined by its invite
 // code, a forum read, an article written, a comment and a like (one refused for the rate first),
-// and a desk the account has no right to refused. One scenario: each stage starts where the last
-// left the program.
+// a desk the account has no right to refused, and a new work written at the desk sent to an
+// academy from the top bar. One scenario: each stage starts where the last left the program.
 #include "e2e_community_walk.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
