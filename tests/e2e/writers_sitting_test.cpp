@@ -1,8 +1,8 @@
 // A writer's sitting in the academies, by mouse and keyboard, on an empty data folder against the
 // fake back end: signed in from the top bar, an academy found by search and joined by its invite
 // code, a forum read, an article written, a comment and a like (one refused for the rate first),
-// and a desk the account has no right to refused. One scenario: each stage starts where the last
-// left the program.
+// a desk the account has no right to refused, and a new work written at the desk sent to an
+// academy from the top bar. One scenario: each stage starts where the last left the program.
 #include "e2e_community_walk.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
@@ -21,11 +21,14 @@
 #include "features/forum/presentation/community_forum_activity_tab.h"
 #include "features/forum/presentation/forum_article_detail_page.h"
 #include "features/forum/presentation/forum_article_editor_sheet.h"
+#include "features/submission/presentation/submit_work_page.h"
 #include "test_support.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -163,6 +166,47 @@ bool joinsAnAcademyAndWritesInItsForum(Sitting &sitting) {
     return e2e::closeUtilityDialog(window) && !testing::Test::HasFailure();
 }
 
+// The text of the window's snack bar, empty when none shows.
+QString snack(QWidget *window) {
+    auto *label = window->findChild<QLabel *>(QStringLiteral("appSnackBar"), Qt::FindDirectChildrenOnly);
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+// A new work written at the desk in this sitting goes to 青灯书院 from the top bar's publish.
+bool submitsANewWorkFromTheDesk(Sitting &sitting) {
+    QWidget *window = sitting.window.get();
+    test::FakeBackEnd &backEnd = sitting.backEnd;
+    const QString title = QStringLiteral("Rain at the Gate");
+    QWidget *editor = e2e::writeFirstChapterOfNewWork(window, title);
+    if (!editor) return false;
+    QString expected = e2e::accessibleText(editor);
+    if (!e2e::typeReachesChapter(editor, expected, QString(520, QLatin1Char('w')))) return false;
+    e2e::click(e2e::waitEnabled(window, QStringLiteral("desktop-top-publish")));
+    QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-submit-work-dialog"));
+    if (!dialog) return false;
+    QPointer<SubmitWorkPage> page;
+    if (!test::waitUntil([&] { return (page = dialog->findChild<SubmitWorkPage *>()) && !page->isLoading(); }, 20000)) return false;
+    page->selectAcademy(QStringLiteral("c-qingdeng"));
+    if (!test::waitUntil([&] { return page && page->canSubmit(); }, 20000)) {
+        ADD_FAILURE() << "the new work cannot be submitted";
+        return false;
+    }
+    e2e::click(e2e::waitEnabled(dialog, QStringLiteral("submit-work-button")));
+    QString said;
+    const bool sent = test::waitUntil([&] {
+        if (said.isEmpty()) said = snack(window);
+        return !e2e::shownObject(window, QStringLiteral("desktop-submit-work-dialog"));
+    }, 20000);
+    EXPECT_TRUE(sent) << "the press went nowhere: " << backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission")).size()
+                      << " submissions sent, snack \"" << said.toStdString() << "\", submitting " << (page && page->isSubmitting());
+    if (!sent) return false;
+    const bool stored = std::any_of(backEnd.submissions().items.cbegin(), backEnd.submissions().items.cend(), [&](const Json &item) {
+        return json::readString(json::readObject(item, "work"), "title") == title;
+    });
+    EXPECT_TRUE(stored) << "the stand-in holds no submission of the new work";
+    return stored;
+}
+
 TEST(WritersSittingTest, AWriterJoinsAnAcademyIsReviewedListedAndRead) {
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
@@ -186,6 +230,7 @@ TEST(WritersSittingTest, AWriterJoinsAnAcademyIsReviewedListedAndRead) {
     ASSERT_TRUE(e2e::signInFromTopBar(sitting.window.get(), QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo")));
 
     ASSERT_TRUE(joinsAnAcademyAndWritesInItsForum(sitting)) << "stage: the academy and its forum";
+    ASSERT_TRUE(submitsANewWorkFromTheDesk(sitting)) << "stage: a new work submitted from the desk";
 }
 
 } // namespace writers_sitting_test

@@ -146,7 +146,7 @@ protected:
     qsizetype uploads() const { return count(QStringLiteral("POST"), QStringLiteral("/upload/file")); }
 };
 
-TEST_F(SubmitWorkPageTest, TheRouteUploadsCoversAndTheDesktopBuilderDoesNot) {
+TEST_F(SubmitWorkPageTest, TheRouteAndTheDesktopBuilderBothUploadCovers) {
     const PlumetWork work = addWork(QStringLiteral("路由"), {words(10)});
     signIn();
     SubmitWorkPage *page = openSubmit(work.id, QStringLiteral("c-night"));
@@ -160,7 +160,7 @@ TEST_F(SubmitWorkPageTest, TheRouteUploadsCoversAndTheDesktopBuilderDoesNot) {
     auto *built = qobject_cast<SubmitWorkPage *>(embedded.get());
     ASSERT_TRUE(built);
     EXPECT_TRUE(built->inputs().embedded);
-    EXPECT_FALSE(built->inputs().orchestrator);
+    EXPECT_TRUE(built->inputs().orchestrator);
     EXPECT_FALSE(built->inputs().communityId);
     EXPECT_FALSE(built->findChild<QWidget *>(QStringLiteral("submit-work-help")));
 }
@@ -367,7 +367,9 @@ TEST_F(SubmitWorkPageTest, SignedOutTheButtonSignsInAndAnAcademyInTheAddressSays
     EXPECT_NE(*named->errorText(), appText(MessageKeys::communityRetryTitle));
 }
 
-TEST_F(SubmitWorkPageTest, EmbeddedInTheDesktopDialogALocalCoverCannotGoAndASuccessClosesTheDialog) {
+// A work made in the app has a cover of its own on disk: from the desk's dialog it is uploaded
+// and sent like any other.
+TEST_F(SubmitWorkPageTest, EmbeddedInTheDesktopDialogALocalCoverIsUploadedAndASuccessClosesTheDialog) {
     const PlumetWork covered = addWork(QStringLiteral("书桌"), {words(600)});
     addCover(covered.id, solidPng(Qt::darkRed, 60, 80));
     const PlumetWork plain = addWork(QStringLiteral("书桌二"), {words(600)});
@@ -391,24 +393,21 @@ TEST_F(SubmitWorkPageTest, EmbeddedInTheDesktopDialogALocalCoverCannotGoAndASucc
         page->selectAcademy(QStringLiteral("c-qingdeng"));
         ASSERT_TRUE(waitUntil([&] { return page->precheck() && page->canSubmit(); }));
         button(*page)->click();
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return page.isNull();
+        })) << "the dialog stayed open; snacks: " << snacks().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(snackShown(QStringLiteral("Submitted. Follow its review in My submissions.")));
+        const Json snapshot = backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/submission")).last().json->value("snapshot", Json::object());
         if (workId == covered.id) {
-            EXPECT_TRUE(snackShown(QStringLiteral("The cover can't be uploaded here. Submit from the full submission page.")));
-            ASSERT_TRUE(waitUntil([&] { return !page->isSubmitting(); }));
-            page->window()->findChild<QToolButton *>(QStringLiteral("desktop-submit-close"))->click();
-            ASSERT_TRUE(waitUntil([&] {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                return page.isNull();
-            }));
+            EXPECT_EQ(uploads(), 1);
+            EXPECT_TRUE(json::readString(snapshot, "coverUrl").startsWith(backEnd.baseUrl()));
         } else {
-            ASSERT_TRUE(waitUntil([&] {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                return page.isNull();
-            }));
-            EXPECT_TRUE(snackShown(QStringLiteral("Submitted. Follow its review in My submissions.")));
+            EXPECT_TRUE(json::readString(snapshot, "coverUrl").isEmpty());
         }
     }
-    EXPECT_EQ(uploads(), 0);
-    EXPECT_EQ(count(QStringLiteral("POST"), QStringLiteral("/social/submission")), 1);
+    EXPECT_EQ(uploads(), 1);
+    EXPECT_EQ(count(QStringLiteral("POST"), QStringLiteral("/social/submission")), 2);
 }
 
 } // namespace

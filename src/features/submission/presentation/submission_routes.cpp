@@ -5,11 +5,13 @@
 #include "app/navigation/app_router_state.h"
 #include "app/shell/app_edge_back_gesture.h"
 #include "features/community/data/community_repository.h"
+#include "features/storage_remote/domain/remote_storage_repository.h"
 #include "features/submission/data/submission_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/submission/presentation/my_submissions_page.h"
 #include "features/submission/presentation/review_community_page.h"
 #include "features/submission/presentation/submit_work_page.h"
+#include "features/upload/application/upload_orchestrator.h"
 #include "app/shell/app_url_launcher.h"
 #include "shared/domain/open_editor_registry.h"
 #include "features/submission/presentation/submission_reading_preview_page.h"
@@ -64,6 +66,11 @@ QWidget *buildEmbeddedSubmitWorkPage(AppServiceRegistry &registry, QString workI
     SubmitWorkPageInputs inputs = submitWorkInputs(registry, std::move(workId));
     inputs.embedded = true;
     inputs.onClose = std::move(close);
+    // A work made in the app always has a cover of its own on disk: without an uploader the
+    // desk's publish could never send one.
+    if (registry.contains<RemoteStorageRepository>()) {
+        inputs.orchestrator = std::make_shared<UploadOrchestrator>(registry.get<RemoteStorageRepository>());
+    }
     return new SubmitWorkPage(std::move(inputs));
 }
 

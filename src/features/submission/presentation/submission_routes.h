@@ -17,8 +17,8 @@ using SubmissionOrchestratorFactory = std::function<std::shared_ptr<UploadOrches
 
 // Sending a work to an academy: "/social/submit-work/:workId", optionally with "communityId".
 AppRouteSpec submissionSubmitWorkRoute(SubmissionOrchestratorFactory orchestrator);
-// The same page inside the desktop's submit dialog: no academy given, no upload of local
-// covers; a success closes the dialog through `close`.
+// The same page inside the desktop's submit dialog: no academy given; a local cover is uploaded
+// as on the full page when remote storage is registered; a success closes the dialog through `close`.
 QWidget *buildEmbeddedSubmitWorkPage(AppServiceRegistry &registry, QString workId, std::function<void()> close);
 // An academy's review queue: "/social/review-community/:communityId".
 AppRouteSpec submissionReviewCommunityRoute();
