@@ -27,10 +27,7 @@ using namespace inkvale;
 
 namespace author_profile_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class AuthorProfileLookTest : public ::testing::TestWithParam<Look> {};
 
@@ -61,7 +58,7 @@ QAbstractButton *shownButtonStartingWith(const QString &prefix) {
 
 TEST_P(AuthorProfileLookTest, OwnPageTabsCoverAndAnotherAuthor) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString tag = e2e::lookTag(look);
     test::ContextStory story;
     const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
     story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp."));
@@ -147,10 +144,6 @@ TEST_P(AuthorProfileLookTest, OwnPageTabsCoverAndAnotherAuthor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AuthorProfileLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace author_profile_look_test

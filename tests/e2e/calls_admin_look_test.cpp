@@ -26,16 +26,13 @@ using namespace inkvale;
 
 namespace calls_admin_look_test {
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class CallsAdminLookTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(CallsAdminLookTest, FromTheMinePageThroughTheConsole) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const QString tag = e2e::lookTag(look);
     test::ContextStory story;
     const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
     story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp."));
@@ -104,10 +101,6 @@ TEST_P(CallsAdminLookTest, FromTheMinePageThroughTheConsole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CallsAdminLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace calls_admin_look_test

@@ -39,17 +39,14 @@ void scrollToEnd(QWidget *page) {
     test::waitUntil([] { return false; }, 300);
 }
 
-struct Look {
-    const char *preset;
-    bool chinese;
-};
+using e2e::Look;
 
 class CallsPublishingLookTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(CallsPublishingLookTest, PostACallSeeItAmongMineAndOpenTheOrganization) {
     const Look look = GetParam();
-    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
-    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
+    const QString tag = e2e::lookTag(look);
+    const auto t = [&](const char *en, const char *zh) { return e2e::inLookLanguage(look, en, zh); };
     test::ContextStory story;
     const QString work = story.newWork(t("Lantern Harbour", "雾港夜航"));
     story.addChapter(work, t("The Letter", "旧信"), t("She opened the letter by the lamp.", "她在灯下拆开了那封旧信。"));
@@ -135,10 +132,6 @@ TEST_P(CallsPublishingLookTest, PostACallSeeItAmongMineAndOpenTheOrganization) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CallsPublishingLookTest,
-                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
-                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
-                         });
+                         e2e::everyLook(), e2e::lookTestName);
 
 } // namespace calls_publishing_look_test
