@@ -10,6 +10,7 @@
 #include "main_loom_window.h"
 
 #include "app/navigation/app_router.h"
+#include "app/shell/app_sheet.h"
 #include "features/community/presentation/community_console_page.h"
 #include "features/community/presentation/community_history_page.h"
 #include "features/online_store/presentation/community_entry_page.h"
@@ -57,6 +58,12 @@ QString submissionOf(test::FakeBackEnd &backEnd, const QString &title) {
 
 // In the review queue shown: the decision sheet of the submission, approved as it opens.
 bool approve(QWidget *window, ReviewCommunityPage *queue, test::FakeBackEnd &backEnd, const QString &id) {
+    // The last decision's sheet is gone and the queue drawn again: a press on a card drawn over
+    // meanwhile would land on nothing.
+    if (!test::waitUntil([&] { return !AppSheetFrame::topmostIn(window) && !queue->isBusy() && !queue->isLoading(); })) {
+        ADD_FAILURE() << "the queue never settled";
+        return false;
+    }
     QWidget *decide = e2e::waitEnabled(queue, QStringLiteral("review-decide-") + id);
     if (!decide) {
         ADD_FAILURE() << "no decision button for " << id.toStdString();
