@@ -10,7 +10,6 @@
 #include "main_loom_window.h"
 
 #include "app/navigation/app_router.h"
-#include "app/shell/app_sheet.h"
 #include "features/community/presentation/community_console_page.h"
 #include "features/community/presentation/community_history_page.h"
 #include "features/online_store/presentation/community_entry_page.h"
@@ -60,7 +59,9 @@ QString submissionOf(test::FakeBackEnd &backEnd, const QString &title) {
 bool approve(QWidget *window, ReviewCommunityPage *queue, test::FakeBackEnd &backEnd, const QString &id) {
     // The last decision's sheet is gone and the queue drawn again: a press on a card drawn over
     // meanwhile would land on nothing.
-    if (!test::waitUntil([&] { return !AppSheetFrame::topmostIn(window) && !queue->isBusy() && !queue->isLoading(); })) {
+    if (!test::waitUntil([&] {
+            return !e2e::shownObject(window, QStringLiteral("review-decision-send")) && !queue->isBusy() && !queue->isLoading();
+        })) {
         ADD_FAILURE() << "the queue never settled";
         return false;
     }
