@@ -127,13 +127,14 @@ TEST(CallAdminQueueCardTest, LinesFollowTheFieldsThatArePresent) {
     full.deadline = QDateTime(QDate(2026, 3, 5), QTime(23, 30), QTimeZone(8 * 3600));
     full.aiConfidence = 0.874;
     full.aiAuthorityNote = QStringLiteral("Official site");
-    const QString colon = QStringLiteral("：");
+    // An English screen: the English colon and list separator.
+    const QString colon = QStringLiteral(": ");
     const auto line = [&](QLatin1StringView key, const QString &value) { return appText(key) + colon + value; };
     EXPECT_EQ(CallAdminQueueItemCard::infoLines(full),
               QStringList({line(MessageKeys::callAdminQueueSourceLabel, QStringLiteral("Site")),
                            line(MessageKeys::callAdminQueuePublisherLabel, QStringLiteral("Press")),
                            line(MessageKeys::callAdminQueueSourceUrlLabel, QStringLiteral("<a href=x>https://x.example</a>")),
-                           line(MessageKeys::callDetailGenresLabel, QStringLiteral("都市、科幻")),
+                           line(MessageKeys::callDetailGenresLabel, QStringLiteral("都市, 科幻")),
                            line(MessageKeys::callDetailWordCountLabel, QStringLiteral("30000–200000 words")),
                            line(MessageKeys::callDetailCompensationLabel, QStringLiteral("买断")),
                            line(MessageKeys::callDetailContractLabel, QStringLiteral("独家")),
@@ -155,8 +156,13 @@ TEST(CallAdminQueueCardTest, LinesFollowTheFieldsThatArePresent) {
     CallQueueItem risky = bare;
     risky.aiRiskFlags = {QStringLiteral("pay first"), QStringLiteral("private chat")};
     EXPECT_EQ(CallAdminQueueItemCard::riskText(risky),
-              appText(MessageKeys::callAdminQueueRiskFlagsLabel) + colon + QStringLiteral("pay first、private chat\n") +
+              appText(MessageKeys::callAdminQueueRiskFlagsLabel) + colon + QStringLiteral("pay first, private chat\n") +
                   appText(MessageKeys::callAdminQueueRiskWarning));
+    {
+        const LocaleScope chinese{QStringLiteral("zh")};
+        EXPECT_TRUE(CallAdminQueueItemCard::riskText(risky).startsWith(appText(MessageKeys::callAdminQueueRiskFlagsLabel) +
+                                                                       QStringLiteral("：pay first、private chat\n")));
+    }
     CallAdminQueueItemCard riskyCard(risky, {}, {});
     CallAdminQueueItemCard plainCard(bare, {}, {});
     EXPECT_TRUE(riskyCard.showsRisk());
@@ -386,7 +392,8 @@ TEST_F(CallAdminConsoleTest, SourceCardsSayWhatTheRunsLeftBehind) {
     signIn(staff);
     CallAdminConsolePage &page = console();
     CallAdminSourcesTab &tab = sources(page);
-    const QString colon = QStringLiteral("：");
+    // An English screen: the English colon and list separator.
+    const QString colon = QStringLiteral(": ");
     CallAdminSourceCard *never = tab.card(QStringLiteral("src-1"));
     CallAdminSourceCard *failing = tab.card(QStringLiteral("src-2"));
     CallAdminSourceCard *blankError = tab.card(QStringLiteral("src-3"));

@@ -310,15 +310,13 @@ TEST(MessageCatalogueConsistencyTest, TheRuntimeReadsTheSingularOfTheNamedPlaceh
 
 // The server pages' screens take their texts from the tables: a Chinese literal in their code
 // would show on an English screen. Comments may quote the texts; the count unit and the
-// untitled cover's letter are written the same way in every language, as are the full-width
-// colon and enumeration comma of the calls console's labelled lines.
+// untitled cover's letter are written the same way in every language.
 TEST(MessageCatalogueConsistencyTest, ServerPagesWriteNoChineseLiteral) {
     static const QRegularExpression comment(QStringLiteral(R"re(//[^\n]*|/\*.*?\*/)re"),
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression literal(QStringLiteral(R"re("(?:[^"\\\n]|\\.)*")re"));
     static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
-    const QSet<QString> sameInEveryLanguage = {QStringLiteral("\"万\""), QStringLiteral("\"书\""), QStringLiteral("\"：\""),
-                                               QStringLiteral("\"、\"")};
+    const QSet<QString> sameInEveryLanguage = {QStringLiteral("\"万\""), QStringLiteral("\"书\"")};
     QStringList faults;
     int files = 0;
     for (const char *feature : {"community", "forum", "comments", "online_store", "submission", "call_for_works", "migration"}) {

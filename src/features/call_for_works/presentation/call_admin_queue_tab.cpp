@@ -29,16 +29,6 @@ namespace {
 
 const AppColorScheme &queueScheme() { return ThemeService::instance()->theme().scheme; }
 
-const QString &fullWidthColon() {
-    static const QString colon = QStringLiteral("：");
-    return colon;
-}
-
-const QString &listSeparator() {
-    static const QString separator = QStringLiteral("、");
-    return separator;
-}
-
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(alpha);
     return color;
@@ -53,7 +43,7 @@ QList<std::pair<QString, QString>> infoPairs(const CallQueueItem &item) {
     add(MessageKeys::callAdminQueueSourceLabel, item.sourceName);
     add(MessageKeys::callAdminQueuePublisherLabel, item.publisherName);
     add(MessageKeys::callAdminQueueSourceUrlLabel, item.sourceUrl);
-    if (!item.genres.isEmpty()) add(MessageKeys::callDetailGenresLabel, item.genres.join(listSeparator()));
+    if (!item.genres.isEmpty()) add(MessageKeys::callDetailGenresLabel, callJoinedList(item.genres));
     add(MessageKeys::callDetailWordCountLabel, CallAdminQueueItemCard::_wordCountLabel(item));
     add(MessageKeys::callDetailCompensationLabel, item.compensationKind);
     add(MessageKeys::callDetailContractLabel, item.contractKind);
@@ -77,11 +67,11 @@ QWidget *callAdminInfoLine(const QString &label, const QString &value, QWidget *
     row->setContentsMargins(0, 4, 0, 0);
     row->setSpacing(0);
     const auto muted = [] { return queueScheme().onSurfaceVariant; };
-    SharedText *name = callText(label + fullWidthColon(), SharedTextRole::bodySmall, 1, muted, line, 600);
+    SharedText *name = callText(TextRules::trim(callLabelledText(label, QString())), SharedTextRole::bodySmall, 1, muted, line, 600);
     name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(name, 0, Qt::AlignTop);
     row->addWidget(callText(value, SharedTextRole::bodySmall, 10000, muted, line), 1);
-    line->setAccessibleName(label + fullWidthColon() + value);
+    line->setAccessibleName(callLabelledText(label, value));
     return line;
 }
 
@@ -106,13 +96,13 @@ std::optional<QString> CallAdminQueueItemCard::_wordCountLabel(const CallQueueIt
 
 QStringList CallAdminQueueItemCard::infoLines(const CallQueueItem &item) {
     QStringList lines;
-    for (const auto &[label, value] : infoPairs(item)) lines << label + fullWidthColon() + value;
+    for (const auto &[label, value] : infoPairs(item)) lines << callLabelledText(label, value);
     return lines;
 }
 
 QString CallAdminQueueItemCard::riskText(const CallQueueItem &item) {
     if (item.aiRiskFlags.isEmpty()) return {};
-    return appText(MessageKeys::callAdminQueueRiskFlagsLabel) + fullWidthColon() + item.aiRiskFlags.join(listSeparator()) +
+    return callLabelledText(appText(MessageKeys::callAdminQueueRiskFlagsLabel), callJoinedList(item.aiRiskFlags)) +
            QLatin1Char('\n') + appText(MessageKeys::callAdminQueueRiskWarning);
 }
 

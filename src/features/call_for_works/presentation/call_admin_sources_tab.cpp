@@ -33,7 +33,7 @@ const QString &sourcesSource() {
     return source;
 }
 
-QString labelled(QLatin1StringView key, const QString &value) { return appText(key) + QStringLiteral("：") + value; }
+QString labelled(QLatin1StringView key, const QString &value) { return callLabelledText(appText(key), value); }
 
 } // namespace
 

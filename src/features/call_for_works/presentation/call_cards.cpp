@@ -76,6 +76,12 @@ SharedText *callText(const QString &text, SharedTextRole role, int lines, std::f
     return label;
 }
 
+QString callLabelledText(const QString &label, const QString &value) {
+    return appText(MessageKeys::historyDetailValue, {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}});
+}
+
+QString callJoinedList(const QStringList &items) { return items.join(appText(MessageKeys::aiFlowListSeparator)); }
+
 QString callDateText(const QDateTime &date) {
     const QDate day = date.date();
     return QString::number(day.year()) + QLatin1Char('-') + QStringLiteral("%1").arg(day.month(), 2, 10, QLatin1Char('0')) +

@@ -26,6 +26,10 @@ SharedText *callText(const QString &text, SharedTextRole role, int lines, std::f
 // The year without leading zeros, then two-digit month and day, from the fields as the value
 // holds them (no conversion to local time): "2025-03-07", "987-01-02".
 QString callDateText(const QDateTime &date);
+// "Label: value" in the screen's language (the full-width colon in Chinese).
+QString callLabelledText(const QString &label, const QString &value);
+// A list joined as the screen's language joins one: "a, b", "甲、乙".
+QString callJoinedList(const QStringList &items);
 // "Deadline: <date>", or the no-deadline text.
 QString callCardDeadlineText(const CallItem &item);
 // Closed and archived calls carry the closed marker.
