@@ -65,7 +65,8 @@ QWidget *callAdminInfoLine(const QString &label, const QString &value, QWidget *
     line->setObjectName(QStringLiteral("call-admin-info-line"));
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 4, 0, 0);
-    row->setSpacing(0);
+    // The label's colon is trimmed of the space it carries in running text.
+    row->setSpacing(4);
     const auto muted = [] { return queueScheme().onSurfaceVariant; };
     SharedText *name = callText(TextRules::trim(callLabelledText(label, QString())), SharedTextRole::bodySmall, 1, muted, line, 600);
     name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
