@@ -15,6 +15,9 @@
 #include "l10n/localization_runtime.h"
 #include "shared_kit_test_support.h"
 
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -151,6 +154,50 @@ TEST_F(ChapterEditorBodyWidgetTest, ShowsProgressThenTheEditorOverThePageBackgro
     EXPECT_EQ(body.shell()->parameters().editorStyle.maxTextWidth, 820);
     EXPECT_TRUE(body.shellKey().startsWith(id + QStringLiteral("|ReaderThemePreset.followApp|24.0|")));
     EXPECT_EQ(body.barFadeDistance(), 56);
+}
+
+// A new, empty chapter asks for the keyboard once its place is settled, a moment after it
+// loaded; an author who tabbed or clicked elsewhere in that moment keeps the keyboard there.
+TEST_F(ChapterEditorBodyWidgetTest, AnEmptyChapterTakesTheKeyboardUnlessTheAuthorMovedItMeanwhile) {
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved by the author" : "left where it was");
+        const QString id = fixture.addChapter(QStringLiteral("Empty"), QString());
+        ChapterEditorContentOptions options;
+        options.restoreLastPosition = true;
+        auto content = fixture.open(id, options);
+        ReaderStyleController styles(std::make_shared<const ReaderStyleState>(ReaderEditorStyleStore::startStyle()));
+        ChapterEditorBodyParameters parameters;
+        parameters.styleController = &styles;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        auto *elsewhere = new QLineEdit;
+        layout->addWidget(before);
+        layout->addWidget(elsewhere);
+        auto *body = new ChapterEditorBody(content.get(), parameters);
+        layout->addWidget(body);
+        window.resize(1000, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        before->setFocus(Qt::OtherFocusReason);
+        QSignalSpy asked(content.get(), &ChapterEditorContent::focusRequested);
+
+        blockingWait(content->load());
+        ASSERT_EQ(body->shown(), ChapterEditorBody::Shown::editor);
+        if (moved) elsewhere->setFocus(Qt::TabFocusReason);
+        // The content's own frames run on its clock.
+        ASSERT_TRUE(test::waitUntil([&] {
+            fixture.clock->advance(1);
+            return asked.count() > 0;
+        }));
+        QTest::qWait(20);
+        if (moved) {
+            EXPECT_TRUE(elsewhere->hasFocus()) << "the late request took the keyboard from where the author put it";
+        } else {
+            EXPECT_TRUE(body->shell()->editorView()->hasFocus()) << "the empty chapter did not take the keyboard";
+        }
+    }
 }
 
 TEST_F(ChapterEditorBodyWidgetTest, AFailedLoadLogsAndShowsTheEmptyState) {

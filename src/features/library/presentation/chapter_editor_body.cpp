@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFocusEvent>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -82,14 +83,60 @@ ChapterEditorBody::ChapterEditorBody(ChapterEditorContent *content, ChapterEdito
     });
     if (content) {
         connect(content, &ChapterEditorContent::changed, this, &ChapterEditorBody::_build);
+        connect(content, &ChapterEditorContent::editorStateReplaced, this, &ChapterEditorBody::_watchKeyboardWhileRestoring);
         connect(content, &ChapterEditorContent::editorStateReplaced, this, &ChapterEditorBody::_build);
-        connect(content, &ChapterEditorContent::focusRequested, _focusRequests, &EditorFocusRequest::request);
+        connect(content, &ChapterEditorContent::focusRequested, this, &ChapterEditorBody::_onContentFocusRequested);
+        // A page builds its body once the text has loaded, before the text asks for the keyboard.
+        _watchKeyboardWhileRestoring();
     }
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
         ++_themeRevision;
         _build();
     });
     setParameters(_parameters);
+}
+
+void ChapterEditorBody::_watchKeyboardWhileRestoring() {
+    // The text asks for the keyboard a moment after it loaded, once its place is restored; an
+    // author who meanwhile tabbed or clicked somewhere else keeps the keyboard there.
+    _keyboardMovedByAuthor = false;
+    if (!_watchingKeyboard) {
+        _watchingKeyboard = true;
+        qApp->installEventFilter(this);
+    }
+}
+
+void ChapterEditorBody::_stopWatchingKeyboard() {
+    if (!_watchingKeyboard) return;
+    _watchingKeyboard = false;
+    qApp->removeEventFilter(this);
+}
+
+void ChapterEditorBody::_onContentFocusRequested() {
+    const bool moved = _keyboardMovedByAuthor;
+    _stopWatchingKeyboard();
+    _keyboardMovedByAuthor = false;
+    if (!moved) _focusRequests->request();
+}
+
+bool ChapterEditorBody::eventFilter(QObject *watched, QEvent *event) {
+    if (_watchingKeyboard && event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        switch (static_cast<QFocusEvent *>(event)->reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            if (widget != this && !isAncestorOf(widget)) {
+                _keyboardMovedByAuthor = true;
+                _stopWatchingKeyboard();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 ChapterEditorBody::~ChapterEditorBody() {

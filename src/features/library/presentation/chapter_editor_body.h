@@ -118,9 +118,13 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _build();
+    void _watchKeyboardWhileRestoring();
+    void _stopWatchingKeyboard();
+    void _onContentFocusRequested();
     void _showEditor();
     void _prepareTypingSound();
     bool _isMobile() const;
@@ -142,6 +146,10 @@ private:
     Shown _shown = Shown::loading;
     bool _lastMobile = false;
     double _barFadeDistance = 0;
+    // Set when the author moves the keyboard elsewhere between a load and the text's own
+    // request for it.
+    bool _keyboardMovedByAuthor = false;
+    bool _watchingKeyboard = false;
     std::optional<EditorKeySoundStyle> _preparedSound;
     // What the shell was last built from; a content change that alters none of it (a word
     // count) leaves the shell alone instead of re-applying styles and formats.
