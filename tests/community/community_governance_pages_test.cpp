@@ -267,9 +267,10 @@ TEST_F(CommunityGovernancePagesTest, JoinRequestDecisionsAreGuardedPerRequestAnd
     signIn();
     CommunityJoinRequestsPage &page = openLoaded<CommunityJoinRequestsPage>(QStringLiteral("/community/c-qingdeng/console/join-requests"));
     ASSERT_EQ(page.requests().size(), 3);
-    // Without a display name the user id names the applicant; without a reason no reason line.
+    // Without a display name a neutral word names the applicant, never the bare user id;
+    // without a reason no reason line.
     EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-join-request-approve-jr-qingdeng-3"))->accessibleName(),
-              QStringLiteral("Approve u-3102"));
+              QStringLiteral("Approve ") + appText(MessageKeys::communityMemberNameFallback));
     EXPECT_EQ(inPage<QPushButton>(QStringLiteral("community-join-request-approve-jr-qingdeng-1"))->accessibleName(),
               QStringLiteral("Approve 沈砚"));
 

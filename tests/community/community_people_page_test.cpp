@@ -223,9 +223,21 @@ TEST_F(CommunityPeoplePageTest, WithoutNamesTheFallbacksShowAndABlankIdOpensNoth
     signIn();
     Json nameless = memberJson("", "", 1'700'000'000'000);
     nameless["user"] = Json::object();
-    answerMembers({memberJson("u-a", "甲", 1'700'000'000'000, 1), nameless});
+    // A profile without a nickname: shown and announced by a neutral word, never its raw id.
+    Json bare = memberJson("u-3002", "", 1'700'000'000'000);
+    bare["user"] = Json::object();
+    answerMembers({memberJson("u-a", "甲", 1'700'000'000'000, 1), nameless, bare});
     CommunityPeoplePage &page = openPeople(QStringLiteral("/community-people?cid=c-test"));
-    ASSERT_EQ(page.members().size(), 2);
+    ASSERT_EQ(page.members().size(), 3);
+    QWidget *unnamed = personOf(QStringLiteral("u-3002"));
+    ASSERT_TRUE(unnamed);
+    EXPECT_TRUE(texts(unnamed).contains(appText(MessageKeys::communityMemberNameFallback)));
+    QList<QWidget *> parts = unnamed->findChildren<QWidget *>();
+    parts << unnamed;
+    for (QWidget *w : std::as_const(parts)) {
+        EXPECT_FALSE(w->accessibleName().contains(QStringLiteral("u-3002"))) << w->accessibleName().toStdString();
+    }
+    EXPECT_FALSE(texts(unnamed).join(QLatin1Char('|')).contains(QStringLiteral("u-3002")));
     EXPECT_EQ(page._academyLabel(), appText(MessageKeys::communityForumPostAuthorRole));
     EXPECT_TRUE(texts(personOf(QStringLiteral("u-a"))).contains(appText(MessageKeys::communityForumPostAuthorRole)));
     EXPECT_TRUE(texts(personOf(QStringLiteral("u-a"))).contains(QStringLiteral("1 works · 3 followers")));

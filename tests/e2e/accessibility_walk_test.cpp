@@ -1668,6 +1668,9 @@ TEST_F(SignedInAccessibilityWalkTest, EveryCommunityStoreAndCallsPageIsNamedAndR
     const QStringList qingdeng = academy + QStringList{QStringLiteral("community-mine-academy-c-qingdeng")};
     const QStringList console = qingdeng + QStringList{QStringLiteral("community-detail-more"),
                                                        QStringLiteral("community-overflow-communityConsoleEntry")};
+    const QStringList migration = {QStringLiteral("desktop-top-settings"), QStringLiteral("app-settings-group-tile-workspace"),
+                                   QStringLiteral("settings-contribution-workspace-legacy-migration.entry")};
+    const QStringList calls = mine + QStringList{QStringLiteral("mine-calls-entry")};
 
     const QList<A11yPage> pages = {
         {QStringLiteral("community home"), through({}, academy, QStringLiteral("community-home-page")), {}},
@@ -1678,8 +1681,32 @@ TEST_F(SignedInAccessibilityWalkTest, EveryCommunityStoreAndCallsPageIsNamedAndR
          through({}, mine + QStringList{QStringLiteral("mine-submissions-entry")}, QStringLiteral("my-submissions-page")), {}},
         {QStringLiteral("calls home"), through({}, mine + QStringList{QStringLiteral("mine-calls-entry")}, QStringLiteral("call-home-page")), {}},
         {QStringLiteral("academy page"), through({}, qingdeng, QStringLiteral("community-detail-page")),
-         {QStringLiteral("community-segment-1"), QStringLiteral("community-segment-2"), QStringLiteral("community-detail-more")}},
+         {QStringLiteral("community-segment-1"), QStringLiteral("community-segment-2"), QStringLiteral("community-segment-3"),
+          QStringLiteral("community-detail-more")}},
+        {QStringLiteral("article editor"), through({}, qingdeng + QStringList{QStringLiteral("community-post-fab")},
+                                                   QStringLiteral("forum-article-editor-title")),
+         {}},
         {QStringLiteral("academy console"), through({}, console, QStringLiteral("community-console-page")), {}},
+        {QStringLiteral("academy editor"),
+         through({}, console + QStringList{QStringLiteral("community-console-edit")}, QStringLiteral("community-editor-name")), {}},
+        {QStringLiteral("members"),
+         through({}, console + QStringList{QStringLiteral("community-console-manage-members")}, QStringLiteral("community-members-list")),
+         {}},
+        {QStringLiteral("join requests"),
+         through({}, console + QStringList{QStringLiteral("community-console-join-requests")}, QStringLiteral("community-join-requests-page")),
+         {}},
+        {QStringLiteral("review queue"),
+         through({}, console + QStringList{QStringLiteral("community-console-review-queue")}, QStringLiteral("review-community-page")), {}},
+        {QStringLiteral("store operations"),
+         through({}, console + QStringList{QStringLiteral("community-console-store-operations")},
+                 QStringLiteral("community-store-operations-page")),
+         {}},
+        {QStringLiteral("verification"),
+         through({}, console + QStringList{QStringLiteral("community-console-verification")}, QStringLiteral("community-verification-page")),
+         {}},
+        {QStringLiteral("cooperation console"),
+         through({}, console + QStringList{QStringLiteral("community-console-business")}, QStringLiteral("community-cooperation-console-page")),
+         {}},
         {QStringLiteral("moderation queue"),
          through({}, console + QStringList{QStringLiteral("community-console-moderation-queue")}, QStringLiteral("moderation-queue-page")), {}},
         {QStringLiteral("forum moderation"),
@@ -1698,10 +1725,16 @@ TEST_F(SignedInAccessibilityWalkTest, EveryCommunityStoreAndCallsPageIsNamedAndR
         {QStringLiteral("store work"), through({}, reading + QStringList{QStringLiteral("online-store-work-s-009")}, QStringLiteral("online-work-detail-page")),
          {}},
         {QStringLiteral("migration centre"),
-         through({}, {QStringLiteral("desktop-top-settings"), QStringLiteral("app-settings-group-tile-workspace"),
-                      QStringLiteral("settings-contribution-workspace-legacy-migration.entry")},
-                 QStringLiteral("legacy-migration-center-page")),
+         through({}, migration, QStringLiteral("legacy-migration-center-page")),
          {}},
+        {QStringLiteral("archive import"), through({}, migration + QStringList{QStringLiteral("legacy-center-archive")},
+                                                   QStringLiteral("legacy-archive-file-page")),
+         {}},
+        {QStringLiteral("cloud file import"), through({}, migration + QStringList{QStringLiteral("legacy-center-cloud-file")},
+                                                      QStringLiteral("legacy-cloud-file-page")),
+         {}},
+        {QStringLiteral("call"), through({}, calls + QStringList{QStringLiteral("青山出版社长篇现实题材征稿")}, QStringLiteral("call-detail-page")),
+         {QStringLiteral("call-detail-comments")}},
     };
     walkTable(pages);
 }

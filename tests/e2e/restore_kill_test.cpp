@@ -1,5 +1,6 @@
 #include "app_delegate.h"
 #include "context_story_fixture.h"
+#include "e2e_child_program.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
 #include "main_loom_window.h"
@@ -12,6 +13,9 @@
 #include "data/database/sqlite_connection.h"
 #include "data/database/workspace_restore_recovery.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
+#include "features/migration/application/legacy_file_migration_coordinators.h"
+#include "features/migration/application/legacy_ikvx_cloud_batch_migration_coordinator.h"
+#include "features/migration/data/legacy_cloud_backup_repository.h"
 #include "features/settings/data/data_management_service.h"
 #include "features/user/application/inkvale_user_session_controller.h"
 #include "shared/data/atomic_file.h"
@@ -22,8 +26,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -40,10 +46,7 @@ namespace {
 
 const char *restoreKillChildVariable = "INKVALE_RESTORE_KILL_CHILD";
 
-void restoreKillSay(const QString &line) {
-    std::printf("restore-kill %s\n", qPrintable(line));
-    std::fflush(stdout);
-}
+void restoreKillSay(const QString &line) { e2e::childSay("restore-kill ", line); }
 
 // The child: the program on the parent's data folder (signed in against the parent's fake back
 // end when one is given), doing what the parent writes to its standard input one line at a
@@ -51,7 +54,11 @@ void restoreKillSay(const QString &line) {
 //   "backup <folder>"        the works backup archive into the folder: "backup <path>";
 //   "restore-archive <path>" "restoring", the settings page's restore of all works, "restored";
 //   "upload <workId>"        cloud backup switched on and run now: "uploaded";
-//   "restore-cloud <workId>" "restoring", the cloud space page's restore of the work, "restored".
+//   "restore-cloud <workId>" "restoring", the cloud space page's restore of the work, "restored";
+//   "import-legacy <path>"   the old product's export archive previewed, "importing", the
+//                            confirmed import, "imported";
+//   "recover-legacy"         the old account's cloud backups fetched and previewed, "importing",
+//                            the confirmed batch, "imported <count>".
 TEST(RestoreKillChild, DoesWhatTheParentAsks) {
     const QStringList spec = QString::fromUtf8(qgetenv(restoreKillChildVariable)).split(QLatin1Char('\n'));
     if (spec.size() != 2) GTEST_SKIP() << "started by the restore kill tests only";
@@ -94,6 +101,24 @@ TEST(RestoreKillChild, DoesWhatTheParentAsks) {
                 blockingWait(coordinator->enable(argument));
                 blockingWait(coordinator->backupNow(argument, true));
                 restoreKillSay(QStringLiteral("uploaded"));
+            } else if (word == QLatin1String("import-legacy")) {
+                auto archive = services.get<LegacyArchiveFileMigrationCoordinator>();
+                auto preparing = archive->prepare(test::readFile(argument), QFileInfo(argument).fileName());
+                const LegacyArchiveFileMigrationPreview preview = blockingWait(std::move(preparing));
+                restoreKillSay(QStringLiteral("importing"));
+                auto importing = archive->importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId);
+                blockingWait(std::move(importing));
+                restoreKillSay(QStringLiteral("imported"));
+            } else if (word == QLatin1String("recover-legacy")) {
+                auto batch = services.get<LegacyIkvxCloudBatchMigrationCoordinator>();
+                auto gathering = gatherLegacyCloudBatchCandidates(services.get<LegacyCloudBackupRepository>());
+                const LegacyCloudBatchGathering gathered = blockingWait(std::move(gathering));
+                auto preparing = batch->prepare(gathered.candidates);
+                const LegacyIkvxCloudBatchPreview preview = blockingWait(std::move(preparing));
+                restoreKillSay(QStringLiteral("importing"));
+                auto importing = batch->importAfterExplicitConfirmation(preview.planFingerprint, preview.sessionId);
+                const LegacyIkvxCloudBatchMigrationResult result = blockingWait(std::move(importing));
+                restoreKillSay(QStringLiteral("imported %1").arg(result.importedCount()));
             } else if (word == QLatin1String("restore-cloud")) {
                 auto coordinator = services.get<CloudBackupCoordinator>();
                 blockingWait(coordinator->inspectForRestore(argument));
@@ -184,63 +209,11 @@ RestoreKillDisk restoreKillInspect(const QString &root) {
     return disk;
 }
 
-struct RestoreKillChildProcess {
-    ~RestoreKillChildProcess() {
-        if (process.state() != QProcess::NotRunning) kill();
-    }
-
-    QProcess process;
-    QByteArray out;
-    QStringList lines;
-    QStringList failures;
-
+struct RestoreKillChildProcess : e2e::ChildProgram {
+    RestoreKillChildProcess() : e2e::ChildProgram("restore-kill ") {}
     bool start(const QString &root, const QString &baseUrl) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(restoreKillChildVariable), root + QLatin1Char('\n') + baseUrl);
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=RestoreKillChild.DoesWhatTheParentAsks")});
-        return process.waitForStarted();
-    }
-    void read() {
-        out += process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = out.indexOf('\n')) >= 0) {
-            const QByteArray line = out.left(end).trimmed();
-            out.remove(0, end + 1);
-            if (line.startsWith("restore-kill ")) lines << QString::fromUtf8(line.mid(13));
-            else if (line.contains("Failure") || line.startsWith("Expected") || line.startsWith("Value of") ||
-                     line.contains("[  FAILED  ]"))
-                failures << QString::fromUtf8(line);
-        }
-    }
-    // The first line the child said beginning so, waiting for it (the fake back end answers
-    // meanwhile); empty when the child ended or said "failed" first.
-    QString await(const QString &prefix, int timeoutMs = 90000) {
-        QString found;
-        test::waitUntil([&] {
-            read();
-            for (const QString &line : std::as_const(lines)) {
-                if (line.startsWith(prefix) || line.startsWith(QLatin1String("failed"))) found = line;
-            }
-            return !found.isEmpty() || process.state() == QProcess::NotRunning;
-        }, timeoutMs);
-        lines.clear();
-        return found.startsWith(prefix) ? found : QString();
-    }
-    void tell(const QString &command) {
-        process.write((command + QLatin1Char('\n')).toUtf8());
-        process.waitForBytesWritten(5000);
-    }
-    std::string why() const { return failures.join(QLatin1Char('\n')).toStdString(); }
-    void kill() {
-        ::kill(pid_t(process.processId()), SIGKILL);
-        process.waitForFinished(30000);
-    }
-    bool quit() {
-        tell(QStringLiteral("quit"));
-        return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+        return e2e::ChildProgram::start(restoreKillChildVariable, root + QLatin1Char('\n') + baseUrl,
+                                        QStringLiteral("RestoreKillChild.DoesWhatTheParentAsks"));
     }
 };
 
@@ -395,6 +368,186 @@ TEST(RestoreKillTest, AKilledCloudRestoreLeavesTheWorkAsBeforeOrAsInTheCloud) {
         }
         return QStringLiteral("restore-cloud ") + work;
     });
+}
+
+// ---- The old product's works brought in: an export archive imported, an old account's cloud
+// backups recovered, each killed at random moments.
+
+// What a start finds after a legacy import: the works as above; every file of the workspace
+// outside the import's own folder (a body an import published but never committed shows here
+// as a stray); and the cast and outline rows the import writes. The import's own folder may
+// keep no file once the start has settled it (no stage, no held files).
+struct LegacyKillDisk {
+    // The rows with their bodies, then the workspace's files.
+    QString works;
+    QString rows;
+    QStringList files;
+    QString cast;
+    QString failure;
+};
+
+LegacyKillDisk legacyKillInspect(const QString &root) {
+    LegacyKillDisk disk;
+    const RestoreKillDisk base = restoreKillInspect(root);
+    if (!base.failure.isEmpty()) {
+        disk.failure = base.failure;
+        return disk;
+    }
+    const QString workspace = AppPaths::applicationSupportDirectory() + QStringLiteral("/plumet_workspace");
+    const QString importFolder = QStringLiteral(".migration/");
+    QStringList files;
+    QDirIterator it(workspace, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(workspace).relativeFilePath(it.next());
+        if (!relative.startsWith(importFolder)) {
+            files << relative;
+        } else if (relative.startsWith(QStringLiteral(".migration/legacy-import/"))) {
+            disk.failure = QStringLiteral("the import left a file: ") + relative;
+            return disk;
+        }
+    }
+    files.sort();
+    try {
+        auto connection = SqliteConnection::open(root + QStringLiteral("/app_loom.sqlite"));
+        const SqlRows counts = connection->select(
+            QStringLiteral("SELECT (SELECT count(*) FROM story_graphs), (SELECT count(*) FROM story_graph_nodes), "
+                           "(SELECT count(*) FROM story_graph_edges)"));
+        disk.cast = QStringLiteral("graphs %1, nodes %2, edges %3")
+                        .arg(counts.at(0, 0).integer())
+                        .arg(counts.at(0, 1).integer())
+                        .arg(counts.at(0, 2).integer());
+    } catch (const std::exception &error) {
+        disk.failure = QStringLiteral("the database does not open: ") + QString::fromUtf8(error.what());
+        return disk;
+    }
+    disk.rows = base.works;
+    disk.files = files;
+    disk.works = base.works + QStringLiteral("\nfiles:\n") + files.join(QLatin1Char('\n'));
+    return disk;
+}
+
+// A copy of the folder, hidden files too, into an empty or missing `to`.
+bool legacyKillCopyTree(const QString &from, const QString &to) {
+    if (!QDir().mkpath(to)) return false;
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)) return false;
+    }
+    return true;
+}
+
+// The data folder a first start leaves is kept. One whole import is timed and repeated (the
+// repeat changes nothing); then the import is started and killed at a random moment of it,
+// again and again. Every start after a kill finds the works as before or wholly imported:
+// when imported, the import once more finishes what the kill cut short (the cast goes in its
+// own step after the works) and writes no second copy, and the kept folder comes back.
+void legacyImportKillLoop(const QString &root, const QString &baseUrl, int count, quint32 seed, const QString &command) {
+    std::mt19937 random(seed);
+    const QTemporaryDir saved;
+    RestoreKillChildProcess child;
+    const auto started = [&] { return child.start(root, baseUrl) && !child.await(QStringLiteral("ready")).isEmpty(); };
+    ASSERT_TRUE(started()) << "the child did not start:\n" << child.why();
+    const LegacyKillDisk before = legacyKillInspect(root);
+    ASSERT_TRUE(before.failure.isEmpty()) << before.failure.toStdString();
+    ASSERT_TRUE(child.quit());
+    ASSERT_TRUE(legacyKillCopyTree(root, saved.path()));
+
+    ASSERT_TRUE(started()) << child.why();
+    child.tell(command);
+    ASSERT_FALSE(child.await(QStringLiteral("importing")).isEmpty()) << "the preview failed:\n" << child.why();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_FALSE(child.await(QStringLiteral("imported")).isEmpty()) << "the import failed:\n" << child.why();
+    const qint64 importMs = std::max<qint64>(clock.elapsed(), 20);
+    std::fprintf(stderr, "legacy import kill test: one import takes %lld ms\n", static_cast<long long>(importMs));
+    const LegacyKillDisk imported = legacyKillInspect(root);
+    ASSERT_TRUE(imported.failure.isEmpty()) << imported.failure.toStdString();
+    ASSERT_NE(imported.works, before.works) << "the import brought nothing";
+    child.tell(command);
+    ASSERT_FALSE(child.await(QStringLiteral("imported")).isEmpty()) << "the repeated import failed:\n" << child.why();
+    const LegacyKillDisk repeated = legacyKillInspect(root);
+    EXPECT_EQ(repeated.works, imported.works) << "a repeated import wrote again";
+    EXPECT_EQ(repeated.cast, imported.cast) << "a repeated import wrote the cast again";
+    ASSERT_TRUE(child.quit());
+
+    const auto reset = [&] { return QDir(root).removeRecursively() && legacyKillCopyTree(saved.path(), root); };
+    ASSERT_TRUE(reset());
+    ASSERT_TRUE(started()) << child.why();
+    int kept = 0, landed = 0, unnamed = 0;
+    for (int round = 0; round < count; ++round) {
+        SCOPED_TRACE(QStringLiteral("kill %1").arg(round + 1).toStdString());
+        child.tell(command);
+        ASSERT_FALSE(child.await(QStringLiteral("importing")).isEmpty()) << "the preview failed:\n" << child.why();
+        const int delay = std::uniform_int_distribution<int>(0, int(importMs))(random);
+        test::waitUntil([] { return false; }, delay);
+        child.kill();
+        ASSERT_TRUE(started()) << "no start after the kill:\n" << child.why();
+        const LegacyKillDisk disk = legacyKillInspect(root);
+        ASSERT_TRUE(disk.failure.isEmpty()) << disk.failure.toStdString();
+        if (disk.rows == before.rows) {
+            EXPECT_EQ(disk.cast, before.cast) << "a cast arrived without its works";
+            // A kill between the bodies' move into place and the commit that names them leaves
+            // those bodies unnamed: only the import's own, which its next run adopts.
+            const QSet<QString> had(before.files.cbegin(), before.files.cend());
+            const QSet<QString> whole(imported.files.cbegin(), imported.files.cend());
+            for (const QString &file : disk.files) {
+                EXPECT_TRUE(had.contains(file) || whole.contains(file)) << "a file no import writes: " << file.toStdString();
+            }
+            if (disk.files != before.files) ++unnamed;
+            ++kept;
+            continue;
+        }
+        ASSERT_EQ(disk.works.toStdString(), imported.works.toStdString()) << "the works are half imported";
+        ++landed;
+        child.tell(command);
+        ASSERT_FALSE(child.await(QStringLiteral("imported")).isEmpty()) << "the import after the kill failed:\n" << child.why();
+        const LegacyKillDisk again = legacyKillInspect(root);
+        EXPECT_EQ(again.works, imported.works) << "the import after the kill wrote a second copy";
+        EXPECT_EQ(again.cast, imported.cast) << "the cast is not whole after the import ran again";
+        ASSERT_TRUE(child.quit());
+        ASSERT_TRUE(reset());
+        ASSERT_TRUE(started()) << child.why();
+    }
+    child.quit();
+    std::fprintf(stderr, "legacy import kill test: %d kills found the works as before (%d with unnamed bodies), %d imported\n", kept,
+                 unnamed, landed);
+}
+
+// The migration centre's import of an old export archive is killed at random moments.
+// INKVALE_RESTORE_KILL_COUNT sets the number of kills, INKVALE_KILL_SEED repeats a run.
+TEST(RestoreKillTest, AKilledLegacyArchiveImportLeavesTheWorksAsBeforeOrWhollyImported) {
+    const auto [count, seed] = restoreKillPlan("legacy archive import kill test");
+    SCOPED_TRACE(QStringLiteral("INKVALE_KILL_SEED=%1").arg(seed).toStdString());
+    test::ContextStory story;
+    restoreKillWriteBook(story, story.newWork(QStringLiteral("Lantern Harbour")), QStringLiteral("Harbour"));
+    // The folder is put back between kills: nothing of this process may hold its database.
+    story.repository.reset();
+    blockingWait(story.database->close());
+    const QTemporaryDir files;
+    const QString archive = files.filePath(test::FakeLegacyMigrationModel::sampleArchiveName());
+    test::writeFile(archive, test::FakeLegacyMigrationModel::sampleArchive());
+    legacyImportKillLoop(story.root.path(), QString(), count, seed, QStringLiteral("import-legacy ") + archive);
+}
+
+// The recovery of an old account's cloud backups is killed at random moments; the fake back
+// end holds one backup of the linked old account.
+// INKVALE_RESTORE_KILL_COUNT sets the number of kills, INKVALE_KILL_SEED repeats a run.
+TEST(RestoreKillTest, AKilledLegacyCloudRecoveryLeavesTheWorksAsBeforeOrWhollyImported) {
+    const auto [count, seed] = restoreKillPlan("legacy cloud recovery kill test");
+    SCOPED_TRACE(QStringLiteral("INKVALE_KILL_SEED=%1").arg(seed).toStdString());
+    test::ContextStory story;
+    restoreKillWriteBook(story, story.newWork(QStringLiteral("Lantern Harbour")), QStringLiteral("Harbour"));
+    // The folder is put back between kills: nothing of this process may hold its database.
+    story.repository.reset();
+    blockingWait(story.database->close());
+    test::FakeBackEnd backEnd;
+    backEnd.accounts().seedDemo();
+    backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))->legacyUserId = 42;
+    backEnd.legacyMigration().add(42, QStringLiteral("雾港旧稿.ikvx"), test::FakeLegacyMigrationModel::demoDocument(false),
+                                  QStringLiteral("2025-11-20T08:00:00Z"));
+    legacyImportKillLoop(story.root.path(), backEnd.baseUrl(), count, seed, QStringLiteral("recover-legacy"));
 }
 
 } // namespace

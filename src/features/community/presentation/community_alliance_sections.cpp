@@ -7,6 +7,7 @@
 #include "app/navigation/app_auth_navigation.h"
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
+#include "features/community/presentation/community_member_name.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -160,7 +161,7 @@ void CommunityAlliancePage::_greetPerson(const CommunityMeetPerson &person) {
         AppAuthNavigation::pushLoginRequired(this, QStringLiteral("/community-home"));
         return;
     }
-    QList<std::pair<QString, QString>> query = {{QStringLiteral("peerName"), person.member.nickname}};
+    QList<std::pair<QString, QString>> query = {{QStringLiteral("peerName"), communityMemberName(person.member)}};
     const QString avatar = TextRules::trim(person.member.avatarUrl.value_or(QString()));
     if (!avatar.isEmpty()) query.append({QStringLiteral("peerAvatarUrl"), avatar});
     communityPushNamed(this, QStringLiteral("message-private-conversation"), {{QStringLiteral("peerId"), person.member.userId}}, query);

@@ -3,6 +3,7 @@
 #include "app/navigation/app_router.h"
 #include "app/theme_service.h"
 #include "features/community/presentation/community_overview_row.h"
+#include "features/community/presentation/community_member_name.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -155,19 +156,19 @@ CommunityMeetPersonCard::CommunityMeetPersonCard(const CommunityMemberItem &memb
     connect(ThemeService::instance(), &ThemeService::changed, this, restyle);
     setTappable(true);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(member.nickname);
+    setAccessibleName(communityMemberName(member));
     connect(this, &SharedInkBox::tapped, this, &CommunityMeetPersonCard::opened);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 12, 8, 10);
     column->setSpacing(4);
-    auto *initial = new QLabel(TextRules::trim(member.nickname).left(1));
+    auto *initial = new QLabel(communityMemberGivenName(member).left(1));
     initial->setTextFormat(Qt::PlainText);
     initial->setAlignment(Qt::AlignCenter);
     initial->setFixedSize(44, 44);
     auto *avatar = new UserAvatar(member.avatarUrl, 22, initial, this);
     avatar->setFixedSize(44, 44);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
-    auto *name = new SharedText(member.nickname, sharedTextFont(SharedTextRole::labelLarge, 700), QColor(), 1, this);
+    auto *name = new SharedText(communityMemberName(member), sharedTextFont(SharedTextRole::labelLarge, 700), QColor(), 1, this);
     name->setColorSource(viewsOnSurface());
     name->setAlignment(Qt::AlignHCenter);
     column->addWidget(name);
@@ -186,7 +187,7 @@ CommunityMeetPersonCard::CommunityMeetPersonCard(const CommunityMemberItem &memb
     _greet = sharedAppButton(appText(MessageKeys::communityMeetPeopleGreet), QStringLiteral("community-meet-person-greet"),
                              QStringLiteral("outlined"), this);
     _greet->setFixedHeight(30);
-    _greet->setAccessibleName(appText(MessageKeys::communityMeetPeopleGreet) + QStringLiteral(" ") + member.nickname);
+    _greet->setAccessibleName(appText(MessageKeys::communityMeetPeopleGreet) + QStringLiteral(" ") + communityMemberName(member));
     connect(_greet, &QPushButton::clicked, this, &CommunityMeetPersonCard::greeted);
     column->addWidget(_greet, 0, Qt::AlignHCenter);
 }

@@ -13,6 +13,7 @@
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/user/domain/user_session_controller.h"
+#include "features/community/presentation/community_member_name.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -54,7 +55,7 @@ void CommunityDetailPage::_buildMembersTab() {
 void CommunityDetailPage::_openMemberConversation(const CommunityMemberItem &member) {
     const QString peer = TextRules::trim(member.userId);
     if (peer.isEmpty()) return;
-    QList<std::pair<QString, QString>> query{{QStringLiteral("peerName"), member.nickname}};
+    QList<std::pair<QString, QString>> query{{QStringLiteral("peerName"), communityMemberName(member)}};
     const QString avatar = TextRules::trim(member.avatarUrl.value_or(QString()));
     if (!avatar.isEmpty()) query.append({QStringLiteral("peerAvatarUrl"), avatar});
     if (AppRouter *router = AppRouter::of(this)) {
@@ -71,7 +72,7 @@ UiTask<> CommunityDetailPage::_setMemberFollow(CommunityMemberItem member, bool 
     if (TextRules::isBlank(member.userId)) co_return;
     bool followed = follow;
     try {
-        followed = co_await _inputs.storeRepository->setAuthorProfileFollow(member.userId, member.nickname, member.avatarUrl, follow);
+        followed = co_await _inputs.storeRepository->setAuthorProfileFollow(member.userId, communityMemberGivenName(member), member.avatarUrl, follow);
     } catch (const SocialApiException &error) {
         AppSnackBar::show(this, communityFailureText(error));
         co_return;
@@ -125,7 +126,7 @@ UiTask<> CommunityDetailPage::_removeMember(CommunityMemberItem member) {
 UiTask<> CommunityDetailPage::_transferPrimaryOwner(CommunityMemberItem member) {
     SharedConfirmSheet question;
     question.title = appText(MessageKeys::communityMembersTransferPrimaryOwnerConfirmTitle);
-    question.body = appText(MessageKeys::communityMembersTransferPrimaryOwnerConfirmBody, {{QStringLiteral("name"), member.nickname}}) +
+    question.body = appText(MessageKeys::communityMembersTransferPrimaryOwnerConfirmBody, {{QStringLiteral("name"), communityMemberName(member)}}) +
                     QStringLiteral("\n\n") + appText(MessageKeys::communityMembersTransferPrimaryOwnerNotice);
     question.confirmText = appText(MessageKeys::communityMembersTransferPrimaryOwnerAction);
     question.cancelText = appText(MessageKeys::cancel);
@@ -148,7 +149,7 @@ UiTask<> CommunityDetailPage::_changeMemberRole(CommunityMemberItem member, QStr
     SharedConfirmSheet question;
     question.title = appText(MessageKeys::communityMembersRoleChangeConfirmTitle);
     question.body = appText(MessageKeys::communityMembersRoleChangeConfirmBody,
-                            {{QStringLiteral("name"), member.nickname}, {QStringLiteral("role"), label}});
+                            {{QStringLiteral("name"), communityMemberName(member)}, {QStringLiteral("role"), label}});
     question.confirmText = label;
     question.cancelText = appText(MessageKeys::cancel);
     question.objectPrefix = QStringLiteral("community-member-role");

@@ -31,7 +31,8 @@ const QString &joinRequestsSource() {
 
 QString joinRequestName(const CommunityJoinRequest &request) {
     const QString name = request.applicantDisplayName.value_or(QString());
-    return TextRules::isBlank(name) ? request.applicantUserId : name;
+    // Without a display name, a neutral word: the bare user id means nothing to a reader.
+    return TextRules::isBlank(name) ? appText(MessageKeys::communityMemberNameFallback) : TextRules::trim(name);
 }
 
 } // namespace
@@ -136,7 +137,8 @@ void CommunityJoinRequestsPage::_render() {
         const QString name = joinRequestName(request);
         auto *head = new QHBoxLayout;
         head->setSpacing(12);
-        auto *avatar = new UserCircleAvatar(name, request.applicantAvatar, 20, QIcon(), card);
+        auto *avatar = new UserCircleAvatar(TextRules::trim(request.applicantDisplayName.value_or(QString())),
+                                            request.applicantAvatar, 20, QIcon(), card);
         avatar->setAccessibleName(name);
         head->addWidget(avatar, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;

@@ -5,6 +5,7 @@
 #include "features/community/presentation/community_action_sheet.h"
 #include "features/community/presentation/community_avatar.h"
 #include "features/community/presentation/community_detail_chrome.h"
+#include "features/community/presentation/community_member_name.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
@@ -262,7 +263,7 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
     card->setLongPressable(hasActions);
     card->setFocusPolicy(Qt::StrongFocus);
     const QString role = roleLabel(member.role);
-    card->setAccessibleName(member.nickname + QStringLiteral(", ") + role);
+    card->setAccessibleName(communityMemberName(member) + QStringLiteral(", ") + role);
     connect(card, &SharedInkBox::tapped, this, [this, member] { _openMemberProfile(member); });
     if (hasActions) {
         connect(card, &SharedInkBox::longPressed, this,
@@ -276,9 +277,9 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
     avatarButton->setAutoRaise(true);
     avatarButton->setFocusPolicy(Qt::NoFocus);
     avatarButton->setFixedSize(64, 64);
-    avatarButton->setAccessibleName(member.nickname);
+    avatarButton->setAccessibleName(communityMemberName(member));
     avatarButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    auto *avatar = new CommunityAvatar(member.nickname, member.avatarUrl, 32, avatarButton);
+    auto *avatar = new CommunityAvatar(communityMemberGivenName(member), member.avatarUrl, 32, avatarButton);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(avatarButton, &QToolButton::clicked, this, [this, member] { _openMemberProfile(member); });
     column->addWidget(avatarButton, 0, Qt::AlignHCenter);
@@ -291,7 +292,7 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         return label;
     };
-    column->addWidget(line(member.nickname, QStringLiteral("community-member-name"), sharedTextFont(SharedTextRole::titleSmall, 600),
+    column->addWidget(line(communityMemberName(member), QStringLiteral("community-member-name"), sharedTextFont(SharedTextRole::titleSmall, 600),
                            [card] { return SharedSchemeColors::of(card).onSurface; }));
     auto *roleText = plainLabel(role, QStringLiteral("community-member-role"), sharedTextFont(SharedTextRole::labelSmall), card);
     roleText->setStyleSheet(QStringLiteral("color: %1;").arg(colors.primary.name()));
@@ -309,7 +310,7 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
         const bool busy = _followBusyIds.contains(member.userId);
         const QString label = appText(MessageKeys::communityAuthorFollow);
         auto *follow = sharedAppButton(busy ? QString() : label, QStringLiteral("community-member-follow"), QStringLiteral("filled"), card);
-        follow->setAccessibleName(label + QStringLiteral(" ") + member.nickname);
+        follow->setAccessibleName(label + QStringLiteral(" ") + communityMemberName(member));
         follow->setEnabled(!busy);
         follow->setFixedHeight(30);
         // Narrow columns cut the label rather than widen the grid past its page.
@@ -326,7 +327,7 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
     } else {
         const QString label = appText(MessageKeys::communityAuthorProfileMessageAction);
         auto *message = sharedAppButton(label, QStringLiteral("community-member-message"), QStringLiteral("outlined"), card);
-        message->setAccessibleName(label + QStringLiteral(" ") + member.nickname);
+        message->setAccessibleName(label + QStringLiteral(" ") + communityMemberName(member));
         message->setEnabled(access.canMessage);
         message->setFixedHeight(30);
         message->setMinimumWidth(48);
@@ -345,7 +346,7 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
         more->setFixedSize(28, 28);
         const QString tip = appText(MessageKeys::communityMembersManageMemberTooltip);
         more->setToolTip(sharedPlainToolTip(tip));
-        more->setAccessibleName(tip + QStringLiteral(" ") + member.nickname);
+        more->setAccessibleName(tip + QStringLiteral(" ") + communityMemberName(member));
         connect(more, &QToolButton::clicked, this, [this, member] { detachTask(this, _showMemberActions(member), membersSource); });
         card->more = more;
         more->raise();
@@ -389,7 +390,7 @@ UiTask<> CommunityMembersList::_showMemberActions(CommunityMemberItem member) {
         rows << row;
     }
     CommunityActionSheetConfig config;
-    config.title = member.nickname;
+    config.title = communityMemberName(member);
     config.maxWidth = 640;
     config.showHeader = true;
     config.contentKey = QStringLiteral("community-member-actions-sheet");

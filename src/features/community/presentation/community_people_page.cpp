@@ -10,6 +10,7 @@
 #include "features/community/presentation/community_filter_chips.h"
 #include "features/community/presentation/community_list_page_frame.h"
 #include "features/user/domain/user_session_controller.h"
+#include "features/community/presentation/community_member_name.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
@@ -169,7 +170,7 @@ UiTask<> CommunityPeoplePage::_toggleFollow(CommunityMemberItem member) {
 
 void CommunityPeoplePage::_openMessage(const CommunityMemberItem &member) {
     if (TextRules::trim(member.userId).isEmpty()) return;
-    QList<std::pair<QString, QString>> query{{QStringLiteral("peerName"), member.nickname}};
+    QList<std::pair<QString, QString>> query{{QStringLiteral("peerName"), communityMemberName(member)}};
     const QString avatar = TextRules::trim(member.avatarUrl.value_or(QString()));
     if (!avatar.isEmpty()) query.append({QStringLiteral("peerAvatarUrl"), avatar});
     communityPushNamed(this, QStringLiteral("message-private-conversation"), {{QStringLiteral("peerId"), member.userId}}, query);
@@ -191,7 +192,7 @@ QWidget *CommunityPeoplePage::_endOf(const CommunityMemberItem &member, bool isS
         return self;
     }
     QPushButton *button = communityPeopleFollowButton(member.isFollowed, parent);
-    button->setAccessibleName(button->text() + QStringLiteral(" ") + member.nickname);
+    button->setAccessibleName(button->text() + QStringLiteral(" ") + communityMemberName(member));
     const CommunityMemberItem shown = member;
     connect(button, &QPushButton::clicked, this, [this, shown] { _onAction(shown); });
     return button;
@@ -201,19 +202,19 @@ QWidget *CommunityPeoplePage::_personCard(const CommunityMemberItem &member, boo
     const SharedSchemeColors colors = SharedSchemeColors::current();
     const CommunityMemberItem shown = member;
     SharedInkBox *card = communityListTile(QStringLiteral("community-people-card-") + member.userId,
-                                           member.nickname + QStringLiteral(", ") + peopleCountsLine(member), colors.surface,
+                                           communityMemberName(member) + QStringLiteral(", ") + peopleCountsLine(member), colors.surface,
                                            colors.outlineVariant, 14, [this, shown] { _openProfile(shown); }, parent);
     card->setFixedHeight(peopleGridCellHeight);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(8, 14, 8, 12);
     column->setSpacing(4);
-    column->addWidget(new UserCircleAvatar(member.nickname, member.avatarUrl, 34, {}, card), 0, Qt::AlignHCenter);
+    column->addWidget(new UserCircleAvatar(communityMemberGivenName(member), member.avatarUrl, 34, {}, card), 0, Qt::AlignHCenter);
     column->addSpacing(4);
     const auto centred = [](SharedText *line) {
         line->setAlignment(Qt::AlignHCenter);
         return line;
     };
-    column->addWidget(centred(communityListLine(member.nickname, sharedTextFont(SharedTextRole::titleSmall, 700), false, card)));
+    column->addWidget(centred(communityListLine(communityMemberName(member), sharedTextFont(SharedTextRole::titleSmall, 700), false, card)));
     column->addWidget(centred(communityListLine(_academyLabel(), sharedTextFont(SharedTextRole::labelSmall), true, card)));
     column->addWidget(centred(communityListLine(peopleCountsLine(member), sharedTextFont(SharedTextRole::labelSmall), true, card)));
     column->addStretch(1);
@@ -224,15 +225,15 @@ QWidget *CommunityPeoplePage::_personCard(const CommunityMemberItem &member, boo
 QWidget *CommunityPeoplePage::_personRow(const CommunityMemberItem &member, bool isSelf, QWidget *parent) {
     const CommunityMemberItem shown = member;
     SharedInkBox *row = communityListTile(QStringLiteral("community-people-row-") + member.userId,
-                                          member.nickname + QStringLiteral(", ") + peopleCountsLine(member), Qt::transparent,
+                                          communityMemberName(member) + QStringLiteral(", ") + peopleCountsLine(member), Qt::transparent,
                                           Qt::transparent, 0, [this, shown] { _openProfile(shown); }, parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 10, 16, 10);
     line->setSpacing(12);
-    line->addWidget(new UserCircleAvatar(member.nickname, member.avatarUrl, 22, {}, row));
+    line->addWidget(new UserCircleAvatar(communityMemberGivenName(member), member.avatarUrl, 22, {}, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(communityListLine(member.nickname, sharedTextFont(SharedTextRole::titleSmall, 600), false, row));
+    texts->addWidget(communityListLine(communityMemberName(member), sharedTextFont(SharedTextRole::titleSmall, 600), false, row));
     texts->addWidget(communityListLine(_academyLabel(), sharedTextFont(SharedTextRole::labelSmall), true, row));
     texts->addWidget(communityListLine(peopleCountsLine(member), sharedTextFont(SharedTextRole::labelSmall), true, row));
     line->addLayout(texts, 1);

@@ -225,7 +225,9 @@ QWidget *CommunityStoreOperationPage::_tile(const OnlineStoreWorkItem &work) {
             }
         };
     }
-    return new SharedManagedWorkTile(std::move(config));
+    auto *tile = new SharedManagedWorkTile(std::move(config));
+    tile->setAccessibleName(work.title);
+    return tile;
 }
 
 } // namespace inkvale

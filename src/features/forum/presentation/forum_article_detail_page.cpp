@@ -692,4 +692,6 @@ QWidget *ForumArticleDetailPage::_buildHeaderContent(QWidget *parent) {
     return content;
 }
 
+CommentPanel *ForumArticleDetailPage::commentPanel() const { return _panel; }
+
 } // namespace inkvale

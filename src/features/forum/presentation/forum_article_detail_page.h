@@ -60,7 +60,8 @@ public:
     bool isLikeRunning() const { return _likeRunning; }
     bool isFollowRunning() const { return _followRunning; }
     const std::optional<QString> &errorMessage() const { return _error; }
-    CommentPanel *commentPanel() const { return _panel; }
+    // Out of line: the panel's type is only declared here.
+    CommentPanel *commentPanel() const;
     QMenu *actionMenu() const { return _menu; }
 
     QString _effectiveCommunityId() const;

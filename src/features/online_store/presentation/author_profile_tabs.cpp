@@ -200,7 +200,8 @@ void CommunityAuthorProfilePage::_renderTabPage() {
         for (qsizetype index = 0; index < users.size(); ++index) {
             const FollowUserItem user = users.at(index);
             const QString id = user.userId;
-            const QString name = user.nickname.isEmpty() ? user.userId : user.nickname;
+            // Without a nickname, a neutral word rather than the bare id.
+            const QString name = TextRules::isBlank(user.nickname) ? appText(MessageKeys::communityMemberNameFallback) : TextRules::trim(user.nickname);
             const QString subtitle = QString::number(user.workCount) + QLatin1Char(' ') +
                                      appText(MessageKeys::communityPeopleWorksUnit) + QStringLiteral(" · ") +
                                      QString::number(user.followerCount) + QLatin1Char(' ') +

@@ -26,7 +26,11 @@ namespace inkvale {
 
 namespace {
 
-QString followListName(const FollowUserItem &user) { return user.nickname.isEmpty() ? user.userId : user.nickname; }
+// A profile without a nickname is named by a neutral word: its bare id means nothing to a reader.
+QString followListName(const FollowUserItem &user) {
+    const QString nickname = TextRules::trim(user.nickname);
+    return nickname.isEmpty() ? appText(MessageKeys::communityMemberNameFallback) : nickname;
+}
 
 QString followListCounts(const FollowUserItem &user) {
     return QString::number(user.workCount) + QLatin1Char(' ') + appText(MessageKeys::communityPeopleWorksUnit) +
@@ -147,7 +151,7 @@ QWidget *CommunityAuthorFollowPage::_row(const FollowUserItem &user, QWidget *pa
     auto *personRow = new QHBoxLayout(person);
     personRow->setContentsMargins(0, 0, 0, 0);
     personRow->setSpacing(12);
-    personRow->addWidget(new UserCircleAvatar(name, user.avatarUrl, 22, {}, person));
+    personRow->addWidget(new UserCircleAvatar(TextRules::trim(user.nickname), user.avatarUrl, 22, {}, person));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString shortId = TextRules::trim(user.shortId.value_or(QString()));
