@@ -358,7 +358,7 @@ TEST_P(LegacyMigrationLookTest, ALinkedWriterRestoresTheOldCloudBackupsAndImport
     ASSERT_TRUE(e2e::closeUtilityDialog(window));
 }
 
-TEST_P(LegacyMigrationLookTest, SignedOutTheCentreAsksForAnAccountAndAFailingStatusShowsItsCode) {
+TEST_P(LegacyMigrationLookTest, SignedOutTheCentreAsksForAnAccountAndFailuresShowTheirCodes) {
     qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
     backEnd.accounts().seedDemo();
     AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
@@ -400,6 +400,33 @@ TEST_P(LegacyMigrationLookTest, SignedOutTheCentreAsksForAnAccountAndAFailingSta
         EXPECT_FALSE(request.apiPath.startsWith(QStringLiteral("/migration/"))) << request.apiPath.toStdString();
     }
     ASSERT_TRUE(e2e::closeUtilityDialog(window.get()));
+
+    // An archive page fed a file that is no export archive: the message, its support code and a
+    // new pick, nothing imported.
+    {
+        QWidget *centrePage = fromSettings(window.get(), "legacy-migration.entry", "legacy-migration-center-page");
+        ASSERT_TRUE(centrePage);
+        e2e::click(e2e::waitObject(centrePage, QStringLiteral("legacy-center-archive")));
+        QWidget *filePage = e2e::waitObject(window.get(), QStringLiteral("legacy-archive-file-page"));
+        ASSERT_TRUE(filePage);
+        const QString zip = QDir(samples.path()).filePath(QStringLiteral("old-works.zip"));
+        QFile file(zip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("PK\x03\x04 not an archive") > 0);
+        file.close();
+        picker->nextPath = zip;
+        e2e::click(e2e::waitObject(filePage, QStringLiteral("legacy-archive-file-select")));
+        EXPECT_TRUE(waitLabel(filePage, appText(QStringLiteral("migrationArchiveFileInvalidOrChanged"))));
+        EXPECT_TRUE(waitLabel(filePage, appText(QStringLiteral("migrationArchiveFileSupportCode"),
+                                                {{QStringLiteral("code"), QStringLiteral("archive_file_extension_invalid")}})));
+        EXPECT_TRUE(e2e::shownObject(filePage, QStringLiteral("legacy-archive-file-retry")));
+        EXPECT_EQ(test::unreachableControls(filePage), QStringList());
+        englishOnly(filePage, {});
+        picture(window.get(), "archive-failed");
+        const SqlRows works = blockingWait(services.get<AppDatabase>()->select(
+            QStringLiteral("SELECT COUNT(*) FROM story_works WHERE title IN ('灯塔笔记', '北岸来信')")));
+        EXPECT_EQ(works.at(0, 0).integer(), 0);
+        ASSERT_TRUE(e2e::closeUtilityDialog(window.get()));
+    }
 
     // Signed in while the status answers with a refusal: the centre says so with its code.
     backEnd.script(QStringLiteral("GET"), QStringLiteral("/migration/dav-odure/status"),
