@@ -95,6 +95,19 @@ TEST_F(CommunityDetailPageTest, OneFailureWaitsForTheOthersAndShowsTheRetryPanel
     ASSERT_TRUE(waitUntil([&] { return shown.showsContent(); }));
 }
 
+// No answer at all (the connection dropped) is told as such under the retry title, once.
+TEST_F(CommunityDetailPageTest, NoAnswerSaysTheConnectionFailed) {
+    backEnd.setOutage(FakeBackEnd::Reply::reset());
+    CommunityDetailPage &shown = open(QStringLiteral("/community/c-night"));
+    ASSERT_TRUE(waitUntil([&] { return !shown.isLoading(); }));
+    EXPECT_EQ(shown.error(), appText(MessageKeys::inviteNetworkUnavailable));
+    auto *message = shown.findChild<QLabel *>(QStringLiteral("community-detail-error-message"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), appText(MessageKeys::inviteNetworkUnavailable));
+    backEnd.setOutage(std::nullopt);
+}
+
 TEST_F(CommunityDetailPageTest, RefusesBadIdsAndBadAnswersWithThePanel) {
     signIn();
     struct Case {

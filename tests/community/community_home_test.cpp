@@ -478,6 +478,22 @@ TEST_F(CommunityHomeTest, AnnouncementButtonFollowsTheChannelAndPublishes) {
     EXPECT_TRUE(snacks().contains(QStringLiteral("无权发布。")));
 }
 
+// No answer at all: the panel's retry title over what went wrong, each once.
+TEST_F(CommunityHomeTest, AFeedWithoutAnAnswerSaysTheConnectionFailed) {
+    backEnd.setOutage(FakeBackEnd::Reply::reset());
+    CommunityAlliancePage &feed = openLoadedHome();
+    auto *panel = feed.findChild<QWidget *>(QStringLiteral("community-alliance-state-panel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    QStringList shown;
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty()) shown << label->text();
+    }
+    EXPECT_EQ(shown.count(appText(MessageKeys::communityRetryTitle)), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown.count(appText(MessageKeys::inviteNetworkUnavailable)), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    backEnd.setOutage(std::nullopt);
+}
+
 TEST_F(CommunityHomeTest, InviteCodesOpenTheirAcademyOrSayWhy) {
     openLoadedHome();
     CommunityHomePage *page = home();

@@ -142,6 +142,15 @@ TEST_F(CommunityWorksPageTest, AnAnswerWhoseItemsAreNoListShowsTheRetryText) {
     EXPECT_FALSE(page.content());
 }
 
+TEST_F(CommunityWorksPageTest, NoAnswerSaysTheConnectionFailedAndNoWorksAreClaimed) {
+    backEnd.setOutage(FakeBackEnd::Reply::reset());
+    CommunityWorksPage &page = openWorks(QStringLiteral("/community-works?cid=c-test"));
+    ASSERT_TRUE(page.errorMessage());
+    EXPECT_EQ(*page.errorMessage(), appText(MessageKeys::inviteNetworkUnavailable));
+    EXPECT_FALSE(page.content());
+    backEnd.setOutage(std::nullopt);
+}
+
 // Only a picture the network loader may fetch is drawn; every other address shows the letter.
 TEST_F(CommunityWorksPageTest, OnlyAFetchableCoverIsDrawnAndTheRestShowTheFirstLetter) {
     LoopbackHttpServer pictures;

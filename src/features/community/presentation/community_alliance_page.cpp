@@ -11,6 +11,7 @@
 #include "features/community/data/community_repository.h"
 #include "features/community/presentation/community_alliance_card.h"
 #include "features/community/presentation/community_alliance_views.h"
+#include "features/community/presentation/community_failure_text.h"
 #include "features/community/presentation/community_mine_academy_card.h"
 #include "features/community/presentation/community_overview_row.h"
 #include "features/invite/presentation/invite_code_field.h"
@@ -240,21 +241,22 @@ QCoro::Task<CommunityHomeFeed> CommunityAlliancePage::_loadHomeFeedFallback(bool
     if (signedIn) mineTask.emplace(communityIsolate(repository->listMineCommunities(20)));
     std::optional<SocialPagedResponse<CommunityListItem>> recommended;
     std::optional<SocialPagedResponse<CommunityListItem>> latest;
-    bool failed = false;
+    // The first failure goes on as it came, so the page can say why (no server, no connection).
+    std::exception_ptr failure;
     try {
         recommended = co_await std::move(recommendedTask);
     } catch (const std::exception &) {
-        failed = true;
+        failure = std::current_exception();
     }
     try {
         latest = co_await std::move(latestTask);
     } catch (const std::exception &) {
-        failed = true;
+        if (!failure) failure = std::current_exception();
     }
     const std::optional<CommunityPublicOverview> overview = co_await std::move(overviewTask);
     std::optional<SocialPagedResponse<CommunityListItem>> mine;
     if (mineTask) mine = co_await std::move(*mineTask);
-    if (failed) throw StateError(QStringLiteral("The academy lists could not be loaded."));
+    if (failure) std::rethrow_exception(failure);
     CommunityHomeFeed feed;
     feed.summary = overview.value_or(CommunityPublicOverview{});
     feed.recommended = std::move(*recommended);
@@ -285,18 +287,20 @@ UiTask<> CommunityAlliancePage::_loadFirstPage() {
         feed = std::move(*home);
     }
     bool failed = false;
+    std::optional<QString> reason;
     if (!feed) {
         try {
             feed = co_await _loadHomeFeedFallback(signedIn);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
             failed = true;
+            reason = communityLoadFailureText(error);
         }
     }
     const std::optional<QList<CommunityNoticeItem>> notices = co_await std::move(noticesTask);
     if (!_loads.isCurrent(load) || _cacheKey() != key) co_return;
     if (failed || !feed) {
-        // Content already shown stays; only an empty feed shows the panel.
-        _error = appText(MessageKeys::communityRetryTitle);
+        // Content already shown stays; only an empty feed shows the panel, with why it failed.
+        _error = reason.value_or(appText(MessageKeys::communityRetryTitle));
         _loading = false;
         _render();
         emit loadFinished();
@@ -465,6 +469,8 @@ void CommunityAlliancePage::_render() {
     }
     if (_error && _latest.isEmpty()) {
         _stateMessage->setText(*_error);
+        // The retry text under the same retry title would say it twice.
+        _stateMessage->setVisible(*_error != appText(MessageKeys::communityRetryTitle));
         _body->setCurrentWidget(_statePanel);
         return;
     }

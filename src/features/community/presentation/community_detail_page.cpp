@@ -8,6 +8,7 @@
 #include "features/community/domain/community_auto_join_policy.h"
 #include "features/community/domain/community_invite_code.h"
 #include "features/community/presentation/community_detail_chrome.h"
+#include "features/community/presentation/community_failure_text.h"
 #include "features/community/presentation/community_header_background_sheet.h"
 #include "features/cover/data/cover_image_preprocessor.h"
 #include "features/forum/presentation/community_forum_activity_tab.h"
@@ -234,6 +235,8 @@ UiTask<> CommunityDetailPage::_loadData() {
     QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> featuredTask =
         _inputs.storeRepository->listCommunityWorks(id, worksPageSize, true);
     bool failed = false;
+    // The first failure's text says why (no server, no connection), not only that it failed.
+    std::optional<QString> reason;
     std::optional<CommunityListItem> community;
     std::optional<CommunityPolicySnapshot> policy;
     QList<CommunityMemberItem> members;
@@ -241,32 +244,37 @@ UiTask<> CommunityDetailPage::_loadData() {
     QList<OnlineStoreWorkItem> featured;
     try {
         community = co_await std::move(communityTask);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         failed = true;
+        if (!reason) reason = communityLoadFailureText(error);
     }
     try {
         policy = co_await std::move(policyTask);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         failed = true;
+        if (!reason) reason = communityLoadFailureText(error);
     }
     try {
         members = co_await std::move(membersTask);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         failed = true;
+        if (!reason) reason = communityLoadFailureText(error);
     }
     try {
         works = (co_await std::move(worksTask)).items;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         failed = true;
+        if (!reason) reason = communityLoadFailureText(error);
     }
     try {
         featured = (co_await std::move(featuredTask)).items;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         failed = true;
+        if (!reason) reason = communityLoadFailureText(error);
     }
     if (!_loads.isCurrent(load)) co_return;
     if (failed) {
-        _error = appText(MessageKeys::communityRetryTitle);
+        _error = reason.value_or(appText(MessageKeys::communityRetryTitle));
         _loading = false;
         _render();
         emit loadFinished();

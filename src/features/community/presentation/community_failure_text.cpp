@@ -51,4 +51,14 @@ QString communityFailureText(const std::exception &error) {
     return appText(MessageKeys::communityRetryTitle);
 }
 
+QString communityLoadFailureText(const std::exception &error) {
+    const auto *social = dynamic_cast<const SocialApiException *>(&error);
+    if (social && !social->statusCode() &&
+        (ServerErrorCodes::isConnectionFailure(social->clientCode()) ||
+         social->clientCode() == ServerErrorCodes::backendNotConfigured)) {
+        return communityFailureText(*social);
+    }
+    return appText(MessageKeys::communityRetryTitle);
+}
+
 } // namespace inkvale

@@ -16,5 +16,8 @@ QString communityFailureText(const SocialApiException &error);
 // application's own failures (an unreadable answer, an id refused before sending), and the
 // retry text for anything else.
 QString communityFailureText(const std::exception &error);
+// For a load that names no cause of its own: the client's text when no answer came at all (no
+// server set, no connection, no answer in time), else the retry text.
+QString communityLoadFailureText(const std::exception &error);
 
 } // namespace inkvale

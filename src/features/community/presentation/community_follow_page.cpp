@@ -1,6 +1,7 @@
 #include "features/community/presentation/community_follow_page.h"
 
 #include "app/navigation/app_auth_navigation.h"
+#include "features/community/presentation/community_failure_text.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/online_store_state_panel.h"
 #include "features/online_store/presentation/online_store_work_list.h"
@@ -169,9 +170,9 @@ UiTask<> CommunityFollowPage::_loadFirstPage() {
         _nextPage = 2;
         _hasMore = followHasMore(page);
         if (tab == CommunityFollowTab::favorites) _favoritesTotal = page.total;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         if (!_loads.isCurrent(load)) co_return;
-        _error = appText(MessageKeys::communityRetryTitle);
+        _error = communityLoadFailureText(error);
     }
     _loading = false;
     _render();

@@ -5,6 +5,7 @@
 #include "app/shell/shell_chrome_scope.h"
 #include "app/theme_service.h"
 #include "features/community/presentation/community_alliance_views.h"
+#include "features/community/presentation/community_failure_text.h"
 #include "features/community/presentation/community_filter_chips.h"
 #include "features/community/presentation/community_list_page_frame.h"
 #include "features/community/presentation/community_works_tab.h"
@@ -115,8 +116,8 @@ UiTask<> CommunityWorksPage::_load() {
         const SocialPagedResponse<OnlineStoreWorkItem> page =
             co_await _inputs.repository->listCommunityWorks(_inputs.communityId, pageSize);
         _items = page.items.mid(0, pageSize);
-    } catch (const std::exception &) {
-        _error = appText(MessageKeys::communityRetryTitle);
+    } catch (const std::exception &error) {
+        _error = communityLoadFailureText(error);
     }
     _loading = false;
     _render();
