@@ -7,7 +7,7 @@
 #include "features/library/presentation/reader_editor_background.h"
 #include "features/library/presentation/reader_editor_palette.h"
 #include "features/editor/presentation/editor_floating_toolbar.h"
-#include "features/library/presentation/reader_editor_style_store.h"
+#include "features/reader/application/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "features/reader/domain/reader_theme_palette.h"
 

@@ -3,7 +3,7 @@
 #include "features/editor/presentation/novel_block_renderer.h"
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/presentation/chapter_editor_body.h"
-#include "features/library/presentation/reader_editor_style_store.h"
+#include "features/reader/application/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "recording_desktop_writing.h"
 #include "shared_kit_test_support.h"

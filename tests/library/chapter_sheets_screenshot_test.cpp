@@ -67,7 +67,7 @@ TEST(ChapterSheetsScreenshot, SheetsFollowTheThemeAndTheLanguage) {
                 }(&page, sheet.action, &done));
                 AppSheetFrame *frame = nullptr;
                 ASSERT_TRUE(waitUntil([&] { return (frame = AppSheetFrame::topmostIn(&page)) != nullptr; }, 5000));
-                if (auto *typeset = frame->findChild<ReaderEditorTypesetSheet *>()) blockingWait(typeset->fontOptions());
+                if (auto *typeset = frame->findChild<ReaderTypesetSheet *>()) blockingWait(typeset->fontOptions());
                 const QImage image = test::windowWithSheets(page, QStringLiteral("chapter-") + QLatin1String(sheet.name) + QLatin1Char('-') + suffix);
                 if (auto *writing = frame->findChild<ReaderEditorWritingSettingsSheet *>()) {
                     const QPoint corner = writing->mapTo(&page, QPoint(4, writing->height() - 4));

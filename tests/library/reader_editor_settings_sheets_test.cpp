@@ -246,10 +246,10 @@ TEST(ReaderEditorTypeset, FontOrderOverACatalogue) {
         fontItem("system-default", "system-default", "System", CoverFontSource::builtIn, true, std::nullopt, true),
     };
     QStringList ids;
-    for (const ReaderEditorFontOption &option : readerEditorFontOptions(fonts)) ids << option.id;
+    for (const ReaderFontOption &option : readerFontOptions(fonts, ReaderFontCatalogue::editor)) ids << option.id;
     EXPECT_EQ(ids, (QStringList{"system-default", "openkai", "fernhillshouxietiyi", "alpha", "zeta", "remote-cached",
                                 "remote"}));
-    const QList<ReaderEditorFontOption> options = readerEditorFontOptions(fonts);
+    const QList<ReaderFontOption> options = readerFontOptions(fonts, ReaderFontCatalogue::editor);
     EXPECT_EQ(options.at(0).preset, ReaderFontFamilyPreset::system);
     EXPECT_EQ(options.at(1).preset, std::nullopt);
 }
@@ -268,7 +268,8 @@ TEST(ReaderEditorTypeset, FontSizeStepsAndLineHeightSegments) {
         ReaderStyleController controller;
         controller.updateFontSize(c.stored);
         auto fonts = std::make_shared<CoverFontService>();
-        ReaderEditorTypesetSheet sheet(&controller, sheetPalette, fonts);
+        const std::unique_ptr<ReaderTypesetSheet> owned(readerEditorTypesetSheet(&controller, sheetPalette, fonts));
+        ReaderTypesetSheet &sheet = *owned;
         QStringList texts;
         for (QLabel *label : sheet.fontSizeStepper()->findChildren<QLabel *>()) texts << label->text();
         EXPECT_TRUE(texts.contains(c.shown)) << texts.join(QLatin1Char('|')).toStdString();
@@ -280,7 +281,9 @@ TEST(ReaderEditorTypeset, FontSizeStepsAndLineHeightSegments) {
     }
     ReaderStyleController controller;
     controller.updateLineHeight(1.7);
-    ReaderEditorTypesetSheet sheet(&controller, sheetPalette, std::make_shared<CoverFontService>());
+    const std::unique_ptr<ReaderTypesetSheet> owned(
+        readerEditorTypesetSheet(&controller, sheetPalette, std::make_shared<CoverFontService>()));
+    ReaderTypesetSheet &sheet = *owned;
     EXPECT_FALSE(QVariantList({1.4, 1.6, 1.8}).contains(sheet.lineHeightPicker()->selected()));
     sheet.lineHeightPicker()->segments().at(2)->click();
     EXPECT_DOUBLE_EQ(controller.state().lineHeight, 1.8);
@@ -322,18 +325,19 @@ TEST(ReaderEditorTypeset, ChoosingFonts) {
     TypesetFonts fonts;
     ReaderStyleController controller;
     controller.updateCustomFontFamily(QStringLiteral("somethingelse"));
-    ReaderEditorTypesetSheet sheet(&controller, sheetPalette, fonts.service);
-    const QList<ReaderEditorFontOption> options = blockingWait(sheet.fontOptions());
+    const std::unique_ptr<ReaderTypesetSheet> owned(readerEditorTypesetSheet(&controller, sheetPalette, fonts.service));
+    ReaderTypesetSheet &sheet = *owned;
+    const QList<ReaderFontOption> options = blockingWait(sheet.fontOptions());
     ASSERT_EQ(options.size(), 3);
     EXPECT_EQ(sheet.highlightedFontId(), std::nullopt);
     EXPECT_EQ(sheet.fontStrip()->cards().size(), 3);
 
     const auto option = [&](const QString &id) {
-        for (const ReaderEditorFontOption &candidate : options) {
+        for (const ReaderFontOption &candidate : options) {
             if (candidate.id == id) return candidate;
         }
         ADD_FAILURE() << id.toStdString();
-        return ReaderEditorFontOption{};
+        return ReaderFontOption{};
     };
     QSignalSpy changes(&controller, &ReaderStyleController::changed);
     blockingWait(sheet._selectFont(option(QStringLiteral("broken"))));
@@ -380,10 +384,11 @@ TEST(ReaderEditorBrightness, BrightnessThemesAndBackgrounds) {
     ReaderStyleController controller;
     controller.updatePageBrightness(0.2);
     BrightnessImages images;
-    ReaderEditorBrightnessSheet sheet(&controller, sheetPalette, images.source());
+    const std::unique_ptr<ReaderBrightnessSheet> owned(readerEditorBrightnessSheet(&controller, sheetPalette, images.source()));
+    ReaderBrightnessSheet &sheet = *owned;
     EXPECT_DOUBLE_EQ(sheet.draftBrightness(), 0.35);
-    EXPECT_DOUBLE_EQ(sheet.brightnessSlider()->thumbValue(), 0.35);
-    sheet.brightnessSlider()->slider()->setValue(sheet.brightnessSlider()->slider()->maximum());
+    EXPECT_DOUBLE_EQ(sheet.brightnessThumbValue(), 0.35);
+    sheet.brightnessSlider()->setValue(sheet.brightnessSlider()->maximum());
     EXPECT_DOUBLE_EQ(controller.state().pageBrightness, 1.0);
 
     const QStringList themes = {"follow_app", "classic_light", "warm_paper", "fresh_morning", "green_field",
@@ -438,7 +443,7 @@ TEST(ReaderEditorBrightness, CustomBackgroundImages) {
         images.picked = c.picked;
         images.storeFails = c.storeFails;
         images.storedPath = c.storedPath;
-        auto *sheet = new ReaderEditorBrightnessSheet(&controller, sheetPalette, images.source(), &window);
+        ReaderBrightnessSheet *sheet = readerEditorBrightnessSheet(&controller, sheetPalette, images.source(), &window);
         sheet->resize(860, 760);
         window.show();
         QSignalSpy changes(&controller, &ReaderStyleController::changed);

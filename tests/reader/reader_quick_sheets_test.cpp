@@ -252,7 +252,7 @@ CoverFontItem quickFont(const char *id, const char *name, std::optional<QString>
 
 // Only the system font and font files the platform loads directly are offered: the system
 // font, "openkai", the handwriting font, then the rest by label whatever the catalogue order.
-TEST(ReaderQuickFontOptions, KeptFilesAndTheirOrder) {
+TEST(ReaderFontOptions, KeptFilesAndTheirOrder) {
     const LocaleScope locale(QStringLiteral("zh"));
     const QList<CoverFontItem> fonts = {
         quickFont("zeta", "Zeta", QStringLiteral("z.otf")),
@@ -264,14 +264,14 @@ TEST(ReaderQuickFontOptions, KeptFilesAndTheirOrder) {
         quickFont("beta", "Beta", QStringLiteral("b.Ttf")),
         quickFont("system-default", "System", std::nullopt, true),
     };
-    const QList<ReaderQuickFontOption> options = _readerQuickFontOptions(fonts);
+    const QList<ReaderFontOption> options = readerFontOptions(fonts, ReaderFontCatalogue::reader);
     QStringList ids;
-    for (const ReaderQuickFontOption &option : options) ids << option.id;
+    for (const ReaderFontOption &option : options) ids << option.id;
     EXPECT_EQ(ids, (QStringList{"system-default", "openkai", "fernhillshouxietiyi", "upper", "beta", "zeta"}));
     EXPECT_EQ(options.at(0).preset, ReaderFontFamilyPreset::system);
     EXPECT_TRUE(options.at(0).isSystem);
     for (qsizetype i = 1; i < options.size(); ++i) EXPECT_EQ(options.at(i).preset, std::nullopt) << i;
-    EXPECT_EQ(options.at(3).previewImage, std::nullopt) << "no preview is nothing, not an empty path";
+    EXPECT_EQ(options.at(3).previewSvg, std::nullopt) << "no preview is nothing, not an empty path";
     EXPECT_EQ(_readerQuickFontRank(QStringLiteral("anything")), 100);
 }
 
@@ -295,9 +295,10 @@ TEST_F(ReaderQuickSheetsTest, TheSelectedFontFollowsTheFourRules) {
         SCOPED_TRACE(c.name);
         ReaderStyleState style;
         style.customFontFamily = c.family;
-        ReaderQuickTypesetSheet sheet(ReaderColors::fromPreset(ReaderThemePreset::warmPaper), style, {}, fonts.service);
+        ReaderTypesetSheet sheet(_readerQuickTypesetLook(ReaderColors::fromPreset(ReaderThemePreset::warmPaper)), style, {},
+                                 fonts.service);
         ASSERT_EQ(blockingWait(sheet.fontOptions()).size(), 3);
-        EXPECT_EQ(sheet._resolveSelectedFontIdForOptions(), c.expected);
+        EXPECT_EQ(sheet._resolveSelectedFontId(), c.expected);
         int marked = 0;
         for (SharedFontCard *card : sheet.fontStrip()->cards()) marked += card->isSelected();
         EXPECT_EQ(marked, c.expected == QLatin1String("Elsewhere") ? 0 : 1);
@@ -309,7 +310,7 @@ TEST_F(ReaderQuickSheetsTest, TheSelectedFontFollowsTheFourRules) {
 TEST_F(ReaderQuickSheetsTest, TheTypesetSheetsFontCardsShowWhole) {
     open();
     page->chrome()->button(QStringLiteral("reader-open-typeset"))->click();
-    ReaderQuickTypesetSheet *sheet = waitForSheet<ReaderQuickTypesetSheet>();
+    ReaderTypesetSheet *sheet = waitForSheet<ReaderTypesetSheet>();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(tickUntil([&] { return sheet->fontStrip() && sheet->fontStrip()->cards().size() == 3; }));
     readerSettle(*clock, page);
@@ -331,7 +332,7 @@ TEST_F(ReaderQuickSheetsTest, TheTypesetSheetWritesEachChangeOnce) {
     QToolButton *typeset = page->chrome()->button(QStringLiteral("reader-open-typeset"));
     ASSERT_TRUE(typeset && typeset->isEnabled());
     typeset->click();
-    ReaderQuickTypesetSheet *sheet = waitForSheet<ReaderQuickTypesetSheet>();
+    ReaderTypesetSheet *sheet = waitForSheet<ReaderTypesetSheet>();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(blockingWait(sheet->fontOptions()).size(), 3);
     const auto writesAfter = [&](const std::function<void()> &change) {
@@ -360,21 +361,21 @@ TEST_F(ReaderQuickSheetsTest, TheTypesetSheetWritesEachChangeOnce) {
     // it and sets the preset, each of its two changes written.
     const ReaderFontFamilyPreset preset = page->styleController()->state().fontFamilyPreset;
     const auto option = [&](const QString &id) {
-        for (const ReaderQuickFontOption &candidate : sheet->loadedFontOptions()) {
+        for (const ReaderFontOption &candidate : sheet->loadedFontOptions()) {
             if (candidate.id == id) return candidate;
         }
         ADD_FAILURE() << id.toStdString();
-        return ReaderQuickFontOption{};
+        return ReaderFontOption{};
     };
-    EXPECT_EQ(writesAfter([&] { blockingWait(sheet->_selectQuickFont(option(QStringLiteral("broken")))); }), 0);
+    EXPECT_EQ(writesAfter([&] { blockingWait(sheet->_selectFont(option(QStringLiteral("broken")))); }), 0);
     EXPECT_EQ(sheet->loadingFontId(), std::nullopt);
     EXPECT_EQ(page->styleController()->state().customFontFamily, QStringLiteral("Elsewhere"));
-    EXPECT_EQ(writesAfter([&] { blockingWait(sheet->_selectQuickFont(option(QStringLiteral("good")))); }), 1);
+    EXPECT_EQ(writesAfter([&] { blockingWait(sheet->_selectFont(option(QStringLiteral("good")))); }), 1);
     EXPECT_EQ(stored()->customFontFamily, page->styleController()->state().customFontFamily);
     EXPECT_TRUE(stored()->customFontFamily.has_value());
     EXPECT_EQ(page->styleController()->state().fontFamilyPreset, preset);
     EXPECT_EQ(sheet->selectedFontId(), QStringLiteral("good"));
-    EXPECT_GE(writesAfter([&] { blockingWait(sheet->_selectQuickFont(option(QStringLiteral("system-default")))); }), 1);
+    EXPECT_GE(writesAfter([&] { blockingWait(sheet->_selectFont(option(QStringLiteral("system-default")))); }), 1);
     EXPECT_EQ(stored()->customFontFamily, std::nullopt);
     EXPECT_EQ(stored()->fontFamilyPreset, ReaderFontFamilyPreset::system);
 
@@ -401,22 +402,22 @@ TEST_F(ReaderQuickSheetsTest, TheTypesetSheetWritesEachChangeOnce) {
 TEST_F(ReaderQuickSheetsTest, AFontLoadEndingAfterTheSheetClosedChangesNothing) {
     open();
     detachTask(page, page->_showTypesetSheet(), QStringLiteral("test"));
-    ReaderQuickTypesetSheet *sheet = waitForSheet<ReaderQuickTypesetSheet>();
+    ReaderTypesetSheet *sheet = waitForSheet<ReaderTypesetSheet>();
     ASSERT_TRUE(sheet);
-    const QList<ReaderQuickFontOption> options = blockingWait(sheet->fontOptions());
-    ReaderQuickFontOption good;
-    for (const ReaderQuickFontOption &option : options) {
+    const QList<ReaderFontOption> options = blockingWait(sheet->fontOptions());
+    ReaderFontOption good;
+    for (const ReaderFontOption &option : options) {
         if (option.id == QLatin1String("good")) good = option;
     }
     ASSERT_EQ(good.id, QStringLiteral("good"));
     const ReaderStyleState before = page->styleController()->state();
-    QPointer<ReaderQuickTypesetSheet> guarded(sheet);
+    QPointer<ReaderTypesetSheet> guarded(sheet);
     fonts.duringLoad = [&] {
         EXPECT_EQ(guarded->loadingFontId(), QStringLiteral("good"));
         AppSheetFrame::topmostIn(&host)->reject();
         delete guarded.data();
     };
-    detachTask(sheet, sheet->_selectQuickFont(good), QStringLiteral("test"));
+    detachTask(sheet, sheet->_selectFont(good), QStringLiteral("test"));
     ASSERT_TRUE(tickUntil([&] { return !guarded; }));
     drainWrites();
     EXPECT_EQ(page->styleController()->state(), before);
@@ -495,7 +496,7 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessSheetsThemesBackgroundsAndOpacity) {
     EXPECT_EQ(appearance->backgroundCard(QStringLiteral("scrapbook"))->toolTip(), ReaderCopy::scrapbookBackgroundPreset());
     EXPECT_EQ(appearance->backgroundCard(QStringLiteral("custom"))->toolTip(), ReaderCopy::customBackgroundPreset());
     EXPECT_EQ(_readerSharedBackgroundLabel(SharedAppearanceBackgroundOption{QStringLiteral("other")}), ReaderCopy::backgroundPanel());
-    EXPECT_FALSE(sheet->brightnessSlider()->slider()->accessibleName().isEmpty());
+    EXPECT_FALSE(sheet->brightnessSlider()->accessibleName().isEmpty());
 }
 
 // A night theme chosen in the brightness sheet of a light page recolours all of it: the panel
@@ -521,7 +522,7 @@ TEST_F(ReaderQuickSheetsTest, ANightChosenInTheBrightnessSheetRecoloursThePanelA
         const QPoint edge = surface->mapTo(&host, QPoint(6, surface->height() / 2));
         const QColor night = ReaderColors::fromReaderTheme(ReaderThemePreset::nightVoyage).surface;
         EXPECT_EQ(QColor(shown.pixel(edge)).name(), night.name()) << "the panel around the sheet keeps another colour";
-        QLabel *value = sheet->brightnessSlider()->valueLabel();
+        QLabel *value = sheet->brightnessValueLabel();
         const QRect chip(value->mapTo(&host, QPoint(0, 0)), value->size());
         const QColor ground = groundOf(shown, chip);
         const QColor ink = inkOn(shown, chip, ground);
@@ -542,7 +543,7 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessDragSendsEachMoveAndTheRelease) {
     ReaderBrightnessSheet *sheet = waitForSheet<ReaderBrightnessSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_DOUBLE_EQ(sheet->draftBrightness(), 0.1);
-    QSlider *slider = sheet->brightnessSlider()->slider();
+    QSlider *slider = sheet->brightnessSlider();
     QList<double> sent;
     QObject::connect(page->styleController(), &ReaderStyleController::changed, sheet,
                      [&] { sent << page->styleController()->state().pageBrightness; });
@@ -561,7 +562,7 @@ TEST_F(ReaderQuickSheetsTest, TheBrightnessDragSendsEachMoveAndTheRelease) {
     ASSERT_TRUE(tickUntil([&] { return stored()->pageBrightness == 1.0; }));
     page->styleController()->updatePageBrightness(0.4);
     EXPECT_DOUBLE_EQ(sheet->draftBrightness(), 0.4);
-    EXPECT_EQ(sheet->brightnessSlider()->valueLabel()->text(), QStringLiteral("40%"));
+    EXPECT_EQ(sheet->brightnessValueLabel()->text(), QStringLiteral("40%"));
 }
 
 // A custom picture: a cancelled pick does nothing; a stored one is applied and selected with

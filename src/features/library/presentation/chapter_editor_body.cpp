@@ -15,7 +15,7 @@
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/reader_editor_background.h"
 #include "features/library/presentation/reader_editor_palette.h"
-#include "features/library/presentation/reader_editor_style_store.h"
+#include "features/reader/application/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"

@@ -22,7 +22,7 @@
 #include "features/library/presentation/chapter_editor_body.h"
 #include "features/library/presentation/desktop_chapter_editor_header.h"
 #include "features/library/presentation/library_widgets.h"
-#include "features/library/presentation/reader_editor_style_store.h"
+#include "features/reader/application/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_repository.h"

@@ -5,7 +5,7 @@
 #include "app/platform/app_clock.h"
 #include "shared/domain/open_editor_registry.h"
 #include "features/library/application/chapter_editor_content.h"
-#include "features/library/domain/reader_editor_search.h"
+#include "features/reader/domain/reader_book_search.h"
 #include "features/library/presentation/chapter_editor_writing_aids.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/reader_editor_drawer.h"

@@ -143,7 +143,7 @@ QCoro::Task<> LibraryChapterEditorPage::_showTypesetSheet(QPointer<LibraryChapte
     QPointer<ReaderStyleController> controller = page->_styleController;
     const ReaderEditorPalette palette = page->editorPalette();
     const AppSheet::Builder builder = [controller, palette](AppSheetFrame &frame) -> QWidget * {
-        return new ReaderEditorTypesetSheet(controller, palette, nullptr, &frame);
+        return readerEditorTypesetSheet(controller, palette, nullptr, &frame);
     };
     const AppSheetConfig config = chapterSettingsPanelSheet(QStringLiteral("reader-editor-typeset-sheet"), 0.64);
     co_await AppSheet::show(page.data(), config, builder);
@@ -158,7 +158,7 @@ QCoro::Task<> LibraryChapterEditorPage::_showBrightnessSheet(QPointer<LibraryCha
     images.pick = [picker] { return chapterSheetsPickImage(picker); };
     images.store = [](QByteArray bytes) { return chapterSheetsStoreImage(std::move(bytes)); };
     const AppSheet::Builder builder = [controller, palette, images](AppSheetFrame &frame) -> QWidget * {
-        return new ReaderEditorBrightnessSheet(controller, palette, images, &frame);
+        return readerEditorBrightnessSheet(controller, palette, images, &frame);
     };
     const AppSheetConfig config = chapterSettingsPanelSheet(QStringLiteral("reader-editor-brightness-sheet"), 0.64);
     co_await AppSheet::show(page.data(), config, builder);

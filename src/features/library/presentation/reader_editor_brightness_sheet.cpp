@@ -21,11 +21,6 @@ namespace {
 
 QString brightnessText(QLatin1StringView key) { return appText(QString(key)); }
 
-QCoro::Task<std::optional<QString>> brightnessPickImage(QPointer<ReaderEditorBrightnessSheet> sheet) {
-    if (!sheet) co_return std::nullopt;
-    co_return co_await sheet->_pickWriterBackgroundImage();
-}
-
 } // namespace
 
 QString _writerSharedThemeLabel(const QString &themeId) {
@@ -55,67 +50,28 @@ QString _writerSharedBackgroundLabel(const QString &optionId) {
     return brightnessText(found == labels.constEnd() ? MessageKeys::writerBackground : *found);
 }
 
-ReaderEditorBrightnessSheet::ReaderEditorBrightnessSheet(ReaderStyleController *controller,
-                                                         const ReaderEditorPalette &palette,
-                                                         ReaderEditorBackgroundImageSource images, QWidget *parent)
-    : QWidget(parent), _controller(controller), _images(std::move(images)) {
-    setObjectName(QStringLiteral("reader-editor-brightness-sheet"));
-    const SharedPanelColors colors = palette.panel();
-    const ReaderStyleState style = controller ? controller->state() : ReaderStyleState();
-    _draftBrightness = std::clamp(style.pageBrightness, minBrightness, 1.0);
-    QPointer<ReaderEditorBrightnessSheet> self(this);
-
-    _brightness = new ReaderEditorSliderRow(
-        brightnessText(MessageKeys::writerBrightness), _draftBrightness, minBrightness, 1.0, 0,
-        QString::number(std::llround(_draftBrightness * 100)) + QStringLiteral("%"),
-        [self](double value) {
-            if (!self) return;
-            self->_draftBrightness = std::clamp(value, minBrightness, 1.0);
-            self->_brightness->valueLabel()->setText(QString::number(std::llround(self->_draftBrightness * 100)) +
-                                                     QStringLiteral("%"));
-            if (self->_controller) self->_controller->updatePageBrightness(self->_draftBrightness);
-        },
-        colors);
-    auto *brightnessCard = new SharedPanelSectionCard(colors, brightnessText(MessageKeys::writerBrightness),
-                                                      _brightness);
-    brightnessCard->setObjectName(QStringLiteral("writer-brightness-section"));
-
-    SharedAppearanceSheetConfig config;
-    config.scene = SharedAppearanceScene::writer;
-    config.panelColors = colors;
-    config.themeSectionTitle = brightnessText(MessageKeys::writerTheme);
-    config.backgroundSectionTitle = brightnessText(MessageKeys::writerBackground);
-    config.opacityLabel = brightnessText(MessageKeys::writerBackgroundOpacity);
-    config.themeLabel = [](const SharedAppearanceThemeOption &option) { return _writerSharedThemeLabel(option.id); };
-    config.backgroundLabel = [](const SharedAppearanceBackgroundOption &option) {
+ReaderBrightnessLook readerEditorBrightnessLook(const ReaderEditorPalette &palette) {
+    ReaderBrightnessLook look;
+    look.scene = SharedAppearanceScene::writer;
+    look.showTitle = false;
+    look.minBrightness = 0.35;
+    look.panel = palette.panel();
+    look.brightnessTitle = brightnessText(MessageKeys::writerBrightness);
+    look.labelledRow = true;
+    look.themeSectionTitle = brightnessText(MessageKeys::writerTheme);
+    look.backgroundSectionTitle = brightnessText(MessageKeys::writerBackground);
+    look.opacityLabel = brightnessText(MessageKeys::writerBackgroundOpacity);
+    look.themeLabel = [](const SharedAppearanceThemeOption &option) { return _writerSharedThemeLabel(option.id); };
+    look.backgroundLabel = [](const SharedAppearanceBackgroundOption &option) {
         return _writerSharedBackgroundLabel(option.id);
     };
-    config.selectedThemeId = SharedAppearanceCatalog::themeIdForReaderPreset(style.themePreset);
-    config.backgroundPath = style.backgroundImagePath;
-    config.backgroundOpacity = style.backgroundOpacity;
-    config.onThemeSelected = [self](const QString &themeId) {
-        if (!self || !self->_controller) return;
-        if (const auto preset = SharedAppearanceCatalog::readerPresetForThemeId(themeId)) {
-            self->_controller->updateTheme(*preset);
-        }
-    };
-    config.onBackgroundPathChanged = [self](const std::optional<QString> &path) {
-        if (self && self->_controller) self->_controller->updateBackgroundImagePath(path);
-    };
-    config.onBackgroundOpacityChanged = [self](double opacity) {
-        if (self && self->_controller) self->_controller->updateBackgroundOpacity(std::clamp(opacity, 0.0, 1.0));
-    };
-    config.onPickCustomBackground = [self] { return brightnessPickImage(self); };
-    config.leadingSections = {brightnessCard};
-    _appearance = new SharedAppearanceSheet(config, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_appearance);
+    look.objectName = QStringLiteral("reader-editor-brightness-sheet");
+    look.sectionObjectName = QStringLiteral("writer-brightness-section");
+    return look;
 }
 
-QCoro::Task<std::optional<QString>> ReaderEditorBrightnessSheet::_pickWriterBackgroundImage() {
-    QPointer<ReaderEditorBrightnessSheet> self(this);
-    const ReaderEditorBackgroundImageSource images = _images;
+QCoro::Task<std::optional<QString>> _pickWriterBackgroundImage(ReaderEditorBackgroundImageSource images,
+                                                               QPointer<QWidget> host) {
     if (!images.pick) co_return std::nullopt;
     const std::optional<QByteArray> bytes = co_await images.pick();
     if (!bytes || bytes->isEmpty()) co_return std::nullopt;
@@ -128,8 +84,28 @@ QCoro::Task<std::optional<QString>> ReaderEditorBrightnessSheet::_pickWriterBack
         path.reset();
     }
     if (path && !TextRules::isBlank(*path)) co_return path;
-    if (self && self->isVisible()) AppSnackBar::show(self, brightnessText(MessageKeys::editorCustomImage));
+    if (host && host->isVisible()) AppSnackBar::show(host, brightnessText(MessageKeys::editorCustomImage));
     co_return std::nullopt;
+}
+
+ReaderBrightnessSheet *readerEditorBrightnessSheet(ReaderStyleController *controller, const ReaderEditorPalette &palette,
+                                                   ReaderEditorBackgroundImageSource images, QWidget *parent) {
+    const QPointer<ReaderStyleController> guarded(controller);
+    const auto apply = [guarded](const std::function<void(ReaderStyleController &)> &change) {
+        if (guarded) change(*guarded);
+    };
+    // The sheet is made after its callbacks: the pick finds it here to say a store failed.
+    const auto host = std::make_shared<QPointer<QWidget>>();
+    ReaderBrightnessSheet::Callbacks callbacks = ReaderBrightnessSheet::Callbacks::forController(apply);
+    callbacks.pickCustomImage = [images, host] { return _pickWriterBackgroundImage(images, *host); };
+    const ReaderStyleState style = controller ? controller->state() : ReaderStyleState();
+    auto *sheet = new ReaderBrightnessSheet(readerEditorBrightnessLook(palette), style, std::move(callbacks), parent);
+    *host = sheet;
+    if (controller) {
+        QObject::connect(controller, &ReaderStyleController::changed, sheet,
+                         [sheet, guarded] { if (guarded) sheet->setStyle(guarded->state()); });
+    }
+    return sheet;
 }
 
 } // namespace inkvale

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "features/library/presentation/reader_editor_palette.h"
+#include "features/reader/presentation/reader_brightness_sheet.h"
 
 #include <QByteArray>
-#include <QPointer>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -13,9 +12,7 @@
 
 namespace inkvale {
 
-class ReaderEditorSliderRow;
 class ReaderStyleController;
-class SharedAppearanceSheet;
 
 // Where the brightness sheet gets a custom background image: the picked bytes (none when
 // cancelled) and the writer that stores them (the stored path, none or a failure).
@@ -28,30 +25,18 @@ struct ReaderEditorBackgroundImageSource {
 QString _writerSharedThemeLabel(const QString &themeId);
 QString _writerSharedBackgroundLabel(const QString &optionId);
 
-// Page brightness (0.35 to 1) above the shared appearance sheet in its writer scene: theme,
-// background and its opacity, each applied to the controller at once.
-class ReaderEditorBrightnessSheet : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr double minBrightness = 0.35;
+// The chapter editor's setting of the one brightness sheet: brightness 0.35 to 1 in a labelled
+// row, the writer scene in the editor's panel colours.
+ReaderBrightnessLook readerEditorBrightnessLook(const ReaderEditorPalette &palette);
 
-    ReaderEditorBrightnessSheet(ReaderStyleController *controller, const ReaderEditorPalette &palette,
-                                ReaderEditorBackgroundImageSource images, QWidget *parent = nullptr);
+// A stored image's path, or none (cancelled, or the image could not be stored: then a snack
+// bar over `host`, while it is shown, says so).
+QCoro::Task<std::optional<QString>> _pickWriterBackgroundImage(ReaderEditorBackgroundImageSource images,
+                                                               QPointer<QWidget> host);
 
-    double draftBrightness() const { return _draftBrightness; }
-    ReaderEditorSliderRow *brightnessSlider() const { return _brightness; }
-    SharedAppearanceSheet *appearance() const { return _appearance; }
-
-    // A stored image's path, or none (cancelled, or the image could not be stored: then a
-    // snack bar says so).
-    QCoro::Task<std::optional<QString>> _pickWriterBackgroundImage();
-
-private:
-    QPointer<ReaderStyleController> _controller;
-    ReaderEditorBackgroundImageSource _images;
-    double _draftBrightness;
-    ReaderEditorSliderRow *_brightness = nullptr;
-    SharedAppearanceSheet *_appearance = nullptr;
-};
+// The brightness sheet over the editor's style controller: it opens on the controller's style,
+// follows its changes and applies each of its own to it at once.
+ReaderBrightnessSheet *readerEditorBrightnessSheet(ReaderStyleController *controller, const ReaderEditorPalette &palette,
+                                                   ReaderEditorBackgroundImageSource images, QWidget *parent = nullptr);
 
 } // namespace inkvale

@@ -3,6 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
+#include "features/library/domain/chapter_display_numbers.h"
 #include "features/library/domain/chapter_title_formatter.h"
 #include "features/library/presentation/library_word_count_format.h"
 #include "features/reader/data/reader_local_state_repository.h"
@@ -111,7 +112,7 @@ QCoro::Task<ReaderEditorSearchOutcome> runReaderEditorSearch(std::shared_ptr<Sto
     if (abandoned()) co_return outcome;
     // One numbering for the whole list: numbering it again for every chapter grows with the
     // square of a long work.
-    const QList<int> numbers = displayChapterNumbers(chapters);
+    const QList<int> numbers = chapterDisplayNumbers(chapters);
     for (qsizetype first = 0; first < chapters.size(); first += drawerSearchWindow) {
         const qsizetype last = std::min<qsizetype>(chapters.size(), first + drawerSearchWindow);
         // The window's reads run together on the storage workers.
@@ -320,7 +321,7 @@ UiTask<> ReaderEditorDrawerPanel::_loadChapters() {
         chapters.clear();
     }
     _chapters = chapters;
-    _chapterNumbers = reader_editor_search::displayChapterNumbers(chapters);
+    _chapterNumbers = chapterDisplayNumbers(chapters);
     _renderToc();
 }
 

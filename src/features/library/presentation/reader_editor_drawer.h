@@ -3,7 +3,7 @@
 #include "app/platform/app_clock.h"
 #include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_chapter.h"
-#include "features/library/domain/reader_editor_search.h"
+#include "features/reader/domain/reader_book_search.h"
 #include "features/library/presentation/reader_editor_palette.h"
 #include "features/reader/domain/reader_records.h"
 #include "features/story/domain/chapter_numbering.h"

@@ -1,5 +1,6 @@
 #include "features/reader/data/reader_state_json.h"
 
+#include "shared/data/app_font_catalog.h"
 #include "shared/domain/app_exception.h"
 
 #include <algorithm>
@@ -10,10 +11,15 @@ namespace inkvale::reader_state_json {
 namespace {
 
 // Raised while reading a row that must be dropped as a whole; caught by the row readers.
-[[noreturn]] void readerStateUnreadable(const char *key) {
-    throw AppException(QStringLiteral("reader_state_unreadable"),
-                       QStringLiteral("Stored reader value \"%1\" has the wrong type.").arg(QLatin1String(key)));
-}
+struct ReaderStateWrongType : AppException {
+    explicit ReaderStateWrongType(const char *wrongKey)
+        : AppException(QStringLiteral("reader_state_unreadable"),
+                       QStringLiteral("Stored reader value \"%1\" has the wrong type.").arg(QLatin1String(wrongKey))),
+          key(wrongKey) {}
+    const char *key;
+};
+
+[[noreturn]] void readerStateUnreadable(const char *key) { throw ReaderStateWrongType(key); }
 
 const Json *readerStateMember(const Json &object, const char *key) {
     const auto found = object.find(key);
@@ -297,50 +303,116 @@ Json styleToJson(const ReaderStyleState &style) {
     return result;
 }
 
-std::optional<ReaderStyleState> styleFromText(const QString &text) {
-    try {
-        const std::optional<Json> parsed = json::tryParse(text);
-        if (!parsed || !parsed->is_object()) return std::nullopt;
-        const Json &v = *parsed;
-        const auto number = [&v](const char *key, double fallback) { return readerStateNumber(v, key).value_or(fallback); };
-        const auto flag = [&v](const char *key, bool fallback) { return readerStateBool(v, key).value_or(fallback); };
+StyleDecoding StyleDecoding::readerRows() {
+    StyleDecoding decoding;
+    ReaderStyleState &m = decoding.missing;
+    m.themePreset = ReaderThemePreset::freshMorning;
+    m.fontFamilyPreset = ReaderFontFamilyPreset::readingSerif;
+    m.fontSize = 18;
+    m.lineHeight = 1.72;
+    m.paragraphSpacing = 1.0;
+    m.horizontalPadding = 28;
+    m.immersive = true;
+    m.marginTop = 96;
+    m.marginBottom = 132;
+    m.marginLeft = 28;
+    m.marginRight = 28;
+    m.letterSpacing = 0;
+    m.wordSpacing = 0;
+    m.fontWeight = 400;
+    m.textAlign = ReaderTextAlign::justify;
+    m.textIndent = 2;
+    m.textIndentEnabled = false;
+    m.maxColumnCount = 1;
+    m.backgroundTexture = ReaderBackgroundTexture::none;
+    m.backgroundOpacity = 0.15;
+    m.pageBrightness = 1.0;
+    m.showHeader = true;
+    m.showFooter = true;
+    m.progressMode = ReaderProgressMode::percentage;
+    m.ttsRate = 0.5;
+    m.ttsHighlightEnabled = false;
+    m.headerFontSize = 13;
+    m.footerFontSize = 11;
+    return decoding;
+}
 
+StyleDecoding StyleDecoding::editorRecord() {
+    StyleDecoding decoding = readerRows();
+    decoding.customFontAsFamily = true;
+    ReaderStyleState &m = decoding.missing;
+    m.themePreset = ReaderThemePreset::sepia;
+    m.fontSize = 24;
+    m.lineHeight = 1.6;
+    m.marginTop = 20;
+    m.marginBottom = 20;
+    m.letterSpacing = 1.0;
+    m.maxColumnCount = 2;
+    return decoding;
+}
+
+std::optional<ReaderStyleState> styleFromText(const QString &text) {
+    static const StyleDecoding decoding = StyleDecoding::readerRows();
+    return styleFromText(text, decoding);
+}
+
+std::optional<ReaderStyleState> styleFromText(const QString &text, const StyleDecoding &decoding, QString *failingKey) {
+    const auto fail = [failingKey](const QString &key) -> std::optional<ReaderStyleState> {
+        if (failingKey) *failingKey = key;
+        return std::nullopt;
+    };
+    if (text.isEmpty()) return std::nullopt;
+    const std::optional<Json> parsed = json::tryParse(text);
+    if (!parsed) return fail(QStringLiteral("<malformed>"));
+    if (!parsed->is_object()) return fail(QStringLiteral("<not an object>"));
+    const Json &v = *parsed;
+    const ReaderStyleState &m = decoding.missing;
+    const auto number = [&v](const char *key, double fallback) { return readerStateNumber(v, key).value_or(fallback); };
+    const auto flag = [&v](const char *key, bool fallback) { return readerStateBool(v, key).value_or(fallback); };
+    try {
         ReaderStyleState style;
-        style.themePreset = readerThemePresetByName(readerStateTextOrNull(v, "themePreset"), ReaderThemePreset::freshMorning);
-        style.fontFamilyPreset =
-            readerStateEnum(v, "fontFamilyPreset", readerStateFontFamilies, ReaderFontFamilyPreset::readingSerif);
-        style.customFontFamily = resolvePersistedReaderCustomFontFamily(v);
-        style.fontSize = number("fontSize", 18);
-        style.lineHeight = number("lineHeight", 1.72);
-        style.paragraphSpacing = normalizeReaderParagraphSpacingEm(number("paragraphSpacing", 1.0));
-        style.horizontalPadding = number("horizontalPadding", 28);
-        style.immersive = flag("immersive", true);
-        style.marginTop = number("marginTop", 96);
-        style.marginBottom = number("marginBottom", 132);
-        style.marginLeft = number("marginLeft", 28);
-        style.marginRight = number("marginRight", 28);
-        style.letterSpacing = number("letterSpacing", 0);
-        style.wordSpacing = number("wordSpacing", 0);
-        style.fontWeight = number("fontWeight", 400);
-        style.textAlign = readerStateEnum(v, "textAlign", readerStateTextAligns, ReaderTextAlign::justify);
-        style.textIndent = number("textIndent", 2);
-        style.textIndentEnabled = flag("textIndentEnabled", false);
-        style.maxColumnCount = int(readerStateInteger(v, "maxColumnCount").value_or(1));
-        style.backgroundTexture =
-            readerStateEnum(v, "backgroundTexture", readerStateTextures, ReaderBackgroundTexture::none);
+        style.themePreset = readerThemePresetByName(readerStateTextOrNull(v, "themePreset"), m.themePreset);
+        style.fontFamilyPreset = readerStateEnum(v, "fontFamilyPreset", readerStateFontFamilies, m.fontFamilyPreset);
+        if (!decoding.customFontAsFamily) {
+            style.customFontFamily = resolvePersistedReaderCustomFontFamily(v);
+        } else if (const Json *custom = readerStateMember(v, "customFontFamily")) {
+            style.customFontFamily = custom->is_string()
+                                         ? AppFontCatalog::normalizeFontFamily(json::toQString(custom->get<std::string>()))
+                                         : std::nullopt;
+        } else {
+            style.customFontFamily = QStringLiteral("openkai");
+        }
+        style.fontSize = number("fontSize", m.fontSize);
+        style.lineHeight = number("lineHeight", m.lineHeight);
+        style.paragraphSpacing = normalizeReaderParagraphSpacingEm(number("paragraphSpacing", m.paragraphSpacing));
+        style.horizontalPadding = number("horizontalPadding", m.horizontalPadding);
+        style.immersive = flag("immersive", m.immersive);
+        style.marginTop = number("marginTop", m.marginTop);
+        style.marginBottom = number("marginBottom", m.marginBottom);
+        style.marginLeft = number("marginLeft", m.marginLeft);
+        style.marginRight = number("marginRight", m.marginRight);
+        style.letterSpacing = number("letterSpacing", m.letterSpacing);
+        style.wordSpacing = number("wordSpacing", m.wordSpacing);
+        style.fontWeight = number("fontWeight", m.fontWeight);
+        style.textAlign = readerStateEnum(v, "textAlign", readerStateTextAligns, m.textAlign);
+        style.textIndent = number("textIndent", m.textIndent);
+        style.textIndentEnabled = flag("textIndentEnabled", m.textIndentEnabled);
+        style.maxColumnCount = int(readerStateInteger(v, "maxColumnCount").value_or(m.maxColumnCount));
+        style.backgroundTexture = readerStateEnum(v, "backgroundTexture", readerStateTextures, m.backgroundTexture);
         style.backgroundImagePath = readerStateTextOrNull(v, "backgroundImagePath");
-        style.backgroundOpacity = number("backgroundOpacity", 0.15);
-        style.pageBrightness = number("pageBrightness", 1.0);
-        style.showHeader = flag("showHeader", true);
-        style.showFooter = flag("showFooter", true);
-        style.progressMode =
-            readerStateEnum(v, "progressMode", readerStateProgressModes, ReaderProgressMode::percentage);
-        style.ttsRate = number("ttsRate", 0.5);
+        style.backgroundOpacity = number("backgroundOpacity", m.backgroundOpacity);
+        style.pageBrightness = number("pageBrightness", m.pageBrightness);
+        style.showHeader = flag("showHeader", m.showHeader);
+        style.showFooter = flag("showFooter", m.showFooter);
+        style.progressMode = readerStateEnum(v, "progressMode", readerStateProgressModes, m.progressMode);
+        style.ttsRate = number("ttsRate", m.ttsRate);
         style.ttsVoiceName = readerStateTextOrNull(v, "ttsVoiceName");
-        style.ttsHighlightEnabled = flag("ttsHighlightEnabled", false);
-        style.headerFontSize = number("headerFontSize", 13);
-        style.footerFontSize = number("footerFontSize", 11);
+        style.ttsHighlightEnabled = flag("ttsHighlightEnabled", m.ttsHighlightEnabled);
+        style.headerFontSize = number("headerFontSize", m.headerFontSize);
+        style.footerFontSize = number("footerFontSize", m.footerFontSize);
         return style;
+    } catch (const ReaderStateWrongType &error) {
+        return fail(QString::fromUtf8(error.key));
     } catch (const std::exception &) {
         return std::nullopt;
     }

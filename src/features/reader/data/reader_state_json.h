@@ -32,8 +32,21 @@ QList<ReaderAnnotationSnapshot> annotationsFromText(const QString &text, const Q
 // All 31 keys: enumerations by name, absent texts as null, numbers as doubles except
 // "maxColumnCount".
 Json styleToJson(const ReaderStyleState &style);
-// Missing keys take the stored-row defaults (not those of a new state); an enumeration or
-// optional text of another type makes the whole row unreadable.
+// What a stored style record falls back to for each missing key, and how its custom font is
+// read. The reader's rows and the chapter editor's record share one form and differ here.
+struct StyleDecoding {
+    ReaderStyleState missing;
+    // The stored custom font as a catalogue font id (reader) or as a family name (editor).
+    bool customFontAsFamily = false;
+
+    static StyleDecoding readerRows();
+    static StyleDecoding editorRecord();
+};
+// Missing keys take the decoding's fallbacks (not those of a new state); an enumeration or
+// optional text of another type makes the whole record unreadable, and `failingKey` (when
+// given) names that key, "<malformed>" or "<not an object>".
+std::optional<ReaderStyleState> styleFromText(const QString &text, const StyleDecoding &decoding,
+                                              QString *failingKey = nullptr);
 std::optional<ReaderStyleState> styleFromText(const QString &text);
 
 } // namespace reader_state_json

@@ -95,25 +95,12 @@ UiTask<> ReaderPage::_showTypesetSheet() {
         change(*self->_styleController);
         self->_onQuickStyleChanged();
     };
-    ReaderQuickTypesetSheet::Callbacks callbacks;
-    callbacks.fontSize = [apply](double value) { apply([value](ReaderStyleController &c) { c.updateFontSize(value); }); };
-    callbacks.lineHeight = [apply](double value) {
-        apply([value](ReaderStyleController &c) { c.updateLineHeight(value); });
-    };
-    callbacks.paragraphSpacing = [apply](double value) {
-        apply([value](ReaderStyleController &c) { c.updateParagraphSpacing(value); });
-    };
-    callbacks.fontFamilyPreset = [apply](ReaderFontFamilyPreset preset) {
-        apply([preset](ReaderStyleController &c) { c.updateFontFamily(preset); });
-    };
-    callbacks.customFontFamily = [apply](std::optional<QString> family) {
-        apply([family](ReaderStyleController &c) { c.updateCustomFontFamily(family); });
-    };
+    const ReaderTypesetSheet::Callbacks callbacks = ReaderTypesetSheet::Callbacks::forController(apply);
     const AppSheet::Builder builder = [controller, fonts, callbacks](AppSheetFrame &) -> QWidget * {
         if (!controller) return new QWidget;
         const ReaderStyleState style = controller->state();
-        auto *sheet = new ReaderQuickTypesetSheet(ReaderColors::fromReaderTheme(style.themePreset), style, callbacks,
-                                                  fonts);
+        auto *sheet = new ReaderTypesetSheet(_readerQuickTypesetLook(ReaderColors::fromReaderTheme(style.themePreset)),
+                                             style, callbacks, fonts);
         QObject::connect(controller, &ReaderStyleController::changed, sheet,
                          [sheet, controller] { sheet->setStyle(controller->state()); });
         return sheet;
@@ -130,23 +117,16 @@ UiTask<> ReaderPage::_showBrightnessSheet() {
         change(*self->_styleController);
         self->_onQuickStyleChanged();
     };
-    ReaderBrightnessSheet::Callbacks callbacks;
-    callbacks.theme = [apply](ReaderThemePreset preset) { apply([preset](ReaderStyleController &c) { c.updateTheme(preset); }); };
-    callbacks.brightness = [self, apply](double value) {
-        apply([value](ReaderStyleController &c) { c.updatePageBrightness(value); });
+    ReaderBrightnessSheet::Callbacks callbacks = ReaderBrightnessSheet::Callbacks::forController(apply);
+    callbacks.brightness = [self, setBrightness = callbacks.brightness](double value) {
+        setBrightness(value);
         if (self) self->_brightnessService.setBrightness(value);
-    };
-    callbacks.backgroundImagePath = [apply](std::optional<QString> path) {
-        apply([path](ReaderStyleController &c) { c.updateBackgroundImagePath(path); });
-    };
-    callbacks.backgroundOpacity = [apply](double value) {
-        apply([value](ReaderStyleController &c) { c.updateBackgroundOpacity(value); });
     };
     const std::function<void(std::optional<QString>)> applyPath = callbacks.backgroundImagePath;
     callbacks.pickCustomImage = [self, applyPath] { return quickPickAndApply(self, applyPath); };
     const AppSheet::Builder builder = [controller, callbacks](AppSheetFrame &frame) -> QWidget * {
         if (!controller) return new QWidget;
-        auto *sheet = new ReaderBrightnessSheet(controller->state(), callbacks);
+        auto *sheet = new ReaderBrightnessSheet(_readerQuickBrightnessLook(), controller->state(), callbacks);
         const QPointer<AppSheetFrame> owner(&frame);
         // A theme chosen here recolours the panel around the sheet with the sheet itself.
         QObject::connect(controller, &ReaderStyleController::changed, sheet, [sheet, controller, owner] {

@@ -1,14 +1,10 @@
 #include "features/reader/presentation/reader_quick_sheets.h"
 
 #include "app/platform/ui_task.h"
-#include "features/library/presentation/reader_editor_sheet_controls.h"
-#include "features/library/presentation/reader_editor_typeset_sheet.h"
 #include "features/reader/presentation/reader_copy.h"
 #include "features/reader/presentation/reader_settings_sheet.h"
 #include "l10n/localization_runtime.h"
-#include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_appearance_sheet.h"
-#include "shared/presentation/shared_font_picker.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_panels.h"
 
@@ -21,7 +17,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,224 +25,28 @@ namespace inkvale {
 
 namespace {
 
-const QString quickSheetSource = QStringLiteral("ReaderQuickSheets");
-const QString quickSystemFontId = QStringLiteral("system-default");
-
-QString quickSizeText(double size) { return QString::number(std::llround(size)); }
-
 QString quickPercentText(double value) { return QString::number(std::llround(value * 100)) + QStringLiteral("%"); }
-
-std::optional<QString> quickNonEmpty(const std::optional<QString> &text) {
-    if (!text || text->isEmpty()) return std::nullopt;
-    return text;
-}
 
 QIcon quickChevron(bool left, const QColor &color) {
     return sharedLineIcon(left ? QStringLiteral("chevronLeft") : QStringLiteral("chevronRight"), color, 20);
-}
-
-// The pick lives in the coroutine: the sheet holding the lambda may close meanwhile.
-QCoro::Task<std::optional<QString>> quickRunPick(std::function<QCoro::Task<std::optional<QString>>()> pick) {
-    if (!pick) co_return std::nullopt;
-    co_return co_await pick();
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- typesetting
 
-SharedFontSwiperOption ReaderQuickFontOption::swiperOption() const {
-    return SharedFontSwiperOption{id, displayName, family, isSystem, previewImage, previewImageZh, previewImageEn};
-}
-
-int _readerQuickFontRank(const QString &code) {
-    if (code == quickSystemFontId) return 0;
-    if (code == QLatin1String("openkai")) return 1;
-    // The catalogue's handwriting font.
-    if (code == QLatin1String("fernhillshouxietiyi")) return 2;
-    return 100;
-}
-
-QList<ReaderQuickFontOption> _readerQuickFontOptions(const QList<CoverFontItem> &fonts) {
-    QList<CoverFontItem> kept;
-    for (const CoverFontItem &font : fonts) {
-        if (font.isSystem || _supportsNativeFont(font.assetPath)) kept << font;
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const CoverFontItem &a, const CoverFontItem &b) {
-        const int rankA = _readerQuickFontRank(a.isSystem ? quickSystemFontId : a.id);
-        const int rankB = _readerQuickFontRank(b.isSystem ? quickSystemFontId : b.id);
-        if (rankA != rankB) return rankA < rankB;
-        return a.name < b.name;
-    });
-    QList<ReaderQuickFontOption> options;
-    for (const CoverFontItem &font : kept) {
-        ReaderQuickFontOption option;
-        option.id = font.id;
-        option.displayName = _readerEditorFontDisplayLabel(font);
-        option.family = font.family.isEmpty() ? font.id : font.family;
-        option.isSystem = font.isSystem;
-        option.previewImage = quickNonEmpty(font.previewSvg);
-        option.previewImageZh = quickNonEmpty(font.previewSvgZh);
-        option.previewImageEn = quickNonEmpty(font.previewSvgEn);
-        if (font.isSystem) option.preset = ReaderFontFamilyPreset::system;
-        options << option;
-    }
-    return options;
-}
-
-ReaderQuickTypesetSheet::ReaderQuickTypesetSheet(const ReaderColors &colors, const ReaderStyleState &style,
-                                                 Callbacks callbacks, std::shared_ptr<CoverFontService> fonts,
-                                                 QWidget *parent)
-    : QWidget(parent), _colors(colors), _style(style), _callbacks(std::move(callbacks)),
-      _fonts(fonts ? std::move(fonts) : CoverFontService::shared()), _draftFontSize(style.fontSize),
-      _draftLineHeight(style.lineHeight), _draftParagraphSpacing(style.paragraphSpacing) {
-    setObjectName(QStringLiteral("reader-quick-typeset-sheet"));
-    _readerSurfaceTheme(this, colors);
-    const SharedPanelColors panel = ReaderPanelColorMapping::panel(colors);
-    _selectedFontId = _selectedQuickFontId();
-    QPointer<ReaderQuickTypesetSheet> self(this);
-
-    auto *heading = new SharedPanelSectionTitle(ReaderCopy::fontFamily(), panel);
-    auto *stripArea = new QWidget;
-    stripArea->setObjectName(QStringLiteral("reader-quick-font-strip"));
-    stripArea->setFixedHeight(SharedFontSwiper::stripHeight);
-    _stripHost = new QVBoxLayout(stripArea);
-    _stripHost->setContentsMargins(0, 0, 0, 0);
-
-    const QString sizeLabel = ReaderCopy::fontSize();
-    _stepper = new SharedPanelQuickStepper(
-        sizeLabel, quickSizeText(_draftFontSize), [self] { if (self) self->_adjustFontSize(-1); },
-        [self] { if (self) self->_adjustFontSize(1); }, panel, readerEditorSheetIcon(QStringLiteral("minus"), panel.text),
-        readerEditorSheetIcon(QStringLiteral("plus"), panel.text));
-    _stepper->decreaseButton()->setAccessibleName(sizeLabel + QStringLiteral(" -"));
-    _stepper->increaseButton()->setAccessibleName(sizeLabel + QStringLiteral(" +"));
-
-    const ReaderSpacingPickers spacing = readerSpacingPickers(
-        panel, _draftLineHeight, _draftParagraphSpacing,
-        [self](double value) {
-            if (!self) return;
-            self->_draftLineHeight = value;
-            if (self->_callbacks.lineHeight) self->_callbacks.lineHeight(value);
-        },
-        [self](double value) {
-            if (!self) return;
-            self->_draftParagraphSpacing = value;
-            if (self->_callbacks.paragraphSpacing) self->_callbacks.paragraphSpacing(value);
-        });
-    _lineHeight = spacing.lineHeight;
-    _paragraphSpacing = spacing.paragraphSpacing;
-    QWidget *pickers = spacing.row;
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new SharedPanelSheetBody({heading, stripArea, _stepper, pickers}, 24, false, this, 12));
-    _rebuildStrip();
-    detachTask(this, _loadFontOptions(self), quickSheetSource);
-}
-
-void ReaderQuickTypesetSheet::setStyle(const ReaderStyleState &style) {
-    const bool familyChanged = style.customFontFamily != _style.customFontFamily;
-    _style = style;
-    if (familyChanged) _rebuildStrip();
-}
-
-UiTask<> ReaderQuickTypesetSheet::_loadFontOptions(QPointer<ReaderQuickTypesetSheet> self) {
-    const std::shared_ptr<CoverFontService> fonts = self->_fonts;
-    QList<ReaderQuickFontOption> options;
-    try {
-        co_await fonts->initialize();
-        options = _readerQuickFontOptions(fonts->fonts());
-    } catch (...) {
-        // An unreadable catalogue leaves the strip empty.
-        options.clear();
-    }
-    self->_options = options;
-    self->_optionsLoaded = true;
-    self->_rebuildStrip();
-}
-
-UiTask<QList<ReaderQuickFontOption>> ReaderQuickTypesetSheet::fontOptions() {
-    while (!_optionsLoaded) co_await qCoro(this, &ReaderQuickTypesetSheet::stripRebuilt);
-    co_return _options;
-}
-
-QString ReaderQuickTypesetSheet::_selectedQuickFontId() const {
-    const QString family = TextRules::trim(_style.customFontFamily.value_or(QString()));
-    if (family.isEmpty()) return quickSystemFontId;
-    if (const std::optional<CoverFontItem> font = _fonts->getFontByCode(family)) return font->id;
-    return family;
-}
-
-QString ReaderQuickTypesetSheet::_resolveSelectedFontIdForOptions() const {
-    for (const ReaderQuickFontOption &option : _options) {
-        if (option.id == _selectedFontId) return option.id;
-    }
-    const QString family = TextRules::trim(_style.customFontFamily.value_or(QString()));
-    if (family.isEmpty()) return quickSystemFontId;
-    for (const ReaderQuickFontOption &option : _options) {
-        if (option.family == family || option.id == family) return option.id;
-    }
-    return _selectedQuickFontId();
-}
-
-void ReaderQuickTypesetSheet::_rebuildStrip() {
-    if (_strip) {
-        _stripHost->removeWidget(_strip);
-        // Gone from the screen and from a screen reader at once, not only when deleted.
-        _strip->hide();
-        _strip->deleteLater();
-        _strip = nullptr;
-    }
-    QList<SharedFontSwiperOption> cards;
-    for (const ReaderQuickFontOption &option : _options) cards << option.swiperOption();
-    QPointer<ReaderQuickTypesetSheet> self(this);
-    _strip = new SharedFontSwiper(cards, _resolveSelectedFontIdForOptions(), _loadingFontId,
-                                  ReaderPanelColorMapping::panel(_colors), [self](const SharedFontSwiperOption &card) {
-                                      if (!self) return;
-                                      for (const ReaderQuickFontOption &option : self->_options) {
-                                          if (option.id != card.id) continue;
-                                          detachTask(self, self->_selectQuickFont(option), quickSheetSource);
-                                          return;
-                                      }
-                                  });
-    _stripHost->addWidget(_strip);
-    emit stripRebuilt();
-}
-
-UiTask<> ReaderQuickTypesetSheet::_selectQuickFont(ReaderQuickFontOption option) {
-    if (option.preset) {
-        _selectedFontId = option.id;
-        _loadingFontId.reset();
-        const Callbacks callbacks = _callbacks;
-        if (callbacks.customFontFamily) callbacks.customFontFamily(std::nullopt);
-        if (callbacks.fontFamilyPreset) callbacks.fontFamilyPreset(*option.preset);
-        _rebuildStrip();
-        co_return;
-    }
-    _loadingFontId = option.id;
-    _rebuildStrip();
-    const std::shared_ptr<CoverFontService> fonts = _fonts;
-    std::optional<QString> family;
-    try {
-        family = co_await fonts->getOrLoadFontFamily(option.id);
-    } catch (...) {
-        family.reset();
-    }
-    // The first load to finish clears the mark; the selection follows the last one.
-    _loadingFontId.reset();
-    if (family) {
-        _selectedFontId = option.id;
-        if (_callbacks.customFontFamily) _callbacks.customFontFamily(*family);
-    }
-    _rebuildStrip();
-}
-
-void ReaderQuickTypesetSheet::_adjustFontSize(int step) {
-    const double size = std::clamp(_draftFontSize + step, minFontSize, maxFontSize);
-    _draftFontSize = size;
-    _stepper->setValueText(quickSizeText(size));
-    // Called even at a bound: the style is written again.
-    if (_callbacks.fontSize) _callbacks.fontSize(size);
+ReaderTypesetLook _readerQuickTypesetLook(const ReaderColors &colors) {
+    ReaderTypesetLook look;
+    look.catalogue = ReaderFontCatalogue::reader;
+    look.minFontSize = 13;
+    look.panel = ReaderPanelColorMapping::panel(colors);
+    look.dressSurface = [colors](QWidget *sheet) { _readerSurfaceTheme(sheet, colors); };
+    look.heading = ReaderCopy::fontFamily();
+    look.fontSizeLabel = ReaderCopy::fontSize();
+    look.objectName = QStringLiteral("reader-quick-typeset-sheet");
+    look.stripObjectName = QStringLiteral("reader-quick-font-strip");
+    look.presetClearsCustomFirst = true;
+    return look;
 }
 
 // ---------------------------------------------------------------- brightness and background
@@ -277,120 +76,21 @@ QString _readerSharedBackgroundLabel(const SharedAppearanceBackgroundOption &opt
     return found == labels.constEnd() ? ReaderCopy::backgroundPanel() : (*found)();
 }
 
-double ReaderBrightnessSheet::_normalizeBrightness(double value) {
-    return std::isfinite(value) ? std::clamp(value, minBrightness, 1.0) : 1.0;
-}
-
-ReaderBrightnessSheet::ReaderBrightnessSheet(const ReaderStyleState &style, Callbacks callbacks, QWidget *parent)
-    : QWidget(parent), _style(style), _callbacks(std::move(callbacks)),
-      _draftBrightness(_normalizeBrightness(style.pageBrightness)), _draftThemePreset(style.themePreset) {
-    setObjectName(QStringLiteral("reader-brightness-sheet"));
-    const SharedPanelColors panel = ReaderPanelColorMapping::panel(sheetColors());
-    QPointer<ReaderBrightnessSheet> self(this);
-    // The section's title names it; the slider carries the name for a screen reader.
-    _brightness = new ReaderSettingSlider(
-        QString(), quickPercentText(_draftBrightness), _draftBrightness, minBrightness, 1.0, 900,
-        [self](double value) {
-            if (self) self->_moveBrightness(value);
-        },
-        panel);
-    _brightness->slider()->setAccessibleName(ReaderCopy::brightness());
-    connect(_brightness->slider(), &QSlider::sliderReleased, this, [this] { _endBrightnessDrag(); });
-    auto *card = new SharedPanelSliderCard(panel, _brightness);
-    _brightnessCard = new ReaderSectionCard(panel, ReaderCopy::brightness(), card);
-    _brightnessCard->setObjectName(QStringLiteral("reader-brightness-section"));
-
-    SharedAppearanceSheetConfig config = _appearanceConfig();
-    config.leadingSections = {_brightnessCard};
-    _appearance = new SharedAppearanceSheet(config, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_appearance);
-    _restyle();
-}
-
-ReaderColors ReaderBrightnessSheet::sheetColors() const { return ReaderColors::fromReaderTheme(_draftThemePreset); }
-
-SharedAppearanceSheetConfig ReaderBrightnessSheet::_appearanceConfig() const {
-    QPointer<ReaderBrightnessSheet> self(const_cast<ReaderBrightnessSheet *>(this));
-    SharedAppearanceSheetConfig config;
-    config.scene = SharedAppearanceScene::reader;
-    config.showTitle = false;
-    config.panelColors = ReaderPanelColorMapping::panel(sheetColors());
-    config.themeSectionTitle = ReaderCopy::theme();
-    config.backgroundSectionTitle = ReaderCopy::backgroundPanel();
-    config.opacityLabel = ReaderCopy::backgroundOpacity();
-    config.themeLabel = &_readerSharedThemeLabel;
-    config.backgroundLabel = &_readerSharedBackgroundLabel;
-    config.selectedThemeId = SharedAppearanceCatalog::themeIdForReaderPreset(_draftThemePreset);
-    config.backgroundPath = _style.backgroundImagePath;
-    config.backgroundOpacity = _style.backgroundOpacity;
-    config.onThemeSelected = [self](const QString &themeId) {
-        if (!self) return;
-        const std::optional<ReaderThemePreset> preset = SharedAppearanceCatalog::readerPresetForThemeId(themeId);
-        if (!preset) return;
-        self->_draftThemePreset = *preset;
-        self->_restyle();
-        if (self && self->_callbacks.theme) self->_callbacks.theme(*preset);
-    };
-    config.onBackgroundPathChanged = [self](const std::optional<QString> &path) {
-        if (self && self->_callbacks.backgroundImagePath) self->_callbacks.backgroundImagePath(path);
-    };
-    config.onBackgroundOpacityChanged = [self](double opacity) {
-        if (self && self->_callbacks.backgroundOpacity) self->_callbacks.backgroundOpacity(std::clamp(opacity, 0.0, 1.0));
-    };
-    // The page's side applies and stores a picked image even when this sheet is gone.
-    const std::function<QCoro::Task<std::optional<QString>>()> pick = _callbacks.pickCustomImage;
-    config.onPickCustomBackground = [pick] { return quickRunPick(pick); };
-    return config;
-}
-
-void ReaderBrightnessSheet::_restyle() {
-    const ReaderColors colors = sheetColors();
-    const SharedPanelColors panel = ReaderPanelColorMapping::panel(colors);
-    _readerSurfaceTheme(this, colors);
-    if (auto *section = qobject_cast<SharedPanelSectionCard *>(_brightnessCard)) section->setColors(panel);
-    for (SharedPanelSliderCard *card : _brightnessCard->findChildren<SharedPanelSliderCard *>()) card->setColors(panel);
-    _brightness->setColors(panel);
-    // The appearance sheet may be inside one of its own callbacks: its configuration, and the
-    // callback running, are replaced once that has returned.
-    if (_appearance && !_appearanceUpdateQueued) {
-        _appearanceUpdateQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            _appearanceUpdateQueued = false;
-            _appearance->updateConfig(_appearanceConfig());
-        }, Qt::QueuedConnection);
-    }
-    update();
-}
-
-void ReaderBrightnessSheet::setStyle(const ReaderStyleState &style) {
-    const bool themeChanged = style.themePreset != _style.themePreset;
-    const bool brightnessChanged = style.pageBrightness != _style.pageBrightness;
-    _style = style;
-    if (themeChanged) {
-        _draftThemePreset = style.themePreset;
-        _restyle();
-    }
-    if (brightnessChanged && !_dragging) {
-        _draftBrightness = _normalizeBrightness(style.pageBrightness);
-        _brightness->setValue(_draftBrightness, quickPercentText(_draftBrightness));
-    }
-}
-
-void ReaderBrightnessSheet::_moveBrightness(double value) {
-    // Keyboard steps move without a press: they count as a whole drag.
-    _dragging = _brightness->slider()->isSliderDown();
-    _draftBrightness = _normalizeBrightness(value);
-    _brightness->valueLabel()->setText(quickPercentText(_draftBrightness));
-    if (_callbacks.brightness) _callbacks.brightness(_draftBrightness);
-}
-
-void ReaderBrightnessSheet::_endBrightnessDrag() {
-    _dragging = false;
-    _draftBrightness = _normalizeBrightness(_brightness->thumbValue());
-    _brightness->valueLabel()->setText(quickPercentText(_draftBrightness));
-    if (_callbacks.brightness) _callbacks.brightness(_draftBrightness);
+ReaderBrightnessLook _readerQuickBrightnessLook() {
+    ReaderBrightnessLook look;
+    look.scene = SharedAppearanceScene::reader;
+    look.showTitle = false;
+    look.minBrightness = 0.1;
+    look.themeColors = [](ReaderThemePreset preset) { return ReaderColors::fromReaderTheme(preset); };
+    look.brightnessTitle = ReaderCopy::brightness();
+    look.themeSectionTitle = ReaderCopy::theme();
+    look.backgroundSectionTitle = ReaderCopy::backgroundPanel();
+    look.opacityLabel = ReaderCopy::backgroundOpacity();
+    look.themeLabel = &_readerSharedThemeLabel;
+    look.backgroundLabel = &_readerSharedBackgroundLabel;
+    look.objectName = QStringLiteral("reader-brightness-sheet");
+    look.sectionObjectName = QStringLiteral("reader-brightness-section");
+    return look;
 }
 
 // ---------------------------------------------------------------- reading controls

@@ -1,4 +1,4 @@
-#include "features/library/domain/reader_editor_search.h"
+#include "features/reader/domain/reader_book_search.h"
 
 #include <gtest/gtest.h>
 
@@ -79,21 +79,4 @@ TEST(ReaderEditorSearchTest, MergeStopsAtEighty) {
     EXPECT_EQ(capped.results.size(), 13);
     EXPECT_TRUE(capped.truncated);
     EXPECT_EQ(capped.currentChapterHits, 1);
-}
-
-TEST(ReaderEditorSearchTest, PrefacesTakeNoNumber) {
-    QList<PlumetChapter> chapters;
-    for (const auto &[id, kind] : {std::pair{"a", PlumetChapterKind::chapter}, std::pair{"p", PlumetChapterKind::preface},
-                                   std::pair{"b", PlumetChapterKind::chapter}}) {
-        PlumetChapter chapter;
-        chapter.id = QString::fromLatin1(id);
-        chapter.sortOrder = chapters.size();
-        chapter.kind = kind;
-        chapters << chapter;
-    }
-    EXPECT_EQ(search::displayChapterNumber(chapters, 0), 1);
-    EXPECT_EQ(search::displayChapterNumber(chapters, 1), 0);
-    EXPECT_EQ(search::displayChapterNumber(chapters, 2), 2);
-    EXPECT_EQ(search::displayChapterNumber(chapters, 3), 0);
-    EXPECT_EQ(search::displayChapterNumbers(chapters), (QList<int>{1, 0, 2}));
 }

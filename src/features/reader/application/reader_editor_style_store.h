@@ -50,9 +50,6 @@ public:
     static std::optional<ReaderStyleState> styleFromText(const QString &text, QString *failingKey = nullptr);
     static Json styleToJson(const ReaderStyleState &style);
 
-    // A JSON number as a real; anything else the fallback.
-    static double _doubleValue(const Json &value, double fallback);
-
 private:
     std::shared_ptr<AppPreferences> _preferencesStore() const;
 
