@@ -241,6 +241,17 @@ TEST(LegacyBackupArchiveCodecTest, ADamagedAlteredOrForeignArchiveIsRefusedWithI
              e.push_back({QStringLiteral("payload/"), {}, quint32(040755) << 16});
          }),
          layout},
+        {"100,000 entries",
+         withEntries([](auto &e) {
+             for (int i = 0; i < 100'000; ++i) e.push_back({QStringLiteral("extra/%1").arg(i), {}});
+         }),
+         layout},
+        // Names that would leave the folder they were extracted to never match the layout.
+        {"a zip-slip name", withEntries([](auto &e) { e[2].name = QStringLiteral("../report/inventory.json"); }), layout},
+        {"a zip-slip name inside the layout",
+         withEntries([](auto &e) { e[2].name = QStringLiteral("report/../../report/inventory.json"); }), layout},
+        {"an absolute name", withEntries([](auto &e) { e[2].name = QStringLiteral("/report/inventory.json"); }), layout},
+        {"a backslash name", withEntries([](auto &e) { e[2].name = QStringLiteral("report\\inventory.json"); }), layout},
         {"one payload byte changed", withEntries([&](auto &e) { e[1].bytes = flipped; }),
          codec + "Legacy backup entry failed integrity validation: payload/content.json"},
         {"an inventory of another length", withEntries([](auto &e) { e[2].bytes += ' '; }),
@@ -303,6 +314,7 @@ TEST(LegacyBackupArchiveCodecTest, ADamagedAlteredOrForeignArchiveIsRefusedWithI
          codec + "Legacy backup payload is not a valid UTF-8 JSON object."},
         {"600 MiB declared", withDeclaredSize(archive, QStringLiteral("payload/content.json"), 600u << 20), tooLarge},
         {"a declared size that lies", withDeclaredSize(archive, QStringLiteral("payload/content.json"), 10), unreadable},
+        {"4 GiB declared", withDeclaredSize(archive, QStringLiteral("payload/content.json"), 0xFFFFFFFFu), tooLarge},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "loopback_http_server.h"
 
 #include "app/platform/app_tasks.h"
+#include "shared/data/gzip.h"
 #include "shared/data/http_transport.h"
 #include "manual_clock.h"
 #include "test_support.h"
@@ -79,6 +80,40 @@ TEST_F(HttpTransportTest, RedirectsErrorBodiesAndMissingRecordsFollowTheirRules)
     EXPECT_EQ(missing.failure, Failure::none);
     EXPECT_EQ(missing.status, 404);
     EXPECT_TRUE(missing.body.isEmpty());
+}
+
+// A success whose body breaks off is no answer, never a shorter record or file: a connection
+// reset mid-body, one closed before the length it announced, and a gzip body that inflates
+// past what the network layer allows.
+TEST_F(HttpTransportTest, ASuccessWhoseBodyBreaksOffIsNoAnswer) {
+    Reply reset = Reply::streamed({QByteArray(1000, 'a'), QByteArray(1000, 'b')}, 0, "application/octet-stream");
+    reset.resetAfterPart = 0;
+    server.route(QStringLiteral("/reset"), [reset](const QHttpServerRequest &) { return reset; });
+    Reply shortBody = Reply::streamed({QByteArray(1000, 'a')}, 0, "application/octet-stream");
+    shortBody.declaredLength = 5000;
+    server.route(QStringLiteral("/short"), [shortBody](const QHttpServerRequest &) { return shortBody; });
+    gzip::Writer bomb;
+    const QByteArray zeros(1024 * 1024, '\0');
+    for (int i = 0; i < 64; ++i) bomb.write(zeros);
+    const Reply inflating{200, bomb.finish(), "application/octet-stream", {{"Content-Encoding", "gzip"}}};
+    server.route(QStringLiteral("/bomb"), [inflating](const QHttpServerRequest &) { return inflating; });
+    Reply whole = Reply::streamed({QByteArray(1000, 'a')}, 0, "application/octet-stream");
+    whole.declaredLength = 1000;
+    server.route(QStringLiteral("/whole"), [whole](const QHttpServerRequest &) { return whole; });
+
+    HttpExchange roomy;
+    roomy.maxBytes = 128 * 1024 * 1024;
+    for (const char *path : {"/reset", "/short", "/bomb"}) {
+        SCOPED_TRACE(path);
+        const HttpAnswer answer = get(QString::fromLatin1(path), roomy);
+        EXPECT_EQ(answer.failure, Failure::noAnswer);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_NE(answer.error, QNetworkReply::NoError);
+        EXPECT_TRUE(answer.body.isEmpty());
+    }
+    const HttpAnswer answer = get(QStringLiteral("/whole"), roomy);
+    EXPECT_EQ(answer.failure, Failure::none);
+    EXPECT_EQ(answer.body, QByteArray(1000, 'a'));
 }
 
 // Each hop of a followed redirect is a request of its own: its verb and body follow the

@@ -118,6 +118,13 @@ protected:
             body.append(policy.maxBytes, '\0');
             return LoopbackHttpServer::Reply{200, body, "image/png"};
         });
+        server.route(QStringLiteral("/declared.png"), [](const QHttpServerRequest &) {
+            // A head that declares 2 GB, then a picture's first bytes and silence.
+            LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::streamed({test::solidPng(Qt::red).left(16)}, 0, "image/png");
+            reply.declaredLength = qint64(2) * 1024 * 1024 * 1024;
+            reply.holdOpenAfterParts = true;
+            return reply;
+        });
         server.route(QStringLiteral("/to-loopback"), [this](const QHttpServerRequest &) {
             return LoopbackHttpServer::Reply{302, {}, "text/plain", {{"Location", (server.base() + QStringLiteral("/a.png")).toUtf8()}}};
         });
@@ -141,6 +148,7 @@ TEST_F(NetworkImageLoaderFetchTest, AnswersThatAreNoUsablePictureFailWithTheirRe
     EXPECT_EQ(blockingWait(loader.fetch(at("/a.png"), policy)), test::solidPng(Qt::green, 6, 8));
     EXPECT_EQ(failureCode(loader.fetch(at("/missing.png"), policy)), QStringLiteral("network_image_status"));
     EXPECT_EQ(failureCode(loader.fetch(at("/large.png"), policy)), QStringLiteral("network_image_too_large"));
+    EXPECT_EQ(failureCode(loader.fetch(at("/declared.png"), policy)), QStringLiteral("network_image_too_large"));
     EXPECT_EQ(blockingWait(loader.fetch(at("/to-loopback"), policy)), test::solidPng(Qt::green, 6, 8));
     EXPECT_EQ(failureCode(loader.fetch(at("/to-plain-http"), policy)), QStringLiteral("network_image_refused"));
 

@@ -179,7 +179,11 @@ void LoopbackHttpServer::_sendParts(QTcpSocket *socket, const QString &path, con
                       "\r\n";
     for (const auto &[key, value] : reply.headers) head += key + ": " + value + "\r\n";
     // Chunked, so a reset before the end is a lost connection, not the end of the body.
-    head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    if (reply.declaredLength) {
+        head += "Content-Length: " + QByteArray::number(*reply.declaredLength) + "\r\nConnection: close\r\n\r\n";
+    } else {
+        head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    }
     socket->write(head);
     auto complete = std::make_shared<bool>(false);
     _watchHangUp(socket, path, complete);
@@ -188,7 +192,11 @@ void LoopbackHttpServer::_sendParts(QTcpSocket *socket, const QString &path, con
     *next = [this, guarded, reply, complete, weakNext = std::weak_ptr<std::function<void(int)>>(next)](int index) {
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) return;
         const QByteArray &bytes = reply.parts[index].bytes;
-        if (!bytes.isEmpty()) guarded->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+        if (reply.declaredLength) {
+            guarded->write(bytes);
+        } else if (!bytes.isEmpty()) {
+            guarded->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+        }
         guarded->flush();
         if (reply.resetAfterPart == index) {
             // A moment later, so the piece reaches the client before the reset does.
@@ -206,7 +214,7 @@ void LoopbackHttpServer::_sendParts(QTcpSocket *socket, const QString &path, con
         }
         if (reply.holdOpenAfterParts) return;
         *complete = true;
-        guarded->write("0\r\n\r\n");
+        if (!reply.declaredLength) guarded->write("0\r\n\r\n");
         guarded->disconnectFromHost();
     };
     // The chain keeps itself alive until its last piece.

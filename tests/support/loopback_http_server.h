@@ -73,6 +73,9 @@ public:
         std::optional<int> resetAfterPart;
         // The connection stays open after the last piece until the client hangs up.
         bool holdOpenAfterParts = false;
+        // Set, the head announces this many body bytes and the pieces go out unframed: a server
+        // that declares a body far larger than it sends, or sends more than it declared.
+        std::optional<qint64> declaredLength;
 
         static Reply json(int status, const Json &body);
         static Reply text(int status, QByteArray body, QByteArray contentType = "text/plain");

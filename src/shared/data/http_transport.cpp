@@ -319,7 +319,9 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
         answer.failure = HttpAnswer::Failure::tooLarge;
     } else if (watch->timedOut) {
         answer.failure = HttpAnswer::Failure::timedOut;
-    } else if (!watch->statusKnown) {
+    } else if (!watch->statusKnown || (answer.isSuccess() && answer.error != QNetworkReply::NoError)) {
+        // A success whose body broke off (a dropped connection, a body that would not
+        // decompress) is no answer: what arrived is not the whole record or file.
         answer.failure = HttpAnswer::Failure::noAnswer;
     } else {
         answer.body = std::move(watch->body);

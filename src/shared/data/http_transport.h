@@ -63,7 +63,8 @@ struct HttpAnswer {
     QByteArray contentType;
     QByteArray body;
     // The network layer's reading of the connection, and its words for a failed one. A
-    // connection that broke after the head leaves the status and what had arrived.
+    // connection that broke after a success's head is no answer, its status kept; after
+    // another status's head it leaves what had arrived.
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
 

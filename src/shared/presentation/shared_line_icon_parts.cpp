@@ -170,6 +170,65 @@ bool sharedLineIconCanvas(QPainter &painter, const QString &name, const QColor &
     return true;
 }
 
+bool sharedLineIconReading(QPainter &painter, const QString &name) {
+    constexpr qreal s = 24;
+    constexpr qreal left = s * 0.18;
+    constexpr qreal right = s * 0.82;
+    constexpr qreal full = right - left;
+    // Rows of text: each row's width a share of the full one, placed left, centred or right.
+    const auto rows = [&](const QList<qreal> &widths, int align, qreal top, qreal gap) {
+        for (int i = 0; i < widths.size(); ++i) {
+            const qreal width = full * widths.at(i);
+            const qreal x = align == 1 ? left + (full - width) / 2 : align == 2 ? right - width : left;
+            painter.drawLine(QPointF(x, top + i * gap), QPointF(x + width, top + i * gap));
+        }
+    };
+    if (name == QLatin1String("alignLeft") || name == QLatin1String("alignCenter") ||
+        name == QLatin1String("alignRight") || name == QLatin1String("alignJustify")) {
+        const QList<qreal> widths =
+            name == QLatin1String("alignJustify") ? QList<qreal>{1, 1, 1, 1} : QList<qreal>{1, 0.6, 1, 0.6};
+        const int align = name == QLatin1String("alignCenter") ? 1 : name == QLatin1String("alignRight") ? 2 : 0;
+        rows(widths, align, s * 0.26, s * 0.16);
+    } else if (name == QLatin1String("densitySmall") || name == QLatin1String("densityMedium") ||
+               name == QLatin1String("densityLarge")) {
+        // Small, medium and large: the rows further apart, the large one with a row fewer.
+        const qreal gap = name.endsWith(QLatin1String("Small")) ? 0.12 : name.endsWith(QLatin1String("Medium")) ? 0.18 : 0.24;
+        const int count = name.endsWith(QLatin1String("Large")) ? 3 : 4;
+        rows(QList<qreal>(count, 1.0), 0, s * (0.5 - gap * (count - 1) / 2), s * gap);
+    } else if (name == QLatin1String("lineHeight") || name == QLatin1String("paragraphSpacing")) {
+        // A double arrow beside three rows, closer for line height than for paragraphs.
+        painter.drawLine(QPointF(s * 0.25, s * 0.2), QPointF(s * 0.25, s * 0.8));
+        painter.drawLine(QPointF(s * 0.15, s * 0.3), QPointF(s * 0.25, s * 0.2));
+        painter.drawLine(QPointF(s * 0.35, s * 0.3), QPointF(s * 0.25, s * 0.2));
+        painter.drawLine(QPointF(s * 0.15, s * 0.7), QPointF(s * 0.25, s * 0.8));
+        painter.drawLine(QPointF(s * 0.35, s * 0.7), QPointF(s * 0.25, s * 0.8));
+        const bool line = name == QLatin1String("lineHeight");
+        const qreal gap = line ? 0.2 : 0.3;
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = s * (0.3 + i * gap * (line ? 1.0 : 0.67));
+            painter.drawLine(QPointF(s * 0.48, y), QPointF(s * 0.85, y));
+        }
+    } else if (name == QLatin1String("speaker")) {
+        QPainterPath body;
+        body.moveTo(s * 0.15, s * 0.4);
+        body.lineTo(s * 0.3, s * 0.4);
+        body.lineTo(s * 0.5, s * 0.22);
+        body.lineTo(s * 0.5, s * 0.78);
+        body.lineTo(s * 0.3, s * 0.6);
+        body.lineTo(s * 0.15, s * 0.6);
+        body.closeSubpath();
+        painter.drawPath(body);
+        painter.drawArc(QRectF(s * 0.45, s * 0.32, s * 0.22, s * 0.36), -50 * 16, 100 * 16);
+        painter.drawArc(QRectF(s * 0.45, s * 0.2, s * 0.38, s * 0.6), -50 * 16, 100 * 16);
+    } else if (name == QLatin1String("minus") || name == QLatin1String("plus")) {
+        painter.drawLine(QPointF(s * 0.25, s * 0.5), QPointF(s * 0.75, s * 0.5));
+        if (name == QLatin1String("plus")) painter.drawLine(QPointF(s * 0.5, s * 0.25), QPointF(s * 0.5, s * 0.75));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool sharedLineIconIsNotice(const QString &name) {
     static const QStringList names = {
         QStringLiteral("bell"),      QStringLiteral("bellActive"), QStringLiteral("phone"),

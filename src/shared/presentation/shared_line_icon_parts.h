@@ -14,6 +14,11 @@ bool sharedLineIconNotices(QPainter &painter, const QString &name);
 // The canvases' "focusFrame" (recentre: four corners round a dot) and the outline toolbar's
 // "agenda", "stream", "postAdd" and "numbered". False for another name.
 bool sharedLineIconCanvas(QPainter &painter, const QString &name, const QColor &color);
+// The reading sheets' glyphs: "alignLeft", "alignCenter", "alignRight", "alignJustify",
+// "densitySmall", "densityMedium", "densityLarge" (rows for line height and paragraph spacing
+// alike), "lineHeight", "paragraphSpacing", "speaker", and the font-size steps "minus" and
+// "plus" (shorter strokes than "remove" and "add"). False for another name.
+bool sharedLineIconReading(QPainter &painter, const QString &name);
 // The message centre's glyphs are drawn with a finer pen than the rest.
 bool sharedLineIconIsNotice(const QString &name);
 

@@ -844,7 +844,8 @@ void sharedLineIconDraw(QPainter &painter, const QString &name, const QColor &co
         painter.setBrush(color);
         sharedLineIconMore(painter, name, color);
     } else if (!sharedLineIconShelf(painter, name, color, filled) && !sharedLineIconCredits(painter, name) &&
-               !sharedLineIconNotices(painter, name) && !sharedLineIconCanvas(painter, name, color)) {
+               !sharedLineIconNotices(painter, name) && !sharedLineIconCanvas(painter, name, color) &&
+               !sharedLineIconReading(painter, name)) {
         sharedLineIconMore(painter, name, color);
     }
 }

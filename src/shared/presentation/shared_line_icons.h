@@ -35,7 +35,12 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bo
 // "trendingDown", "lockClock", "receipt", "copy" and "link"; the message centre "bell",
 // "bellActive", "phone", "refresh", "assignment", "group", "storefront", "piggyBank",
 // "verifiedBadge", "currencyExchange", "doneAll", "markRead", "approve" and "reject"; the
-// canvases "focusFrame", "agenda", "stream", "postAdd" and "numbered".
+// canvases "focusFrame", "agenda", "stream", "postAdd" and "numbered"; the reading sheets
+// "alignLeft", "alignCenter", "alignRight", "alignJustify", "densitySmall", "densityMedium",
+// "densityLarge", "lineHeight", "paragraphSpacing", "speaker", "minus" and "plus"; and
+// "backup", "restorePage", "deleteForever", "folder", "pin", "shield", "swap", "visibilityOff",
+// "volumeOff" and "volumeUp". "openBook" is "book" and "notes" is "article" under the names
+// the pages use.
 
 // A search glyph at the start of the field. Qt draws it as a button of its own, so it gets
 // the name a screen reader announces.

@@ -1,15 +1,13 @@
 #include "features/library/presentation/reader_editor_sheet_controls.h"
 
 #include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_panels.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QPointer>
 #include <QToolButton>
 #include <QSlider>
@@ -121,69 +119,8 @@ void ReaderEditorSwitchCard::setDescription(const QString &description) { _descr
 // ---- Icons
 
 QIcon readerEditorSheetIcon(const QString &name, const QColor &color, int size) {
-    const qreal ratio = 2.0;
-    QPixmap pixmap(int(size * ratio), int(size * ratio));
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, size / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    const qreal s = size;
-    const qreal left = s * 0.18;
-    const qreal right = s * 0.82;
-    const qreal full = right - left;
-    const auto lines = [&](const QList<qreal> &widths, int align, qreal top, qreal gap) {
-        for (int i = 0; i < widths.size(); ++i) {
-            const qreal width = full * widths.at(i);
-            qreal x = left;
-            if (align == 1) x = left + (full - width) / 2;
-            if (align == 2) x = right - width;
-            const qreal y = top + i * gap;
-            painter.drawLine(QPointF(x, y), QPointF(x + width, y));
-        }
-    };
-    if (name.startsWith(QLatin1String("align"))) {
-        const QList<qreal> widths = name == QLatin1String("alignJustify") ? QList<qreal>{1, 1, 1, 1}
-                                                                            : QList<qreal>{1, 0.6, 1, 0.6};
-        const int align = name == QLatin1String("alignCenter") ? 1 : name == QLatin1String("alignRight") ? 2 : 0;
-        lines(widths, align, s * 0.26, s * 0.16);
-    } else if (name.startsWith(QLatin1String("density")) || name.startsWith(QLatin1String("spacing"))) {
-        const qreal gap = name.endsWith(QLatin1String("Small")) ? 0.12 : name.endsWith(QLatin1String("Medium")) ? 0.18 : 0.24;
-        const int count = name.endsWith(QLatin1String("Large")) ? 3 : 4;
-        const qreal top = s * (0.5 - gap * (count - 1) / 2);
-        lines(QList<qreal>(count, 1.0), 0, top, s * gap);
-    } else if (name == QLatin1String("lineHeight") || name == QLatin1String("paragraphSpacing")) {
-        painter.drawLine(QPointF(s * 0.25, s * 0.2), QPointF(s * 0.25, s * 0.8));
-        painter.drawLine(QPointF(s * 0.15, s * 0.3), QPointF(s * 0.25, s * 0.2));
-        painter.drawLine(QPointF(s * 0.35, s * 0.3), QPointF(s * 0.25, s * 0.2));
-        painter.drawLine(QPointF(s * 0.15, s * 0.7), QPointF(s * 0.25, s * 0.8));
-        painter.drawLine(QPointF(s * 0.35, s * 0.7), QPointF(s * 0.25, s * 0.8));
-        const qreal gap = name == QLatin1String("lineHeight") ? 0.2 : 0.3;
-        for (int i = 0; i < 3; ++i) {
-            const qreal y = s * (0.3 + i * gap * (name == QLatin1String("lineHeight") ? 1.0 : 0.67));
-            painter.drawLine(QPointF(s * 0.48, y), QPointF(s * 0.85, y));
-        }
-    } else if (name == QLatin1String("speaker")) {
-        QPainterPath body;
-        body.moveTo(s * 0.15, s * 0.4);
-        body.lineTo(s * 0.3, s * 0.4);
-        body.lineTo(s * 0.5, s * 0.22);
-        body.lineTo(s * 0.5, s * 0.78);
-        body.lineTo(s * 0.3, s * 0.6);
-        body.lineTo(s * 0.15, s * 0.6);
-        body.closeSubpath();
-        painter.drawPath(body);
-        painter.drawArc(QRectF(s * 0.45, s * 0.32, s * 0.22, s * 0.36), -50 * 16, 100 * 16);
-        painter.drawArc(QRectF(s * 0.45, s * 0.2, s * 0.38, s * 0.6), -50 * 16, 100 * 16);
-    } else if (name == QLatin1String("minus") || name == QLatin1String("plus")) {
-        painter.drawLine(QPointF(s * 0.25, s * 0.5), QPointF(s * 0.75, s * 0.5));
-        if (name == QLatin1String("plus")) painter.drawLine(QPointF(s * 0.5, s * 0.25), QPointF(s * 0.5, s * 0.75));
-    }
-    painter.end();
-    return QIcon(pixmap);
+    return sharedLineIcon(name, color, size);
 }
-
 
 ReaderSpacingPickers readerSpacingPickers(const SharedPanelColors &colors, double lineHeight, double paragraphSpacing,
                                           std::function<void(double)> onLineHeight,
@@ -211,9 +148,9 @@ ReaderSpacingPickers readerSpacingPickers(const SharedPanelColors &colors, doubl
     const QVariantList spacings = {1.0, 1.5, 2.0};
     made.paragraphSpacing = new SharedPanelCompactSegmentPicker(
         readerEditorSheetIcon(QStringLiteral("paragraphSpacing"), colors.mutedText), colors, spacings, paragraphSpacing,
-        {readerEditorSheetIcon(QStringLiteral("spacingSmall"), colors.text),
-         readerEditorSheetIcon(QStringLiteral("spacingMedium"), colors.text),
-         readerEditorSheetIcon(QStringLiteral("spacingLarge"), colors.text)},
+        {readerEditorSheetIcon(QStringLiteral("densitySmall"), colors.text),
+         readerEditorSheetIcon(QStringLiteral("densityMedium"), colors.text),
+         readerEditorSheetIcon(QStringLiteral("densityLarge"), colors.text)},
         picked(spacingPicker, std::move(onParagraphSpacing)), made.row);
     *lineHeightPicker = made.lineHeight;
     *spacingPicker = made.paragraphSpacing;

@@ -63,9 +63,9 @@ private:
     QCheckBox *_switch = nullptr;
 };
 
-// The sheets' small glyphs: "alignLeft", "alignCenter", "alignRight", "alignJustify",
-// "densitySmall", "densityMedium", "densityLarge", "lineHeight", "paragraphSpacing",
-// "spacingSmall", "spacingMedium", "spacingLarge", "speaker", "minus", "plus".
+// The sheets' small glyphs, from the shared catalogue at the sheets' size: "alignLeft",
+// "alignCenter", "alignRight", "alignJustify", "densitySmall", "densityMedium", "densityLarge",
+// "lineHeight", "paragraphSpacing", "speaker", "minus", "plus".
 QIcon readerEditorSheetIcon(const QString &name, const QColor &color, int size = 20);
 
 class SharedPanelCompactSegmentPicker;
