@@ -344,3 +344,29 @@ TEST(LegacyDirectUpgradeProgressStoreTest, StoredTextsReadExactly) {
     EXPECT_EQ(preferences->value(LegacyDirectUpgradeProgressStore::preferenceKey), QVariant(QStringLiteral("loginSetupRequired")));
     EXPECT_EQ(store->progress(), UpgradeProgress::loginSetupRequired);
 }
+
+TEST(LegacyDirectUpgradeCoordinatorTest, APhoneRegistersTheUpgradeAndALaterStartUpgradesTheGuestOnItsOwn) {
+    UpgradeSitting sitting;
+    sitting.become(UpgradeIdentity::guest);
+    sitting.registerPhone();
+    // No earlier migration: the auto-upgrade waits for the direct upgrade to ask.
+    EXPECT_FALSE(sitting.autoUpgrade()->attempted());
+    LegacyMigrationAppModule module;
+    QStringList routes;
+    for (const AppRouteSpec &route : module.buildRoutes(*sitting.registry)) routes << route.name;
+    EXPECT_EQ(routes.value(0), QStringLiteral("legacy-direct-upgrade"));
+    EXPECT_TRUE(routes.contains(QStringLiteral("legacy-migration")));
+    blockingWait(sitting.direct()->run());
+    ASSERT_EQ(sitting.direct()->state().stage, UpgradeStage::completed);
+    blockingWait(sitting.registry->dispose());
+    sitting.registry.reset();
+
+    // The next start, after the old app learnt a sign-in: the guest is upgraded without the page.
+    sitting.gateway->evidence = test::upgradeEvidence(UpgradeEvidence::password);
+    sitting.registerPhone();
+    EXPECT_EQ(sitting.probe()->state(), LegacyAndroidMigrationProbeState::alreadyCompleted);
+    EXPECT_FALSE(sitting.direct()->shouldStart());
+    EXPECT_TRUE(sitting.autoUpgrade()->attempted());
+    ASSERT_TRUE(test::waitUntil([&] { return sitting.session->isAuthenticated(); }));
+    EXPECT_EQ(sitting.requests("POST", "/migration/dav-odure/upgrade"), 1);
+}

@@ -26,33 +26,6 @@ namespace {
 
 const QString upgradePath = QStringLiteral("/migration/legacy/direct-upgrade");
 
-// The account side with the real session controller, and the sign-in and security pages as labels.
-class RealAccountStandIn final : public AppModule {
-public:
-    explicit RealAccountStandIn(UpgradeSitting &sitting) : _sitting(sitting) {}
-    AppManifest manifest() const override { return {QStringLiteral("user"), QStringLiteral("User"), QStringLiteral("/mine"), {}}; }
-    QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
-        registry.registerSingleton<UserAuthFeatureConfig>(_sitting.config);
-        registry.registerSingleton<UserSessionController>(_sitting.session);
-        registry.registerSingleton<AppClock>(_sitting.clock);
-        co_return;
-    }
-    QList<AppRouteSpec> buildRoutes(AppServiceRegistry &) override {
-        const auto label = [](QWidget *, AppServiceRegistry &, const AppRouterState &state) -> QWidget * {
-            auto *text = new QLabel(state.uri);
-            text->setObjectName(QStringLiteral("stand-in-page"));
-            return new AppRoutePage(state, text);
-        };
-        return {{QStringLiteral("mine"), QStringLiteral("/mine"), label},
-                {QStringLiteral("user-login"), QStringLiteral("/login"), label},
-                {QStringLiteral("user-security"), QStringLiteral("/mine/security"), label}};
-    }
-    int shellBranch() const override { return 4; }
-
-private:
-    UpgradeSitting &_sitting;
-};
-
 // A coordinator the test moves from stage to stage, recording what the page asked of it.
 class ScriptedUpgradeCoordinator final : public LegacyDirectUpgradeCoordinator {
 public:
@@ -106,7 +79,7 @@ struct UpgradeApp {
 
     AppRouter &open(const QString &platform = QStringLiteral("android"), std::shared_ptr<ScriptedUpgradeCoordinator> scripted = nullptr) {
         QList<std::shared_ptr<AppModule>> modules{std::make_shared<test::MigrationLibraryStandIn>(sitting.fx.story.database),
-                                                  std::make_shared<RealAccountStandIn>(sitting),
+                                                  std::make_shared<test::MigrationAccountStandIn>(sitting.config, sitting.session),
                                                   std::make_shared<LegacyMigrationAppModule>(sitting.factories())};
         if (scripted) modules << std::make_shared<ScriptedUpgradeModule>(scripted);
         AppRegistry registry(modules, QStringLiteral("library"));

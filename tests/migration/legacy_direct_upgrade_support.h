@@ -9,6 +9,7 @@
 #include "features/migration/application/legacy_direct_upgrade_progress_store.h"
 #include "features/migration/application/legacy_migration_platform_factories.h"
 #include "features/migration/legacy_migration_app_module.h"
+#include "legacy_migration_host.h"
 #include "legacy_phone_test_support.h"
 #include "legacy_writer_test_support.h"
 #include "shared/domain/app_exception.h"
@@ -105,21 +106,7 @@ public:
         backEnd.accounts().addUser(upgraded);
     }
 
-    LegacyMigrationServiceFactories factories() {
-        LegacyMigrationServiceFactories made = LegacyMigrationServiceFactories::platform();
-        made.cloudFile = [this](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
-            return createPlatformLegacyIkvxCloudFileMigrationCoordinator(std::move(database), platform, fx.files, fx.clock);
-        };
-        made.archiveFile = [this](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
-            return createPlatformLegacyArchiveFileMigrationCoordinator(std::move(database), platform, fx.files, fx.clock);
-        };
-        made.localGateway = [this](const PlatformProfile &) -> std::shared_ptr<LegacyMigrationGateway> { return gateway; };
-        made.local = [this](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform,
-                            std::shared_ptr<LegacyMigrationGateway> phone) {
-            return createPlatformLegacyMigrationCoordinator(std::move(database), platform, std::move(phone), fx.files, fx.clock);
-        };
-        return made;
-    }
+    LegacyMigrationServiceFactories factories() { return migrationTestFactories(fx, gateway); }
 
     // The module's registration on an Android phone, until the start-up probe has answered.
     void registerPhone() {

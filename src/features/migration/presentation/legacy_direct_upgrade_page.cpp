@@ -1,5 +1,6 @@
 #include "features/migration/presentation/legacy_direct_upgrade_page.h"
 
+#include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
 #include "app/shell/app_toast_service.h"
 #include "features/migration/presentation/legacy_migration_page_parts.h"
@@ -16,7 +17,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 namespace inkvale {
 
@@ -135,29 +135,10 @@ UiTask<> LegacyDirectUpgradePage::continueAfterLoginSetup() {
 UiTask<> LegacyDirectUpgradePage::setUpLogin() {
     AppRouter *router = AppRouter::of(this);
     if (!router) co_return;
-    router->pushNamed(QStringLiteral("user-security"));
-    const QPointer<QWidget> security = router->currentPage();
-    if (security && security != this && !isAncestorOf(security)) {
-        auto closing = _waitUntilClosed(security);
-        co_await std::move(closing);
-    }
+    auto security = AppRouteResult::pushNamed(router, QStringLiteral("user-security"));
+    co_await std::move(security);
     auto continuing = continueAfterLoginSetup();
     co_await std::move(continuing);
-}
-
-QCoro::Task<> LegacyDirectUpgradePage::_waitUntilClosed(QPointer<QWidget> page) {
-    AppRouter *router = AppRouter::of(this);
-    if (!router || !page) co_return;
-    const QString location = router->currentLocation();
-    // Over when the security page goes or the router leaves its address.
-    QObject gate;
-    const auto close = [&gate] { gate.setObjectName(QStringLiteral("closed")); };
-    QObject::connect(page.data(), &QObject::destroyed, &gate, close);
-    QObject::connect(router, &QObject::destroyed, &gate, close);
-    QObject::connect(router, &AppRouter::locationChanged, &gate, [close, location](const QString &now) {
-        if (now != location) close();
-    });
-    co_await qCoro(&gate, &QObject::objectNameChanged);
 }
 
 void LegacyDirectUpgradePage::_goHome() {

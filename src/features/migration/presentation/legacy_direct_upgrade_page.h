@@ -46,7 +46,6 @@ private:
     QWidget *_stageCard();
     QWidget *_unavailableCard();
     void _goHome();
-    QCoro::Task<> _waitUntilClosed(QPointer<QWidget> page);
 
     std::shared_ptr<LegacyDirectUpgradeCoordinator> _coordinator;
     QString _otherWaysRoute;
