@@ -55,7 +55,7 @@ public:
 // and the sign-in and account-security pages as labels.
 class MigrationAccountStandIn final : public AppModule {
 public:
-    MigrationAccountStandIn(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<MigrationTestSession> session)
+    MigrationAccountStandIn(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session)
         : _config(std::move(config)), _session(std::move(session)) {}
     AppManifest manifest() const override { return {QStringLiteral("user"), QStringLiteral("User"), QStringLiteral("/mine"), {}}; }
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
@@ -77,7 +77,7 @@ public:
 
 private:
     std::shared_ptr<UserAuthFeatureConfig> _config;
-    std::shared_ptr<MigrationTestSession> _session;
+    std::shared_ptr<UserSessionController> _session;
 };
 
 // The library side: the real database of the fixture and a home page.
@@ -98,6 +98,24 @@ public:
 private:
     std::shared_ptr<AppDatabase> _database;
 };
+
+// The platform's factories over the fixture's workspace and clock, with the phone's old app in
+// `phone`.
+inline LegacyMigrationServiceFactories migrationTestFactories(LegacyWriterFixture &fx, std::shared_ptr<ScriptedPhoneGateway> phone) {
+    LegacyMigrationServiceFactories made = LegacyMigrationServiceFactories::platform();
+    made.cloudFile = [&fx](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
+        return createPlatformLegacyIkvxCloudFileMigrationCoordinator(std::move(database), platform, fx.files, fx.clock);
+    };
+    made.archiveFile = [&fx](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
+        return createPlatformLegacyArchiveFileMigrationCoordinator(std::move(database), platform, fx.files, fx.clock);
+    };
+    made.localGateway = [phone](const PlatformProfile &) -> std::shared_ptr<LegacyMigrationGateway> { return phone; };
+    made.local = [&fx](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform,
+                       std::shared_ptr<LegacyMigrationGateway> gateway) {
+        return createPlatformLegacyMigrationCoordinator(std::move(database), platform, std::move(gateway), fx.files, fx.clock);
+    };
+    return made;
+}
 
 inline std::shared_ptr<UserAuthFeatureConfig> migrationConfig(const FakeBackEnd &backEnd) {
     UserBackendAddresses addresses;
@@ -125,22 +143,7 @@ public:
         session->signIn(writer->id, backEnd.accounts().issueTokens(writer->id).jwt);
     }
 
-    LegacyMigrationServiceFactories factories() {
-        LegacyMigrationServiceFactories made = LegacyMigrationServiceFactories::platform();
-        made.cloudFile = [this](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
-            return createPlatformLegacyIkvxCloudFileMigrationCoordinator(std::move(database), platform, fx.files, fx.clock);
-        };
-        made.archiveFile = [this](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform) {
-            return createPlatformLegacyArchiveFileMigrationCoordinator(std::move(database), platform, fx.files, fx.clock);
-        };
-        // A phone's old app in memory.
-        made.localGateway = [this](const PlatformProfile &) -> std::shared_ptr<LegacyMigrationGateway> { return phoneGateway; };
-        made.local = [this](std::shared_ptr<AppDatabase> database, const PlatformProfile &platform,
-                            std::shared_ptr<LegacyMigrationGateway> gateway) {
-            return createPlatformLegacyMigrationCoordinator(std::move(database), platform, std::move(gateway), fx.files, fx.clock);
-        };
-        return made;
-    }
+    LegacyMigrationServiceFactories factories() { return migrationTestFactories(fx, phoneGateway); }
 
     AppRouter &open(const QString &location, const QString &platformName = QStringLiteral("linux")) {
         AppRegistry registry({std::make_shared<MigrationLibraryStandIn>(fx.story.database),

@@ -119,7 +119,8 @@ TEST(LegacyMigrationModuleTest, PlatformAndRegisteredServicesDecideServicesRoute
         QStringList items; // id>route
     };
     const QStringList all{"status", "cloud-file", "cloud-backups", "batch", "archive"};
-    const QStringList allRoutes{"legacy-migration-center", "legacy-cloud-backup-recovery", "legacy-cloud-file-migration",
+    // A computer also routes the direct upgrade's page, which says what works here instead.
+    const QStringList allRoutes{"legacy-direct-upgrade", "legacy-migration-center", "legacy-cloud-backup-recovery", "legacy-cloud-file-migration",
                                 "legacy-archive-file-migration"};
     const QStringList allItems{"legacy-migration.entry>legacy-migration-center",
                                "legacy-migration.cloud-backup-entry>legacy-cloud-backup-recovery"};
@@ -130,8 +131,8 @@ TEST(LegacyMigrationModuleTest, PlatformAndRegisteredServicesDecideServicesRoute
         {"linux", true, true, all, allRoutes, allItems},
         // The web gets no service, but a session still routes the centre.
         {"web", true, true, {}, {"legacy-migration-center"}, {"legacy-migration.entry>legacy-migration-center"}},
-        {"macos", false, true, {"status"}, {"legacy-migration-center"}, {"legacy-migration.entry>legacy-migration-center"}},
-        {"macos", true, false, {"cloud-file", "archive"}, {"legacy-cloud-file-migration", "legacy-archive-file-migration"},
+        {"macos", false, true, {"status"}, {"legacy-direct-upgrade", "legacy-migration-center"}, {"legacy-migration.entry>legacy-migration-center"}},
+        {"macos", true, false, {"cloud-file", "archive"}, {"legacy-direct-upgrade", "legacy-cloud-file-migration", "legacy-archive-file-migration"},
          {"legacy-migration.entry>legacy-archive-file-migration", "legacy-migration.cloud-backup-entry>legacy-cloud-file-migration"}},
         {"linux", false, false, {}, {}, {}},
     };
@@ -201,7 +202,8 @@ TEST(LegacyMigrationModuleTest, AFailingFactoryDegradesTheModuleAndDisposalClose
     EXPECT_FALSE(registry.contains<LegacyArchiveFileMigrationCoordinator>());
     QStringList routes;
     for (const AppRouteSpec &route : module.buildRoutes(registry)) routes << route.name;
-    EXPECT_EQ(routes, (QStringList{"legacy-migration-center", "legacy-cloud-backup-recovery", "legacy-cloud-file-migration"}));
+    EXPECT_EQ(routes, (QStringList{"legacy-direct-upgrade", "legacy-migration-center", "legacy-cloud-backup-recovery",
+                                   "legacy-cloud-file-migration"}));
 
     blockingWait(registry.dispose());
     EXPECT_EQ(status->closed, 1);

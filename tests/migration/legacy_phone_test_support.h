@@ -42,10 +42,15 @@ public:
     // The capture fails with this (an export failure), when set.
     std::optional<QString> captureFailure;
     int saves = 0;
+    int captures = 0;
+    // The sign-in identity the old app keeps, and how often it was read.
+    std::optional<LegacyDavOdureIdentityEvidence> evidence;
+    int evidenceReads = 0;
 
     void open() { _gate.start(0); }
 
     QCoro::Task<QString> captureSnapshot() override {
+        ++captures;
         if (held) co_await qCoro(&_gate, &QTimer::timeout);
         if (captureFailure) throw LegacyMigrationExportException(*captureFailure);
         co_return QString(snapshot);
@@ -56,7 +61,12 @@ public:
         co_return LegacyBackupDownloadsReceipt(QStringLiteral("content://downloads/%1").arg(saves), fileName,
                                                QStringLiteral(" Download/Inkvale "), QDateTime::fromMSecsSinceEpoch(saves, Qt::UTC));
     }
-    QCoro::Task<std::optional<LegacyDavOdureIdentityEvidence>> captureDavOdureIdentityEvidence() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<LegacyDavOdureIdentityEvidence>> captureDavOdureIdentityEvidence() override {
+        ++evidenceReads;
+        // A copy: this compiler moves a member named in co_return.
+        std::optional<LegacyDavOdureIdentityEvidence> read = evidence;
+        co_return read;
+    }
 
 private:
     QTimer _gate;

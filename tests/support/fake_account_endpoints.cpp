@@ -36,6 +36,11 @@ const FakeLegacyAccount *fakeLegacyProof(FakeAccountModel &accounts, const FakeR
             }
         } else if (provider == QLatin1String("weixin")) {
             if (!legacy.wechatCode.isEmpty() && legacy.wechatCode == fakeField(request, "code")) return &legacy;
+        } else if (provider == QLatin1String("apple")) {
+            if (!legacy.appleUid.isEmpty() && legacy.appleUid == fakeField(request, "uid") &&
+                fakeField(request, "accessToken").isEmpty()) {
+                return &legacy;
+            }
         } else if (!legacy.qqUid.isEmpty() && legacy.qqUid == fakeField(request, "uid") &&
                    legacy.qqAccessToken == fakeField(request, "accessToken")) {
             return &legacy;

@@ -48,7 +48,7 @@ void FakeAccountModel::seedDemo() {
 
     legacyAccounts.append(FakeLegacyAccount{42, QStringLiteral("old@example.org"), QStringLiteral("legacy-pass"),
                                             QStringLiteral("qq-uid-42"), QStringLiteral("qq-token-42"),
-                                            QStringLiteral("wx-code-42")});
+                                            QStringLiteral("wx-code-42"), QStringLiteral("apple-uid-42")});
 
     avatarCategories = Json::array({
         {{"id", 5}, {"title", "男生"}, {"titleEn", "Male"}},

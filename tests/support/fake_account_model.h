@@ -52,6 +52,8 @@ struct FakeLegacyAccount {
     QString qqAccessToken;
     // A WeChat authorisation code that proves this account.
     QString wechatCode;
+    // The uid a Sign in with Apple gives; Apple sends no access token.
+    QString appleUid;
 };
 
 // What the desktop sign-in start page puts into its redirect to the loopback callback; each

@@ -4,9 +4,13 @@
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_clock.h"
 #include "app/shell/app_file_picker.h"
+#include "app/shell/app_toast_service.h"
 #include "data/database/app_database.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/app_preferences.h"
+#include "features/migration/application/inkvale_legacy_direct_upgrade_coordinator.h"
 #include "features/migration/application/legacy_android_migration_probe.h"
+#include "features/migration/application/legacy_dav_odure_auto_upgrade_coordinator.h"
 #include "features/migration/application/legacy_ikvx_cloud_batch_migration_coordinator.h"
 #include "features/migration/application/legacy_migration_coordinator.h"
 #include "features/migration/application/legacy_migration_platform_factories.h"
@@ -17,9 +21,11 @@
 #include "features/migration/data/legacy_migration_gateway.h"
 #include "features/migration/data/legacy_migration_status_repository.h"
 #include "features/migration/presentation/legacy_cloud_backup_recovery_page.h"
+#include "features/migration/presentation/legacy_direct_upgrade_page.h"
 #include "features/migration/presentation/legacy_file_migration_page.h"
 #include "features/migration/presentation/legacy_local_migration_page.h"
 #include "features/migration/presentation/legacy_migration_center_page.h"
+#include "features/user/application/inkvale_user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/app_localizations.h"
@@ -50,6 +56,13 @@ bool hasCloudBackups(AppServiceRegistry &registry) {
 bool offersAnything(AppServiceRegistry &registry) {
     return registry.contains<UserSessionController>() || registry.contains<LegacyMigrationCoordinator>() ||
            registry.contains<LegacyIkvxCloudFileMigrationCoordinator>() || registry.contains<LegacyArchiveFileMigrationCoordinator>();
+}
+
+// Where the settings entry leads: the centre, else the local flow, else the archive file.
+QString entryRouteName(AppServiceRegistry &registry) {
+    return registry.contains<UserSessionController>()        ? QStringLiteral("legacy-migration-center")
+           : registry.contains<LegacyMigrationCoordinator>() ? QStringLiteral("legacy-migration")
+                                                             : QStringLiteral("legacy-archive-file-migration");
 }
 
 QCoro::Task<QList<LegacyDesktopDiscoveryResult>> discoverOnFileTask(bool isMacOS, bool isWindows) {
@@ -117,7 +130,8 @@ QCoro::Task<> LegacyMigrationAppModule::registerServices(AppServiceRegistry &reg
     // Linux registers as the other desktops do: linking an old account leads to the centre.
     if (platform.isWeb) co_return;
     try {
-        _registerFlows(registry, platform);
+        auto registering = _registerFlows(registry, platform);
+        co_await std::move(registering);
     } catch (const std::exception &error) {
         // What was registered so far stays; the module still counts as registered.
         QString line = QStringLiteral("legacy-migration bootstrap degraded: ");
@@ -128,7 +142,7 @@ QCoro::Task<> LegacyMigrationAppModule::registerServices(AppServiceRegistry &reg
     }
 }
 
-void LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &registry, const PlatformProfile &platform) {
+QCoro::Task<> LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &registry, const PlatformProfile &platform) {
     const std::shared_ptr<UserAuthFeatureConfig> config = optionalService<UserAuthFeatureConfig>(registry);
     const std::shared_ptr<UserSessionController> session = optionalService<UserSessionController>(registry);
     const bool account = config && session;
@@ -140,7 +154,7 @@ void LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &registry, cons
             });
     }
     const std::shared_ptr<AppDatabase> database = optionalService<AppDatabase>(registry);
-    if (!database) return;
+    if (!database) co_return;
     if (std::shared_ptr<LegacyIkvxCloudFileMigrationCoordinator> cloudFile = _factories.cloudFile(database, platform)) {
         registry.registerSingleton<LegacyIkvxCloudFileMigrationCoordinator>(cloudFile);
         if (account) {
@@ -156,13 +170,13 @@ void LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &registry, cons
     if (std::shared_ptr<LegacyArchiveFileMigrationCoordinator> archive = _factories.archiveFile(database, platform)) {
         registry.registerSingleton<LegacyArchiveFileMigrationCoordinator>(archive);
     }
-    if (!platform.isAndroid && !platform.isIOS) return;
+    if (!platform.isAndroid && !platform.isIOS) co_return;
     // The phone's own old data: the local migration and the start-up probe. Interrupted
     // replaces were settled above, before anything here can read the receipt.
     const std::shared_ptr<LegacyMigrationGateway> gateway = _factories.localGateway ? _factories.localGateway(platform) : nullptr;
-    if (!gateway || !_factories.local) return;
+    if (!gateway || !_factories.local) co_return;
     const std::shared_ptr<LegacyMigrationCoordinator> local = _factories.local(database, platform, gateway);
-    if (!local) return;
+    if (!local) co_return;
     registry.registerSingleton<LegacyMigrationCoordinator>(local, [](std::shared_ptr<LegacyMigrationCoordinator> coordinator) -> QCoro::Task<> {
         coordinator->dispose();
         co_return;
@@ -176,6 +190,11 @@ void LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &registry, cons
         probe->dispose();
         co_return;
     });
+    // The one-step upgrade, over the real session controller only.
+    if (const auto controller = std::dynamic_pointer_cast<InkvaleUserSessionController>(session)) {
+        auto upgrade = _registerDirectUpgrade(registry, controller, gateway, local, probe);
+        co_await std::move(upgrade);
+    }
     // In the background: the capture may take up to its limit and must not hold the start.
     detachTask(
         [](std::shared_ptr<LegacyAndroidMigrationProbe> probe) -> QCoro::Task<> {
@@ -185,9 +204,54 @@ void LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &registry, cons
         QStringLiteral("legacy-migration.probe"));
 }
 
+QCoro::Task<> LegacyMigrationAppModule::_registerDirectUpgrade(AppServiceRegistry &registry,
+                                                               std::shared_ptr<InkvaleUserSessionController> session,
+                                                               std::shared_ptr<LegacyMigrationGateway> gateway,
+                                                               std::shared_ptr<LegacyMigrationCoordinator> local,
+                                                               std::shared_ptr<LegacyAndroidMigrationProbe> probe) {
+    const std::shared_ptr<AppClock> clock = optionalService<AppClock>(registry);
+    auto autoUpgrade = std::make_shared<LegacyDavOdureAutoUpgradeCoordinator>(gateway, session, clock);
+    registry.registerSingleton<LegacyDavOdureAutoUpgradeCoordinator>(
+        autoUpgrade, [](std::shared_ptr<LegacyDavOdureAutoUpgradeCoordinator> coordinator) -> QCoro::Task<> {
+            coordinator->dispose();
+            co_return;
+        });
+    // After a local migration of an earlier start, a guest is upgraded on its own.
+    auto completed = local->hasCompletedLocalMigration();
+    if (co_await std::move(completed)) autoUpgrade->start();
+    auto creating = LegacyDirectUpgradeProgressStore::create(AppPreferences::of(registry));
+    const std::shared_ptr<LegacyDirectUpgradeProgressStore> progress = co_await std::move(creating);
+    registry.registerSingleton<LegacyDirectUpgradeProgressStore>(progress);
+    LegacyDirectUpgradeServices services;
+    services.probe = std::move(probe);
+    services.progressStore = progress;
+    services.local = std::move(local);
+    services.autoUpgrade = autoUpgrade;
+    services.session = std::move(session);
+    services.cloudBackups = optionalService<LegacyCloudBackupRepository>(registry);
+    services.batch = optionalService<LegacyIkvxCloudBatchMigrationCoordinator>(registry);
+    services.status = optionalService<LegacyMigrationStatusRepository>(registry);
+    auto direct = std::make_shared<InkvaleLegacyDirectUpgradeCoordinator>(std::move(services));
+    registry.registerSingleton<LegacyDirectUpgradeCoordinator>(
+        direct, [](std::shared_ptr<LegacyDirectUpgradeCoordinator> coordinator) -> QCoro::Task<> {
+            static_cast<InkvaleLegacyDirectUpgradeCoordinator &>(*coordinator).dispose();
+            co_return;
+        });
+}
+
 QList<AppRouteSpec> LegacyMigrationAppModule::buildRoutes(AppServiceRegistry &registry) {
     if (!offersAnything(registry)) return {};
     QList<AppRouteSpec> routes;
+    // Without the phone's upgrade (a computer) the page says so and leads to what works here.
+    const PlatformProfile platform = platformOf(registry);
+    if (registry.contains<LegacyDirectUpgradeCoordinator>() || (!platform.isWeb && !platform.isAndroid && !platform.isIOS)) {
+        routes << AppRouteSpec{QStringLiteral("legacy-direct-upgrade"), QStringLiteral("/migration/legacy/direct-upgrade"),
+                               [](QWidget *, AppServiceRegistry &services, const AppRouterState &) -> QWidget * {
+                                   return new LegacyDirectUpgradePage(optionalService<LegacyDirectUpgradeCoordinator>(services),
+                                                                      entryRouteName(services),
+                                                                      optionalService<AppToastService>(services));
+                               }};
+    }
     if (registry.contains<UserSessionController>()) {
         routes << AppRouteSpec{QStringLiteral("legacy-migration-center"), QStringLiteral("/settings/migration/legacy-center"),
                                [](QWidget *, AppServiceRegistry &services, const AppRouterState &) -> QWidget * {
@@ -248,9 +312,7 @@ QList<AppSettingsContribution> LegacyMigrationAppModule::buildSettingsContributi
     AppSettingsContributionItem entry;
     entry.id = QStringLiteral("legacy-migration.entry");
     entry.icon = QStringLiteral("systemUpdate");
-    entry.routeName = registry.contains<UserSessionController>()        ? QStringLiteral("legacy-migration-center")
-                      : registry.contains<LegacyMigrationCoordinator>() ? QStringLiteral("legacy-migration")
-                                                                        : QStringLiteral("legacy-archive-file-migration");
+    entry.routeName = entryRouteName(registry);
     entry.titleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::migrationLegacyTitle); };
     entry.subtitleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::migrationLegacySettingsDescription); };
     section.items << entry;

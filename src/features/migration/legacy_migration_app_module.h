@@ -9,6 +9,8 @@
 namespace inkvale {
 
 class AppDatabase;
+class InkvaleUserSessionController;
+class LegacyAndroidMigrationProbe;
 class LegacyArchiveFileMigrationCoordinator;
 class LegacyCloudBackupRepository;
 class LegacyIkvxCloudFileMigrationCoordinator;
@@ -54,7 +56,12 @@ public:
 
 private:
     QCoro::Task<> _settleInterruptedReplaces(AppServiceRegistry &registry);
-    void _registerFlows(AppServiceRegistry &registry, const PlatformProfile &platform);
+    QCoro::Task<> _registerFlows(AppServiceRegistry &registry, const PlatformProfile &platform);
+    // The auto-upgrade, the saved progress and the one-step upgrade over them.
+    QCoro::Task<> _registerDirectUpgrade(AppServiceRegistry &registry, std::shared_ptr<InkvaleUserSessionController> session,
+                                         std::shared_ptr<LegacyMigrationGateway> gateway,
+                                         std::shared_ptr<LegacyMigrationCoordinator> local,
+                                         std::shared_ptr<LegacyAndroidMigrationProbe> probe);
 
     LegacyMigrationServiceFactories _factories;
 };

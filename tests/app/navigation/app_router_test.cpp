@@ -441,6 +441,10 @@ class FixedUpgradeCoordinator : public LegacyDirectUpgradeCoordinator {
 public:
     explicit FixedUpgradeCoordinator(bool start) : start(start) {}
     bool shouldStart() const override { return start; }
+    LegacyDirectUpgradeState state() const override { return {}; }
+    QCoro::Task<> run() override { co_return; }
+    QCoro::Task<> continueAfterLoginSetup() override { co_return; }
+    QCoro::Task<> skipAccountUpgrade() override { co_return; }
     bool start;
 };
 
