@@ -3,12 +3,15 @@
 // the UI thread was busy meanwhile (the pictures are decoded and scaled to their boxes on
 // workers, the grid is built a few rows per event-loop turn). Cold: nothing cached;
 // cached: the same grid with every picture already in the loader's cache. Goals: the longest
-// stretch at most 16 ms, the cold paint at most three times the cached one.
+// stretch at most 16 ms, the cold paint at most three times the cached one. The stretch is
+// reported twice: on the wall clock (a loaded machine lengthens it) and in the UI thread's own
+// processor time.
 #include "features/community/presentation/community_works_tab.h"
 #include "features/cover/presentation/cover_display.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "loopback_http_server.h"
 #include "shared/data/network_image_loader.h"
+#include "support/bench_thread_clock.h"
 #include "support/bench_ui_stall.h"
 #include "support/paint_probe.h"
 
@@ -19,6 +22,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +74,26 @@ protected:
     }
 };
 
+// The most processor time the UI thread spent between two turns of a 5 ms timer: the stretch
+// the thread itself was busy, without the time a loaded machine kept it waiting.
+class UiBusyProbe {
+public:
+    explicit UiBusyProbe(double &longestMs) : _longestMs(longestMs), _last(bench::threadCpuNanoseconds()) {
+        _ticker.setInterval(5);
+        QObject::connect(&_ticker, &QTimer::timeout, [this] {
+            const qint64 now = bench::threadCpuNanoseconds();
+            _longestMs = std::max(_longestMs, double(now - _last) / 1e6);
+            _last = now;
+        });
+        _ticker.start();
+    }
+
+private:
+    double &_longestMs;
+    qint64 _last;
+    QTimer _ticker;
+};
+
 struct WorksSetup {
     test::LoopbackHttpServer server;
     QList<OnlineStoreWorkItem> works;
@@ -111,11 +135,14 @@ struct WorksSetup {
     // its picture. The milliseconds that took, or a negative number when it never settled.
     // `afterBuildStallMs`: the longest stretch once the cards are built and first laid out,
     // while the pictures arrive, are decoded and painted.
-    double buildAndPaint(double &longestStallMs, double &afterBuildStallMs, double &buildMs, int *composes = nullptr) {
+    // `busyMs`: the longest stretch in the UI thread's own processor time.
+    double buildAndPaint(double &longestStallMs, double &afterBuildStallMs, double &buildMs, double &busyMs,
+                         int *composes = nullptr) {
         CoverPaintWatch watch;
         QElapsedTimer timer;
         timer.start();
         bench::UiStallProbe probe(longestStallMs);
+        UiBusyProbe busy(busyMs);
         CommunityWorksTabInputs inputs;
         inputs.works = works;
         inputs.canReview = true;
@@ -140,9 +167,12 @@ struct WorksSetup {
             return tab->findChildren<LibraryWorkCover *>().size() == workCount && watch.painted.size() == workCount;
         }, 30'000);
         qApp->removeEventFilter(&watch);
+        // The settled grid as a picture, to compare looks between builds.
+        const QString shots = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+        if (settled && !shots.isEmpty()) tab->grab().save(shots + QStringLiteral("/academy-works-grid.png"));
         // How often the covers were framed anew (a repaint of an unchanged cover reuses its frame).
         if (composes) {
-            for (const CoverDisplay *display : tab->findChildren<CoverDisplay *>()) *composes += display->effect()->composeCount();
+            for (const CoverDisplay *display : tab->findChildren<CoverDisplay *>()) *composes += display->composeCount();
         }
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         return settled ? elapsed : -1;
@@ -153,6 +183,7 @@ void BM_AcademyWorksFirstPaint(benchmark::State &state) {
     WorksSetup setup;
     double worstStall = 0;
     double worstAfterBuild = 0;
+    double worstBusy = 0;
     double buildTotal = 0;
     double cachedMs = 0;
     // The same grid with every picture cached, for the ratio.
@@ -160,11 +191,12 @@ void BM_AcademyWorksFirstPaint(benchmark::State &state) {
         double unused = 0;
         double unusedAfter = 0;
         double unusedBuild = 0;
+        double unusedBusy = 0;
         NetworkImageLoader::shared().clearCache();
-        setup.buildAndPaint(unused, unusedAfter, unusedBuild);
+        setup.buildAndPaint(unused, unusedAfter, unusedBuild, unusedBusy);
         const int rounds = 5;
         for (int i = 0; i < rounds; ++i) {
-            const double ms = setup.buildAndPaint(unused, unusedAfter, unusedBuild);
+            const double ms = setup.buildAndPaint(unused, unusedAfter, unusedBuild, unusedBusy);
             if (ms < 0) {
                 state.SkipWithError("the cached grid never painted");
                 return;
@@ -180,13 +212,15 @@ void BM_AcademyWorksFirstPaint(benchmark::State &state) {
         double stall = 0;
         double afterBuild = 0;
         double build = 0;
-        const double ms = setup.buildAndPaint(stall, afterBuild, build, &composes);
+        double busy = 0;
+        const double ms = setup.buildAndPaint(stall, afterBuild, build, busy, &composes);
         if (ms < 0) {
             state.SkipWithError("the covers never painted");
             return;
         }
         worstStall = std::max(worstStall, stall);
         worstAfterBuild = std::max(worstAfterBuild, afterBuild);
+        worstBusy = std::max(worstBusy, busy);
         buildTotal += build;
         coldTotal += ms;
         ++coldRuns;
@@ -196,6 +230,7 @@ void BM_AcademyWorksFirstPaint(benchmark::State &state) {
     state.counters["covers"] = workCount;
     state.counters["longest_ui_stall_ms"] = worstStall;
     state.counters["longest_stall_after_build_ms"] = worstAfterBuild;
+    state.counters["longest_ui_busy_cpu_ms"] = worstBusy;
     state.counters["build_ms"] = coldRuns ? buildTotal / coldRuns : 0;
     state.counters["cached_paint_ms"] = cachedMs;
     state.counters["cold_over_cached"] = cachedMs > 0 ? coldMs / cachedMs : 0;

@@ -117,38 +117,72 @@ TEST(CoverDisplayTest, KeepsTheFramedCoverUntilItsSourceChanges) {
         QCoreApplication::processEvents();
         return frame.screen()->grabWindow(frame.winId()).toImage().pixelColor(150, 200);
     };
-    ASSERT_TRUE(test::waitUntil([&] { return display->effect()->composeCount() > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return display->composeCount() > 0; }));
     EXPECT_EQ(shot(), QColor(200, 40, 40));
-    const int composed = display->effect()->composeCount();
+    const int composed = display->composeCount();
 
     // The window around it repaints: the kept frame is drawn.
     frame.repaint();
     frame.update();
     QTest::qWait(20);
-    EXPECT_EQ(display->effect()->composeCount(), composed);
+    EXPECT_EQ(display->composeCount(), composed);
     EXPECT_EQ(shot(), QColor(200, 40, 40));
 
     // The child changes: composed again, with its new look.
     swatch->color = QColor(20, 60, 220);
     swatch->update();
     ASSERT_TRUE(test::waitUntil([&] { return shot() == QColor(20, 60, 220); }));
-    EXPECT_EQ(display->effect()->composeCount(), composed + 1);
+    EXPECT_EQ(display->composeCount(), composed + 1);
 
     // A new size and a new framing each compose it anew.
     display->resize(240, 320);
-    ASSERT_TRUE(test::waitUntil([&] { return display->effect()->composeCount() == composed + 2; }));
-    CoverDisplayPreferences solid = display->effect()->preferences();
+    ASSERT_TRUE(test::waitUntil([&] { return display->composeCount() == composed + 2; }));
+    CoverDisplayPreferences solid = display->preferences();
     solid.spineMode = CoverSpineMode::solid;
-    display->effect()->setPreferences(solid);
-    ASSERT_TRUE(test::waitUntil([&] { return display->effect()->composeCount() == composed + 3; }));
+    display->setPreferences(solid);
+    ASSERT_TRUE(test::waitUntil([&] { return display->composeCount() == composed + 3; }));
     QCoreApplication::processEvents();
     const QImage framed = frame.screen()->grabWindow(frame.winId()).toImage();
     EXPECT_LT(framed.pixelColor(1, 160).blue(), 160);
     EXPECT_EQ(framed.pixelColor(120, 160), QColor(20, 60, 220));
 }
 
+// What is put inside the cover after the frame exists is framed too; a widget taken out of it
+// draws for itself again.
+TEST(CoverDisplayTest, FramesWhatIsAddedInsideLaterAndLetsGoOfWhatLeaves) {
+    test::TempDataRoot root;
+    AppPreferences::shared()->setValue(CoverDisplayPreferences::spineModeKey, toWire(CoverSpineMode::off));
+    QWidget frame;
+    frame.setAutoFillBackground(true);
+    QPalette green = frame.palette();
+    green.setColor(QPalette::Window, QColor(0, 255, 0));
+    frame.setPalette(green);
+    auto *inner = new QWidget;
+    auto *display = new CoverDisplay(inner, &frame);
+    frame.resize(300, 400);
+    display->resize(300, 400);
+    frame.show();
+    QCoreApplication::processEvents();
+    auto *swatch = new CoverDisplayTestSwatch;
+    swatch->setParent(inner);
+    swatch->setGeometry(0, 0, 300, 400);
+    swatch->show();
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        return frame.screen()->grabWindow(frame.winId()).toImage();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return shot().pixelColor(150, 200) == QColor(200, 40, 40); }));
+    EXPECT_EQ(shot().pixelColor(0, 0), QColor(0, 255, 0)) << "the corner outside the outline";
+    EXPECT_EQ(shot().pixelColor(299, 399), QColor(0, 255, 0));
+
+    swatch->setParent(&frame);
+    swatch->setGeometry(0, 0, 300, 400);
+    swatch->show();
+    ASSERT_TRUE(test::waitUntil([&] { return shot().pixelColor(0, 0) == QColor(200, 40, 40); }));
+}
+
 TEST(CoverDisplayTest, PerspectiveKeepsTheLeftEdgeInPlace) {
-    const QTransform turn = CoverDisplayEffect::perspective(QSizeF(300, 400));
+    const QTransform turn = CoverFrame::perspective(QSizeF(300, 400));
     EXPECT_NEAR(turn.map(QPointF(0, 200)).x(), 0, 1e-9);
     EXPECT_NEAR(turn.map(QPointF(0, 200)).y(), 200, 1e-9);
     const QPointF farEdge = turn.map(QPointF(300, 0));

@@ -31,8 +31,8 @@ namespace {
 
 // A grid is built a few rows at a time between event-loop turns, so a long list never holds
 // the window up: the first rows (a screenful of the usual three columns) at once.
-constexpr qsizetype sharedWorkGridFirstSlice = 12;
-constexpr qsizetype sharedWorkGridSlice = 6;
+constexpr qsizetype sharedWorkGridFirstSlice = 6;
+constexpr qsizetype sharedWorkGridSlice = 3;
 
 std::function<QColor()> workCardsMuted() {
     return [] { return SharedSchemeColors::current().onSurfaceVariant; };

@@ -3,39 +3,28 @@
 #include "app/platform/app_preferences.h"
 #include "shared/presentation/shared_ink_box.h"
 
+#include <QBackingStore>
+#include <QChildEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <cstring>
+#include <vector>
 
 #include <cmath>
 
 namespace inkvale {
 
-void CoverDisplayEffect::setPreferences(const CoverDisplayPreferences &preferences) {
-    if (preferences == _preferences) return;
-    _preferences = preferences;
-    update();
-}
-
-bool CoverDisplayEffect::_sourceUnchanged(const QPainter *painter) const {
-    // The source's last picture is kept in the pixmap cache until anything under the frame
-    // asks for a repaint (a picture arriving, a theme change, a resize), which drops it there.
-    // While the cache still shares it with the copy kept here, what the frame holds is current.
-    // An entry the cache evicted only means composing once more.
-    if (_source.isNull() || _frame.isNull() || _source.isDetached() || _framePreferences != _preferences) return false;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : _frame.devicePixelRatio();
-    return ratio == _frame.devicePixelRatio() &&
-           sourceBoundingRect(Qt::LogicalCoordinates).toAlignedRect().size() == _frame.deviceIndependentSize().toSize();
-}
-
-QPainterPath CoverDisplayEffect::outline(const QSizeF &size, const CoverDisplayPreferences &preferences) {
+QPainterPath CoverFrame::outline(const QSizeF &size, const CoverDisplayPreferences &preferences) {
     // The left corners share one radius and the right corners another.
     const qreal left = size.width() * preferences.leftCornerRatio;
     const qreal right = size.width() * preferences.rightCornerRatio;
     return SharedRoundedClipEffect::outline(size, left, right, right, left);
 }
 
-QTransform CoverDisplayEffect::perspective(const QSizeF &size) {
+QTransform CoverFrame::perspective(const QSizeF &size) {
     // A 4x4 perspective (w = 1 + 0.001 z) after a -0.05 rad turn about the vertical axis,
     // projected onto the page, about the left-centre point.
     const double angle = -0.05;
@@ -45,73 +34,52 @@ QTransform CoverDisplayEffect::perspective(const QSizeF &size) {
     return QTransform::fromTranslate(0, -size.height() / 2.0) * turn * QTransform::fromTranslate(0, size.height() / 2.0);
 }
 
-void CoverDisplayEffect::draw(QPainter *painter) {
-    // Framing a cover costs a pass over every pixel: a grid repaints each cover for every
-    // picture that arrives, so the framed cover is kept until its source changes.
-    if (_sourceUnchanged(painter)) {
-        painter->save();
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter->drawImage(QPointF(_sourceOffset), _frame);
-        painter->restore();
-        return;
-    }
-    QPoint offset;
-    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-    if (source.isNull()) {
-        _source = QPixmap();
-        _frame = QImage();
-        return;
-    }
-    ++_composes;
-    const qreal ratio = source.devicePixelRatio();
-    const QSizeF size = QSizeF(source.size()) / ratio;
-    QImage frame(source.size(), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
-    {
-        QPainter p(&frame);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        if (_preferences.spineMode == CoverSpineMode::perspective) {
-            p.setTransform(perspective(size));
-        }
-        p.drawPixmap(0, 0, source);
-        p.resetTransform();
-        if (_preferences.spineMode == CoverSpineMode::gradient) {
-            const qreal strip = size.width() * 0.02;
-            QLinearGradient gradient(0, 0, strip, 0);
-            gradient.setColorAt(0.0, QColor(0, 0, 0, 0x42));
-            gradient.setColorAt(0.5, QColor(0, 0, 0, 0x1F));
-            gradient.setColorAt(1.0, QColor(0, 0, 0, 0));
-            p.fillRect(QRectF(0, 0, strip, size.height()), gradient);
-        } else if (_preferences.spineMode == CoverSpineMode::solid) {
-            p.fillRect(QRectF(0, 0, 4, size.height()), QColor(0, 0, 0, 0x61));
-        }
-        // Keep only what lies inside the outline (DestinationIn with a full-size mask, since
-        // composition touches only the pixels a draw covers). The mask is kept for its size.
-        if (_mask.size() != frame.size() || _mask.devicePixelRatio() != ratio || _maskPreferences != _preferences) {
-            _mask = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
-            _mask.setDevicePixelRatio(ratio);
-            _mask.fill(Qt::transparent);
-            QPainter m(&_mask);
-            m.setRenderHint(QPainter::Antialiasing);
-            m.fillPath(outline(size, _preferences), Qt::black);
-            _maskPreferences = _preferences;
-        }
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, _mask);
-    }
-    painter->save();
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawImage(QPointF(offset), frame);
-    painter->restore();
-    _source = source;
-    _sourceOffset = offset;
-    _frame = frame;
-    _framePreferences = _preferences;
+QImage CoverFrame::mask(QSize pixels, qreal ratio, const CoverDisplayPreferences &preferences) {
+    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(ratio);
+    mask.fill(Qt::transparent);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(outline(QSizeF(pixels) / ratio, preferences), Qt::black);
+    return mask;
 }
 
-CoverDisplay::CoverDisplay(QWidget *child, QWidget *parent)
-    : QWidget(parent), _child(child), _effect(new CoverDisplayEffect(this)) {
+QImage CoverFrame::framed(const QImage &content, const QImage &mask, const CoverDisplayPreferences &preferences) {
+    const qreal ratio = content.devicePixelRatio();
+    const QSizeF size = QSizeF(content.size()) / ratio;
+    QImage frame;
+    if (preferences.spineMode == CoverSpineMode::perspective) {
+        frame = QImage(content.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+    } else {
+        // Drawn over a copy of the content itself: the content stays as it was drawn.
+        frame = content.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    QPainter p(&frame);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (preferences.spineMode == CoverSpineMode::perspective) {
+        p.setTransform(perspective(size));
+        p.drawImage(0, 0, content);
+        p.resetTransform();
+    } else if (preferences.spineMode == CoverSpineMode::gradient) {
+        const qreal strip = size.width() * 0.02;
+        QLinearGradient gradient(0, 0, strip, 0);
+        gradient.setColorAt(0.0, QColor(0, 0, 0, 0x42));
+        gradient.setColorAt(0.5, QColor(0, 0, 0, 0x1F));
+        gradient.setColorAt(1.0, QColor(0, 0, 0, 0));
+        p.fillRect(QRectF(0, 0, strip, size.height()), gradient);
+    } else if (preferences.spineMode == CoverSpineMode::solid) {
+        p.fillRect(QRectF(0, 0, 4, size.height()), QColor(0, 0, 0, 0x61));
+    }
+    // Keep only what lies inside the outline (DestinationIn with a full-size mask, since
+    // composition touches only the pixels a draw covers).
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+    return frame;
+}
+
+CoverDisplay::CoverDisplay(QWidget *child, QWidget *parent) : QWidget(parent), _child(child) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child) {
@@ -122,21 +90,141 @@ CoverDisplay::CoverDisplay(QWidget *child, QWidget *parent)
             child->setAutoFillBackground(false);
         }
         layout->addWidget(child);
+        _watch(child);
     }
-    setGraphicsEffect(_effect);
     reloadPreferences();
+}
+
+void CoverDisplay::_watch(QWidget *widget) {
+    widget->installEventFilter(this);
+    for (QObject *inner : widget->children()) {
+        if (inner->isWidgetType()) _watch(static_cast<QWidget *>(inner));
+    }
 }
 
 void CoverDisplay::reloadPreferences() {
     const auto preferences = AppPreferences::shared();
-    _effect->setPreferences(preferences ? CoverDisplayPreferences::read(*preferences) : CoverDisplayPreferences());
+    setPreferences(preferences ? CoverDisplayPreferences::read(*preferences) : CoverDisplayPreferences());
+}
+
+void CoverDisplay::setPreferences(const CoverDisplayPreferences &preferences) {
+    if (preferences == _preferences) return;
+    _preferences = preferences;
+    update();
+}
+
+bool CoverDisplay::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        QObject *added = static_cast<QChildEvent *>(event)->child();
+        if (added->isWidgetType()) _watch(static_cast<QWidget *>(added));
+        break;
+    }
+    case QEvent::ChildRemoved: {
+        // A widget taken elsewhere draws for itself again.
+        QObject *removed = static_cast<QChildEvent *>(event)->child();
+        if (removed->isWidgetType()) {
+            removed->removeEventFilter(this);
+            for (QWidget *inner : static_cast<QWidget *>(removed)->findChildren<QWidget *>()) inner->removeEventFilter(this);
+        }
+        break;
+    }
+    case QEvent::Paint: {
+        // While the child draws into the content its paint events go through; on screen the
+        // frame has drawn what it shows.
+        if (_rendering || !watched->isWidgetType()) break;
+        auto *painted = static_cast<QWidget *>(watched);
+        // Only what goes to the screen: a widget inside grabbed or rendered on its own draws itself.
+        QBackingStore *store = painted->window()->backingStore();
+        QPaintDevice *(QWidget::*redirected)(QPoint *) const = &CoverDisplay::redirected;
+        if (!store || (painted->*redirected)(nullptr) != store->paintDevice()) break;
+        if (painted->autoFillBackground() || painted->testAttribute(Qt::WA_OpaquePaintEvent)) _drawOver(painted);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+// One picture the covers draw into before comparing it with what they drew last: covers paint
+// one after another on this thread, so a single buffer serves them all and a repaint
+// allocates nothing.
+QImage &coverScratch(QSize pixels, qreal ratio) {
+    static QImage scratch;
+    if (scratch.size() != pixels || scratch.devicePixelRatio() != ratio) {
+        scratch = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        scratch.setDevicePixelRatio(ratio);
+    }
+    return scratch;
+}
+
+// A grid's covers share a size and a framing, so they share the few masks in use.
+QImage coverMask(QSize pixels, qreal ratio, const CoverDisplayPreferences &preferences) {
+    struct Kept {
+        QSize pixels;
+        qreal ratio;
+        CoverDisplayPreferences preferences;
+        QImage mask;
+    };
+    static std::vector<Kept> kept;
+    for (const Kept &entry : kept) {
+        if (entry.pixels == pixels && entry.ratio == ratio && entry.preferences == preferences) return entry.mask;
+    }
+    if (kept.size() >= 4) kept.erase(kept.begin());
+    kept.push_back({pixels, ratio, preferences, CoverFrame::mask(pixels, ratio, preferences)});
+    return kept.back().mask;
+}
+
+} // namespace
+
+void CoverDisplay::_refresh() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!_child || pixels.isEmpty()) {
+        _content = QImage();
+        _framed = QImage();
+        return;
+    }
+    QImage &content = coverScratch(pixels, ratio);
+    content.fill(Qt::transparent);
+    if (_childBackground.style() != Qt::NoBrush) {
+        QPainter background(&content);
+        background.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), _childBackground);
+    }
+    _rendering = true;
+    _child->render(&content, _child->pos(), QRegion(), QWidget::DrawChildren);
+    _rendering = false;
+    // A repaint of the window around an unchanged cover draws the kept frame.
+    if (!_framed.isNull() && _framedPreferences == _preferences && content.devicePixelRatio() == _content.devicePixelRatio() &&
+        content == _content) {
+        return;
+    }
+    ++_composes;
+    _framed = CoverFrame::framed(content, coverMask(pixels, ratio, _preferences), _preferences);
+    // Kept in a picture of its own: the buffer is drawn into by the next cover.
+    if (_content.size() == pixels && _content.devicePixelRatio() == ratio && _content.isDetached()) {
+        std::memcpy(_content.bits(), content.constBits(), size_t(content.sizeInBytes()));
+    } else {
+        _content = content.copy();
+    }
+    _framedPreferences = _preferences;
 }
 
 void CoverDisplay::paintEvent(QPaintEvent *) {
-    if (_childBackground.style() != Qt::NoBrush) {
-        QPainter painter(this);
-        painter.fillRect(rect(), _childBackground);
-    }
+    // Painted before the widgets inside it in every round of painting that reaches any of them.
+    _refresh();
+    if (_framed.isNull()) return;
+    QPainter(this).drawImage(QPointF(0, 0), _framed);
+}
+
+void CoverDisplay::_drawOver(QWidget *painted) {
+    // Qt paints nothing under an opaque widget, this frame included: it shows the framed
+    // cover over its own area.
+    if (_framed.isNull()) return;
+    QPainter(painted).drawImage(QPointF(-painted->mapTo(this, QPoint(0, 0))), _framed);
 }
 
 void CoverDisplay::showEvent(QShowEvent *event) {

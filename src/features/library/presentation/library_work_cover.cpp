@@ -12,6 +12,8 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/domain/text_rules.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -104,24 +106,51 @@ LibraryWorkCoverFallback::LibraryWorkCoverFallback(PlumetGenre genre, const std:
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (workId == QLatin1String("essay-shushan") || workId == QLatin1String("essay-shushan-en")) {
         try {
-            _sample = QImage::fromData(AppAssetBundle::shared()->load(QStringLiteral("assets/model_essays/shushan-cover.webp")));
+            _sample = AppAssetBundle::shared()->load(QStringLiteral("assets/model_essays/shushan-cover.webp"));
         } catch (const AppException &) {
-            _sample = QImage();
+            _sample.clear();
         }
+        // Only the header is read here: the picture is decoded at its box's size when first drawn.
+        QBuffer buffer(&_sample);
+        if (_sample.isEmpty() || !QImageReader(&buffer).canRead()) _sample.clear();
+        _sampleKey = QStringLiteral("library-sample-cover:%1:").arg(qHash(_sample));
     }
+}
+
+QPixmap LibraryWorkCoverFallback::_samplePicture(QSize pixels) const {
+    // Every cover of the sample work shares one picture of its size, kept in the pixmap cache;
+    // the full picture is never kept.
+    const QString key = _sampleKey + QStringLiteral("%1x%2").arg(pixels.width()).arg(pixels.height());
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) return picture;
+    QByteArray bytes = _sample;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid()) reader.setScaledSize(full.scaled(pixels, Qt::KeepAspectRatioByExpanding));
+    const QImage image = reader.read();
+    if (image.isNull()) return {};
+    // Filled into the box and cropped, centred.
+    const QRect crop(QPoint((image.width() - pixels.width()) / 2, (image.height() - pixels.height()) / 2), pixels);
+    picture = QPixmap::fromImage(image.size() == pixels ? image : image.copy(crop));
+    QPixmapCache::insert(key, picture);
+    return picture;
 }
 
 void LibraryWorkCoverFallback::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF box(rect());
-    if (!_sample.isNull()) {
-        const QSizeF scaled = QSizeF(_sample.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        painter.setClipRect(box);
-        painter.drawImage(QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
-                                 scaled.width(), scaled.height()),
-                          _sample);
-        return;
+    if (!_sample.isEmpty()) {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (box.size() * ratio).toSize();
+        if (pixels.isEmpty()) return;
+        QPixmap picture = _samplePicture(pixels);
+        if (!picture.isNull()) {
+            picture.setDevicePixelRatio(ratio);
+            painter.drawPixmap(box, picture, QRectF(picture.rect()));
+            return;
+        }
     }
     const LibraryGenreLook look = LibraryGenreLook::of(_genre);
     QLinearGradient ground(box.topLeft(), box.bottomRight());

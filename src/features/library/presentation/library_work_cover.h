@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -33,14 +34,18 @@ public:
                                       QWidget *parent = nullptr);
 
     PlumetGenre genre() const { return _genre; }
-    bool showsSamplePicture() const { return !_sample.isNull(); }
+    bool showsSamplePicture() const { return !_sample.isEmpty(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QPixmap _samplePicture(QSize pixels) const;
+
     PlumetGenre _genre;
-    QImage _sample;
+    // The sample work's picture as stored (a few kilobytes), decoded only at the size drawn.
+    QByteArray _sample;
+    QString _sampleKey;
 };
 
 // A picture filled into its box and cropped, centred. The picture is scaled to the box on a

@@ -130,7 +130,7 @@ void CoverPreview::paintEvent(QPaintEvent *) {
     CoverDisplayPreferences shape;
     shape.rightCornerRatio = std::clamp(_right, 0.0, CoverSettingsPage::maxRatio);
     shape.leftCornerRatio = std::clamp(_left, 0.0, CoverSettingsPage::maxRatio);
-    const QPainterPath outline = CoverDisplayEffect::outline(size, shape);
+    const QPainterPath outline = CoverFrame::outline(size, shape);
 
     QImage sample(QSize(sampleWidth, sampleHeight) * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
     sample.setDevicePixelRatio(devicePixelRatio());
