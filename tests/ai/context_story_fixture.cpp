@@ -23,8 +23,9 @@ ContextStory::ContextStory() {
 }
 
 ContextStory::~ContextStory() {
-    repository.reset();
+    // Closing runs what is still queued, which may be the repository's own work: it goes after.
     blockingWait(database->close());
+    repository.reset();
 }
 
 QString ContextStory::newWork(const QString &title, const QString &summary) {

@@ -66,9 +66,17 @@ struct Script {
         ops.apply = [this](CoverImageCandidate c) { return apply(this, std::move(c)); };
         return ops;
     }
+    // Set anew with each script: an answer still sleeping when its script was replaced or its
+    // test ended touches nothing of it.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    static void stillHere(const std::weak_ptr<int> &token) {
+        if (token.expired()) throw StateError(QStringLiteral("script gone"));
+    }
     static QCoro::Task<CoverAiGeneration> generate(Script *self, CoverAiGenerateRequest request) {
+        const std::weak_ptr<int> token = self->alive;
         self->requests << request;
         co_await AppClock::sleep(self->clock, self->generateMs);
+        stillHere(token);
         if (self->generateFails) self->generateFails();
         co_return self->generated(request);
     }
@@ -76,12 +84,16 @@ struct Script {
         self->recoverCalls << id;
         const int call = int(self->recoverCalls.count(id));
         self->mostRecoverAtOnce = std::max(self->mostRecoverAtOnce, ++self->recoverRunning);
+        const std::weak_ptr<int> token = self->alive;
         co_await AppClock::sleep(self->clock, self->recoverMs);
+        stillHere(token);
         --self->recoverRunning;
         co_return self->recovered(id, call);
     }
     static QCoro::Task<> apply(Script *self, CoverImageCandidate c) {
+        const std::weak_ptr<int> token = self->alive;
         co_await AppClock::sleep(self->clock, self->applyMs);
+        stillHere(token);
         if (self->applyFails) throw StateError(QStringLiteral("Cover image download failed"));
         self->applied << c.candidateId;
     }

@@ -115,6 +115,8 @@ TEST(DesktopBookshelfRulesTest, UpdatedLabelsReadTheDayInTheGivenZone) {
         {thisYear, true, "Updated 3/7"},
         {lastYear, false, "2025年3月7日更新"},
         {thisYear, false, "3月7日更新"},
+        {0, true, ""},
+        {0, false, ""},
     };
     for (const auto &row : rows) {
         const LocaleScope locale{row.english ? QStringLiteral("en") : QStringLiteral("zh")};

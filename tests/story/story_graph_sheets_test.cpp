@@ -88,9 +88,16 @@ struct SheetHost {
             QCoro::Task<std::optional<bool>> shown = show(context, params);
             host->result = co_await std::move(shown);
         };
+        // A sheet closed just before may still be going away: the new one is the one not seen yet.
+        const QList<Sheet *> before = window.findChildren<Sheet *>();
         detachTask(task(this, show, params));
         Sheet *sheet = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (sheet = window.findChild<Sheet *>()) != nullptr; }));
+        EXPECT_TRUE(waitUntil([&] {
+            for (Sheet *shown : window.findChildren<Sheet *>()) {
+                if (!before.contains(shown)) sheet = shown;
+            }
+            return sheet != nullptr;
+        }));
         return sheet;
     }
     bool closed() {

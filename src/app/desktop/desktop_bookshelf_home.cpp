@@ -185,6 +185,8 @@ std::optional<int> DesktopWheelThrottle::step(int value, qint64 nowMs) {
 }
 
 QString desktopUpdatedLabel(qint64 updatedAtMs, const QDateTime &now) {
+    // Works brought over from old data may carry no time at all: no date beats 1/1/1970.
+    if (updatedAtMs <= 0) return QString();
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(updatedAtMs, now.timeZone());
     const QDate day = t.date();
     if (day == now.date()) {
