@@ -8,7 +8,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "features/cover/presentation/cover_action_coordinator.h"
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 #include "features/cover/domain/cover_default_draft_factory.h"
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "features/cover/domain/cover_json_coercion.h"
