@@ -4,7 +4,7 @@
 // on the UI thread measures the longest stall. Targets: the scaled decode at most 0.5 s, no stall
 // above 30 ms in the save.
 #include "app/platform/app_tasks.h"
-#include "features/cover/application/cover_action_coordinator.h"
+#include "features/cover/presentation/cover_action_coordinator.h"
 #include "support/bench_data_root.h"
 #include "support/bench_noisy_jpeg.h"
 #include "support/bench_ui_stall.h"

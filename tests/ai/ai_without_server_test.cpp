@@ -9,7 +9,7 @@
 #include "features/ai/presentation/rhythm_node_summary_flow.h"
 #include "features/ai/presentation/rhythm_outline_generation_flow.h"
 #include "features/ai/presentation/whole_book_analysis_flow.h"
-#include "features/cover/application/cover_action_coordinator.h"
+#include "features/cover/presentation/cover_action_coordinator.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
 

@@ -6,7 +6,7 @@
 #include "app/shell/app_sheet.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_prompt_config_store.h"
-#include "features/cover/application/cover_action_coordinator.h"
+#include "features/cover/presentation/cover_action_coordinator.h"
 #include "features/cover/data/cover_file_storage.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"

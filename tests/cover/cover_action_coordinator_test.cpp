@@ -1,4 +1,4 @@
-#include "features/cover/application/cover_action_coordinator.h"
+#include "features/cover/presentation/cover_action_coordinator.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,5 +1,5 @@
 #include "app/platform/app_tasks.h"
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 #include "features/cover/domain/cover_default_draft_factory.h"
 #include "features/cover/domain/cover_legacy_json_adapter.h"
 #include "features/cover/presentation/cover_page_painter.h"

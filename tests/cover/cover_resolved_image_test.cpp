@@ -1,5 +1,5 @@
 #include "app/platform/app_tasks.h"
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 #include "features/cover/presentation/cover_picture_prefetch.h"
 #include "features/cover/presentation/cover_resolved_image.h"
 #include "loopback_http_server.h"

@@ -12,7 +12,7 @@
 #include "data/database/app_database.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
 #include "features/library/presentation/library_home_page.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "features/message/presentation/message_tile.h"
 #include "features/model_essay/domain/model_essay_analysis_seed.h"
 #include "features/settings/application/app_settings_notifier.h"

@@ -6,7 +6,7 @@
 #include "features/editor/presentation/document_block_style.h"
 #include "features/editor/presentation/document_editor_config.h"
 #include "features/editor/presentation/document_image_block_view.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 
 #include "loopback_http_server.h"

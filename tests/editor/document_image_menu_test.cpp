@@ -8,7 +8,7 @@
 #include "features/editor/presentation/document_aa_menu.h"
 #include "features/editor/presentation/document_editor_config.h"
 #include "features/editor/presentation/document_image_menu.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "shared/data/network_image_loader.h"
 #include "shared/data/photo_search_client.h"
 

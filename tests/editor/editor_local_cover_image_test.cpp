@@ -1,5 +1,5 @@
 #include "app/platform/app_tasks.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 
 #include "manual_clock.h"
 #include "test_support.h"

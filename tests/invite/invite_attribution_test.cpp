@@ -1,4 +1,5 @@
 #include "features/invite/application/invite_first_launch.h"
+#include "features/invite/presentation/default_invite_first_launch_factory.h"
 #include "features/invite/data/invite_attribution_store.h"
 #include "invite_test_support.h"
 

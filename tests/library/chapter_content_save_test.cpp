@@ -5,7 +5,7 @@
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/domain/editor_transaction.h"
 #include "l10n/localization_runtime.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "loopback_http_server.h"
 
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/presentation/document_block_decorations.h"
 #include "features/editor/presentation/document_image_block_view.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/presentation/library_chapter_editor_page.h"

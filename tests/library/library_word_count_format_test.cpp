@@ -1,7 +1,7 @@
 #include "shared_kit_test_support.h"
 
 #include "features/library/presentation/library_labels.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>

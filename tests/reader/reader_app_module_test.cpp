@@ -59,11 +59,16 @@ protected:
 };
 
 TEST_F(ReaderAppModuleTest, RegistersItsStateResolverAndMigrationOnlyWithTheLibrary) {
-    // Without the works library nothing is registered and the start goes on.
-    runtime = bootstrapModules({std::make_shared<ReaderAppModule>()});
-    EXPECT_FALSE(runtime->services().contains<ReaderLocalStateRepository>());
-    EXPECT_TRUE(runtime->services().getAll<MessageRouteResolver>().empty());
-    blockingWait(runtime->dispose());
+    // Without the works library the start stops at the reader, naming what it lacks.
+    AppRegistry alone({std::make_shared<ReaderAppModule>()}, QStringLiteral("reader"));
+    alone.allowEmptyShellBranches = true;
+    try {
+        blockingWait(alone.bootstrap());
+        ADD_FAILURE() << "the reader started without the works library";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Bootstrap failed at module:reader: Service not registered: StoryWorkspaceRepository"));
+    }
 
     runtime = bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<ReaderAppModule>()});
     EXPECT_TRUE(runtime->services().contains<ReaderLocalStateRepository>());

@@ -19,7 +19,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "shared/data/app_font_catalog.h"
 #include "shared/data/runtime_font_loader.h"
 #include "shared/presentation/shared_appearance_sheet.h"

@@ -14,6 +14,7 @@
 #include "features/settings/data/inkvale_settings_update_service.h"
 #include "features/settings/presentation/app_settings_about_page.h"
 #include "features/settings/settings_app_module.h"
+#include "features/settings/presentation/app_update_dialog.h"
 #include "manual_clock.h"
 #include "recording_toasts.h"
 #include "settings_test_support.h"
@@ -126,7 +127,7 @@ protected:
     std::shared_ptr<MemoryAppSecureStore> secureStore = std::make_shared<MemoryAppSecureStore>();
     std::shared_ptr<InkvaleSettingsUpdateService> updateService = std::make_shared<InkvaleSettingsUpdateService>(
         fakeBackEndConfig(backEnd), settingsPlatform(QStringLiteral("linux")), clock);
-    std::shared_ptr<SettingsAppUpdateNotifier> notifier = std::make_shared<SettingsAppUpdateNotifier>();
+    std::shared_ptr<SettingsAppUpdateNotifier> notifier = std::make_shared<SettingsAppUpdateNotifier>(&showAppUpdateDialog);
     QWidget host;
     AppRouter *router = nullptr;
 };

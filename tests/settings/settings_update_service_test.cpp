@@ -5,6 +5,7 @@
 #include "features/settings/data/inkvale_settings_update_service.h"
 #include "features/settings/data/platform_app_review_launcher.h"
 #include "features/settings/data/settings_product_links.h"
+#include "features/settings/presentation/app_update_dialog.h"
 #include "manual_clock.h"
 #include "settings_test_support.h"
 #include "test_support.h"
@@ -351,7 +352,7 @@ TEST_F(SettingsUpdateServiceTest, ReleaseNotesKeepTheWellFormedRecords) {
 TEST_F(SettingsUpdateServiceTest, TheNotifierMovesThroughItsPhasesAndRemembersTheSeenVersion) {
     const auto store = std::make_shared<MemoryAppSecureStore>();
     const auto svc = service();
-    SettingsAppUpdateNotifier notifier;
+    SettingsAppUpdateNotifier notifier(&showAppUpdateDialog);
     QSignalSpy changes(&notifier, &AppUpdateNotifier::changed);
     blockingWait(notifier.init(QStringLiteral("1.0.0"), svc, store));
     EXPECT_EQ(notifier.state(), AppUpdateState{});
@@ -392,7 +393,7 @@ TEST_F(SettingsUpdateServiceTest, TheNotifierMovesThroughItsPhasesAndRemembersTh
 
     // The next run reads the seen version: the same release found again gives no dot.
     blockingWait(store->write(SettingsAppUpdateNotifier::dismissedVersionKey, QStringLiteral("2.0.0")));
-    SettingsAppUpdateNotifier next;
+    SettingsAppUpdateNotifier next(&showAppUpdateDialog);
     blockingWait(next.init(QStringLiteral("1.0.0"), svc, store));
     EXPECT_EQ(next.state().dismissedVersion, QStringLiteral("2.0.0"));
     blockingWait(next.checkOnStartup());
@@ -402,10 +403,10 @@ TEST_F(SettingsUpdateServiceTest, TheNotifierMovesThroughItsPhasesAndRemembersTh
     EXPECT_TRUE(next.hasUpdate());
 
     // A store-distributed build leaves the phase idle; without a service nothing happens either.
-    SettingsAppUpdateNotifier storeBuild;
+    SettingsAppUpdateNotifier storeBuild(&showAppUpdateDialog);
     blockingWait(storeBuild.init(QStringLiteral("1"), service(QStringLiteral("macos"), QStringLiteral("mac_app_store")), store));
     blockingWait(storeBuild.checkOnStartup());
-    SettingsAppUpdateNotifier alone;
+    SettingsAppUpdateNotifier alone(&showAppUpdateDialog);
     blockingWait(alone.init(QStringLiteral("1"), nullptr, nullptr));
     blockingWait(alone.checkOnStartup());
     EXPECT_EQ(storeBuild.state().phase, AppUpdatePhase::idle);

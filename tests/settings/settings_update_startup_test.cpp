@@ -6,6 +6,7 @@
 #include "features/settings/data/inkvale_settings_update_service.h"
 #include "features/settings/presentation/settings_about_update_tile.h"
 #include "features/settings/settings_app_module.h"
+#include "features/settings/presentation/app_update_dialog.h"
 #include "manual_loom_timers.h"
 #include "recording_toasts.h"
 #include "settings_test_support.h"
@@ -126,7 +127,7 @@ TEST_F(SettingsUpdateStartupTest, TheModuleRegistersTheCheckOnlyWithAServerAndKe
         if (row.config) registry.registerSingleton<UserAuthFeatureConfig>(fakeBackEndConfig(backEnd));
         const auto earlier = std::make_shared<InkvaleSettingsUpdateService>(fakeBackEndConfig(backEnd), PlatformProfile::current());
         if (row.earlier) registry.registerSingleton<SettingsUpdateService>(earlier);
-        const auto notifier = std::make_shared<SettingsAppUpdateNotifier>();
+        const auto notifier = std::make_shared<SettingsAppUpdateNotifier>(&showAppUpdateDialog);
         if (row.earlier) registry.registerSingleton<AppUpdateNotifier>(notifier);
         SettingsAppModule module;
         blockingWait(module.prepareServices(registry));

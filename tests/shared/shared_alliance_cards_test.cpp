@@ -3,7 +3,7 @@
 
 #include "app/theme_service.h"
 #include "features/community/presentation/community_header_background_renderer.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "shared/presentation/local_file_avatar.h"
 #include "shared/presentation/shared_alliance_card_list.h"
 #include "shared/presentation/shared_line_icons.h"

@@ -1,6 +1,6 @@
 #include "app/platform/app_tasks.h"
 #include "features/social_core/data/api_path.h"
-#include "features/user/application/default_avatar_picker.h"
+#include "features/user/domain/default_avatar_picker.h"
 #include "features/user/domain/server_user_identity.h"
 #include "features/user/domain/user_auth_bindings.h"
 

@@ -11,7 +11,7 @@
 #include "data/database/database_watch.h"
 #include "features/library/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_labels.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/stats/data/stats_repository.h"
 #include "app/desktop/desktop_stats_dialog.h"

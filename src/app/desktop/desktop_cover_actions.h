@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/cover/application/cover_action_coordinator.h"
+#include "features/cover/presentation/cover_action_coordinator.h"
 
 #include <QSize>
 #include <QString>

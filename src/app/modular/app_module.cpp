@@ -23,6 +23,8 @@ QList<AccountSecurityContributionItem> AccountSecurityContributionRegistry::orde
     return sorted;
 }
 
+QList<AppServiceNeed> AppModule::requiredServices() const { return {}; }
+
 QCoro::Task<> AppModule::prepareServices(AppServiceRegistry &) { co_return; }
 
 QCoro::Task<> AppModule::registerServices(AppServiceRegistry &) { co_return; }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 class QWidget;
 
@@ -95,7 +96,18 @@ struct AccountSecurityContributionRegistry {
     QList<AccountSecurityContributionItem> orderedItems() const;
 };
 
-// One feature module: what it registers, routes and contributes. Every contribution
+// A service that a module takes from the registry in its step and cannot do without; what
+// a module can do without it tests with contains instead.
+struct AppServiceNeed {
+    const std::type_info *type = nullptr;
+
+    template <typename T>
+    static AppServiceNeed of() {
+        return {&typeid(T)};
+    }
+};
+
+// One feature module: what it needs, registers, routes and contributes. Every contribution
 // defaults to none.
 class AppModule {
 public:
@@ -104,6 +116,10 @@ public:
     virtual AppManifest manifest() const = 0;
     // The tab branch (0 to 4) that receives the module's routes.
     virtual int shellBranch() const = 0;
+    // The services of other modules (or of the shell) this module's step gets. The bootstrap
+    // runs a module only once all of them are registered, and fails naming the module and
+    // the service when no module registers one.
+    virtual QList<AppServiceNeed> requiredServices() const;
 
     // Work that must be done before the module's services can exist and whose length grows
     // with the user's data (opening the local database: unpacking the seed archive on a

@@ -9,6 +9,8 @@
 #include "shared/data/network_image_loader.h"
 #include "app/navigation/app_router.h"
 
+#include <algorithm>
+
 namespace inkvale {
 
 QCoro::Task<> AppRuntime::dispose() { co_await _services->dispose(); }
@@ -32,6 +34,14 @@ QCoro::Task<> registerModuleServices(std::shared_ptr<AppModule> module, std::sha
     co_await module->registerServices(*registry);
 }
 
+// The first service the module needs that nothing has registered yet, or none.
+const std::type_info *firstMissingNeed(const AppModule &module, const AppServiceRegistry &registry) {
+    for (const AppServiceNeed &need : module.requiredServices()) {
+        if (!registry.containsType(*need.type)) return need.type;
+    }
+    return nullptr;
+}
+
 QCoro::Task<> prepareModuleServices(std::shared_ptr<AppModule> module, std::shared_ptr<AppServiceRegistry> registry) {
     co_await module->prepareServices(*registry);
 }
@@ -45,6 +55,7 @@ QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
     const QString shellStep = QStringLiteral("shell-services");
     QCoro::Task<ShellServiceBundle> shellTask = shellServicesFactory();
     const ShellServiceBundle shell = co_await _awaitBootstrapStep<ShellServiceBundle>(std::move(shellTask), shellStep);
+    registry->enterStep(shellStep);
     registry->registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(shell.platformProfile));
     if (shell.platformProfile.isDesktopPlatform()) {
         registry->registerSingleton<DesktopWorkRouteCache>(
@@ -67,13 +78,29 @@ QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
     if (shell.theme) registry->registerSingleton<ThemeService>(shell.theme);
     if (shell.images) registry->registerSingleton<NetworkImageLoader>(shell.images);
 
-    for (const auto &module : _modules) {
+    // Each round runs the first module, in list order, whose needs are registered: the list
+    // order holds wherever the needs allow it, and a module never starts without its needs.
+    QList<std::shared_ptr<AppModule>> pending = _modules;
+    while (!pending.isEmpty()) {
+        const auto ready = std::find_if(pending.cbegin(), pending.cend(), [&registry](const auto &module) {
+            return firstMissingNeed(*module, *registry) == nullptr;
+        });
+        if (ready == pending.cend()) {
+            const std::shared_ptr<AppModule> &blocked = pending.front();
+            throw StateError(QStringLiteral("Bootstrap failed at module:") + blocked->manifest().id +
+                             QStringLiteral(": Service not registered: ") +
+                             AppServiceRegistry::typeName(*firstMissingNeed(*blocked, *registry)));
+        }
+        const std::shared_ptr<AppModule> module = *ready;
+        pending.erase(ready);
         const QString step = QStringLiteral("module:") + module->manifest().id;
+        registry->enterStep(step);
         QCoro::Task<> preparation = prepareModuleServices(module, registry);
         co_await _awaitBootstrapStep<void>(std::move(preparation), step, false);
         QCoro::Task<> registration = registerModuleServices(module, registry);
         co_await _awaitBootstrapStep<void>(std::move(registration), step);
     }
+    registry->enterStep(QString());
 
     auto settings = std::make_shared<AppSettingsContributionRegistry>();
     for (const auto &module : _modules) {

@@ -6,6 +6,15 @@ namespace inkvale {
 
 QString AppServiceRegistry::typeName(const std::type_info &type) { return readableTypeName(type); }
 
+std::vector<AppServiceRegistration> AppServiceRegistry::registrations() const {
+    std::vector<AppServiceRegistration> result;
+    result.reserve(_registered.size());
+    for (const _Registered &entry : _registered) {
+        result.push_back({entry.step, entry.kind, typeName(*entry.type), entry.withDisposer});
+    }
+    return result;
+}
+
 std::shared_ptr<void> AppServiceRegistry::_make(const std::type_info &type) const {
     const auto it = _factories.find(std::type_index(type));
     if (it == _factories.end()) {

@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -13,6 +15,16 @@
 #include <vector>
 
 namespace inkvale {
+
+// One registration, as the registry saw it: tests read what a step registered, in order.
+struct AppServiceRegistration {
+    enum class Kind { singleton, lazySingleton, contribution };
+    QString step; // the bootstrap step that registered it; empty outside the module steps
+    Kind kind = Kind::singleton;
+    QString type;
+    bool withDisposer = false;
+    bool operator==(const AppServiceRegistration &) const = default;
+};
 
 // The type-keyed service locator of one runtime. A service is found only under the exact
 // type it was registered under (an interface, not its implementation, and the reverse).
@@ -29,6 +41,7 @@ public:
     template <typename T>
     void registerSingleton(std::shared_ptr<T> instance,
                            std::function<QCoro::Task<>(std::shared_ptr<T>)> dispose = {}) {
+        _record(AppServiceRegistration::Kind::singleton, typeid(T), bool(dispose));
         if (dispose) {
             _disposers.push_back([instance, dispose = std::move(dispose)]() { return dispose(instance); });
         }
@@ -42,6 +55,7 @@ public:
     void registerLazySingleton(std::function<std::shared_ptr<T>(AppServiceRegistry &)> factory,
                                std::function<QCoro::Task<>(std::shared_ptr<T>)> dispose = {}) {
         auto made = std::make_shared<std::shared_ptr<T>>();
+        _record(AppServiceRegistration::Kind::lazySingleton, typeid(T), bool(dispose));
         if (dispose) {
             _disposers.push_back([made, dispose = std::move(dispose)]() { return _disposeMade<T>(made, dispose); });
         }
@@ -61,9 +75,23 @@ public:
 
     template <typename T>
     bool contains() const {
-        const std::type_index type(typeid(T));
-        return _singletons.count(type) > 0 || _factories.count(type) > 0;
+        return containsType(typeid(T));
     }
+
+    bool containsType(const std::type_info &type) const {
+        const std::type_index key(type);
+        return _singletons.count(key) > 0 || _factories.count(key) > 0;
+    }
+
+    // Names the bootstrap step whose registrations follow.
+    void enterStep(QString step) {
+        _step = std::move(step);
+        _steps << _step;
+    }
+    // The steps entered, in the order they ran.
+    const QStringList &steps() const { return _steps; }
+    // Every registration so far, in order.
+    std::vector<AppServiceRegistration> registrations() const;
 
     // How many disposers wait for dispose(); tests see what a module added.
     std::size_t disposerCount() const { return _disposers.size(); }
@@ -74,6 +102,7 @@ public:
 
     template <typename T>
     void registerContribution(std::shared_ptr<T> item) {
+        _record(AppServiceRegistration::Kind::contribution, typeid(T), false);
         _contributions[std::type_index(typeid(T))].push_back(std::move(item));
     }
 
@@ -108,6 +137,17 @@ private:
         if (*made) co_await dispose(*made);
     }
 
+    struct _Registered {
+        QString step;
+        AppServiceRegistration::Kind kind;
+        const std::type_info *type;
+        bool withDisposer;
+    };
+    // The type's name is read only when asked for: a start makes hundreds of registrations.
+    void _record(AppServiceRegistration::Kind kind, const std::type_info &type, bool withDisposer) {
+        _registered.push_back({_step, kind, &type, withDisposer});
+    }
+
     // Makes the lazily registered instance of the type, or fails as an unregistered one.
     std::shared_ptr<void> _make(const std::type_info &type) const;
 
@@ -117,6 +157,9 @@ private:
     mutable int _lazyMade = 0;
     std::unordered_map<std::type_index, std::vector<std::shared_ptr<void>>> _contributions;
     std::vector<Disposer> _disposers;
+    QString _step;
+    QStringList _steps;
+    std::vector<_Registered> _registered;
 };
 
 } // namespace inkvale

@@ -31,6 +31,10 @@ AppManifest CallForWorksAppModule::manifest() const {
             QStringLiteral("Call-for-works browsing (AU-CALL-001) + user publishing (AU-CALL-002).")};
 }
 
+QList<AppServiceNeed> CallForWorksAppModule::requiredServices() const {
+    return {AppServiceNeed::of<InkvaleSocialClient>()};
+}
+
 QCoro::Task<> CallForWorksAppModule::registerServices(AppServiceRegistry &registry) {
     // The client is asked for now, so a missing one fails the start here; the repositories are
     // made when a call page first asks, one answering both of its interfaces.

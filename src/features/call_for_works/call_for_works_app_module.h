@@ -15,6 +15,7 @@ public:
     // The publisher organization's entry in the account security page, while its repository is there.
     QList<AccountSecurityContributionItem> buildAccountSecurityContributions(AppServiceRegistry &registry) override;
     int shellBranch() const override { return 3; }
+    QList<AppServiceNeed> requiredServices() const override;
 };
 
 } // namespace inkvale

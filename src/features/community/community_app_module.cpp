@@ -193,6 +193,12 @@ AppManifest CommunityAppModule::manifest() const {
             QStringLiteral("Community shell and social core entry for plumet migration.")};
 }
 
+QList<AppServiceNeed> CommunityAppModule::requiredServices() const {
+    return {AppServiceNeed::of<UserAuthFeatureConfig>(),
+            AppServiceNeed::of<UserSessionController>(),
+            AppServiceNeed::of<UserTokenStore>()};
+}
+
 QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerContribution<MessageRouteResolver>(std::make_shared<CommunityMessageRouteResolver>());
     registry.registerContribution<MessageActionProvider>(std::make_shared<CommunityMessageActionProvider>());
@@ -209,10 +215,6 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
                         co_return;
                     }));
     const std::shared_ptr<AppPreferences> preferences = AppPreferences::of(registry);
-    const std::shared_ptr<CommunityReadHistoryStore> readHistory =
-        co_await SharedPreferencesCommunityReadHistoryStore::create(preferences);
-    registry.registerSingleton<CommunityReadHistoryStore>(readHistory);
-    registry.registerSingleton<SearchHistoryStore>(SharedPreferencesSearchHistoryStore::forCommunity(preferences));
     // Each reader of a store work makes its own cache object; all share one folder and entries.
     const std::shared_ptr<AppClock> clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
     const OnlineStorePublicationPackageCacheFactory caches = [preferences, clock] {
@@ -220,6 +222,10 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     };
     registry.registerSingleton<OnlineStorePublicationPackageCacheFactory>(
         std::make_shared<OnlineStorePublicationPackageCacheFactory>(caches));
+    const std::shared_ptr<CommunityReadHistoryStore> readHistory =
+        co_await SharedPreferencesCommunityReadHistoryStore::create(preferences);
+    registry.registerSingleton<CommunityReadHistoryStore>(readHistory);
+    registry.registerSingleton<SearchHistoryStore>(SharedPreferencesSearchHistoryStore::forCommunity(preferences));
 
     // Once the client is closed the message actions offer nothing.
     registry.registerSingleton<CommunityRepository>(InkvaleCommunityRepository::create(client));

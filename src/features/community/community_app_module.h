@@ -15,6 +15,7 @@ public:
     // Pages still to come show the stand-in at their final addresses.
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
     int shellBranch() const override { return 1; }
+    QList<AppServiceNeed> requiredServices() const override;
 };
 
 // The community search in that scope over the registered history store and repositories; the

@@ -1,7 +1,7 @@
 #include "features/cover/cover_app_module.h"
 
 #include "app/modular/app_service_registry.h"
-#include "features/cover/application/cover_action_coordinator.h"
+#include "features/cover/presentation/cover_action_coordinator.h"
 #include "features/cover/presentation/collection/cover_missing_work_page.h"
 #include "features/cover/presentation/cover_route_workflow.h"
 #include "features/cover/presentation/cover_work_page.h"

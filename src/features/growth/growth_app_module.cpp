@@ -36,6 +36,8 @@ AppManifest GrowthAppModule::manifest() const {
             QStringLiteral("Inkvale server-verified XP and writing level, not wallet points.")};
 }
 
+QList<AppServiceNeed> GrowthAppModule::requiredServices() const { return {AppServiceNeed::of<InkvaleSocialClient>()}; }
+
 QCoro::Task<> GrowthAppModule::registerServices(AppServiceRegistry &registry) {
     const std::shared_ptr<GrowthRepository> repository = growthRepositoryFromClient(registry.get<InkvaleSocialClient>());
     registry.registerSingleton<GrowthRepository>(repository);

@@ -17,6 +17,7 @@ public:
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
     QList<std::shared_ptr<AppRouteGuard>> buildRouteGuards() override;
     int shellBranch() const override { return 4; }
+    QList<AppServiceNeed> requiredServices() const override;
 
     // The growth page over the registered repository, installed again first.
     static QWidget *buildHome(AppServiceRegistry &registry);

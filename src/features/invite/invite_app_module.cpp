@@ -12,6 +12,7 @@
 #include "features/invite/domain/invite_attribution_rules.h"
 #include "features/invite/domain/invite_session.h"
 #include "features/invite/invite_route_guard.h"
+#include "features/invite/presentation/default_invite_first_launch_factory.h"
 #include "features/invite/presentation/invite_attribution_sheet.h"
 #include "features/invite/presentation/invite_center_page.h"
 #include "features/invite/presentation/invite_entry_page.h"
@@ -106,6 +107,11 @@ InviteSharePageInputs shareInputs(AppServiceRegistry &registry, const AppRouterS
 AppManifest InviteAppModule::manifest() const {
     return {QStringLiteral("invite"), QStringLiteral("Invite"), QStringLiteral("/invite"),
             QStringLiteral("Invite center, invite relations and invite-share entry.")};
+}
+
+QList<AppServiceNeed> InviteAppModule::requiredServices() const {
+    return {AppServiceNeed::of<UserAuthFeatureConfig>(),
+            AppServiceNeed::of<UserSessionController>()};
 }
 
 QCoro::Task<> InviteAppModule::registerServices(AppServiceRegistry &registry) {

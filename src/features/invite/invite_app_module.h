@@ -12,6 +12,7 @@ class InviteAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
     int shellBranch() const override { return 4; }
+    QList<AppServiceNeed> requiredServices() const override;
 
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;

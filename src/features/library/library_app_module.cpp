@@ -5,7 +5,7 @@
 #include "data/database/database_connection.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/cover/data/cover_storage.h"
-#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
+#include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"

@@ -30,6 +30,8 @@ AppManifest MessageAppModule::manifest() const {
             QStringLiteral("消息通知与私信中心。")};
 }
 
+QList<AppServiceNeed> MessageAppModule::requiredServices() const { return {AppServiceNeed::of<InkvaleSocialClient>()}; }
+
 QCoro::Task<> MessageAppModule::registerServices(AppServiceRegistry &registry) {
     // Without the community's back-end client this step fails with the registry's error.
     const std::shared_ptr<InkvaleSocialClient> client = registry.get<InkvaleSocialClient>();

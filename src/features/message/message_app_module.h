@@ -19,6 +19,7 @@ public:
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
     QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
     int shellBranch() const override { return 4; }
+    QList<AppServiceNeed> requiredServices() const override;
 };
 
 } // namespace inkvale

@@ -20,6 +20,11 @@ AppManifest NotificationsAppModule::manifest() const {
             QStringLiteral("Native local notifications with iOS remote push probes.")};
 }
 
+QList<AppServiceNeed> NotificationsAppModule::requiredServices() const {
+    return {AppServiceNeed::of<UserAuthFeatureConfig>(),
+            AppServiceNeed::of<UserSessionController>()};
+}
+
 QCoro::Task<> NotificationsAppModule::registerServices(AppServiceRegistry &registry) {
     auto channel = std::make_shared<NotificationPlatformChannel>(AppHost::messenger());
     registry.registerSingleton<LocalNotificationService>(std::make_shared<LocalNotificationService>(channel));

@@ -13,6 +13,7 @@ public:
 
     AppManifest manifest() const override;
     int shellBranch() const override { return 4; }
+    QList<AppServiceNeed> requiredServices() const override;
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
 

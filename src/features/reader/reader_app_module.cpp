@@ -47,10 +47,11 @@ AppManifest ReaderAppModule::manifest() const {
             QStringLiteral("Creative and published reading routes.")};
 }
 
+QList<AppServiceNeed> ReaderAppModule::requiredServices() const {
+    return {AppServiceNeed::of<StoryWorkspaceRepository>()};
+}
+
 QCoro::Task<> ReaderAppModule::registerServices(AppServiceRegistry &registry) {
-    // Without the works library (a build that registers only its capability) there is no
-    // book to read and no database to keep state in; the start goes on without the reader.
-    if (!registry.contains<StoryWorkspaceRepository>()) co_return;
     registry.registerContribution<MessageRouteResolver>(std::make_shared<ReaderMessageRouteResolver>());
     if (registry.contains<ReaderLocalStateRepository>()) co_return;
     const std::shared_ptr<StoryWorkspaceRepository> works = registry.get<StoryWorkspaceRepository>();
@@ -64,7 +65,6 @@ QWidget *ReaderAppModule::buildReaderPage(AppServiceRegistry &registry, ReaderPa
 }
 
 QList<AppRouteSpec> ReaderAppModule::buildRoutes(AppServiceRegistry &registry) {
-    if (!registry.contains<StoryWorkspaceRepository>() || !registry.contains<ReaderLocalStateRepository>()) return {};
     const std::shared_ptr<StoryWorkspaceRepository> works = registry.get<StoryWorkspaceRepository>();
     const std::shared_ptr<StoryRepository> story = works->sharedStoryRepository();
     const std::shared_ptr<ReaderLocalStateRepository> state = registry.get<ReaderLocalStateRepository>();

@@ -22,6 +22,7 @@
 #include "features/settings/presentation/settings_data_management_tiles.h"
 #include "shared/domain/open_editor_registry.h"
 #include "features/settings/data/data_management_service.h"
+#include "features/settings/presentation/app_update_dialog.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_secure_store.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
@@ -93,7 +94,7 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
         registry.registerSingleton<AppSettingsNotifier>(std::make_shared<AppSettingsNotifier>());
     }
     if (!registry.contains<AppUpdateNotifier>()) {
-        registry.registerSingleton<AppUpdateNotifier>(std::make_shared<SettingsAppUpdateNotifier>());
+        registry.registerSingleton<AppUpdateNotifier>(std::make_shared<SettingsAppUpdateNotifier>(&showAppUpdateDialog));
     }
 }
 

@@ -75,6 +75,12 @@ AppManifest UserAppModule::manifest() const {
             QStringLiteral("Anonymous guest mode, account login and security entry.")};
 }
 
+QList<AppServiceNeed> UserAppModule::requiredServices() const {
+    return {AppServiceNeed::of<AppDatabase>(),
+            AppServiceNeed::of<AppSecureStore>(),
+            AppServiceNeed::of<AppUrlLauncher>()};
+}
+
 QString UserAppModule::signInRedirect(const QString &requestedAddress) {
     return QStringLiteral("/login?from=") + AppLocation::encodeUriComponent(requestedAddress);
 }

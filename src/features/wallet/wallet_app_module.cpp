@@ -48,6 +48,10 @@ AppManifest WalletAppModule::manifest() const {
             QStringLiteral("Points balance and credit wallet.")};
 }
 
+QList<AppServiceNeed> WalletAppModule::requiredServices() const {
+    return {AppServiceNeed::of<UserAuthFeatureConfig>()};
+}
+
 QCoro::Task<> WalletAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerContribution<MessageRouteResolver>(std::make_shared<WalletMessageRouteResolver>());
     // The account side must come first: asked for now, its absence fails the start here.

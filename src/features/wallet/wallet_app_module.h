@@ -17,6 +17,7 @@ public:
     QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
     QList<std::shared_ptr<AppRouteGuard>> buildRouteGuards() override;
     int shellBranch() const override { return 4; }
+    QList<AppServiceNeed> requiredServices() const override;
 };
 
 } // namespace inkvale

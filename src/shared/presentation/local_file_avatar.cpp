@@ -1,7 +1,7 @@
 #include "shared/presentation/local_file_avatar.h"
 
 #include "app/platform/ui_task.h"
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 #include "shared/data/file_task.h"
 #include "shared/data/network_image_loader.h"
 

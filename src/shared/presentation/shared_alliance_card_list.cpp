@@ -4,7 +4,7 @@
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "features/community/presentation/community_header_background_renderer.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/presentation/shared_card_list_layout.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/community/domain/community_header_background.h"
+#include "shared/domain/community_header_background.h"
 #include "shared/presentation/shared_ink_box.h"
 
 #include <QList>

@@ -7,7 +7,7 @@
 #include "features/cover/data/cover_legacy_catalog.h"
 #include "features/cover/presentation/cover_font_swiper_sheet.h"
 #include "features/cover/presentation/cover_resolved_image.h"
-#include "features/cover/presentation/cover_tile_grid.h"
+#include "shared/presentation/shared_tile_grid.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -242,7 +242,7 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     _onlineError->setObjectName(QStringLiteral("imagePickerError"));
     _onlineError->setStyleSheet(QStringLiteral("color: #d32f2f;"));
     _onlineStates->addWidget(_onlineError);
-    _photoGrid = new CoverTileGrid(3, 8, 0.75);
+    _photoGrid = new SharedTileGrid(3, 8, 0.75);
     _photoGrid->setObjectName(QStringLiteral("imagePickerPhotoGrid"));
     _onlineScroll = pickerScroll(_photoGrid, nullptr);
     _onlineScroll->setObjectName(QStringLiteral("imagePickerOnlineScroll"));
@@ -450,7 +450,7 @@ void SharedImagePickerSheet::_rebuildPhotoGrid() {
         _moreCell->setObjectName(QStringLiteral("imagePickerMoreCell"));
         cells.append(_moreCell);
     }
-    static_cast<CoverTileGrid *>(_photoGrid)->setTiles(cells);
+    static_cast<SharedTileGrid *>(_photoGrid)->setTiles(cells);
 }
 
 void SharedImagePickerSheet::_refresh() {
@@ -496,7 +496,7 @@ UiTask<> SharedImagePickerSheet::_loadPresets(QPointer<SharedImagePickerSheet> s
 }
 
 void SharedImagePickerSheet::_showPresets(const QList<CoverLegacyCatalogItem> &items) {
-    auto *grid = new CoverTileGrid(4, 8, 1.0);
+    auto *grid = new SharedTileGrid(4, 8, 1.0);
     grid->setObjectName(QStringLiteral("imagePickerPresetGrid"));
     QList<QWidget *> cells;
     const bool preferEnglish = coverFontsPreferEnglish();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/community/domain/community_header_background.h"
+#include "shared/domain/community_header_background.h"
 #include "features/community/domain/community_list_item.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 
 #include "app/platform/app_generation.h"
 #include "app/platform/ui_task.h"
-#include "features/community/domain/community_header_background.h"
+#include "shared/domain/community_header_background.h"
 #include "features/community/domain/community_list_item.h"
 #include "features/community/domain/community_member_item.h"
 #include "features/community/presentation/community_members_list.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/community/domain/community_header_background.h"
+#include "shared/domain/community_header_background.h"
 #include "features/cover/presentation/cover_online_sheet.h"
 #include "features/cover/presentation/cover_picker_sheet.h"
 

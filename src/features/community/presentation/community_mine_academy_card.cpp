@@ -2,7 +2,7 @@
 
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
-#include "features/community/domain/community_header_background.h"
+#include "shared/domain/community_header_background.h"
 #include "features/community/presentation/community_header_background_renderer.h"
 #include "features/community/presentation/community_overview_row.h"
 #include "l10n/localization_runtime.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/app_asset_bundle.h"
+#include "features/cover/domain/cover_gradient_preset.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -26,33 +27,6 @@ struct CoverLegacyCatalogItem {
     QString displayName(bool preferEnglish) const;
 
     bool operator==(const CoverLegacyCatalogItem &) const = default;
-};
-
-struct GradientLayerData {
-    QString gradientType;
-    QStringList colors;
-    std::optional<QList<double>> stops;
-    std::optional<double> angle;
-    std::optional<QString> direction;
-    std::optional<double> cx;
-    std::optional<double> cy;
-
-    bool operator==(const GradientLayerData &) const = default;
-};
-
-// One layered gradient of "gradients_parsed.json".
-struct GradientPreset {
-    QString id;
-    // "linear" when the entry names none.
-    QString type = QStringLiteral("linear");
-    QList<GradientLayerData> gradients;
-    std::optional<QStringList> blendModes;
-    std::optional<Json> rawData;
-
-    // Strict: a member of the wrong type fails with AppException("cover_catalog_invalid").
-    static GradientPreset fromJson(const Json &object);
-
-    bool operator==(const GradientPreset &) const = default;
 };
 
 // The built-in cover material shipped as JSON files under "assets/cover/legacy/data". Each

@@ -5,7 +5,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/cover/presentation/cover_tile_grid.h"
+#include "shared/presentation/shared_tile_grid.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
@@ -238,7 +238,7 @@ CoverOnlineSheet::CoverOnlineSheet(CoverUploadCallback onUpload, PhotoSearchConf
     _body->addWidget(coverOnlineCentred(_errorLabel));
     _emptyLabel = coverOnlineMessage(QStringLiteral("coverOnlineEmpty"));
     _body->addWidget(coverOnlineCentred(_emptyLabel));
-    _grid = new CoverTileGrid(2, 8, 4.0 / 3.0);
+    _grid = new SharedTileGrid(2, 8, 4.0 / 3.0);
     _grid->setObjectName(QStringLiteral("coverOnlineGrid"));
     _grid->setAutoFillBackground(false);
     auto *scroll = new QScrollArea;
@@ -413,7 +413,7 @@ void CoverOnlineSheet::_rebuildGrid() {
         tiles.append(tile);
     }
     _tiles = tiles;
-    static_cast<CoverTileGrid *>(_grid)->setTiles(tiles);
+    static_cast<SharedTileGrid *>(_grid)->setTiles(tiles);
 }
 
 void CoverOnlineSheet::_refresh() {

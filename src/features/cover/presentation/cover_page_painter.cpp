@@ -2,7 +2,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/cover/application/cover_font_service.h"
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 #include "features/cover/domain/cover_json_coercion.h"
 #include "features/cover/presentation/cover_colors.h"
 #include "features/cover/presentation/cover_resolved_image.h"

@@ -7,7 +7,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/data/cover_image_picker.h"
-#include "features/cover/presentation/cover_tile_grid.h"
+#include "shared/presentation/shared_tile_grid.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
@@ -275,7 +275,7 @@ public:
                 scroll->setWidget(strip);
                 inside->addWidget(scroll);
             } else {
-                auto *grid = new CoverTileGrid(3, 12, 4.0 / 3.0, card);
+                auto *grid = new SharedTileGrid(3, 12, 4.0 / 3.0, card);
                 grid->setTiles(tiles);
                 inside->addWidget(grid);
             }

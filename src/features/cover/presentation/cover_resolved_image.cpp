@@ -3,7 +3,7 @@
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/ui_task.h"
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 #include "features/cover/domain/cover_asset_resolver.h"
 #include "shared/data/file_task.h"
 #include "shared/data/network_image_loader.h"

@@ -1,6 +1,6 @@
 #include "features/cover/presentation/cover_stored_background.h"
 
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 #include "features/cover/data/cover_storage.h"
 #include "features/cover/presentation/cover_page_painter.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -8,7 +8,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/application/cover_font_service.h"
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 #include "features/cover/data/cover_storage.h"
 #include "features/cover/domain/cover_default_draft_factory.h"
 #include "features/cover/domain/cover_draft_workflow.h"

@@ -6,7 +6,7 @@
 #include "app/theme_service.h"
 #include "features/cover/data/cover_image_picker.h"
 #include "features/editor/domain/document_image_commands.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "features/editor/presentation/slatework_toolbar_icon.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

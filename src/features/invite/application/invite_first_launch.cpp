@@ -4,7 +4,6 @@
 #include "shared/domain/app_exception.h"
 #include "app/shell/app_clipboard_service.h"
 #include "features/invite/data/invite_repository.h"
-#include "features/invite/presentation/invite_attribution_sheet.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
@@ -79,32 +78,6 @@ QCoro::Task<> InkvaleInviteFirstLaunchController::_run(QString token) {
         if (_onResult) _onResult(bound);
     }
     co_await _store->markSettled();
-}
-
-namespace {
-// Without a view to show the sheet over, the answer is nothing: not confirmed.
-QCoro::Task<std::optional<bool>> inviteAskOverContext(std::function<QWidget *()> currentContext,
-                                                      InviteAttributionCandidate candidate) {
-    QWidget *context = currentContext ? currentContext() : nullptr;
-    if (!context) co_return std::nullopt;
-    co_return co_await showInviteAttributionSheet(std::move(candidate), context);
-}
-} // namespace
-
-QCoro::Task<std::shared_ptr<InviteAttributionStore>> DefaultInviteFirstLaunchFactory::createAttributionStore() {
-    co_return co_await SharedPreferencesInviteAttributionStore::create();
-}
-
-std::shared_ptr<InviteFirstLaunchController> DefaultInviteFirstLaunchFactory::createController(
-    std::shared_ptr<InviteRepository> repository, std::shared_ptr<AppClipboardService> clipboard,
-    std::shared_ptr<InviteAttributionStore> store, std::optional<QString> modelHint,
-    std::function<QWidget *()> currentContext, std::function<void(bool bound)> onResult) {
-    InkvaleInviteFirstLaunchController::Confirmation confirm = [currentContext](InviteAttributionCandidate candidate) {
-        return inviteAskOverContext(currentContext, std::move(candidate));
-    };
-    return std::make_shared<InkvaleInviteFirstLaunchController>(std::move(repository), std::move(clipboard), std::move(store),
-                                                         std::move(modelHint), std::move(confirm),
-                                                         std::move(onResult));
 }
 
 } // namespace inkvale

@@ -3,7 +3,7 @@
 #include "data/database/story_chapters_table.h"
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/domain/editor_keys.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/domain/document_parse_integrity.h"
 #include "features/library/domain/word_count_calculator.h"

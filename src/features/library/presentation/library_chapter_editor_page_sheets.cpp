@@ -5,7 +5,7 @@
 #include "app/shell/app_sheet.h"
 #include "features/cover/data/cover_image_picker.h"
 #include "features/editor/presentation/editor_composition.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "features/editor/presentation/editor_rename_field.h"
 #include "features/library/presentation/chapter_text_transfer_dialogs.h"
 #include "features/library/presentation/reader_editor_brightness_sheet.h"

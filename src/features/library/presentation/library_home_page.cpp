@@ -9,7 +9,7 @@
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_widgets.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "features/library/presentation/library_work_card.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/model_essay/data/model_essay_importer.h"

@@ -3,7 +3,7 @@
 #include "app/platform/app_foreground_notifier.h"
 #include "app/platform/app_tasks.h"
 #include "features/library/presentation/library_labels.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "features/stats/application/checkin_streak_cache.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/story/data/story_workspace_repository.h"

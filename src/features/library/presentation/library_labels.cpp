@@ -2,7 +2,7 @@
 
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/presentation/community_category_label.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "app/platform/platform_profile.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"

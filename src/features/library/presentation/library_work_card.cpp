@@ -4,7 +4,7 @@
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_theme.h"
 #include "features/library/presentation/library_widgets.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"

@@ -11,7 +11,7 @@
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_theme.h"
 #include "features/library/presentation/library_widgets.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "app/platform/app_tasks.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"

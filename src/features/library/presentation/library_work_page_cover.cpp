@@ -1,5 +1,5 @@
 #include "features/library/application/library_work_cover_actions.h"
-#include "features/cover/application/cover_action_coordinator.h"
+#include "features/cover/presentation/cover_action_coordinator.h"
 #include "features/library/presentation/library_work_page.h"
 
 #include "app/app_theme_tokens.h"

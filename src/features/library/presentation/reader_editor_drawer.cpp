@@ -5,7 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/library/domain/chapter_display_numbers.h"
 #include "features/library/domain/chapter_title_formatter.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/presentation/reader_annotation_composer_sheet.h"
 #include "features/reader/presentation/reader_annotation_visuals.h"

@@ -9,7 +9,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cover/data/cover_image_picker.h"
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "features/reader/presentation/reader_copy.h"
 #include "features/reader/presentation/reader_quick_sheets.h"

@@ -3,7 +3,6 @@
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_secure_store.h"
 #include "features/settings/data/settings_update_service.h"
-#include "features/settings/presentation/app_update_dialog.h"
 
 #include <QPointer>
 
@@ -75,7 +74,10 @@ QCoro::Task<> SettingsAppUpdateNotifier::showUpdateDialog(QWidget *context, std:
     info.version = _state.version;
     info.changelog = _state.changelog;
     info.downloadUrl = _state.downloadUrl;
-    co_await showAppUpdateDialog(context, std::move(info), std::move(launcher));
+    const Presenter present = _present;
+    if (!present) co_return;
+    QCoro::Task<> shown = present(context, std::move(info), std::move(launcher));
+    co_await std::move(shown);
 }
 
 } // namespace inkvale

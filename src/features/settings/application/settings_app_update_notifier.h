@@ -2,17 +2,22 @@
 
 #include "features/settings/application/app_update_notifier.h"
 
+#include <functional>
+
 namespace inkvale {
 
 // The update state of the run. The seen version is kept in the secure store under
 // "release.dismissed_version"; the start-up check runs at most once per run, and a failed
-// one is silent.
+// one is silent. The prompt is shown by the screens' own presenter, handed in by its maker.
 class SettingsAppUpdateNotifier final : public AppUpdateNotifier {
     Q_OBJECT
 public:
     static inline const QString dismissedVersionKey = QStringLiteral("release.dismissed_version");
 
-    using AppUpdateNotifier::AppUpdateNotifier;
+    using Presenter = std::function<QCoro::Task<>(QWidget *context, SettingsUpdateInfo info,
+                                                  std::shared_ptr<AppUrlLauncher> launcher)>;
+
+    explicit SettingsAppUpdateNotifier(Presenter present) : _present(std::move(present)) {}
 
     AppUpdateState state() const override { return _state; }
     QCoro::Task<> init(QString currentVersion, std::shared_ptr<SettingsUpdateService> service,
@@ -26,6 +31,7 @@ private:
     QCoro::Task<> _runCheck();
     void _set(const AppUpdateState &next);
 
+    Presenter _present;
     AppUpdateState _state;
     std::shared_ptr<SettingsUpdateService> _service;
     std::shared_ptr<AppSecureStore> _secureStore;

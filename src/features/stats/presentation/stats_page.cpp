@@ -5,7 +5,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/stats_heatmap.h"

@@ -4,7 +4,7 @@
 #include "features/storage_remote/domain/remote_storage_repository.h"
 #include "features/story/data/character_avatar_binary.h"
 #include "features/story/domain/story_refusal.h"
-#include "features/user/application/default_avatar_picker.h"
+#include "features/user/domain/default_avatar_picker.h"
 #include "features/user/domain/user_auth_repository.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"

@@ -7,7 +7,7 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/presentation/story_character_avatar.h"
 #include "features/story/presentation/story_character_strings.h"
-#include "features/user/application/default_avatar_picker.h"
+#include "features/user/domain/default_avatar_picker.h"
 #include "shared/data/file_task.h"
 #include "shared/data/network_image_loader.h"
 #include "shared/presentation/shared_line_icons.h"

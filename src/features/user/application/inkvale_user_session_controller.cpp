@@ -4,7 +4,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/social_core/domain/social_json_readers.h"
-#include "features/user/application/default_avatar_picker.h"
+#include "features/user/domain/default_avatar_picker.h"
 #include "features/user/data/desktop_social_sign_in.h"
 #include "features/user/data/explicit_sign_out_marker.h"
 #include "features/user/data/user_identity_snapshot_store.h"

@@ -1,4 +1,4 @@
-#include "features/cover/data/cover_session_image_cache.h"
+#include "shared/data/cover_session_image_cache.h"
 
 #include "app/platform/app_paths.h"
 

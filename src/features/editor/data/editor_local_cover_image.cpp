@@ -1,4 +1,4 @@
-#include "features/editor/presentation/editor_local_cover_image.h"
+#include "features/editor/data/editor_local_cover_image.h"
 
 #include "app/platform/app_clock.h"
 #include "app/platform/app_paths.h"

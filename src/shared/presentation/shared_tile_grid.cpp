@@ -1,4 +1,4 @@
-#include "features/cover/presentation/cover_tile_grid.h"
+#include "shared/presentation/shared_tile_grid.h"
 
 #include <QResizeEvent>
 
@@ -6,14 +6,14 @@
 
 namespace inkvale {
 
-CoverTileGrid::CoverTileGrid(int columns, int gap, double aspect, QWidget *parent)
+SharedTileGrid::SharedTileGrid(int columns, int gap, double aspect, QWidget *parent)
     : QWidget(parent), _columns(columns), _gap(gap), _aspect(aspect) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-void CoverTileGrid::setTiles(const QList<QWidget *> &tiles) {
+void SharedTileGrid::setTiles(const QList<QWidget *> &tiles) {
     for (QWidget *tile : _tiles) {
         if (!tiles.contains(tile)) tile->deleteLater();
     }
@@ -26,21 +26,21 @@ void CoverTileGrid::setTiles(const QList<QWidget *> &tiles) {
     _arrange();
 }
 
-int CoverTileGrid::heightForWidth(int width) const {
+int SharedTileGrid::heightForWidth(int width) const {
     const qsizetype rows = (_tiles.size() + _columns - 1) / _columns;
     if (rows == 0) return 0;
     const double side = (width - _gap * (_columns - 1.0)) / _columns;
     return int(std::ceil(rows * side / _aspect + (rows - 1) * _gap));
 }
 
-QSize CoverTileGrid::sizeHint() const { return {width(), heightForWidth(std::max(1, width()))}; }
+QSize SharedTileGrid::sizeHint() const { return {width(), heightForWidth(std::max(1, width()))}; }
 
-void CoverTileGrid::resizeEvent(QResizeEvent *event) {
+void SharedTileGrid::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _arrange();
 }
 
-void CoverTileGrid::_arrange() {
+void SharedTileGrid::_arrange() {
     const double side = (width() - _gap * (_columns - 1.0)) / _columns;
     const double height = side / _aspect;
     for (qsizetype i = 0; i < _tiles.size(); ++i) {

@@ -7,9 +7,9 @@ namespace inkvale {
 
 // Tiles in a fixed number of columns with one gap both ways, each of one aspect ratio
 // (width / height); as tall as its rows, so it sits in a scrolling column.
-class CoverTileGrid : public QWidget {
+class SharedTileGrid : public QWidget {
 public:
-    CoverTileGrid(int columns, int gap, double aspect, QWidget *parent = nullptr);
+    SharedTileGrid(int columns, int gap, double aspect, QWidget *parent = nullptr);
 
     // Taken over; earlier tiles are deleted.
     void setTiles(const QList<QWidget *> &tiles);

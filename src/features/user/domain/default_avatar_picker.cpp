@@ -1,4 +1,4 @@
-#include "features/user/application/default_avatar_picker.h"
+#include "features/user/domain/default_avatar_picker.h"
 
 #include "shared/domain/text_rules.h"
 

@@ -4,7 +4,7 @@
 
 namespace inkvale {
 
-// Word and count texts of the library. Every division is done in double precision and kept
+// Word and count texts. Every division is done in double precision and kept
 // to one decimal with a half going up, judged on the exact value of the quotient.
 
 // count >= 10,000: tens of thousands with "w" (1.2w); >= 1,000: thousands with "k" (1.0k);

@@ -1,4 +1,4 @@
-#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
+#include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "features/cover/data/cover_legacy_catalog.h"

@@ -1,4 +1,4 @@
-#include "features/community/domain/community_header_background.h"
+#include "shared/domain/community_header_background.h"
 
 #include "shared/domain/text_rules.h"
 

@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_word_count_format.h"
+#include "shared/presentation/word_count_format.h"
 
 namespace inkvale {
 

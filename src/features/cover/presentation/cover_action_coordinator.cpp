@@ -1,4 +1,4 @@
-#include "features/cover/application/cover_action_coordinator.h"
+#include "features/cover/presentation/cover_action_coordinator.h"
 
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_clock.h"
