@@ -110,12 +110,22 @@ void click(QWidget *widget) {
         return true;
     };
     const QString name = widget->objectName();
-    const QPointer<QWidget> top = widget->window();
-    if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(accessibleName(widget)));
+    // Where a rebuilt control's successor is looked for: the nearest of its containers that
+    // outlived the rebuild, not the whole window, which may show another page with such a control.
+    QList<QPointer<QWidget>> containers;
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) containers << QPointer<QWidget>(up);
+    if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(moving ? accessibleName(moving) : name));
     // Rebuilt meanwhile (a page that laid out its rows again): the pointer takes the one shown in its place.
-    if (!moving && top && !name.isEmpty()) {
+    QWidget *container = nullptr;
+    for (const QPointer<QWidget> &up : containers) {
+        if (up) {
+            container = up;
+            break;
+        }
+    }
+    if (!moving && container && !name.isEmpty()) {
         std::fprintf(stderr, "\"%s\" was rebuilt while it came to rest\n", qPrintable(name));
-        widget = waitObject(top, name, 5000);
+        widget = waitObject(container, name, 5000);
     } else {
         widget = moving;
     }
