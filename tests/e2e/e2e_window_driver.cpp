@@ -100,14 +100,26 @@ void click(QWidget *widget) {
     }
     // A pointer waits for the control to come to rest: a panel sliding in carries it along,
     // and a press aimed at where it was lands beside it (or, past the window's edge, nowhere).
+    // A control just built is laid out a turn later: until then it sits at its parent's corner,
+    // where a press may land on something else (the edge that goes back), so it must also keep
+    // its place for a few looks.
     const QPointer<QWidget> moving(widget);
+    QRect lastPlace;
+    int looksInPlace = 0;
     const auto atRest = [&] {
         for (QWidget *up = moving; up; up = up->parentWidget()) {
             for (QAbstractAnimation *motion : up->findChildren<QAbstractAnimation *>(Qt::FindDirectChildrenOnly)) {
                 if (motion->state() == QAbstractAnimation::Running && motion->loopCount() > 0) return false;
             }
         }
-        return true;
+        if (!moving) return true;
+        const QRect place(moving->mapTo(moving->window(), QPoint(0, 0)), moving->size());
+        if (place != lastPlace) {
+            lastPlace = place;
+            looksInPlace = 0;
+            return false;
+        }
+        return ++looksInPlace >= 3;
     };
     const QString name = widget->objectName();
     // Where a rebuilt control's successor is looked for: the nearest of its containers that
