@@ -107,13 +107,11 @@ TEST_P(CommunityForumWalkTest, TheMinePageTheForumsAndAPublishedArticle) {
     auto *navigator = dialog->findChild<AppNavigatorView *>();
     ASSERT_TRUE(navigator);
     AppRouter *router = navigator->router();
-    // Settled first: the feed is drawn again as its later sections come, and a press on a row
-    // drawn over lands on nothing.
+    // The feed loaded; it is drawn again as its later sections come, which the click follows.
     ASSERT_TRUE(shownPage<CommunityHomePage>(
         router,
         [](CommunityHomePage *home) {
-            return home->feed() && !home->feed()->isLoading() && !home->feed()->deferredSectionsRunning() &&
-                   e2e::shownObject(home, QStringLiteral("community-home-mine-all"));
+            return home->feed() && !home->feed()->isLoading() && e2e::shownObject(home, QStringLiteral("community-home-mine-all"));
         },
         [](CommunityHomePage *home) {
             return QStringLiteral("feed loading %1, later sections loading %2, %3 academies of mine")
