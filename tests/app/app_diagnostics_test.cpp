@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -73,6 +74,40 @@ TEST_F(AppDiagnosticsTest, UnusableSupportFolderLeavesLogOffAndSaysSoOnce) {
     const auto failures = console.lines().filter(QStringLiteral("[diagnostics] install failed: "));
     EXPECT_EQ(failures.size(), 1);
     EXPECT_TRUE(console.lines().filter(QStringLiteral("write failed")).isEmpty());
+}
+
+// Writes after the log's place changed under it: a removed log folder comes back, a removed
+// data folder stays gone and quiet, and a real failure is said once until a write works again.
+TEST_F(AppDiagnosticsTest, WritesAfterTheFolderWentAway) {
+    const QString data = root.file(QStringLiteral("data"));
+    AppPaths::setDataRoot(data);
+    inkvale::blockingWait(AppDiagnostics::install());
+    const QString log = data + QStringLiteral("/logs/app.log");
+
+    QDir(data + QStringLiteral("/logs")).removeRecursively();
+    AppDiagnostics::log(QStringLiteral("folder made again"));
+    EXPECT_TRUE(QString::fromUtf8(readFile(log)).endsWith(QStringLiteral("[I] folder made again\n")));
+
+    // Open fails for real: the log's name taken by a folder.
+    QFile::remove(log);
+    QDir().mkpath(log + QStringLiteral("/blocker"));
+    AppDiagnostics::log(QStringLiteral("one"));
+    AppDiagnostics::log(QStringLiteral("two"));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("[diagnostics] write failed: ")).size(), 1) << console.lines().join('\n').toStdString();
+    QDir(log).removeRecursively();
+    AppDiagnostics::log(QStringLiteral("three"));
+    EXPECT_TRUE(QString::fromUtf8(readFile(log)).endsWith(QStringLiteral("[I] three\n")));
+    QFile::remove(log);
+    QDir().mkpath(log + QStringLiteral("/blocker"));
+    AppDiagnostics::log(QStringLiteral("four"));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("[diagnostics] write failed: ")).size(), 2) << "a new failure after a good write";
+    QDir(log).removeRecursively();
+
+    QDir(data).removeRecursively();
+    AppDiagnostics::log(QStringLiteral("nowhere"));
+    AppDiagnostics::logFlow(QStringLiteral("flow"), QStringLiteral("nowhere"));
+    EXPECT_FALSE(QFileInfo::exists(data)) << "the gone data folder is not made again";
+    EXPECT_EQ(console.lines().filter(QStringLiteral("[diagnostics]")).size(), 2) << console.lines().join('\n').toStdString();
 }
 
 struct RotationCase {

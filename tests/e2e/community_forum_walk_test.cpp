@@ -9,6 +9,7 @@
 
 #include "app/navigation/app_router.h"
 #include "features/comments/presentation/comment_panel.h"
+#include "features/community/presentation/community_alliance_page.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/community/presentation/community_home_page.h"
 #include "features/community/presentation/community_mine_page.h"
@@ -41,11 +42,42 @@ struct Look {
 
 class CommunityForumWalkTest : public ::testing::TestWithParam<Look> {};
 
+// What an academy page shows, for a failure's message.
+QString academyState(CommunityDetailPage *page) {
+    QString text = QStringLiteral("academy %1, loading %2, error \"%3\"")
+                       .arg(page->inputs().communityId)
+                       .arg(page->isLoading())
+                       .arg(page->error().value_or(QString()));
+    CommunityForumActivityTab *tab = page->forumTab();
+    if (!tab) return text + QStringLiteral(", no forum tab");
+    return text + QStringLiteral("; forum tab loading %1, error \"%2\", forum %3, %4 articles, %5 pinned")
+                      .arg(tab->isLoading())
+                      .arg(tab->errorMessage().value_or(QString()))
+                      .arg(tab->forum() ? tab->forum()->id : QStringLiteral("none"))
+                      .arg(tab->articles().size())
+                      .arg(tab->pinned().size());
+}
+
 // The academy page shown once its forum tab has loaded.
 CommunityDetailPage *academyWithForum(AppRouter *router) {
-    return shownPage<CommunityDetailPage>(router, [](CommunityDetailPage *page) {
-        return !page->isLoading() && page->forumTab() && !page->forumTab()->isLoading() && page->forumTab()->forum().has_value();
-    });
+    return shownPage<CommunityDetailPage>(
+        router,
+        [](CommunityDetailPage *page) {
+            return !page->isLoading() && page->forumTab() && !page->forumTab()->isLoading() && page->forumTab()->forum().has_value();
+        },
+        academyState);
+}
+
+// The Mine page shown once its academies have loaded.
+CommunityMinePage *loadedMine(AppRouter *router) {
+    return shownPage<CommunityMinePage>(router, [](CommunityMinePage *page) { return !page->isLoading(); });
+}
+
+// What an article page shows, for a failure's message.
+QString articleState(ForumArticleDetailPage *page) {
+    return QStringLiteral("loading %1, article \"%2\"")
+        .arg(page->isLoading())
+        .arg(page->article() ? page->article()->title : QStringLiteral("none"));
 }
 
 TEST_P(CommunityForumWalkTest, TheMinePageTheForumsAndAPublishedArticle) {
@@ -75,9 +107,20 @@ TEST_P(CommunityForumWalkTest, TheMinePageTheForumsAndAPublishedArticle) {
     auto *navigator = dialog->findChild<AppNavigatorView *>();
     ASSERT_TRUE(navigator);
     AppRouter *router = navigator->router();
-    ASSERT_TRUE(shownPage<CommunityHomePage>(router, [](CommunityHomePage *) { return true; }));
+    // The feed loaded; it is drawn again as its later sections come, which the click follows.
+    ASSERT_TRUE(shownPage<CommunityHomePage>(
+        router,
+        [](CommunityHomePage *home) {
+            return home->feed() && !home->feed()->isLoading() && e2e::shownObject(home, QStringLiteral("community-home-mine-all"));
+        },
+        [](CommunityHomePage *home) {
+            return QStringLiteral("feed loading %1, later sections loading %2, %3 academies of mine")
+                .arg(home->feed()->isLoading())
+                .arg(home->feed()->deferredSectionsRunning())
+                .arg(home->feed()->mine().size());
+        }));
     e2e::click(e2e::waitObject(dialog, QStringLiteral("community-home-mine-all")));
-    CommunityMinePage *mine = shownPage<CommunityMinePage>(router, [](CommunityMinePage *page) { return !page->isLoading(); });
+    CommunityMinePage *mine = loadedMine(router);
     ASSERT_TRUE(mine);
     QWidget *night = e2e::waitObject(mine, QStringLiteral("community-mine-academy-c-night"));
     QWidget *qingdeng = e2e::waitObject(mine, QStringLiteral("community-mine-academy-c-qingdeng"));
@@ -107,18 +150,19 @@ TEST_P(CommunityForumWalkTest, TheMinePageTheForumsAndAPublishedArticle) {
     router->pop();
 
     // 青灯书院: an article with its thread.
-    mine = shownPage<CommunityMinePage>(router, [](CommunityMinePage *page) { return !page->isLoading(); });
+    mine = loadedMine(router);
     ASSERT_TRUE(mine);
     e2e::click(e2e::waitObject(mine, QStringLiteral("community-mine-academy-c-qingdeng")));
     academy = academyWithForum(router);
     ASSERT_TRUE(academy);
     e2e::click(e2e::waitObject(academy, QStringLiteral("community-forum-article-a-qd-2h")));
     ForumArticleDetailPage *article = shownPage<ForumArticleDetailPage>(
-        router, [](ForumArticleDetailPage *page) { return !page->isLoading() && page->article().has_value(); });
+        router, [](ForumArticleDetailPage *page) { return !page->isLoading() && page->article().has_value(); }, articleState);
     ASSERT_TRUE(article);
     EXPECT_EQ(article->article()->title, QStringLiteral("本月共写主题：归途"));
     EXPECT_TRUE(test::waitUntil([&] { return shownTexts(article).contains(QStringLiteral("报名！这次写海港的归途。")); }, 20000))
-        << "the thread is shown";
+        << "the thread is not shown; the page shows:\n"
+        << shownTexts(article).toStdString();
     e2e::windowPicture(*window, QStringLiteral("forum-article-") + tag);
     e2e::click(e2e::waitObject(article, QStringLiteral("forum-article-back")));
 
@@ -136,9 +180,10 @@ TEST_P(CommunityForumWalkTest, TheMinePageTheForumsAndAPublishedArticle) {
     typeText(contentField, QStringLiteral("码头的灯一盏盏灭了。"));
     e2e::windowPicture(*window, QStringLiteral("forum-article-editor-") + tag);
     e2e::click(e2e::waitObject(editor, QStringLiteral("forum-article-editor-submit")));
-    article = shownPage<ForumArticleDetailPage>(router, [&](ForumArticleDetailPage *page) {
-        return !page->isLoading() && page->article() && page->article()->title == title;
-    });
+    article = shownPage<ForumArticleDetailPage>(
+        router,
+        [&](ForumArticleDetailPage *page) { return !page->isLoading() && page->article() && page->article()->title == title; },
+        articleState);
     ASSERT_TRUE(article) << "the published article does not open";
     e2e::windowPicture(*window, QStringLiteral("forum-article-published-") + tag);
     e2e::click(e2e::waitObject(article, QStringLiteral("forum-article-back")));
@@ -148,7 +193,7 @@ TEST_P(CommunityForumWalkTest, TheMinePageTheForumsAndAPublishedArticle) {
         const QList<ForumArticleItem> &shown = academy->forumTab()->articles();
         return std::any_of(shown.cbegin(), shown.cend(), [&](const ForumArticleItem &item) { return item.title == title; });
     };
-    EXPECT_TRUE(test::waitUntil(listed, 20000)) << "the tab did not reload";
+    EXPECT_TRUE(test::waitUntil(listed, 20000)) << "the tab does not list the new article: " << academyState(academy).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CommunityForumWalkTest,

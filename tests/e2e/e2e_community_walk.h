@@ -25,19 +25,29 @@ inline AppRouter *dialogRouter(QWidget *window, const QString &dialog, const QSt
 }
 
 // The page of this type the router shows (or one inside it) once it is visible and `ready`
-// holds for it; null (after a test failure) when it never comes.
+// holds for it; null (after a test failure saying what was shown, and `state` of the page when
+// given) when it never comes.
 template <typename T>
-T *shownPage(AppRouter *router, const std::function<bool(T *)> &ready = {}) {
+T *shownPage(AppRouter *router, const std::function<bool(T *)> &ready = {}, const std::function<QString(T *)> &state = {}) {
     T *page = nullptr;
-    test::waitUntil(
+    const bool shown = test::waitUntil(
         [&] {
             QWidget *current = router->currentPage();
             page = current ? (qobject_cast<T *>(current) ? qobject_cast<T *>(current) : current->findChild<T *>()) : nullptr;
             return page && page->isVisible() && (!ready || ready(page));
         },
         20000);
-    if (!page) ADD_FAILURE() << "the page " << T::staticMetaObject.className() << " is not shown";
-    return page;
+    if (shown) return page;
+    QWidget *current = router->currentPage();
+    if (!page) {
+        ADD_FAILURE() << "the page " << T::staticMetaObject.className() << " is not shown; the router shows "
+                      << (current ? current->metaObject()->className() : "nothing") << " at "
+                      << router->currentLocation().toStdString();
+    } else {
+        ADD_FAILURE() << "the page " << T::staticMetaObject.className() << (page->isVisible() ? " is shown" : " is hidden")
+                      << " but never got ready" << (state ? ": " + state(page).toStdString() : std::string());
+    }
+    return nullptr;
 }
 
 // The texts of the visible labels under `root`, joined by line breaks.

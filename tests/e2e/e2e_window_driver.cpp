@@ -100,7 +100,12 @@ void click(QWidget *widget) {
     }
     // A pointer waits for the control to come to rest: a panel sliding in carries it along,
     // and a press aimed at where it was lands beside it (or, past the window's edge, nowhere).
-    const QPointer<QWidget> moving(widget);
+    // A control just built is laid out a turn later: until then it sits at its parent's corner,
+    // where a press may land on something else, so it also keeps its place for a few looks
+    // (briefly: a control in a bar that keeps moving is pressed where it is).
+    QPointer<QWidget> moving(widget);
+    QRect lastPlace;
+    int looksInPlace = 0;
     const auto atRest = [&] {
         for (QWidget *up = moving; up; up = up->parentWidget()) {
             for (QAbstractAnimation *motion : up->findChildren<QAbstractAnimation *>(Qt::FindDirectChildrenOnly)) {
@@ -109,16 +114,42 @@ void click(QWidget *widget) {
         }
         return true;
     };
+    const auto inPlace = [&] {
+        if (!moving) return true;
+        const QRect place(moving->mapTo(moving->window(), QPoint(0, 0)), moving->size());
+        if (place != lastPlace) {
+            lastPlace = place;
+            looksInPlace = 0;
+            return false;
+        }
+        return ++looksInPlace >= 3;
+    };
     const QString name = widget->objectName();
-    const QPointer<QWidget> top = widget->window();
-    if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(accessibleName(widget)));
-    // Rebuilt meanwhile (a page that laid out its rows again): the pointer takes the one shown in its place.
-    if (!moving && top && !name.isEmpty()) {
+    // Rebuilt meanwhile (a page that laid out its rows again): the pointer takes the one shown in
+    // its place, and waits for that one to come to rest too. It is looked for in the nearest of
+    // the containers that outlived the rebuild, not the whole window, which may show another
+    // page with such a control.
+    for (int rebuilds = 0;; ++rebuilds) {
+        QList<QPointer<QWidget>> containers;
+        for (QWidget *up = moving->parentWidget(); up; up = up->parentWidget()) containers << QPointer<QWidget>(up);
+        lastPlace = QRect();
+        looksInPlace = 0;
+        if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(moving ? accessibleName(moving) : name));
+        test::waitUntil(inPlace, 1000);
+        if (moving) break;
+        QWidget *container = nullptr;
+        for (const QPointer<QWidget> &up : containers) {
+            if (up) {
+                container = up;
+                break;
+            }
+        }
+        if (!container || name.isEmpty() || rebuilds == 3) break;
         std::fprintf(stderr, "\"%s\" was rebuilt while it came to rest\n", qPrintable(name));
-        widget = waitObject(top, name, 5000);
-    } else {
-        widget = moving;
+        moving = waitObject(container, name, 5000);
+        if (!moving) break;
     }
+    widget = moving;
     if (!widget) {
         ADD_FAILURE() << "the control went away before it could be clicked";
         return;

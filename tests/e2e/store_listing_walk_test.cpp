@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <QAbstractButton>
+
 #include <gtest/gtest.h>
 
 using namespace inkvale;
@@ -70,10 +72,33 @@ bool approve(QWidget *window, ReviewCommunityPage *queue, test::FakeBackEnd &bac
         ADD_FAILURE() << "no decision button for " << id.toStdString();
         return false;
     }
+    const QPointer<QWidget> decidePointer(decide);
+    bool pressed = false;
+    if (auto *button = qobject_cast<QAbstractButton *>(decide)) {
+        QObject::connect(button, &QAbstractButton::clicked, button, [&pressed] { pressed = true; });
+    }
     e2e::click(decide);
     QWidget *send = e2e::waitEnabled(window, QStringLiteral("review-decision-send"));
     if (!send) {
-        ADD_FAILURE() << "the decision sheet has no enabled send";
+        AppSheetFrame *frame = AppSheetFrame::topmostIn(window);
+        QWidget *anySend = frame ? frame->findChild<QWidget *>(QStringLiteral("review-decision-send")) : nullptr;
+        ADD_FAILURE() << "the decision sheet has no enabled send: "
+                      << (!frame ? std::string("no sheet is open")
+                                 : "the sheet shows " + std::string(anySend ? (anySend->isVisible() ? "a visible" : "a hidden") : "no") +
+                                       (anySend && !anySend->isEnabled() ? " disabled send" : " send"))
+                      << (frame ? std::string(frame->isFinished() ? " (finished)" : " (open)") + " surface " +
+                                      [&] {
+                                          QStringList names;
+                                          for (QWidget *w : frame->findChildren<QWidget *>()) {
+                                              if (!w->objectName().isEmpty()) names << w->objectName();
+                                          }
+                                          return names.mid(0, 12).join(QLatin1Char(',')).toStdString();
+                                      }()
+                                : std::string())
+                      << "; the queue is " << (queue->isBusy() ? "busy" : "idle") << (queue->isLoading() ? ", loading" : "")
+                      << (queue->isVisible() ? ", shown" : ", hidden") << "; its decide button is "
+                      << (decidePointer ? (decidePointer->isVisible() ? "shown" : "hidden") : "gone")
+                      << (pressed ? " and was pressed" : " and was never pressed");
         return false;
     }
     e2e::click(send);

@@ -521,11 +521,15 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
               QStringLiteral("ai_continueWriting|chapter|applied\ncharacter_extract|character|applied\n"
                              "ai_analyzeChapter|block|rejected\n"));
     // The work comes back on the chapter last written, showing the accepted text only.
-    editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Chapter text")));
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Harbour Rain, Click to rename chapter")));
-    EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(editor) == afterContinue; }))
-        << e2e::accessibleText(editor).toStdString();
+    // Looked up on each look: the restored workspace may build the chapter's editor again.
+    QString shownText;
+    EXPECT_TRUE(test::waitUntil([&] {
+        QWidget *shown = e2e::named(window.get(), QStringLiteral("Chapter text"));
+        shownText = shown ? e2e::accessibleText(shown) : QStringLiteral("(no chapter editor shown)");
+        return shownText == afterContinue;
+    })) << shownText.toStdString();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace inkvale {
 
@@ -28,6 +29,8 @@ struct DiagnosticsState {
     std::optional<QString> folder;
     std::optional<QString> file;
     std::optional<QString> version;
+    // A failing write is reported once, and again only after a write has worked since.
+    bool writeFailureReported = false;
     std::function<void(const QString &)> consoleSink;
     std::function<QString()> versionReader;
 };
@@ -86,6 +89,7 @@ void AppDiagnostics::resetForTesting() {
     s.folder.reset();
     s.file.reset();
     s.version.reset();
+    s.writeFailureReported = false;
     s.versionReader = nullptr;
 }
 
@@ -244,10 +248,13 @@ QString AppDiagnostics::_timeStamp() {
 void AppDiagnostics::_write(const QString &level, const QString &message, bool synced) {
     const QString line = _timeStamp() + QStringLiteral(" [") + level + QStringLiteral("] ") + message;
     auto &s = state();
-    if (!s.file) {
+    if (!s.file || !s.folder) {
         return;
     }
     try {
+        if (!_ensureFolder()) {
+            return;
+        }
         _rotateIfNeeded();
         const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
         const int fd = ::open(QFile::encodeName(*s.file).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -273,9 +280,28 @@ void AppDiagnostics::_write(const QString &level, const QString &message, bool s
         if (!flushed) {
             throw StateError(reason);
         }
+        s.writeFailureReported = false;
     } catch (const std::exception &error) {
-        debugConsole(QStringLiteral("[diagnostics] write failed: ") + describeException(error));
+        if (!std::exchange(s.writeFailureReported, true)) {
+            debugConsole(QStringLiteral("[diagnostics] write failed: ") + describeException(error));
+        }
     }
+}
+
+bool AppDiagnostics::_ensureFolder() {
+    const QString folder = *state().folder;
+    if (QFileInfo(folder).isDir()) {
+        return true;
+    }
+    // The data folder itself gone (removed with its installation, or a test's temporary one):
+    // there is nowhere to log to, and recreating it would leave a stray folder behind.
+    if (!QFileInfo(QFileInfo(folder).path()).isDir()) {
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        throw StateError(QStringLiteral("cannot create folder ") + folder);
+    }
+    return true;
 }
 
 void AppDiagnostics::_rotateIfNeeded() {

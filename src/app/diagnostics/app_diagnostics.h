@@ -54,6 +54,8 @@ public:
 private:
     static void _write(const QString &level, const QString &message, bool synced = true);
     static void _rotateIfNeeded();
+    // The log folder, made again when only it went; false when the folder it lives in is gone.
+    static bool _ensureFolder();
     static QString _timeStamp();
     static void _installHooks();
 };

@@ -145,6 +145,8 @@ public:
 
     bool isLoading() const { return _loading; }
     bool isLoadingMore() const { return _loadingMore; }
+    // People to meet or hot topics are still loading: the feed is drawn again when they come.
+    bool deferredSectionsRunning() const { return _deferredRunning > 0; }
     bool hasMore() const { return _hasMore; }
     int nextPage() const { return _nextPage; }
     const std::optional<QString> &errorMessage() const { return _error; }

@@ -100,7 +100,7 @@ ImportContentDialog::ImportContentDialog(std::shared_ptr<AppClipboardService> cl
     connect(_import, &QPushButton::clicked, this, [this] {
         if (_frame) _frame->pop(QVariant::fromValue(EditorImportRequest{_field->toPlainText()}));
     });
-    connect(_paste, &QPushButton::clicked, this, [this] { detachTask(pasteFromClipboard(), textTransferSource); });
+    connect(_paste, &QPushButton::clicked, this, [this] { detachTask(this, pasteFromClipboard(), textTransferSource); });
 }
 
 void ImportContentDialog::showEvent(QShowEvent *event) {
@@ -110,18 +110,16 @@ void ImportContentDialog::showEvent(QShowEvent *event) {
     });
 }
 
-QCoro::Task<> ImportContentDialog::pasteFromClipboard() {
-    QPointer<ImportContentDialog> self(this);
+UiTask<> ImportContentDialog::pasteFromClipboard() {
     std::shared_ptr<AppClipboardService> clipboard = _clipboard;
     AppClipboardContent content;
     if (clipboard) content = co_await clipboard->readContent();
-    if (!self) co_return;
     const QString text = clipboardImportText(content);
     if (text.isEmpty()) {
-        AppSnackBar::show(self, appText(QString(MessageKeys::clipboardEmpty)));
+        AppSnackBar::show(this, appText(QString(MessageKeys::clipboardEmpty)));
         co_return;
     }
-    self->_field->setPlainText(text);
+    _field->setPlainText(text);
 }
 
 // ---- Export
@@ -157,19 +155,18 @@ MarkdownExportPopover::MarkdownExportPopover(QString text, std::shared_ptr<AppCl
     row->addWidget(_copy);
     row->addWidget(_done);
     column->addLayout(row);
-    connect(_copy, &QPushButton::clicked, this, [this] { detachTask(copy(), textTransferSource); });
+    connect(_copy, &QPushButton::clicked, this, [this] { detachTask(this, copy(), textTransferSource); });
     connect(_done, &QPushButton::clicked, this, [this] {
         if (_frame) _frame->pop();
     });
 }
 
-QCoro::Task<> MarkdownExportPopover::copy() {
-    QPointer<MarkdownExportPopover> self(this);
+UiTask<> MarkdownExportPopover::copy() {
     std::shared_ptr<AppClipboardService> clipboard = _clipboard;
     if (!clipboard) co_return;
     co_await clipboard->copyText(_text);
-    if (!self || !self->isVisible()) co_return;
-    AppSnackBar::show(self, appText(QString(MessageKeys::copied)));
+    if (!isVisible()) co_return;
+    AppSnackBar::show(this, appText(QString(MessageKeys::copied)));
 }
 
 // ---- Presenting

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/shell/app_clipboard_service.h"
 
 #include <QMetaType>
@@ -46,7 +47,7 @@ public:
     QPushButton *importButton() const { return _import; }
 
     // Reads the clipboard into the field.
-    QCoro::Task<> pasteFromClipboard();
+    UiTask<> pasteFromClipboard();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,7 +73,7 @@ public:
     QPushButton *copyButton() const { return _copy; }
     QPushButton *doneButton() const { return _done; }
 
-    QCoro::Task<> copy();
+    UiTask<> copy();
 
 private:
     QString _text;

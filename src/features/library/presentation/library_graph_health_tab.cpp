@@ -32,7 +32,7 @@ LibraryGraphHealthTab::LibraryGraphHealthTab(std::shared_ptr<StoryWorkspaceRepos
     retry();
 }
 
-void LibraryGraphHealthTab::retry() { detachTask(_run(), healthTabSource); }
+void LibraryGraphHealthTab::retry() { detachTask(this, _run(), healthTabSource); }
 
 void LibraryGraphHealthTab::_show(QWidget *content) {
     if (_content) _content->deleteLater();
@@ -64,9 +64,8 @@ QWidget *LibraryGraphHealthTab::_failure() {
     return box;
 }
 
-QCoro::Task<> LibraryGraphHealthTab::_run() {
+UiTask<> LibraryGraphHealthTab::_run() {
     const int generation = ++_generation;
-    const QPointer<LibraryGraphHealthTab> self(this);
     _running = true;
     _retry = nullptr;
     auto *progress = new QWidget;
@@ -86,7 +85,7 @@ QCoro::Task<> LibraryGraphHealthTab::_run() {
         report.reset();
     }
     // A newer run or a closed tab owns what is shown now.
-    if (!self || generation != _generation) co_return;
+    if (generation != _generation) co_return;
     _running = false;
     if (report) {
         _show(new GraphHealthReportContent(*report));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/ai/domain/graph_health_report.h"
 
 #include <QPointer>
@@ -32,7 +33,7 @@ public:
     void retry();
 
 private:
-    QCoro::Task<> _run();
+    UiTask<> _run();
     void _show(QWidget *content);
     QWidget *_failure();
 

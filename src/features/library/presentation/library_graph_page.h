@@ -115,7 +115,7 @@ public:
     // Summaries carried across levels of the outline.
     QCoro::Task<SummaryBatchResult> _runSummarySync(QString sourceId, SummaryPropagationIntent intent);
     QCoro::Task<> _offerChapterAncestorReview(QString targetId);
-    QCoro::Task<> _confirmChapterAncestorReview(QString targetId);
+    UiTask<> _confirmChapterAncestorReview(QString targetId);
 
 signals:
     void settled();

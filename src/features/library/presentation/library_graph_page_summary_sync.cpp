@@ -73,13 +73,12 @@ QCoro::Task<> LibraryGraphPage::_offerChapterAncestorReview(QString targetId) {
     if (!self || plan.ancestorIds.isEmpty()) co_return;
     AppSnackBar::showPersistent(self, appText(QStringLiteral("rhythmTree.drawer.parentCheckHint")),
                                 appText(QStringLiteral("rhythmTree.drawer.parentCheckAction")), [self, sourceId] {
-                                    if (self) detachTask(self->_confirmChapterAncestorReview(sourceId), syncTaskSource);
+                                    if (self) detachTask(self, self->_confirmChapterAncestorReview(sourceId), syncTaskSource);
                                 }, self);
 }
 
-QCoro::Task<> LibraryGraphPage::_confirmChapterAncestorReview(QString targetId) {
+UiTask<> LibraryGraphPage::_confirmChapterAncestorReview(QString targetId) {
     if (!_aiEnabled) co_return;
-    const QPointer<LibraryGraphPage> self(this);
     SharedConfirmSheet sheet;
     sheet.title = appText(QStringLiteral("rhythmTree.drawer.parentCheckTitle"));
     sheet.body = appText(QStringLiteral("rhythmTree.drawer.parentCheckBilling")) + QStringLiteral("\n\n") +
@@ -90,19 +89,18 @@ QCoro::Task<> LibraryGraphPage::_confirmChapterAncestorReview(QString targetId) 
     sheet.confirmName = QStringLiteral("start");
     const auto ask = _body->confirm;
     const bool yes = co_await ask(this, std::move(sheet));
-    if (!yes || !self) co_return;
+    if (!yes) co_return;
     std::exception_ptr failure;
     try {
-        const SummaryBatchResult result = co_await self->_runSummarySync(targetId, SummaryPropagationIntent::summarizeUpward);
-        if (!self) co_return;
-        const QPointer<LibraryGraphDetailBody> body = self->_body;
+        const SummaryBatchResult result = co_await _runSummarySync(targetId, SummaryPropagationIntent::summarizeUpward);
+        const QPointer<LibraryGraphDetailBody> body = _body;
         if (body) co_await body->showSummarySyncResult(result);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self) co_return;
+    if (!failure) co_return;
     qWarning().noquote() << "[rhythm] level above not checked:" << describeException(failure);
-    AppSnackBar::show(self, appText(QStringLiteral("rhythmTree.drawer.parentCheckFailed"),
+    AppSnackBar::show(this, appText(QStringLiteral("rhythmTree.drawer.parentCheckFailed"),
                                     {{QStringLiteral("error"), summaryFlowErrorText(failure)}}));
 }
 

@@ -114,11 +114,10 @@ void LibraryHomeStatsSection::requestLoad() {
         _followUp = true;
         return;
     }
-    detachTask(_load(), QStringLiteral("library"));
+    detachTask(this, _load(), QStringLiteral("library"));
 }
 
-QCoro::Task<> LibraryHomeStatsSection::_load() {
-    const QPointer<LibraryHomeStatsSection> self(this);
+UiTask<> LibraryHomeStatsSection::_load() {
     const UserSessionState state = _inputs.session ? _inputs.session->state() : UserSessionState{UserSessionStatus::anonymous};
     if (state.status == UserSessionStatus::bootstrapping) co_return;
     _loading = true;
@@ -132,7 +131,6 @@ QCoro::Task<> LibraryHomeStatsSection::_load() {
     } catch (...) {
         // The last figures stay; nothing is said.
     }
-    if (!self) co_return;
     _loading = false;
     if (loaded) {
         // A streak the server could not give keeps the one on screen.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/stats/application/stats_overview_loader.h"
 #include "features/user/domain/user_session_state.h"
 
@@ -87,7 +88,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    UiTask<> _load();
     void _onSessionChanged();
     void _render();
     void _layoutCards();

@@ -132,7 +132,7 @@ LibraryModelEssayListPage::LibraryModelEssayListPage(std::shared_ptr<StoryWorksp
     _retry->setObjectName(QStringLiteral("library-model-essays-retry"));
     _retry->setIcon(sharedLineIcon(QStringLiteral("restart"), SharedSchemeColors::current().onPrimary, 18));
     _retry->setCursor(Qt::PointingHandCursor);
-    connect(_retry, &QPushButton::clicked, this, [this] { detachTask(load(), QStringLiteral("library_model_essays")); });
+    connect(_retry, &QPushButton::clicked, this, [this] { detachTask(this, load(), QStringLiteral("library_model_essays")); });
     error->addWidget(errorIcon);
     error->addWidget(_errorTitle);
     error->addWidget(_errorLine);
@@ -156,7 +156,7 @@ LibraryModelEssayListPage::LibraryModelEssayListPage(std::shared_ptr<StoryWorksp
     // After the first frame, when the page is still there.
     const QPointer<LibraryModelEssayListPage> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) detachTask(self->load(), QStringLiteral("library_model_essays"));
+        if (self) detachTask(self, self->load(), QStringLiteral("library_model_essays"));
     });
 }
 
@@ -164,24 +164,20 @@ QString LibraryModelEssayListPage::percentText() const {
     return QString::number(std::lround(std::clamp(_progress * 100.0, 0.0, 100.0))) + QLatin1Char('%');
 }
 
-QCoro::Task<> LibraryModelEssayListPage::load() {
+UiTask<> LibraryModelEssayListPage::load() {
     // One load at a time: a second tap on retry, or a retry during the first load, is ignored.
     if (_running) co_return;
     _running = true;
-    const QPointer<LibraryModelEssayListPage> self(this);
     co_await _load();
-    if (!self) co_return;
     _running = false;
     ++_loadsFinished;
     emit stateChanged();
 }
 
-QCoro::Task<> LibraryModelEssayListPage::_load() {
-    const QPointer<LibraryModelEssayListPage> self(this);
+UiTask<> LibraryModelEssayListPage::_load() {
     const std::shared_ptr<ModelEssayImporter> importer = _importer;
     try {
         const QList<StoryWork> first = co_await importer->listImported();
-        if (!self) co_return;
         const bool hadWorks = !first.isEmpty();
         _works = first;
         _loading = !hadWorks;
@@ -192,7 +188,8 @@ QCoro::Task<> LibraryModelEssayListPage::_load() {
         const QStringList assets = {importer->preferredBundledAssetPath()};
         for (int i = 0; i < assets.size(); ++i) {
             const int count = int(assets.size());
-            const ModelEssayImportProgressCallback onProgress = [self, hadWorks, i, count](const ModelEssayImportProgress &step) {
+            const ModelEssayImportProgressCallback onProgress = [self = QPointer<LibraryModelEssayListPage>(this), hadWorks, i,
+                                                                 count](const ModelEssayImportProgress &step) {
                 if (!self || hadWorks) return;
                 self->_progress = std::clamp((double(i) + step.progress) / double(count), 0.0, 1.0);
                 self->_statusKey = step.messageKey;
@@ -201,7 +198,6 @@ QCoro::Task<> LibraryModelEssayListPage::_load() {
             };
             const QString asset = assets.at(i);
             co_await importer->importFromAsset(asset, onProgress);
-            if (!self) co_return;
         }
         if (!hadWorks) {
             _progress = 0.96;
@@ -209,14 +205,12 @@ QCoro::Task<> LibraryModelEssayListPage::_load() {
             _render();
         }
         const QList<StoryWork> last = co_await importer->listImported();
-        if (!self) co_return;
         _works = last;
         _loading = false;
         _progress = 1.0;
         _render();
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("[ModelEssayPage] load failed: ") + describeException(error);
-        if (!self) co_return;
         _loading = false;
         _error = _works.isEmpty() ? std::optional<QString>(appText(MessageKeys::libraryModelEssayLoadFailed)) : std::nullopt;
         _render();

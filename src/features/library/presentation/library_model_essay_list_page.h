@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "data/database/story_works_table.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
@@ -59,13 +60,13 @@ public:
     int loadsFinished() const { return _loadsFinished; }
 
     // Lists, installs and lists again; a call while a load runs is ignored.
-    QCoro::Task<> load();
+    UiTask<> load();
 
 signals:
     void stateChanged();
 
 private:
-    QCoro::Task<> _load();
+    UiTask<> _load();
     void _render();
     void _setStatus(QLatin1StringView key);
     void _buildList();

@@ -255,8 +255,7 @@ QCoro::Task<bool> LibraryNewWorkPage::_showOverwriteImportDialog(QString existin
     co_return answer && answer->toBool();
 }
 
-QCoro::Task<> LibraryNewWorkPage::_saveEpubCover(QString workId, QString title, QByteArray bytes) {
-    const QPointer<LibraryNewWorkPage> self(this);
+UiTask<> LibraryNewWorkPage::_saveEpubCover(QString workId, QString title, QByteArray bytes) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const std::shared_ptr<WorkCoverDraftFacade> covers = _services.covers;
     const QString anonymous = _anonymousAuthor();
@@ -297,7 +296,7 @@ QCoro::Task<> LibraryNewWorkPage::_saveEpubCover(QString workId, QString title, 
     if (!failure) co_return;
     AppDiagnostics::log(QStringLiteral("_saveEpubCover failed: ") + *failure);
     // A generated image cover without title text stands in.
-    if (self) co_await self->_generateCover(workId, QString(), true);
+    co_await _generateCover(workId, QString(), true);
 }
 
 } // namespace inkvale

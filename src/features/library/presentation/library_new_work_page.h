@@ -162,7 +162,7 @@ private:
     // The import steps.
     QCoro::Task<ImportedBook> _parseBook(QString extension, QString path, std::optional<QByteArray> bytes);
     QCoro::Task<bool> _showOverwriteImportDialog(QString existingTitle);
-    QCoro::Task<> _saveEpubCover(QString workId, QString title, QByteArray bytes);
+    UiTask<> _saveEpubCover(QString workId, QString title, QByteArray bytes);
 
     Services _services;
     std::optional<PlumetGenre> _genre;

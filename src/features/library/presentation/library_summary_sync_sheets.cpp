@@ -296,18 +296,17 @@ void SummarySyncResultsView::keepAll() {
     _rebuild();
 }
 
-QCoro::Task<> SummarySyncResultsView::_review(SummaryPreparedChange change) {
-    const QPointer<SummarySyncResultsView> self(this);
+UiTask<> SummarySyncResultsView::_review(SummaryPreparedChange change) {
     const std::shared_ptr<State> state = _state;
     const QPointer<AppSheetFrame> frame = _frame;
     const auto review = _options.review;
     const bool accepted = co_await review(this, change);
     // A change accepted after the results sheet closed is written but offers nothing further.
-    if (!accepted || !self || !frame || frame->isFinished()) co_return;
+    if (!accepted || !frame || frame->isFinished()) co_return;
     const QString id = change.proposal.targetId;
     if (state->accepted.contains(id) || state->kept.contains(id)) co_return;
     state->accepted << id;
-    self->_rebuild();
+    _rebuild();
 }
 
 void SummarySyncResultsView::_rebuild() {
@@ -379,7 +378,7 @@ void SummarySyncResultsView::_rebuild() {
         row->setEnabled(!accepted && !kept);
         const QPointer<SummarySyncResultsView> self(this);
         connect(row, &QPushButton::clicked, this, [self, change] {
-            if (self) detachTask(self->_review(change), summarySheetsTaskSource);
+            if (self) detachTask(self, self->_review(change), summarySheetsTaskSource);
         });
         _rows->addWidget(row);
     }

@@ -73,7 +73,7 @@ public:
     void keepAll();
 
 private:
-    QCoro::Task<> _review(SummaryPreparedChange change);
+    UiTask<> _review(SummaryPreparedChange change);
     void _rebuild();
 
     SummaryBatchResult _result;

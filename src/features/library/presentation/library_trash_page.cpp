@@ -71,7 +71,7 @@ LibraryTrashPage::LibraryTrashPage(LibraryListPageServices services, QWidget *pa
     row->setSpacing(0);
     _clear = libraryPageIconButton(QStringLiteral("library-trash-clear"), QStringLiteral("sweep"), trailing);
     connect(_clear, &QToolButton::clicked, this, [this] {
-        if (!_clearing) detachTask(_confirmClearTrash(), trashPageSource);
+        if (!_clearing) detachTask(this, _confirmClearTrash(), trashPageSource);
     });
     row->addWidget(_clear);
     _toggle = new LibraryViewModeButton(settings.preferGridView, trailing);
@@ -140,8 +140,7 @@ void LibraryTrashPage::_showNotice(bool shown) {
     _column->insertWidget(1, _noticeGap);
 }
 
-QCoro::Task<> LibraryTrashPage::_confirmClearTrash() {
-    const QPointer<LibraryTrashPage> self(this);
+UiTask<> LibraryTrashPage::_confirmClearTrash() {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const std::shared_ptr<LibraryOpenWorkCloser> closer = _services.closer;
     const auto l10n = AppLocalizations::of(this);
@@ -150,13 +149,12 @@ QCoro::Task<> LibraryTrashPage::_confirmClearTrash() {
     const QString body = l10n ? l10n->trashClearConfirmBody() : QString();
     const bool confirmed =
         co_await libraryConfirmPermanentDeletion(this, title, body, QStringLiteral("library-clear-trash-dialog"));
-    if (!self) co_return;
     if (!confirmed) {
-        self->_clearing = false;
-        emit self->clearFinished();
+        _clearing = false;
+        emit clearFinished();
         co_return;
     }
-    const QList<PlumetWork> listed = self->_body->works().value_or(QList<PlumetWork>());
+    const QList<PlumetWork> listed = _body->works().value_or(QList<PlumetWork>());
     // Every work's editors close first; one that cannot be saved keeps the whole trash.
     if (closer) {
         for (const PlumetWork &work : listed) {
@@ -167,10 +165,9 @@ QCoro::Task<> LibraryTrashPage::_confirmClearTrash() {
                 reportDetachedFailure(std::current_exception(), trashPageSource);
                 closed = false;
             }
-            if (!self) co_return;
             if (!closed) {
-                self->_clearing = false;
-                emit self->clearFinished();
+                _clearing = false;
+                emit clearFinished();
                 co_return;
             }
         }
@@ -191,8 +188,7 @@ QCoro::Task<> LibraryTrashPage::_confirmClearTrash() {
                 // Not known to be gone.
             }
         }
-        if (!self) co_return;
-        const auto texts = AppLocalizations::of(self);
+        const auto texts = AppLocalizations::of(this);
         const QString message =
             gone > 0 ? appText(QString(gone == 1 ? MessageKeys::libraryTrashClearPartlyFailedOne
                                                  : MessageKeys::libraryTrashClearPartlyFailed),
@@ -200,11 +196,10 @@ QCoro::Task<> LibraryTrashPage::_confirmClearTrash() {
                      : appText(QString(MessageKeys::libraryWorkActionFailed),
                                {{QStringLiteral("action"), texts ? texts->trashClearAll() : QString()},
                                 {QStringLiteral("error"), *failure}});
-        AppSnackBar::show(self, message);
+        AppSnackBar::show(this, message);
     }
-    if (!self) co_return;
-    self->_clearing = false;
-    emit self->clearFinished();
+    _clearing = false;
+    emit clearFinished();
 }
 
 } // namespace inkvale

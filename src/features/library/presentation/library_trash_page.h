@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/library/presentation/library_list_page_support.h"
 
 #include <QPointer>
@@ -36,7 +37,7 @@ public:
 
     // Asks, then closes what shows each work in the trash and deletes them all for good. A
     // clearing that stops part way says how many went; the rest stay in the trash.
-    QCoro::Task<> _confirmClearTrash();
+    UiTask<> _confirmClearTrash();
 
 signals:
     void clearFinished();

@@ -481,10 +481,10 @@ void LibraryWorkChapterList::_showActions(LibraryWorkChapterTile *tile) {
     remove->setObjectName(QStringLiteral("delete"));
     const QPointer<LibraryWorkChapterList> self(this);
     connect(edit, &QAction::triggered, this, [self, chapter] {
-        if (self) detachTask(self->editChapterMeta(chapter), QStringLiteral("library_work_chapters"));
+        if (self) detachTask(self, self->editChapterMeta(chapter), QStringLiteral("library_work_chapters"));
     });
     connect(remove, &QAction::triggered, this, [self, chapter] {
-        if (self) detachTask(self->deleteChapter(chapter), QStringLiteral("library_work_chapters"));
+        if (self) detachTask(self, self->deleteChapter(chapter), QStringLiteral("library_work_chapters"));
     });
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
@@ -660,26 +660,23 @@ void LibraryWorkChapterList::_showError(const QString &action, const std::except
                                             {{QStringLiteral("action"), action}, {QStringLiteral("error"), describeException(error)}}));
 }
 
-QCoro::Task<> LibraryWorkChapterList::deleteChapter(PlumetChapter chapter) {
-    const QPointer<LibraryWorkChapterList> self(this);
+UiTask<> LibraryWorkChapterList::deleteChapter(PlumetChapter chapter) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
     const QString title = chapterListText(MessageKeys::libraryDeleteChapterTitle);
     const QHash<QString, QString> named{{QStringLiteral("title"), chapter.title}};
     const QString body = chapterListText(MessageKeys::libraryDeleteChapterConfirm, named);
     const QString key = QStringLiteral("library-delete-chapter-dialog");
     const bool confirmed = co_await libraryConfirmPermanentDeletion(this, title, body, key);
-    if (!self || !confirmed) co_return;
+    if (!confirmed) co_return;
     const std::function<QCoro::Task<bool>(QString)> before = _config.beforeDeleteChapter;
     std::exception_ptr failure;
     try {
         // An editor still on the chapter saves and leaves first, or the chapter stays.
         if (before && !co_await before(chapter.id)) co_return;
-        if (!self) co_return;
         co_await repository->deleteChapter(chapter.id);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         _showError(chapterListText(MessageKeys::actionDeletePermanently), failure);
         co_return;
@@ -687,8 +684,7 @@ QCoro::Task<> LibraryWorkChapterList::deleteChapter(PlumetChapter chapter) {
     AppSnackBar::show(this, chapterListText(MessageKeys::libraryChapterDeleted, {{QStringLiteral("title"), chapter.title}}));
 }
 
-QCoro::Task<> LibraryWorkChapterList::editChapterMeta(PlumetChapter chapter) {
-    const QPointer<LibraryWorkChapterList> self(this);
+UiTask<> LibraryWorkChapterList::editChapterMeta(PlumetChapter chapter) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
     AppSheetConfig config;
     config.title = chapterListText(MessageKeys::libraryEditChapterAction);
@@ -696,7 +692,7 @@ QCoro::Task<> LibraryWorkChapterList::editChapterMeta(PlumetChapter chapter) {
     config.contentKey = QStringLiteral("chapter-meta-sheet-dialog");
     AppSheet::Builder builder = [chapter](AppSheetFrame &frame) -> QWidget * { return new ChapterMetaSheetContent(chapter, frame); };
     const std::optional<QVariant> result = co_await AppSheet::show(this, config, std::move(builder));
-    if (!self || !result) co_return;
+    if (!result) co_return;
     const QStringList values = result->toStringList();
     if (values.size() != 2) co_return;
     std::exception_ptr failure;
@@ -705,7 +701,6 @@ QCoro::Task<> LibraryWorkChapterList::editChapterMeta(PlumetChapter chapter) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
     if (failure) {
         _showError(chapterListText(MessageKeys::libraryEditChapterAction), failure);
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_chapter.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/domain/chapter_numbering.h"
@@ -119,8 +120,8 @@ public:
     void toggleSort();
     // The tiles' update times as of now ("9m ago" moves on).
     void refreshTimes();
-    QCoro::Task<> deleteChapter(PlumetChapter chapter);
-    QCoro::Task<> editChapterMeta(PlumetChapter chapter);
+    UiTask<> deleteChapter(PlumetChapter chapter);
+    UiTask<> editChapterMeta(PlumetChapter chapter);
 
     // "just now", minutes, hours, days, then months of 30 days.
     static QString relativeTime(qint64 updatedAtMs, qint64 nowMs);

@@ -88,8 +88,7 @@ LibraryWorkCloudBadge::LibraryWorkCloudBadge(std::shared_ptr<CloudBackupStateSto
     libraryFollowTheme(this, [this] { _paint(); });
 }
 
-QCoro::Task<> LibraryWorkCloudBadge::refresh() {
-    const QPointer<LibraryWorkCloudBadge> self(this);
+UiTask<> LibraryWorkCloudBadge::refresh() {
     const std::shared_ptr<CloudBackupStateStore> store = _store;
     const int generation = ++_generation;
     _show(std::nullopt);
@@ -101,7 +100,7 @@ QCoro::Task<> LibraryWorkCloudBadge::refresh() {
         reportDetachedFailure(std::current_exception(), QStringLiteral("library_work_cloud_badge"));
         state.reset();
     }
-    if (!self || generation != _generation) co_return;
+    if (generation != _generation) co_return;
     _show(state);
 }
 

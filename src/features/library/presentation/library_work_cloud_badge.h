@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/cloud_backup/domain/cloud_backup_work_state.h"
 
 #include <QWidget>
@@ -32,7 +33,7 @@ public:
     std::optional<LibraryWorkCloudStatus> status() const { return _status; }
     QLabel *label() const { return _label; }
     // Reads the state again and shows what it says.
-    QCoro::Task<> refresh();
+    UiTask<> refresh();
     // "yyyy/M/d HH:mm" in Chinese, else the locale's numeric date with a four-digit year.
     static QString successTime(const QDateTime &instant, bool chinese);
 

@@ -372,7 +372,7 @@ QWidget *LibraryWorkListBody::_workActions(const WorkCardData &card, bool overCo
             QObject::connect(action, &QAction::triggered, menu, [self, menu, workId, entry] {
                 // The entry runs once the menu has gone.
                 menu->close();
-                if (self) detachTask(self->_runAction(entry, workId), workListSource);
+                if (self) detachTask(self, self->_runAction(entry, workId), workListSource);
             });
         }
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
@@ -393,8 +393,7 @@ int LibraryWorkListBody::thumbnailReads() const {
     return reads;
 }
 
-QCoro::Task<> LibraryWorkListBody::_runAction(LibraryWorkAction action, QString workId) {
-    const QPointer<LibraryWorkListBody> self(this);
+UiTask<> LibraryWorkListBody::_runAction(LibraryWorkAction action, QString workId) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
     const std::shared_ptr<LibraryOpenWorkCloser> closer = _config.closer;
     const WorkListActions actions = _actions;
@@ -405,8 +404,8 @@ QCoro::Task<> LibraryWorkListBody::_runAction(LibraryWorkAction action, QString 
         const QString body = l10n ? l10n->workDeletePermanentlyConfirmBody() : QString();
         const bool confirmed =
             co_await libraryConfirmPermanentDeletion(this, title, body, QStringLiteral("library-delete-work-dialog"));
-        if (!confirmed || !self) {
-            if (self) emit self->actionFinished();
+        if (!confirmed) {
+            emit actionFinished();
             co_return;
         }
     }
@@ -420,7 +419,7 @@ QCoro::Task<> LibraryWorkListBody::_runAction(LibraryWorkAction action, QString 
             closed = false;
         }
         if (!closed) {
-            if (self) emit self->actionFinished();
+            emit actionFinished();
             co_return;
         }
     }
@@ -448,12 +447,11 @@ QCoro::Task<> LibraryWorkListBody::_runAction(LibraryWorkAction action, QString 
         reportDetachedFailure(std::current_exception(), workListSource);
         failure = describeException(std::current_exception());
     }
-    if (!self) co_return;
     if (failure) {
-        AppSnackBar::show(self, appText(QString(MessageKeys::libraryWorkActionFailed),
+        AppSnackBar::show(this, appText(QString(MessageKeys::libraryWorkActionFailed),
                                         {{QStringLiteral("action"), label}, {QStringLiteral("error"), *failure}}));
     }
-    emit self->actionFinished();
+    emit actionFinished();
 }
 
 } // namespace inkvale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/story/data/story_list_watch.h"
@@ -84,7 +85,7 @@ public:
 
     // Runs one entry of a work's menu, as choosing it does: delete-permanently asks first,
     // each entry first closes what shows the work, and a failure shows a snack bar.
-    QCoro::Task<> _runAction(LibraryWorkAction action, QString workId);
+    UiTask<> _runAction(LibraryWorkAction action, QString workId);
 
 signals:
     // A new list is shown (also a change between list and grid).

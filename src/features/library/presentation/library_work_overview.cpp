@@ -398,7 +398,7 @@ QWidget *LibraryWorkDesignSection::_buildPlotOverview() {
                                                                    if (board) board();
                                                                }),
                                                    {_foreshadowingBody.data()}, overview));
-    detachTask(_loadForeshadowing(), overviewSource);
+    detachTask(this, _loadForeshadowing(), overviewSource);
     return overview;
 }
 
@@ -420,18 +420,17 @@ void LibraryWorkDesignSection::_outlineChanged() {
         if (!_outlinePreview) overviewShow(_outlineBody, overviewPlaceholder(24, false));
         return;
     }
-    detachTask(_showOutline(libraryRhythmOutlineSignature(*nodes, *blocks)), overviewSource);
+    detachTask(this, _showOutline(libraryRhythmOutlineSignature(*nodes, *blocks)), overviewSource);
 }
 
-QCoro::Task<> LibraryWorkDesignSection::_showOutline(QString signature) {
-    const QPointer<LibraryWorkDesignSection> self(this);
+UiTask<> LibraryWorkDesignSection::_showOutline(QString signature) {
     const quint64 generation = ++_outlineGeneration;
     const std::shared_ptr<AppSharedTask<RhythmTreeOutline>> load =
         _inputs.caches->outlineFor(_story, _outlineGraphId, _inputs.workId, signature);
     if (!load->isDone() && !_outlinePreview) overviewShow(_outlineBody, overviewPlaceholder(56, true));
     // A failed read leaves the card loading; the log keeps the error.
     RhythmTreeOutline outline = co_await load->result();
-    if (!self || generation != _outlineGeneration || !_outlineBody) co_return;
+    if (generation != _outlineGeneration || !_outlineBody) co_return;
     _outline = outline;
     const QList<RhythmOutlinePreviewStage> stages = RhythmOutlinePreviewStage::fromOutline(outline);
     const QString count = appText(QString(MessageKeys::workOverviewStageCount),
@@ -441,7 +440,7 @@ QCoro::Task<> LibraryWorkDesignSection::_showOutline(QString signature) {
         if (auto *label = _outlineBody->findChild<QLabel *>(QStringLiteral("work-outline-count"))) label->setText(count);
     } else {
         _outlinePreview = new RhythmOutlinePreview(
-            stages, appText(QString(MessageKeys::workOverviewNoOutline)), [self](const QString &id) {
+            stages, appText(QString(MessageKeys::workOverviewNoOutline)), [self = QPointer<LibraryWorkDesignSection>(this)](const QString &id) {
                 if (self) detachTask(self->_openRhythmPreviewNode(id), overviewSource);
             });
         overviewShow(_outlineBody, overviewStack({{overviewSmallText(count, QStringLiteral("work-outline-count"), false), 0},
@@ -491,13 +490,12 @@ void LibraryWorkDesignSection::_worldChanged() {
     emit contentChanged();
 }
 
-QCoro::Task<> LibraryWorkDesignSection::_loadForeshadowing() {
-    const QPointer<LibraryWorkDesignSection> self(this);
+UiTask<> LibraryWorkDesignSection::_loadForeshadowing() {
     const std::shared_ptr<AppSharedTask<QList<ForeshadowingEntry>>> load =
         _inputs.caches->foreshadowingFor(_story, _inputs.workId);
     // A failed read leaves the card empty; the log keeps the error.
     const QList<ForeshadowingEntry> entries = co_await load->result();
-    if (!self || !_foreshadowingBody) co_return;
+    if (!_foreshadowingBody) co_return;
     if (entries.isEmpty()) {
         overviewShow(_foreshadowingBody, overviewSmallText(appText(QString(MessageKeys::foreshadowingEmptyHint)),
                                                            QStringLiteral("work-foreshadowing-empty"), true));

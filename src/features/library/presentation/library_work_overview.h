@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "app/platform/app_single_flight.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
@@ -126,13 +127,13 @@ private:
     QWidget *_buildPlotOverview();
     void _watchOutline(const QString &graphId);
     void _outlineChanged();
-    QCoro::Task<> _showOutline(QString signature);
+    UiTask<> _showOutline(QString signature);
     void _watchWorld(const QString &graphId);
     void _worldChanged();
-    QCoro::Task<> _loadForeshadowing();
+    UiTask<> _loadForeshadowing();
     // People overview.
     QWidget *_buildPeopleOverview();
-    QCoro::Task<> _loadPeople(quint64 generation, std::optional<QString> bondGraphId);
+    UiTask<> _loadPeople(quint64 generation, std::optional<QString> bondGraphId);
     void _showPeople();
     QWidget *_heading(const QString &title, const QString &key, std::function<void()> action, const QString &meta = {});
 

@@ -514,7 +514,7 @@ void LibraryWorkPage::_rebuildCloudBadge() {
     _cloudBadge = new LibraryWorkCloudBadge(_services.cloudStates, session.identity->id, _workId, _heroExtra);
     _heroExtra->layout()->addWidget(_cloudBadge);
     _cloudBadge->show();
-    detachTask(_cloudBadge->refresh(), workPageSource);
+    detachTask(_cloudBadge, _cloudBadge->refresh(), workPageSource);
 }
 
 void LibraryWorkPage::_rebuildSectionControl() {

@@ -98,12 +98,11 @@ QWidget *LibraryWorkDesignSection::_buildPeopleOverview() {
     const std::optional<StoryGraph> bond = _firstGraph(QStringLiteral("bond"));
     _bondGraphId = bond ? std::optional<QString>(bond->id) : std::nullopt;
     _showPeople();
-    detachTask(_loadPeople(++_peopleGeneration, _bondGraphId), peopleSource);
+    detachTask(this, _loadPeople(++_peopleGeneration, _bondGraphId), peopleSource);
     return overview;
 }
 
-QCoro::Task<> LibraryWorkDesignSection::_loadPeople(quint64 generation, std::optional<QString> bondGraphId) {
-    const QPointer<LibraryWorkDesignSection> self(this);
+UiTask<> LibraryWorkDesignSection::_loadPeople(quint64 generation, std::optional<QString> bondGraphId) {
     const std::shared_ptr<StoryRepository> story = _story;
     const QString workId = _inputs.workId;
     // A failed read leaves the overview as if there were nothing; the log keeps the reason.
@@ -114,7 +113,7 @@ QCoro::Task<> LibraryWorkDesignSection::_loadPeople(quint64 generation, std::opt
     } catch (...) {
         reportDetachedFailure(std::current_exception(), peopleSource);
     }
-    if (!self || generation != _peopleGeneration) co_return;
+    if (generation != _peopleGeneration) co_return;
     if (profiles) {
         _profiles = std::move(profiles);
         _showPeople();
@@ -126,7 +125,7 @@ QCoro::Task<> LibraryWorkDesignSection::_loadPeople(quint64 generation, std::opt
     } catch (...) {
         reportDetachedFailure(std::current_exception(), peopleSource);
     }
-    if (!self || generation != _peopleGeneration || !bundle) co_return;
+    if (generation != _peopleGeneration || !bundle) co_return;
     _bondBundle = std::move(bundle);
     _showPeople();
 }
