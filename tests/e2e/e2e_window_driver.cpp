@@ -125,6 +125,7 @@ void click(QWidget *widget) {
         return ++looksInPlace >= 3;
     };
     const QString name = widget->objectName();
+    const QPointer<QWidget> top = widget->window();
     // Rebuilt meanwhile (a page that laid out its rows again): the pointer takes the one shown in
     // its place, and waits for that one to come to rest too. It is looked for in the nearest of
     // the containers that outlived the rebuild, not the whole window, which may show another
@@ -137,9 +138,10 @@ void click(QWidget *widget) {
         if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(moving ? accessibleName(moving) : name));
         test::waitUntil(inPlace, 1000);
         if (moving) break;
-        QWidget *container = nullptr;
+        // A container taken out of the window (old content waiting to be deleted) does not count.
+        QWidget *container = top;
         for (const QPointer<QWidget> &up : containers) {
-            if (up) {
+            if (up && up->window() == top) {
                 container = up;
                 break;
             }
