@@ -504,9 +504,17 @@ bool restoresTheWorkOnASecondDevice(AuthorSitting &sitting, const QString &workI
     EXPECT_EQ(after.rows, before.rows) << "a cut-off download changed the works";
     EXPECT_EQ(after.files, before.files) << "a cut-off download changed the files";
 
-    // The failed restore left the work paused for the decision: it is resolved for the cloud copy.
+    // A cut-off download is a failed transfer, so the restore is offered again; where a failure
+    // paused the work for a decision, that decision restores it.
     test::waitUntil([&] { return !page->isBusy(); });
-    click(waitNamed(page, appText(QStringLiteral("cloudSpaceResolve")) + QStringLiteral(" · ") + title));
+    const QString resolve = appText(QStringLiteral("cloudSpaceResolve")) + QStringLiteral(" · ") + title;
+    QWidget *again = nullptr;
+    test::waitUntil([&] {
+        again = named(page, resolve);
+        if (!again) again = named(page, restore);
+        return again != nullptr;
+    });
+    click(again ? again : waitNamed(page, resolve));
     click(waitEnabled(window, QStringLiteral("cloud-space-restore-cloud")));
     const std::optional<QString> restored = savedChapterHolding(sitting, workId, QStringLiteral("The rain stopped before dawn."));
     if (!restored) return false;
