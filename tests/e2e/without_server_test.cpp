@@ -16,6 +16,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_text.h"
 #include "test_support.h"
+#include "features/community/application/community_alliance_snapshot_cache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +84,9 @@ class WithoutServerTest : public ::testing::TestWithParam<NoServer> {};
 
 TEST_P(WithoutServerTest, EveryServerBackedPageSaysSoInOneMessageAndNothingHangs) {
     test::TempDataRoot root;
+    // The academy home's snapshots live for the process: an earlier test's must not stand in
+    // for an answer this one never got.
+    CommunityAllianceSnapshotCache::resetForTesting();
     AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
     auto backEnd = std::make_unique<test::FakeBackEnd>();
     backEnd->accounts().seedDemo();
