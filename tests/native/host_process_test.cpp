@@ -1,10 +1,13 @@
+#include "app/desktop/desktop_daily_quotes.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_deep_link_service.h"
 #include "features/onboarding/data/onboarding_store.h"
 
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLockFile>
 #include <QSysInfo>
 #include <QProcess>
@@ -202,7 +205,13 @@ TEST(HostProcessTest, OnlyAChineseShelfMapsTheCjkFaces) {
         const char *locale; // the system's: the interface follows it
         bool mapsCjk;
     };
-    for (const Case &shelf : {Case{"en_US.UTF-8", false}, Case{"zh_CN.UTF-8", true}}) {
+    // Most of the shelf's daily quotations are Chinese: on such a day the English shelf shows
+    // Chinese text too, and maps a CJK face for it.
+    const DesktopDailyQuote today =
+        DesktopDailyQuotes::forDay(blockingWait(DesktopDailyQuotes::load()), QDateTime::currentDateTime());
+    static const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+    const bool chineseQuote = han.match(today.text + today.author + today.source).hasMatch();
+    for (const Case &shelf : {Case{"en_US.UTF-8", chineseQuote}, Case{"zh_CN.UTF-8", true}}) {
         SCOPED_TRACE(shelf.locale);
         QTemporaryDir root;
         {
