@@ -35,36 +35,35 @@ using namespace inkvale;
 
 namespace {
 
-// How many visible labels, texts and buttons under the shown windows read exactly this.
-int shownCount(const QString &text) {
-    int count = 0;
+// The texts of the visible labels and own texts under the shown windows, and of their buttons
+// when asked, trimmed.
+QStringList visibleTexts(bool withButtons) {
+    QStringList texts;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) continue;
         for (QWidget *widget : top->findChildren<QWidget *>()) {
             if (!widget->isVisible()) continue;
-            QString shown;
-            if (auto *label = qobject_cast<QLabel *>(widget)) shown = label->text();
-            else if (auto *button = qobject_cast<QPushButton *>(widget)) shown = button->text();
-            else if (auto *own = qobject_cast<SharedText *>(widget)) shown = own->text();
-            if (shown.remove(QChar(0x200B)).trimmed() == text) ++count;
+            if (auto *label = qobject_cast<QLabel *>(widget)) texts << label->text().trimmed();
+            else if (auto *own = qobject_cast<SharedText *>(widget)) texts << own->text().trimmed();
+            else if (auto *button = qobject_cast<QPushButton *>(widget); button && withButtons) texts << button->text().trimmed();
         }
+    }
+    return texts;
+}
+
+// How many visible labels, texts and buttons read exactly this (long texts carry break hints).
+int shownCount(const QString &text) {
+    int count = 0;
+    for (QString shown : visibleTexts(true)) {
+        if (shown.remove(QChar(0x200B)).trimmed() == text) ++count;
     }
     return count;
 }
 
 // What the shown windows read, for a failure's message.
 QStringList shownTexts() {
-    QStringList texts;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        for (QWidget *widget : top->findChildren<QWidget *>()) {
-            if (!widget->isVisible()) continue;
-            QString shown;
-            if (auto *label = qobject_cast<QLabel *>(widget)) shown = label->text();
-            else if (auto *own = qobject_cast<SharedText *>(widget)) shown = own->text();
-            if (!shown.trimmed().isEmpty()) texts << shown.trimmed();
-        }
-    }
+    QStringList texts = visibleTexts(false);
+    texts.removeAll(QString());
     return texts;
 }
 
