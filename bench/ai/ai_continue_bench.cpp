@@ -21,7 +21,7 @@
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/story/domain/story_block_draft.h"
 #include "data/database/story_blocks_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_workspace_repository.h"
 
 #include <QAbstractButton>

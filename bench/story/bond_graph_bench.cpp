@@ -3,7 +3,7 @@
 // lane first, which renumbers every lane's events in one transaction (target: under 1 s).
 #include "support/bench_bond_graph.h"
 
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/bond_relationship_outline.h"
 
 #include <benchmark/benchmark.h>

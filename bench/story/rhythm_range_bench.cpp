@@ -9,7 +9,7 @@
 #include "features/ai/data/rhythm_hierarchy_reader.h"
 #include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <QDir>
 

@@ -7,7 +7,7 @@
 #include "data/database/story_chapters_table.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
 #include "features/story/domain/story_block_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/rhythm_chapter_range_policy.h"
 #include "features/story/domain/rhythm_range_allocation.h"
 

@@ -10,7 +10,7 @@
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_work_draft.h"
 
 namespace inkvale::test {

@@ -4,7 +4,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/ai/data/context_assembler.h"
 #include "features/story/data/story_repository.h"
 #include "shared/data/json_support.h"

@@ -1,7 +1,7 @@
 #include "app/desktop/desktop_chapter_tree_model.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "shared_kit_test_support.h"
 
 #include <gtest/gtest.h>

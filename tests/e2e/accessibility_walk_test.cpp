@@ -23,7 +23,7 @@
 #include "features/reader/presentation/reader_drawer.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/settings/application/app_settings_notifier.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_suggestion_draft.h"
 #include "features/story/data/story_workspace_repository.h"

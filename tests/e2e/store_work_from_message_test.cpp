@@ -7,7 +7,7 @@
 #include "main_loom_window.h"
 
 #include "features/message/presentation/message_tile.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/user/application/inkvale_user_session_controller.h"
 #include "test_support.h"

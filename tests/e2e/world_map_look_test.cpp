@@ -13,7 +13,7 @@
 #include "features/library/presentation/world_outline_panel.h"
 #include "features/library/presentation/world_settings_workspace.h"
 #include "features/settings/application/app_settings_notifier.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/tree_graph_view.h"

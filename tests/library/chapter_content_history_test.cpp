@@ -1,6 +1,6 @@
 #include "chapter_content_fixture.h"
 #include "data/database/story_graphs_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "shared_kit_test_support.h"
 
 #include "app/platform/app_tasks.h"

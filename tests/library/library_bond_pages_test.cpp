@@ -9,7 +9,7 @@
 #include "data/database/app_database.h"
 #include "features/library/presentation/library_bond_edit_pages.h"
 #include "features/library/presentation/library_bond_events_page.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/domain/story_character_profile.h"

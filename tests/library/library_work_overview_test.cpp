@@ -24,7 +24,7 @@
 #include "features/library/presentation/rhythm_outline_preview.h"
 #include "features/library/presentation/world_outline_preview.h"
 #include "features/story/data/story_chapter_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/reader/reader_app_module.h"

@@ -20,7 +20,7 @@
 #include "features/model_essay/domain/model_essay_semantic_scanner.h"
 #include "data/database/story_works_table.h"
 #include "features/settings/data/database_app_settings_repository.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/domain/story_character_profile.h"

@@ -4,7 +4,7 @@
 
 #include "features/migration/data/legacy_people_materializer.h"
 #include "features/migration/domain/legacy_record_rules.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/story_character_profile.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/online_store/data/io_online_store_publication_package_cache.h"
 #include "features/reader/data/remote_store_reader_content_source.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "manual_clock.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "accessible_controls.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"

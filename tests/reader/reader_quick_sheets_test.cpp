@@ -2,7 +2,7 @@
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/data/reader_content_source.h"
 #include "features/reader/presentation/reader_chrome.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/reader/presentation/reader_quick_sheets.h"
 #include "features/reader/presentation/reader_settings_sheet.h"

@@ -1,4 +1,4 @@
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/bond_payload_scan.h"
 #include "features/story/domain/bond_relationship_outline.h"
 #include "shared/data/json_support.h"

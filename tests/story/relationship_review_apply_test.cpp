@@ -3,7 +3,7 @@
 
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graphs_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/story_character_profile.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/story/application/rhythm_chapter_generation_service.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/rhythm_chapter_generation.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 

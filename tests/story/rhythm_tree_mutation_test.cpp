@@ -9,7 +9,7 @@
 #include "features/story/application/rhythm_tree_mutation_service.h"
 #include "features/story/domain/rhythm_tree_refusal.h"
 #include "features/story/domain/story_block_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_works_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "data/database/story_graphs_table.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
 #include "features/story/data/rhythm_tree_blocks.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "data/database/story_blocks_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/graph/faction_create_sheet.h"
 #include "features/story/graph/faction_inspector_sheet.h"

@@ -10,7 +10,7 @@
 #include "data/database/story_works_table.h"
 #include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -3,7 +3,7 @@
 
 #include "data/database/story_blocks_table.h"
 #include "features/story/domain/story_block_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/chapter_fact_snapshot.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "features/ai/data/backend_ai_service.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/story/domain/story_block_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/summary_sync.h"
 #include "shared/domain/text_rules.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "data/database/story_chapter_cards_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/story_content_hash.h"
 #include "features/story/domain/summary_sync.h"
 

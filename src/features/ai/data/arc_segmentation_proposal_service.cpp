@@ -6,7 +6,7 @@
 #include "data/database/story_graphs_table.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/chapter_arc_signal_reader.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_suggestion_draft.h"
 #include "shared/domain/text_rules.h"

@@ -176,7 +176,10 @@ QCoro::Task<AiExchange> aiExchange(std::shared_ptr<BackendAiService::Core> core,
         break;
     case HttpAnswer::Failure::timedOut: result.failure = AiExchange::Failure::timedOut; break;
     case HttpAnswer::Failure::tooLarge: result.failure = AiExchange::Failure::tooLarge; break;
-    case HttpAnswer::Failure::noAnswer: result.failure = AiExchange::Failure::transport; break;
+    // A refused redirect or a cancelled exchange is no usable answer either.
+    case HttpAnswer::Failure::noAnswer:
+    case HttpAnswer::Failure::refusedRedirect:
+    case HttpAnswer::Failure::cancelled: result.failure = AiExchange::Failure::transport; break;
     }
     result.status = answer.status;
     result.body = std::move(answer.body);

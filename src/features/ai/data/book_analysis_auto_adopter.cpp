@@ -12,7 +12,7 @@
 #include "features/story/domain/ai_story_suggestion_modes.h"
 #include "features/ai/domain/book_fact_admission.h"
 #include "features/ai/domain/whole_book_analysis_records.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/chapter_fact_diff.h"
 

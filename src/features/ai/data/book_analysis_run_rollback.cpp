@@ -13,7 +13,7 @@
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/book_analysis_adoption_support.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 
 namespace inkvale {

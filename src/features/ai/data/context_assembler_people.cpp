@@ -4,7 +4,7 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graphs_table.h"
 #include "features/ai/prompt/token_budget.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/story_text_length.h"
 #include "features/story/domain/world_graph.h"

@@ -4,7 +4,7 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
 #include "features/ai/domain/graph_health_report.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/story_character_profile.h"
 #include "shared/data/json_support.h"
 

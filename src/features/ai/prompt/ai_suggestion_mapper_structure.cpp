@@ -5,7 +5,7 @@
 
 #include "data/database/story_blocks_table.h"
 #include "features/ai/prompt/chapter_analysis_reads.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_suggestion_draft.h"
 #include "features/story/domain/foreshadowing.h"

@@ -5,7 +5,7 @@
 #include "data/database/story_graphs_table.h"
 #include "data/database/story_works_table.h"
 #include "features/library/domain/chapter_history_snapshot_policy.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 

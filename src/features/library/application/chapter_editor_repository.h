@@ -5,7 +5,7 @@
 #include "data/database/story_works_table.h"
 #include "features/library/data/chapter_document_store.h"
 #include "features/library/domain/plumet_chapter.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <QList>
 #include <QString>

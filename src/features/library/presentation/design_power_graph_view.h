@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/library/presentation/design_graph_components.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <QFrame>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "app/shell/app_sheet.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_works_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/bond_relationship_outline.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/domain/world_graph.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/database/story_blocks_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 
 #include <QLabel>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "data/database/story_published_revisions_table.h"
 #include "data/database/story_works_table.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/story/data/story_repository.h"
 
 namespace inkvale {

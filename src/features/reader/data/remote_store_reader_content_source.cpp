@@ -2,7 +2,7 @@
 
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/data/open_store_publication.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "shared/domain/text_rules.h"
 

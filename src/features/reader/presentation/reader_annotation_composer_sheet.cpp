@@ -2,7 +2,7 @@
 
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_selection_toolbar.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"

@@ -1,7 +1,7 @@
 #include "features/reader/presentation/reader_chrome.h"
 
 #include "app/platform/app_clock.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/shared_action_bar.h"

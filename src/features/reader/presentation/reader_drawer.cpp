@@ -8,7 +8,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/keyboard_return.h"
 #include "features/reader/presentation/reader_annotation_visuals.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_settings_sheet.h"
 #include "features/stats/data/reading_stat_provider.h"
 #include "l10n/localization_runtime.h"

@@ -1,6 +1,6 @@
 #include "features/reader/presentation/reader_line_selection.h"
 
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "shared/domain/text_rules.h"
 
 #include <QClipboard>

@@ -27,7 +27,7 @@
 #include "features/reader/presentation/reader_content_view.h"
 #include "features/reader/presentation/reader_document_view.h"
 #include "features/reader/presentation/reader_paged_chapter_view.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/stats/application/stats_providers.h"
 #include "features/stats/data/reading_stat_provider.h"
 #include "features/stats/domain/reading_session_clock.h"

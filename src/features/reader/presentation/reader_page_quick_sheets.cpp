@@ -11,7 +11,7 @@
 #include "features/cover/data/cover_image_picker.h"
 #include "features/editor/data/editor_local_cover_image.h"
 #include "features/reader/application/reader_style_controller.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_quick_sheets.h"
 #include "shared/data/image_header_check.h"
 #include "shared/domain/text_rules.h"

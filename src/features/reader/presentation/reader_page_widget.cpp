@@ -3,7 +3,7 @@
 #include "app/platform/app_clock.h"
 #include "features/reader/domain/reader_page_geometry.h"
 #include "features/reader/presentation/reader_body_text.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_page_decorations.h"
 #include "features/reader/presentation/reader_selection_toolbar.h"
 

@@ -1,7 +1,7 @@
 #include "features/reader/presentation/reader_quick_sheets.h"
 
 #include "app/platform/ui_task.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_settings_sheet.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_appearance_sheet.h"

@@ -3,7 +3,7 @@
 #include "app/platform/platform_profile.h"
 #include "app/app_theme.h"
 #include "app/theme_service.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_line_icons.h"
 

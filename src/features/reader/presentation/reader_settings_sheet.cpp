@@ -5,7 +5,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
 #include "features/reader/application/reader_style_controller.h"
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

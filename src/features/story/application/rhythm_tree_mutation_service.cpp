@@ -4,7 +4,7 @@
 #include "data/database/story_graphs_table.h"
 #include "data/database/story_works_table.h"
 #include "features/story/data/rhythm_node_insert.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/rhythm_range_allocation.h"
 #include "features/story/domain/rhythm_tree_outline.h"

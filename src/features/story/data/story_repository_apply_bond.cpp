@@ -6,7 +6,7 @@
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
 #include "data/database/story_suggestions_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/story_character_profile.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"

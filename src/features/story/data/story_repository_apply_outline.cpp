@@ -11,7 +11,7 @@
 #include "data/database/story_suggestions_table.h"
 #include "data/database/story_works_table.h"
 #include "features/story/domain/story_block_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 

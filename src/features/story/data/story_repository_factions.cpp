@@ -6,7 +6,7 @@
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/domain/story_block_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/faction_graph.h"
 #include "features/story/domain/world_graph.h"
 #include "shared/domain/app_exception.h"

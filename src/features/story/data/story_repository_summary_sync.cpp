@@ -5,7 +5,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "features/story/domain/story_block_draft.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/summary_sync.h"
 #include "shared/domain/text_rules.h"
 

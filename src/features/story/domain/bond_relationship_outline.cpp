@@ -1,6 +1,6 @@
 #include "features/story/domain/bond_relationship_outline.h"
 
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/bond_graph_format.h"
 #include "shared/domain/text_rules.h"
 

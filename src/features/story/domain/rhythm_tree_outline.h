@@ -4,7 +4,7 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_works_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/chapter_numbering.h"
 #include "shared/domain/app_exception.h"
 

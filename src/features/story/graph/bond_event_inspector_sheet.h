@@ -3,7 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_nodes_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/graph/story_graph_sheet_body.h"
 #include "shared/data/json_support.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/ui_task.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/bond_relationship_outline.h"
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/presentation/bond_map_node_card.h"

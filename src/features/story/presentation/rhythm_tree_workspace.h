@@ -4,7 +4,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
-#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
 #include "features/story/presentation/chapter_meta_editor_sheet.h"

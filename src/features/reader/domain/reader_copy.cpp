@@ -1,4 +1,4 @@
-#include "features/reader/presentation/reader_copy.h"
+#include "features/reader/domain/reader_copy.h"
 
 #include "l10n/localization_runtime.h"
 
