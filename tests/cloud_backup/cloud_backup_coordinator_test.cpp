@@ -357,16 +357,19 @@ TEST(CloudBackupCoordinatorTest, WorksRunInRequestOrderAndAnUploadStopsWhenItIsN
         on.enabled = true;
         blockingWait(a.states->write(a.state(engineWork)->copyWith(on)));
         bool stopped = false;
+        std::shared_ptr<bool> disabled;
         duringUpload = [&] {
             stopped = true;
             if (std::string(stop) == "disable") {
-                detachTask(a.coordinator->disable(engineWork));
+                disabled = test::startDetached(a.coordinator->disable(engineWork));
             } else {
                 a.platform->foreground = false;
             }
         };
         a.drive(a.coordinator->backupNow(engineWork, false));
         EXPECT_TRUE(stopped);
+        // The switch-off runs beside the upload and may store its state after the upload stopped.
+        if (disabled) ASSERT_TRUE(test::waitUntil([&] { return *disabled; }));
         EXPECT_EQ(backEnd.requests(QStringLiteral("POST"), backups + QStringLiteral("/sessions/u-%1/commit")
                                                                    .arg(backEnd.cloudBackup().uploadCount))
                       .size(),

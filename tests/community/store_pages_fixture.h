@@ -108,7 +108,13 @@ protected:
                                        const std::function<void()> &whileLoading = {}) {
         ASSERT_TRUE(list);
         QScrollBar *bar = scroll->verticalScrollBar();
-        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && list->cards()->cards().last()->isVisible(); }));
+        // The bar shows a turn after its range grows, and the content narrows by its width only
+        // then: the places are read once the content fits the viewport with the bar beside it.
+        ASSERT_TRUE(waitUntil([&] {
+            return bar->maximum() > 0 && bar->isVisible() && list->cards()->cards().last()->isVisible() &&
+                   scroll->widget()->width() == scroll->viewport()->width();
+        }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QPointer<QWidget> content = scroll->widget();
         const QPointer<OnlineStoreWorkList> kept = list;
         const QList<QWidget *> before = list->cards()->cards();
@@ -126,6 +132,7 @@ protected:
         if (whileLoading) whileLoading();
         ASSERT_TRUE(waitUntil([&] { return kept && kept->cards()->cards().size() == before.size() + added; }));
         ASSERT_TRUE(waitUntil([&] { return bar->maximum() > scrolled; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(scroll->widget(), content.data());
         const QList<QWidget *> after = kept->cards()->cards();
         for (qsizetype i = 0; i < before.size(); ++i) {

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 using namespace inkvale;
 using namespace inkvale::test;
 
@@ -59,6 +63,8 @@ struct Host {
     QPointer<LibraryGraphPage> page;
     bool ai = true;
     QStringList opened;
+    // While set, opening the guide store waits.
+    std::shared_ptr<bool> storeHeld = std::make_shared<bool>(false);
 
     Host() {
         CanvasViewController::animationsEnabled = false;
@@ -80,8 +86,11 @@ struct Host {
             co_return answer;
         };
         const auto prefs = preferences;
-        hooks.guideStore = [prefs]() -> QCoro::Task<std::shared_ptr<StoryGraphGuideStore>> {
-            co_return std::make_shared<StoryGraphGuideStore>(prefs);
+        hooks.guideStore = [prefs, held = storeHeld]() -> QCoro::Task<std::shared_ptr<StoryGraphGuideStore>> {
+            const std::shared_ptr<AppPreferences> stored = prefs;
+            const std::shared_ptr<bool> waiting = held;
+            while (*waiting) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_return std::make_shared<StoryGraphGuideStore>(stored);
         };
         hooks.shareService = std::make_shared<FileShare>();
         if (withHooks) {
@@ -239,6 +248,20 @@ TEST(LibraryGraphPageTest, TheGuideShowsOnceItsKindIsKnownAndStaysDismissed) {
     EXPECT_EQ(page->guideCard(), nullptr);
     blockingWait(page->_dismissGuideCard());
     EXPECT_EQ(host.preferences->getBool(QStringLiteral("story_graph_guide_dismissed_v1_")), std::nullopt);
+}
+
+// The page closes while its dismissal waits for the store: the guide stays dismissed.
+TEST(LibraryGraphPageTest, ADismissalIsStoredWhenThePageClosesMeanwhile) {
+    Host host;
+    LibraryGraphPage *page = host.open(host.graph(QStringLiteral("bond")));
+    ASSERT_TRUE(waitUntil([&] { return page->guideCard() != nullptr; }));
+    *host.storeHeld = true;
+    detachTask(page, page->_dismissGuideCard(), QStringLiteral("test"));
+    drain();
+    delete page;
+    *host.storeHeld = false;
+    const QString key = QStringLiteral("story_graph_guide_dismissed_v1_bond");
+    EXPECT_TRUE(waitUntil([&] { return host.preferences->getBool(key) == true; }));
 }
 
 } // namespace library_graph_page_test

@@ -296,7 +296,7 @@ void LibraryGraphDetailBody::_buildFreeCanvas() {
         _params.registry ? _params.registry->contributionFor(bundle.graph.kind) : nullptr;
     StoryGraphCanvas::NodeMoved moved = [self](StoryGraphNode node, StoryGraphNodeFrame frame) -> QCoro::Task<> {
         if (!self) return []() -> QCoro::Task<> { co_return; }();
-        return self->_persistNodeFrame(std::move(node), frame);
+        return untilOwnerGone(self->_persistNodeFrame(std::move(node), frame));
     };
     StoryGraphCanvas::NodeSelected selected = [self](const StoryGraphNode &node) {
         if (self) self->_setSelectedNodeId(node.id);
@@ -475,17 +475,15 @@ UiTask<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
     co_await _refreshGraphFutures();
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame) {
+UiTask<> LibraryGraphDetailBody::_persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame) {
     if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
     Json payload = _decodePayload(node.payloadJson);
     payload["layout"] = Json{{"x", frame.left}, {"y", frame.top}, {"width", frame.width}, {"height", frame.height}};
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const std::optional<QString> sameLabel;
     const std::optional<Json> newPayload = payload;
     co_await repository->updateGraphNode(node.id, sameLabel, newPayload);
-    if (!self) co_return;
-    self->_showMessage(appText(QStringLiteral("rhythmNodeMovedSnackBar")));
+    _showMessage(appText(QStringLiteral("rhythmNodeMovedSnackBar")));
 }
 
 Json LibraryGraphDetailBody::_decodePayload(const QString &payloadJson) {

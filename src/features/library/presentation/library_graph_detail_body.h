@@ -240,7 +240,7 @@ public:
     UiTask<> _reorderBondRelationship(QString laneId, int index);
     QCoro::Task<> _openBondRelationshipEdit(StoryGraphNode lane, bool deleteWhenCancelled = false);
     UiTask<> _editSelectedNode(StoryGraphNode node);
-    QCoro::Task<> _persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame);
+    UiTask<> _persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame);
     QCoro::Task<std::optional<QString>> _changeBeatRange(StoryGraphNode node, qint64 start, qint64 end);
     QSet<QString> _bondSelectedCharacterBlockIds() const;
     void _setSelectedNodeId(const std::optional<QString> &id);
@@ -272,13 +272,13 @@ public:
     UiTask<> _editRhythmNode(StoryGraphNode node, bool compact = false);
     UiTask<> _confirmDeleteRhythmNode(StoryGraphNode node);
     UiTask<> _reorderRhythmNode(StoryGraphNode node, int index);
-    QCoro::Task<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
+    UiTask<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
     std::optional<RhythmRangeConfig> _buildRhythmCreateRangeConfig(bool asChild, const QString &nodeId) const;
     std::optional<RhythmRangeConfig> _buildRhythmRangeConfig(const StoryBlock &block) const;
     // Summaries of the levels around an edited one.
     UiTask<> _showSummaryImpact(QString sourceId);
     UiTask<> _confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent);
-    QCoro::Task<> showSummarySyncResult(SummaryBatchResult result);
+    UiTask<> showSummarySyncResult(SummaryBatchResult result);
     // Beat labels and chapter numbers with titles for the ids a summary flow shows.
     QCoro::Task<QHash<QString, QString>> _summaryTargetNames();
 
@@ -295,7 +295,7 @@ private:
     UiTask<> _addBondEventToLane(QString laneId);
     UiTask<> _openBondEventInspector(StoryGraphNode event);
     UiTask<> _exportBytes(QByteArray bytes, QString fileName);
-    QCoro::Task<bool> _saveRhythmNode(StoryGraphNode node, QString title, QString summary, QString content);
+    UiTask<bool> _saveRhythmNode(StoryGraphNode node, QString title, QString summary, QString content);
     static QCoro::Task<bool> _saveRhythmNodeThrough(QPointer<LibraryGraphDetailBody> body, StoryGraphNode node,
                                                     QString title, QString summary, QString content);
     static QCoro::Task<std::optional<QString>> _changeBeatRangeThrough(QPointer<LibraryGraphDetailBody> body,

@@ -132,8 +132,8 @@ UiTask<> LibraryGraphDetailBody::_reorderRhythmNode(StoryGraphNode node, int ind
     co_await _runRhythmMutation(mutation);
 }
 
-QCoro::Task<bool> LibraryGraphDetailBody::_saveRhythmNode(StoryGraphNode node, QString title, QString summary,
-                                                          QString content) {
+UiTask<bool> LibraryGraphDetailBody::_saveRhythmNode(StoryGraphNode node, QString title, QString summary,
+                                                     QString content) {
     if (_readOnly) co_return false;
     _setSelectedNodeId(node.id);
     const std::shared_ptr<RhythmTreeMutationService> mutations = _mutations();
@@ -150,8 +150,12 @@ QCoro::Task<bool> LibraryGraphDetailBody::_saveRhythmNodeThrough(QPointer<Librar
                                                                  StoryGraphNode node, QString title, QString summary,
                                                                  QString content) {
     if (!body) co_return false;
-    const bool saved =
-        co_await body->_saveRhythmNode(std::move(node), std::move(title), std::move(summary), std::move(content));
+    bool saved = false;
+    try {
+        saved = co_await body->_saveRhythmNode(std::move(node), std::move(title), std::move(summary), std::move(content));
+    } catch (const OwnerGone &) {
+        // The body went meanwhile: the editor that asked went with it.
+    }
     co_return saved;
 }
 

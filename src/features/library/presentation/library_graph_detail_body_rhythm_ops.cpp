@@ -63,29 +63,26 @@ void LibraryGraphDetailBody::_installRhythmSheets() {
 
 // ---------------------------------------------------------------- the runner
 
-QCoro::Task<bool> LibraryGraphDetailBody::_runRhythmMutation(
+UiTask<bool> LibraryGraphDetailBody::_runRhythmMutation(
     std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation) {
-    const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString graphId = _params.graphId;
     std::optional<StoryGraphNode> result;
     std::optional<StoryGraphBundle> bundle;
     try {
         result = co_await mutation();
-        if (!self) co_return false;
         bundle = co_await repository->getGraphBundle(graphId);
     } catch (const StateError &error) {
         qWarning().noquote() << "[rhythm] change refused:" << error.message();
-        if (self) self->_showStateError(error);
+        _showStateError(error);
         co_return false;
     }
-    if (!self) co_return false;
-    self->_bundle = std::move(bundle);
+    _bundle = std::move(bundle);
     std::optional<QString> selected;
     if (result) selected = result->id;
-    self->_setSelectedNodeId(selected);
-    co_await self->_refreshGraphFutures();
-    co_return bool(self);
+    _setSelectedNodeId(selected);
+    co_await _refreshGraphFutures();
+    co_return true;
 }
 
 // ---------------------------------------------------------------- create
@@ -322,13 +319,11 @@ UiTask<> LibraryGraphDetailBody::_confirmAndSyncSummary(QString sourceId, Summar
                                {{QStringLiteral("error"), summaryFlowErrorText(failure)}}));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::showSummarySyncResult(SummaryBatchResult result) {
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryGraphDetailBody::showSummarySyncResult(SummaryBatchResult result) {
     const QHash<QString, QString> names = co_await _summaryTargetNames();
-    if (!self) co_return;
-    const auto sheet = self->summaryResultsSheet;
+    const auto sheet = summaryResultsSheet;
     const SummaryBatchResult shown = std::move(result);
-    co_await sheet(self, shown, names);
+    co_await sheet(this, shown, names);
 }
 
 } // namespace inkvale

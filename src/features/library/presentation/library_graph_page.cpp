@@ -241,16 +241,24 @@ QString LibraryGraphPage::_effectiveGuideKind() const {
     return _graphKind;
 }
 
-QCoro::Task<> LibraryGraphPage::_dismissGuideCard() {
-    const QString kind = _effectiveGuideKind();
-    if (kind.isEmpty()) co_return;
-    const QPointer<LibraryGraphPage> self(this);
-    const std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open = _guideStoreOpener();
+namespace {
+
+// Plain work: the dismissal is stored also when the page closes before the store opened.
+QCoro::Task<> storeGuideDismissal(std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open,
+                                  QString kind) {
     const std::shared_ptr<StoryGraphGuideStore> store = co_await open();
     if (store) co_await store->markDismissed(kind);
-    if (!self) co_return;
-    self->_showGuide = false;
-    self->_rebuildChrome();
+}
+
+} // namespace
+
+UiTask<> LibraryGraphPage::_dismissGuideCard() {
+    const QString kind = _effectiveGuideKind();
+    if (kind.isEmpty()) co_return;
+    QCoro::Task<> storing = storeGuideDismissal(_guideStoreOpener(), kind);
+    co_await std::move(storing);
+    _showGuide = false;
+    _rebuildChrome();
 }
 
 // ---------------------------------------------------------------- chrome
@@ -347,7 +355,7 @@ void LibraryGraphPage::_rebuildGuide() {
     if (!show) return;
     const QPointer<LibraryGraphPage> self(this);
     _guideCard = buildGraphGuideCard(_effectiveGuideKind(), _graphTitle, [self] {
-        if (self) detachTask(self->_dismissGuideCard(), pageTaskSource);
+        if (self) detachTask(self, self->_dismissGuideCard(), pageTaskSource);
     }, _guideSlot);
     _guideSlot->layout()->addWidget(_guideCard);
 }

@@ -102,7 +102,7 @@ public:
     QList<GraphPageMenuItem> _buildAppBarMenuItems() const;
     UiTask<> _handleMenuAction(QString id);
     QString _effectiveGuideKind() const;
-    QCoro::Task<> _dismissGuideCard();
+    UiTask<> _dismissGuideCard();
     void _goBack();
     void _openChapter(const QString &chapterId);
     UiTask<> _openGraphHealthReport();
@@ -111,10 +111,10 @@ public:
     // Fails with a state error while AI is off.
     void _requireAi() const;
     // One summary request on an AI client of its own, disposed when the call ends.
-    QCoro::Task<QString> _generateChapterOutlines(SummaryAiPrompt prompt);
+    UiTask<QString> _generateChapterOutlines(SummaryAiPrompt prompt);
     // Summaries carried across levels of the outline.
     QCoro::Task<SummaryBatchResult> _runSummarySync(QString sourceId, SummaryPropagationIntent intent);
-    QCoro::Task<> _offerChapterAncestorReview(QString targetId);
+    UiTask<> _offerChapterAncestorReview(QString targetId);
     UiTask<> _confirmChapterAncestorReview(QString targetId);
 
 signals:
@@ -148,10 +148,23 @@ private:
         QString workId;
     };
     RhythmFlowInputs _rhythmFlowInputs();
-    QCoro::Task<std::optional<QString>> _runRhythmNodeSummary(RhythmTreeOutlineNode node);
+    UiTask<std::optional<QString>> _runRhythmNodeSummary(RhythmTreeOutlineNode node);
     QCoro::Task<> _runRhythmGenerateChildren(RhythmTreeOutlineNode node);
     QCoro::Task<bool> _runRhythmGenerateChapters(RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent);
     std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> _guideStoreOpener() const;
+    // Page work handed to a runner that awaits plain tasks: a page closed meanwhile fails the
+    // run as closed.
+    template <typename T>
+    static QCoro::Task<T> _whileOpen(UiTask<T> work) {
+        std::optional<T> value;
+        try {
+            value.emplace(co_await std::move(work));
+        } catch (const OwnerGone &) {
+        }
+        if (!value) _failClosed();
+        co_return std::move(*value);
+    }
+    [[noreturn]] static void _failClosed();
 
     std::shared_ptr<StoryWorkspaceRepository> _repository;
     std::shared_ptr<StoryGraphViewRegistry> _registry;

@@ -33,7 +33,8 @@ void LibraryGraphPage::_syncPlannerDrawer() {
     if (_aiEnabled) {
         generate = [self](SummaryAiPrompt prompt) -> QCoro::Task<QString> {
             if (!self) throw StateError(appText(QStringLiteral("libraryGraphAiOff")));
-            const QString text = co_await self->_generateChapterOutlines(prompt);
+            QCoro::Task<QString> generating = _whileOpen(self->_generateChapterOutlines(std::move(prompt)));
+            const QString text = co_await std::move(generating);
             co_return text;
         };
     }
@@ -66,7 +67,7 @@ void LibraryGraphPage::_syncPlannerDrawer() {
         };
     } else {
         params.offerAncestorReview = [self](QString chapterId) -> QCoro::Task<> {
-            if (self) co_await self->_offerChapterAncestorReview(std::move(chapterId));
+            if (self) co_await untilOwnerGone(self->_offerChapterAncestorReview(std::move(chapterId)));
         };
     }
     params.openAnalysisPanel = _hooks.openAnalysisPanel;
@@ -76,7 +77,7 @@ void LibraryGraphPage::_syncPlannerDrawer() {
     _drawer->layout()->addWidget(_planner);
 }
 
-QCoro::Task<QString> LibraryGraphPage::_generateChapterOutlines(SummaryAiPrompt prompt) {
+UiTask<QString> LibraryGraphPage::_generateChapterOutlines(SummaryAiPrompt prompt) {
     _requireAi();
     const QPointer<LibraryGraphPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
@@ -96,7 +97,6 @@ QCoro::Task<QString> LibraryGraphPage::_generateChapterOutlines(SummaryAiPrompt 
     // A client of its own: disposing it can never cut another caller's request short.
     const std::shared_ptr<BackendAiService> service = grant.service;
     const AiServiceDisposal disposal(service);
-    if (!self) throw StateError(QStringLiteral("page closed"));
     SummaryAiRelay relay(*service);
     std::exception_ptr failure;
     QString text;

@@ -27,7 +27,7 @@ void LibraryGraphPage::_applyRhythmAiRunners(LibraryGraphDetailBodyParams &param
     // Plain lambdas handing out tasks: a coroutine lambda's captures die with the action.
     params.runRhythmNodeSummary = [self](RhythmTreeOutlineNode node) -> QCoro::Task<std::optional<QString>> {
         if (!self) throw StateError(appText(QStringLiteral("rhythmTree.range.pageClosed")));
-        return self->_runRhythmNodeSummary(std::move(node));
+        return _whileOpen(self->_runRhythmNodeSummary(std::move(node)));
     };
     params.runRhythmGenerateChildren = [self](RhythmTreeOutlineNode node) -> QCoro::Task<> {
         if (!self) throw StateError(appText(QStringLiteral("rhythmTree.range.pageClosed")));
@@ -66,14 +66,15 @@ LibraryGraphPage::RhythmFlowInputs LibraryGraphPage::_rhythmFlowInputs() {
     return in;
 }
 
-QCoro::Task<std::optional<QString>> LibraryGraphPage::_runRhythmNodeSummary(RhythmTreeOutlineNode node) {
-    const QPointer<LibraryGraphPage> self(this);
+void LibraryGraphPage::_failClosed() { throw StateError(appText(QStringLiteral("rhythmTree.range.pageClosed"))); }
+
+UiTask<std::optional<QString>> LibraryGraphPage::_runRhythmNodeSummary(RhythmTreeOutlineNode node) {
     const RhythmFlowInputs in = _rhythmFlowInputs();
     QWidget *context = this;
     const RhythmNodeSummaryFlowResult result =
         co_await showRhythmNodeSummaryFlow(context, in.access, in.billing, in.repository, in.workId, node);
     // The body reloads when a summary comes back; an undo or a cancelled run changed data too.
-    if (self && result.changed && !result.summary) self->_body->refreshRhythmData();
+    if (result.changed && !result.summary) _body->refreshRhythmData();
     co_return result.summary;
 }
 

@@ -31,7 +31,7 @@ void LibraryGraphPage::_applySummarySyncHooks() {
     }
     params.offerAncestorReview = [self](QString targetId) -> QCoro::Task<> {
         if (!self) return []() -> QCoro::Task<> { co_return; }();
-        return self->_offerChapterAncestorReview(std::move(targetId));
+        return untilOwnerGone(self->_offerChapterAncestorReview(std::move(targetId)));
     };
     _applyRhythmAiRunners(params);
     _body->setParams(std::move(params));
@@ -56,25 +56,24 @@ QCoro::Task<SummaryBatchResult> LibraryGraphPage::_runSummarySync(QString source
     co_return result;
 }
 
-QCoro::Task<> LibraryGraphPage::_offerChapterAncestorReview(QString targetId) {
-    const QPointer<LibraryGraphPage> self(this);
+UiTask<> LibraryGraphPage::_offerChapterAncestorReview(QString targetId) {
     if (!_repository) co_return;
     const std::shared_ptr<StoryRepository> repository = _repository->sharedStoryRepository();
     const QString graphId = _graphId;
     const QString workId = _workId;
     // A reviewed beat comes back by its block id; the outline plans by node id.
     const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
-    if (!self) co_return;
     QString sourceId = targetId;
     for (const StoryGraphNode &node : bundle.nodes) {
         if (node.blockId == targetId) sourceId = node.id;
     }
     const SummaryImpactPlan plan = co_await repository->previewRhythmSummaryImpact(sourceId, graphId, workId);
-    if (!self || plan.ancestorIds.isEmpty()) co_return;
-    AppSnackBar::showPersistent(self, appText(QStringLiteral("rhythmTree.drawer.parentCheckHint")),
+    if (plan.ancestorIds.isEmpty()) co_return;
+    const QPointer<LibraryGraphPage> self(this);
+    AppSnackBar::showPersistent(this, appText(QStringLiteral("rhythmTree.drawer.parentCheckHint")),
                                 appText(QStringLiteral("rhythmTree.drawer.parentCheckAction")), [self, sourceId] {
                                     if (self) detachTask(self, self->_confirmChapterAncestorReview(sourceId), syncTaskSource);
-                                }, self);
+                                }, this);
 }
 
 UiTask<> LibraryGraphPage::_confirmChapterAncestorReview(QString targetId) {
@@ -95,6 +94,8 @@ UiTask<> LibraryGraphPage::_confirmChapterAncestorReview(QString targetId) {
         const SummaryBatchResult result = co_await _runSummarySync(targetId, SummaryPropagationIntent::summarizeUpward);
         const QPointer<LibraryGraphDetailBody> body = _body;
         if (body) co_await body->showSummarySyncResult(result);
+    } catch (const OwnerGone &) {
+        // The body went with its results; nothing failed.
     } catch (...) {
         failure = std::current_exception();
     }

@@ -347,7 +347,7 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     detachTask(this, _load(), workPageSource);
 }
 
-LibraryWorkPage::~LibraryWorkPage() { *_alive = false; }
+LibraryWorkPage::~LibraryWorkPage() = default;
 
 void LibraryWorkPage::_retranslate() {
     _addButton->setToolTip(workPageText(MessageKeys::addChapter));

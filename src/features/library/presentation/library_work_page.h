@@ -194,7 +194,7 @@ private:
     void _showActionError(const QString &action, std::exception_ptr error);
     UiTask<> _loadPublishedEntry();
     QWidget *_buildPublishedEntry(const StoryPublishedRevision &revision);
-    QCoro::Task<bool> _storeImportedChapters(QList<std::pair<QString, QString>> chapters);
+    UiTask<bool> _storeImportedChapters(QList<std::pair<QString, QString>> chapters);
     QCoro::Task<> _waitUntilClosed(QPointer<QWidget> page);
 
     LibraryWorkPageServices _services;
@@ -212,7 +212,6 @@ private:
     int _chapterCount = 0;
     bool _busy = false;
     QSet<QString> _coverAttempted;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     LibraryPageFrame *_frame = nullptr;
     QWidget *_titleBox = nullptr;

@@ -60,6 +60,26 @@ protected:
     void paintEvent(QPaintEvent *) override { libraryPaintOutlinedCard(this, 22); }
 };
 
+// Adds the single body with its text. Plain work: a failed save removes the empty body also
+// once the page went.
+QCoro::Task<> addImportedBody(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId, QString title,
+                              QString text, std::optional<qint64> words) {
+    const PlumetChapter added = co_await repository->addChapter(title, workId);
+    std::exception_ptr failure;
+    try {
+        co_await repository->saveChapterMarkdownDocument(added.id, text, text, words, workId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    try {
+        co_await repository->deleteChapter(added.id);
+    } catch (...) {
+        reportDetachedFailure(std::current_exception(), workImportSource);
+    }
+    std::rethrow_exception(failure);
+}
+
 } // namespace
 
 QString LibraryWorkPage::importedChapterTitle(const QString &title, int position) {
@@ -171,8 +191,7 @@ UiTask<> LibraryWorkPage::importDraft() {
     finish();
 }
 
-QCoro::Task<bool> LibraryWorkPage::_storeImportedChapters(QList<std::pair<QString, QString>> chapters) {
-    const QPointer<LibraryWorkPage> self(this);
+UiTask<bool> LibraryWorkPage::_storeImportedChapters(QList<std::pair<QString, QString>> chapters) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const QString workId = _workId;
     if (PlumetGenreCapabilities::of(_genre).multipleChapters) {
@@ -187,31 +206,15 @@ QCoro::Task<bool> LibraryWorkPage::_storeImportedChapters(QList<std::pair<QStrin
     const QString title = chapters.constFirst().first;
     const QString text = chapters.constFirst().second;
     const QList<PlumetChapter> existing = co_await repository->listChapters(workId);
-    if (!self) co_return false;
     const std::optional<qint64> words = countMixedLanguageWords(text);
     const std::optional<QString> owner = workId;
     if (existing.isEmpty()) {
-        const PlumetChapter added = co_await repository->addChapter(title, workId);
-        std::exception_ptr failure;
-        try {
-            co_await repository->saveChapterMarkdownDocument(added.id, text, text, words, owner);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // No empty body left behind by a failed import.
-            try {
-                co_await repository->deleteChapter(added.id);
-            } catch (...) {
-                reportDetachedFailure(std::current_exception(), workImportSource);
-            }
-            std::rethrow_exception(failure);
-        }
+        QCoro::Task<> adding = addImportedBody(repository, workId, title, text, words);
+        co_await std::move(adding);
         co_return true;
     }
     const PlumetChapter body = existing.constFirst();
     const std::optional<QString> stored = co_await repository->getChapterMarkdownDocument(body.id);
-    if (!self) co_return false;
     if (existing.size() > 1 || (stored && !TextRules::isBlank(*stored))) {
         _showMessage(workImportText(MessageKeys::libraryImportDraftBodyNotEmpty));
         co_return false;
