@@ -123,6 +123,13 @@ TEST(LegacyAndroidGatewayTest, BackupReceiptAnswers) {
     EXPECT_EQ(receipt.uri(), QStringLiteral("42"));
     EXPECT_EQ(receipt.savedAtUtc().timeSpec(), Qt::UTC);
     EXPECT_EQ(receipt.savedAtUtc(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC));
+
+    // A host clock writing microseconds, as phones' time libraries do.
+    QVariantMap micro = receiptAnswer();
+    micro.insert(QStringLiteral("savedAtUtc"), QStringLiteral("2026-03-04T05:06:07.089123Z"));
+    host.answers(micro);
+    EXPECT_EQ(blockingWait(host.gateway.saveBackupToDownloads(QByteArray("zip"), QStringLiteral("a.ivlegacy"))).savedAtUtc(),
+              QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC));
 }
 
 TEST(LegacyAndroidGatewayTest, IdentityEvidenceAnswersNeverQuoteTheCredentials) {

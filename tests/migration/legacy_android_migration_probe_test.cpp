@@ -80,7 +80,7 @@ TEST(LegacyAndroidMigrationProbeTest, OutcomesOfOneStart) {
          State::legacyDataFound, std::nullopt, -1},
         {"extraction fails", [] { return QStringLiteral("not json"); }, std::nullopt, State::unavailable,
          QStringLiteral("snapshot_extraction_failed"), 0},
-        {"platform error", []() -> QString { throw LegacyMigrationPlatformException(QStringLiteral("PERMISSION"), QStringLiteral("denied")); },
+        {"platform error", []() -> QString { throw LegacyMigrationPlatformException(QStringLiteral("PERMISSION"), QStringLiteral("denied for me@x.cn")); },
          std::nullopt, State::unavailable, QStringLiteral("platform_PERMISSION"), 0},
         {"another failure",
          []() -> QString { throw LegacyMigrationExportException(QStringLiteral("Android returned an empty legacy snapshot.")); },
@@ -92,7 +92,12 @@ TEST(LegacyAndroidMigrationProbeTest, OutcomesOfOneStart) {
         fx.completed = row.completed;
         fx.build();
         EXPECT_EQ(fx.probe->state(), State::idle) << row.name;
+        const test::ConsoleCapture console;
         blockingWait(fx.probe->start());
+        // Only the code reaches the console, never what the failure said.
+        const QStringList expectedLines =
+            row.code ? QStringList{QStringLiteral("Legacy migration probe unavailable: ") + *row.code} : QStringList{};
+        EXPECT_EQ(console.lines(), expectedLines) << row.name;
         EXPECT_EQ(fx.probe->state(), row.state) << row.name;
         EXPECT_EQ(fx.probe->unavailableCode(), row.code) << row.name;
         EXPECT_EQ(fx.heard, (QList<State>{State::probing, row.state})) << row.name;

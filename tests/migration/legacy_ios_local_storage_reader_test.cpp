@@ -344,6 +344,20 @@ TEST(LegacyIosLocalStorageReaderTest, TheGatewayCapturesSavesAndReadsEvidence) {
     // A name that would leave the folder is refused; a broken container gives no evidence.
     EXPECT_THROW(blockingWait(gateway.saveBackupToDownloads(QByteArray("x"), QStringLiteral("../escape.ivlegacy"))),
                  LegacyMigrationExportException);
+    // A documents folder where the exports folder cannot be made: a failed backup, not a receipt.
+    QTemporaryDir blocked;
+    QFile occupied(QDir(blocked.path()).filePath(QStringLiteral("legacy_migration_exports")));
+    ASSERT_TRUE(occupied.open(QIODevice::WriteOnly));
+    occupied.close();
+    LegacyIosMigrationGateway::Folders blockedFolders = folders;
+    blockedFolders.documents = [&blocked] { return blocked.path(); };
+    LegacyIosMigrationGateway noRoom(blockedFolders, clock);
+    try {
+        blockingWait(noRoom.saveBackupToDownloads(QByteArray("x"), QStringLiteral("a.ivlegacy")));
+        ADD_FAILURE() << "saved";
+    } catch (const LegacyMigrationExportException &error) {
+        EXPECT_EQ(error.toString(), QStringLiteral("LegacyMigrationExportException: The legacy backup could not be saved to the documents folder."));
+    }
     folders.container = [] { return std::optional<QString>(); };
     LegacyIosMigrationGateway broken(folders, clock);
     EXPECT_EQ(blockingWait(broken.captureDavOdureIdentityEvidence()).has_value(), false);

@@ -1,7 +1,9 @@
 #include "features/migration/presentation/legacy_local_migration_page.h"
 
 #include "features/migration/application/legacy_android_migration_probe.h"
+#include "features/migration/application/legacy_ikvx_cloud_batch_migration_coordinator.h"
 #include "features/migration/application/legacy_migration_coordinator.h"
+#include "features/migration/data/legacy_migration_status_repository.h"
 #include "features/migration/presentation/legacy_migration_center_page.h"
 #include "app/app_appearance.h"
 #include "app/theme_service.h"
@@ -9,6 +11,7 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "legacy_migration_host.h"
+#include "manual_clock.h"
 #include "migration_test_support.h"
 
 #include <QCheckBox>
@@ -233,33 +236,72 @@ TEST_F(LegacyLocalMigrationPageTest, AnotherCoordinatorIsShownFromItsOwnState) {
     EXPECT_TRUE(shownButton(page, "legacy-migration-prepare"));
 }
 
-TEST(LegacyPhoneMigrationModuleTest, PhonesRegisterTheLocalMigrationAndStartTheProbe) {
-    for (const char *name : {"android", "ios", "macos", "linux"}) {
-        SCOPED_TRACE(name);
-        const bool phone = QLatin1String(name) == QLatin1String("android") || QLatin1String(name) == QLatin1String("ios");
+TEST(LegacyPhoneMigrationModuleTest, PhonesRegisterTheLocalMigrationBesideTheDesktopFlowsAndStartTheProbe) {
+    struct Row {
+        const char *platform;
+        bool account;
+        QStringList routes;
+        const char *entry;
+    };
+    const QStringList phoneRoutes{"legacy-migration-center", "legacy-migration", "legacy-cloud-backup-recovery",
+                                  "legacy-cloud-file-migration", "legacy-archive-file-migration"};
+    const QList<Row> rows{
+        {"android", true, phoneRoutes, "legacy-migration-center"},
+        {"ios", true, phoneRoutes, "legacy-migration-center"},
+        // Without a session the entry opens the local migration where there is one.
+        {"android", false, {"legacy-migration", "legacy-cloud-file-migration", "legacy-archive-file-migration"}, "legacy-migration"},
+        {"ios", false, {"legacy-migration", "legacy-cloud-file-migration", "legacy-archive-file-migration"}, "legacy-migration"},
+        {"macos", false, {"legacy-direct-upgrade", "legacy-cloud-file-migration", "legacy-archive-file-migration"},
+         "legacy-archive-file-migration"},
+        {"linux", false, {"legacy-direct-upgrade", "legacy-cloud-file-migration", "legacy-archive-file-migration"},
+         "legacy-archive-file-migration"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.platform) + (row.account ? " account" : ""));
+        const bool phone = QLatin1String(row.platform) == QLatin1String("android") || QLatin1String(row.platform) == QLatin1String("ios");
         LegacyMigrationHost host;
+        // The capture is held, so the probe waits on the registry's clock.
+        host.phoneGateway->held = true;
+        auto clock = std::make_shared<ManualClock>();
         AppServiceRegistry registry;
-        registry.registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(settingsPlatform(QLatin1String(name))));
+        registry.registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(settingsPlatform(QLatin1String(row.platform))));
+        registry.registerSingleton<AppClock>(clock);
         registry.registerSingleton<AppDatabase>(host.fx.story.database);
+        if (row.account) {
+            registry.registerSingleton<UserAuthFeatureConfig>(migrationConfig(host.backEnd));
+            registry.registerSingleton<UserSessionController>(host.session);
+        }
         LegacyMigrationAppModule module(host.factories());
         blockingWait(module.registerServices(registry));
         EXPECT_EQ(registry.contains<LegacyMigrationCoordinator>(), phone);
         EXPECT_EQ(registry.contains<LegacyAndroidMigrationProbe>(), phone);
         EXPECT_TRUE(registry.contains<LegacyArchiveFileMigrationCoordinator>());
+        EXPECT_TRUE(registry.contains<LegacyIkvxCloudFileMigrationCoordinator>());
+        EXPECT_EQ(registry.contains<LegacyMigrationStatusRepository>(), row.account);
+        EXPECT_EQ(registry.contains<LegacyIkvxCloudBatchMigrationCoordinator>(), row.account);
         QStringList routes;
-        for (const AppRouteSpec &route : module.buildRoutes(registry)) routes << route.name + QLatin1Char('>') + route.path;
-        EXPECT_EQ(routes.contains(QStringLiteral("legacy-migration>/settings/migration/legacy-local")), phone);
+        for (const AppRouteSpec &route : module.buildRoutes(registry)) {
+            routes << route.name;
+            if (route.name == QLatin1String("legacy-migration")) {
+                EXPECT_EQ(route.path, QStringLiteral("/settings/migration/legacy-local"));
+            }
+        }
+        EXPECT_EQ(routes, row.routes);
         const QList<AppSettingsContribution> sections = module.buildSettingsContributions(registry);
         ASSERT_EQ(sections.size(), 1);
-        // Without a session the entry opens the local migration where there is one.
-        EXPECT_EQ(sections.first().items.first().routeName,
-                  phone ? QStringLiteral("legacy-migration") : QStringLiteral("legacy-archive-file-migration"));
+        EXPECT_EQ(sections.first().items.first().routeName, QString::fromLatin1(row.entry));
         if (phone) {
             const auto probe = registry.get<LegacyAndroidMigrationProbe>();
             // Started during registration, not awaited by it.
-            EXPECT_NE(probe->state(), LegacyAndroidMigrationProbeState::idle);
-            ASSERT_TRUE(waitUntil([&] { return probe->state() == LegacyAndroidMigrationProbeState::legacyDataFound; }));
+            EXPECT_EQ(probe->state(), LegacyAndroidMigrationProbeState::probing);
+            ASSERT_TRUE(waitUntil([&] { return host.phoneGateway->captures == 1; }));
+            clock->advance(LegacyAndroidMigrationProbe::captureTimeLimitMs);
+            ASSERT_TRUE(waitUntil([&] { return probe->state() == LegacyAndroidMigrationProbeState::unavailable; }));
+            EXPECT_EQ(probe->unavailableCode(), QStringLiteral("snapshot_capture_timeout"));
         }
+        // The abandoned capture answers late, into nobody.
+        host.phoneGateway->open();
+        settlePage();
         blockingWait(registry.dispose());
     }
 }

@@ -326,4 +326,14 @@ TEST(LegacyMigrationCoordinatorTest, FailureCodesAndThePhoneFactory) {
     EXPECT_FALSE(createPlatformLegacyMigrationCoordinator(nullptr, android));
     const auto coordinator = createPlatformLegacyMigrationCoordinator(writer.story.database, ios, nullptr, writer.files);
     EXPECT_EQ(coordinator->worksMaterializer()->receiptKey(), QStringLiteral("migration.legacy.dav_odure.v1"));
+
+    // The phone's coordinator writes its works and its cast under the two local receipts.
+    const auto phone = createPlatformLegacyMigrationCoordinator(writer.story.database, android,
+                                                                std::make_shared<ScriptedPhoneGateway>(), writer.files, writer.clock);
+    const LegacyMigrationFlowState preview = blockingWait(phone->prepare());
+    const LegacyMigrationFlowState done =
+        blockingWait(phone->importAfterExplicitConfirmation(*preview.planFingerprint, *preview.sessionId));
+    EXPECT_EQ(done.peopleMaterializationStatus, LegacyPeopleMaterializationStatus::materialized);
+    EXPECT_TRUE(writer.setting(QStringLiteral("migration.legacy.dav_odure.v1")));
+    EXPECT_TRUE(writer.setting(QStringLiteral("migration.legacy.dav_odure.v1.people")));
 }

@@ -185,7 +185,7 @@ QCoro::Task<> LegacyMigrationAppModule::_registerFlows(AppServiceRegistry &regis
     auto probe = std::make_shared<LegacyAndroidMigrationProbe>(
         [gateway]() { return gateway->captureSnapshot(); },
         [weakLocal]() { return completedLocalMigration(weakLocal); },
-        gateway->sourcePlatform());
+        gateway->sourcePlatform(), optionalService<AppClock>(registry));
     registry.registerSingleton<LegacyAndroidMigrationProbe>(probe, [](std::shared_ptr<LegacyAndroidMigrationProbe> probe) -> QCoro::Task<> {
         probe->dispose();
         co_return;

@@ -6,6 +6,7 @@
 #include "features/migration/data/legacy_migration_android_gateway.h"
 #include "features/migration/data/legacy_snapshot_extractor.h"
 #include "features/migration/domain/legacy_migration_exceptions.h"
+#include "shared/data/file_task.h"
 #include "shared/data/json_support.h"
 
 #include <QPointer>
@@ -117,12 +118,18 @@ QCoro::Task<> LegacyAndroidMigrationProbe::_run(std::shared_ptr<Shared> shared) 
     try {
         auto capture = probeCaptureWithin(shared->capture, shared->clock, captureTimeLimitMs);
         const QString snapshot = co_await std::move(capture);
-        const LegacySnapshotExtraction extraction = LegacySnapshotExtractor().extract(shared->platform, snapshot);
-        const Json &inventory = extraction.inventory();
-        qint64 sourceEntries = 0;
-        if (inventory.is_object()) sourceEntries = json::readOptionalInt(inventory, "sourceEntryCount").value_or(0);
-        shared->sourceEntryCount = sourceEntries;
-        shared->portableEntryCount = extraction.exportedEntryCount();
+        // A large snapshot takes a while to extract; the start-up screen keeps drawing meanwhile.
+        const LegacyBackupSourcePlatform platform = shared->platform;
+        auto extract = runComputeTask([platform, snapshot] {
+            const LegacySnapshotExtraction extraction = LegacySnapshotExtractor().extract(platform, snapshot);
+            const Json &inventory = extraction.inventory();
+            qint64 sourceEntries = 0;
+            if (inventory.is_object()) sourceEntries = json::readOptionalInt(inventory, "sourceEntryCount").value_or(0);
+            return std::make_pair(sourceEntries, qint64(extraction.exportedEntryCount()));
+        });
+        const std::pair<qint64, qint64> counts = co_await std::move(extract);
+        shared->sourceEntryCount = counts.first;
+        shared->portableEntryCount = counts.second;
         shared->state = shared->portableEntryCount < 1 ? LegacyAndroidMigrationProbeState::noLegacyData
                                                        : LegacyAndroidMigrationProbeState::legacyDataFound;
     } catch (...) {

@@ -26,7 +26,7 @@ namespace {
 constexpr qsizetype maxIosCandidates = 8;
 // The structured form is about 1 KiB at most; anything far larger is not an origin.
 constexpr qint64 maxIosOriginBytes = 64 * 1024;
-const QString iosExportsFolder = QStringLiteral("legacy_migration_exports");
+QString iosExportsFolder() { return QStringLiteral("legacy_migration_exports"); }
 
 bool isLegacyIosAppOrigin(const std::optional<QString> &origin) {
     return origin && !TextRules::isBlank(*origin) && TextRules::trim(*origin).toLower().contains(QLatin1String("localhost"));
@@ -303,13 +303,18 @@ QCoro::Task<LegacyBackupDownloadsReceipt> LegacyIosMigrationGateway::saveBackupT
     if (TextRules::isBlank(documents)) {
         throw LegacyMigrationExportException(QStringLiteral("The documents folder is not available."));
     }
-    const QString path = QDir(QDir(documents).filePath(iosExportsFolder)).filePath(name);
+    const QString path = QDir(QDir(documents).filePath(iosExportsFolder())).filePath(name);
     auto write = runFileTask([path, bytes = std::move(bytes)] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         AtomicFile::replace(path, bytes);
     });
-    co_await std::move(write);
-    co_return LegacyBackupDownloadsReceipt(QUrl::fromLocalFile(path).toString(), name, iosExportsFolder + QLatin1Char('/') + name,
+    try {
+        co_await std::move(write);
+    } catch (const std::exception &) {
+        // Told as a failed backup, so nothing is planned from an archive that was never kept.
+        throw LegacyMigrationExportException(QStringLiteral("The legacy backup could not be saved to the documents folder."));
+    }
+    co_return LegacyBackupDownloadsReceipt(QUrl::fromLocalFile(path).toString(), name, iosExportsFolder() + QLatin1Char('/') + name,
                                            _clock->nowUtc());
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/platform/method_channel.h"
 #include "features/migration/domain/legacy_migration_exceptions.h"
+#include "shared/data/iso_date_time.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/text_rules.h"
 
@@ -77,11 +78,12 @@ QCoro::Task<LegacyBackupDownloadsReceipt> LegacyMigrationAndroidGateway::saveBac
     if (answer.typeId() != QMetaType::QVariantMap) failAndroidAnswer("Android returned no durable backup receipt.");
     const QVariantMap map = answer.toMap();
     const QString savedAt = TextRules::trim(androidReceiptText(map, "savedAtUtc"));
-    QDateTime time = QDateTime::fromString(savedAt, Qt::ISODateWithMs);
-    if (!time.isValid()) failAndroidAnswer("Android returned an invalid backup timestamp.");
+    // A host clock may write microseconds; a time without offset is the phone's wall clock.
+    const std::optional<QDateTime> time = parseIsoDateTime(savedAt);
+    if (!time) failAndroidAnswer("Android returned an invalid backup timestamp.");
     // The receipt refuses blank texts ("Durable legacy backup receipt is incomplete.").
     co_return LegacyBackupDownloadsReceipt(androidReceiptText(map, "uri"), androidReceiptText(map, "displayName"),
-                                           androidReceiptText(map, "relativePath"), time.toUTC());
+                                           androidReceiptText(map, "relativePath"), time->toUTC());
 }
 
 QCoro::Task<std::optional<LegacyDavOdureIdentityEvidence>> LegacyMigrationAndroidGateway::captureDavOdureIdentityEvidence() {

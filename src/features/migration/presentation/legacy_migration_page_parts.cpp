@@ -1,5 +1,7 @@
 #include "features/migration/presentation/legacy_migration_page_parts.h"
 
+#include "app/app_theme_tokens.h"
+#include "app/theme_service.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -68,6 +70,17 @@ QCheckBox *legacyMigrationCheckBox(const QString &text, const QString &objectNam
     box->setObjectName(objectName);
     box->setAccessibleName(text);
     box->setCursor(Qt::PointingHandCursor);
+    // The platform's box is nearly invisible on a night card, and the tick is what every
+    // import waits on: drawn in the theme's inks, again whenever the theme changes.
+    const auto draw = [box] {
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; "
+                                          "border-radius: 4px; background: transparent; }"
+                                          "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+                               .arg(AppColors::css(colors.onSurfaceVariant), AppColors::css(colors.primary)));
+    };
+    draw();
+    if (ThemeService *theme = ThemeService::instance()) QObject::connect(theme, &ThemeService::changed, box, draw);
     return box;
 }
 
