@@ -1,7 +1,8 @@
-// A work goes from the desk to the store: the writer submits it from the top bar, platform staff
-// approve it (and 沈砚's) in 青灯书院's review queue, the writer's submissions then show it
-// approved and the store lists it; opened from the store it reads in the reader, and the
-// reading home's history remembers it.
+// A work goes from the desk to the store: the writer submits it from the top bar to 青灯书院,
+// which the writer owns; Messages tell of it and lead to the academy's review queue, where 沈砚's
+// manuscript is read and both are approved; the writer's submissions then show it approved and
+// the store lists it, "More to read" growing as it scrolls; opened from the store it reads in
+// the reader, and the reading home's history remembers it.
 #include "context_story_fixture.h"
 #include "e2e_demo_session.h"
 #include "e2e_community_walk.h"
@@ -10,21 +11,25 @@
 #include "main_loom_window.h"
 
 #include "app/navigation/app_router.h"
-#include "features/community/presentation/community_console_page.h"
+#include "app/shell/app_sheet.h"
 #include "features/community/presentation/community_history_page.h"
+#include "features/message/presentation/message_tile.h"
 #include "features/online_store/presentation/community_entry_page.h"
 #include "features/online_store/presentation/online_work_detail_page.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/reading/reading_home_page.h"
 #include "features/submission/presentation/my_submissions_page.h"
 #include "features/submission/presentation/review_community_page.h"
+#include "features/submission/presentation/submission_reading_preview_page.h"
 #include "features/submission/presentation/submit_work_page.h"
-#include "features/user/application/inkvale_user_session_controller.h"
 #include "test_support.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 
 #include <QAbstractButton>
 
@@ -110,6 +115,31 @@ bool approve(QWidget *window, ReviewCommunityPage *queue, test::FakeBackEnd &bac
         20000);
 }
 
+// In My → Messages, the notification whose text (read out as its description) holds `text`, clicked.
+bool openNotice(QWidget *window, const QString &text) {
+    e2e::click(e2e::waitObject(window, QStringLiteral("mine-messages-entry")));
+    auto *tabs = qobject_cast<QTabWidget *>(e2e::waitObject(window, QStringLiteral("message-center-tabs")));
+    if (!tabs) return false;
+    tabs->setCurrentIndex(1);
+    MessageTile *notice = nullptr;
+    test::waitUntil(
+        [&] {
+            for (MessageTile *tile : tabs->findChildren<MessageTile *>()) {
+                if (tile->isVisible() && tile->accessibleDescription().contains(text)) notice = tile;
+            }
+            return notice != nullptr;
+        },
+        20000);
+    if (!notice) {
+        QStringList shown;
+        for (MessageTile *tile : tabs->findChildren<MessageTile *>()) shown << tile->accessibleDescription();
+        ADD_FAILURE() << "Messages show no notice of " << text.toStdString() << "; they show " << shown.join(QStringLiteral(" | ")).toStdString();
+        return false;
+    }
+    e2e::click(notice);
+    return true;
+}
+
 TEST_P(StoreListingWalkTest, AnApprovedSubmissionIsListedReadAndRemembered) {
     const Look look = GetParam();
     const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
@@ -128,9 +158,6 @@ TEST_P(StoreListingWalkTest, AnApprovedSubmissionIsListedReadAndRemembered) {
     ASSERT_TRUE(demo.start());
     demo.applyLook(look.preset, look.chinese);
     MainLoomWindow *window = demo.window.get();
-    const auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(
-        window->engine()->rootView()->runtime()->services().get<UserSessionController>());
-    ASSERT_TRUE(session);
 
     // The writer: the chapter at the desk goes to 青灯书院 from the top bar.
     QWidget *publish = e2e::waitEnabled(window, QStringLiteral("desktop-top-publish"));
@@ -148,39 +175,42 @@ TEST_P(StoreListingWalkTest, AnApprovedSubmissionIsListedReadAndRemembered) {
     const QString submitted = submissionOf(backEnd, title);
     ASSERT_FALSE(submitted.isEmpty());
 
-    // Platform staff: 青灯书院's console offers the queue; both waiting works are approved.
-    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("staff@example.org"), QStringLiteral("inkvale-demo"))));
-    AppRouter *academy = dialogRouter(window, QStringLiteral("academy"), QStringLiteral("desktop-top-academy"));
-    ASSERT_TRUE(academy);
-    academy->push(QStringLiteral("/community/c-qingdeng/console"));
-    CommunityConsolePage *console = loadedPage<CommunityConsolePage>(academy);
-    ASSERT_TRUE(console);
-    ASSERT_TRUE(console->shownEntries().contains(CommunityConsoleEntry::reviewQueue));
-    e2e::click(e2e::waitObject(console, QStringLiteral("community-console-review-queue")));
-    ReviewCommunityPage *queue = loadedPage<ReviewCommunityPage>(academy);
+    // The writer owns 青灯书院: Messages tell of the new submission and lead to its review
+    // queue, where 沈砚's is read first, then both waiting works are approved.
+    AppRouter *mine = dialogRouter(window, QStringLiteral("user"), QStringLiteral("desktop-top-user"));
+    ASSERT_TRUE(mine);
+    ASSERT_TRUE(openNotice(window, QStringLiteral("投稿了《") + title));
+    ReviewCommunityPage *queue = loadedPage<ReviewCommunityPage>(mine);
     ASSERT_TRUE(queue);
     ASSERT_FALSE(queue->errorText().has_value()) << queue->errorText()->toStdString();
     e2e::windowPicture(*window, QStringLiteral("store-walk-review-queue-") + tag);
+    e2e::click(e2e::waitEnabled(queue, QStringLiteral("review-read-submission-sub-qd-1")));
+    auto *preview = e2e::shownPage<SubmissionReadingPreviewPage>(
+        mine, [](SubmissionReadingPreviewPage *page) { return page->state() == SubmissionReadingPreviewPage::State::shown; });
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->title(), QStringLiteral("海港来信"));
+    e2e::windowPicture(*window, QStringLiteral("store-walk-review-read-") + tag);
+    mine->pop();
+    queue = loadedPage<ReviewCommunityPage>(mine);
+    ASSERT_TRUE(queue);
     ASSERT_TRUE(approve(window, queue, backEnd, submitted));
     ASSERT_TRUE(approve(window, queue, backEnd, QStringLiteral("sub-qd-1"))) << "沈砚's submission";
     e2e::windowPicture(*window, QStringLiteral("store-walk-review-approved-") + tag);
     EXPECT_TRUE(backEnd.store().find(QStringLiteral("s-sub-") + submitted));
     EXPECT_TRUE(backEnd.store().find(QStringLiteral("s-sub-sub-qd-1")));
-    ASSERT_TRUE(e2e::closeUtilityDialog(window));
+    while (mine->canPop()) mine->pop();
 
-    // The writer again: My submissions shows the work approved, with its way to the store.
-    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
-    AppRouter *mine = dialogRouter(window, QStringLiteral("user"), QStringLiteral("desktop-top-user"));
-    ASSERT_TRUE(mine);
-    e2e::click(e2e::waitObject(window, QStringLiteral("mine-submissions-entry")));
+    // The verdict's notice leads to the writer's submissions to 青灯书院, the work approved.
+    ASSERT_TRUE(openNotice(window, QStringLiteral("《") + title + QStringLiteral("》的投稿有了新的审核结果")));
     MySubmissionsPage *submissions = loadedPage<MySubmissionsPage>(mine);
     ASSERT_TRUE(submissions);
     const auto shownItem = std::find_if(submissions->items().cbegin(), submissions->items().cend(),
                                         [&](const SubmissionItem &item) { return item.id == submitted; });
     ASSERT_NE(shownItem, submissions->items().cend());
     EXPECT_EQ(shownItem->status, SubmissionStatus::approved);
+    for (const SubmissionItem &item : submissions->items()) EXPECT_EQ(item.communityId, QStringLiteral("c-qingdeng"));
     e2e::windowPicture(*window, QStringLiteral("store-walk-my-submissions-") + tag);
-    mine->pop();
+    while (mine->canPop()) mine->pop();
 
     // My → Read: the store's new works list it; its page, the reader, back, then History.
     e2e::click(e2e::waitObject(window, QStringLiteral("mine-reading-entry")));
@@ -192,6 +222,24 @@ TEST_P(StoreListingWalkTest, AnApprovedSubmissionIsListedReadAndRemembered) {
     };
     ASSERT_TRUE(listed()) << "the store's new works do not list the approved work";
     e2e::windowPicture(*window, QStringLiteral("store-walk-entry-") + tag);
+    // "More to read" grows at the end of the scroll, its first cards kept as they were.
+    const qsizetype firstPage = entry->recommendedWorks().size();
+    ASSERT_TRUE(entry->hasMore()) << "the seeded store has one page of recommendations only";
+    const auto *scroll = entry->findChild<QScrollArea *>(QStringLiteral("community-entry-scroll"));
+    ASSERT_TRUE(scroll);
+    QPointer<QWidget> moreList = entry->findChild<QWidget *>(QStringLiteral("community-entry-more-list"));
+    ASSERT_TRUE(moreList);
+    const QPointer<QWidget> firstCard(
+        moreList->findChild<QWidget *>(QStringLiteral("online-store-work-") + entry->recommendedWorks().first().identity()));
+    ASSERT_TRUE(firstCard);
+    e2e::pressKey(scroll->verticalScrollBar(), Qt::Key_End);
+    ASSERT_TRUE(test::waitUntil([&] { return entry->recommendedWorks().size() > firstPage && !entry->isLoadingMore(); }, 20000));
+    const OnlineStoreWorkItem &appended = entry->recommendedWorks().at(firstPage);
+    ASSERT_TRUE(moreList) << "the list was built again";
+    EXPECT_TRUE(e2e::waitObject(moreList, QStringLiteral("online-store-work-") + appended.identity()));
+    EXPECT_TRUE(firstCard) << "the cards shown were built again";
+    e2e::windowPicture(*window, QStringLiteral("store-walk-more-") + tag);
+    scroll->verticalScrollBar()->setValue(0);
     QWidget *card = e2e::waitNamed(entry, title);
     ASSERT_TRUE(card);
     e2e::click(card);
