@@ -1,5 +1,6 @@
 #include "features/online_store/presentation/community_author_follow_page.h"
 #include "l10n/message_keys.h"
+#include "shared/presentation/shared_text.h"
 
 #include "store_pages_fixture.h"
 
@@ -72,6 +73,43 @@ TEST_F(CommunityAuthorFollowPageTest, ButtonsShowWhatTheServerHoldsAndTakeOneTap
     ASSERT_TRUE(waitUntil([&] { return page.followButtonOf(QStringLiteral("u-2001"))->isEnabled(); }));
     EXPECT_EQ(page.followButtonOf(QStringLiteral("u-2001"))->text(), appText(MessageKeys::communityAuthorFollow));
     EXPECT_EQ(backEnd.requests(QStringLiteral("DELETE"), QStringLiteral("/social/store/authors/u-2001/follow")).size(), 1);
+}
+
+// A row shows what the server gave: no "@" without a short id, no bio line without a bio; a row
+// without a user id has no button and opens nothing.
+TEST_F(CommunityAuthorFollowPageTest, RowsShowOnlyWhatTheUserHas) {
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store/authors/u-1001/followers"),
+                   {FakeBackEnd::json({{"items", Json::array({{{"userId", "u-2003"}, {"nickname", "Mara Quill"}, {"shortId", " mq "},
+                                                                {"bio", "Tides."}, {"workCount", 3}, {"followerCount", 12}},
+                                                               {{"userId", "u-2002"}, {"nickname", "苏晚"}, {"shortId", "  "},
+                                                                {"bio", "   "}, {"workCount", 0}, {"followerCount", 1}},
+                                                               {{"userId", "  "}, {"nickname", "Ghost"}}})}})});
+    signIn();
+    CommunityAuthorFollowPage &page = openList(QStringLiteral("?authorId=u-1001"));
+    ASSERT_EQ(page.users().size(), 3);
+    const auto lines = [&](const QString &id) {
+        QStringList texts;
+        QWidget *row = page.content()->findChild<QWidget *>(QStringLiteral("community-author-follow-row-") + id);
+        if (!row) return texts;
+        for (SharedText *text : row->findChildren<SharedText *>()) texts << text->text();
+        return texts;
+    };
+    EXPECT_EQ(lines(QStringLiteral("u-2003")), (QStringList{QStringLiteral("Mara Quill @mq"), QStringLiteral("Tides."),
+                                                           QStringLiteral("3 works · 12 followers")}));
+    EXPECT_EQ(lines(QStringLiteral("u-2002")), (QStringList{QStringLiteral("苏晚"), QStringLiteral("0 works · 1 followers")}));
+    EXPECT_TRUE(page.followButtonOf(QStringLiteral("u-2003")));
+    QWidget *blank = nullptr;
+    for (const FollowUserItem &user : page.users()) {
+        if (user.nickname == QLatin1String("Ghost")) {
+            EXPECT_FALSE(page.followButtonOf(user.userId));
+            blank = page.content()->findChild<QWidget *>(QStringLiteral("community-author-follow-person-") + user.userId);
+        }
+    }
+    ASSERT_TRUE(blank);
+    const QString before = location();
+    QTest::mouseClick(blank, Qt::LeftButton);
+    QTest::qWait(30);
+    EXPECT_EQ(location(), before);
 }
 
 // A failed list shows the retry text in the middle, with nothing to press.

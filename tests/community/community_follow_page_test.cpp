@@ -2,6 +2,7 @@
 #include "features/online_store/presentation/online_store_state_panel.h"
 #include "features/online_store/presentation/online_store_work_list.h"
 #include "l10n/message_keys.h"
+#include "shared/presentation/shared_text.h"
 
 #include "store_pages_fixture.h"
 
@@ -58,6 +59,9 @@ TEST_F(CommunityFollowPageTest, SignedOutShowsThePreviewAndTheWayToSignIn) {
     EXPECT_EQ(panel->actionButton()->text(), appText(MessageKeys::userGoToLogin));
     panel->actionButton()->click();
     EXPECT_EQ(navigator->router()->currentState().name, QStringLiteral("user-login"));
+    EXPECT_EQ(navigator->router()->currentState().queryParameters.value(QStringLiteral("from")), QStringLiteral("/community-follow"));
+    // Nothing was asked of the server.
+    EXPECT_TRUE(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/social/store/feed/follows")).isEmpty());
 }
 
 // 12 of 12 has no page 2; 13 loads page 2 near the end. Totals come from the one-entry asks.
@@ -126,6 +130,85 @@ TEST_F(CommunityFollowPageTest, RemovalsFollowTheView) {
     ASSERT_GE(favourites, 1);
     blockingWait(untilOwnerGone(page._toggleFavorite(page.items().first())));
     EXPECT_EQ(page.items().size(), favourites - 1);
+}
+
+// In the favourites view an unfollow only changes the follow control of that author's cards.
+TEST_F(CommunityFollowPageTest, UnfollowingInTheFavouritesViewUpdatesInPlace) {
+    // A favourite by 顾长风, whom the writer follows.
+    QString favourite;
+    for (const Json &item : backEnd.store().items) {
+        if (item["work"].value("authorId", std::string()) == "u-2001") favourite = QString::fromStdString(item.value("id", std::string()));
+    }
+    ASSERT_FALSE(favourite.isEmpty());
+    backEnd.store().favorites[QStringLiteral("u-1001")].prepend(favourite);
+    signIn();
+    CommunityFollowPage &page = openFeed();
+    page._selectTab(CommunityFollowTab::favorites);
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && page.activeTab() == CommunityFollowTab::favorites; }));
+    const qsizetype shown = page.items().size();
+    ASSERT_GE(shown, 2);
+    const OnlineStoreWorkItem first = page.items().first();
+    ASSERT_EQ(first.authorId, QStringLiteral("u-2001"));
+    ASSERT_TRUE(first.isAuthorFollowed);
+    blockingWait(untilOwnerGone(page._toggleAuthorFollow(first)));
+    ASSERT_EQ(page.items().size(), shown);
+    for (const OnlineStoreWorkItem &work : page.items()) {
+        if (work.authorId == first.authorId) {
+            EXPECT_EQ(work.isAuthorFollowed, !first.isAuthorFollowed) << work.identity().toStdString();
+        }
+    }
+}
+
+// Another view's first page replaces the cards only when it is there; until then the old cards
+// stay under the new view's title.
+TEST_F(CommunityFollowPageTest, SwitchingViewsKeepsTheCardsUntilTheNewPage) {
+    feedOf(3);
+    signIn();
+    CommunityFollowPage &page = openFeed();
+    const QList<OnlineStoreWorkItem> authorsWorks = page.items();
+    ASSERT_EQ(authorsWorks.size(), 3);
+    hold(QStringLiteral("/social/store/favorites"));
+    page.segmentButton(CommunityFollowTab::favorites)->click();
+    ASSERT_TRUE(waitUntil([&] { return held() >= 1; }));
+    EXPECT_EQ(page.activeTab(), CommunityFollowTab::favorites);
+    EXPECT_EQ(page.items(), authorsWorks);
+    ASSERT_TRUE(page.workList());
+    EXPECT_EQ(page.workList()->works(), authorsWorks);
+    auto *summary = page.content()->findChild<QWidget *>(QStringLiteral("community-follow-summary"));
+    ASSERT_TRUE(summary);
+    bool titled = false;
+    for (SharedText *text : summary->findChildren<SharedText *>()) titled |= text->text() == appText(MessageKeys::communityFollowFavoritesTab);
+    EXPECT_TRUE(titled);
+    hold(QStringLiteral("/social/store/favorites"), false);
+    backEnd.server().releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_NE(page.items(), authorsWorks);
+    for (const OnlineStoreWorkItem &work : page.items()) EXPECT_TRUE(work.isCollected) << work.identity().toStdString();
+}
+
+// Without a feed of the server's own the followed authors' works are merged into the same view;
+// works of an author past the first 200 followed are shown as not followed.
+TEST_F(CommunityFollowPageTest, TheMergedFeedAndAuthorsPastTheFirstTwoHundred) {
+    feedOf(3);
+    backEnd.store().feedSupported = false;
+    signIn();
+    CommunityFollowPage &merged = openFeed();
+    ASSERT_EQ(merged.items().size(), 3);
+    for (const OnlineStoreWorkItem &work : merged.items()) {
+        EXPECT_EQ(work.authorId, QStringLiteral("u-2001"));
+        EXPECT_TRUE(work.isAuthorFollowed);
+    }
+    navigator->router()->pop();
+    ASSERT_TRUE(waitUntil([&] { return !feed(); }));
+
+    backEnd.store().feedSupported = true;
+    // Followed later, so listed first: 200 authors ahead of u-2001.
+    QStringList &follows = backEnd.store().follows[QStringLiteral("u-1001")];
+    for (int index = 0; index < 200; ++index) follows << QStringLiteral("u-x%1").arg(index);
+    CommunityFollowPage &page = openFeed();
+    ASSERT_EQ(page.items().size(), 3);
+    EXPECT_EQ(page.authorsTotal(), 202);
+    for (const OnlineStoreWorkItem &work : page.items()) EXPECT_FALSE(work.isAuthorFollowed) << work.identity().toStdString();
 }
 
 // The reading home's second segment is the feed.

@@ -134,6 +134,7 @@ TEST_P(WithoutServerTest, EveryServerBackedPageSaysSoInOneMessageAndNothingHangs
         {"author profile", "/community-author/u-1002", nullptr, "Couldn't load the author page. Try again.",
          "Couldn't load the author page. Try again."},
         {"follow feed", "/community-follow", nullptr, "Sign in to follow authors and keep up with their new works.", noConnection},
+        {"follow list", "/community-author-follow?authorId=u-1002", nullptr, notConfigured, noConnection},
         {"calls home", "/mine/calls", nullptr, notConfigured, noConnection},
         {"calls list", "/calls/community", nullptr, notConfigured, noConnection},
         {"call detail", "/calls/call-a1", nullptr, notConfigured, noConnection},

@@ -1,4 +1,5 @@
 #include "features/community/presentation/community_detail_chrome.h"
+#include "features/growth/data/growth_repository.h"
 #include "features/online_store/presentation/author_profile_cover.h"
 #include "features/online_store/presentation/author_profile_page.h"
 #include "features/online_store/presentation/community_author_follow_page.h"
@@ -6,6 +7,7 @@
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/shared_work_card_list.h"
+#include "shared/presentation/user_avatar.h"
 
 #include "store_pages_fixture.h"
 
@@ -20,6 +22,25 @@
 #include <QUrlQuery>
 
 namespace inkvale::test {
+
+// A growth service that knows nobody: the page only decides whether its badge is there.
+class AuthorProfileGrowthStandIn final : public AppModule {
+    class Repository final : public GrowthRepository {
+    public:
+        QCoro::Task<std::optional<GrowthSummary>> fetchMe() override { co_return std::nullopt; }
+        QCoro::Task<std::optional<GrowthLedgerPage>> fetchLedger(std::optional<QString>) override { co_return std::nullopt; }
+        QCoro::Task<std::optional<QList<GrowthRule>>> fetchRules() override { co_return std::nullopt; }
+        QCoro::Task<std::optional<GrowthPublicSummary>> fetchPublicSummary(QString) override { co_return std::nullopt; }
+    };
+
+public:
+    AppManifest manifest() const override { return {QStringLiteral("growth"), QStringLiteral("Growth"), QStringLiteral("/growth"), {}}; }
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
+        registry.registerSingleton<GrowthRepository>(std::make_shared<Repository>());
+        co_return;
+    }
+    int shellBranch() const override { return 4; }
+};
 
 // The author page inside the utility navigator over the fake back end's seeded store: the
 // writer u-1001 (林夕, five listed works, favouring s-002 and s-014, following 沈砚 u-1002 and
@@ -96,7 +117,9 @@ TEST_F(AuthorProfilePageTest, OwnPageByTrimmedIdsShowsEditAndCoverOthersFollowAn
 
 TEST_F(AuthorProfilePageTest, HeaderShowsNameRoleQuotedBioAvatarAndTheNumericIdCopied) {
     signIn();
-    CommunityAuthorProfilePage &page = openProfile(QStringLiteral("u-1002"));
+    // As the invite pages open it: back leads to the invites.
+    CommunityAuthorProfilePage &page = openProfile(QStringLiteral("u-1002"), QStringLiteral("?returnTo=%2Finvite"));
+    EXPECT_EQ(page.inputs().returnTo, std::optional<QString>(QStringLiteral("/invite")));
     ASSERT_TRUE(page.profile());
     EXPECT_EQ(page.profile()->authorName, QStringLiteral("沈砚"));
     auto *cover = page.header()->findChild<AuthorProfileCover *>(QStringLiteral("community-author-cover"));
@@ -181,6 +204,48 @@ TEST_F(AuthorProfilePageTest, MessageAndShareOpenTheirPagesWithTheAuthor) {
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subtitle"), QUrl::FullyDecoded), QStringLiteral("User ID：1002 · 写海港的长篇。"));
 }
 
+// What the server may leave out or blank: the page shows what there is and no more.
+TEST_F(AuthorProfilePageTest, BlankNameBioCoverAndAMissingNumberShowWhatThereIs) {
+    laterModules << std::make_shared<AuthorProfileGrowthStandIn>();
+    const Json work{{"id", "s-900"}, {"storeItemId", "s-900"}, {"title", "Harbour"}, {"authorId", "u-1002"},
+                    {"coverUrl", "https://img.example.org/w.jpg"}};
+    struct Case {
+        const char *authorId;
+        bool badge;
+    };
+    for (const Case &row : {Case{"u-1002", true}, Case{"  ", false}}) {
+        SCOPED_TRACE(row.authorId);
+        backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store/authors/u-1002"),
+                       {FakeBackEnd::json({{"item",
+                                            {{"authorId", row.authorId}, {"authorName", "  "}, {"bio", "   "}, {"coverUrl", "  "},
+                                             {"workCount", 1}, {"works", Json::array({work})}}}})});
+        backEnd.script(QStringLiteral("GET"), QStringLiteral("/inkvale/users/u-1002/number"),
+                       {FakeBackEnd::error(404, QStringLiteral("user_not_found"))});
+        CommunityAuthorProfilePage &page = openProfile(QStringLiteral("u-1002"));
+        ASSERT_TRUE(page.profile());
+        auto *cover = page.header()->findChild<AuthorProfileCover *>(QStringLiteral("community-author-cover"));
+        ASSERT_TRUE(cover);
+        EXPECT_FALSE(cover->bioText());
+        EXPECT_EQ(cover->pictureAddress(), std::optional<QString>(QStringLiteral("https://img.example.org/w.jpg")));
+        ASSERT_TRUE(cover->avatar());
+        // A blank name is read as the record's default name, whose first letter the avatar shows.
+        EXPECT_EQ(page.profile()->authorName, QStringLiteral("Community author"));
+        auto *circle = cover->avatar()->findChild<UserAvatarCircle *>();
+        ASSERT_TRUE(circle);
+        EXPECT_EQ(circle->letter(), QStringLiteral("C"));
+        EXPECT_FALSE(page.header()->findChild<QLabel *>(QStringLiteral("author-numeric-id")));
+        EXPECT_EQ(page.header()->findChild<QWidget *>(QStringLiteral("growth-public-u-1002")) != nullptr, row.badge);
+        bool subtitle = false;
+        for (const auto &[key, value] : CommunityAuthorProfilePage::shareQuery(*page.profile())) subtitle |= key == QLatin1String("subtitle");
+        EXPECT_FALSE(subtitle);
+        navigator->router()->pop();
+    }
+    // Without any name the avatar holds a question mark.
+    const AuthorProfileCover nameless(std::nullopt, QString(), QStringLiteral("  "), std::nullopt);
+    ASSERT_TRUE(nameless.avatar() && nameless.avatar()->findChild<UserAvatarCircle *>());
+    EXPECT_EQ(nameless.avatar()->findChild<UserAvatarCircle *>()->letter(), QStringLiteral("?"));
+}
+
 // ---- Failures
 
 TEST_F(AuthorProfilePageTest, AFailedProfileShowsTheRetryPanelWithoutServerText) {
@@ -208,6 +273,11 @@ TEST_F(AuthorProfilePageTest, AFailedProfileShowsTheRetryPanelWithoutServerText)
         EXPECT_EQ(page.profile().has_value(), row.status != 0);
         navigator->router()->pop();
     }
+    // An answer without its profile is a failed load too.
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store/authors/u-1002"), {FakeBackEnd::json(Json::object())});
+    CommunityAuthorProfilePage &page = openProfile(QStringLiteral("u-1002"));
+    EXPECT_FALSE(page.profile());
+    EXPECT_EQ(page.errorText(), appText(MessageKeys::communityAuthorProfileLoadFailed));
 }
 
 // The answer for an author the page no longer shows lands nowhere, and of two loads of one page
@@ -483,6 +553,18 @@ TEST_F(AuthorProfilePageTest, ChangingTheCoverUploadsAJpegAndAFailureLeavesTheCo
         }));
         tile->click();
     };
+
+    // The picker dismissed: nothing is stored.
+    QAction *change = menuEntry(page, QStringLiteral("community-author-profile-change-cover"));
+    ASSERT_TRUE(change);
+    change->trigger();
+    ASSERT_TRUE(shownAnywhere(QStringLiteral("coverPickerPresets")));
+    QTest::keyClick(anywhere(QStringLiteral("coverPickerSheet")), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return anywhere(QStringLiteral("coverPickerSheet")) == nullptr; }));
+    QTest::qWait(30);
+    EXPECT_TRUE(backEnd.accounts().uploadedFiles.isEmpty());
+    EXPECT_TRUE(backEnd.requests(QStringLiteral("PATCH"), QStringLiteral("/user/profile")).isEmpty());
+    EXPECT_FALSE(page.profile()->coverUrl);
 
     choosePreset();
     ASSERT_TRUE(waitUntil([&] { return snacks().contains(appText(MessageKeys::communityAuthorProfileLoadFailed)); }));

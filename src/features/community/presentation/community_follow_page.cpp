@@ -36,18 +36,27 @@ struct FollowFetched {
 QCoro::Task<FollowFetched> followFetch(std::shared_ptr<OnlineStoreRepository> repository, CommunityFollowTab tab, int page) {
     FollowFetched fetched;
     if (tab == CommunityFollowTab::favorites) {
-        fetched.page = co_await repository->listFavoriteWorks(page, OnlineStoreRepository::followFeedPageSize);
+        QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> favorites =
+            repository->listFavoriteWorks(page, OnlineStoreRepository::followFeedPageSize);
+        fetched.page = co_await std::move(favorites);
         co_return fetched;
     }
-    fetched.page = co_await repository->listFollowedAuthorWorks(page);
-    if (page == 1) fetched.followed = co_await repository->listFollowedAuthors(OnlineStoreRepository::maxFollowedAuthors);
+    QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> works = repository->listFollowedAuthorWorks(page);
+    fetched.page = co_await std::move(works);
+    if (page == 1) {
+        QCoro::Task<SocialPagedResponse<FollowedAuthorItem>> followed =
+            repository->listFollowedAuthors(OnlineStoreRepository::maxFollowedAuthors);
+        fetched.followed = co_await std::move(followed);
+    }
     co_return fetched;
 }
 
 // The two totals, from requests of one entry each.
 QCoro::Task<std::pair<qint64, qint64>> followTotals(std::shared_ptr<OnlineStoreRepository> repository) {
-    const SocialPagedResponse<FollowedAuthorItem> authors = co_await repository->listFollowedAuthors(1);
-    const SocialPagedResponse<OnlineStoreWorkItem> favorites = co_await repository->listFavoriteWorks(1, 1);
+    QCoro::Task<SocialPagedResponse<FollowedAuthorItem>> authorsCounting = repository->listFollowedAuthors(1);
+    const SocialPagedResponse<FollowedAuthorItem> authors = co_await std::move(authorsCounting);
+    QCoro::Task<SocialPagedResponse<OnlineStoreWorkItem>> favoritesCounting = repository->listFavoriteWorks(1, 1);
+    const SocialPagedResponse<OnlineStoreWorkItem> favorites = co_await std::move(favoritesCounting);
     co_return std::pair<qint64, qint64>{authors.total, favorites.total};
 }
 
@@ -160,8 +169,8 @@ UiTask<> CommunityFollowPage::_loadFirstPage() {
         // Both under way before either answer is awaited.
         QCoro::Task<FollowFetched> fetching = followFetch(_repository, tab, 1);
         QCoro::Task<std::pair<qint64, qint64>> counting = followTotals(_repository);
-        FollowFetched fetched = co_await fetching;
-        const std::pair<qint64, qint64> totals = co_await counting;
+        FollowFetched fetched = co_await std::move(fetching);
+        const std::pair<qint64, qint64> totals = co_await std::move(counting);
         if (!_loads.isCurrent(load)) co_return;
         _authorsTotal = totals.first;
         _favoritesTotal = totals.second;
@@ -239,7 +248,8 @@ void CommunityFollowPage::_selectTab(CommunityFollowTab tab) {
 UiTask<> CommunityFollowPage::_toggleAuthorFollow(OnlineStoreWorkItem work) {
     bool failed = false;
     try {
-        const OnlineStoreWorkItem updated = co_await _repository->setAuthorFollow(work, !work.isAuthorFollowed);
+        QCoro::Task<OnlineStoreWorkItem> sending = _repository->setAuthorFollow(work, !work.isAuthorFollowed);
+        const OnlineStoreWorkItem updated = co_await std::move(sending);
         const bool followed = updated.isAuthorFollowed;
         if (followed) {
             _followedAuthorIds.insert(updated.authorId);
@@ -257,13 +267,17 @@ UiTask<> CommunityFollowPage::_toggleAuthorFollow(OnlineStoreWorkItem work) {
     } catch (const std::exception &) {
         failed = true;
     }
-    if (failed) co_await openLoginRequiredPage(this);
+    if (failed) {
+        QCoro::Task<bool> telling = openLoginRequiredPage(this);
+        co_await std::move(telling);
+    }
 }
 
 UiTask<> CommunityFollowPage::_toggleFavorite(OnlineStoreWorkItem work) {
     bool failed = false;
     try {
-        const OnlineStoreWorkItem updated = co_await _repository->setFavorite(work, !work.isCollected);
+        QCoro::Task<OnlineStoreWorkItem> sending = _repository->setFavorite(work, !work.isCollected);
+        const OnlineStoreWorkItem updated = co_await std::move(sending);
         if (_activeTab == CommunityFollowTab::favorites && !updated.isCollected) {
             const QString identity = work.identity();
             _items.removeIf([&](const OnlineStoreWorkItem &item) { return item.identity() == identity; });
@@ -274,7 +288,10 @@ UiTask<> CommunityFollowPage::_toggleFavorite(OnlineStoreWorkItem work) {
     } catch (const std::exception &) {
         failed = true;
     }
-    if (failed) co_await openLoginRequiredPage(this);
+    if (failed) {
+        QCoro::Task<bool> telling = openLoginRequiredPage(this);
+        co_await std::move(telling);
+    }
 }
 
 void CommunityFollowPage::_replaceItem(const OnlineStoreWorkItem &work) {

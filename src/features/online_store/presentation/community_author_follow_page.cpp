@@ -3,6 +3,7 @@
 #include "app/shell/shell_chrome_scope.h"
 #include "app/theme_service.h"
 #include "features/community/presentation/community_alliance_views.h"
+#include "features/community/presentation/community_failure_text.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
@@ -71,11 +72,11 @@ UiTask<> CommunityAuthorFollowPage::_load() {
                                                                           : _inputs.repository->listAuthorFollowing(_inputs.authorId);
         std::optional<QCoro::Task<SocialPagedResponse<FollowedAuthorItem>>> followed;
         if (signedIn) followed.emplace(_inputs.repository->listFollowedAuthors(OnlineStoreRepository::maxFollowedAuthors));
-        const QList<FollowUserItem> users = co_await listed;
+        const QList<FollowUserItem> users = co_await std::move(listed);
         QSet<QString> followedIds;
         if (followed) {
             try {
-                const SocialPagedResponse<FollowedAuthorItem> authors = co_await *followed;
+                const SocialPagedResponse<FollowedAuthorItem> authors = co_await std::move(*followed);
                 for (const FollowedAuthorItem &author : authors.items) {
                     if (!TextRules::isBlank(author.authorId)) followedIds.insert(author.authorId);
                 }
@@ -85,8 +86,9 @@ UiTask<> CommunityAuthorFollowPage::_load() {
         }
         _users = users;
         _followed = followedIds;
-    } catch (const std::exception &) {
-        _error = appText(MessageKeys::communityRetryTitle);
+    } catch (const std::exception &error) {
+        // No server text: a lost connection says so, anything else asks to retry.
+        _error = communityLoadFailureText(error);
     }
     _loading = false;
     _render();
@@ -106,7 +108,8 @@ UiTask<> CommunityAuthorFollowPage::_toggle(FollowUserItem user) {
     _render();
     bool failed = false;
     try {
-        co_await _inputs.repository->setAuthorProfileFollow(id, user.nickname, user.avatarUrl, follow);
+        QCoro::Task<bool> sending = _inputs.repository->setAuthorProfileFollow(id, user.nickname, user.avatarUrl, follow);
+        co_await std::move(sending);
     } catch (const std::exception &) {
         failed = true;
     }
