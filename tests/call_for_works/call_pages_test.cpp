@@ -136,7 +136,10 @@ TEST_F(CallPagesTest, HomeAsksBothSectionsAtOnceAndFailsAsOne) {
 TEST_F(CallPagesTest, HomeSignedOutListsAndAsksToSignInForAFavourite) {
     CallHomePage &home = open<CallHomePage>(QStringLiteral("/calls"));
     ASSERT_TRUE(waitUntil([&] { return !home.isLoading(); }));
+    // The built sections show one turn of the loop later; a slow turn must not find them hidden.
+    ASSERT_TRUE(waitUntil([&] { return inPage<QPushButton>(QStringLiteral("call-home-more-community")) != nullptr; }));
     QSignalSpy favourite(&home, &CallHomePage::favoriteFinished);
+    ASSERT_FALSE(home.findChildren<CallPostCard *>().isEmpty());
     home.findChildren<CallPostCard *>().at(0)->star()->click();
     ASSERT_TRUE(favourite.count() > 0 || favourite.wait());
     EXPECT_TRUE(snacks().contains(appText(QStringLiteral("communityAuthRequired")))) << snacks().join(", ").toStdString();
