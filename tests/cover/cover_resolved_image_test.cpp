@@ -5,6 +5,7 @@
 #include "loopback_http_server.h"
 #include "test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -133,6 +134,54 @@ TEST(CoverResolvedImageTest, APrefetchedBundledPictureIsShownByLaterViews) {
     missing.setSource(QStringLiteral("assets/cover/legacy/images/nothing-here.webp"));
     test::waitUntil([] { return false; }, 50);
     EXPECT_FALSE(missing.hasPicture());
+}
+
+// Enlarged pictures are scaled as they are drawn and reduced ones from a kept copy: both
+// cover or fit the box around its centre.
+TEST(CoverResolvedImageTest, APictureCoversOrFitsItsBoxWhetherEnlargedOrReduced) {
+    QImage halves(40, 20, QImage::Format_RGB32);
+    halves.fill(Qt::red);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 20; x < 40; ++x) halves.setPixelColor(x, y, Qt::blue);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(halves.save(&buffer, "PNG"));
+    CoverSessionImageCache::put(QStringLiteral("/cached/halves"), png);
+
+    struct Row {
+        const char *name;
+        CoverResolvedImage::Fit fit;
+        QSize box;
+        QList<std::pair<QPoint, std::optional<QColor>>> probes; // none: nothing drawn there
+    };
+    const QList<Row> rows = {
+        {"enlarged to cover", CoverResolvedImage::Fit::cover, {200, 50}, {{{5, 25}, Qt::red}, {{195, 25}, Qt::blue}}},
+        {"enlarged to fit", CoverResolvedImage::Fit::contain, {200, 50}, {{{10, 25}, std::nullopt}, {{55, 25}, Qt::red}, {{145, 25}, Qt::blue}, {{190, 25}, std::nullopt}}},
+        {"reduced to cover", CoverResolvedImage::Fit::cover, {20, 4}, {{{2, 2}, Qt::red}, {{18, 2}, Qt::blue}}},
+        {"reduced to fit", CoverResolvedImage::Fit::contain, {20, 20}, {{{5, 2}, std::nullopt}, {{2, 10}, Qt::red}, {{18, 10}, Qt::blue}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        CoverResolvedImage view;
+        view.setFit(row.fit);
+        view.resize(row.box);
+        view.setSource(QStringLiteral("/cached/halves"));
+        ASSERT_TRUE(test::waitUntil([&] { return view.hasPicture(); }));
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage shot = view.grab().toImage();
+            for (const auto &[point, colour] : row.probes) {
+                const QColor seen = shot.pixelColor(point);
+                if (colour) {
+                    EXPECT_EQ(seen, *colour) << point.x() << "," << point.y();
+                } else {
+                    EXPECT_NE(seen, QColor(Qt::red)) << point.x() << "," << point.y();
+                    EXPECT_NE(seen, QColor(Qt::blue)) << point.x() << "," << point.y();
+                }
+            }
+        }
+    }
 }
 
 } // namespace

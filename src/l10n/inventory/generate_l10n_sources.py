@@ -160,7 +160,9 @@ def message_keys_header(entries):
         if name in names:
             raise InventoryError('keys %s and %s share the constant %s' % (names[name], key, name))
         names[name] = key
-        lines.append('inline constexpr QLatin1StringView %s{%s, %d};' % (name, cpp_string(key), len(key)))
+        # Internal linkage: a key is a constant folded where it is used, not one of thousands of
+        # symbols the library exports and the loader resolves at every start.
+        lines.append('constexpr QLatin1StringView %s{%s, %d};' % (name, cpp_string(key), len(key)))
     lines.append('\n} // namespace inkvale::MessageKeys')
     return '\n'.join(lines) + '\n'
 

@@ -19,8 +19,11 @@ namespace inkvale {
 
 namespace {
 
-const QStringList automaticSources = {QStringLiteral("nearbyText"), QStringLiteral("selectedText"),
+const QStringList &automaticSources() {
+    static const QStringList items = {QStringLiteral("nearbyText"), QStringLiteral("selectedText"),
                                       QStringLiteral("styleSample"), QStringLiteral("userInput")};
+    return items;
+}
 
 std::optional<ContextBlockConfig> sourceOf(const AiAssistContextRecipe &recipe, AiSourceGroup group, const QString &key) {
     return findContextSource(group == AiSourceGroup::graph ? recipe.graphSources : recipe.contentSources, key);
@@ -139,7 +142,7 @@ QWidget *fixedSourceChips(const QStringList &labels) {
 QWidget *editorSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe, AiSourceUpdater onChanged) {
     QList<QWidget *> children;
     QStringList chips = {_sourceLabel(QStringLiteral("currentChapter"))};
-    for (const QString &key : automaticSources) {
+    for (const QString &key : automaticSources()) {
         if (findContextSource(recipe.contentSources, key)) chips << _sourceLabel(key);
     }
     children << sourceGroupLabel(aiSettingsText("aiPromptEditorAutoSourcesTitle")) << fixedSourceChips(chips)

@@ -51,8 +51,11 @@ AiPanelSessionSnapshotChanges aiPanelResultCleared(AiSessionPhase phase) {
 }
 
 // Blocks the author owns: an update of them waits for the author even with review off.
-const QStringList aiPanelBlockUpdateModes = {QStringLiteral("block_update"), QStringLiteral("character_block_update"),
-                                             QStringLiteral("block_patch")};
+const QStringList &aiPanelBlockUpdateModes() {
+    static const QStringList items = {QStringLiteral("block_update"), QStringLiteral("character_block_update"),
+                                      QStringLiteral("block_patch")};
+    return items;
+}
 
 } // namespace
 
@@ -569,7 +572,7 @@ QCoro::Task<bool> AiPanelSessionController::_mayApplyUnreviewed(QString suggesti
                                                                          : QString();
     // An AI update must not overwrite what the author wrote unseen: updates of the author's
     // blocks and a summary over the author's own stay for review.
-    if (aiPanelBlockUpdateModes.contains(modeText)) {
+    if (aiPanelBlockUpdateModes().contains(modeText)) {
         std::optional<QString> blockId = suggestion.targetId;
         if ((!blockId || TextRules::isBlank(*blockId)) && payload.contains("blockId") && payload["blockId"].is_string()) {
             blockId = json::toQString(payload["blockId"].get<std::string>());

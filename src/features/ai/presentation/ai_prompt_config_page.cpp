@@ -39,8 +39,11 @@ namespace {
 
 const QString source = QStringLiteral("ai-prompt-config");
 
-const QStringList editorActions = {QStringLiteral("continueWriting"), QStringLiteral("nextHint"), QStringLiteral("expand"),
-                                   QStringLiteral("condense"), QStringLiteral("polish")};
+const QStringList &editorActions() {
+    static const QStringList items = {QStringLiteral("continueWriting"), QStringLiteral("nextHint"),
+                                      QStringLiteral("expand"), QStringLiteral("condense"), QStringLiteral("polish")};
+    return items;
+}
 
 // Settings card titled with the action's label: its description and, when given, its help.
 QWidget *actionOverviewCard(const AiActionTabSpec &action) {
@@ -512,7 +515,7 @@ QWidget *AiPromptConfigPage::_buildActionTab(const AiActionTabSpec &action, cons
     QList<QWidget *> children;
     if (!summary.isEmpty()) children << groupSummaryCard(summary);
     children << actionOverviewCard(action);
-    if (editorActions.contains(key)) {
+    if (editorActions().contains(key)) {
         children << _editorLeadSection(key);
         const QPointer<AiPromptConfigPage> self(this);
         children << editorSourcesCard(key, _recipeFor(key), [self](const QString &actionKey, AiSourceGroup group,
@@ -558,7 +561,7 @@ QWidget *AiPromptConfigPage::_serviceSection() {
 }
 
 QWidget *AiPromptConfigPage::_editorLeadSection(const QString &actionKey) {
-    if (!editorActions.contains(actionKey)) return nullptr;
+    if (!editorActions().contains(actionKey)) return nullptr;
     const QPointer<AiPromptConfigPage> self(this);
     return selectionWindowCard(actionKey, _recipeFor(actionKey).effectiveSelectionWindow(),
                                [self](const QString &key, const AiSelectionContextWindow &window) {
@@ -578,7 +581,7 @@ QWidget *AiPromptConfigPage::_outputPreferencesSection(const QString &actionKey)
         state.titlePreferences = next;
         self->_setState(std::move(state));
     };
-    if (editorActions.contains(actionKey)) {
+    if (editorActions().contains(actionKey)) {
         return AiWritingPreferencesCard::build(
             _state.writingPreferences, actionKey,
             [](const QString &title, QWidget *content) {

@@ -176,15 +176,25 @@ void CoverResolvedImage::paintEvent(QPaintEvent *) {
     }
     const qreal ratio = devicePixelRatioF();
     const QSize target = (QSizeF(size()) * ratio).toSize();
+    const auto mode = _fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    const QSize shown = _picture.size().scaled(target, mode);
+    QPainter painter(this);
+    painter.setOpacity(_opacity);
+    const QSizeF drawn = QSizeF(shown) / ratio;
+    const QPointF origin((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0);
+    // An enlarged copy would hold more pixels than the picture without adding any (a window
+    // background is several megabytes), so an enlarged picture is scaled as it is drawn;
+    // only a reduced one is kept, being smaller and drawn often in lists.
+    if (shown.width() >= _picture.width()) {
+        _scaled = QPixmap();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(origin, drawn), _picture);
+        return;
+    }
     if (_scaled.isNull()) {
-        const auto mode = _fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
         _scaled = QPixmap::fromImage(_picture.scaled(target, mode, Qt::SmoothTransformation));
         _scaled.setDevicePixelRatio(ratio);
     }
-    QPainter painter(this);
-    painter.setOpacity(_opacity);
-    const QSizeF drawn = QSizeF(_scaled.size()) / ratio;
-    const QPointF origin((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0);
     painter.drawPixmap(origin, _scaled);
 }
 

@@ -25,10 +25,12 @@ namespace {
 
 const QString writingSettingsSource = QStringLiteral("ReaderEditorWritingSettingsSheet");
 
-const QList<EditorKeySoundStyle> writingSettingsSoundStyles = {EditorKeySoundStyle::typewriter,
-                                                               EditorKeySoundStyle::mechanical,
-                                                               EditorKeySoundStyle::soft, EditorKeySoundStyle::wood,
-                                                               EditorKeySoundStyle::retro};
+const QList<EditorKeySoundStyle> &writingSettingsSoundStyles() {
+    static const QList<EditorKeySoundStyle> items = {EditorKeySoundStyle::typewriter, EditorKeySoundStyle::mechanical,
+                                                     EditorKeySoundStyle::soft, EditorKeySoundStyle::wood,
+                                                     EditorKeySoundStyle::retro};
+    return items;
+}
 
 QString writingSettingsText(QLatin1StringView key) { return appText(QString(key)); }
 
@@ -182,7 +184,7 @@ ReaderEditorWritingSettingsSheet::ReaderEditorWritingSettingsSheet(ReaderStyleCo
         details->setSpacing(10);
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
-        for (const EditorKeySoundStyle soundStyle : writingSettingsSoundStyles) {
+        for (const EditorKeySoundStyle soundStyle : writingSettingsSoundStyles()) {
             auto *chip = new QPushButton(_keySoundStyleLabel(soundStyle), _keySoundDetails);
             chip->setObjectName(QStringLiteral("key-sound-style-%1").arg(toWire(soundStyle)));
             chip->setAccessibleName(chip->text());
@@ -292,7 +294,7 @@ void ReaderEditorWritingSettingsSheet::_refreshStyle() {
 void ReaderEditorWritingSettingsSheet::_refreshSettings() {
     if (_keySoundDetails) _keySoundDetails->setVisible(_keySoundEnabled);
     for (int i = 0; i < _styleChips.size(); ++i) {
-        _styleChips.at(i)->setChecked(writingSettingsSoundStyles.at(i) == _keySoundStyle);
+        _styleChips.at(i)->setChecked(writingSettingsSoundStyles().at(i) == _keySoundStyle);
     }
     _autosaveSwitch->setDescription(writingSettingsText(MessageKeys::settingsAutosaveDelay) + QStringLiteral(": ") +
                                     writingSettingsDelayText(_autosaveDelayMillis));
