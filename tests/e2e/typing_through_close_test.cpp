@@ -6,6 +6,7 @@
 #include "app/platform/app_host.h"
 #include "app/platform/app_preferences.h"
 #include "app/startup/app_engine.h"
+#include "data/database/app_database.h"
 #include "features/editor/domain/editor_state.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
@@ -15,6 +16,7 @@
 #include "test_support.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,40 @@ TEST(TypingThroughCloseTest, KeysTypedWhileTheWindowClosesAreSavedInOrderOrRefus
         blockingWait(window->engine()->shutdown());
     }
     AppHost::setHasTrayIcon(false);
+}
+
+} // namespace
+
+namespace {
+
+// A window let go of after its database closed (a test that failed before its own shutdown):
+// the chapter page's closing save fails as "database_closed" and keeps the words as a recovery
+// draft; nothing crashes while the window and the save's leftovers go.
+TEST(TypingThroughCloseTest, AWindowClosedAfterItsDatabaseKeepsTheUnsavedWordsAsADraft) {
+    test::TempDataRoot root;
+    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    AppDelegate delegate;
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    ASSERT_TRUE(window);
+    const std::shared_ptr<AppDatabase> database = window->engine()->rootView()->runtime()->services().get<AppDatabase>();
+    QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("The Salt Road"));
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("Dawn "));
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
+    auto *page = window->findChild<LibraryChapterEditorPage *>();
+    ASSERT_TRUE(page && page->content());
+    QPointer<ChapterEditorContent> content(page->content());
+    const QString chapterId = content->chapterId();
+    const QString workId = page->arguments().workId;
+
+    blockingWait(database->close());
+    QTest::keyClicks(editor, QStringLiteral("at sea"));
+    window.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return !content; }, 20000)) << "the closing save never ended";
+    const QString draft = QString::fromUtf8(test::readFile(
+        root.path() + QStringLiteral("/plumet_workspace/works/") + workId + QStringLiteral("/chapters/") + chapterId +
+        QStringLiteral(".recovery.md")));
+    EXPECT_TRUE(draft.contains(QStringLiteral("Dawn at sea"))) << draft.toStdString();
 }
 
 } // namespace

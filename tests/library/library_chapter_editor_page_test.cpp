@@ -15,6 +15,7 @@
 #include "l10n/localization_runtime.h"
 
 #include <QClipboard>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -415,4 +416,37 @@ TEST(LibraryChapterEditorPage, TheDocumentFormatBarShowsIconsNamedInTheLanguage)
         }
         EXPECT_EQ(labels, names);
     }
+}
+
+// A page a window lets go of after its database closed (a failed test's teardown, or a quit
+// that closed the database first): the closing save fails as "database_closed", never
+// crashes, and the edits stay as a recovery draft.
+TEST(LibraryChapterEditorPage, APageClosedAfterItsDatabaseKeepsItsEditsAsADraft) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    const QString workId = fixture.work.id;
+    LibraryChapterRouteArguments arguments;
+    arguments.repository = fixture.workspace;
+    arguments.workId = workId;
+    arguments.chapterId = chapterId;
+    arguments.isDesktop = true;
+    // The page's own repository over the workspace, as the router builds it.
+    auto page = std::make_unique<LibraryChapterEditorPage>(arguments, nullptr, fixture.clock);
+    ASSERT_TRUE(ChapterContentFixture::settle(
+        [&] { return page->bodyState() == LibraryChapterEditorPage::BodyState::editor; }));
+    QPointer<ChapterEditorContent> content(page->content());
+    ChapterContentFixture::type(*content, QStringLiteral(" Rain."));
+    QString failure;
+    QObject::connect(content, &ChapterEditorContent::teardownSaveFailed, content,
+                     [&failure](const QString &, const QString &error, const QString &) { failure = error; });
+
+    blockingWait(fixture.database->close());
+    page.reset();
+    ASSERT_TRUE(ChapterContentFixture::settle([&] { return !content; }));
+    EXPECT_EQ(failure, QStringLiteral("The database is closed."));
+    EXPECT_EQ(fixture.body(chapterId).trimmed(), QStringLiteral("Dawn."));
+    const std::optional<QString> draft = blockingWait(fixture.repository->readRecoveryDraft(chapterId, workId));
+    ASSERT_TRUE(draft.has_value());
+    EXPECT_TRUE(draft->contains(QStringLiteral("Dawn. Rain."))) << draft->toStdString();
 }

@@ -538,7 +538,12 @@ TEST(LegacyImportMaterializerTest, AFailedImportLeavesNoRowReceiptFileOrStage) {
         EXPECT_EQ(failureOf(g.materializer()->materialize(legacyPlanOf({work}))),
                   importCode("database_commit_and_file_rollback_failed"));
         EXPECT_EQ(g.rows("story_works") + g.rows("app_settings_entries"), 0);
-        EXPECT_EQ(g.workspaceFiles(), QStringList({"works/work-a/chapters/a1.md"}));
+        EXPECT_TRUE(g.workspaceFiles().contains(QStringLiteral("works/work-a/chapters/a1.md")));
+        // They stay noted, and the next start takes back the body no row names.
+        const auto store = std::make_shared<LegacyImportFileStoreIo>(
+            [root = g.story.workspaceRoot()]() -> QCoro::Task<QString> { co_return root; });
+        blockingWait(settleInterruptedLegacyImports(g.story.database, store, g.clock));
+        EXPECT_TRUE(g.workspaceFiles().isEmpty()) << g.workspaceFiles().join(QLatin1Char(' ')).toStdString();
     }
     {
         // Another import completes under the key between the first read and the transaction.
@@ -772,4 +777,46 @@ TEST(LegacyImportMaterializerTest, TheMigrationModuleSettlesAReplaceACrashInterr
     blockingWait(module.registerServices(registry));
     EXPECT_EQ(importState(f), QStringLiteral("old"));
     EXPECT_FALSE(anyStageLeft(f));
+}
+
+TEST(LegacyImportMaterializerTest, AFirstImportACrashCutShortLeavesNoUnnamedBodyAfterTheNextStart) {
+    const LegacyImportPlan plan = newImport();
+    // An archive import or a cloud recovery, whose receipt key only the note on disk names.
+    const QString key = legacyCloudFileWorkReceiptKey(plan.fingerprint());
+    struct Row {
+        Step step;
+        bool staleReceipt;
+        bool imported;
+    };
+    const std::vector<Row> rows{{Step::publish, false, false},     {Step::buildReceipt, false, false},
+                                {Step::transaction, false, false}, {Step::commit, false, false},
+                                {Step::commit, true, false},       {Step::finish, false, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(stepName(row.step)) + (row.staleReceipt ? " over a stale receipt" : ""));
+        LegacyWriterFixture f;
+        ASSERT_EQ(chapterWorkspaceRoot(), f.story.workspaceRoot());
+        if (row.staleReceipt) {
+            // The same plan imported before, its works deleted since: its receipt is stale.
+            blockingWait(f.materializer(key)->materialize(plan));
+            f.story.exec(QStringLiteral("DELETE FROM story_chapters"));
+            f.story.exec(QStringLiteral("DELETE FROM story_works"));
+            for (const QString &file : f.workspaceFiles()) QFile::remove(f.path(file));
+        }
+        {
+            const auto crashing = f.materializer(key);
+            crashing->setStepHookForTesting(crashAt(row.step));
+            EXPECT_THROW(blockingWait(crashing->materialize(plan)), LegacyImportMaterializer::SimulatedCrash);
+        }
+        AppServiceRegistry registry;
+        registry.registerSingleton<AppDatabase>(f.story.database);
+        LegacyMigrationAppModule module;
+        blockingWait(module.registerServices(registry));
+        const QStringList bodies{"works/work-a/chapters/a1.md", "works/work-a/chapters/a2.md", "works/work-a/chapters/a3.md"};
+        EXPECT_EQ(f.workspaceFiles(), row.imported ? bodies : QStringList());
+        EXPECT_EQ(f.rows("story_chapters"), row.imported ? 3 : 0);
+        // The import runs again whole, or finds itself done.
+        EXPECT_NO_THROW(blockingWait(f.materializer(key)->materialize(plan)));
+        EXPECT_EQ(f.workspaceFiles(), bodies);
+        EXPECT_EQ(f.rows("story_chapters"), 3);
+    }
 }

@@ -112,12 +112,12 @@ AppManifest LegacyMigrationAppModule::manifest() const {
 
 QCoro::Task<> LegacyMigrationAppModule::_settleInterruptedReplaces(AppServiceRegistry &registry) {
     if (!registry.contains<AppDatabase>()) co_return;
-    // A replace that a crash interrupted is finished or undone before anything else can
-    // read the chapters it held aside. Without one this is a single folder listing.
-    LegacyImportMaterializer local(registry.get<AppDatabase>(), createLegacyImportFileStore(), AppClock::system(),
-                                   legacyLocalWorkReceiptKey());
+    // An import or replace that a crash interrupted is finished or undone before anything else can
+    // read the chapters it published or held aside. Without one this is a few folder listings.
     try {
-        co_await local.settleInterruptedReplaces();
+        auto settling = settleInterruptedLegacyImports(registry.get<AppDatabase>(), createLegacyImportFileStore(),
+                                                       AppClock::system());
+        co_await std::move(settling);
     } catch (const std::exception &error) {
         // The held files stay where they are and are tried again at the next start.
         qWarning("Interrupted legacy import replace not settled: %s", qUtf8Printable(exceptionTypeName(error)));

@@ -484,6 +484,31 @@ QCoro::Task<> LegacyImportFileStoreIo::holdCompletedCanonicalFiles(LegacyPublish
     co_await runFileTask(std::move(work));
 }
 
+QCoro::Task<> LegacyImportFileStoreIo::notePlannedFiles(LegacyPreparedImportFiles planned, QString receiptKey) {
+    if (!isValidLegacyImportFingerprint(planned.planFingerprint)) failFile("invalid_plan_fingerprint");
+    const QString root = co_await _workspaceRoot();
+    auto work = [root, planned = std::move(planned), receiptKey]() {
+        impWriteReplaceNote(root, planned.planFingerprint, receiptKey, planned.files);
+    };
+    co_await runFileTask(std::move(work));
+}
+
+QCoro::Task<QStringList> LegacyImportFileStoreIo::notedReceiptKeys() {
+    const QString root = co_await _workspaceRoot();
+    auto work = [root]() {
+        QStringList keys;
+        const QDir imports(QDir(root).filePath(QStringLiteral(".migration/legacy-import")));
+        if (!imports.exists()) return keys;
+        for (const QString &name : imports.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (!isValidLegacyImportFingerprint(name)) continue;
+            const QString key = impReplaceNoteKey(replaceNoteOf(root, name));
+            if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
+        }
+        return keys;
+    };
+    co_return co_await runFileTask(std::move(work));
+}
+
 QCoro::Task<> LegacyImportFileStoreIo::restoreHeldFiles(QString planFingerprint) {
     if (!isValidLegacyImportFingerprint(planFingerprint)) failFile("invalid_plan_fingerprint");
     const QString root = co_await _workspaceRoot();
@@ -543,7 +568,7 @@ QCoro::Task<> LegacyImportFileStoreIo::revertInterruptedReplace(QString planFing
     if (!isValidLegacyImportFingerprint(planFingerprint)) failFile("invalid_plan_fingerprint");
     const QString root = co_await _workspaceRoot();
     auto work = [root, planFingerprint]() {
-        // A planned file whose staged copy is gone was moved into place by this replace; one
+        // A planned file whose staged copy is gone was moved into place by this import; one
         // still staged was adopted from an identical file that is not ours to delete.
         const QString staging = stagingFolderOf(root, planFingerprint);
         for (const auto &[relative, digest] : impReadReplaceNote(replaceNoteOf(root, planFingerprint))) {

@@ -18,8 +18,10 @@ namespace inkvale {
 // moves. Every move, adoption and deletion checks the file's SHA-256 first, so nothing is
 // adopted or deleted whose content differs from what was staged or recorded.
 //
-// A replace of a completed import holds the old files aside under
-// {root}/.migration/legacy-import/{new fingerprint}/replaced until the database has stopped
+// Before any body is published, a note under {root}/.migration/legacy-import/{fingerprint}
+// lists the files about to be moved into place, so a crash before the commit that names them
+// leaves nothing the next start cannot take back. A replace of a completed import also holds
+// the old files aside under .../{new fingerprint}/replaced until the database has stopped
 // naming them; a folder left there by a crash is settled at the next start.
 //
 // All blocking work runs on the file task pool. Methods are virtual so tests can fail one
@@ -45,6 +47,10 @@ public:
     // The note names the receipt key, so only that key's materializer settles the folder.
     virtual QCoro::Task<> holdCompletedCanonicalFiles(LegacyPublishedImportFiles files,
                                                       LegacyPreparedImportFiles replacing, QString receiptKey);
+    // Notes which files a first import is about to publish, as a hold does for a replace.
+    virtual QCoro::Task<> notePlannedFiles(LegacyPreparedImportFiles planned, QString receiptKey);
+    // The receipt keys the notes on disk name, each once.
+    virtual QCoro::Task<QStringList> notedReceiptKeys();
     // Moves the held files of that plan back to their places ("held_file_restore_failed"
     // when one cannot go back; it stays held).
     virtual QCoro::Task<> restoreHeldFiles(QString planFingerprint);

@@ -388,20 +388,34 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
     };
 
     std::exception_ptr failure;
-    bool held = false;
+    // From here a note on disk lists the files about to be published, so a crash before the
+    // commit that names them leaves nothing the next start cannot take back.
     try {
         if (completed) {
             co_await _step(Step::hold);
             LegacyPublishedImportFiles recorded{completed->files};
             co_await _files->holdCompletedCanonicalFiles(recorded, prepared, _receiptKey);
-            held = true;
+        } else {
+            co_await _files->notePlannedFiles(prepared, _receiptKey);
         }
     } catch (const SimulatedCrash &) {
         throw;
     } catch (...) {
         failure = std::current_exception();
     }
+    // The note goes before the stage: a note whose stage is gone reads as files published.
+    auto dropNote = [files = _files, fingerprint = plan.fingerprint()]() -> QCoro::Task<bool> {
+        try {
+            co_await files->restoreHeldFiles(fingerprint);
+        } catch (const std::exception &) {
+            co_return false;
+        }
+        co_return true;
+    };
     if (failure) {
+        // A hold that failed after writing its note has moved its files back already.
+        auto dropping = dropNote();
+        co_await std::move(dropping);
         co_await discardStage();
         std::rethrow_exception(failure);
     }
@@ -416,14 +430,10 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
         failure = std::current_exception();
     }
     if (failure) {
+        auto dropping = dropNote();
+        const bool dropped = co_await std::move(dropping);
+        if (!dropped) failImportWrite("database_commit_and_file_rollback_failed");
         co_await discardStage();
-        if (held) {
-            try {
-                co_await _files->restoreHeldFiles(plan.fingerprint());
-            } catch (const std::exception &) {
-                failImportWrite("database_commit_and_file_rollback_failed");
-            }
-        }
         std::rethrow_exception(failure);
     }
 
@@ -482,22 +492,19 @@ QCoro::Task<LegacyImportMaterializationResult> LegacyImportMaterializer::_import
         bool rolledBack = true;
         try {
             co_await _files->rollbackPublished(published);
-            if (held) co_await _files->restoreHeldFiles(plan.fingerprint());
+            co_await _files->restoreHeldFiles(plan.fingerprint());
         } catch (const std::exception &) {
             rolledBack = false;
         }
-        co_await discardStage();
+        // Files that could not be taken back stay noted and staged, for the next start.
         if (!rolledBack) failImportWrite("database_commit_and_file_rollback_failed");
+        co_await discardStage();
         std::rethrow_exception(failure);
     }
 
     co_await _step(Step::finish);
     try {
-        if (held) {
-            co_await _files->discardHeldFiles(plan.fingerprint());
-        } else {
-            co_await _files->discardStage(prepared);
-        }
+        co_await _files->discardHeldFiles(plan.fingerprint());
     } catch (const std::exception &) {
     }
     co_return LegacyImportMaterializationResult{LegacyImportMaterializationStatus::materialized};
@@ -550,12 +557,38 @@ QCoro::Task<> LegacyImportMaterializer::settleInterruptedReplaces() {
 QCoro::Task<> LegacyImportMaterializer::_settle(const std::optional<LegacyImportReceipt> &receipt) {
     const QStringList held = co_await _files->heldReplacements(_receiptKey);
     for (const QString &fingerprint : held) {
+        // A stale receipt of the same plan names works that are gone: that import never committed.
+        bool committed = false;
         if (receipt && receipt->fingerprint == fingerprint) {
+            committed = co_await legacyCountRowsIn(*_database, importTable("story_works"), importTable("id"),
+                                                   receipt->workIds) > 0;
+        }
+        if (committed) {
             co_await _files->discardHeldFiles(fingerprint);
         } else {
             co_await _files->revertInterruptedReplace(fingerprint);
         }
     }
+}
+
+QCoro::Task<> settleInterruptedLegacyImports(std::shared_ptr<AppDatabase> database,
+                                             std::shared_ptr<LegacyImportFileStoreIo> files,
+                                             std::shared_ptr<AppClock> clock) {
+    QStringList keys = co_await files->notedReceiptKeys();
+    if (!keys.contains(legacyLocalWorkReceiptKey())) keys.prepend(legacyLocalWorkReceiptKey());
+    std::exception_ptr failure;
+    for (const QString &key : keys) {
+        // A note naming no valid key cannot be matched to a receipt; it stays.
+        if (TextRules::trim(key).isEmpty() || TextRules::trim(key) != key) continue;
+        try {
+            LegacyImportMaterializer materializer(database, files, clock, key);
+            auto settling = materializer.settleInterruptedReplaces();
+            co_await std::move(settling);
+        } catch (const std::exception &) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<> deleteLegacyCompletedImportRows(DatabaseTransaction &transaction, QStringList workIds) {

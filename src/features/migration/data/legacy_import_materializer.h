@@ -101,8 +101,9 @@ public:
     QCoro::Task<LegacyImportMaterializationResult> replaceCompletedImport(LegacyImportPlan plan);
     // None without a receipt.
     QCoro::Task<std::optional<LegacyCompletedWorkMapping>> readCompletedWorkMapping();
-    // Finishes or undoes a replace under this key that a crash interrupted: committed (the
-    // receipt carries its fingerprint) drops the held files, otherwise they move back. Stages
+    // Finishes or undoes an import or replace under this key that a crash interrupted:
+    // committed (the receipt carries its fingerprint and names works that exist) drops the
+    // note and held files, otherwise the files it published go and the held ones move back. Stages
     // an interrupted import left go too, so call it only while no import runs (at start).
     QCoro::Task<> settleInterruptedReplaces();
 
@@ -128,6 +129,13 @@ private:
     QString _receiptKey;
     StepHook _hook;
 };
+
+// At start, before any import runs: settles every import a crash interrupted, under the
+// receipt key its note names, and the local key's. Every key is tried; the first failure is
+// rethrown after the rest.
+QCoro::Task<> settleInterruptedLegacyImports(std::shared_ptr<AppDatabase> database,
+                                             std::shared_ptr<LegacyImportFileStoreIo> files,
+                                             std::shared_ptr<AppClock> clock);
 
 // Deletes every row of these works from the story tables, children before parents, inside
 // the caller's transaction. Lists are bound in chunks so no import meets SQLite's limit.
