@@ -8,6 +8,7 @@
 #include "test_support.h"
 
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,40 @@ TEST(CallCardsTest, EachCardShowsWhatItsItemCarries) {
         if (c.site) EXPECT_EQ(card.findChild<SharedText *>(QStringLiteral("call-card-source"))->text(), QStringLiteral("From Calls Weekly"));
         EXPECT_EQ(card.findChildren<QWidget *>(QStringLiteral("call-genre-chip")).size(), c.genres.size());
     }
+}
+
+// A 5,000-character title keeps to two lines with an ellipsis, and 300 genres wrap inside
+// the card's width instead of widening it.
+TEST(CallCardsTest, LongTitlesAndManyGenresStayInsideTheCard) {
+    const LocaleScope english(QStringLiteral("en"));
+    QStringList genres;
+    for (int i = 0; i < 300; ++i) genres << QStringLiteral("Genre %1").arg(i);
+    CallItem item = cardItem(CallTrustLevel::normalUser, false, CallStatus::open, genres, false);
+    item.title = QString(5000, QLatin1Char('w'));
+    QWidget holder;
+    auto *column = new QVBoxLayout(&holder);
+    auto *card = new CallPostCard(item, {});
+    column->addWidget(card);
+    column->addStretch(1);
+    holder.resize(400, 4000);
+    holder.show();
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible() && card->width() > 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto *title = card->findChild<SharedText *>(QStringLiteral("call-card-title"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << "the title is cut";
+    EXPECT_LE(title->height(), 2 * title->fontMetrics().lineSpacing() + 8) << "two lines at most";
+    EXPECT_LE(card->width(), 400);
+    const QList<QWidget *> chips = card->findChildren<QWidget *>(QStringLiteral("call-genre-chip"));
+    ASSERT_EQ(chips.size(), 300);
+    int rows = 0;
+    int lastTop = -1;
+    for (const QWidget *chip : chips) {
+        EXPECT_LE(chip->mapTo(card, QPoint(chip->width(), 0)).x(), card->width()) << chip->accessibleName().toStdString();
+        if (chip->y() != lastTop) ++rows;
+        lastTop = chip->y();
+    }
+    EXPECT_GT(rows, 10) << "the chips wrap";
 }
 
 // The star reports the press only; the card changes when its page hands it the new item.

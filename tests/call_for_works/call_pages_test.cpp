@@ -11,6 +11,7 @@
 #include "features/community/presentation/community_state_panel.h"
 #include "features/user/user_app_module.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_keys.h"
 #include "shared/presentation/shared_feature_scaffold.h"
 #include "manual_clock.h"
 
@@ -156,6 +157,18 @@ TEST_F(CallPagesTest, HomeSignedOutListsAndAsksToSignInForAFavourite) {
     navigator->router()->pop();
     home.findChildren<CallInfoRow *>().at(0)->findChild<CallSurfaceCard *>()->tapped();
     EXPECT_EQ(navigator->router()->currentLocation(), QStringLiteral("/calls/call-a1"));
+}
+
+// With no answer at all the home says the connection failed, in the screen's language.
+TEST_F(CallPagesTest, HomeWithoutAnAnswerSaysTheNetworkIsUnavailable) {
+    backEnd.setOutage(FakeBackEnd::Reply::reset());
+    CallHomePage &home = open<CallHomePage>(QStringLiteral("/calls"));
+    ASSERT_TRUE(waitUntil([&] { return !home.isLoading(); }));
+    ASSERT_TRUE(home.errorMessage());
+    EXPECT_EQ(*home.errorMessage(), appText(MessageKeys::inviteNetworkUnavailable));
+    ASSERT_TRUE(waitUntil([&] { return inPage<CommunityStatePanel>(QStringLiteral("call-home-error")) != nullptr; }));
+    EXPECT_EQ(inPage<CommunityStatePanel>(QStringLiteral("call-home-error"))->description(),
+              appText(MessageKeys::inviteNetworkUnavailable));
 }
 
 TEST(CallListRulesTest, HasMoreWhilePagesTimesSizeStayBelowTheTotal) {

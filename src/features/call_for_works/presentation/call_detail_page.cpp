@@ -193,6 +193,10 @@ UiTask<> CallDetailPage::_openComments(CallItem item) {
     config.showHeader = false;
     config.dismissible = true;
     config.contentKey = QStringLiteral("call-comments");
+    // A panel rising from the bottom over most of the window, whatever its width.
+    config.form = AppSheetForm::bottomSheet;
+    config.minHeightFraction = 0.72;
+    config.maxHeightFraction = 0.72;
     const AppSheet::Builder builder = [repository, target](AppSheetFrame &) -> QWidget * {
         auto *panel = new CommentPanel(repository, target, CommentCopy::remotePanelStrings());
         panel->setObjectName(QStringLiteral("call-comments-panel"));

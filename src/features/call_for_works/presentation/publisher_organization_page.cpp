@@ -299,6 +299,29 @@ PublisherOrganizationPage::PublisherOrganizationPage(std::shared_ptr<PublisherOr
     _labels.append({categoryLabel, MessageKeys::publisherOrganizationCategory});
     column->addWidget(categoryLabel);
     column->addWidget(_category);
+    // Shaped like the text fields around it, which the application's style sheet draws.
+    const auto styleCategory = [this] {
+        const AppColorScheme &scheme = organizationScheme();
+        _category->setStyleSheet(QStringLiteral("QComboBox#publisherOrganizationCategory { background-color: %1; color: %2; "
+                                                "border: 1px solid %3; border-radius: %4px; padding: 10px 14px; }\n"
+                                                "QComboBox#publisherOrganizationCategory:focus { border-color: %5; }\n"
+                                                "QComboBox#publisherOrganizationCategory::drop-down { border: none; width: 36px; }")
+                                     .arg(scheme.surface.name(), scheme.onSurface.name(), scheme.outline.name())
+                                     .arg(AppTheme::fieldRadius)
+                                     .arg(scheme.primary.name()));
+    };
+    styleCategory();
+    connect(ThemeService::instance(), &ThemeService::changed, _category, styleCategory);
+    // The sheet's drop-down part has no arrow of its own: the chevron sits over it, letting presses through.
+    auto *chevron = new QLabel(_category);
+    chevron->setObjectName(QStringLiteral("publisherOrganizationCategory-chevron"));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chevron->setFixedSize(18, 18);
+    sharedBindLineIcon(chevron, QStringLiteral("chevronDown"), [] { return organizationScheme().onSurfaceVariant; }, 18);
+    auto *chevronRow = new QHBoxLayout(_category);
+    chevronRow->setContentsMargins(0, 0, 14, 0);
+    chevronRow->addStretch(1);
+    chevronRow->addWidget(chevron, 0, Qt::AlignVCenter);
     connect(_category, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (_fillingCategories) return;
         const QVariant code = _category->itemData(index);
