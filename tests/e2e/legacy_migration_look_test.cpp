@@ -17,6 +17,8 @@
 #include "app/shell/shell_services.h"
 #include "app/startup/app_engine.h"
 #include "data/database/app_database.h"
+#include "features/migration/application/legacy_android_migration_probe.h"
+#include "features/migration/application/legacy_migration_coordinator.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/works_backup_archive.h"
 #include "features/story/data/story_repository_apply_outline_support.h"
@@ -216,6 +218,10 @@ TEST_P(LegacyMigrationLookTest, ALinkedWriterRestoresTheOldCloudBackupsAndImport
     }
     // The desktop data card is for the old app's own folders on macOS and Windows.
     EXPECT_FALSE(e2e::shownObject(centre, QStringLiteral("legacy-center-desktop-card")));
+    // The old app's storage on the same phone: nothing of it on a computer, not even its probe.
+    EXPECT_FALSE(e2e::shownObject(centre, QStringLiteral("legacy-center-local-card")));
+    EXPECT_FALSE(window->engine()->rootView()->runtime()->services().contains<LegacyMigrationCoordinator>());
+    EXPECT_FALSE(window->engine()->rootView()->runtime()->services().contains<LegacyAndroidMigrationProbe>());
     EXPECT_FALSE(e2e::shownObject(centre, QStringLiteral("legacy-center-cloud-backups-card")));
     EXPECT_EQ(test::unreachableControls(centre), QStringList());
     englishOnly(centre, {});

@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -163,7 +165,18 @@ TEST_F(LegacyLocalMigrationPageTest, AnEarlierImportAsksToReplaceAndSaysWhenItWa
     EXPECT_TRUE(pageShows(page, appText(MessageKeys::migrationLegacyReplaceWarning)));
     EXPECT_EQ(shownCheckBox(page, "legacy-migration-acknowledgement")->text(), appText(MessageKeys::migrationLegacyReplaceAcknowledge));
     EXPECT_EQ(shownButton(page, "legacy-migration-import")->text(), appText(MessageKeys::migrationLegacyReplaceAction));
-    shownCheckBox(page, "legacy-migration-acknowledgement")->click();
+    // On a phone's width the sentence wraps under its box instead of widening the page.
+    host.navigator->resize(360, 1000);
+    settlePage();
+    QCheckBox *tick = shownCheckBox(page, "legacy-migration-acknowledgement");
+    auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("shared-feature-scroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(tick->mapTo(page, QPoint(tick->width(), 0)).x(), page->width());
+    EXPECT_GT(tick->height(), 2 * tick->fontMetrics().height());
+    windowWithSheets(*host.navigator, QStringLiteral("legacy-local-replace-phone-width"));
+    host.navigator->resize(900, 1000);
+    tick->click();
     clickAndSettle(page, "legacy-migration-import");
     ASSERT_EQ(page->flow().stage, Stage::completed);
     // Replaced, so not "already imported".

@@ -14,7 +14,13 @@
 #include <QScrollArea>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
 
 namespace inkvale {
 
@@ -65,8 +71,71 @@ QPushButton *legacyMigrationButton(const QString &text, const QString &objectNam
     return button;
 }
 
+namespace {
+
+// A tick whose label wraps: a phone's column (and the settings panel) is narrower than the
+// acknowledgement sentences, and a plain check box would widen the whole page to fit one.
+class LegacyMigrationWrappingCheckBox final : public QCheckBox {
+public:
+    LegacyMigrationWrappingCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override {
+        return {_textLeft() + fontMetrics().boundingRect(text()).width() + 4, heightForWidth(QWIDGETSIZE_MAX)};
+    }
+    QSize minimumSizeHint() const override { return {_textLeft() + 48, _rowHeight() + 2}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return _textTop() + _textHeight(width) + 1; }
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        const QRect indicator = _indicator();
+        // The box beside the first line of the label.
+        option.rect = QRect(indicator.left(), 1 + (_rowHeight() - indicator.height()) / 2, indicator.width(), indicator.height());
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+        const QRect area(_textLeft(), _textTop(), std::max(1, width() - _textLeft()), _textHeight(width()));
+        style()->drawItemText(&painter, area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(), text(),
+                              QPalette::WindowText);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = area.adjusted(-2, -1, 2, 1);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+
+private:
+    QRect _indicator() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this).translated(-option.rect.topLeft());
+    }
+    int _rowHeight() const { return std::max(_indicator().height(), fontMetrics().height()); }
+    int _textTop() const { return 1 + (_rowHeight() - fontMetrics().height()) / 2; }
+    int _textLeft() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return _indicator().right() + 1 + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+    }
+    int _textHeight(int width) const {
+        const int room = std::max(1, width - _textLeft());
+        return fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, text()).height();
+    }
+};
+
+} // namespace
+
 QCheckBox *legacyMigrationCheckBox(const QString &text, const QString &objectName, QWidget *parent) {
-    auto *box = new QCheckBox(text, parent);
+    auto *box = new LegacyMigrationWrappingCheckBox(text, parent);
     box->setObjectName(objectName);
     box->setAccessibleName(text);
     box->setCursor(Qt::PointingHandCursor);
