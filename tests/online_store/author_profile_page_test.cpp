@@ -280,6 +280,24 @@ TEST_F(AuthorProfilePageTest, AFailedProfileShowsTheRetryPanelWithoutServerText)
     EXPECT_EQ(page.errorText(), appText(MessageKeys::communityAuthorProfileLoadFailed));
 }
 
+// A followers answer past the client's size cap fails the lists quietly: the profile stands and
+// the tabs show their empty texts.
+TEST_F(AuthorProfilePageTest, AnOversizedListLeavesTheTabsEmptyAndSaysNothing) {
+    signIn();
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/social/store/authors/u-1001/followers"),
+                   {FakeBackEnd::json({{"items", Json::array({{{"userId", "u-2003"}, {"nickname", "Mara Quill"}}})},
+                                       {"padding", std::string(20 * 1024 * 1024, 'x')}})});
+    CommunityAuthorProfilePage &page = openWithLists(QStringLiteral("u-1001"));
+    ASSERT_TRUE(page.profile());
+    EXPECT_TRUE(page.followers().isEmpty());
+    EXPECT_TRUE(page.following().isEmpty());
+    EXPECT_TRUE(page.favorites().isEmpty());
+    EXPECT_FALSE(page.errorText());
+    page.selectTab(AuthorProfileTab::followers);
+    EXPECT_TRUE(page.tabPage()->findChild<QWidget *>(QStringLiteral("community-author-followers-empty")));
+    EXPECT_TRUE(snacks().isEmpty());
+}
+
 // The answer for an author the page no longer shows lands nowhere, and of two loads of one page
 // only the later one's answer counts.
 TEST_F(AuthorProfilePageTest, LateAnswersOfAPreviousAuthorOrLoadAreDropped) {
