@@ -77,17 +77,9 @@ protected:
         QWidget *current = navigator->router()->currentPage();
         if (!current) return nullptr;
         for (T *match : current->findChildren<T *>(name)) {
-            if (shownOnPage(match, current)) return match;
+            if (test::partOfShown(match, current)) return match;
         }
         return nullptr;
-    }
-    // A control built on a page already shown is shown one turn later; only one that it or an
-    // ancestor hid on purpose counts as not there, so a press right after a load finds it.
-    static bool shownOnPage(const QWidget *widget, const QWidget *page) {
-        for (const QWidget *at = widget; at && at != page; at = at->parentWidget()) {
-            if (at->isHidden() && at->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
-        }
-        return true;
     }
 };
 

@@ -96,7 +96,7 @@ TEST_F(CommunityAuthorFollowPageTest, RowsShowOnlyWhatTheUserHas) {
     };
     EXPECT_EQ(lines(QStringLiteral("u-2003")), (QStringList{QStringLiteral("Mara Quill @mq"), QStringLiteral("Tides."),
                                                            QStringLiteral("3 works · 12 followers")}));
-    EXPECT_EQ(lines(QStringLiteral("u-2002")), (QStringList{QStringLiteral("苏晚"), QStringLiteral("0 works · 1 followers")}));
+    EXPECT_EQ(lines(QStringLiteral("u-2002")), (QStringList{QStringLiteral("苏晚"), QStringLiteral("0 works · 1 follower")}));
     EXPECT_TRUE(page.followButtonOf(QStringLiteral("u-2003")));
     QWidget *blank = nullptr;
     for (const FollowUserItem &user : page.users()) {

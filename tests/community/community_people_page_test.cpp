@@ -240,7 +240,7 @@ TEST_F(CommunityPeoplePageTest, WithoutNamesTheFallbacksShowAndABlankIdOpensNoth
     EXPECT_FALSE(texts(unnamed).join(QLatin1Char('|')).contains(QStringLiteral("u-3002")));
     EXPECT_EQ(page._academyLabel(), appText(MessageKeys::communityForumPostAuthorRole));
     EXPECT_TRUE(texts(personOf(QStringLiteral("u-a"))).contains(appText(MessageKeys::communityForumPostAuthorRole)));
-    EXPECT_TRUE(texts(personOf(QStringLiteral("u-a"))).contains(QStringLiteral("1 works · 3 followers")));
+    EXPECT_TRUE(texts(personOf(QStringLiteral("u-a"))).contains(QStringLiteral("1 work · 3 followers")));
     QWidget *blank = personOf(QString());
     ASSERT_TRUE(blank);
     auto *circle = blank->findChild<UserAvatarCircle *>();

@@ -125,7 +125,7 @@ struct UpgradeApp {
         QStringList names;
         if (LegacyDirectUpgradePage *shown = page()) {
             for (QPushButton *button : shown->findChildren<QPushButton *>()) {
-                if (button->isVisibleTo(shown)) names << button->objectName();
+                if (test::partOfShown(button, shown)) names << button->objectName();
             }
         }
         return names;

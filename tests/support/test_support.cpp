@@ -8,6 +8,7 @@
 #include "shared/domain/app_exception.h"
 
 #include <QBuffer>
+#include <QWidget>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -138,6 +139,13 @@ int largestChannelDifference(const QImage &a, const QImage &b) {
         }
     }
     return largest;
+}
+
+bool partOfShown(const QWidget *widget, const QWidget *ancestor) {
+    for (const QWidget *at = widget; at && at != ancestor; at = at->parentWidget()) {
+        if (at->isHidden() && at->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+    }
+    return true;
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {

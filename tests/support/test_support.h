@@ -95,6 +95,11 @@ QImage windowWithSheets(QWidget &window, const QString &name);
 // generous: it only costs time when a test fails, and a loaded machine must not fail a wait.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
 
+// Whether a widget under `ancestor` is shown or will be: a control built on a page already
+// shown is shown one turn later, so only one that it or a widget between them hid on purpose
+// is not.
+bool partOfShown(const QWidget *widget, const QWidget *ancestor);
+
 // Runs the task without waiting for it; what it gives is set once it finishes, so a test can
 // act while it is suspended and then wait for the result.
 template <typename T>

@@ -17,4 +17,12 @@ QString communityMemberName(const CommunityMemberItem &member) {
     return given.isEmpty() ? appText(MessageKeys::communityMemberNameFallback) : given;
 }
 
+QString communityPersonCountsLine(qint64 workCount, qint64 followerCount) {
+    const QString works = appText(workCount == 1 ? MessageKeys::communityPeopleWorkUnit : MessageKeys::communityPeopleWorksUnit);
+    const QString followers =
+        appText(followerCount == 1 ? MessageKeys::communityPeopleFanUnit : MessageKeys::communityPeopleFansUnit);
+    return QString::number(workCount) + QLatin1Char(' ') + works + QStringLiteral(" · ") + QString::number(followerCount) +
+           QLatin1Char(' ') + followers;
+}
+
 } // namespace inkvale

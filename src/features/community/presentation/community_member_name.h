@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace inkvale {
 
@@ -11,5 +12,7 @@ struct CommunityMemberItem;
 QString communityMemberName(const CommunityMemberItem &member);
 // The nickname the profile gave, trimmed; empty when it gave none (an avatar then shows its blank letter).
 QString communityMemberGivenName(const CommunityMemberItem &member);
+// "12 works · 1 follower": each count with its unit, one of either in the singular.
+QString communityPersonCountsLine(qint64 workCount, qint64 followerCount);
 
 } // namespace inkvale

@@ -297,9 +297,7 @@ QWidget *CommunityMembersList::_buildGridCell(const CommunityMemberItem &member)
     auto *roleText = plainLabel(role, QStringLiteral("community-member-role"), sharedTextFont(SharedTextRole::labelSmall), card);
     roleText->setStyleSheet(QStringLiteral("color: %1;").arg(colors.primary.name()));
     column->addWidget(roleText);
-    const QString countsText = QString::number(member.workCount) + QLatin1Char(' ') + appText(MessageKeys::communityPeopleWorksUnit) +
-                               QStringLiteral(" · ") + QString::number(member.followerCount) + QLatin1Char(' ') +
-                               appText(MessageKeys::communityPeopleFansUnit);
+    const QString countsText = communityPersonCountsLine(member.workCount, member.followerCount);
     column->addWidget(line(countsText, QStringLiteral("community-member-counts"), sharedTextFont(SharedTextRole::labelSmall),
                            [card] { return SharedSchemeColors::of(card).onSurfaceVariant; }));
     column->addStretch(1);

@@ -45,9 +45,7 @@ namespace {
 constexpr int peopleGridCellHeight = 214;
 
 QString peopleCountsLine(const CommunityMemberItem &member) {
-    return QString::number(member.workCount) + QLatin1Char(' ') + appText(MessageKeys::communityPeopleWorksUnit) +
-           QStringLiteral(" · ") + QString::number(member.followerCount) + QLatin1Char(' ') +
-           appText(MessageKeys::communityPeopleFansUnit);
+    return communityPersonCountsLine(member.workCount, member.followerCount);
 }
 
 } // namespace

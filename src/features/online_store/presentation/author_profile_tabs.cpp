@@ -3,6 +3,7 @@
 
 #include "app/platform/platform_profile.h"
 #include "features/community/presentation/community_alliance_views.h"
+#include "features/community/presentation/community_member_name.h"
 #include "features/community/presentation/community_detail_chrome.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/presentation/library_work_cover.h"
@@ -202,10 +203,7 @@ void CommunityAuthorProfilePage::_renderTabPage() {
             const QString id = user.userId;
             // Without a nickname, a neutral word rather than the bare id.
             const QString name = TextRules::isBlank(user.nickname) ? appText(MessageKeys::communityMemberNameFallback) : TextRules::trim(user.nickname);
-            const QString subtitle = QString::number(user.workCount) + QLatin1Char(' ') +
-                                     appText(MessageKeys::communityPeopleWorksUnit) + QStringLiteral(" · ") +
-                                     QString::number(user.followerCount) + QLatin1Char(' ') +
-                                     appText(MessageKeys::communityPeopleFansUnit);
+            const QString subtitle = communityPersonCountsLine(user.workCount, user.followerCount);
             QPushButton *button = nullptr;
             if (!TextRules::isBlank(id) && TextRules::trim(id) != _viewer) {
                 const bool followed = _followedIds.contains(id);

@@ -3,6 +3,7 @@
 #include "app/shell/shell_chrome_scope.h"
 #include "app/theme_service.h"
 #include "features/community/presentation/community_alliance_views.h"
+#include "features/community/presentation/community_member_name.h"
 #include "features/community/presentation/community_failure_text.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/user/domain/user_session_controller.h"
@@ -34,9 +35,7 @@ QString followListName(const FollowUserItem &user) {
 }
 
 QString followListCounts(const FollowUserItem &user) {
-    return QString::number(user.workCount) + QLatin1Char(' ') + appText(MessageKeys::communityPeopleWorksUnit) +
-           QStringLiteral(" · ") + QString::number(user.followerCount) + QLatin1Char(' ') +
-           appText(MessageKeys::communityPeopleFansUnit);
+    return communityPersonCountsLine(user.workCount, user.followerCount);
 }
 
 } // namespace
