@@ -1,5 +1,8 @@
 // An academy's owner reaches the console from the academy's page and works its desks (join
-// requests, moderation, going public, verification); platform staff review verifications.
+// requests, moderation, going public, verification, forum, store, promotion); a certified
+// master reads the programme's figures and dissolves the academy; platform staff review
+// verifications; signed out, the master page asks for a sign-in.
+#include "e2e_community_walk.h"
 #include "e2e_demo_session.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
@@ -11,16 +14,19 @@
 #include "features/community/presentation/community_store_operation_page.h"
 #include "features/community/presentation/forum_moderation_page.h"
 #include "features/community/presentation/community_detail_page.h"
+#include "features/community/presentation/community_home_page.h"
 #include "features/community/presentation/community_join_requests_page.h"
 #include "features/community/presentation/community_public_application_page.h"
 #include "features/community/presentation/community_verification_page.h"
 #include "features/community/presentation/community_verification_review_page.h"
 #include "features/community/presentation/moderation_queue_page.h"
 #include "features/user/application/inkvale_user_session_controller.h"
+#include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "test_support.h"
 
 #include <QDateTime>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -130,8 +136,34 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
     ASSERT_TRUE(master && master->status() && master->status()->isMaster);
     EXPECT_FALSE(master->warning().has_value());
     e2e::windowPicture(*window, QStringLiteral("academy-master-figures-") + tag);
+    // The 90-day window reloads the figures; an academy's row opens its performance.
+    e2e::click(e2e::waitObject(master, QStringLiteral("academy-master-window-90")));
+    ASSERT_TRUE(test::waitUntil([&] { return !master->isLoading() && master->days() == 90; }, 20000));
+    EXPECT_FALSE(master->warning().has_value());
+    const QList<test::FakeRequest> summaries = backEnd.requests(QStringLiteral("GET"), QStringLiteral("/academy/master/promotion-summary"));
+    ASSERT_FALSE(summaries.isEmpty());
+    EXPECT_TRUE(summaries.last().queryItems.contains(std::pair<QString, QString>(QStringLiteral("days"), QStringLiteral("90"))));
+    e2e::click(e2e::waitEnabled(master, QStringLiteral("academy-master-academy-0")));
+    ASSERT_TRUE(e2e::waitObject(window, QStringLiteral("academy-master-performance-traffic")));
+    e2e::windowPicture(*window, QStringLiteral("academy-master-performance-") + tag);
+    ASSERT_TRUE(e2e::closeTopSheet(window));
     router->maybePop();
-    ASSERT_TRUE(loadedPage<CommunityConsolePage>(router));
+    console = loadedPage<CommunityConsolePage>(router);
+    ASSERT_TRUE(console);
+
+    // Dissolving asks for the academy's name, then the community home shows.
+    e2e::click(e2e::waitObject(console, QStringLiteral("community-console-dissolve")));
+    auto *name = qobject_cast<QLineEdit *>(e2e::waitObject(window, QStringLiteral("community-dissolve-field")));
+    ASSERT_TRUE(name);
+    QWidget *confirm = e2e::waitObject(window, QStringLiteral("community-dissolve-confirm"));
+    ASSERT_TRUE(confirm);
+    e2e::typeText(name, QStringLiteral("夜航"));
+    EXPECT_FALSE(confirm->isEnabled()) << "a part of the name dissolves";
+    e2e::typeText(name, QStringLiteral("书院"));
+    e2e::windowPicture(*window, QStringLiteral("academy-dissolve-") + tag);
+    e2e::click(e2e::waitEnabled(window, QStringLiteral("community-dissolve-confirm")));
+    ASSERT_TRUE(e2e::shownPage<CommunityHomePage>(router));
+    EXPECT_EQ(backEnd.requests(QStringLiteral("DELETE"), QStringLiteral("/community/c-night")).size(), 1);
 
     // Platform staff: the verification review from the same console.
     ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("staff@example.org"), QStringLiteral("inkvale-demo"))));
@@ -145,6 +177,19 @@ TEST_P(AcademyGovernanceTest, TheOwnerWorksTheDesksAndStaffReviewVerifications) 
     ASSERT_TRUE(review);
     EXPECT_EQ(review->applications().items.size(), 1);
     e2e::windowPicture(*window, QStringLiteral("academy-verification-review-") + tag);
+
+    // Signed out, the master page at its address asks for a sign-in.
+    blockingWait(session->signOut());
+    router->push(QStringLiteral("/academy/master"));
+    master = loadedPage<AcademyMasterPage>(router);
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(master->errorText().has_value());
+    // A Chinese screen shows the client's own sentence, an English one the catalogue's.
+    const QString signIn = look.chinese ? QStringLiteral("该操作需要先登录。") : appText(MessageKeys::communityAuthRequired);
+    EXPECT_EQ(*master->errorText(), signIn);
+    EXPECT_TRUE(e2e::shownTexts(master).contains(appText(MessageKeys::academyMasterLoadFailed, {{QStringLiteral("error"), signIn}})))
+        << e2e::shownTexts(master).toStdString();
+    e2e::windowPicture(*window, QStringLiteral("academy-master-signed-out-") + tag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AcademyGovernanceTest,

@@ -16,13 +16,20 @@
 #include "features/forum/presentation/community_forum_activity_tab.h"
 #include "features/forum/presentation/forum_article_detail_page.h"
 #include "features/forum/presentation/forum_article_editor_sheet.h"
+#include "features/invite/presentation/invite_share_page.h"
+#include "features/message/presentation/message_tile.h"
 #include "features/user/application/inkvale_user_session_controller.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -195,6 +202,149 @@ TEST_P(CommunityForumWalkTest, TheMinePageTheForumsAndAPublishedArticle) {
     };
     EXPECT_TRUE(test::waitUntil(listed, 20000)) << "the tab does not list the new article: " << academyState(academy).toStdString();
 }
+
+// The article page shown in any window once it has loaded `articleId`; null (after a test
+// failure) when it never comes.
+ForumArticleDetailPage *shownArticle(const QString &articleId) {
+    ForumArticleDetailPage *shown = nullptr;
+    const bool loaded = test::waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                for (ForumArticleDetailPage *page : top->findChildren<ForumArticleDetailPage *>()) {
+                    if (page->isVisible() && !page->isLoading() && page->article() && page->article()->id == articleId) shown = page;
+                }
+            }
+            return shown != nullptr;
+        },
+        20000);
+    if (!loaded) ADD_FAILURE() << "the article " << articleId.toStdString() << " is not shown";
+    return shown;
+}
+
+// The texts of the snack bars shown in any window.
+QStringList shownSnacks() {
+    QStringList texts;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QLabel *label : top->findChildren<QLabel *>(QStringLiteral("appSnackBar"))) {
+            if (label->isVisible()) texts << label->text();
+        }
+    }
+    return texts;
+}
+
+// A snack bar in any window showing this text.
+bool snackShown(const QString &text) {
+    const bool shown = test::waitUntil([&] { return shownSnacks().contains(text); }, 20000);
+    if (!shown) ADD_FAILURE() << "no snack bar says \"" << text.toStdString() << "\"; shown: " << shownSnacks().join(" | ").toStdString();
+    return shown;
+}
+
+class CommunityForumReachTest : public ::testing::TestWithParam<Look> {};
+
+// The other ways to an article: the comment message, the community home's hot topics and the
+// shared link; then signed out, where the forum still reads but offers no writing.
+TEST_P(CommunityForumReachTest, FromAMessageAHotTopicAndItsShareThenSignedOut) {
+    const Look look = GetParam();
+    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
+    backEnd.forum().seedDemo(now);
+    backEnd.messages().add(test::FakeForumModel::commentNotification(now));
+    backEnd.invites().seedDemo(backEnd.accounts());
+    ASSERT_TRUE(demo.startOnTheBookshelf());
+    demo.applyLook(look.preset, look.chinese);
+    QWidget *window = demo.window.get();
+
+    // My → Messages: 沈砚's comment opens the writer's article.
+    QWidget *panel = e2e::openMineEntry(window, QStringLiteral("mine-messages-entry"));
+    ASSERT_TRUE(panel);
+    auto *tabs = qobject_cast<QTabWidget *>(e2e::waitObject(panel, QStringLiteral("message-center-tabs")));
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(0);
+    MessageTile *tile = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (MessageTile *candidate : tabs->findChildren<MessageTile *>()) {
+                const QString said = candidate->accessibleName() + QLatin1Char('\n') + candidate->accessibleDescription();
+                if (candidate->isVisible() && said.contains(QStringLiteral("本月共写主题"))) tile = candidate;
+            }
+            return tile != nullptr;
+        },
+        20000))
+        << "the comment message is not listed; the tiles:\n"
+        << [&] {
+               QStringList said;
+               for (MessageTile *candidate : tabs->findChildren<MessageTile *>()) {
+                   said << candidate->accessibleName() + QStringLiteral(" / ") + candidate->accessibleDescription();
+               }
+               return said.join(QLatin1Char('\n')).toStdString();
+           }();
+    e2e::click(tile);
+    ForumArticleDetailPage *article = shownArticle(QStringLiteral("a-qd-2h"));
+    ASSERT_TRUE(article);
+    EXPECT_TRUE(test::waitUntil([&] { return shownTexts(article).contains(QStringLiteral("报名！这次写海港的归途。")); }, 20000))
+        << shownTexts(article).toStdString();
+    e2e::windowPicture(*window, QStringLiteral("forum-article-from-message-") + tag);
+
+    // Share: the share page links to the article.
+    e2e::click(e2e::waitEnabled(article, QStringLiteral("forum-article-share")));
+    QWidget *share = e2e::waitObject(window, QStringLiteral("entity-share-page"));
+    ASSERT_TRUE(share);
+    auto *sharing = qobject_cast<InviteSharePage *>(share) ? qobject_cast<InviteSharePage *>(share) : share->findChild<InviteSharePage *>();
+    ASSERT_TRUE(sharing);
+    EXPECT_TRUE(test::waitUntil([&] { return !sharing->isLoading() && !sharing->_effectiveLink().isEmpty(); }, 20000));
+    EXPECT_TRUE(sharing->_targetPath().startsWith(QStringLiteral("/community-forum-article/a-qd-2h?"))) << sharing->_targetPath().toStdString();
+    EXPECT_TRUE(sharing->_effectiveLink().contains(QStringLiteral("/community-forum-article/a-qd-2h"))) << sharing->_effectiveLink().toStdString();
+    e2e::windowPicture(*window, QStringLiteral("forum-article-share-") + tag);
+    ASSERT_TRUE(e2e::closeUtilityDialog(window));
+
+    // The community home's hot topics open their article.
+    AppRouter *router = e2e::dialogRouter(window, QStringLiteral("academy"), QStringLiteral("desktop-top-academy"));
+    ASSERT_TRUE(router);
+    CommunityHomePage *home = shownPage<CommunityHomePage>(router, [](CommunityHomePage *page) {
+        return page->feed() && !page->feed()->isLoading() && !page->feed()->hotTopics().isEmpty() &&
+               e2e::shownObject(page, QStringLiteral("community-hot-topics"));
+    });
+    ASSERT_TRUE(home);
+    const ForumArticleItem topic = home->feed()->hotTopics().first().article;
+    e2e::click(e2e::waitObject(home, QStringLiteral("community-topic-") + topic.id));
+    article = shownArticle(topic.id);
+    ASSERT_TRUE(article);
+    EXPECT_EQ(article->article()->title, topic.title);
+    e2e::windowPicture(*window, QStringLiteral("forum-article-hot-topic-") + tag);
+    router->pop();
+
+    // Signed out: 夜航书院's forum reads, without the compose button; like and follow ask for a sign-in.
+    blockingWait(demo.session->signOut());
+    router->push(QStringLiteral("/community/c-night"));
+    CommunityDetailPage *academy = academyWithForum(router);
+    ASSERT_TRUE(academy);
+    EXPECT_TRUE(e2e::waitObject(academy, QStringLiteral("community-forum-article-a-night-prompt")));
+    EXPECT_FALSE(e2e::shownObject(window, QStringLiteral("community-post-fab")));
+    e2e::click(e2e::waitObject(academy, QStringLiteral("community-forum-article-a-night-tea")));
+    article = shownArticle(QStringLiteral("a-night-tea"));
+    ASSERT_TRUE(article);
+    EXPECT_TRUE(shownTexts(article).contains(QStringLiteral("顺便聊聊你们熬夜时喝什么。"))) << shownTexts(article).toStdString();
+    // A Chinese screen shows the client's own sentence, an English one the catalogue's.
+    const QString signIn = appText(MessageKeys::communityAuthRequired);
+    e2e::click(e2e::waitEnabled(article, QStringLiteral("forum-article-like")));
+    EXPECT_TRUE(snackShown(look.chinese ? QStringLiteral("点赞需要先登录。") : signIn)) << "the like does not ask for a sign-in";
+    e2e::click(e2e::waitEnabled(article, QStringLiteral("forum-article-follow")));
+    EXPECT_TRUE(snackShown(look.chinese ? QStringLiteral("该操作需要先登录。") : signIn)) << "the follow does not ask for a sign-in";
+    EXPECT_TRUE(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/social/forum/articles/a-night-tea/like")).isEmpty());
+    EXPECT_FALSE(article->article()->authorIsFollowed);
+    e2e::windowPicture(*window, QStringLiteral("forum-article-signed-out-") + tag);
+}
+
+// One look in each language keeps the walk short; the other two are pictured by the walk above.
+INSTANTIATE_TEST_SUITE_P(Looks, CommunityForumReachTest,
+                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}),
+                         [](const ::testing::TestParamInfo<Look> &info) {
+                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Looks, CommunityForumWalkTest,
                          ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true}, Look{"warm_paper", true},

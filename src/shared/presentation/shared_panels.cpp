@@ -2,6 +2,7 @@
 
 #include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
+#include "shared/presentation/shared_panel_sheet_scroll.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,24 +127,17 @@ SharedPanelSectionTitle::SharedPanelSectionTitle(const QString &text, const Shar
     sharedPanelRecolor(this, colors.text);
 }
 
-namespace {
-// Asks for the whole height of its content, so a sheet grows to fit it before it scrolls
-// (a plain scroll area asks for a fixed few hundred pixels).
-class SharedPanelSheetScroll : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override {
-        QWidget *content = widget();
-        if (!content) return QScrollArea::sizeHint();
-        const QMargins margins = contentsMargins();
-        QSize size = content->sizeHint();
-        if (content->hasHeightForWidth() && width() > 0) {
-            size.setHeight(content->heightForWidth(viewport()->width()));
-        }
-        return size.grownBy(margins);
-    }
-};
-} // namespace
+QSize SharedPanelSheetScroll::sizeHint() const {
+    QWidget *content = widget();
+    if (!content) return QScrollArea::sizeHint();
+    const QMargins margins = contentsMargins();
+    QSize size = content->sizeHint();
+    // Before its first layout the area has a default few pixels of width, and the height
+    // for that would wrap every line: the content's own width is the better guess then.
+    const int width = testAttribute(Qt::WA_Resized) ? viewport()->width() : size.width();
+    if (content->hasHeightForWidth() && width > 0) size.setHeight(content->heightForWidth(width));
+    return size.grownBy(margins);
+}
 
 SharedPanelSheetBody::SharedPanelSheetBody(const QList<QWidget *> &children, int bottomPadding, bool scrollable,
                                            QWidget *parent, int spacing)

@@ -11,6 +11,7 @@
 #include "l10n/retranslate.h"
 #include "shared/domain/fen_amount.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
+#include "shared/presentation/shared_choice_chip.h"
 #include "shared/presentation/shared_confirm_sheet.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -491,6 +492,8 @@ QWidget *AcademyMasterPage::_windowSelector() {
         segment->setChecked(days == _days);
         segment->setAccessibleName(segment->text());
         segment->setCursor(Qt::PointingHandCursor);
+        segment->setFlat(true);
+        segment->setStyleSheet(sharedChoiceChipStyle(days == _days));
         group->addButton(segment);
         const int chosen = days;
         connect(segment, &QPushButton::clicked, this, [this, chosen] {

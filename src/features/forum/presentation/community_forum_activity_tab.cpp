@@ -15,6 +15,7 @@
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_app_button.h"
+#include "shared/presentation/shared_choice_chip.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_pressable_accessible.h"
@@ -437,14 +438,7 @@ QWidget *CommunityForumActivityTab::_buildFilterRow() {
         chip->setChecked(filter == _filter);
         chip->setFlat(true);
         chip->setCursor(Qt::PointingHandCursor);
-        const SharedSchemeColors colors = SharedSchemeColors::current();
-        const bool current = filter == _filter;
-        chip->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 12px; border-radius: 14px; border: 1px solid %1; color: %2;"
-                                           " background: %3; font-weight: %4; }")
-                                .arg(current ? colors.primary.name() : colors.outlineVariant.name(),
-                                     current ? colors.primary.name() : colors.onSurfaceVariant.name(),
-                                     current ? colors.primaryContainer.name() : QStringLiteral("transparent"),
-                                     current ? QStringLiteral("600") : QStringLiteral("400")));
+        chip->setStyleSheet(sharedChoiceChipStyle(filter == _filter));
         const ForumFeedFilter chosen = filter;
         connect(chip, &QPushButton::clicked, this, [this, chosen] {
             // Built again after this returns: the chip clicked is part of what goes.

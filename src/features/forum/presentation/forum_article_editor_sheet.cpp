@@ -9,6 +9,7 @@
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_input_limiter.h"
+#include "shared/presentation/shared_panel_sheet_scroll.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QHBoxLayout>
@@ -48,13 +49,14 @@ ForumArticleEditorSheet::ForumArticleEditorSheet(AppSheetFrame &frame, ForumArti
     const SharedSchemeColors colors = SharedSchemeColors::current();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    // Grows to the whole form, so Publish shows without scrolling wherever the window has room.
+    auto *scroll = new SharedPanelSheetScroll(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 4, 20, 20);
+    column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(6);
     scroll->setWidget(content);
     outer->addWidget(scroll);
