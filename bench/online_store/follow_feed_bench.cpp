@@ -2,8 +2,8 @@
 // followed authors, every answer 20 ms late, pages 1 and 5. All author requests are in flight
 // at once, so with six connections per host the wall time should stay within 1.5 × ceil(200 / 6)
 // × 20 ms plus the merge ("vs_target" at most 1); the resident memory the call adds is reported.
-#include "support/bench_cloud_backup.h"
 #include "support/bench_memory.h"
+#include "support/bench_store.h"
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_secure_store.h"
@@ -52,16 +52,8 @@ void BM_FollowFeedFallback(benchmark::State &state) {
         reply.delayMs = answerDelayMs;
         return reply;
     });
-    UserBackendAddresses addresses;
-    addresses.apiBaseUrl = backEnd.baseUrl();
-    addresses.devApiBaseUrl = backEnd.baseUrl();
-    const auto config =
-        std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English));
-    const auto session = std::make_shared<bench::BenchSession>(QStringLiteral("u-1001"),
-                                                               backEnd.accounts().issueTokens(QStringLiteral("u-1001")).jwt);
-    const auto tokens = std::make_shared<SecureUserTokenStore>(std::make_shared<MemoryAppSecureStore>());
-    const auto client = std::make_shared<InkvaleSocialClient>(config, session, tokens);
-    InkvaleOnlineStoreRepository store(client);
+    const std::shared_ptr<InkvaleOnlineStoreRepository> writers = bench::writersStore(backEnd);
+    InkvaleOnlineStoreRepository &store = *writers;
 
     const double targetMs = 1.5 * std::ceil(followedAuthors / 6.0) * answerDelayMs;
     double worstMs = 0;

@@ -4,6 +4,7 @@
 // of one screenful at the list's end. Goal: appending to 600 at most twice appending to none.
 #include "features/online_store/presentation/online_store_work_list.h"
 #include "shared/presentation/shared_work_card_list.h"
+#include "support/bench_store_works.h"
 #include "support/paint_probe.h"
 
 #include <QApplication>
@@ -22,23 +23,6 @@ using namespace inkvale;
 namespace {
 
 constexpr int pageRows = 12;
-
-QList<OnlineStoreWorkItem> storeWorks(int from, int count) {
-    QList<OnlineStoreWorkItem> works;
-    for (int i = from; i < from + count; ++i) {
-        OnlineStoreWorkItem work;
-        work.id = QStringLiteral("w-%1").arg(i);
-        work.storeItemId = QStringLiteral("s-%1").arg(i);
-        work.title = QStringLiteral("第%1部 灯塔与雾中的来信").arg(i + 1);
-        work.authorId = QStringLiteral("u-%1").arg(i % 9);
-        work.authorName = QStringLiteral("作者%1").arg(i % 9);
-        work.communityName = i % 3 == 0 ? QStringLiteral("青灯书院") : QString();
-        work.summary = QStringLiteral("雪夜里，一封旧信改变了她的去向。");
-        work.viewCount = 1280 + i * 97;
-        works << work;
-    }
-    return works;
-}
 
 OnlineStoreWorkListInputs listInputs(QList<OnlineStoreWorkItem> works) {
     OnlineStoreWorkListInputs inputs;
@@ -61,7 +45,7 @@ struct StoreListPage {
     explicit StoreListPage(int rows) {
         scroll.setWidgetResizable(true);
         scroll.resize(420, 800);
-        setList(new OnlineStoreWorkList(listInputs(storeWorks(0, rows))));
+        setList(new OnlineStoreWorkList(listInputs(bench::storeWorks(0, rows))));
         scroll.show();
         settle();
     }
@@ -86,7 +70,7 @@ struct StoreListPage {
 
 // Milliseconds from the call to the list laid out again.
 double timeAppend(StoreListPage &page, int from) {
-    const QList<OnlineStoreWorkItem> more = storeWorks(from, pageRows);
+    const QList<OnlineStoreWorkItem> more = bench::storeWorks(from, pageRows);
     QElapsedTimer timer;
     timer.start();
     page.list->appendWorks(more);
@@ -116,7 +100,7 @@ void BM_StoreListAppend(benchmark::State &state) {
         // What each further page cost before: a new list of every work, in place of the old one.
         QElapsedTimer rebuild;
         rebuild.start();
-        page.setList(new OnlineStoreWorkList(listInputs(storeWorks(0, shown + 2 * pageRows))));
+        page.setList(new OnlineStoreWorkList(listInputs(bench::storeWorks(0, shown + 2 * pageRows))));
         page.settle();
         const double rebuilt = double(rebuild.nsecsElapsed()) / 1e6;
         // One screenful at the end of the list.

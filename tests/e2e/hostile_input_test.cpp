@@ -2,9 +2,11 @@
 #include "context_story_fixture.h"
 #include "e2e_demo_session.h"
 #include "e2e_scripted_picker.h"
+#include "e2e_store_notification.h"
 #include "e2e_window_driver.h"
 #include "../settings/malicious_works_archives.h"
 #include "fake_back_end.h"
+#include "fake_legacy_migration_model.h"
 #include "main_loom_window.h"
 
 #include "app/app_loom.h"
@@ -16,17 +18,23 @@
 #include "data/database/sqlite_connection.h"
 #include "features/cloud_backup/cloud_backup_app_module.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
+#include "features/online_store/data/publication_package_cache_store.h"
+#include "features/reader/domain/reader_copy.h"
+#include "features/reader/presentation/reader_page.h"
+#include "shared/data/gzip.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -236,17 +244,26 @@ void hostileDropToasts() {
     }
 }
 
+// A work of one chapter in the data folder, and the file picker the program asks, scripted.
+struct HostileShelf {
+    test::ContextStory story;
+    std::shared_ptr<e2e::ScriptedFilePicker> picker = std::make_shared<e2e::ScriptedFilePicker>();
+    HostileShelf() {
+        const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
+        story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp.\n"));
+        ShellServices::setFilePickerInTests(picker);
+    }
+    ~HostileShelf() { ShellServices::setFilePickerInTests(nullptr); }
+};
+
 // Every malicious or damaged archive, picked for a restore on the settings page of the running
 // program: the author is told the backup cannot be read (or, for one the preview accepts, that
 // the restore failed once it was confirmed), and no story row or file of the data folder changes.
 TEST(HostileInputTest, EveryMaliciousArchiveRestoredFromTheSettingsPageIsRefusedWithAMessageAndWritesNothing) {
-    test::ContextStory story;
+    HostileShelf shelved;
+    test::ContextStory &story = shelved.story;
+    const std::shared_ptr<e2e::ScriptedFilePicker> picker = shelved.picker;
     test::FakeBackEnd backEnd;
-    const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
-    story.addChapter(work, QStringLiteral("The Letter"), QStringLiteral("She opened the letter by the lamp.\n"));
-    auto picker = std::make_shared<e2e::ScriptedFilePicker>();
-    ShellServices::setFilePickerInTests(picker);
-    const std::shared_ptr<void> unhook(nullptr, [](void *) { ShellServices::setFilePickerInTests(nullptr); });
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
@@ -290,6 +307,251 @@ TEST(HostileInputTest, EveryMaliciousArchiveRestoredFromTheSettingsPageIsRefused
         std::fprintf(stderr, "malicious archive \"%s\": peak RSS rose by %lld kB\n", row.label, static_cast<long long>(rise));
     }
     EXPECT_LT(largestRise, 512 * 1024);
+}
+
+
+// The entries of an archive held in memory, in order.
+QList<test::ArchiveEntry> hostileZipEntries(const QByteArray &bytes) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("read.zip"));
+    test::writeFile(path, bytes);
+    QList<test::ArchiveEntry> entries;
+    for (const test::ReadEntry &entry : test::readArchive(path)) entries.append({entry.name, entry.bytes});
+    return entries;
+}
+
+// Sets the uncompressed size an entry declares, in the central directory and its local header.
+void hostileDeclareSize(const QString &path, const QString &name, quint32 size) {
+    QByteArray archive = test::readFile(path);
+    const QByteArray encoded = name.toUtf8();
+    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0; at = archive.indexOf("PK\x01\x02", at + 4)) {
+        const quint16 nameLength = qFromLittleEndian<quint16>(archive.constData() + at + 28);
+        if (archive.mid(at + 46, nameLength) != encoded) continue;
+        qToLittleEndian<quint32>(size, archive.data() + at + 24);
+        const quint32 local = qFromLittleEndian<quint32>(archive.constData() + at + 42);
+        qToLittleEndian<quint32>(size, archive.data() + local + 22);
+    }
+    test::writeFile(path, archive);
+}
+
+// The sample export archive with its payload swapped for 1 GiB of zeros, written in chunks so
+// the test itself never holds it, declaring the size of the payload it replaced.
+void hostileLegacyZipBomb(const QString &path, const QList<test::ArchiveEntry> &entries) {
+    {
+        QuaZip zip(path);
+        zip.setUtf8Enabled(true);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        const QByteArray zeros(4 * 1024 * 1024, '\0');
+        for (const test::ArchiveEntry &entry : entries) {
+            QuaZipFile file(&zip);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name), nullptr, 0, Z_DEFLATED, 1));
+            if (entry.name == QLatin1String("payload/content.json")) {
+                for (int i = 0; i < 256; ++i) file.write(zeros);
+            } else {
+                file.write(entry.bytes);
+            }
+            file.close();
+        }
+        zip.close();
+    }
+    hostileDeclareSize(path, QStringLiteral("payload/content.json"), quint32(entries.at(1).bytes.size()));
+}
+
+// The shown labels under the root.
+QStringList hostileShownLabels(QWidget *root) {
+    QStringList texts;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty()) texts << label->text().remove(QChar(0x200B));
+    }
+    return texts;
+}
+
+// Every hostile export archive of the old product, picked on the migration centre's archive page
+// of the running program: the page says the archive cannot be used, with its support code, and
+// nothing of the data folder changes, within bounded memory.
+TEST(HostileInputTest, EveryHostileLegacyArchiveIsRefusedOnTheArchivePageAndWritesNothing) {
+    HostileShelf shelved;
+    test::ContextStory &story = shelved.story;
+    const std::shared_ptr<e2e::ScriptedFilePicker> picker = shelved.picker;
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.startOnTheBookshelf());
+    MainLoomWindow *window = demo.window.get();
+
+    const QList<test::ArchiveEntry> sample = hostileZipEntries(test::FakeLegacyMigrationModel::sampleArchive());
+    ASSERT_EQ(sample.size(), 3);
+    const auto changed = [&sample](std::function<void(QList<test::ArchiveEntry> &)> change) {
+        return [&sample, change](const QString &path) {
+            QList<test::ArchiveEntry> entries = sample;
+            change(entries);
+            test::writeArchive(path, entries);
+        };
+    };
+    const struct {
+        const char *label;
+        std::function<void(const QString &)> make;
+    } rows[] = {
+        {"a zip-slip name", changed([](auto &e) { e[2].name = QStringLiteral("../report/inventory.json"); })},
+        {"a zip-slip name inside the layout",
+         changed([](auto &e) { e[2].name = QStringLiteral("report/../../report/inventory.json"); })},
+        {"a symbolic link in place of the inventory", changed([](auto &e) { e[2] = {e[2].name, "/etc/passwd", 0120777}; })},
+        {"a symbolic link beside the layout", changed([](auto &e) { e.append({QStringLiteral("payload/link"), "/tmp", 0120777}); })},
+        {"100,000 entries",
+         changed([](auto &e) {
+             for (int i = 0; i < 100'000; ++i) e.append({QStringLiteral("extra/%1").arg(i), {}, 0100644, true});
+         })},
+        {"a 4 GiB declared entry",
+         [&](const QString &path) {
+             test::writeArchive(path, sample);
+             hostileDeclareSize(path, QStringLiteral("payload/content.json"), 0xFFFFFFFFu);
+         }},
+        {"a zip bomb", [&](const QString &path) { hostileLegacyZipBomb(path, sample); }},
+    };
+
+    const QString refused = appText(QStringLiteral("migrationArchiveFileInvalidOrChanged"));
+    const QString failed = appText(QStringLiteral("migrationArchiveFileFailed"));
+    QTemporaryDir shelf;
+    const QString before = hostileDataState(story.root.path());
+    qint64 largestRise = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const QString archive = shelf.filePath(QString::fromLatin1(row.label).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                                               QStringLiteral(".ivlegacy"));
+        row.make(archive);
+        hostileResetPeakRss();
+        const qint64 peakBefore = hostilePeakRssKb();
+        QWidget *dialog = e2e::openSettings(window);
+        ASSERT_TRUE(dialog);
+        e2e::click(e2e::waitObject(dialog, QStringLiteral("app-settings-group-tile-workspace")));
+        e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-contribution-workspace-legacy-migration.entry")));
+        QWidget *centre = e2e::waitObject(dialog, QStringLiteral("legacy-migration-center-page"));
+        ASSERT_TRUE(centre);
+        e2e::click(e2e::waitObject(centre, QStringLiteral("legacy-center-archive")));
+        QWidget *filePage = e2e::waitObject(window, QStringLiteral("legacy-archive-file-page"));
+        ASSERT_TRUE(filePage);
+        picker->nextPath = archive;
+        e2e::click(e2e::waitObject(filePage, QStringLiteral("legacy-archive-file-select")));
+        ASSERT_TRUE(test::waitUntil([&] { return !picker->nextPath; }, 10000)) << "the page asked for no file";
+        QStringList shown;
+        test::waitUntil([&] {
+            shown = hostileShownLabels(filePage);
+            return shown.contains(refused) || shown.contains(failed);
+        }, 30000);
+        EXPECT_TRUE(shown.contains(refused)) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(e2e::shownObject(filePage, QStringLiteral("legacy-archive-file-import")));
+        EXPECT_TRUE(e2e::shownObject(filePage, QStringLiteral("legacy-archive-file-retry")));
+        EXPECT_EQ(hostileDataState(story.root.path()), before);
+        const qint64 rise = hostilePeakRssKb() - peakBefore;
+        largestRise = std::max(largestRise, rise);
+        std::fprintf(stderr, "hostile legacy archive \"%s\": peak RSS rose by %lld kB\n", row.label,
+                     static_cast<long long>(rise));
+        ASSERT_TRUE(e2e::closeUtilityDialog(window));
+    }
+    EXPECT_LT(largestRise, 512 * 1024);
+}
+
+
+// The reader pages not seen before that show a book or a failure, once one does.
+ReaderPage *hostileSettledReader(QList<QPointer<ReaderPage>> &seen) {
+    ReaderPage *settled = nullptr;
+    test::waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (ReaderPage *page : top->findChildren<ReaderPage *>()) {
+                if (seen.contains(QPointer<ReaderPage>(page)) || !page->isVisible()) continue;
+                if ((page->isLoaded() && page->book()) || page->loadError()) settled = page;
+            }
+        }
+        return settled != nullptr;
+    }, 30000);
+    if (settled) seen << settled;
+    return settled;
+}
+
+// A store work opened in the reader of the running program from a package that lies: about its
+// size, its digest or its content, or a gzip bomb behind an honest descriptor. The reader says
+// the book did not pass its checks (never a raw code), no package is kept and no story row or file changes; the honest
+// package then opens.
+TEST(HostileInputTest, ALyingPublicationPackageOpensNoBookAndKeepsNothing) {
+    test::ContextStory story;
+    test::FakeBackEnd backEnd;
+    backEnd.store().seedDemo(backEnd.accounts(), QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().add(backEnd.store().readerNotification(QDateTime::currentMSecsSinceEpoch()));
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.startOnTheBookshelf());
+    QWidget *window = demo.window.get();
+    const QString id = QStringLiteral("s-010");
+    ASSERT_TRUE(backEnd.store().packages.contains(id));
+    const test::FakeStorePackage honest = backEnd.store().packages.value(id);
+    const QString descriptorPath = QStringLiteral("/social/store/") + id + QStringLiteral("/package-descriptor");
+    const auto lyingDescriptor = [&](std::function<void(Json &)> lie) {
+        return [&backEnd, &honest, id, descriptorPath, lie] {
+            Json descriptor = backEnd.store().descriptorJson(id, honest);
+            lie(descriptor);
+            const test::FakeBackEnd::Reply reply = test::FakeBackEnd::json({{"item", descriptor}});
+            backEnd.script(QStringLiteral("GET"), descriptorPath, {reply, reply});
+        };
+    };
+    // 128 MiB of zeros in one gzip member whose trailer claims 1 KiB.
+    QByteArray bomb;
+    {
+        gzip::Writer writer;
+        const QByteArray zeros(4 * 1024 * 1024, '\0');
+        for (int i = 0; i < 32; ++i) writer.write(zeros);
+        bomb = writer.finish();
+        qToLittleEndian<quint32>(1024, bomb.data() + bomb.size() - 4);
+    }
+    const struct {
+        const char *label;
+        std::function<void()> arm;
+    } rows[] = {
+        {"a size smaller than the package",
+         lyingDescriptor([&](Json &d) { d["sizeBytes"] = qint64(honest.bytes.size() - 7); })},
+        {"a 2 GB declared size", lyingDescriptor([](Json &d) { d["sizeBytes"] = qint64(2) * 1024 * 1024 * 1024; })},
+        {"a digest of other bytes",
+         lyingDescriptor([](Json &d) { d["sha256"] = std::string(64, 'a'); })},
+        {"a content hash of other content",
+         lyingDescriptor([](Json &d) { d["contentHash"] = std::string(64, 'b'); })},
+        {"a gzip bomb", [&] { backEnd.store().packages[id].bytes = bomb; }},
+    };
+
+    const QString cacheFolder = IoPublicationPackageCacheStore::folderPath();
+    const auto cachedFiles = [&cacheFolder] {
+        return QDir(cacheFolder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QString before = hostileDataState(story.root.path());
+    QList<QPointer<ReaderPage>> seen;
+    qint64 largestRise = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        row.arm();
+        hostileResetPeakRss();
+        const qint64 peakBefore = hostilePeakRssKb();
+        ASSERT_TRUE(e2e::openStoreNotification(window, QStringLiteral("末班车")));
+        ReaderPage *reader = hostileSettledReader(seen);
+        ASSERT_TRUE(reader) << "the reader neither opened nor failed";
+        EXPECT_TRUE(!reader->book() || reader->book()->chapters.isEmpty()) << "a lying package opened";
+        EXPECT_TRUE(reader->loadError().has_value());
+        const QString said = reader->statusText();
+        EXPECT_EQ(said, ReaderCopy::packageUnverified());
+        EXPECT_EQ(cachedFiles(), QStringList()) << "a refused package was kept";
+        EXPECT_EQ(hostileDataState(story.root.path()), before);
+        const qint64 rise = hostilePeakRssKb() - peakBefore;
+        largestRise = std::max(largestRise, rise);
+        std::fprintf(stderr, "lying publication package, %s: \"%s\", peak RSS rose by %lld kB\n", row.label,
+                     qUtf8Printable(said), static_cast<long long>(rise));
+        backEnd.clearScripts();
+        backEnd.store().packages[id] = honest;
+        e2e::closeUtilityDialog(window);
+    }
+    EXPECT_LT(largestRise, 256 * 1024);
+
+    // The honest package opens, and is kept.
+    ASSERT_TRUE(e2e::openStoreNotification(window, QStringLiteral("末班车")));
+    ReaderPage *reader = hostileSettledReader(seen);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->book().has_value()) << reader->statusText().toStdString();
+    EXPECT_EQ(reader->book()->title, QStringLiteral("末班车"));
+    EXPECT_FALSE(cachedFiles().isEmpty());
 }
 
 } // namespace

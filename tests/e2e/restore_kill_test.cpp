@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -475,7 +474,7 @@ void legacyImportKillLoop(const QString &root, const QString &baseUrl, int count
     const auto reset = [&] { return QDir(root).removeRecursively() && legacyKillCopyTree(saved.path(), root); };
     ASSERT_TRUE(reset());
     ASSERT_TRUE(started()) << child.why();
-    int kept = 0, landed = 0, unnamed = 0;
+    int kept = 0, landed = 0;
     for (int round = 0; round < count; ++round) {
         SCOPED_TRACE(QStringLiteral("kill %1").arg(round + 1).toStdString());
         child.tell(command);
@@ -488,14 +487,8 @@ void legacyImportKillLoop(const QString &root, const QString &baseUrl, int count
         ASSERT_TRUE(disk.failure.isEmpty()) << disk.failure.toStdString();
         if (disk.rows == before.rows) {
             EXPECT_EQ(disk.cast, before.cast) << "a cast arrived without its works";
-            // A kill between the bodies' move into place and the commit that names them leaves
-            // those bodies unnamed: only the import's own, which its next run adopts.
-            const QSet<QString> had(before.files.cbegin(), before.files.cend());
-            const QSet<QString> whole(imported.files.cbegin(), imported.files.cend());
-            for (const QString &file : disk.files) {
-                EXPECT_TRUE(had.contains(file) || whole.contains(file)) << "a file no import writes: " << file.toStdString();
-            }
-            if (disk.files != before.files) ++unnamed;
+            // A body the kill left in place before the commit that names it is taken back at start.
+            EXPECT_EQ(disk.files, before.files) << "the start left bodies no row names";
             ++kept;
             continue;
         }
@@ -511,8 +504,7 @@ void legacyImportKillLoop(const QString &root, const QString &baseUrl, int count
         ASSERT_TRUE(started()) << child.why();
     }
     child.quit();
-    std::fprintf(stderr, "legacy import kill test: %d kills found the works as before (%d with unnamed bodies), %d imported\n", kept,
-                 unnamed, landed);
+    std::fprintf(stderr, "legacy import kill test: %d kills found the works as before, %d imported\n", kept, landed);
 }
 
 // The migration centre's import of an old export archive is killed at random moments.

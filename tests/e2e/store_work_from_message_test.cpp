@@ -2,6 +2,7 @@
 // second opening reads the cached copy, and with the store away the cached book says it is
 // offline.
 #include "e2e_demo_session.h"
+#include "e2e_store_notification.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
 #include "main_loom_window.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QPointer>
-#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -42,31 +42,6 @@ ReaderPage *shownReader(QWidget *window, const EarlierReaders &earlier = {}) {
     return shown;
 }
 
-// From the top bar through "My" and Messages to the notification's tile, which is clicked.
-bool openTheNotification(QWidget *window) {
-    if (!e2e::shownObject(window, QStringLiteral("desktop-utility-dialog-user"))) {
-        e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
-    }
-    QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
-    if (!panel) return false;
-    e2e::click(e2e::waitObject(panel, QStringLiteral("mine-messages-entry")));
-    auto *tabs = qobject_cast<QTabWidget *>(e2e::waitObject(panel, QStringLiteral("message-center-tabs")));
-    if (!tabs) return false;
-    tabs->setCurrentIndex(1);
-    MessageTile *tile = nullptr;
-    test::waitUntil(
-        [&] {
-            for (MessageTile *candidate : tabs->findChildren<MessageTile *>()) {
-                if (candidate->isVisible() && candidate->accessibleName().contains(QStringLiteral("末班车"))) tile = candidate;
-            }
-            return tile != nullptr;
-        },
-        20000);
-    if (!tile) return false;
-    e2e::click(tile);
-    return true;
-}
-
 using e2e::Look;
 
 class StoreWorkFromMessageTest : public ::testing::TestWithParam<Look> {};
@@ -87,7 +62,7 @@ TEST_P(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCa
     };
     const int chapters = 3 + (10 * 5) % 12;
 
-    ASSERT_TRUE(openTheNotification(window));
+    ASSERT_TRUE(e2e::openStoreNotification(window, QStringLiteral("末班车")));
     ReaderPage *reader = shownReader(window);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->book()->title, QStringLiteral("末班车"));
@@ -99,7 +74,7 @@ TEST_P(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCa
 
     // Again: the cached copy, nothing downloaded.
     e2e::closeUtilityDialog(window);
-    ASSERT_TRUE(openTheNotification(window));
+    ASSERT_TRUE(e2e::openStoreNotification(window, QStringLiteral("末班车")));
     reader = shownReader(window, seen);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->book()->chapters.size(), chapters);
@@ -109,7 +84,7 @@ TEST_P(StoreWorkFromMessageTest, TheNotificationOpensTheVerifiedPackageThenItsCa
     seen << reader;
     backEnd.store().descriptorStatus = 503;
     e2e::closeUtilityDialog(window);
-    ASSERT_TRUE(openTheNotification(window));
+    ASSERT_TRUE(e2e::openStoreNotification(window, QStringLiteral("末班车")));
     reader = shownReader(window, seen);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->book()->subtitle, ReaderCopy::cachedOffline());

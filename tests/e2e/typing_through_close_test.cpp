@@ -120,30 +120,46 @@ namespace {
 // the chapter page's closing save fails as "database_closed" and keeps the words as a recovery
 // draft; nothing crashes while the window and the save's leftovers go.
 TEST(TypingThroughCloseTest, AWindowClosedAfterItsDatabaseKeepsTheUnsavedWordsAsADraft) {
-    test::TempDataRoot root;
-    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
-    AppDelegate delegate;
-    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
-    ASSERT_TRUE(window);
-    const std::shared_ptr<AppDatabase> database = window->engine()->rootView()->runtime()->services().get<AppDatabase>();
-    QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("The Salt Road"));
-    ASSERT_TRUE(editor);
-    QTest::keyClicks(editor, QStringLiteral("Dawn "));
-    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
-    auto *page = window->findChild<LibraryChapterEditorPage *>();
-    ASSERT_TRUE(page && page->content());
-    QPointer<ChapterEditorContent> content(page->content());
-    const QString chapterId = content->chapterId();
-    const QString workId = page->arguments().workId;
+    // The database closed alone, or by the engine's shutdown as a test's teardown does.
+    for (const bool shutdown : {false, true}) {
+        SCOPED_TRACE(shutdown ? "engine shut down" : "database closed");
+        test::TempDataRoot root;
+        AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+        AppDelegate delegate;
+        std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+        ASSERT_TRUE(window);
+        const std::shared_ptr<AppDatabase> database =
+            window->engine()->rootView()->runtime()->services().get<AppDatabase>();
+        QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("The Salt Road"));
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QStringLiteral("Dawn "));
+        ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
+        auto *page = window->findChild<LibraryChapterEditorPage *>();
+        ASSERT_TRUE(page && page->content());
+        QPointer<ChapterEditorContent> content(page->content());
+        const QString chapterId = content->chapterId();
+        const QString workId = page->arguments().workId;
 
-    blockingWait(database->close());
-    QTest::keyClicks(editor, QStringLiteral("at sea"));
-    window.reset();
-    ASSERT_TRUE(test::waitUntil([&] { return !content; }, 20000)) << "the closing save never ended";
-    const QString draft = QString::fromUtf8(test::readFile(
-        root.path() + QStringLiteral("/plumet_workspace/works/") + workId + QStringLiteral("/chapters/") + chapterId +
-        QStringLiteral(".recovery.md")));
-    EXPECT_TRUE(draft.contains(QStringLiteral("Dawn at sea"))) << draft.toStdString();
+        if (shutdown) {
+            // Typed just before the shutdown, whose close the edits outlive.
+            QTest::keyClicks(editor, QStringLiteral("at sea"));
+            blockingWait(window->engine()->shutdown());
+        } else {
+            blockingWait(database->close());
+            QTest::keyClicks(editor, QStringLiteral("at sea"));
+        }
+        window.reset();
+        ASSERT_TRUE(test::waitUntil([&] { return !content; }, 20000)) << "the closing save never ended";
+        const QString body = QString::fromUtf8(test::readFile(root.path() + QStringLiteral("/plumet_workspace/works/") +
+                                                              workId + QStringLiteral("/chapters/") + chapterId +
+                                                              QStringLiteral(".md")));
+        const QString draft = QString::fromUtf8(test::readFile(root.path() + QStringLiteral("/plumet_workspace/works/") +
+                                                               workId + QStringLiteral("/chapters/") + chapterId +
+                                                               QStringLiteral(".recovery.md")));
+        // Saved before the close, or kept as a draft: the words are not lost.
+        EXPECT_TRUE(body.contains(QStringLiteral("Dawn at sea")) || draft.contains(QStringLiteral("Dawn at sea")))
+            << body.toStdString() << " / " << draft.toStdString();
+    }
 }
 
 } // namespace

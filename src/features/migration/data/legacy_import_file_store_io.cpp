@@ -300,7 +300,12 @@ void impRestoreHeld(const QString &root, const QString &fingerprint) {
 }
 
 void impRemoveImportFolderIfEmpty(const QString &root, const QString &fingerprint) {
-    QDir().rmdir(importFolderOf(root, fingerprint));
+    // A note's half-written copy, left by a crash while it was written, is no note.
+    const QDir folder(importFolderOf(root, fingerprint));
+    for (const QString &name : folder.entryList({QStringLiteral("replace.json.tmp-*")}, QDir::Files | QDir::Hidden)) {
+        QFile::remove(folder.filePath(name));
+    }
+    QDir().rmdir(folder.path());
 }
 
 } // namespace

@@ -106,6 +106,7 @@ QString ReaderCopy::annotationHint() { return appText(QStringLiteral("readerAnno
 QString ReaderCopy::publishedPreview() { return appText(QStringLiteral("readerPublishedPreview")); }
 QString ReaderCopy::openReader() { return appText(QStringLiteral("readerOpenReader")); }
 QString ReaderCopy::cachedOffline() { return appText(QStringLiteral("readerCachedOffline")); }
+QString ReaderCopy::packageUnverified() { return appText(QStringLiteral("readerPackageUnverified")); }
 QString ReaderCopy::remoteStore() { return appText(QStringLiteral("readerRemoteStore")); }
 QString ReaderCopy::readingPanel() { return appText(QStringLiteral("readerReadingPanel")); }
 QString ReaderCopy::immersive() { return appText(QStringLiteral("readerImmersive")); }

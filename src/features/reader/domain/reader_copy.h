@@ -53,6 +53,7 @@ public:
     static QString publishedPreview();
     static QString openReader();
     static QString cachedOffline();
+    static QString packageUnverified();
     static QString remoteStore();
     static QString readingPanel();
     static QString immersive();

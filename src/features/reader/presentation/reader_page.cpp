@@ -223,7 +223,9 @@ UiTask<> ReaderPage::_loadBook(QPointer<ReaderPage> self, quint64 generation) {
         AppDiagnostics::debugConsole(QStringLiteral("ReaderPage: failed to load saved reader state: ") + error.message());
         if (self->_loadGeneration != generation) co_return;
         self->_book = ReaderBookSnapshot::empty(workId);
-        self->_loadError = error.message();
+        // A store package that fails its checks is refused by its code, no text for a reader.
+        self->_loadError = error.code().startsWith(QLatin1String("publication_package_")) ? ReaderCopy::packageUnverified()
+                                                                                        : error.message();
         self->_loaded = true;
         self->_rebuild();
         emit self->loaded();
