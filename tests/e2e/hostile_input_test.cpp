@@ -7,6 +7,7 @@
 #include "../settings/malicious_works_archives.h"
 #include "fake_back_end.h"
 #include "fake_legacy_migration_model.h"
+#include "legacy_fixtures.h"
 #include "main_loom_window.h"
 
 #include "app/app_loom.h"
@@ -320,18 +321,9 @@ QList<test::ArchiveEntry> hostileZipEntries(const QByteArray &bytes) {
     return entries;
 }
 
-// Sets the uncompressed size an entry declares, in the central directory and its local header.
+// Sets the uncompressed size an entry of the archive at `path` declares.
 void hostileDeclareSize(const QString &path, const QString &name, quint32 size) {
-    QByteArray archive = test::readFile(path);
-    const QByteArray encoded = name.toUtf8();
-    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0; at = archive.indexOf("PK\x01\x02", at + 4)) {
-        const quint16 nameLength = qFromLittleEndian<quint16>(archive.constData() + at + 28);
-        if (archive.mid(at + 46, nameLength) != encoded) continue;
-        qToLittleEndian<quint32>(size, archive.data() + at + 24);
-        const quint32 local = qFromLittleEndian<quint32>(archive.constData() + at + 42);
-        qToLittleEndian<quint32>(size, archive.data() + local + 22);
-    }
-    test::writeFile(path, archive);
+    test::writeFile(path, test::withDeclaredEntrySize(test::readFile(path), name, size));
 }
 
 // The sample export archive with its payload swapped for 1 GiB of zeros, written in chunks so

@@ -6,6 +6,7 @@
 #include "context_story_fixture.h"
 #include "e2e_demo_session.h"
 #include "e2e_community_walk.h"
+#include "e2e_store_notification.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
 #include "main_loom_window.h"
@@ -115,31 +116,6 @@ bool approve(QWidget *window, ReviewCommunityPage *queue, test::FakeBackEnd &bac
         20000);
 }
 
-// In My → Messages, the notification whose text (read out as its description) holds `text`, clicked.
-bool openNotice(QWidget *window, const QString &text) {
-    e2e::click(e2e::waitObject(window, QStringLiteral("mine-messages-entry")));
-    auto *tabs = qobject_cast<QTabWidget *>(e2e::waitObject(window, QStringLiteral("message-center-tabs")));
-    if (!tabs) return false;
-    tabs->setCurrentIndex(1);
-    MessageTile *notice = nullptr;
-    test::waitUntil(
-        [&] {
-            for (MessageTile *tile : tabs->findChildren<MessageTile *>()) {
-                if (tile->isVisible() && tile->accessibleDescription().contains(text)) notice = tile;
-            }
-            return notice != nullptr;
-        },
-        20000);
-    if (!notice) {
-        QStringList shown;
-        for (MessageTile *tile : tabs->findChildren<MessageTile *>()) shown << tile->accessibleDescription();
-        ADD_FAILURE() << "Messages show no notice of " << text.toStdString() << "; they show " << shown.join(QStringLiteral(" | ")).toStdString();
-        return false;
-    }
-    e2e::click(notice);
-    return true;
-}
-
 TEST_P(StoreListingWalkTest, AnApprovedSubmissionIsListedReadAndRemembered) {
     const Look look = GetParam();
     const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
@@ -179,7 +155,7 @@ TEST_P(StoreListingWalkTest, AnApprovedSubmissionIsListedReadAndRemembered) {
     // queue, where 沈砚's is read first, then both waiting works are approved.
     AppRouter *mine = dialogRouter(window, QStringLiteral("user"), QStringLiteral("desktop-top-user"));
     ASSERT_TRUE(mine);
-    ASSERT_TRUE(openNotice(window, QStringLiteral("投稿了《") + title));
+    ASSERT_TRUE(e2e::openNotice(window, QStringLiteral("投稿了《") + title));
     ReviewCommunityPage *queue = loadedPage<ReviewCommunityPage>(mine);
     ASSERT_TRUE(queue);
     ASSERT_FALSE(queue->errorText().has_value()) << queue->errorText()->toStdString();
@@ -201,7 +177,7 @@ TEST_P(StoreListingWalkTest, AnApprovedSubmissionIsListedReadAndRemembered) {
     while (mine->canPop()) mine->pop();
 
     // The verdict's notice leads to the writer's submissions to 青灯书院, the work approved.
-    ASSERT_TRUE(openNotice(window, QStringLiteral("《") + title + QStringLiteral("》的投稿有了新的审核结果")));
+    ASSERT_TRUE(e2e::openNotice(window, QStringLiteral("《") + title + QStringLiteral("》的投稿有了新的审核结果")));
     MySubmissionsPage *submissions = loadedPage<MySubmissionsPage>(mine);
     ASSERT_TRUE(submissions);
     const auto shownItem = std::find_if(submissions->items().cbegin(), submissions->items().cend(),

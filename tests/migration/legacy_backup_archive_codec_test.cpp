@@ -103,18 +103,6 @@ struct ArchiveParts {
     }
 };
 
-// Sets the uncompressed size of an entry in the central directory and its local header.
-QByteArray withDeclaredSize(QByteArray archive, const QString &name, quint32 size) {
-    const QByteArray encoded = name.toUtf8();
-    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0; at = archive.indexOf("PK\x01\x02", at + 4)) {
-        const quint16 nameLength = qFromLittleEndian<quint16>(archive.constData() + at + 28);
-        if (archive.mid(at + 46, nameLength) != encoded) continue;
-        qToLittleEndian<quint32>(size, archive.data() + at + 24);
-        const quint32 local = qFromLittleEndian<quint32>(archive.constData() + at + 42);
-        qToLittleEndian<quint32>(size, archive.data() + local + 22);
-    }
-    return archive;
-}
 
 QString decodeFailure(const QByteArray &archive, const LegacyBackupArchiveLimits &limits = {}) {
     try {
@@ -312,9 +300,9 @@ TEST(LegacyBackupArchiveCodecTest, ADamagedAlteredOrForeignArchiveIsRefusedWithI
          codec + "Legacy backup manifest is not a valid UTF-8 JSON object."},
         {"a payload that is a list", changed([](auto &p) { p.payload = Json::array(); }),
          codec + "Legacy backup payload is not a valid UTF-8 JSON object."},
-        {"600 MiB declared", withDeclaredSize(archive, QStringLiteral("payload/content.json"), 600u << 20), tooLarge},
-        {"a declared size that lies", withDeclaredSize(archive, QStringLiteral("payload/content.json"), 10), unreadable},
-        {"4 GiB declared", withDeclaredSize(archive, QStringLiteral("payload/content.json"), 0xFFFFFFFFu), tooLarge},
+        {"600 MiB declared", test::withDeclaredEntrySize(archive, QStringLiteral("payload/content.json"), 600u << 20), tooLarge},
+        {"a declared size that lies", test::withDeclaredEntrySize(archive, QStringLiteral("payload/content.json"), 10), unreadable},
+        {"4 GiB declared", test::withDeclaredEntrySize(archive, QStringLiteral("payload/content.json"), 0xFFFFFFFFu), tooLarge},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

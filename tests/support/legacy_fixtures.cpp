@@ -1,5 +1,7 @@
 #include "legacy_fixtures.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 
 namespace inkvale::test {
@@ -143,5 +145,17 @@ LegacyCloudDocumentBuilder &LegacyCloudDocumentBuilder::without(const char *key)
 }
 
 QString LegacyCloudDocumentBuilder::text() const { return json::dump(_document); }
+
+QByteArray withDeclaredEntrySize(QByteArray archive, const QString &name, quint32 size) {
+    const QByteArray encoded = name.toUtf8();
+    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0; at = archive.indexOf("PK\x01\x02", at + 4)) {
+        const quint16 nameLength = qFromLittleEndian<quint16>(archive.constData() + at + 28);
+        if (archive.mid(at + 46, nameLength) != encoded) continue;
+        qToLittleEndian<quint32>(size, archive.data() + at + 24);
+        const quint32 local = qFromLittleEndian<quint32>(archive.constData() + at + 42);
+        qToLittleEndian<quint32>(size, archive.data() + local + 22);
+    }
+    return archive;
+}
 
 } // namespace inkvale::test

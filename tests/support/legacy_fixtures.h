@@ -2,6 +2,7 @@
 
 #include "shared/data/json_support.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -75,5 +76,9 @@ public:
 private:
     Json _document;
 };
+
+// The archive with the uncompressed size its entry `name` declares set to `size`, in the
+// central directory and the entry's local header.
+QByteArray withDeclaredEntrySize(QByteArray archive, const QString &name, quint32 size);
 
 } // namespace inkvale::test
