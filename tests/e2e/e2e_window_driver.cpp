@@ -130,15 +130,8 @@ void click(QWidget *widget) {
     // its place, and waits for that one to come to rest too. It is looked for in the nearest of
     // the containers that outlived the rebuild, not the whole window, which may show another
     // page with such a control.
-    for (int rebuilds = 0;; ++rebuilds) {
-        QList<QPointer<QWidget>> containers;
-        for (QWidget *up = moving->parentWidget(); up; up = up->parentWidget()) containers << QPointer<QWidget>(up);
-        lastPlace = QRect();
-        looksInPlace = 0;
-        if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(moving ? accessibleName(moving) : name));
-        test::waitUntil(inPlace, 1000);
-        if (moving) break;
-        // A container taken out of the window (old content waiting to be deleted) does not count.
+    QList<QPointer<QWidget>> containers;
+    const auto findAgain = [&]() -> QWidget * {
         QWidget *container = top;
         for (const QPointer<QWidget> &up : containers) {
             if (up && up->window() == top) {
@@ -146,42 +139,48 @@ void click(QWidget *widget) {
                 break;
             }
         }
-        if (!container || name.isEmpty() || rebuilds == 3) break;
+        if (!container || name.isEmpty()) return nullptr;
         std::fprintf(stderr, "\"%s\" was rebuilt while it came to rest\n", qPrintable(name));
-        moving = waitObject(container, name, 5000);
-        if (!moving) break;
-    }
-    widget = moving;
-    if (!widget) {
-        ADD_FAILURE() << "the control went away before it could be clicked";
-        return;
-    }
-    // A pointer scrolls a control out of view to it first.
-    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-        auto *scroll = qobject_cast<QScrollArea *>(up);
-        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(widget)) continue;
-        const QPoint centre = widget->mapTo(scroll->viewport(), widget->rect().center());
-        if (!scroll->viewport()->rect().contains(centre)) scroll->ensureWidgetVisible(widget);
-    }
-    // A pointer waits for what passes over the control (a message sliding in) to go.
-    const QPointer<QWidget> guarded(widget);
-    const auto onTop = [&] {
-        if (!guarded) return true;
-        QWidget *window = guarded->window();
-        QWidget *target = window->childAt(guarded->mapTo(window, guarded->rect().center()));
-        return !target || target == guarded || guarded->isAncestorOf(target);
+        return waitObject(container, name, 5000);
     };
-    if (!test::waitUntil(onTop, 10000)) {
-        QWidget *window = widget->window();
-        QWidget *target = window->childAt(widget->mapTo(window, widget->rect().center()));
-        std::fprintf(stderr, "\"%s\" stays covered by %s \"%s\"\n", qPrintable(accessibleName(widget)),
-                     target->metaObject()->className(), qPrintable(target->objectName()));
+    for (int rebuilds = 0;; ++rebuilds) {
+        if (!moving) moving = rebuilds <= 3 ? findAgain() : nullptr;
+        if (!moving) {
+            ADD_FAILURE() << "the control went away before it could be clicked";
+            return;
+        }
+        containers.clear();
+        for (QWidget *up = moving->parentWidget(); up; up = up->parentWidget()) containers << QPointer<QWidget>(up);
+        lastPlace = QRect();
+        looksInPlace = 0;
+        if (!test::waitUntil(atRest, 10000)) std::fprintf(stderr, "\"%s\" never came to rest\n", qPrintable(moving ? accessibleName(moving) : name));
+        test::waitUntil(inPlace, 1000);
+        if (!moving) continue;
+        widget = moving;
+        // A pointer scrolls a control out of view to it first.
+        for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+            auto *scroll = qobject_cast<QScrollArea *>(up);
+            if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(widget)) continue;
+            const QPoint centre = widget->mapTo(scroll->viewport(), widget->rect().center());
+            if (!scroll->viewport()->rect().contains(centre)) scroll->ensureWidgetVisible(widget);
+        }
+        // A pointer waits for what passes over the control (a message sliding in) to go.
+        const auto onTop = [&] {
+            if (!moving) return true;
+            QWidget *window = moving->window();
+            QWidget *target = window->childAt(moving->mapTo(window, moving->rect().center()));
+            return !target || target == moving || moving->isAncestorOf(target);
+        };
+        if (!test::waitUntil(onTop, 10000) && moving) {
+            QWidget *window = moving->window();
+            QWidget *target = window->childAt(moving->mapTo(window, moving->rect().center()));
+            std::fprintf(stderr, "\"%s\" stays covered by %s \"%s\"\n", qPrintable(accessibleName(moving)),
+                         target->metaObject()->className(), qPrintable(target->objectName()));
+        }
+        // Rebuilt once more while it was brought into view: it is looked for again.
+        if (moving) break;
     }
-    if (!guarded) {
-        ADD_FAILURE() << "the control went away before it could be clicked";
-        return;
-    }
-    clickAsPointer(widget);
+    clickAsPointer(moving);
 }
 
 void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -227,11 +227,21 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     // The choice closes the sheet by itself.
     e2e::pressKey(e2e::waitNamed(window.get(), QStringLiteral("简体中文")), Qt::Key_Space);
     ASSERT_TRUE(test::waitUntil([] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("zh"); }));
-    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("简体中文")); }));
+    // The language tile itself names the chosen language once it has caught up.
+    const auto chineseOffered = [&] {
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!w->isVisible() || e2e::accessibleName(w) != QStringLiteral("简体中文")) continue;
+            bool inTile = false;
+            for (QWidget *up = w; up && !inTile; up = up->parentWidget()) inTile = up->objectName() == QLatin1String("settings-locale-tile");
+            if (!inTile) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !chineseOffered(); }));
     e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-tile")));
     e2e::pressKey(e2e::waitNamed(window.get(), QStringLiteral("English")), Qt::Key_Space);
     ASSERT_TRUE(test::waitUntil([] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("en"); }));
-    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("简体中文")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !chineseOffered(); }));
     ASSERT_TRUE(e2e::closeUtilityDialog(window.get()));
     EXPECT_EQ(settings().value().localeSetting, AppLocaleSetting::en);
 
