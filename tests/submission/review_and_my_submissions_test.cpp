@@ -86,7 +86,9 @@ TEST_F(ReviewCommunityPageTest, TheQueueShowsOpenItemsFirstWithTheBannerAndDecis
     ReviewCommunityPage *page = openQueue();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->title(), QStringLiteral("Review · 青灯书院"));
-    EXPECT_EQ(shownCards(*page), (QStringList{"sub-qd-3", "sub-qd-2", "sub-qd-1", "sub-qd-4"}));
+    // The cards show one turn after the load ends.
+    EXPECT_TRUE(waitUntil([&] { return shownCards(*page) == QStringList{"sub-qd-3", "sub-qd-2", "sub-qd-1", "sub-qd-4"}; }))
+        << shownCards(*page).join(',').toStdString();
     auto *summary = page->findChild<QLabel *>(QStringLiteral("review-summary-text"));
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->text(), QStringLiteral("3 of 4 awaiting review"));

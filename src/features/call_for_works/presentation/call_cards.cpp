@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace inkvale {
 
 namespace {
@@ -401,8 +403,12 @@ QSize CallCardColumn::sizeHint() const {
 
 bool CallCardColumn::event(QEvent *event) {
     if (event->type() == QEvent::ChildRemoved) {
-        // A card or the indicator deleted: those under it move up.
-        const qsizetype index = _widgets.indexOf(static_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()));
+        // A card or the indicator deleted: those under it move up. The child is met as the
+        // object it still is (a widget being destroyed is no longer one), by address only.
+        const QObject *child = static_cast<QChildEvent *>(event)->child();
+        const auto found = std::find_if(_widgets.cbegin(), _widgets.cend(),
+                                        [child](const QWidget *widget) { return static_cast<const QObject *>(widget) == child; });
+        const qsizetype index = found == _widgets.cend() ? -1 : qsizetype(found - _widgets.cbegin());
         if (index >= 0) {
             _widgets.removeAt(index);
             _placement.forgetFrom(index);

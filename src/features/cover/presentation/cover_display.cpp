@@ -125,7 +125,8 @@ bool CoverDisplay::eventFilter(QObject *watched, QEvent *event) {
         QObject *removed = static_cast<QChildEvent *>(event)->child();
         if (removed->isWidgetType()) {
             removed->removeEventFilter(this);
-            for (QWidget *inner : static_cast<QWidget *>(removed)->findChildren<QWidget *>()) inner->removeEventFilter(this);
+            // Read as the object it still is: a widget being destroyed is no longer one.
+            for (QWidget *inner : removed->findChildren<QWidget *>()) inner->removeEventFilter(this);
         }
         break;
     }
