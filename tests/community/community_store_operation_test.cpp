@@ -127,10 +127,14 @@ TEST_F(CommunityStoreOperationTest, AFailedLoadShowsRetryNotAPartialList) {
     EXPECT_TRUE(page.works().isEmpty());
     QSignalSpy loaded(&page, &CommunityStoreOperationPage::loadFinished);
     QPushButton *retry = nullptr;
-    for (QPushButton *found : page.findChildren<QPushButton *>()) {
-        if (found->isVisibleTo(&page) && found->text() == appText(MessageKeys::communityRetryAction)) retry = found;
-    }
-    ASSERT_NE(retry, nullptr);
+    // The failure panel shows one turn after the load ends.
+    const bool offered = waitUntil([&] {
+        for (QPushButton *found : page.findChildren<QPushButton *>()) {
+            if (found->isVisibleTo(&page) && found->text() == appText(MessageKeys::communityRetryAction)) retry = found;
+        }
+        return retry != nullptr;
+    });
+    ASSERT_TRUE(offered);
     retry->click();
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }));
     EXPECT_FALSE(page.hasFailed());

@@ -153,6 +153,8 @@ TEST_F(ForumArticlePageTest, LikingFollowsTheAnswer) {
     blockingWait(untilOwnerGone(page._handleToggleLike()));
     EXPECT_TRUE(page.isLikedByViewer());
     EXPECT_EQ(page.article()->likeCount, likes + 1);
+    // The rebuilt heart shows one turn later.
+    ASSERT_TRUE(waitUntil([&] { return shown<QToolButton>(page, QStringLiteral("forum-article-like")) != nullptr; }));
     EXPECT_EQ(shown<QToolButton>(page, QStringLiteral("forum-article-like"))->accessibleName(),
               appText(MessageKeys::communityForumActionLike, {{"count", QString::number(likes + 1)}}));
 
@@ -187,6 +189,11 @@ TEST_F(ForumArticlePageTest, FollowingTheAuthorFlipsTheButton) {
     blockingWait(untilOwnerGone(page._handleToggleAuthorFollow()));
     EXPECT_FALSE(page.article()->authorIsFollowed);
     EXPECT_EQ(count("DELETE", "/social/store/authors/u-1002/follow"), 1);
+    // The rebuilt header shows one turn later.
+    ASSERT_TRUE(waitUntil([&] {
+        auto *flipped = shown<QPushButton>(page, QStringLiteral("forum-article-follow"));
+        return flipped && shown<QPushButton>(page, QStringLiteral("forum-article-author"));
+    }));
     EXPECT_EQ(shown<QPushButton>(page, QStringLiteral("forum-article-follow"))->text(), appText(MessageKeys::communityAuthorFollow));
     shown<QPushButton>(page, QStringLiteral("forum-article-author"))->click();
     ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/community-author/u-1002")); }));
