@@ -11,6 +11,7 @@
 #include "recording_toasts.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -346,4 +347,35 @@ TEST(LegacyDirectUpgradePageTest, TheStartUpRedirectOpensThePageOnceTheProbeFind
     emit app.coordinator()->changed();
     QCoreApplication::processEvents();
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/mine"));
+}
+
+// The page goes while the upgrade waits on the server's account step (the whole window closes):
+// the upgrade is the coordinator's and ends as it would have, and the late answer reaches no
+// page, so nothing is shown or reported for it.
+TEST(LegacyDirectUpgradePageTest, ClosingThePageWhileTheAccountStepWaitsLeavesTheUpgradeToTheCoordinator) {
+    UpgradeApp app;
+    app.sitting.backEnd.legacyMigration().seedDemo();
+    app.sitting.gateway->evidence = test::upgradeEvidence(UpgradeEvidence::password);
+    app.sitting.become(UpgradeIdentity::guest);
+    const QString held = test::FakeBackEnd::basePath + QStringLiteral("/migration/dav-odure/upgrade");
+    app.sitting.backEnd.server().setHeld(held, true);
+    test::ConsoleCapture console;
+    app.open();
+    QPointer<LegacyDirectUpgradePage> page = app.page();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(test::waitUntil([&] { return app.sitting.backEnd.server().heldCount() > 0; })) << "the account step never asked";
+    ASSERT_EQ(app.coordinator()->state().stage, UpgradeStage::upgradingAccount);
+
+    app.view.reset();
+    EXPECT_FALSE(page);
+    app.sitting.backEnd.server().setHeld(held, false);
+    app.sitting.backEnd.server().releaseAll();
+    ASSERT_TRUE(test::waitUntil([&] { return app.coordinator()->state().stage == UpgradeStage::completed; }))
+        << "the upgrade never ended after its page closed";
+    EXPECT_EQ(app.sitting.savedProgress(), QStringLiteral("completed"));
+    EXPECT_EQ(app.sitting.requests("POST", "/migration/dav-odure/upgrade"), 1);
+    EXPECT_TRUE(app.toasts->shown.isEmpty());
+    for (const QString &line : console.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("unhandled failure"))) << line.toStdString();
+    }
 }
