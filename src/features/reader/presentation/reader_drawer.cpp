@@ -163,6 +163,47 @@ private:
     std::function<void()> _onTap;
 };
 
+// A work's chapter row: its title and, below it in the secondary colour, its word count.
+constexpr int chapterMetaRole = Qt::UserRole + 2;
+
+class ChapterRowDelegate final : public QStyledItemDelegate {
+public:
+    ChapterRowDelegate(QColor muted, QObject *parent) : QStyledItemDelegate(parent), _muted(std::move(muted)) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QString meta = index.data(chapterMetaRole).toString();
+        if (meta.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString title = item.text;
+        const QColor ink = item.palette.color(QPalette::Text);
+        const QBrush foreground = index.data(Qt::ForegroundRole).value<QBrush>();
+        item.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const QFontMetrics metrics(item.font);
+        const int line = metrics.lineSpacing();
+        const QRect text = option.rect.adjusted(4, 0, -8, 0);
+        const int top = text.top() + (text.height() - 2 * line - 2) / 2;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(foreground.style() != Qt::NoBrush ? foreground.color() : ink);
+        painter->drawText(QRect(text.left(), top, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(title, Qt::ElideRight, text.width()));
+        painter->setPen(_muted);
+        painter->drawText(QRect(text.left(), top + line + 2, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(meta, Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+private:
+    QColor _muted;
+};
+
 // The last result of a chapter's group carries the divider below it, drawn in the room the
 // delegate adds: a divider of its own would be one more, empty, item for a screen reader.
 constexpr int groupEndRole = Qt::UserRole + 1;
@@ -289,13 +330,21 @@ void ReaderTocSheet::_fill() {
         for (int i = 0; i < count; ++i) _list->addItem(new QListWidgetItem);
     }
     const int height = _inputs.isWork() ? workRowHeight : rowHeight;
+    if (_inputs.isWork()) {
+        // The list of a docked panel shows the panel's surface, as its other tabs do.
+        _list->viewport()->setAutoFillBackground(false);
+        QAbstractItemDelegate *previous = _list->itemDelegate();
+        _list->setItemDelegate(new ChapterRowDelegate(c.secondaryText, _list));
+        if (previous && previous->parent() == _list) previous->deleteLater();
+    }
     const int currentIndex = _currentIndex();
     for (int i = 0; i < count; ++i) {
         const ReaderDrawerChapterRow &row = rows.at(i);
         const bool current = i == currentIndex;
         QListWidgetItem *item = _list->item(i);
         const QString title = current ? row.title + QStringLiteral("  ✓") : row.title;
-        item->setText(row.meta.isEmpty() ? title : title + QLatin1Char('\n') + row.meta);
+        item->setText(title);
+        item->setData(chapterMetaRole, row.meta);
         item->setSizeHint(QSize(0, height));
         item->setForeground(current ? chosen.ink : c.text);
         // Selected, so a screen reader says which chapter is being read.
