@@ -336,6 +336,29 @@ TEST_F(ChapterAnnotationsRouteTest, TheDrawerSearchesTheWholeWork) {
 }
 
 // A route target of another chapter is ignored; a hit that is no longer in the text says so.
+// The contents pick a chapter by its id, from the keyboard too; the work's rows carry their
+// word count and the open chapter is the one selected.
+TEST_F(ChapterAnnotationsRouteTest, TheContentsOpenAChapterFromTheKeyboard) {
+    const QStringList ids = makeWork({QStringLiteral("One two three."), QStringLiteral("Four five.")});
+    LibraryChapterEditorPage *page = open(ids[0]);
+    ASSERT_TRUE(page);
+    std::unique_ptr<ReaderDrawer> drawer(page->_buildReaderEditorDrawer(true, ReaderDrawer::contents, true, nullptr));
+    drawer->resize(380, 600);
+    drawer->show();
+    QListWidget *list = drawer->toc()->list();
+    ASSERT_TRUE(test::waitUntil([&] { return list->count() == 2; }, 5000));
+    EXPECT_EQ(drawer->currentTab(), ReaderDrawer::contents);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(drawer->toc()->rows().at(1).id, ids[1]);
+    EXPECT_EQ(list->item(1)->data(Qt::AccessibleTextRole).toString(),
+              drawer->toc()->rows().at(1).title + QStringLiteral(", ") + drawer->toc()->rows().at(1).meta);
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    drawer.reset();
+    EXPECT_TRUE(waitPage(ids[1]));
+}
+
 TEST_F(ChapterAnnotationsRouteTest, RouteTargetsAndStaleHits) {
     const QStringList ids = makeWork({QStringLiteral("Dawn came.\n\nThe bell rang twice."), QStringLiteral("Night fell."),
                                       QStringLiteral("Noon.\n\nThe bell rang once.")});
