@@ -26,6 +26,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -287,18 +288,19 @@ TEST_F(ChapterAnnotationsRouteTest, TheDrawerSearchesTheWholeWork) {
     ASSERT_TRUE(state->apply(std::move(typing)));
 
     // Opened as the chapter tools open it: docked, on Bookmarks, without contents.
-    std::unique_ptr<ReaderEditorDrawerPanel> drawer(
-        page->_buildReaderEditorDrawer(true, ReaderEditorDrawerPanel::bookmarks, false, nullptr));
+    std::unique_ptr<ReaderDrawer> drawer(page->_buildReaderEditorDrawer(true, ReaderDrawer::bookmarks, false, nullptr));
     drawer->resize(380, 700);
     drawer->show();
-    EXPECT_EQ(drawer->currentTab(), ReaderEditorDrawerPanel::bookmarks);
-    EXPECT_EQ(drawer->scaffold()->tabBar()->count(), 3);
-    drawer->showTab(ReaderEditorDrawerPanel::search);
-    QTest::keyClicks(drawer->searchField(), QStringLiteral("LANTERN"));
-    ASSERT_TRUE(test::waitUntil([&] { return !drawer->searching() && !drawer->outcome().results.isEmpty(); }, 10000));
+    EXPECT_EQ(drawer->currentTab(), ReaderDrawer::bookmarks);
+    EXPECT_EQ(drawer->tabs()->tabBar()->count(), 3);
+    drawer->showTab(ReaderDrawer::search);
+    ReaderWorkSearchTab *search = drawer->workSearchTab();
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search->searchField(), QStringLiteral("LANTERN"));
+    ASSERT_TRUE(test::waitUntil([&] { return !search->searching() && !search->outcome().results.isEmpty(); }, 10000));
     // Typed quickly: one search, after the last key.
-    EXPECT_EQ(drawer->searchRuns(), 1);
-    const ReaderEditorSearchOutcome outcome = drawer->outcome();
+    EXPECT_EQ(search->searchRuns(), 1);
+    const ReaderEditorSearchOutcome outcome = search->outcome();
     ASSERT_EQ(outcome.results.size(), 2);
     EXPECT_EQ(outcome.results[0].chapterId, ids[0]);
     EXPECT_EQ(outcome.currentChapterHits, 1);
@@ -306,21 +308,21 @@ TEST_F(ChapterAnnotationsRouteTest, TheDrawerSearchesTheWholeWork) {
     EXPECT_FALSE(outcome.truncated);
 
     // A capped chapter: twelve results and the truncation line.
-    drawer->searchField()->clear();
-    QTest::keyClicks(drawer->searchField(), QStringLiteral("o"));
-    ASSERT_TRUE(test::waitUntil([&] { return !drawer->searching(); }, 10000));
-    EXPECT_TRUE(drawer->outcome().truncated);
+    search->searchField()->clear();
+    QTest::keyClicks(search->searchField(), QStringLiteral("o"));
+    ASSERT_TRUE(test::waitUntil([&] { return !search->searching(); }, 10000));
+    EXPECT_TRUE(search->outcome().truncated);
     EXPECT_TRUE(drawer->findChild<QLabel *>(QStringLiteral("reader-editor-search-truncated-line")));
     // Spaces clear it.
-    drawer->searchField()->clear();
-    QTest::keyClicks(drawer->searchField(), QStringLiteral("   "));
-    EXPECT_EQ(drawer->query(), QString());
-    EXPECT_TRUE(drawer->outcome().results.isEmpty());
+    search->searchField()->clear();
+    QTest::keyClicks(search->searchField(), QStringLiteral("   "));
+    EXPECT_EQ(search->query(), QString());
+    EXPECT_TRUE(search->outcome().results.isEmpty());
 
     // The hit in the other chapter opens it with its query keys; the new page reveals it.
     blockingWait(page->content()->flushPendingSave());
     const ReaderEditorSearchResult elsewhere = outcome.results[1];
-    drawer->_openSearchResult(elsewhere);
+    search->_openSearchResult(elsewhere);
     drawer.reset();
     LibraryChapterEditorPage *other = waitPage(ids[1]);
     ASSERT_TRUE(other);
@@ -334,6 +336,29 @@ TEST_F(ChapterAnnotationsRouteTest, TheDrawerSearchesTheWholeWork) {
 }
 
 // A route target of another chapter is ignored; a hit that is no longer in the text says so.
+// The contents pick a chapter by its id, from the keyboard too; the work's rows carry their
+// word count and the open chapter is the one selected.
+TEST_F(ChapterAnnotationsRouteTest, TheContentsOpenAChapterFromTheKeyboard) {
+    const QStringList ids = makeWork({QStringLiteral("One two three."), QStringLiteral("Four five.")});
+    LibraryChapterEditorPage *page = open(ids[0]);
+    ASSERT_TRUE(page);
+    std::unique_ptr<ReaderDrawer> drawer(page->_buildReaderEditorDrawer(true, ReaderDrawer::contents, true, nullptr));
+    drawer->resize(380, 600);
+    drawer->show();
+    QListWidget *list = drawer->toc()->list();
+    ASSERT_TRUE(test::waitUntil([&] { return list->count() == 2; }, 5000));
+    EXPECT_EQ(drawer->currentTab(), ReaderDrawer::contents);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(drawer->toc()->rows().at(1).id, ids[1]);
+    EXPECT_EQ(list->item(1)->data(Qt::AccessibleTextRole).toString(),
+              drawer->toc()->rows().at(1).title + QStringLiteral(", ") + drawer->toc()->rows().at(1).meta);
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    drawer.reset();
+    EXPECT_TRUE(waitPage(ids[1]));
+}
+
 TEST_F(ChapterAnnotationsRouteTest, RouteTargetsAndStaleHits) {
     const QStringList ids = makeWork({QStringLiteral("Dawn came.\n\nThe bell rang twice."), QStringLiteral("Night fell."),
                                       QStringLiteral("Noon.\n\nThe bell rang once.")});
@@ -422,28 +447,29 @@ TEST_F(ChapterAnnotationsRouteTest, Screenshots) {
             ASSERT_TRUE(page);
             QWidget host;
             host.resize(420, 760);
-            auto *drawer = page->_buildReaderEditorDrawer(true, ReaderEditorDrawerPanel::toc, true, &host);
+            auto *drawer = page->_buildReaderEditorDrawer(true, ReaderDrawer::contents, true, &host);
             drawer->resize(host.size());
             host.show();
             const QString suffix = preset + QLatin1Char('-') + language;
-            ASSERT_TRUE(test::waitUntil([&] { return drawer->tocRows().size() == 8; }, 5000));
+            ASSERT_TRUE(test::waitUntil([&] { return drawer->toc()->list()->count() == 8; }, 5000));
             EXPECT_FALSE(test::screenshot(host, QStringLiteral("drawer-contents-") + suffix).isNull());
-            drawer->showTab(ReaderEditorDrawerPanel::bookmarks);
-            ASSERT_TRUE(test::waitUntil([&] { return drawer->bookmarkRows().size() == 1; }, 5000));
-            EXPECT_EQ(qobject_cast<SharedDrawerRecordTile *>(drawer->bookmarkRows()[0])->metaLabel()->text(),
+            drawer->showTab(ReaderDrawer::bookmarks);
+            ASSERT_TRUE(test::waitUntil([&] { return drawer->bookmarksSheet()->rows().size() == 1; }, 5000));
+            EXPECT_EQ(qobject_cast<SharedDrawerRecordTile *>(drawer->bookmarksSheet()->rows()[0])->metaLabel()->text(),
                       QStringLiteral("2024-03-07"));
             test::screenshot(host, QStringLiteral("drawer-bookmarks-") + suffix);
-            drawer->showTab(ReaderEditorDrawerPanel::annotations);
-            ASSERT_TRUE(test::waitUntil([&] { return drawer->annotationRows().size() == 2; }, 5000));
+            drawer->showTab(ReaderDrawer::annotations);
+            ASSERT_TRUE(test::waitUntil([&] { return drawer->annotationsSheet()->rows().size() == 2; }, 5000));
             // Without selected text the chapter title stands in.
-            EXPECT_EQ(qobject_cast<SharedDrawerRecordTile *>(drawer->annotationRows()[1])->accessibleName(),
+            EXPECT_EQ(qobject_cast<SharedDrawerRecordTile *>(drawer->annotationsSheet()->rows()[1])->accessibleName(),
                       QStringLiteral("Part 1"));
             test::screenshot(host, QStringLiteral("drawer-annotations-") + suffix);
-            drawer->showTab(ReaderEditorDrawerPanel::search);
-            QTest::keyClicks(drawer->searchField(), QStringLiteral("bell"));
-            ASSERT_TRUE(test::waitUntil([&] { return !drawer->searching() && drawer->outcome().truncated; }, 10000));
-            EXPECT_EQ(drawer->outcome().results.size(), 80);
-            EXPECT_EQ(drawer->searchResultsBody()->findChildren<QWidget *>(QStringLiteral("drawer-search-result")).size(), 80);
+            drawer->showTab(ReaderDrawer::search);
+            ReaderWorkSearchTab *search = drawer->workSearchTab();
+            QTest::keyClicks(search->searchField(), QStringLiteral("bell"));
+            ASSERT_TRUE(test::waitUntil([&] { return !search->searching() && search->outcome().truncated; }, 10000));
+            EXPECT_EQ(search->outcome().results.size(), 80);
+            EXPECT_EQ(search->searchResultsBody()->findChildren<QWidget *>(QStringLiteral("drawer-search-result")).size(), 80);
             QTest::qWait(50);
             test::screenshot(host, QStringLiteral("drawer-search-") + suffix);
 

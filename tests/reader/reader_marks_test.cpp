@@ -464,6 +464,22 @@ TEST(ReaderDrawerTest, ContentsCentring) {
     EXPECT_EQ(ReaderTocSheet::_alignedOffset(1, 456, 10000), 0);
     EXPECT_EQ(ReaderTocSheet::_alignedOffset(100, 456, 3000), 3000);
     EXPECT_EQ(ReaderTocSheet::_alignedOffset(3, 40, 3000), 168);
+    // A work's rows are 88 high.
+    EXPECT_EQ(ReaderTocSheet::_alignedOffset(10, 456, 10000, ReaderTocSheet::workRowHeight), 880 - 184);
+}
+
+TEST(ReaderDrawerTest, TheRequestedTabWithAndWithoutContents) {
+    struct Case {
+        int requested;
+        bool showToc;
+        int frame;
+    };
+    // Search with contents; Bookmarks for 1 and for 0 without them; never past the last tab.
+    for (const Case &c : {Case{3, true, 3}, Case{1, false, 0}, Case{0, false, 0}, Case{3, false, 2}, Case{9, true, 3},
+                          Case{-2, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.requested << " " << c.showToc);
+        EXPECT_EQ(ReaderDrawer::_frameIndexFor(c.requested, c.showToc), c.frame);
+    }
 }
 
 TEST(ReaderSearchTest, MatchesSnippetsAndTheCap) {

@@ -738,7 +738,7 @@ void LibraryChapterEditorPage::_registerDesktopChapterTools() {
         if (page) page->openMoreActions(anchor);
     };
     tools.infoPanelBuilder = [page](QWidget *parent) -> QWidget * {
-        return page ? page->_buildReaderEditorDrawer(true, ReaderEditorDrawerPanel::bookmarks, false, parent) : nullptr;
+        return page ? page->_buildReaderEditorDrawer(true, ReaderDrawer::bookmarks, false, parent) : nullptr;
     };
     tools.openSummary = [page] {
         if (page) detachTask(page->openChapterSummarySheet(), chapterPageTaskSource);

@@ -194,7 +194,7 @@ public:
     UiTask<> _toggleChapterBookmark();
     // The drawer; `docked` is the embedded form. The chapter tools build it docked on the
     // bookmarks tab without contents.
-    ReaderEditorDrawerPanel *_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab, QWidget *parent);
+    ReaderDrawer *_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab, QWidget *parent);
     UiTask<> _revealSearchResultFromDrawer(ReaderEditorSearchResult result);
     // Selection menus.
     UiTask<> _createReaderAnnotationFromSelection(ReaderAnnotationType type,

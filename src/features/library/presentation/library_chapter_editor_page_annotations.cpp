@@ -261,28 +261,25 @@ UiTask<> LibraryChapterEditorPage::_toggleChapterBookmark() {
 
 // ---- The drawer
 
-ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab,
-                                                                            QWidget *parent) {
+ReaderDrawer *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab,
+                                                                 QWidget *parent) {
     const QPointer<LibraryChapterEditorPage> page(this);
-    ReaderEditorDrawerPanel::Inputs inputs;
-    inputs.repository = _arguments.repository;
-    inputs.readerStateRepository = _arguments.readerStateRepository;
-    inputs.colors = ReaderEditorDrawerColors::fromPalette(editorPalette());
-    inputs.workId = _arguments.workId;
-    inputs.chapterId = _arguments.chapterId;
-    inputs.autoChapterNumbering = _setup && _setup->autoChapterNumbering();
-    inputs.chapterNumberStyle = _setup ? _setup->chapterNumberStyle() : ChapterNumberStyle::chapterArabic;
-    inputs.searchSourceText = [page]() -> std::optional<QString> {
+    ReaderEditorDrawerLists lists;
+    lists.repository = _arguments.repository;
+    lists.readerStateRepository = _arguments.readerStateRepository;
+    lists.workId = _arguments.workId;
+    lists.chapterId = _arguments.chapterId;
+    lists.autoChapterNumbering = _setup && _setup->autoChapterNumbering();
+    lists.chapterNumberStyle = _setup ? _setup->chapterNumberStyle() : ChapterNumberStyle::chapterArabic;
+    lists.searchSourceText = [page]() -> std::optional<QString> {
         if (!page || !page->_content) return std::nullopt;
         return page->_content->readerSearchSourceText();
     };
-    inputs.initialTab = tab;
-    inputs.embedded = docked;
-    inputs.showTocTab = showTocTab;
-    inputs.clock = _clock;
+    ReaderWorkDrawerSource source = readerEditorDrawerSource(lists);
+    source.clock = _clock;
     // The docked panel stays where it is; there is no slide-in drawer on the desktop page.
-    inputs.closeDrawerIfNeeded = [] {};
-    inputs.applyAnnotationEdit = [page](ReaderAnnotationSnapshot annotation,
+    source.closeDrawerIfNeeded = [] {};
+    source.applyAnnotationEdit = [page](ReaderAnnotationSnapshot annotation,
                                         AnnotationEditResult result) -> QCoro::Task<> {
         if (!page) co_return;
         // The drawer waits on plain work: the page gone meanwhile ends it quietly.
@@ -298,27 +295,39 @@ ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool
                         {{QStringLiteral("workId"), page->_arguments.workId}, {QStringLiteral("chapterId"), chapterId}},
                         query);
     };
-    inputs.revealAnnotation = [page](ReaderAnnotationSnapshot annotation) {
+    source.revealAnnotation = [page](ReaderAnnotationSnapshot annotation) {
         if (page && page->_content) detachTask(page->_content->revealReaderAnnotation(annotation), annotationsTaskSource);
     };
-    inputs.openAnnotationElsewhere = [goChapter](ReaderAnnotationSnapshot annotation) {
+    source.openAnnotationElsewhere = [goChapter](ReaderAnnotationSnapshot annotation) {
         goChapter(annotation.chapterId, {{QStringLiteral("editorAnnotation"), annotation.id}});
     };
-    inputs.revealBookmark = [page](ReaderBookmarkSnapshot bookmark) {
+    source.revealBookmark = [page](ReaderBookmarkSnapshot bookmark) {
         if (page && page->_content) detachTask(page->_content->revealBookmark(bookmark), annotationsTaskSource);
     };
-    inputs.openBookmarkElsewhere = [goChapter](ReaderBookmarkSnapshot bookmark) {
+    source.openBookmarkElsewhere = [goChapter](ReaderBookmarkSnapshot bookmark) {
         goChapter(bookmark.chapterId, {{QStringLiteral("editorBookmark"), bookmark.id}});
     };
-    inputs.revealSearchResult = [page](ReaderEditorSearchResult result) {
+    source.revealSearchResult = [page](ReaderEditorSearchResult result) {
         if (page) detachTask(page, page->_revealSearchResultFromDrawer(result), annotationsTaskSource);
     };
-    inputs.openSearchResultElsewhere = [goChapter](ReaderEditorSearchResult result) {
+    source.openSearchResultElsewhere = [goChapter](ReaderEditorSearchResult result) {
         goChapter(result.chapterId, {{QStringLiteral("editorSearch"), result.query},
                                      {QStringLiteral("editorSearchOffset"), QString::number(result.offset)}});
     };
-    inputs.openChapter = [goChapter](QString chapterId) { goChapter(chapterId, {}); };
-    auto *drawer = new ReaderEditorDrawerPanel(std::move(inputs), parent);
+    source.openChapter = [goChapter](QString chapterId) { goChapter(chapterId, {}); };
+    ReaderDrawerOptions options;
+    options.catalogue = ReaderDrawerCatalogue::work;
+    options.overlay = false;
+    options.showToc = showTocTab;
+    options.topSpacing = docked ? 12 : 0;
+    options.keepBottomSafeArea = !docked;
+    auto *drawer = new ReaderDrawer(parent, options);
+    ReaderDrawerInputs inputs;
+    inputs.colors = readerEditorDrawerColors(editorPalette());
+    inputs.fieldFill = readerEditorDrawerFieldFill(editorPalette());
+    inputs.requestedTab = tab;
+    inputs.work = std::move(source);
+    drawer->setInputs(std::move(inputs));
     drawer->setObjectName(QStringLiteral("reader-editor-drawer-%1-%2")
                               .arg(docked ? QStringLiteral("true") : QStringLiteral("false"))
                               .arg(tab));

@@ -7,6 +7,7 @@
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/keyboard_return.h"
+#include "features/reader/presentation/reader_annotation_composer_sheet.h"
 #include "features/reader/presentation/reader_annotation_visuals.h"
 #include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_settings_sheet.h"
@@ -17,6 +18,9 @@
 #include "shared/presentation/shared_line_icons.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QTabBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -51,14 +55,6 @@ bool chapterExists(const ReaderBookSnapshot &book, const QString &chapterId) {
                        [&](const ReaderChapterSnapshot &c) { return c.id == chapterId; });
 }
 
-void clearColumn(QWidget *rows) {
-    QLayout *layout = rows->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-}
-
 QWidget *scrollingColumn(QWidget *parent, QWidget **rows) {
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
@@ -77,6 +73,25 @@ QWidget *scrollingColumn(QWidget *parent, QWidget **rows) {
     return scroll;
 }
 
+QList<QWidget *> tileRows(QWidget *rows) {
+    QList<QWidget *> tiles;
+    QLayout *layout = rows->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto *tile = qobject_cast<SharedDrawerRecordTile *>(layout->itemAt(i)->widget())) tiles << tile;
+    }
+    return tiles;
+}
+
+// A work's item ends in where choosing it goes: here, or to its chapter.
+QWidget *trailingIcon(bool here, const SharedDrawerColors &colors) {
+    auto *icon = new QLabel;
+    icon->setPixmap(sharedLineIcon(here ? QStringLiteral("focus") : QStringLiteral("chevronRight"),
+                                   here ? colors.accent : colors.mutedText, 18)
+                        .pixmap(18, 18));
+    icon->setObjectName(here ? QStringLiteral("drawer-locate-here") : QStringLiteral("drawer-open-elsewhere"));
+    return icon;
+}
+
 qint64 bookmarkOffset(const ReaderBookmarkSnapshot &bookmark) {
     return bookmark.locator ? bookmark.locator->startOffset : std::llround(bookmark.scrollOffset);
 }
@@ -90,6 +105,104 @@ QListWidgetItem *headingItem(const QString &text, const QColor &color) {
     item->setFont(font);
     return item;
 }
+
+QLabel *drawerPill(const QString &text, const QColor &color, QWidget *parent) {
+    auto *pill = new QLabel(text, parent);
+    pill->setTextFormat(Qt::PlainText);
+    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 1px 8px; }")
+                            .arg(AppColors::css(color), drawerCss(AppColors::atAlpha(color, 0.16))));
+    return pill;
+}
+
+// The preview with the first occurrence of the query set in semi-bold on an accent tint.
+QString drawerPreviewHtml(const QString &preview, const QString &query, const SharedDrawerColors &colors) {
+    const qsizetype at = query.isEmpty() ? -1 : preview.indexOf(query, 0, Qt::CaseInsensitive);
+    if (at < 0) return preview.toHtmlEscaped();
+    return preview.left(at).toHtmlEscaped() +
+           QStringLiteral("<span style=\"font-weight:600; color:%1; background-color:%2;\">%3</span>")
+               .arg(AppColors::css(colors.text), drawerCss(AppColors::atAlpha(colors.accent, 0.18)),
+                    preview.mid(at, query.size()).toHtmlEscaped()) +
+           preview.mid(at + query.size()).toHtmlEscaped();
+}
+
+void clearRows(QVBoxLayout *rows) {
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            // Hidden at once: a list drawn before the deletion runs never shows the old rows.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void clearColumn(QWidget *rows) { clearRows(static_cast<QVBoxLayout *>(rows->layout())); }
+
+// A tap surface around a search result.
+class DrawerCard : public QWidget {
+public:
+    explicit DrawerCard(std::function<void()> onTap) : _onTap(std::move(onTap)) { setFocusPolicy(Qt::StrongFocus); }
+    void tap() {
+        if (_onTap) _onTap();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        QWidget::mouseReleaseEvent(event);
+        if (rect().contains(event->position().toPoint())) tap();
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+            tap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> _onTap;
+};
+
+// A work's chapter row: its title and, below it in the secondary colour, its word count.
+constexpr int chapterMetaRole = Qt::UserRole + 2;
+
+class ChapterRowDelegate final : public QStyledItemDelegate {
+public:
+    ChapterRowDelegate(QColor muted, QObject *parent) : QStyledItemDelegate(parent), _muted(std::move(muted)) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QString meta = index.data(chapterMetaRole).toString();
+        if (meta.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString title = item.text;
+        const QColor ink = item.palette.color(QPalette::Text);
+        const QBrush foreground = index.data(Qt::ForegroundRole).value<QBrush>();
+        item.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const QFontMetrics metrics(item.font);
+        const int line = metrics.lineSpacing();
+        const QRect text = option.rect.adjusted(4, 0, -8, 0);
+        const int top = text.top() + (text.height() - 2 * line - 2) / 2;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(foreground.style() != Qt::NoBrush ? foreground.color() : ink);
+        painter->drawText(QRect(text.left(), top, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(title, Qt::ElideRight, text.width()));
+        painter->setPen(_muted);
+        painter->drawText(QRect(text.left(), top + line + 2, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(meta, Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+private:
+    QColor _muted;
+};
 
 // The last result of a chapter's group carries the divider below it, drawn in the room the
 // delegate adds: a divider of its own would be one more, empty, item for a screen reader.
@@ -138,33 +251,65 @@ QString ReaderTocSheet::_formatDrawerChapterTitle(int index, const QString &titl
                    {{QStringLiteral("number"), QString::number(index + 1)}, {QStringLiteral("title"), plain}});
 }
 
-int ReaderTocSheet::_alignedOffset(int current, int viewportHeight, int maximum) {
-    const int offset = current * rowHeight - std::max(0, (viewportHeight - rowHeight) / 2);
+int ReaderTocSheet::_alignedOffset(int current, int viewportHeight, int maximum, int row) {
+    const int offset = current * row - std::max(0, (viewportHeight - row) / 2);
     return std::clamp(offset, 0, std::max(0, maximum));
 }
 
 ReaderTocSheet::ReaderTocSheet(const ReaderDrawerInputs &inputs, QWidget *parent) : QWidget(parent), _inputs(inputs) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    _empty = new SharedDrawerEmpty(_inputs.drawerColors(), appText(QStringLiteral("writerNoChapters")), this);
+    _empty->setObjectName(QStringLiteral("reader-drawer-toc-empty"));
+    column->addWidget(_empty);
     _list = new QListWidget(this);
     _list->setObjectName(QStringLiteral("reader-drawer-toc"));
     _list->setAccessibleName(appText(QStringLiteral("writerToc")));
     _list->setUniformItemSizes(true);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setFrameShape(QFrame::NoFrame);
-    column->addWidget(_list);
-    connect(_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        if (_inputs.actions.chapterChosen) _inputs.actions.chapterChosen(_list->row(item));
-    });
-    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (_inputs.actions.chapterChosen) _inputs.actions.chapterChosen(_list->row(item));
-    });
+    column->addWidget(_list, 1);
+    const auto choose = [this](QListWidgetItem *item) {
+        const int index = _list->row(item);
+        if (!_inputs.isWork()) {
+            if (_inputs.actions.chapterChosen) _inputs.actions.chapterChosen(index);
+            return;
+        }
+        // A work's chapter is opened by its id.
+        if (index >= 0 && index < _inputs.workChapters.size() && _inputs.work.openChapter) {
+            _inputs.work.openChapter(_inputs.workChapters.at(index).id);
+        }
+    };
+    connect(_list, &QListWidget::itemActivated, this, choose);
+    connect(_list, &QListWidget::itemClicked, this, choose);
     _fill();
 }
 
 void ReaderTocSheet::setInputs(const ReaderDrawerInputs &inputs) {
+    // Another work or open chapter is centred again.
+    if (inputs.isWork() && inputs.work.openChapterId != _inputs.work.openChapterId) _alignedPair.reset();
     _inputs = inputs;
     _fill();
+}
+
+QList<ReaderDrawerChapterRow> ReaderTocSheet::rows() const {
+    if (_inputs.isWork()) return _inputs.workChapters;
+    QList<ReaderDrawerChapterRow> rows;
+    for (int i = 0; i < _inputs.book.chapters.size(); ++i) {
+        const ReaderChapterSnapshot &chapter = _inputs.book.chapters.at(i);
+        rows << ReaderDrawerChapterRow{chapter.id,
+                                       _formatDrawerChapterTitle(i, chapter.title, chapter.displayTitle, chapter.isSpecial),
+                                       QString()};
+    }
+    return rows;
+}
+
+int ReaderTocSheet::_currentIndex() const {
+    if (!_inputs.isWork()) return _inputs.currentChapter;
+    for (int i = 0; i < _inputs.workChapters.size(); ++i) {
+        if (_inputs.workChapters.at(i).id == _inputs.work.openChapterId) return i;
+    }
+    return -1;
 }
 
 void ReaderTocSheet::_fill() {
@@ -175,37 +320,53 @@ void ReaderTocSheet::_fill() {
                                         "QListWidget::item:hover { background: %2; }"
                                         "QListWidget::item:selected { background: %2; color: %3; }")
                              .arg(drawerCss(c.text), drawerCss(chosen.ground), drawerCss(chosen.ink)));
-    const int count = int(_inputs.book.chapters.size());
+    const QList<ReaderDrawerChapterRow> rows = this->rows();
+    const int count = int(rows.size());
+    // A work without chapters (or still loading them) says so; a book's list is never empty.
+    _empty->setVisible(_inputs.isWork() && count == 0);
+    _list->setVisible(!_empty->isVisibleTo(this));
     if (_list->count() != count) {
         _list->clear();
         for (int i = 0; i < count; ++i) _list->addItem(new QListWidgetItem);
     }
+    const int height = _inputs.isWork() ? workRowHeight : rowHeight;
+    if (_inputs.isWork()) {
+        // The list of a docked panel shows the panel's surface, as its other tabs do.
+        _list->viewport()->setAutoFillBackground(false);
+        QAbstractItemDelegate *previous = _list->itemDelegate();
+        _list->setItemDelegate(new ChapterRowDelegate(c.secondaryText, _list));
+        if (previous && previous->parent() == _list) previous->deleteLater();
+    }
+    const int currentIndex = _currentIndex();
     for (int i = 0; i < count; ++i) {
-        const ReaderChapterSnapshot &chapter = _inputs.book.chapters.at(i);
-        const bool current = i == _inputs.currentChapter;
+        const ReaderDrawerChapterRow &row = rows.at(i);
+        const bool current = i == currentIndex;
         QListWidgetItem *item = _list->item(i);
-        const QString text = _formatDrawerChapterTitle(i, chapter.title, chapter.displayTitle, chapter.isSpecial);
-        item->setText(current ? text + QStringLiteral("  ✓") : text);
-        item->setSizeHint(QSize(0, rowHeight));
+        const QString title = current ? row.title + QStringLiteral("  ✓") : row.title;
+        item->setText(title);
+        item->setData(chapterMetaRole, row.meta);
+        item->setSizeHint(QSize(0, height));
         item->setForeground(current ? chosen.ink : c.text);
         // Selected, so a screen reader says which chapter is being read.
         if (current) _list->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
-        item->setData(Qt::AccessibleTextRole, text);
+        item->setData(Qt::AccessibleTextRole, row.meta.isEmpty() ? row.title : row.title + QStringLiteral(", ") + row.meta);
     }
     _scheduleAlignCurrentChapter();
 }
 
 void ReaderTocSheet::_scheduleAlignCurrentChapter() {
-    const std::pair<int, int> pair{_inputs.currentChapter, int(_inputs.book.chapters.size())};
+    const int current = _currentIndex();
+    if (current < 0) return;
+    const std::pair<int, int> pair{current, int(_list->count())};
     if (_alignedPair == pair) return;
     _alignedPair = pair;
     const QPointer<QListWidget> list(_list);
-    const int current = pair.first;
+    const int row = _inputs.isWork() ? workRowHeight : rowHeight;
     // After the next frame, when the list knows its height.
-    QTimer::singleShot(0, this, [list, current] {
+    QTimer::singleShot(0, this, [list, current, row] {
         if (!list) return;
         QScrollBar *bar = list->verticalScrollBar();
-        bar->setValue(_alignedOffset(current, list->viewport()->height(), bar->maximum()));
+        bar->setValue(_alignedOffset(current, list->viewport()->height(), bar->maximum(), row));
     });
 }
 
@@ -225,47 +386,83 @@ void ReaderBookmarksSheet::setInputs(const ReaderDrawerInputs &inputs) {
     _fill();
 }
 
+QString ReaderBookmarksSheet::_formatTime(qint64 createdAtMs) {
+    return QDateTime::fromMSecsSinceEpoch(createdAtMs).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QList<QWidget *> ReaderBookmarksSheet::rows() const { return tileRows(_rows); }
+
+void ReaderBookmarksSheet::_openBookmark(const ReaderBookmarkSnapshot &bookmark) {
+    const ReaderWorkDrawerSource &work = _inputs.work;
+    if (bookmark.chapterId == work.openChapterId) {
+        if (work.closeDrawerIfNeeded) work.closeDrawerIfNeeded();
+        if (work.revealBookmark) work.revealBookmark(bookmark);
+        return;
+    }
+    if (work.openBookmarkElsewhere) work.openBookmarkElsewhere(bookmark);
+}
+
 void ReaderBookmarksSheet::_fill() {
     clearColumn(_rows);
     auto *column = static_cast<QVBoxLayout *>(_rows->layout());
-    const SharedDrawerColors colors = ReaderPanelColorMapping::drawerPanel(_inputs.colors);
+    const SharedDrawerColors colors = _inputs.drawerColors();
+    const bool work = _inputs.isWork();
     if (_inputs.bookmarks.isEmpty()) {
-        auto *heading = new QLabel(ReaderCopy::bookmarks(), _rows);
-        heading->setObjectName(QStringLiteral("reader-bookmarks-heading"));
-        heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; padding: 12px 16px 4px 16px;").arg(drawerCss(colors.text)));
-        column->addWidget(heading);
-        auto *empty = new SharedDrawerEmpty(colors, ReaderCopy::emptyBookmarks(), _rows);
+        if (!work) {
+            auto *heading = new QLabel(ReaderCopy::bookmarks(), _rows);
+            heading->setObjectName(QStringLiteral("reader-bookmarks-heading"));
+            heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; padding: 12px 16px 4px 16px;").arg(drawerCss(colors.text)));
+            column->addWidget(heading);
+        }
+        auto *empty = new SharedDrawerEmpty(
+            colors, work ? appText(QStringLiteral("writerNoBookmarks")) : ReaderCopy::emptyBookmarks(), _rows);
         empty->setObjectName(QStringLiteral("reader-bookmarks-empty"));
         column->addWidget(empty);
         column->addStretch(1);
         return;
     }
+    const QPointer<ReaderBookmarksSheet> self(this);
     for (const ReaderBookmarkSnapshot &bookmark : _inputs.bookmarks) {
-        const bool available = chapterExists(_inputs.book, bookmark.chapterId);
-        auto *remove = new QToolButton(_rows);
-        remove->setObjectName(QStringLiteral("reader-bookmark-remove"));
-        remove->setText(QStringLiteral("✕"));
-        remove->setToolTip(ReaderCopy::removeBookmark());
-        remove->setAccessibleName(ReaderCopy::removeBookmark());
-        remove->setAutoRaise(true);
-        const ReaderDrawerActions actions = _inputs.actions;
-        connect(remove, &QToolButton::clicked, remove, [actions, bookmark] {
-            if (actions.bookmarkRemoved) actions.bookmarkRemoved(bookmark);
-        });
         SharedDrawerRecordTile::Options options;
         options.title = bookmark.chapterTitle;
         options.titleMaxLines = 1;
-        options.meta = available ? ReaderCopy::position() + QLatin1Char(' ') + QString::number(bookmarkOffset(bookmark))
-                                 : ReaderCopy::chapterUnavailable();
-        options.trailing = remove;
-        if (available) {
-            options.onTap = [actions, bookmark] {
-                if (actions.bookmarkChosen) actions.bookmarkChosen(bookmark);
+        QString objectName = QStringLiteral("reader-bookmark-row");
+        if (work) {
+            // The open chapter's bookmark is revealed there; another opens its chapter.
+            const bool here = bookmark.chapterId == _inputs.work.openChapterId;
+            options.leading = new SharedDrawerIconBadge(
+                colors, sharedLineIcon(QStringLiteral("bookmarks"), colors.accent, 20), here);
+            options.meta = _formatTime(bookmark.createdAt);
+            options.selected = here;
+            options.trailing = trailingIcon(here, colors);
+            options.onTap = [self, bookmark] {
+                if (self) self->_openBookmark(bookmark);
             };
+            objectName = QStringLiteral("drawer-bookmark-") + bookmark.id;
+        } else {
+            const bool available = chapterExists(_inputs.book, bookmark.chapterId);
+            auto *remove = new QToolButton(_rows);
+            remove->setObjectName(QStringLiteral("reader-bookmark-remove"));
+            remove->setText(QStringLiteral("✕"));
+            remove->setToolTip(ReaderCopy::removeBookmark());
+            remove->setAccessibleName(ReaderCopy::removeBookmark());
+            remove->setAutoRaise(true);
+            const ReaderDrawerActions actions = _inputs.actions;
+            connect(remove, &QToolButton::clicked, remove, [actions, bookmark] {
+                if (actions.bookmarkRemoved) actions.bookmarkRemoved(bookmark);
+            });
+            options.meta = available ? ReaderCopy::position() + QLatin1Char(' ') + QString::number(bookmarkOffset(bookmark))
+                                     : ReaderCopy::chapterUnavailable();
+            options.trailing = remove;
+            if (available) {
+                options.onTap = [actions, bookmark] {
+                    if (actions.bookmarkChosen) actions.bookmarkChosen(bookmark);
+                };
+            }
         }
         auto *tile = new SharedDrawerRecordTile(colors, options, _rows);
-        tile->setObjectName(QStringLiteral("reader-bookmark-row"));
-        tile->setAccessibleName(options.title + QStringLiteral(", ") + options.meta);
+        tile->setObjectName(objectName);
+        tile->setAccessibleName(work ? options.title : options.title + QStringLiteral(", ") + options.meta);
         column->addWidget(tile);
     }
     column->addStretch(1);
@@ -301,37 +498,120 @@ void ReaderDrawerAnnotationsTab::setInputs(const ReaderDrawerInputs &inputs) {
     _fill();
 }
 
+QString ReaderDrawerAnnotationsTab::_readerEditorAnnotationTypeShortLabel(ReaderAnnotationType type) {
+    switch (type) {
+    case ReaderAnnotationType::note:
+        return appText(QStringLiteral("writerAnnotationTypeShortNote"));
+    case ReaderAnnotationType::thought:
+        return appText(QStringLiteral("writerAnnotationTypeShortThought"));
+    case ReaderAnnotationType::highlight:
+        return appText(QStringLiteral("writerAnnotationTypeShortHighlight"));
+    case ReaderAnnotationType::underline:
+        return appText(QStringLiteral("writerAnnotationTypeShortUnderline"));
+    }
+    return QString();
+}
+
+QList<QWidget *> ReaderDrawerAnnotationsTab::rows() const { return tileRows(_rows); }
+
+void ReaderDrawerAnnotationsTab::_revealAnnotation(const ReaderAnnotationSnapshot &annotation) {
+    const ReaderWorkDrawerSource &work = _inputs.work;
+    if (annotation.chapterId == work.openChapterId) {
+        if (work.closeDrawerIfNeeded) work.closeDrawerIfNeeded();
+        if (work.revealAnnotation) work.revealAnnotation(annotation);
+        return;
+    }
+    if (work.openAnnotationElsewhere) work.openAnnotationElsewhere(annotation);
+}
+
+UiTask<> ReaderDrawerAnnotationsTab::_openAnnotationEditor(ReaderAnnotationSnapshot annotation) {
+    ReaderAnnotationComposerSheet::Input input;
+    input.selectedText = annotation.selectedText.isEmpty() ? annotation.chapterTitle : annotation.selectedText;
+    input.initialBody = annotation.body;
+    input.initialType = annotation.type;
+    input.allowDelete = true;
+    const std::optional<ReaderAnnotationComposerResult> result = co_await ReaderAnnotationComposerSheet::show(this, input);
+    if (!result) co_return;
+    const AnnotationEditResult edit{result->remove ? AnnotationEditAction::remove : AnnotationEditAction::save,
+                                     result->type, result->body};
+    if (_inputs.work.applyAnnotationEdit) {
+        std::function<QCoro::Task<>(ReaderAnnotationSnapshot, AnnotationEditResult)> apply = _inputs.work.applyAnnotationEdit;
+        QCoro::Task<> applying = apply(annotation, edit);
+        co_await std::move(applying);
+    }
+    emit edited();
+}
+
 void ReaderDrawerAnnotationsTab::_fill() {
     clearColumn(_rows);
     auto *column = static_cast<QVBoxLayout *>(_rows->layout());
-    const SharedDrawerColors colors = ReaderPanelColorMapping::drawerPanel(_inputs.colors);
+    const SharedDrawerColors colors = _inputs.drawerColors();
+    const bool work = _inputs.isWork();
+    if (work && _inputs.annotationsLoading && _inputs.annotations.isEmpty()) {
+        auto *busy = new SharedDrawerEmpty(colors, QStringLiteral("…"), _rows);
+        busy->setObjectName(QStringLiteral("drawer-annotations-loading"));
+        busy->setAccessibleName(appText(QStringLiteral("writerAnnotations")));
+        column->addWidget(busy);
+        column->addStretch(1);
+        return;
+    }
     if (_inputs.annotations.isEmpty()) {
-        auto *empty = new SharedDrawerEmpty(colors, ReaderCopy::emptyAnnotations(), _rows);
+        auto *empty = new SharedDrawerEmpty(
+            colors, work ? appText(QStringLiteral("writerNoAnnotations")) : ReaderCopy::emptyAnnotations(), _rows);
         empty->setObjectName(QStringLiteral("reader-annotations-empty"));
         column->addWidget(empty);
         column->addStretch(1);
         return;
     }
+    const QPointer<ReaderDrawerAnnotationsTab> self(this);
     for (const ReaderAnnotationSnapshot &annotation : _inputs.annotations) {
-        const bool available = chapterExists(_inputs.book, annotation.chapterId);
         SharedDrawerRecordTile::Options options;
-        options.title = annotation.selectedText;
         options.titleMaxLines = 2;
-        options.meta = available ? annotation.chapterTitle
-                                 : annotation.chapterTitle + QStringLiteral(" · ") +
-                                       appText(QStringLiteral("readerChapterUnavailable"));
         options.body = annotation.body;
-        options.leading = new SharedDrawerTextBadge(badgeLetter(annotation.type),
-                                                    readerAnnotationColor(annotation.type, annotation.highlightColor));
-        if (available) {
-            const ReaderDrawerActions actions = _inputs.actions;
-            options.onTap = [actions, annotation] {
-                if (actions.annotationChosen) actions.annotationChosen(annotation);
+        const QColor badge = readerAnnotationColor(annotation.type, annotation.highlightColor);
+        QString objectName = QStringLiteral("reader-annotation-row");
+        if (work) {
+            const bool here = annotation.chapterId == _inputs.work.openChapterId;
+            options.leading = new SharedDrawerTextBadge(_readerEditorAnnotationTypeShortLabel(annotation.type), badge, 0.16);
+            options.title = annotation.selectedText.isEmpty() ? annotation.chapterTitle : annotation.selectedText;
+            options.meta = annotation.chapterTitle;
+            options.selected = here;
+            auto *button = new QToolButton;
+            const QString tip = appText(here ? QStringLiteral("writerLocateBody") : QStringLiteral("writerOpenChapter"));
+            button->setToolTip(tip);
+            button->setAccessibleName(tip);
+            button->setAutoRaise(true);
+            button->setIcon(sharedLineIcon(here ? QStringLiteral("focus") : QStringLiteral("chevronRight"),
+                                           here ? colors.accent : colors.mutedText, 18));
+            button->setObjectName(here ? QStringLiteral("drawer-locate-here") : QStringLiteral("drawer-open-elsewhere"));
+            QObject::connect(button, &QToolButton::clicked, button, [self, annotation] {
+                if (self) self->_revealAnnotation(annotation);
+            });
+            options.trailing = button;
+            options.onTap = [self, annotation] {
+                if (self) self->_revealAnnotation(annotation);
             };
+            options.onLongPress = [self, annotation] {
+                if (self) detachTask(self, self->_openAnnotationEditor(annotation), drawerTaskSource);
+            };
+            objectName = QStringLiteral("drawer-annotation-") + annotation.id;
+        } else {
+            const bool available = chapterExists(_inputs.book, annotation.chapterId);
+            options.title = annotation.selectedText;
+            options.meta = available ? annotation.chapterTitle
+                                     : annotation.chapterTitle + QStringLiteral(" · ") +
+                                           appText(QStringLiteral("readerChapterUnavailable"));
+            options.leading = new SharedDrawerTextBadge(badgeLetter(annotation.type), badge);
+            if (available) {
+                const ReaderDrawerActions actions = _inputs.actions;
+                options.onTap = [actions, annotation] {
+                    if (actions.annotationChosen) actions.annotationChosen(annotation);
+                };
+            }
         }
         auto *tile = new SharedDrawerRecordTile(colors, options, _rows);
-        tile->setObjectName(QStringLiteral("reader-annotation-row"));
-        tile->setAccessibleName(options.title + QStringLiteral(", ") + options.meta);
+        tile->setObjectName(objectName);
+        tile->setAccessibleName(work ? options.title : options.title + QStringLiteral(", ") + options.meta);
         column->addWidget(tile);
     }
     column->addStretch(1);
@@ -618,65 +898,459 @@ void ReaderDrawerSearchTab::_show() {
     _stack->setCurrentWidget(_resultList);
 }
 
+// ---------------------------------------------------------------- the work's search
+
+ReaderWorkSearchTab::ReaderWorkSearchTab(const ReaderDrawerInputs &inputs, QWidget *parent)
+    : QWidget(parent), _inputs(inputs) {
+    if (!_inputs.work.clock) _inputs.work.clock = AppClock::system();
+    const ReaderColors &c = _inputs.colors;
+    const QColor fieldFill = _inputs.fieldFill.isValid() ? _inputs.fieldFill : AppColors::atAlpha(c.divider, 0.32);
+    setObjectName(QStringLiteral("reader-editor-drawer-search"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 0);
+    column->setSpacing(8);
+    _searchField = new QLineEdit(this);
+    _searchField->setObjectName(QStringLiteral("reader-editor-search-field"));
+    const QString hint = appText(QStringLiteral("writerSearchHint"));
+    _searchField->setPlaceholderText(hint);
+    _searchField->setAccessibleName(hint);
+    sharedAddSearchGlyph(_searchField, c.secondaryText, 18, hint);
+    _searchField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 10px; "
+                                               "padding: 8px; }")
+                                    .arg(drawerCss(fieldFill), AppColors::css(c.text)));
+    connect(_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { _handleQueryChanged(text); });
+    column->addWidget(_searchField);
+
+    _summaryRow = new QWidget(this);
+    auto *summaryLine = new QHBoxLayout(_summaryRow);
+    summaryLine->setContentsMargins(2, 0, 2, 0);
+    summaryLine->setSpacing(6);
+    _summary = new QLabel(_summaryRow);
+    _summary->setObjectName(QStringLiteral("reader-editor-search-summary"));
+    _summary->setTextFormat(Qt::PlainText);
+    summaryLine->addWidget(_summary, 1);
+    column->addWidget(_summaryRow);
+
+    auto *area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
+    _searchResults = new QWidget;
+    _searchResults->setObjectName(QStringLiteral("reader-editor-search-results"));
+    auto *resultsColumn = new QVBoxLayout(_searchResults);
+    resultsColumn->setContentsMargins(0, 0, 0, 8);
+    resultsColumn->setSpacing(4);
+    _searchRows = new QVBoxLayout;
+    _searchRows->setSpacing(4);
+    resultsColumn->addLayout(_searchRows);
+    resultsColumn->addStretch(1);
+    area->setWidget(_searchResults);
+    area->viewport()->setAutoFillBackground(false);
+    column->addWidget(area, 1);
+    _renderSearch();
+}
+
+void ReaderWorkSearchTab::setInputs(const ReaderDrawerInputs &inputs) {
+    const std::shared_ptr<AppClock> clock = _inputs.work.clock;
+    _inputs = inputs;
+    if (!_inputs.work.clock) _inputs.work.clock = clock;
+}
+
+void ReaderWorkSearchTab::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    const QPointer<QLineEdit> field(_searchField);
+    QTimer::singleShot(0, this, [field] {
+        if (field && field->isVisible()) field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void ReaderWorkSearchTab::_handleQueryChanged(const QString &text) {
+    const QString trimmed = TextRules::trim(text);
+    _debounce.reset();
+    ++_generation;
+    if (!trimmed.isEmpty()) {
+        _query = trimmed;
+        _searching = true;
+        _searchError.reset();
+        const int generation = _generation;
+        const QPointer<ReaderWorkSearchTab> self(this);
+        _debounce = _inputs.work.clock->schedule(searchDebounceMs, [self, trimmed, generation] {
+            if (self) detachTask(self, self->_runSearch(trimmed, generation), drawerTaskSource);
+        });
+    } else {
+        _query.clear();
+        _searching = false;
+        _searchError.reset();
+        _outcome = ReaderEditorSearchOutcome();
+    }
+    _renderSearch();
+}
+
+UiTask<> ReaderWorkSearchTab::_runSearch(QString query, int generation) {
+    if (!_inputs.work.search) co_return;
+    ++_searchRuns;
+    const auto search = _inputs.work.search;
+    // Read by the search between its chapters: it stops once this search is no longer the newest.
+    const QPointer<ReaderWorkSearchTab> self(this);
+    std::optional<ReaderEditorSearchOutcome> outcome;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<ReaderEditorSearchOutcome> run =
+            search(query, [self, generation] { return self && self->_generation == generation; });
+        outcome = co_await std::move(run);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (_generation != generation) co_return;
+    _searching = false;
+    if (outcome) {
+        _outcome = *outcome;
+    } else {
+        // The search ends instead of spinning; the author sees that it failed.
+        AppDiagnostics::log(QStringLiteral("[editor drawer] search failed: ") + failure.value_or(QString()));
+        _outcome = ReaderEditorSearchOutcome();
+        _searchError = appText(QStringLiteral("writerSearchFailed"));
+    }
+    _renderSearch();
+}
+
+void ReaderWorkSearchTab::_renderSearch() {
+    if (!_searchRows) return;
+    clearRows(_searchRows);
+    const SharedDrawerColors colors = _inputs.drawerColors();
+    // Summary row.
+    _summaryRow->setVisible(!_query.isEmpty() || _searching);
+    QHBoxLayout *line = qobject_cast<QHBoxLayout *>(_summaryRow->layout());
+    while (line->count() > 1) {
+        QLayoutItem *item = line->takeAt(1);
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    QPalette summaryPalette = _summary->palette();
+    summaryPalette.setColor(QPalette::WindowText, colors.mutedText);
+    _summary->setPalette(summaryPalette);
+    if (_searching) {
+        _summary->setText(appText(QStringLiteral("writerSearchingQuery"), {{QStringLiteral("query"), _query}}));
+    } else if (_searchError) {
+        _summary->setText(*_searchError);
+    } else {
+        _summary->setText(appText(_outcome.results.size() == 1 ? QStringLiteral("writerSearchResultCountOne")
+                                                               : QStringLiteral("writerSearchResultCount"),
+                                  {{QStringLiteral("count"), QString::number(_outcome.results.size())}}));
+        if (_outcome.currentChapterHits > 0) {
+            auto *pill = drawerPill(appText(QStringLiteral("writerCurrentChapterHitCount"),
+                                            {{QStringLiteral("count"), QString::number(_outcome.currentChapterHits)}}),
+                                    colors.accent, _summaryRow);
+            pill->setObjectName(QStringLiteral("reader-editor-search-hits-here"));
+            line->addWidget(pill);
+        }
+        if (_outcome.truncated) {
+            auto *truncated = new QLabel(appText(QStringLiteral("writerTruncated")), _summaryRow);
+            truncated->setObjectName(QStringLiteral("reader-editor-search-truncated"));
+            truncated->setPalette(summaryPalette);
+            line->addWidget(truncated);
+        }
+    }
+
+    auto empty = [&](const QString &text) {
+        auto *label = new SharedDrawerEmpty(colors, text);
+        label->setObjectName(QStringLiteral("reader-editor-search-empty"));
+        _searchRows->addWidget(label);
+    };
+    if (_query.isEmpty()) {
+        empty(appText(QStringLiteral("writerSearchPrompt")));
+        return;
+    }
+    if (_searching && _outcome.results.isEmpty()) {
+        empty(QStringLiteral("…"));
+        return;
+    }
+    if (_outcome.results.isEmpty()) {
+        empty(_searchError.value_or(appText(QStringLiteral("writerSearchNoMatch"))));
+        return;
+    }
+    for (const ReaderEditorSearchResult &result : _outcome.results) {
+        const bool here = result.chapterId == _inputs.work.openChapterId;
+        auto *card = new DrawerCard([self = QPointer<ReaderWorkSearchTab>(this), result] {
+            if (self) self->_openSearchResult(result);
+        });
+        card->setObjectName(QStringLiteral("drawer-search-result"));
+        card->setAccessibleName(result.displayTitle);
+        card->setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(8, 6, 8, 6);
+        row->setSpacing(10);
+        row->addWidget(new SharedDrawerIconBadge(colors, sharedLineIcon(QStringLiteral("search"), colors.accent, 18), here),
+                       0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *titleLine = new QHBoxLayout;
+        titleLine->setSpacing(6);
+        auto *title = new QLabel(result.displayTitle, card);
+        title->setTextFormat(Qt::PlainText);
+        QPalette titlePalette = title->palette();
+        titlePalette.setColor(QPalette::WindowText, here ? colors.accent : colors.text);
+        title->setPalette(titlePalette);
+        QFont titleFont = title->font();
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
+        titleLine->addWidget(title);
+        if (here) titleLine->addWidget(drawerPill(appText(QStringLiteral("writerCurrentChapterBadge")), colors.accent, card));
+        titleLine->addStretch(1);
+        texts->addLayout(titleLine);
+        auto *preview = new QLabel(card);
+        preview->setObjectName(QStringLiteral("drawer-search-preview"));
+        preview->setTextFormat(Qt::RichText);
+        preview->setText(drawerPreviewHtml(result.preview, result.query, colors));
+        preview->setWordWrap(true);
+        preview->setMaximumHeight(preview->fontMetrics().lineSpacing() * 2 + 4);
+        QPalette previewPalette = preview->palette();
+        previewPalette.setColor(QPalette::WindowText, colors.mutedText);
+        preview->setPalette(previewPalette);
+        texts->addWidget(preview);
+        row->addLayout(texts, 1);
+        row->addWidget(trailingIcon(here, colors), 0, Qt::AlignVCenter);
+        _searchRows->addWidget(card);
+    }
+    if (_outcome.truncated) {
+        auto *line2 = new QLabel(appText(QStringLiteral("writerSearchResultTruncated"),
+                                         {{QStringLiteral("count"), QString::number(reader_editor_search::totalLimit)}}));
+        line2->setObjectName(QStringLiteral("reader-editor-search-truncated-line"));
+        line2->setAlignment(Qt::AlignCenter);
+        line2->setWordWrap(true);
+        QPalette palette = line2->palette();
+        palette.setColor(QPalette::WindowText, colors.mutedText);
+        line2->setPalette(palette);
+        _searchRows->addWidget(line2);
+    }
+}
+
+void ReaderWorkSearchTab::_openSearchResult(const ReaderEditorSearchResult &result) {
+    const ReaderWorkDrawerSource &work = _inputs.work;
+    if (result.chapterId == work.openChapterId) {
+        if (work.closeDrawerIfNeeded) work.closeDrawerIfNeeded();
+        if (work.revealSearchResult) work.revealSearchResult(result);
+        return;
+    }
+    if (work.openSearchResultElsewhere) work.openSearchResultElsewhere(result);
+}
+
 // ---------------------------------------------------------------- frame
 
-ReaderDrawer::ReaderDrawer(QWidget *host) : QWidget(host), _host(host) {
+SharedDrawerColors ReaderDrawerInputs::drawerColors() const { return ReaderPanelColorMapping::drawerPanel(colors); }
+
+ReaderDrawer::ReaderDrawer(QWidget *host, ReaderDrawerOptions options)
+    : QWidget(host), _options(options), _host(host) {
+    _inputs.catalogue = _options.catalogue;
     setObjectName(QStringLiteral("reader-drawer"));
-    setProperty("readerOverlay", true);
     _panel = new QWidget(this);
     _panel->setObjectName(QStringLiteral("reader-drawer-panel"));
     _panel->setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(_panel);
     column->setContentsMargins(0, 0, 0, 0);
-    host->installEventFilter(this);
+    if (!_options.overlay) {
+        // A panel in its parent's layout: the drawer is the panel, shown while it lives.
+        auto *fill = new QVBoxLayout(this);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(_panel);
+        return;
+    }
+    setProperty("readerOverlay", true);
+    if (host) host->installEventFilter(this);
     hide();
 }
 
 int ReaderDrawer::panelWidth(int hostWidth) { return std::min(int(std::lround(0.8 * hostWidth)), 420); }
 
+int ReaderDrawer::_frameIndexFor(int requested, bool showToc) {
+    const int index = showToc ? requested : std::max(0, requested - 1);
+    return std::clamp(index, 0, showToc ? 3 : 2);
+}
+
 void ReaderDrawer::setInputs(ReaderDrawerInputs inputs) {
+    inputs.catalogue = _options.catalogue;
+    if (_inputs.isWork()) {
+        // What the drawer loaded stays until it loads again.
+        inputs.workChapters = _inputs.workChapters;
+        inputs.bookmarks = _inputs.bookmarks;
+        inputs.annotations = _inputs.annotations;
+        inputs.annotationsLoading = _inputs.annotationsLoading;
+    }
     _inputs = std::move(inputs);
-    _readerSurfaceTheme(_panel, _inputs.colors);
+    if (_inputs.isWork()) {
+        // The editor's colours: the reader's surface theme belongs to the reader's sheets.
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, _inputs.colors.surface);
+        palette.setColor(QPalette::Base, _inputs.colors.surface);
+        palette.setColor(QPalette::WindowText, _inputs.colors.text);
+        palette.setColor(QPalette::Text, _inputs.colors.text);
+        setPalette(palette);
+    } else {
+        _readerSurfaceTheme(_panel, _inputs.colors);
+    }
     const int requested = std::clamp(_inputs.requestedTab, 0, 3);
     if (_builtTab != requested) {
         _buildTabs();
         return;
     }
-    _toc->setInputs(_inputs);
-    _bookmarks->setInputs(_inputs);
-    _annotations->setInputs(_inputs);
+    _pushInputs();
+}
+
+void ReaderDrawer::_pushInputs() {
+    if (_toc) _toc->setInputs(_inputs);
+    if (_bookmarks) _bookmarks->setInputs(_inputs);
+    if (_annotations) _annotations->setInputs(_inputs);
     if (_search) _search->setInputs(_inputs);
+    if (_workSearch) _workSearch->setInputs(_inputs);
 }
 
 void ReaderDrawer::_buildTabs() {
     const int requested = std::clamp(_inputs.requestedTab, 0, 3);
     _builtTab = requested;
     if (_tabs) _tabs->deleteLater();
-    _toc = new ReaderTocSheet(_inputs);
-    _bookmarks = new ReaderBookmarksSheet(_inputs);
-    _annotations = new ReaderDrawerAnnotationsTab(_inputs);
-    // The search tab comes into being when it is first shown.
-    auto *searchHolder = new QWidget;
-    auto *holderColumn = new QVBoxLayout(searchHolder);
-    holderColumn->setContentsMargins(0, 0, 0, 0);
+    _tabOrder.clear();
+    _toc = nullptr;
     _search = nullptr;
-    const QList<SharedDrawerTabSpec> specs = {
-        {appText(QStringLiteral("writerToc")), _toc},
-        {appText(QStringLiteral("writerBookmarks")), _bookmarks},
-        {ReaderCopy::annotations(), _annotations},
-        {ReaderCopy::search(), searchHolder},
-    };
-    _tabs = new SharedDrawerTabScaffold(requested, ReaderPanelColorMapping::drawerPanel(_inputs.colors), specs, 0, true, _panel);
+    _workSearch = nullptr;
+    const bool work = _inputs.isWork();
+    QList<SharedDrawerTabSpec> specs;
+    if (_options.showToc) {
+        _toc = new ReaderTocSheet(_inputs);
+        specs << SharedDrawerTabSpec{appText(QStringLiteral("writerToc")), _toc};
+        _tabOrder << contents;
+    }
+    _bookmarks = new ReaderBookmarksSheet(_inputs);
+    specs << SharedDrawerTabSpec{appText(QStringLiteral("writerBookmarks")), _bookmarks};
+    _tabOrder << bookmarks;
+    _annotations = new ReaderDrawerAnnotationsTab(_inputs);
+    connect(_annotations, &ReaderDrawerAnnotationsTab::edited, this,
+            [this] { detachTask(this, _loadAnnotations(), drawerTaskSource); });
+    specs << SharedDrawerTabSpec{work ? appText(QStringLiteral("writerAnnotations")) : ReaderCopy::annotations(),
+                                 _annotations};
+    _tabOrder << annotations;
+    QWidget *searchBody = nullptr;
+    if (work) {
+        _workSearch = new ReaderWorkSearchTab(_inputs);
+        searchBody = _workSearch;
+    } else {
+        // The book's search tab comes into being when it is first shown.
+        searchBody = new QWidget;
+        auto *holderColumn = new QVBoxLayout(searchBody);
+        holderColumn->setContentsMargins(0, 0, 0, 0);
+    }
+    specs << SharedDrawerTabSpec{work ? appText(QStringLiteral("writerSearch")) : ReaderCopy::search(), searchBody};
+    _tabOrder << search;
+    _tabs = new SharedDrawerTabScaffold(_frameIndexFor(requested, _options.showToc), _inputs.drawerColors(), specs,
+                                        _options.topSpacing, _options.keepBottomSafeArea, _panel);
     _panel->layout()->addWidget(_tabs);
-    const QPointer<QWidget> holder(searchHolder);
-    const auto ensureSearch = [this, holder](int index) {
-        if (index != 3 || _search || !holder) return;
-        _search = new ReaderDrawerSearchTab(_inputs, holder);
-        holder->layout()->addWidget(_search);
-        _search->show();
-    };
-    connect(_tabs->tabBar(), &QTabBar::currentChanged, this, ensureSearch);
-    ensureSearch(requested);
+    connect(_tabs->tabBar(), &QTabBar::currentChanged, this, [this](int index) { _onTabShown(index); });
+    if (!work) {
+        const QPointer<QWidget> holder(searchBody);
+        const int searchIndex = int(_tabOrder.indexOf(search));
+        const auto ensureSearch = [this, holder, searchIndex](int index) {
+            if (index != searchIndex || _search || !holder) return;
+            _search = new ReaderDrawerSearchTab(_inputs, holder);
+            holder->layout()->addWidget(_search);
+            _search->show();
+        };
+        connect(_tabs->tabBar(), &QTabBar::currentChanged, this, ensureSearch);
+        ensureSearch(_tabs->currentIndex());
+        return;
+    }
+    // A work's annotations load when the drawer is made; the other lists when their tab shows.
+    detachTask(this, _loadAnnotations(), drawerTaskSource);
+}
+
+int ReaderDrawer::currentTab() const {
+    const int index = _tabs ? _tabs->currentIndex() : -1;
+    return index >= 0 && index < _tabOrder.size() ? _tabOrder.at(index) : int(bookmarks);
+}
+
+void ReaderDrawer::showTab(int tab) {
+    const qsizetype index = _tabOrder.indexOf(tab);
+    if (_tabs && index >= 0) _tabs->setCurrentIndex(int(index));
+}
+
+void ReaderDrawer::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_tabs) _onTabShown(_tabs->currentIndex());
+}
+
+void ReaderDrawer::_onTabShown(int frameIndex) {
+    if (!_inputs.isWork() || frameIndex < 0 || frameIndex >= _tabOrder.size()) return;
+    switch (_tabOrder.at(frameIndex)) {
+    case contents:
+        detachTask(this, _loadChapters(), drawerTaskSource);
+        break;
+    case bookmarks:
+        detachTask(this, _loadBookmarks(), drawerTaskSource);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReaderDrawer::reloadLists() {
+    if (!_inputs.isWork()) return;
+    if (_options.showToc) detachTask(this, _loadChapters(), drawerTaskSource);
+    detachTask(this, _loadBookmarks(), drawerTaskSource);
+    detachTask(this, _loadAnnotations(), drawerTaskSource);
+}
+
+UiTask<> ReaderDrawer::_loadChapters() {
+    const auto load = _inputs.work.loadChapters;
+    if (!load) co_return;
+    QList<ReaderDrawerChapterRow> rows;
+    try {
+        QCoro::Task<QList<ReaderDrawerChapterRow>> loading = load();
+        rows = co_await std::move(loading);
+    } catch (...) {
+        rows.clear();
+    }
+    _inputs.workChapters = rows;
+    if (_toc) _toc->setInputs(_inputs);
+}
+
+UiTask<> ReaderDrawer::_loadBookmarks() {
+    const auto load = _inputs.work.loadBookmarks;
+    if (!load) co_return;
+    QList<ReaderBookmarkSnapshot> list;
+    try {
+        QCoro::Task<QList<ReaderBookmarkSnapshot>> loading = load();
+        list = co_await std::move(loading);
+    } catch (...) {
+        list.clear();
+    }
+    std::stable_sort(list.begin(), list.end(), [](const ReaderBookmarkSnapshot &a, const ReaderBookmarkSnapshot &b) {
+        return a.createdAt > b.createdAt;
+    });
+    _inputs.bookmarks = list;
+    if (_bookmarks) _bookmarks->setInputs(_inputs);
+}
+
+UiTask<> ReaderDrawer::_loadAnnotations() {
+    const auto load = _inputs.work.loadAnnotations;
+    if (!load) co_return;
+    _inputs.annotationsLoading = true;
+    if (_annotations) _annotations->setInputs(_inputs);
+    QList<ReaderAnnotationSnapshot> list;
+    try {
+        QCoro::Task<QList<ReaderAnnotationSnapshot>> loading = load();
+        list = co_await std::move(loading);
+    } catch (...) {
+        list.clear();
+    }
+    std::stable_sort(list.begin(), list.end(), [](const ReaderAnnotationSnapshot &a, const ReaderAnnotationSnapshot &b) {
+        return a.updatedAt > b.updatedAt;
+    });
+    _inputs.annotations = list;
+    _inputs.annotationsLoading = false;
+    if (_annotations) _annotations->setInputs(_inputs);
 }
 
 void ReaderDrawer::textsChanged() {
@@ -684,6 +1358,7 @@ void ReaderDrawer::textsChanged() {
 }
 
 void ReaderDrawer::open() {
+    if (!_options.overlay) return;
     _focusBefore = QApplication::focusWidget();
     _focusBeforePath = keyboardPathOf(_focusBefore);
     _place();
@@ -718,17 +1393,19 @@ QList<QWidget *> ReaderDrawer::_keyboardStops() const {
 }
 
 bool ReaderDrawer::focusNextPrevChild(bool next) {
-    if (!isVisible()) return QWidget::focusNextPrevChild(next);
+    // A panel in a layout takes its place in the window's order.
+    if (!_options.overlay || !isVisible()) return QWidget::focusNextPrevChild(next);
     return AppSheetFrame::cycleFocus(_keyboardStops(), next) || QWidget::focusNextPrevChild(next);
 }
 
 void ReaderDrawer::close() {
+    if (!_options.overlay) return;
     hide();
     giveKeyboardBack(window(), _focusBefore, _focusBeforePath);
 }
 
 void ReaderDrawer::_place() {
-    if (!_host) return;
+    if (!_options.overlay || !_host) return;
     setGeometry(_host->rect());
     _panel->setGeometry(0, 0, panelWidth(_host->width()), _host->height());
 }
@@ -740,18 +1417,22 @@ bool ReaderDrawer::eventFilter(QObject *watched, QEvent *event) {
 
 void ReaderDrawer::mousePressEvent(QMouseEvent *event) {
     // A press on the scrim closes the drawer; there is no edge swipe to open it.
-    if (!_panel->geometry().contains(event->position().toPoint())) close();
+    if (_options.overlay && !_panel->geometry().contains(event->position().toPoint())) close();
 }
 
 void ReaderDrawer::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
+    if (_options.overlay && event->key() == Qt::Key_Escape) {
         close();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void ReaderDrawer::paintEvent(QPaintEvent *) {
+void ReaderDrawer::paintEvent(QPaintEvent *event) {
+    if (!_options.overlay) {
+        QWidget::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 90));
 }
