@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace inkvale;
@@ -54,6 +55,8 @@ void BM_StoreListScrolledToItsEnd(benchmark::State &state) {
     double appendMs = 0;
     double scrollMs = 0;
     double longestHeldMs = 0;
+    double longestAppendHeldMs = 0;
+    double longestScrollHeldMs = 0;
     int runs = 0;
     for (auto _ : state) {
         QScrollArea scroll;
@@ -75,12 +78,13 @@ void BM_StoreListScrolledToItsEnd(benchmark::State &state) {
         scroll.show();
         settleLayouts();
 
-        double held = 0;
+        double appendHeld = 0;
+        double scrollHeld = 0;
         QElapsedTimer timer;
+        QScrollBar *bar = scroll.verticalScrollBar();
         {
-            bench::UiStallProbe probe(held);
+            bench::UiStallProbe probe(appendHeld);
             timer.start();
-            QScrollBar *bar = scroll.verticalScrollBar();
             for (int shown = pageRows; shown < listWorks; shown += pageRows) {
                 bar->setValue(bar->maximum());
                 settleLayouts();
@@ -88,6 +92,9 @@ void BM_StoreListScrolledToItsEnd(benchmark::State &state) {
                 settleLayouts();
             }
             appendMs += double(timer.nsecsElapsed()) / 1e6;
+        }
+        {
+            bench::UiStallProbe probe(scrollHeld);
             timer.restart();
             bar->setValue(0);
             settleLayouts();
@@ -102,10 +109,15 @@ void BM_StoreListScrolledToItsEnd(benchmark::State &state) {
             state.SkipWithError("the list does not hold every work");
             return;
         }
-        longestHeldMs = std::max(longestHeldMs, held);
+        longestAppendHeldMs = std::max(longestAppendHeldMs, appendHeld);
+        longestScrollHeldMs = std::max(longestScrollHeldMs, scrollHeld);
+        longestHeldMs = std::max({longestHeldMs, appendHeld, scrollHeld});
         ++runs;
     }
     state.counters["append_600_ms"] = appendMs / runs;
+    // Which of the two held the thread longest.
+    state.counters["longest_append_held_ms"] = longestAppendHeldMs;
+    state.counters["longest_scroll_held_ms"] = longestScrollHeldMs;
     state.counters["scroll_to_end_ms"] = scrollMs / runs;
     state.counters["longest_held_ms"] = longestHeldMs;
     state.counters["held_target_ms"] = 50;

@@ -188,6 +188,35 @@ TEST_F(PublicationPackageCacheTest, ADamagedFileReadsAsNothing) {
     EXPECT_FALSE(blockingWait(cache.loadLastDescriptor(QStringLiteral("u-1"), QStringLiteral("item-1"))));
 }
 
+// A copy read once is read again without its content checks: the file's size and digest must
+// still refuse whatever changed it on disk since, and the original bytes read again after.
+TEST_F(PublicationPackageCacheTest, AKeptCopyChangedOnDiskAfterItWasReadIsRefused) {
+    const test::ServedPackage served = test::servedPackage(QStringLiteral("item-1"));
+    const test::ServedPackage other = test::servedPackage(QStringLiteral("item-1"), 2);
+    blockingWait(cache.promote(QStringLiteral("u-1"), served.bytes, served.descriptor));
+    const QString path = fileOf(storageKeyOf(QStringLiteral("u-1"), served));
+    QByteArray flipped = served.bytes;
+    flipped[flipped.size() - 9] = char(flipped[flipped.size() - 9] ^ 0x40);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } changes[] = {
+        {"a byte of the trailer flipped", flipped},
+        {"cut short", served.bytes.left(served.bytes.size() - 1)},
+        {"another package of the item in its place", other.bytes},
+        {"empty", QByteArray()},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_EQ(blockingWait(cache.load(QStringLiteral("u-1"), served.descriptor)), test::documentOf());
+        test::writeFile(path, change.bytes);
+        EXPECT_FALSE(blockingWait(cache.load(QStringLiteral("u-1"), served.descriptor)));
+        EXPECT_FALSE(blockingWait(cache.loadLast(QStringLiteral("u-1"), QStringLiteral("item-1"))));
+        test::writeFile(path, served.bytes);
+        EXPECT_EQ(blockingWait(cache.loadLast(QStringLiteral("u-1"), QStringLiteral("item-1"))), test::documentOf());
+    }
+}
+
 TEST_F(PublicationPackageCacheTest, ClearRemovesEveryEntryAndCountsLeftoverFiles) {
     EXPECT_EQ(blockingWait(cache.clear()), 0);
     for (int i = 0; i < 2; ++i) {

@@ -17,7 +17,12 @@ namespace {
 const QString booksStore = QStringLiteral("QJ_Books");
 const QString topicsStore = QStringLiteral("QJ_Topics");
 
-using PortableRecord = LegacyPayloadRecord;
+// A record read in place: the payload outlives the plan made from it.
+struct PortableRecord {
+    QString legacyId;
+    const Json &data;
+    qint64 sort = 0;
+};
 
 [[noreturn]] void failImport(const QString &message) { throw LegacyImportPreflightException(message); }
 
@@ -30,8 +35,9 @@ std::vector<PortableRecord> readImportStore(const Json &stores, const QString &k
     if (found == stores.end() || !found->is_array()) {
         failImport(QStringLiteral("Legacy import store is missing or invalid: ") + key);
     }
-    std::vector<PortableRecord> records;
-    switch (readLegacyPayloadRecords(*found, records)) {
+    std::vector<LegacyPayloadRecordRef> refs;
+    const LegacyRecordDefect defect = readLegacyPayloadRecordRefs(*found, refs);
+    switch (defect) {
     case LegacyRecordDefect::notAnObject:
         failImport(QStringLiteral("Legacy import record is invalid: ") + key);
     case LegacyRecordDefect::invalidFields:
@@ -39,10 +45,15 @@ std::vector<PortableRecord> readImportStore(const Json &stores, const QString &k
     case LegacyRecordDefect::none:
         break;
     }
+    std::vector<PortableRecord> records;
+    records.reserve(refs.size());
+    for (LegacyPayloadRecordRef &ref : refs) records.push_back({std::move(ref.legacyId), *ref.data, ref.sort});
     return records;
 }
 
-bool recordLess(const PortableRecord *left, const PortableRecord *right) { return legacyRecordLess(*left, *right); }
+bool recordLess(const PortableRecord *left, const PortableRecord *right) {
+    return legacyRecordLess(left->sort, left->legacyId, right->sort, right->legacyId);
+}
 
 // CR LF, then any lone CR, become LF.
 QString normalisedLines(QString text) {
@@ -116,8 +127,15 @@ public:
         plan.createdAt = legacyTimeValue(data, "created");
         plan.updatedAt = legacyTimeValue(data, "updated");
 
-        for (const PortableRecord *topic : _topics) {
-            _ownIds.insert(topic->legacyId);
+        // Topics are known by their position in the work: a chain of 50,000 walks vectors, not
+        // tables keyed by text.
+        const qsizetype count = qsizetype(_topics.size());
+        _firstOf.reserve(count);
+        _firstAt.resize(_topics.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            qsizetype &first = _firstOf[_topics[i]->legacyId];
+            if (first == 0) first = i + 1;
+            _firstAt[i] = first - 1;
         }
         checkWork(plan);
         checkTopics();
@@ -176,9 +194,9 @@ private:
 
     void checkTopics() {
         const auto blocking = LegacyImportIssueSeverity::blocking;
-        for (const PortableRecord *topic : _topics) {
-            if (topic->data.value("type", Json()) == "root") {
-                _roots.push_back(topic);
+        for (std::size_t i = 0; i < _topics.size(); ++i) {
+            if (_topics[i]->data.value("type", Json()) == "root") {
+                _roots.push_back(i);
             }
         }
         if (_roots.empty()) {
@@ -187,26 +205,25 @@ private:
             raise("multiple_root_topics", blocking, topicsStore, _work.legacyId, false);
         }
         for (const QString &id : _duplicateTopicIds) {
-            if (_ownIds.contains(id)) {
+            if (_firstOf.contains(id)) {
                 raise("duplicate_topic_id", blocking, topicsStore, id, false);
             }
         }
-        QSet<QString> linked;
-        for (const PortableRecord *topic : _topics) {
+        _parentAt.assign(_topics.size(), -1);
+        for (std::size_t i = 0; i < _topics.size(); ++i) {
+            const PortableRecord *topic = _topics[i];
             const auto parent = legacyTextValue(topic->data, "parentid");
+            const auto own = parent ? _firstOf.constFind(*parent) : _firstOf.constEnd();
             // The first record of an id stands for it in the parent walks.
-            if (!linked.contains(topic->legacyId)) {
-                linked.insert(topic->legacyId);
-                if (parent) {
-                    _parentOf.insert(topic->legacyId, *parent);
-                }
+            if (_firstAt[i] == qsizetype(i) && own != _firstOf.constEnd()) {
+                _parentAt[i] = *own - 1;
             }
             if (topic->data.value("type", Json()) == "root") {
                 continue;
             }
             if (!parent) {
                 raise("topic_parent_missing", blocking, topicsStore, topic->legacyId, false);
-            } else if (_ownIds.contains(*parent)) {
+            } else if (own != _firstOf.constEnd()) {
             } else if (_payloadTopics.contains(*parent)) {
                 raise("topic_parent_cross_work", blocking, topicsStore, topic->legacyId, false);
             } else {
@@ -222,30 +239,29 @@ private:
     // one that reaches a finished topic or leaves the work is not, so each link is followed once.
     bool hasCycle() const {
         enum Colour : char { onPath = 1, done = 2 };
-        QHash<QString, char> colour;
-        colour.reserve(_ownIds.size());
-        QStringList path;
-        for (const PortableRecord *topic : _topics) {
-            QString current = topic->legacyId;
+        std::vector<char> colour(_topics.size(), 0);
+        std::vector<qsizetype> path;
+        for (std::size_t i = 0; i < _topics.size(); ++i) {
+            qsizetype current = _firstAt[i];
             path.clear();
             while (true) {
-                const char seen = colour.value(current, 0);
+                const char seen = colour[std::size_t(current)];
                 if (seen == onPath) {
                     return true;
                 }
                 if (seen == done) {
                     break;
                 }
-                colour.insert(current, onPath);
-                path.append(current);
-                const auto parent = _parentOf.constFind(current);
-                if (parent == _parentOf.constEnd() || !_ownIds.contains(*parent)) {
+                colour[std::size_t(current)] = onPath;
+                path.push_back(current);
+                const qsizetype parent = _parentAt[std::size_t(current)];
+                if (parent < 0) {
                     break;
                 }
-                current = *parent;
+                current = parent;
             }
-            for (const QString &id : path) {
-                colour.insert(id, done);
+            for (const qsizetype at : path) {
+                colour[std::size_t(at)] = done;
             }
         }
         return false;
@@ -256,8 +272,10 @@ private:
         return _builders.back();
     }
 
-    void boundary(const PortableRecord &topic) {
+    void boundary(std::size_t at) {
+        const PortableRecord &topic = *_topics[at];
         const Json &data = topic.data;
+        _mapped[at] = 1;
         const QString title = textOr(data, "title");
         const bool appendix = title.contains(appendixTitlePattern());
         const QString body = topicBody(data);
@@ -290,7 +308,8 @@ private:
         }
     }
 
-    void visit(const PortableRecord &topic, bool hasChildren, LegacyWorkImportPlan &plan) {
+    void visit(std::size_t at, bool hasChildren, LegacyWorkImportPlan &plan) {
+        const PortableRecord &topic = *_topics[at];
         const Json &data = topic.data;
         const QString type = textOr(data, "type");
         if (type == QLatin1String("root")) {
@@ -309,18 +328,19 @@ private:
             }
             ChapterBuilder &preface = _builders[*_preface];
             preface.sourceTopicIds.append(topic.legacyId);
+            _mapped[at] = 1;
             preface.append(textOr(data, "summary"));
             preface.append(topicBody(data));
         } else if (type == QLatin1String("manage")) {
             // Every volume is accounted for, also one under which no chapter starts.
-            _mappedIds.insert(topic.legacyId);
+            _mapped[at] = 1;
             if (hasChildren) {
                 _volume = Volume{legacyTextValue(data, "title"), legacyTextValue(data, "summary"), topic.legacyId};
             } else {
-                boundary(topic);
+                boundary(at);
             }
         } else if (type == QLatin1String("section")) {
-            boundary(topic);
+            boundary(at);
         } else if (type == QLatin1String("screen")) {
             if (!_current) {
                 ChapterBuilder builder;
@@ -335,6 +355,7 @@ private:
             }
             ChapterBuilder &chapter = _builders[*_current];
             chapter.sourceTopicIds.append(topic.legacyId);
+            _mapped[at] = 1;
             if (const auto title = legacyTextValue(data, "title")) {
                 chapter.append(QStringLiteral("### ") + oneLine(*title));
             }
@@ -351,7 +372,7 @@ private:
             idea.sortOrder = topic.sort;
             idea.createdAt = legacyTimeValue(data, "created");
             idea.updatedAt = legacyTimeValue(data, "updated");
-            _mappedIds.insert(topic.legacyId);
+            _mapped[at] = 1;
             plan.ideas.push_back(std::move(idea));
         } else {
             plan.auxiliaryTopicIds.append(topic.legacyId);
@@ -361,18 +382,24 @@ private:
     }
 
     void mapTopicTree(LegacyWorkImportPlan &plan) {
-        const PortableRecord &root = *_roots.front();
-        QHash<QString, std::vector<const PortableRecord *>> children;
+        _mapped.assign(_topics.size(), 0);
+        const std::size_t rootAt = _roots.front();
+        const PortableRecord &root = *_topics[rootAt];
+        // A parent's children by position; a parent outside the work has none to visit.
+        std::vector<std::vector<std::size_t>> children(_topics.size());
         bool hasBoundaryTypes = false;
-        for (const PortableRecord *topic : _topics) {
-            const QString type = textOr(topic->data, "type");
+        for (std::size_t i = 0; i < _topics.size(); ++i) {
+            const QString type = textOr(_topics[i]->data, "type");
             hasBoundaryTypes = hasBoundaryTypes || type == QLatin1String("manage") || type == QLatin1String("section");
-            if (const auto parent = _parentOf.constFind(topic->legacyId); parent != _parentOf.constEnd()) {
-                children[*parent].push_back(topic);
+            if (const qsizetype parent = _parentAt[std::size_t(_firstAt[i])]; parent >= 0) {
+                children[std::size_t(parent)].push_back(i);
             }
         }
         for (auto &list : children) {
-            std::stable_sort(list.begin(), list.end(), recordLess);
+            if (list.size() > 1) {
+                std::stable_sort(list.begin(), list.end(),
+                                 [this](std::size_t a, std::size_t b) { return recordLess(_topics[a], _topics[b]); });
+            }
         }
 
         const QString rootBody = topicBody(root.data);
@@ -393,16 +420,13 @@ private:
 
         // Depth first with an explicit stack, so a deep chain cannot exhaust the call stack:
         // each topic before its children, children in record order.
-        std::vector<const PortableRecord *> stack{&root};
+        std::vector<std::size_t> stack{rootAt};
         while (!stack.empty()) {
-            const PortableRecord *topic = stack.back();
+            const std::size_t at = stack.back();
             stack.pop_back();
-            const auto found = children.constFind(topic->legacyId);
-            const bool hasChildren = found != children.constEnd() && !found->empty();
-            visit(*topic, hasChildren, plan);
-            if (hasChildren) {
-                stack.insert(stack.end(), found->rbegin(), found->rend());
-            }
+            const std::vector<std::size_t> &found = children[std::size_t(_firstAt[at])];
+            visit(at, !found.empty(), plan);
+            stack.insert(stack.end(), found.rbegin(), found.rend());
         }
 
         std::vector<const ChapterBuilder *> ordered;
@@ -418,7 +442,7 @@ private:
         }
         qint64 regularPosition = 0;
         qint64 appendixPosition = 0;
-        _mappedIds.insert(root.legacyId);
+        _mapped[rootAt] = 1;
         for (const ChapterBuilder *builder : ordered) {
             LegacyChapterImportPlan chapter;
             chapter.kind = builder->kind;
@@ -446,14 +470,11 @@ private:
             chapter.updatedAt = builder->updatedAt;
             chapter.legacyVolumeTitle = builder->volumeTitle;
             chapter.legacyVolumeSummary = builder->volumeSummary;
-            for (const QString &id : chapter.sourceTopicIds) {
-                _mappedIds.insert(id);
-            }
             plan.chapters.push_back(std::move(chapter));
         }
         std::sort(plan.auxiliaryTopicIds.begin(), plan.auxiliaryTopicIds.end(),
                   [](const QString &left, const QString &right) { return QString::compare(left, right) < 0; });
-        _mappedCount = _mappedIds.size();
+        _mappedCount = std::count(_mapped.begin(), _mapped.end(), char(1));
     }
 
     const QString &_product;
@@ -463,16 +484,21 @@ private:
     const QStringList &_duplicateTopicIds;
 
     std::vector<LegacyImportIssue> _issues;
-    QSet<QString> _ownIds;
-    QHash<QString, QString> _parentOf;
-    std::vector<const PortableRecord *> _roots;
+    // Each id's first position among the work's topics, plus one.
+    QHash<QString, qsizetype> _firstOf;
+    // Each topic's first record of its id, and (for a first record) its parent's, or -1 when
+    // the parent is not a topic of this work.
+    std::vector<qsizetype> _firstAt;
+    std::vector<qsizetype> _parentAt;
+    std::vector<std::size_t> _roots;
 
     std::vector<ChapterBuilder> _builders;
     std::optional<std::size_t> _current;
     std::optional<std::size_t> _preface;
     std::optional<std::size_t> _appendix;
     std::optional<Volume> _volume;
-    QSet<QString> _mappedIds;
+    // Positions whose topic ended up in a chapter, a volume or an idea (ids are unique here).
+    std::vector<char> _mapped;
     qint64 _mappedCount = 0;
 };
 

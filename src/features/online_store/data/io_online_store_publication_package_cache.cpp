@@ -7,6 +7,7 @@
 #include "features/submission/domain/publication_package.h"
 #include "shared/domain/text_rules.h"
 
+#include <QMutex>
 #include <QSet>
 
 #include <algorithm>
@@ -29,6 +30,40 @@ qint64 cacheEntryTime(const Json &entry) {
 void logPruneFailure(std::exception_ptr error) {
     AppDiagnostics::log(QStringLiteral("[publication-cache] prune: ") + describeException(error));
 }
+
+// The kept files this process verified in full, each with the descriptor it verified against.
+// Reading one again checks its size and digest (so the bytes are those) and skips the content
+// checks that held for them; a file changed on disk no longer has that digest. Kept in memory
+// only: nothing on disk can vouch for a file.
+class VerifiedPackageRecord {
+public:
+    static QString of(const QString &fileKey, const OnlineStorePublicationPackageDescriptor &descriptor) {
+        return fileKey + QLatin1Char('|') + descriptor.sha256 + QLatin1Char('|') + QString::number(descriptor.sizeBytes) +
+               QLatin1Char('|') + descriptor.revisionId + QLatin1Char('|') + descriptor.contentHash;
+    }
+    static bool contains(const QString &record) {
+        const QMutexLocker lock(&_mutex);
+        return _records.contains(record);
+    }
+    static void add(const QString &record) {
+        const QMutexLocker lock(&_mutex);
+        if (_records.size() >= maxRecords) _records.clear();
+        _records.insert(record);
+    }
+    static void remove(const QString &record) {
+        const QMutexLocker lock(&_mutex);
+        _records.remove(record);
+    }
+    static void clear() {
+        const QMutexLocker lock(&_mutex);
+        _records.clear();
+    }
+
+private:
+    static constexpr qsizetype maxRecords = 256;
+    static inline QMutex _mutex;
+    static inline QSet<QString> _records;
+};
 
 } // namespace
 
@@ -78,7 +113,18 @@ IoOnlineStorePublicationPackageCache::_readVerified(QString cacheKey, Json entry
     if (!fileKey) co_return std::nullopt;
     std::optional<QByteArray> bytes = co_await _store->read(*fileKey);
     if (!bytes) co_return std::nullopt;
-    co_return co_await verifyPublicationPackage(std::move(*bytes), std::move(descriptor));
+    const QString record = VerifiedPackageRecord::of(*fileKey, descriptor);
+    if (VerifiedPackageRecord::contains(record)) {
+        try {
+            co_return co_await readVerifiedPublicationPackage(std::move(*bytes), std::move(descriptor));
+        } catch (...) {
+            VerifiedPackageRecord::remove(record);
+            throw;
+        }
+    }
+    OnlineStorePublicationDocument document = co_await verifyPublicationPackage(std::move(*bytes), descriptor);
+    VerifiedPackageRecord::add(record);
+    co_return document;
 }
 
 QCoro::Task<std::optional<OnlineStorePublicationDocument>>
@@ -128,6 +174,7 @@ IoOnlineStorePublicationPackageCache::promote(QString accountId, QByteArray byte
     const QString cacheKey = _key(accountId, descriptor.storeItemId);
     const QString fileKey = storageKey(cacheKey, descriptor.sha256);
     co_await _store->write(fileKey, std::move(bytes));
+    VerifiedPackageRecord::add(VerifiedPackageRecord::of(fileKey, descriptor));
 
     Json entry = Json::object();
     entry["storeItemId"] = json::string(descriptor.storeItemId);
@@ -213,6 +260,7 @@ QCoro::Task<> IoOnlineStorePublicationPackageCache::_prune() {
 }
 
 QCoro::Task<int> IoOnlineStorePublicationPackageCache::clear() {
+    VerifiedPackageRecord::clear();
     co_return co_await clearOnlineStorePublicationPackageCache(_preferences, _store);
 }
 

@@ -1,6 +1,7 @@
 #include "features/online_store/domain/publication_package_verification.h"
 
 #include "features/submission/domain/publication_package.h"
+#include "shared/data/gzip.h"
 #include "shared/data/file_task.h"
 
 #include <QSet>
@@ -45,7 +46,8 @@ bool isIntegerEqual(const Json &object, const char *key, qint64 expected) {
     return it->get<qint64>() == expected;
 }
 
-OnlineStorePublicationUnit verifiedUnit(Json &unit, qint64 position, QSet<QString> &ids) {
+// `checkContent` false: bytes that verified in full before, whose word counts and ids held.
+OnlineStorePublicationUnit verifiedUnit(Json &unit, qint64 position, QSet<QString> &ids, bool checkContent) {
     if (!unit.is_object() || !keysWithin(unit, {"id", "kind", "order", "title", "content"})) {
         failVerification("publication_package_unit_invalid");
     }
@@ -58,13 +60,16 @@ OnlineStorePublicationUnit verifiedUnit(Json &unit, qint64 position, QSet<QStrin
         failVerification("publication_package_unit_invalid");
     }
     const std::string &body = content->at("body").get_ref<const std::string &>();
-    if (!isIntegerEqual(*content, "wordCount", publicationWordCount(body))) {
+    if (!content->at("wordCount").is_number_integer() ||
+        (checkContent && !isIntegerEqual(*content, "wordCount", publicationWordCount(body)))) {
         failVerification("publication_package_unit_invalid");
     }
     OnlineStorePublicationUnit result;
     result.id = textOf(unit, "id");
-    if (ids.contains(result.id)) failVerification("publication_package_unit_invalid");
-    ids.insert(result.id);
+    if (checkContent) {
+        if (ids.contains(result.id)) failVerification("publication_package_unit_invalid");
+        ids.insert(result.id);
+    }
     result.kind = textOf(unit, "kind");
     result.order = position;
     result.title = textOf(unit, "title");
@@ -76,16 +81,25 @@ OnlineStorePublicationUnit verifiedUnit(Json &unit, qint64 position, QSet<QStrin
     return result;
 }
 
-} // namespace
+Json decodeVerifiedPackage(const QByteArray &bytes) {
+    if (bytes.size() < 4 || gzip::declaredSize(bytes) > publicationPackageMaxInflatedBytes) {
+        failVerification("publication_package_size_invalid");
+    }
+    std::optional<QByteArray> text = gzip::inflateBounded(bytes, publicationPackageMaxInflatedBytes);
+    if (!text) failVerification("publication_package_size_invalid");
+    return json::parseBytes(*text);
+}
 
-OnlineStorePublicationDocument verifyPublicationPackageNow(const QByteArray &bytes,
-                                                           const OnlineStorePublicationPackageDescriptor &descriptor) {
+OnlineStorePublicationDocument readPublicationPackage(const QByteArray &bytes,
+                                                      const OnlineStorePublicationPackageDescriptor &descriptor,
+                                                      bool checkContent) {
     if (!descriptor.isValid() || bytes.size() > publicationPackageMaxCompressedBytes ||
         bytes.size() != descriptor.sizeBytes || publicationSha256(bytes) != descriptor.sha256) {
         failVerification("publication_package_checksum_invalid");
     }
 
-    Json package = decodePublicationPackage(bytes);
+    // The same bytes passed the text and nesting checks when they verified in full.
+    Json package = checkContent ? decodePublicationPackage(bytes) : decodeVerifiedPackage(bytes);
 
     if (!package.is_object() ||
         !keysWithin(package, {"formatVersion", "workId", "revisionId", "title", "summary", "coverUrl", "units",
@@ -106,14 +120,16 @@ OnlineStorePublicationDocument verifyPublicationPackageNow(const QByteArray &byt
     }
 
     package.erase("contentHash");
-    if (publicationJsonSha256(package) != descriptor.contentHash) failVerification("publication_package_hash_invalid");
+    if (checkContent && publicationJsonSha256(package) != descriptor.contentHash) {
+        failVerification("publication_package_hash_invalid");
+    }
 
     OnlineStorePublicationDocument document;
     Json &unitList = package.at("units");
     document.units.reserve(qsizetype(unitList.size()));
     QSet<QString> ids;
     qint64 position = 0;
-    for (Json &unit : unitList) document.units.append(verifiedUnit(unit, ++position, ids));
+    for (Json &unit : unitList) document.units.append(verifiedUnit(unit, ++position, ids, checkContent));
 
     if (document.units.isEmpty()) failVerification("publication_package_invalid");
     document.workId = textOf(package, "workId");
@@ -123,10 +139,30 @@ OnlineStorePublicationDocument verifyPublicationPackageNow(const QByteArray &byt
     return document;
 }
 
+} // namespace
+
+OnlineStorePublicationDocument verifyPublicationPackageNow(const QByteArray &bytes,
+                                                           const OnlineStorePublicationPackageDescriptor &descriptor) {
+    return readPublicationPackage(bytes, descriptor, true);
+}
+
+OnlineStorePublicationDocument readVerifiedPublicationPackageNow(const QByteArray &bytes,
+                                                                 const OnlineStorePublicationPackageDescriptor &descriptor) {
+    return readPublicationPackage(bytes, descriptor, false);
+}
+
 QCoro::Task<OnlineStorePublicationDocument> verifyPublicationPackage(QByteArray bytes,
                                                                      OnlineStorePublicationPackageDescriptor descriptor) {
     const auto job = [bytes = std::move(bytes), descriptor = std::move(descriptor)] {
         return verifyPublicationPackageNow(bytes, descriptor);
+    };
+    co_return co_await runComputeTask(job);
+}
+
+QCoro::Task<OnlineStorePublicationDocument>
+readVerifiedPublicationPackage(QByteArray bytes, OnlineStorePublicationPackageDescriptor descriptor) {
+    const auto job = [bytes = std::move(bytes), descriptor = std::move(descriptor)] {
+        return readVerifiedPublicationPackageNow(bytes, descriptor);
     };
     co_return co_await runComputeTask(job);
 }

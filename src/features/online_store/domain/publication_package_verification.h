@@ -20,4 +20,13 @@ QCoro::Task<OnlineStorePublicationDocument> verifyPublicationPackage(QByteArray 
 OnlineStorePublicationDocument verifyPublicationPackageNow(const QByteArray &bytes,
                                                            const OnlineStorePublicationPackageDescriptor &descriptor);
 
+// Bytes that verified in full against this descriptor before: their size and digest are
+// checked again (so they are those bytes) and their document read within the same size limits
+// and shape checks, without the text, nesting, content hash, word count and id checks that held
+// for them then.
+QCoro::Task<OnlineStorePublicationDocument>
+readVerifiedPublicationPackage(QByteArray bytes, OnlineStorePublicationPackageDescriptor descriptor);
+OnlineStorePublicationDocument readVerifiedPublicationPackageNow(const QByteArray &bytes,
+                                                                 const OnlineStorePublicationPackageDescriptor &descriptor);
+
 } // namespace inkvale
