@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -160,10 +161,14 @@ void BM_StorePackageOpenedToFirstPage(benchmark::State &state) {
         page->show();
         QElapsedTimer waited;
         waited.start();
+        // Waits for events instead of spinning: a spinning loop takes the processor from the
+        // workers that open the package, and on a loaded machine that shows in the figure.
+        QTimer wake;
+        wake.start(20);
         while (waited.elapsed() < 60000 && !page->loadError() &&
                !(page->isLoaded() && !page->isShowingProgress() && !page->contentView()->isPaginating() &&
                  page->contentView()->pagedView() && page->pageCount() > 0)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         return page;
     };
