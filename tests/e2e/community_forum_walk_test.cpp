@@ -327,7 +327,9 @@ TEST_P(CommunityForumReachTest, FromAMessageAHotTopicAndItsShareThenSignedOut) {
     e2e::click(e2e::waitObject(academy, QStringLiteral("community-forum-article-a-night-tea")));
     article = shownArticle(QStringLiteral("a-night-tea"));
     ASSERT_TRUE(article);
-    EXPECT_TRUE(shownTexts(article).contains(QStringLiteral("顺便聊聊你们熬夜时喝什么。"))) << shownTexts(article).toStdString();
+    // The body shows a turn after the article loaded.
+    EXPECT_TRUE(test::waitUntil([&] { return shownTexts(article).contains(QStringLiteral("顺便聊聊你们熬夜时喝什么。")); }))
+        << shownTexts(article).toStdString();
     // A Chinese screen shows the client's own sentence, an English one the catalogue's.
     const QString signIn = appText(MessageKeys::communityAuthRequired);
     e2e::click(e2e::waitEnabled(article, QStringLiteral("forum-article-like")));
