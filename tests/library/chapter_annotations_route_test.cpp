@@ -359,6 +359,39 @@ TEST_F(ChapterAnnotationsRouteTest, TheContentsOpenAChapterFromTheKeyboard) {
     EXPECT_TRUE(waitPage(ids[1]));
 }
 
+// A long press on a work's annotation edits it in the composer: the page stores the edit and
+// the drawer lists the annotation again with its new body.
+TEST_F(ChapterAnnotationsRouteTest, AnAnnotationEditedFromTheDrawerIsStoredAndListedAgain) {
+    const QStringList ids = makeWork({QStringLiteral("The bell rang twice."), QStringLiteral("Fog.")});
+    ReaderAnnotationSnapshot note;
+    note.id = QStringLiteral("n-1");
+    note.workId = work.id;
+    note.chapterId = ids[0];
+    note.chapterTitle = QStringLiteral("Part 1");
+    note.selectedText = QStringLiteral("bell");
+    note.body = QStringLiteral("Who?");
+    blockingWait(readerState().upsertAnnotation(note));
+    LibraryChapterEditorPage *page = open(ids[0]);
+    ASSERT_TRUE(page);
+    auto *drawer = page->_buildReaderEditorDrawer(true, ReaderDrawer::annotations, true, page);
+    drawer->resize(360, 600);
+    drawer->show();
+    ReaderDrawerAnnotationsTab *tab = drawer->annotationsSheet();
+    ASSERT_TRUE(test::waitUntil([&] { return tab->rows().size() == 1; }, 5000));
+    detachTask(tab, tab->_openAnnotationEditor(stored().first()), QStringLiteral("test"));
+    auto *composer = waitForSheet<ReaderAnnotationComposerSheet>();
+    ASSERT_TRUE(composer);
+    composer->bodyField()->setPlainText(QStringLiteral("Who rings it?"));
+    composer->saveButton()->click();
+    EXPECT_TRUE(test::waitUntil([&] { return stored().first().body == QStringLiteral("Who rings it?"); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QList<QWidget *> rows = tab->rows();
+        auto *tile = rows.size() == 1 ? qobject_cast<SharedDrawerRecordTile *>(rows.first()) : nullptr;
+        return tile && tile->bodyLabel() && tile->bodyLabel()->text() == QStringLiteral("Who rings it?");
+    }, 5000));
+    delete drawer;
+}
+
 TEST_F(ChapterAnnotationsRouteTest, RouteTargetsAndStaleHits) {
     const QStringList ids = makeWork({QStringLiteral("Dawn came.\n\nThe bell rang twice."), QStringLiteral("Night fell."),
                                       QStringLiteral("Noon.\n\nThe bell rang once.")});

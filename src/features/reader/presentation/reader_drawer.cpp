@@ -55,7 +55,7 @@ bool chapterExists(const ReaderBookSnapshot &book, const QString &chapterId) {
                        [&](const ReaderChapterSnapshot &c) { return c.id == chapterId; });
 }
 
-QWidget *scrollingColumn(QWidget *parent, QWidget **rows) {
+QWidget *scrollingColumn(QWidget *parent, QWidget **rows, bool cards) {
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -66,8 +66,9 @@ QWidget *scrollingColumn(QWidget *parent, QWidget **rows) {
     auto *body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 4, 0, 12);
-    column->setSpacing(0);
+    // A work's rows stand apart as cards; a book's run edge to edge.
+    column->setContentsMargins(cards ? QMargins(8, 8, 8, 8) : QMargins(0, 4, 0, 12));
+    column->setSpacing(cards ? 4 : 0);
     scroll->setWidget(body);
     *rows = body;
     return scroll;
@@ -376,7 +377,7 @@ ReaderBookmarksSheet::ReaderBookmarksSheet(const ReaderDrawerInputs &inputs, QWi
     : QWidget(parent), _inputs(inputs) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scrollingColumn(this, &_rows));
+    column->addWidget(scrollingColumn(this, &_rows, _inputs.isWork()));
     _rows->setObjectName(QStringLiteral("reader-drawer-bookmarks"));
     _fill();
 }
@@ -488,7 +489,7 @@ ReaderDrawerAnnotationsTab::ReaderDrawerAnnotationsTab(const ReaderDrawerInputs 
     : QWidget(parent), _inputs(inputs) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scrollingColumn(this, &_rows));
+    column->addWidget(scrollingColumn(this, &_rows, _inputs.isWork()));
     _rows->setObjectName(QStringLiteral("reader-drawer-annotations"));
     _fill();
 }
