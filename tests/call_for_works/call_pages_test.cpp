@@ -501,6 +501,9 @@ TEST_F(CallPagesTest, CommentsOpenInASheetOnTheCallsTarget) {
     CallItem anonymous = *detail.item();
     anonymous.publisher.userId.reset();
     EXPECT_EQ(callCommentTarget(anonymous).ownerId, QString());
+    // The route is a link the server hands on: an id with "/" or "?" stays one segment of it.
+    anonymous.id = QStringLiteral("c/../x?y=1");
+    EXPECT_EQ(callCommentTarget(anonymous).route, QStringLiteral("/calls/c%2F..%2Fx%3Fy%3D1"));
 
     QPushButton *comments = inPage<QPushButton>(QStringLiteral("call-detail-comments"));
     comments->setFocus();

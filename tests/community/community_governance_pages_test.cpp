@@ -315,7 +315,7 @@ TEST_F(CommunityGovernancePagesTest, JoinRequestFailuresAndBadAnswersSayWhatWent
     backEnd.script(QStringLiteral("GET"), QStringLiteral("/community/c-qingdeng/join-requests"),
                    {Reply::json(200, Json{{"items", Json::object()}})});
     CommunityJoinRequestsPage &page = openLoaded<CommunityJoinRequestsPage>(QStringLiteral("/community/c-qingdeng/console/join-requests"));
-    EXPECT_EQ(page.errorText(), QStringLiteral("Missing community join request items."));
+    EXPECT_EQ(page.errorText(), QStringLiteral("The server's answer could not be read. Try again later."));
     inPage<QPushButton>(QStringLiteral("community-state-panel-action"))->click();
     ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && !page.errorText(); }));
     ASSERT_EQ(page.requests().size(), 3);

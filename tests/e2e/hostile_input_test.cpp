@@ -11,6 +11,7 @@
 #include "main_loom_window.h"
 
 #include "app/app_loom.h"
+#include "app/navigation/app_location.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
@@ -23,6 +24,7 @@
 #include "features/reader/domain/reader_copy.h"
 #include "features/reader/presentation/reader_page.h"
 #include "shared/data/gzip.h"
+#include "shared/presentation/shared_text.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "test_support.h"
@@ -33,8 +35,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -349,11 +355,15 @@ void hostileLegacyZipBomb(const QString &path, const QList<test::ArchiveEntry> &
     hostileDeclareSize(path, QStringLiteral("payload/content.json"), quint32(entries.at(1).bytes.size()));
 }
 
-// The shown labels under the root.
+// The shown labels and own texts under the root.
 QStringList hostileShownLabels(QWidget *root) {
     QStringList texts;
-    for (QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisible() && !label->text().isEmpty()) texts << label->text().remove(QChar(0x200B));
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisible()) continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(widget)) text = label->text();
+        else if (auto *own = qobject_cast<SharedText *>(widget)) text = own->text();
+        if (!text.isEmpty()) texts << text.remove(QChar(0x200B)).trimmed();
     }
     return texts;
 }
@@ -544,6 +554,277 @@ TEST(HostileInputTest, ALyingPublicationPackageOpensNoBookAndKeepsNothing) {
     ASSERT_TRUE(reader->book().has_value()) << reader->statusText().toStdString();
     EXPECT_EQ(reader->book()->title, QStringLiteral("末班车"));
     EXPECT_FALSE(cachedFiles().isEmpty());
+}
+
+
+// The demo data of every server family of the community, as the stand-in program seeds it.
+void hostileSeedCommunity(test::FakeBackEnd &backEnd) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
+    backEnd.forum().seedDemo(now);
+    backEnd.store().seedDemo(backEnd.accounts(), now);
+    backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), now);
+    backEnd.messages().seedDemo(now);
+}
+
+enum class HostileAnswer { deepJson, wrongTypes, declaredHugeBody, undeclaredHugeBody, cutOffBody };
+
+test::FakeBackEnd::Reply hostileAnswer(HostileAnswer kind) {
+    using Reply = test::FakeBackEnd::Reply;
+    switch (kind) {
+    case HostileAnswer::deepJson:
+        return Reply::text(200, R"({"items":)" + hostileNested(100'000) + "}", "application/json");
+    case HostileAnswer::wrongTypes:
+        return test::FakeBackEnd::json({{"items", "a list it is not"}, {"list", "x"}, {"data", "x"}, {"item", nullptr},
+                                        {"id", nullptr}, {"community", nullptr}, {"total", "many"}, {"hasMore", "yes"}});
+    case HostileAnswer::declaredHugeBody: {
+        Reply reply = Reply::streamed({R"({"items":[")", QByteArray(1024 * 1024, 'x')}, 0, "application/json");
+        reply.declaredLength = qint64(2) * 1024 * 1024 * 1024;
+        reply.holdOpenAfterParts = true;
+        return reply;
+    }
+    case HostileAnswer::undeclaredHugeBody: {
+        QList<QByteArray> parts{R"({"items":[")"};
+        for (int i = 0; i < 20; ++i) parts << QByteArray(1024 * 1024, 'x');
+        Reply reply = Reply::streamed(parts, 0, "application/json");
+        reply.holdOpenAfterParts = true;
+        return reply;
+    }
+    case HostileAnswer::cutOffBody: {
+        Reply reply = Reply::streamed({R"({"items":[{"id":"c-1","title":")"}, 0, "application/json");
+        reply.declaredLength = 4096;
+        return reply;
+    }
+    }
+    return Reply::reset();
+}
+
+// A server page of the batch, and which of its requests the hostile server answers.
+struct HostilePage {
+    const char *name;
+    const char *location;
+    // Only these requests ("GET /path" under the base path) are answered so; none, every one.
+    QStringList only;
+    // One page per family also meets the huge and the cut-off bodies (the one transport of all).
+    bool transport;
+    // What the page says in its own words, beside the client's texts; none, only those.
+    const char *failure;
+    // Typed into the page's search field, with Return, once it shows.
+    const char *search = nullptr;
+};
+
+class HostileServersTest : public ::testing::TestWithParam<HostileAnswer> {};
+
+// Every server family's pages through the window against a server that answers with deep,
+// mistyped, huge or cut-off bodies: each says it could not load, in English and without a raw
+// code, nothing local is written and memory stays bounded.
+TEST_P(HostileServersTest, EveryServerPageSaysItCouldNotLoadAndWritesNothing) {
+    const bool transport = GetParam() == HostileAnswer::declaredHugeBody ||
+                           GetParam() == HostileAnswer::undeclaredHugeBody || GetParam() == HostileAnswer::cutOffBody;
+    test::ContextStory story;
+    story.addChapter(story.newWork(QStringLiteral("Lantern Harbour")), QStringLiteral("The Letter"),
+                     QStringLiteral("She opened the letter by the lamp.\n"));
+    test::FakeBackEnd backEnd;
+    hostileSeedCommunity(backEnd);
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.startOnTheBookshelf());
+    AppRouter *router = demo.window->engine()->rootView()->router();
+
+    // Besides a page's own words, the client's texts for an answer it could not use.
+    QStringList failures;
+    for (const char *key : {"communityRetryTitle", "serverAnswerUnreadable", "serverAnswerTooLarge",
+                            "inviteNetworkUnavailable", "serverUnreachable", "serverFailed"}) {
+        failures << appText(QLatin1String(key));
+    }
+    // A list that is not a list reads as an empty one, and an actor context without its flags as
+    // no right: a mistyped answer may leave a page empty or refused, never raw.
+    if (GetParam() == HostileAnswer::wrongTypes) {
+        for (const char *key : {"communityForumUnavailableBody", "communitySearchEmptyResult", "commentActionFailed",
+                                "callAdminAccessDenied", "messageTrendEmpty"}) {
+            failures << appText(QLatin1String(key));
+        }
+    }
+    const HostilePage pages[] = {
+        {"community home feed", "/community-home", {}, true, nullptr},
+        {"academy detail", "/community/c-qingdeng", {}, false, nullptr},
+        {"academy forum tab", "/community/c-qingdeng", {"GET /social/forum", "GET /social/forum/f-qingdeng/articles"}, false, nullptr},
+        {"academy works tab", "/community/c-qingdeng?tab=works", {"GET /social/store"}, false, nullptr},
+        {"academy members tab", "/community/c-qingdeng?tab=members", {"GET /community/c-qingdeng/members"}, false, nullptr},
+        {"members", "/community-people?cid=c-qingdeng", {}, false, nullptr},
+        {"search", "/community-search?tab=directory", {}, false, nullptr, "Lantern"},
+        {"forum article", "/community-forum-article/a-qd-2h?communityId=c-qingdeng", {}, true, nullptr},
+        {"article comments", "/community-forum-article/a-qd-2h?communityId=c-qingdeng", {"POST /social/comment/comments/query"}, false, nullptr},
+        {"store work list", "/community-works?cid=c-qingdeng", {}, true, nullptr},
+        {"store work", "/work/s-001", {}, false, "Couldn't load this work."},
+        {"author profile", "/community-author/u-1002", {}, false, "Couldn't load the author page. Try again."},
+        {"follow feed", "/community-follow", {}, false, nullptr},
+        {"my submissions", "/social/my-submissions", {}, true, nullptr},
+        {"review queue", "/social/review-community/c-qingdeng", {}, false, nullptr},
+        {"calls home", "/mine/calls", {}, true, nullptr},
+        {"calls list", "/calls/community", {}, false, nullptr},
+        {"call detail", "/calls/call-a1", {}, false, nullptr},
+        {"my calls", "/calls/mine", {}, false, nullptr},
+        {"calls admin", "/calls/admin", {}, false, "Couldn't load the calls admin console."},
+        {"messages", "/messages", {}, true, "That didn't work. Try again."},
+    };
+    // A client's own words, a code or a parser's complaint never reach the screen.
+    static const QRegularExpression raw(
+        QStringLiteral("Bad state|HTTP|JSON|Missing|[Mm]alformed|\\b[a-z]+_[a-z_]+\\b|[{}]|\\[\\[|\\bnull\\b"));
+    static const QRegularExpression chinese(QStringLiteral("[\\x{3400}-\\x{9FFF}]"));
+    const QString before = hostileDataState(story.root.path());
+    qint64 largestRise = 0;
+    for (const HostilePage &page : pages) {
+        if (transport && !page.transport) continue;
+        SCOPED_TRACE(page.name);
+        router->go(QStringLiteral("/"));
+        QApplication::processEvents();
+        hostileResetPeakRss();
+        const qint64 peakBefore = hostilePeakRssKb();
+        if (page.only.isEmpty()) backEnd.setOutage(hostileAnswer(GetParam()));
+        for (const QString &request : page.only) {
+            backEnd.script(request.section(QLatin1Char(' '), 0, 0), request.section(QLatin1Char(' '), 1),
+                           QList<test::FakeBackEnd::Reply>(4, hostileAnswer(GetParam())));
+        }
+        router->go(QString::fromLatin1(page.location));
+        if (page.search) {
+            auto *field = qobject_cast<QLineEdit *>(e2e::waitObject(demo.window.get(), QStringLiteral("community-search-field")));
+            ASSERT_TRUE(field);
+            QTest::keyClicks(field, QString::fromLatin1(page.search));
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QStringList accepted = failures;
+        if (page.failure) accepted << QString::fromUtf8(page.failure);
+        QStringList shown;
+        const bool said = test::waitUntil([&] {
+            shown = hostileShownLabels(demo.window.get());
+            return std::any_of(shown.begin(), shown.end(), [&](const QString &text) { return accepted.contains(text); });
+        }, 20000);
+        EXPECT_TRUE(said) << "at " << router->currentLocation().toStdString() << ", shown: "
+                          << shown.join(QStringLiteral(" | ")).toStdString();
+        for (const QString &text : std::as_const(shown)) {
+            EXPECT_FALSE(raw.match(text).hasMatch()) << "shown: " << text.toStdString();
+        }
+        if (page.only.isEmpty()) {
+            QWidget *shownPage = router->currentPage();
+            for (const QString &text : shownPage ? hostileShownLabels(shownPage) : QStringList()) {
+                EXPECT_FALSE(chinese.match(text).hasMatch()) << "shown: " << text.toStdString();
+            }
+        }
+        backEnd.setOutage(std::nullopt);
+        backEnd.clearScripts();
+        EXPECT_EQ(hostileDataState(story.root.path()), before);
+        const qint64 rise = hostilePeakRssKb() - peakBefore;
+        largestRise = std::max(largestRise, rise);
+        std::fprintf(stderr, "hostile server, %s: peak RSS rose by %lld kB\n", page.name, static_cast<long long>(rise));
+    }
+    EXPECT_LT(largestRise, 256 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HostileServersTest,
+                         ::testing::Values(HostileAnswer::deepJson, HostileAnswer::wrongTypes,
+                                           HostileAnswer::declaredHugeBody, HostileAnswer::undeclaredHugeBody,
+                                           HostileAnswer::cutOffBody),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case HostileAnswer::deepJson: return std::string("DeepJson");
+                             case HostileAnswer::wrongTypes: return std::string("WrongTypes");
+                             case HostileAnswer::declaredHugeBody: return std::string("DeclaredHugeBody");
+                             case HostileAnswer::undeclaredHugeBody: return std::string("UndeclaredHugeBody");
+                             case HostileAnswer::cutOffBody: return std::string("CutOffBody");
+                             }
+                             return std::string();
+                         });
+
+// An id with "/", "..", "?" or "%2F" in a link to every route that takes one: the page asks
+// the server for that id as one path segment, or refuses "." and ".." and asks nothing under
+// the route's path; no local file changes.
+TEST(HostileInputTest, AHostileIdInARouteNeverChangesWhichServerPathIsAsked) {
+    test::ContextStory story;
+    test::FakeBackEnd backEnd;
+    hostileSeedCommunity(backEnd);
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.startOnTheBookshelf());
+    AppRouter *router = demo.window->engine()->rootView()->router();
+    const struct {
+        const char *route;
+        // The link's location after the id; the server path the id goes under.
+        const char *suffix;
+        const char *api;
+        // The academy page refuses an id with "/" before it sends anything.
+        bool refusesSlash;
+    } routes[] = {
+        {"/community/", "", "/community/", true},
+        {"/community-forum-article/", "?communityId=c-qingdeng", "/social/forum/articles/", false},
+        {"/work/", "", "/social/store/", false},
+        {"/community-author/", "", "/social/store/authors/", false},
+        {"/social/submission-preview/", "", "/social/submission/", false},
+        {"/calls/", "", "/social/call/", false},
+    };
+    const struct {
+        const char *id;
+        // The segment the server is asked for; none, a refusal.
+        const char *segment;
+    } ids[] = {
+        {"a/b", "a%2Fb"},
+        {"../../user/me", "..%2F..%2Fuser%2Fme"},
+        {"x?admin=1", "x%3Fadmin%3D1"},
+        {"a%2Fb", "a%252Fb"},
+        {"..", nullptr},
+        {".", nullptr},
+    };
+    const QString before = hostileDataState(story.root.path());
+    for (const auto &route : routes) {
+        for (const auto &id : ids) {
+            SCOPED_TRACE(std::string(route.route) + id.id);
+            router->go(QStringLiteral("/"));
+            QApplication::processEvents();
+            backEnd.clearLog();
+            const QString location = QString::fromLatin1(route.route) +
+                                     AppLocation::encodePathSegment(QString::fromLatin1(id.id)) +
+                                     QString::fromLatin1(route.suffix);
+            router->go(location);
+            const QString under = test::FakeBackEnd::basePath + QString::fromLatin1(route.api);
+            const auto asked = [&] {
+                QStringList paths;
+                for (const test::FakeRequest &request : backEnd.requests()) {
+                    if (request.path.startsWith(under)) paths << request.path.mid(under.size());
+                }
+                return paths;
+            };
+            const bool refused = !id.segment || (route.refusesSlash && QLatin1String(id.id).contains(QLatin1Char('/')));
+            if (!refused) {
+                const QString segment = QString::fromLatin1(id.segment);
+                EXPECT_TRUE(test::waitUntil([&] {
+                    const QStringList paths = asked();
+                    return std::any_of(paths.begin(), paths.end(), [&](const QString &path) {
+                        return path.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('?'), 0, 0) == segment;
+                    });
+                }, 10000)) << "at " << router->currentLocation().toStdString()
+                           << ", asked: " << asked().join(QStringLiteral(" | ")).toStdString();
+            } else {
+                // Given the time a request would take to go out.
+                test::waitUntil([] { return false; }, 700);
+            }
+            const QString raw = QString::fromLatin1(id.id);
+            for (const QString &path : asked()) {
+                const QString first = path.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('?'), 0, 0);
+                const QString decoded = QUrl::fromPercentEncoding(first.toUtf8());
+                if (decoded == raw) {
+                    EXPECT_TRUE(!refused && first == QLatin1String(id.segment)) << "asked: " << path.toStdString();
+                } else {
+                    // A piece of the id as a segment of its own, or the id decoded twice.
+                    EXPECT_FALSE(!decoded.isEmpty() && (raw.startsWith(decoded) ||
+                                                        QUrl::fromPercentEncoding(raw.toUtf8()).startsWith(decoded)))
+                        << "asked: " << path.toStdString();
+                }
+            }
+            for (const test::FakeRequest &request : backEnd.requests()) {
+                EXPECT_NE(request.path, test::FakeBackEnd::basePath + QStringLiteral("/user/me"));
+                EXPECT_TRUE(request.queryValues(QStringLiteral("admin")).isEmpty()) << request.path.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(hostileDataState(story.root.path()), before);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "message_test_support.h"
 
+#include "features/message/domain/private_message_route_resolver.h"
 #include "features/social_core/domain/social_api_exception.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,24 @@ TEST_F(MessageRepositoryTest, SendingPostsTheSevenKeysAndTheServerStoresTheToken
         ADD_FAILURE() << "another failure";
     }
     EXPECT_TRUE(failure(messages->sendPrivateMessage(QStringLiteral("u-1001"), QStringLiteral("hi"), QStringLiteral("u-404"))));
+}
+
+// The refer is a route the recipient opens: an id with "/" or "?" stays one segment of it.
+TEST_F(MessageRepositoryTest, TheReferCarriesTheSendersIdAsOneSegment) {
+    const auto messages = makeMessageRepository(sessionIdentity(), std::make_shared<ManualClock>(1'700'000'123'456));
+    const QString forged = QStringLiteral("u/../1?tab=2");
+    failure(messages->sendPrivateMessage(forged, QStringLiteral("hi"), QStringLiteral("u-1002")));
+    const FakeRequest sent = backEnd.last(QStringLiteral("POST"), QStringLiteral("/message"));
+    ASSERT_TRUE(sent.json);
+    const QString refer = json::toQString((*sent.json)["refer"].get<std::string>());
+    EXPECT_EQ(refer, QStringLiteral("/messages/private/u%2F..%2F1%3Ftab%3D2"));
+    MessageItem notice;
+    notice.type = MessageType::notification;
+    notice.refer = refer;
+    const std::optional<MessageRouteTarget> target = PrivateMessageRouteResolver().resolve(notice);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->pathParameters.value(QStringLiteral("peerId")), forged);
+    EXPECT_TRUE(target->queryParameters.isEmpty());
 }
 
 TEST_F(MessageRepositoryTest, DeletingSendsTheIdAsOneSegment) {

@@ -151,7 +151,7 @@ TEST_F(InkvaleSocialClientTest, RetriesReadsOnlyAndReportsEveryFailureWithACode)
         {"HTML 502", "GET", QList<Reply>(3, Reply::text(502, "<html>Bad gateway</html>", "text/html")), 3, {300, 600},
          std::nullopt, ServerErrorCodes::serverError, 502, std::nullopt, "HTTP 502"},
         {"2xx HTML", "GET", {Reply::text(200, "<html>portal</html>", "text/html")}, 1, {}, std::nullopt,
-         ServerErrorCodes::malformedResponse, std::nullopt, std::nullopt, "The server's answer (HTTP 200) is not JSON."},
+         ServerErrorCodes::malformedResponse, std::nullopt, std::nullopt, ServerErrorCodes::malformedResponseMessage()},
         {"empty 2xx", "GET", {Reply::text(200, "")}, 1, {}, Json::object()},
         {"[1, 2]", "GET", {Reply::json(200, Json::array({1, 2}))}, 1, {}, Json{{"raw", Json::array({1, 2})}}},
     };

@@ -1,5 +1,6 @@
 #include "features/call_for_works/presentation/call_detail_page.h"
 
+#include "app/navigation/app_location.h"
 #include "app/navigation/app_router.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -104,7 +105,7 @@ std::optional<QString> callWordCountText(const std::optional<CallRequirement> &r
 }
 
 CommentTarget callCommentTarget(const CallItem &item) {
-    return CommentTarget::call(item.id, item.publisher.userId.value_or(QString()), QStringLiteral("/calls/") + item.id,
+    return CommentTarget::call(item.id, item.publisher.userId.value_or(QString()), QStringLiteral("/calls/") + AppLocation::encodePathSegment(item.id),
                                item.title);
 }
 

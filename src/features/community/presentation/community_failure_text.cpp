@@ -36,6 +36,8 @@ QString communityFailureText(const SocialApiException &error) {
         if (message == ForumRepository::articleIdMissingMessage()) return appText(MessageKeys::communityForumArticleIdMissing);
         if (message == ForumRepository::articleInvalidMessage()) return appText(MessageKeys::communityForumArticleInvalid);
         if (message == ForumRepository::announcementFailedMessage()) return appText(MessageKeys::communityPlatformAnnouncementFailed);
+        // The client's own words about an answer it could not use ("Missing paged items: items").
+        if (error.clientCode() == ServerErrorCodes::malformedResponse) return ServerErrorCodes::malformedResponseMessage();
     }
     if (error.code() == ServerErrorCodes::authRequired && message.endsWith(SocialApiException::signInRequiredSuffix())) {
         return appText(MessageKeys::communityAuthRequired);
@@ -45,6 +47,9 @@ QString communityFailureText(const SocialApiException &error) {
 
 QString communityFailureText(const std::exception &error) {
     if (const auto *social = dynamic_cast<const SocialApiException *>(&error)) return communityFailureText(*social);
+    if (const auto *own = dynamic_cast<const AppException *>(&error); own && own->code() == ServerErrorCodes::malformedResponse) {
+        return ServerErrorCodes::malformedResponseMessage();
+    }
     if (const auto *own = dynamic_cast<const AppException *>(&error); own && !TextRules::isBlank(own->message())) {
         return own->message();
     }

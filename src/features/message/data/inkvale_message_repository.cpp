@@ -6,6 +6,8 @@
 #include "features/social_core/domain/social_json_readers.h"
 #include "shared/domain/text_rules.h"
 
+#include <QUrl>
+
 namespace inkvale {
 
 namespace {
@@ -48,7 +50,8 @@ InkvaleMessageRepository::InkvaleMessageRepository(std::shared_ptr<InkvaleSocial
     : _client(std::move(client)), _identity(std::move(identity)), _clock(clock ? std::move(clock) : AppClock::system()) {}
 
 QString InkvaleMessageRepository::_resolvePrivateReferId(const QString &fromId) {
-    return QStringLiteral("/messages/private/") + TextRules::trim(fromId);
+    // One encoded segment: the recipient's resolver decodes it, so a "/" or "?" in an id stays in it.
+    return QStringLiteral("/messages/private/") + QString::fromLatin1(QUrl::toPercentEncoding(TextRules::trim(fromId)));
 }
 
 SocialQuery InkvaleMessageRepository::_withResolvedUid(SocialQuery query) const {

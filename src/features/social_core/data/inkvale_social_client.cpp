@@ -53,7 +53,7 @@ Json decodeSocialAnswer(const SocialHttpResponse &head, const QByteArray &body, 
             // A proxy's page says nothing but its status; the 401 must still refresh and a 429
             // keep its hint, so the error is built from the head alone.
             if (!ok) throw SocialApiException::fromResponse(head, Json::object());
-            throw SocialApiException(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(head.statusCode));
+            throw SocialApiException(ServerErrorCodes::malformedResponseMessage());
         }
         value = parsed->is_object() ? std::move(*parsed) : Json{{"raw", std::move(*parsed)}};
     }

@@ -25,6 +25,8 @@ QString ServerErrorCodes::backendNotConfiguredMessage() {
 
 QString ServerErrorCodes::responseTooLargeMessage() { return appText(QStringLiteral("serverAnswerTooLarge")); }
 
+QString ServerErrorCodes::malformedResponseMessage() { return appText(QStringLiteral("serverAnswerUnreadable")); }
+
 bool ServerErrorCodes::isConnectionFailure(const QString &code) {
     // "timeout": a wait the caller bounded itself ran out before the server answered.
     return code == networkUnavailable || code == networkTimeout || code == QLatin1String("timeout");

@@ -38,6 +38,8 @@ struct ServerErrorCodes {
     static QString backendNotConfiguredMessage();
     // The text of "response_too_large" in the current language.
     static QString responseTooLargeMessage();
+    // The text of "malformed_response" in the current language.
+    static QString malformedResponseMessage();
     // What a server-backed page says when a call did not get through: one text for a
     // connection that failed or timed out, one for a server error (5xx); none for any other
     // code (a refusal the page explains in its own words).
