@@ -593,7 +593,7 @@ UiTask<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString chapt
     });
     // Tall enough for the QR code, its text and the link.
     layer->setContent(surface, [](QSize window) { return desktopHandoffDialogGeometry(window); });
-    detachTask(dialog->start(), commandSource);
+    detachTask(dialog, dialog->start(), commandSource);
     co_await DesktopModalLayer::run(layer);
 }
 

@@ -350,7 +350,7 @@ AiPanelBody::AiPanelBody(QString chapterId, std::shared_ptr<StoryRepository> rep
         if (self && !self->_closed) self->_rebuild();
     });
     _rebuild();
-    detachTask(_controller->initialize(), panelTaskSource);
+    detachTask(_controller, _controller->initialize(), panelTaskSource);
 }
 
 AiPanelBody::~AiPanelBody() {
