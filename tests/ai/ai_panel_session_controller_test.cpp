@@ -344,16 +344,23 @@ TEST_F(AiPanelSessionTest, DisposingTheControllerWhileItsSuggestionsAreCreatedIs
         blockingWait(c->start(QString()));
         ASSERT_TRUE(waitUntil([&] { return c->snapshot().phase == AiSessionPhase::reviewing; }));
         auto result = std::make_shared<std::optional<AiPanelAcceptResult>>();
-        auto accepting = startDetached([](QCoro::Task<AiPanelAcceptResult> task,
-                                          std::shared_ptr<std::optional<AiPanelAcceptResult>> out) -> QCoro::Task<> {
-            *out = co_await std::move(task);
-        }(c->accept(), result));
+        auto gone = std::make_shared<bool>(false);
+        auto accepting = startDetached([](UiTask<AiPanelAcceptResult> task, std::shared_ptr<std::optional<AiPanelAcceptResult>> out,
+                                          std::shared_ptr<bool> gone) -> QCoro::Task<> {
+            try {
+                *out = co_await std::move(task);
+            } catch (const OwnerGone &) {
+                *gone = true;
+            }
+        }(c->accept(), result, gone));
         EXPECT_FALSE(*accepting) << "the suggestions were created without waiting";
         c->dispose();
         if (destroy) c.reset();
         ASSERT_TRUE(waitUntil([&] { return *accepting; }));
-        ASSERT_TRUE(result->has_value());
-        EXPECT_TRUE((*result)->suggestionIds.isEmpty());
+        // Destroyed, the accept ends with its controller; disposed, it answers that nothing was made.
+        EXPECT_EQ(*gone, destroy);
+        ASSERT_EQ(result->has_value(), !destroy);
+        if (!destroy) EXPECT_TRUE((*result)->suggestionIds.isEmpty());
     }
 }
 

@@ -506,7 +506,7 @@ TEST(CloudBackupCoordinatorTest, TheShellsHandOffRunsOnTheEngineAndShowsTheVerif
         co_return ticket.url;
     };
     DesktopWritingHandoffDialog dialog(prepare, link, QStringLiteral("港湾"), QStringLiteral("第2章"), engineWork);
-    a.drive(dialog.start());
+    a.drive(untilOwnerGone(dialog.start()));
     ASSERT_EQ(dialog.state(), DesktopWritingHandoffDialog::State::readyWithLink) << dialog.error().value_or(QString()).toStdString();
     const test::FakeRequest created = backEnd.last(QStringLiteral("POST"), QStringLiteral("/inkvale/writing-handoff"));
     EXPECT_EQ(created.json->dump(), R"({"workId":"w-harbour","chapterId":"w-harbour-ch-2","revisionToken":"r-1","anchor":)"

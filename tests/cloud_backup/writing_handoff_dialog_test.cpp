@@ -61,7 +61,7 @@ struct DialogRig {
     }
     void start() {
         QSignalSpy done(dialog, &DesktopWritingHandoffDialog::finishedRun);
-        detachTask(dialog->start());
+        detachTask(dialog, dialog->start());
         EXPECT_TRUE(test::waitUntil([&] { return !done.isEmpty(); }));
     }
     QString text(const QString &name) const {
@@ -100,7 +100,7 @@ TEST(WritingHandoffDialogTest, EachStateShowsItsTextsInTheInterfaceLanguage) {
         HeldPreparation preparation;
         preparation.held = true;
         DialogRig rig(preparation.operation(), {}, QStringLiteral("<b>Lantern</b> Harbour"), std::nullopt);
-        detachTask(rig.dialog->start());
+        detachTask(rig.dialog, rig.dialog->start());
         ASSERT_TRUE(test::waitUntil([&] { return preparation.runs == 1; }));
         EXPECT_EQ(rig.dialog->state(), State::preparing);
         EXPECT_TRUE(rig.shownTexts().contains(QString::fromUtf8(row.preparing))) << row.locale;
@@ -169,7 +169,7 @@ TEST(WritingHandoffDialogTest, ClosingWhilePreparingDropsTheResultButNotTheBacku
     DialogRig rig(prepare, linkBuilder);
     QSignalSpy closed(rig.dialog, &DesktopWritingHandoffDialog::closeRequested);
     QSignalSpy done(rig.dialog, &DesktopWritingHandoffDialog::finishedRun);
-    detachTask(rig.dialog->start());
+    detachTask(rig.dialog, rig.dialog->start());
     ASSERT_TRUE(test::waitUntil([&] { return preparation.runs == 1; }));
     rig.dialog->findChild<QPushButton *>(QStringLiteral("handoff-close"))->click();
     EXPECT_EQ(closed.size(), 1);
@@ -181,6 +181,23 @@ TEST(WritingHandoffDialogTest, ClosingWhilePreparingDropsTheResultButNotTheBacku
     EXPECT_EQ(rig.dialog->state(), State::preparing);
     EXPECT_TRUE(done.isEmpty());
     EXPECT_TRUE(test::logMessages(*AppDiagnostics::logFilePath()).filter(QStringLiteral("ready revision")).isEmpty());
+
+    // Deleted while preparing, as when its window goes: the backup still ends, the run ends
+    // with the dialog and nothing is reported as failed.
+    backedUp = false;
+    preparation.held = true;
+    const test::ConsoleCapture console;
+    auto ended = test::startDetached(rig.dialog->start());
+    ASSERT_TRUE(test::waitUntil([&] { return preparation.runs == 2; }));
+    delete rig.dialog;
+    rig.dialog = nullptr;
+    preparation.held = false;
+    ASSERT_TRUE(test::waitUntil([&] { return *ended; }));
+    EXPECT_TRUE(backedUp);
+    EXPECT_EQ(links, 0);
+    for (const QString &line : console.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("unhandled failure"))) << line.toStdString();
+    }
     AppDiagnostics::resetForTesting();
 }
 

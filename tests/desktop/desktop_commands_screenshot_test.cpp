@@ -57,7 +57,7 @@ TEST(DesktopCommandsScreenshotTest, CommandsAndTheBarFollowThemeAndLanguage) {
             test::windowWithSheets(f.window, QStringLiteral("bar-save-states-") + suffix);
 
             for (const bool quick : {false, true}) {
-                detachTask(commands->_openCommandPalette(quick));
+                detachTask(commands, commands->_openCommandPalette(quick));
                 ASSERT_TRUE(waitUntil([&] { return paletteBody() && paletteBody()->isVisible(); }));
                 QTest::keyClick(paletteBody()->searchField(), Qt::Key_Down);
                 const QImage shot = test::windowWithSheets(f.window, (quick ? QStringLiteral("quick-switch-") : QStringLiteral("palette-")) + suffix);
@@ -68,7 +68,7 @@ TEST(DesktopCommandsScreenshotTest, CommandsAndTheBarFollowThemeAndLanguage) {
                 ASSERT_TRUE(waitUntil([&] { return !paletteBody(); }));
             }
 
-            detachTask(commands->_openShortcutSettings());
+            detachTask(commands, commands->_openShortcutSettings());
             ASSERT_TRUE(waitUntil([&] { return f.window.findChild<DesktopShortcutSettingsBody *>(); }));
             auto *settings = f.window.findChild<DesktopShortcutSettingsBody *>();
             test::windowWithSheets(f.window, QStringLiteral("shortcut-settings-") + suffix);
@@ -80,7 +80,7 @@ TEST(DesktopCommandsScreenshotTest, CommandsAndTheBarFollowThemeAndLanguage) {
             settings->cancelButton()->click();
             ASSERT_TRUE(waitUntil([&] { return !f.window.findChild<DesktopShortcutSettingsBody *>(); }));
 
-            detachTask(commands->_openUtility(DesktopUtilityPanel::settings));
+            detachTask(commands, commands->_openUtility(DesktopUtilityPanel::settings));
             ASSERT_TRUE(waitUntil([&] {
                 auto *dialog = f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-settings"));
                 return dialog && dialog->geometry() == DesktopWorkspaceCommands::utilityDialogGeometry(f.window.size(), false);

@@ -252,14 +252,20 @@ TEST_F(DesktopWorkFrameTest, FlushGuardClearsOnEveryWayOutAndReportsErrorsOnlyFo
         EXPECT_EQ(snackText() == cancelled, row.message);
     }
 
-    // Closed during the flush: the flush answers false and nothing of the frame is touched.
+    // Closed during the flush: the flush ends with its frame and nothing of the frame is touched.
     flush.answer = ScriptedFlush::Answer::error;
-    auto pending = test::startDetached(frame->_flushCurrentWork());
+    auto gone = std::make_shared<bool>(false);
+    detachTask([](UiTask<bool> flushing, std::shared_ptr<bool> gone) -> QCoro::Task<> {
+        try {
+            co_await std::move(flushing);
+        } catch (const OwnerGone &) {
+            *gone = true;
+        }
+    }(frame->_flushCurrentWork(), gone));
     delete frame;
     frame = nullptr;
     flush.release();
-    ASSERT_TRUE(waitUntil([&] { return pending->has_value(); }));
-    EXPECT_FALSE(**pending);
+    ASSERT_TRUE(waitUntil([&] { return *gone; }));
 }
 
 // Opening a chapter: the shown one changes nothing; another flushes, ends immersion, closes

@@ -149,7 +149,7 @@ TEST_F(DesktopWorkspaceCommandsTest, AChoiceAfterTheWorkspaceMovedIsDropped) {
         SCOPED_TRACE(moveFirst ? "moved" : "stayed");
         f.runtime->router()->go(QStringLiteral("/settings"));
         ASSERT_TRUE(f.waitForLocation(QStringLiteral("/settings")));
-        detachTask(commands()->_openCommandPalette(true));
+        detachTask(commands(), commands()->_openCommandPalette(true));
         ASSERT_TRUE(waitUntil([&] { return palette() != nullptr; }));
         if (moveFirst) {
             f.runtime->router()->go(QStringLiteral("/home"));
@@ -183,7 +183,7 @@ TEST_F(DesktopWorkspaceCommandsTest, UtilityDialogsOpenOneAtATimeAtTheRightEdge)
         EXPECT_EQ(DesktopWorkspaceCommands::utilityDialogGeometry(row.window, row.immersive), row.box);
     }
 
-    detachTask(commands()->_openUtility(DesktopUtilityPanel::settings));
+    detachTask(commands(), commands()->_openUtility(DesktopUtilityPanel::settings));
     ASSERT_TRUE(commands()->_utilityOpen());
     blockingWait(commands()->_openUtility(DesktopUtilityPanel::user)); // ignored at once
     EXPECT_FALSE(f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-user")));
@@ -203,7 +203,7 @@ TEST_F(DesktopWorkspaceCommandsTest, UtilityDialogsOpenOneAtATimeAtTheRightEdge)
     EXPECT_EQ(title->text(), QStringLiteral("Settings"));
     dialog->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))->click();
     ASSERT_TRUE(waitUntil([&] { return !commands()->_utilityOpen(); }));
-    detachTask(commands()->_openUtility(DesktopUtilityPanel::user));
+    detachTask(commands(), commands()->_openUtility(DesktopUtilityPanel::user));
     ASSERT_TRUE(waitUntil([&] { return f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-user")) != nullptr; }));
     QWidget *user = f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-user"));
     // A press the moment the dialog is gone, before its run has resumed, opens the next one.
@@ -211,7 +211,7 @@ TEST_F(DesktopWorkspaceCommandsTest, UtilityDialogsOpenOneAtATimeAtTheRightEdge)
     for (QWidget *w = user; w && !layer; w = w->parentWidget()) layer = qobject_cast<AppSheetFrame *>(w);
     ASSERT_TRUE(layer);
     QObject::connect(layer, &AppSheetFrame::finished, commands(),
-                     [&] { detachTask(commands()->_openUtility(DesktopUtilityPanel::settings)); });
+                     [&] { detachTask(commands(), commands()->_openUtility(DesktopUtilityPanel::settings)); });
     user->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))->click();
     QWidget *again = nullptr;
     ASSERT_TRUE(waitUntil([&] {

@@ -216,7 +216,7 @@ DesktopWritingHandoffDialog::DesktopWritingHandoffDialog(Prepare prepare, Link l
     actions->addWidget(_close);
     _main = new QPushButton(content);
     _main->setProperty("appButton", QStringLiteral("filled"));
-    connect(_main, &QPushButton::clicked, this, [this] { detachTask(start(), QStringLiteral("desktop")); });
+    connect(_main, &QPushButton::clicked, this, [this] { detachTask(this, start(), QStringLiteral("desktop")); });
     actions->addWidget(_main);
     column->addLayout(actions);
     _render();
@@ -230,8 +230,7 @@ void DesktopWritingHandoffDialog::close() {
     emit closeRequested();
 }
 
-QCoro::Task<> DesktopWritingHandoffDialog::start() {
-    const QPointer<DesktopWritingHandoffDialog> self(this);
+UiTask<> DesktopWritingHandoffDialog::start() {
     const quint64 generation = ++_generation;
     _state = State::preparing;
     _error.reset();
@@ -240,16 +239,18 @@ QCoro::Task<> DesktopWritingHandoffDialog::start() {
     _render();
     const Prepare prepare = _prepare;
     const Link linkBuilder = _linkBuilder;
-    const auto current = [self, generation] { return self && self->_generation == generation; };
+    const auto current = [this, generation] { return _generation == generation; };
     try {
         // The work's id, never its title: the log may leave the machine with a report.
         AppDiagnostics::logFlow(QStringLiteral("handoff"),
                                 QStringLiteral("sync start work=%1").arg(_workId.value_or(QStringLiteral("null"))));
-        const WritingHandoffSnapshot snapshot = co_await prepare();
+        auto preparing = prepare();
+        const WritingHandoffSnapshot snapshot = co_await std::move(preparing);
         if (!current()) co_return;
         std::optional<QUrl> link;
         if (linkBuilder) {
-            link = co_await linkBuilder(snapshot);
+            auto linking = linkBuilder(snapshot);
+            link = co_await std::move(linking);
             if (!current()) co_return;
             // A link no code holds would paint a blank square the phone cannot scan.
             if (link && !QrCodeMatrix::encode(link->toString(QUrl::FullyEncoded))) {
@@ -259,19 +260,19 @@ QCoro::Task<> DesktopWritingHandoffDialog::start() {
         AppDiagnostics::logFlow(QStringLiteral("handoff"),
                                 QStringLiteral("ready revision=%1 qr=%2")
                                     .arg(snapshot.revisionToken, link ? QStringLiteral("true") : QStringLiteral("false")));
-        self->_snapshot = snapshot;
-        self->_link = link;
-        self->_state = link ? State::readyWithLink : State::readyWithoutLink;
-        self->_render();
+        _snapshot = snapshot;
+        _link = link;
+        _state = link ? State::readyWithLink : State::readyWithoutLink;
+        _render();
     } catch (...) {
         if (!current()) co_return;
         const std::exception_ptr failure = std::current_exception();
         AppDiagnostics::logFlow(QStringLiteral("handoff"), QStringLiteral("failed ") + describeException(failure));
-        self->_error = desktopHandoffFailureText(failure);
-        self->_state = State::failed;
-        self->_render();
+        _error = desktopHandoffFailureText(failure);
+        _state = State::failed;
+        _render();
     }
-    emit self->finishedRun();
+    emit finishedRun();
 }
 
 void DesktopWritingHandoffDialog::_render() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "shared/data/json_support.h"
 #include "shared/presentation/qr_code_matrix.h"
 
@@ -132,7 +133,7 @@ public:
     ~DesktopWritingHandoffDialog() override;
 
     // Prepares anew; what an earlier start still runs is dropped.
-    QCoro::Task<> start();
+    UiTask<> start();
     // Drops what runs and asks the opener to close.
     void close();
 

@@ -185,10 +185,14 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     columnInputs.repository = _config.workspaceRepository;
     columnInputs.workId = _config.workId;
     columnInputs.onOpenChapter = [self](QString chapterId) -> QCoro::Task<> {
-        if (self) co_await self->_openChapter(chapterId);
+        if (!self) co_return;
+        auto opening = untilOwnerGone(self->_openChapter(chapterId));
+        co_await std::move(opening);
     };
     columnInputs.onOpenWorkSettings = [self]() -> QCoro::Task<> {
-        if (self) co_await self->_openWorkSettings();
+        if (!self) co_return;
+        auto opening = untilOwnerGone(self->_openWorkSettings());
+        co_await std::move(opening);
     };
     columnInputs.clipboard = _config.clipboard;
     _column = _config.chapterColumnBuilder ? _config.chapterColumnBuilder(columnInputs) : nullptr;
@@ -210,7 +214,7 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     };
 
     _rail = new DesktopWorkRightRail(_stack);
-    _rail->onSelectPanel = [this](DesktopWorkPanel panel) { detachTask(_openPanel(panel), frameTaskSource); };
+    _rail->onSelectPanel = [this](DesktopWorkPanel panel) { detachTask(this, _openPanel(panel), frameTaskSource); };
     _rail->onMoreActions = [this] { _openMoreActions(); };
     _rail->onMorePointerDown = [this](QPointF position) { _moreActionsAnchor = position; };
     // The menu opens beside the rail's button however it was pressed (pointer, keyboard or a
@@ -292,7 +296,7 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
         connect(_config.writingModes.data(), &DesktopWritingModeController::changed, this,
                 &DesktopWorkWorkspaceFrame::_handleWritingModeChanged);
     }
-    if (!_config.workId.isEmpty()) detachTask(_loadLayout(_config.workId), frameTaskSource);
+    if (!_config.workId.isEmpty()) detachTask(this, _loadLayout(_config.workId), frameTaskSource);
     _rebuild();
 }
 
@@ -317,7 +321,7 @@ void DesktopWorkWorkspaceFrame::setRoute(const QString &chapterId, bool autoOpen
 void DesktopWorkWorkspaceFrame::_scheduleOpenLastChapter() {
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) detachTask(self->_openLastChapterIfPresent(), frameTaskSource);
+        if (self) detachTask(self, self->_openLastChapterIfPresent(), frameTaskSource);
     });
 }
 
@@ -570,9 +574,8 @@ void DesktopWorkWorkspaceFrame::_showMessage(const QString &text) {
 
 // ---------------------------------------------------------------- leaving the chapter
 
-QCoro::Task<bool> DesktopWorkWorkspaceFrame::_flushCurrentWork() {
+UiTask<bool> DesktopWorkWorkspaceFrame::_flushCurrentWork() {
     if (_flushing) co_return false;
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
     const FrameFlushingMark mark(this, _flushing);
     const QString workId = _config.workId;
     const QString chapterId = _chapterId;
@@ -588,9 +591,7 @@ QCoro::Task<bool> DesktopWorkWorkspaceFrame::_flushCurrentWork() {
     } catch (...) {
         failed = true;
     }
-    // A frame closed meanwhile is never touched again.
-    if (!self) co_return false;
-    const bool same = self->_config.workId == workId && self->_chapterId == chapterId;
+    const bool same = _config.workId == workId && _chapterId == chapterId;
     if (failed) {
         if (same) {
             _showMessage(appText(QStringLiteral("desktopChapterUnsavedActionCancelled")));
@@ -600,32 +601,30 @@ QCoro::Task<bool> DesktopWorkWorkspaceFrame::_flushCurrentWork() {
     co_return leave && same;
 }
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_openChapter(QString chapterId) {
+UiTask<> DesktopWorkWorkspaceFrame::_openChapter(QString chapterId) {
     // The author chose a chapter to write in: its text takes the keyboard, no click needed.
     if (chapterId == _chapterId) {
         if (_config.writingModes) _config.writingModes->requestChapterEditorFocus(chapterId);
         co_return;
     }
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
     const bool flushed = co_await _flushCurrentWork();
-    if (!flushed || !self) co_return;
+    if (!flushed) co_return;
     if (_config.writingModes) _config.writingModes->onPeripheralAction();
     _activePanel.reset();
     _focusBeforePanel.clear();
     _rebuild();
+    // Navigating may close this frame.
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
     if (_config.onNavigate) _config.onNavigate(_chapterLocation(chapterId));
     if (self && _config.writingModes) _config.writingModes->requestChapterEditorFocus(chapterId);
 }
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_openLastChapterIfPresent() {
+UiTask<> DesktopWorkWorkspaceFrame::_openLastChapterIfPresent() {
     if (!_autoOpenLastChapter) co_return;
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
     const QString workId = _config.workId;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
     if (!repository) co_return;
-    const auto stillWanted = [&] {
-        return self && self->_config.workId == workId && self->_autoOpenLastChapter && self->_chapterId.isEmpty();
-    };
+    const auto stillWanted = [&] { return _config.workId == workId && _autoOpenLastChapter && _chapterId.isEmpty(); };
     try {
         // An archived or trashed work stays on its read-only page: edits there would be pruned
         // with it.
@@ -647,6 +646,8 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openLastChapterIfPresent() {
         }
         if (!pick) pick = lastRegular;
         if (!pick) pick = chapters.last();
+        // Navigating may close this frame.
+        const QPointer<DesktopWorkWorkspaceFrame> self(this);
         if (_config.onNavigate) _config.onNavigate(_chapterLocation(pick->id));
         // The work was just opened to write in.
         if (self && _config.writingModes) _config.writingModes->requestChapterEditorFocus(pick->id);
@@ -655,16 +656,16 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openLastChapterIfPresent() {
     }
 }
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_openWorkSettings() {
+UiTask<> DesktopWorkWorkspaceFrame::_openWorkSettings() {
     const std::function<QCoro::Task<bool>()> action = _config.onOpenWorkSettings;
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
     const bool flushed = co_await _flushCurrentWork();
-    if (!flushed || !self) co_return;
+    if (!flushed) co_return;
     if (_config.writingModes) _config.writingModes->onPeripheralAction();
     _dismissPanel(false);
     if (!action) co_return;
-    const bool changed = co_await action();
-    if (!self || !changed) co_return;
+    auto opening = action();
+    const bool changed = co_await std::move(opening);
+    if (!changed) co_return;
     ++_workRevision;
     _column->setWorkRevision(_workRevision);
     _rebuild();
@@ -679,14 +680,13 @@ void DesktopWorkWorkspaceFrame::_openMoreActions() {
 
 // ---------------------------------------------------------------- panels
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_openPanel(DesktopWorkPanel panel) {
+UiTask<> DesktopWorkWorkspaceFrame::_openPanel(DesktopWorkPanel panel) {
     if (_activePanel == panel) {
         _closePanel();
         co_return;
     }
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
     const bool flushed = co_await _flushCurrentWork();
-    if (!flushed || !self) co_return;
+    if (!flushed) co_return;
     if (_config.writingModes) _config.writingModes->onPeripheralAction();
     if (!_focusBeforePanel) _focusBeforePanel = QApplication::focusWidget();
     _activePanel = panel;
@@ -715,21 +715,19 @@ void DesktopWorkWorkspaceFrame::_dismissPanel(bool restoreFocus) {
 
 // ---------------------------------------------------------------- layout
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_loadLayout(QString workId) {
+UiTask<> DesktopWorkWorkspaceFrame::_loadLayout(QString workId) {
     const int revision = ++_layoutRevision;
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
     DesktopWorkLayoutPreferences value;
     try {
         // The stored layout arrives a turn later, as any read does; what the author changes
         // meanwhile stays.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self) co_return;
-        value = co_await self->_layoutStore.readLayout(workId);
+        value = co_await _layoutStore.readLayout(workId);
     } catch (...) {
         co_return;
     }
     // A layout change made while reading wins over the stored value.
-    if (!self || self->_config.workId != workId || self->_layoutRevision != revision) co_return;
+    if (_config.workId != workId || _layoutRevision != revision) co_return;
     _applyLayout(value);
     _rebuild();
 }
@@ -740,10 +738,8 @@ void DesktopWorkWorkspaceFrame::_persistLayout() {
     detachTask(_layoutStore.writeLayout(_config.workId, layout()), frameTaskSource);
 }
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_saveLayoutAsDefault() {
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+UiTask<> DesktopWorkWorkspaceFrame::_saveLayoutAsDefault() {
     co_await _layoutStore.writeDefaultLayout(layout());
-    if (!self) co_return;
     _showMessage(appText(QStringLiteral("desktopCurrentLayoutSavedAsTheDefault")));
 }
 
@@ -789,7 +785,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
         return shell(new DesktopWorkSettingsPanel(
             close, _config.writingModes,
             [self] {
-                if (self) detachTask(self->_saveLayoutAsDefault(), frameTaskSource);
+                if (self) detachTask(self, self->_saveLayoutAsDefault(), frameTaskSource);
             },
             _config.settings));
     case DesktopWorkPanel::generalSettings: {
@@ -823,7 +819,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
             create->setCursor(Qt::PointingHandCursor);
             sharedBindLineIcon(create, QStringLiteral("add"), [] { return ThemeService::instance()->theme().scheme.onPrimary; }, 18);
             connect(create, &QPushButton::clicked, this, [self, kind, title] {
-                if (self) detachTask(self->_createGraph(kind, title), frameTaskSource);
+                if (self) detachTask(self, self->_createGraph(kind, title), frameTaskSource);
             });
             column->addWidget(create, 0, Qt::AlignHCenter);
         }
@@ -835,7 +831,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
                            false);
     }
     if (!_graphIds) {
-        if (!_graphIdsLoading) detachTask(_loadGraphIds(), frameTaskSource);
+        if (!_graphIdsLoading) detachTask(this, _loadGraphIds(), frameTaskSource);
         return placeholder(appText(QStringLiteral("desktopLoadingGraph")), false);
     }
     const QString graphId = _graphIds->value(kind);
@@ -853,10 +849,10 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
     hooks.showAnalysisHistoryPage = analysisPages.showAnalysisHistoryPage;
     hooks.showAiInboxPage = analysisPages.showAiInboxPage;
     hooks.onOpenChapter = [self](const QString &chapterId) {
-        if (self) detachTask(self->_openChapter(chapterId), frameTaskSource);
+        if (self) detachTask(self, self->_openChapter(chapterId), frameTaskSource);
     };
     hooks.onAnalyzeBook = [self] {
-        if (self) detachTask(self->_openPanel(DesktopWorkPanel::bookAnalysis), frameTaskSource);
+        if (self) detachTask(self, self->_openPanel(DesktopWorkPanel::bookAnalysis), frameTaskSource);
     };
     if (_config.workspaceRepository) {
         // The store reads the same database the repository holds, and keeps it alive while it reads.
@@ -874,8 +870,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
     return page;
 }
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+UiTask<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     const int generation = _graphIdsGeneration;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
     const QString workId = _config.workId;
@@ -896,7 +891,7 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
         // Listing failed: every graph panel offers to create its graph.
         ids.clear();
     }
-    if (!self || self->_graphIdsGeneration != generation) co_return;
+    if (_graphIdsGeneration != generation) co_return;
     _graphIdsLoading = false;
     _graphIds = ids;
     _graphWorkClosed = closed;
@@ -905,18 +900,16 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(_panelHoldsKeyboard());
 }
 
-QCoro::Task<QHash<QString, QString>> DesktopWorkWorkspaceFrame::_ensureGraphIds() {
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
-    while (self && !self->_graphIds) {
-        if (!self->_graphIdsLoading) detachTask(self->_loadGraphIds(), frameTaskSource);
-        if (self->_graphIds) break;
-        co_await qCoro(self.data(), &DesktopWorkWorkspaceFrame::graphIdsSettled);
+UiTask<QHash<QString, QString>> DesktopWorkWorkspaceFrame::_ensureGraphIds() {
+    while (!_graphIds) {
+        if (!_graphIdsLoading) detachTask(this, _loadGraphIds(), frameTaskSource);
+        if (_graphIds) break;
+        co_await qCoro(this, &DesktopWorkWorkspaceFrame::graphIdsSettled);
     }
-    co_return self && self->_graphIds ? *self->_graphIds : QHash<QString, QString>();
+    co_return *_graphIds;
 }
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_createGraph(QString kind, QString title) {
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+UiTask<> DesktopWorkWorkspaceFrame::_createGraph(QString kind, QString title) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
     if (!repository) co_return;
     try {
@@ -927,12 +920,9 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_createGraph(QString kind, QString titl
         // The cached ids stay; the author learns why nothing appeared.
         const QString error = describeException(std::current_exception());
         qWarning().noquote() << "[desktop] graph creation failed:" << error;
-        if (self) {
-            AppSnackBar::show(self, appText(QStringLiteral("desktopGraphCreateFailed"), {{QStringLiteral("error"), error}}));
-        }
+        AppSnackBar::show(this, appText(QStringLiteral("desktopGraphCreateFailed"), {{QStringLiteral("error"), error}}));
         co_return;
     }
-    if (!self) co_return;
     ++_graphIdsGeneration;
     _graphIds.reset();
     _graphIdsLoading = false;
@@ -990,17 +980,18 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_showCoverSourceMenu(std::optional<QPoi
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (menu) menu->deleteLater();
     if (!self || chosen->isEmpty()) co_return;
-    co_await self->_openCoverSource(*chosen);
+    auto opening = untilOwnerGone(self->_openCoverSource(*chosen));
+    co_await std::move(opening);
 }
 
-QCoro::Task<> DesktopWorkWorkspaceFrame::_openCoverSource(QString source) {
-    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+UiTask<> DesktopWorkWorkspaceFrame::_openCoverSource(QString source) {
     const bool flushed = co_await _flushCurrentWork();
-    if (!flushed || !self) co_return;
+    if (!flushed) co_return;
     if (_config.writingModes) _config.writingModes->onPeripheralAction();
     _dismissPanel(false);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
     const QString workId = _config.workId;
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
     DesktopCoverPanelHost host = [self](DesktopCoverPanelContent content, QString key, QString title) {
         return hostCoverPanelThrough(self, std::move(content), std::move(key), std::move(title));
     };
@@ -1024,11 +1015,9 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openCoverSource(QString source) {
         failure = std::current_exception();
     }
     // The chapter tree reloads the work's card after every source, also a failed one.
-    if (self) {
-        ++self->_workRevision;
-        self->_column->setWorkRevision(self->_workRevision);
-        self->_rebuild();
-    }
+    ++_workRevision;
+    _column->setWorkRevision(_workRevision);
+    _rebuild();
     if (failure) std::rethrow_exception(failure);
 }
 

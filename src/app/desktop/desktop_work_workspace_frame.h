@@ -6,6 +6,7 @@
 #include "app/desktop/desktop_work_layout_preferences.h"
 #include "app/desktop/desktop_work_panels.h"
 #include "app/desktop/desktop_workspace_store.h"
+#include "app/platform/ui_task.h"
 #include "features/ai/presentation/ai_sheet_services.h"
 
 #include <QHash>
@@ -132,14 +133,14 @@ public:
     // The page stack has a page to show (a work page, a chapter, ...).
     bool showsPage() const;
 
-    QCoro::Task<bool> _flushCurrentWork();
-    QCoro::Task<> _openChapter(QString chapterId);
-    QCoro::Task<> _openLastChapterIfPresent();
-    QCoro::Task<> _openWorkSettings();
+    UiTask<bool> _flushCurrentWork();
+    UiTask<> _openChapter(QString chapterId);
+    UiTask<> _openLastChapterIfPresent();
+    UiTask<> _openWorkSettings();
     // The rail's more-actions button.
     void _openMoreActions();
 
-    QCoro::Task<> _openPanel(DesktopWorkPanel panel);
+    UiTask<> _openPanel(DesktopWorkPanel panel);
     void _closePanel() { _dismissPanel(true); }
     void _dismissPanel(bool restoreFocus);
 
@@ -147,20 +148,20 @@ public:
     QWidget *_buildActivePanel();
     QWidget *_buildGraphPanel(const QString &emptyText, const QString &kind, DesktopWorkPanel panel);
     // The id of the first graph of each kind, listed once and kept until a graph is created.
-    QCoro::Task<QHash<QString, QString>> _ensureGraphIds();
-    QCoro::Task<> _createGraph(QString kind, QString title);
+    UiTask<QHash<QString, QString>> _ensureGraphIds();
+    UiTask<> _createGraph(QString kind, QString title);
     QWidget *panelContent() const { return _panelContent; }
 
     QCoro::Task<> _showCoverSourceMenu(std::optional<QPointF> anchor);
-    QCoro::Task<> _openCoverSource(QString source);
+    UiTask<> _openCoverSource(QString source);
     QCoro::Task<std::optional<bool>> _hostCoverPanel(DesktopCoverPanelContent child, QString panelKey, QString title);
     void _closeCoverPanel(std::optional<bool> result);
     // The hosted cover panel's card, while one is hosted.
     QWidget *coverPanel() const { return _coverPanel; }
 
-    QCoro::Task<> _loadLayout(QString workId);
+    UiTask<> _loadLayout(QString workId);
     void _persistLayout();
-    QCoro::Task<> _saveLayoutAsDefault();
+    UiTask<> _saveLayoutAsDefault();
 
 signals:
     void graphIdsSettled();
@@ -195,7 +196,7 @@ private:
     // Builds the open panel again for a new theme or language, unless it follows them in
     // place or has work running.
     void _refreshStalePanel();
-    QCoro::Task<> _loadGraphIds();
+    UiTask<> _loadGraphIds();
 
     DesktopWorkWorkspaceFrameConfig _config;
     QString _chapterId;

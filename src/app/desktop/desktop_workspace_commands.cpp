@@ -71,12 +71,11 @@ DesktopWorkspaceCommands::DesktopWorkspaceCommands(DesktopWorkspaceShell *shell,
 
 // ---------------------------------------------------------------- shortcuts
 
-QCoro::Task<> DesktopWorkspaceCommands::loadShortcutBindings() {
-    const QPointer<DesktopWorkspaceCommands> self(this);
+UiTask<> DesktopWorkspaceCommands::loadShortcutBindings() {
     if (!_shell) co_return;
     const DesktopShortcutStore store(_shell->config().workspacePreferences);
     const DesktopShortcutBindings stored = co_await store.read(_isMacOS);
-    if (self) self->setShortcutBindings(stored);
+    setShortcutBindings(stored);
 }
 
 void DesktopWorkspaceCommands::setShortcutBindings(DesktopShortcutBindings bindings) {
@@ -142,16 +141,15 @@ QCoro::Task<> DesktopWorkspaceCommands::_runDesktopShortcut(QString commandId) {
     }
 }
 
-QCoro::Task<> DesktopWorkspaceCommands::_openShortcutSettings() {
-    const QPointer<DesktopWorkspaceCommands> self(this);
+UiTask<> DesktopWorkspaceCommands::_openShortcutSettings() {
     if (!_shell) co_return;
     _shell->writingModes()->onPeripheralAction();
     const std::optional<DesktopShortcutBindings> edited =
         co_await showDesktopShortcutSettingsDialog(_bindings, _shell, _isMacOS);
-    if (!self || !self->_shell || !edited) co_return;
-    const DesktopShortcutStore store(self->_shell->config().workspacePreferences);
-    co_await store.write(*edited, self->_isMacOS);
-    if (self && self->_shell) self->setShortcutBindings(*edited);
+    if (!_shell || !edited) co_return;
+    const DesktopShortcutStore store(_shell->config().workspacePreferences);
+    co_await store.write(*edited, _isMacOS);
+    if (_shell) setShortcutBindings(*edited);
 }
 
 // ---------------------------------------------------------------- palette
@@ -160,8 +158,7 @@ bool DesktopWorkspaceCommands::_stillAt(quint64 revision, const QString &locatio
     return _shell && _shell->openWorkIntentRevision() == revision && _shell->config().currentLocation == location;
 }
 
-QCoro::Task<std::optional<DesktopWorkspaceCommands::PaletteContent>>
-DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
+UiTask<std::optional<DesktopWorkspaceCommands::PaletteContent>> DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
     const QPointer<DesktopWorkspaceCommands> self(this);
     const QPointer<DesktopWorkspaceShell> shell = _shell;
     if (!shell) co_return std::nullopt;
@@ -237,7 +234,7 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
         } catch (...) {
             works.clear();
         }
-        if (!self || !self->_stillAt(revision, location)) co_return std::nullopt;
+        if (!_stillAt(revision, location)) co_return std::nullopt;
         for (const PlumetWork &work : std::as_const(works)) {
             if (work.isModelEssay || work.isArchived || work.trashedAt) continue;
             add(QStringLiteral("work:") + work.id, work.title, appText(QStringLiteral("desktopWork")), QStringLiteral("book"),
@@ -253,7 +250,7 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
         } catch (...) {
             chapters.clear();
         }
-        if (!self || !self->_stillAt(revision, location)) co_return std::nullopt;
+        if (!_stillAt(revision, location)) co_return std::nullopt;
         for (const PlumetChapter &chapter : std::as_const(chapters)) {
             const QString target = DesktopTabsController::workLocation(*activeWork) + QStringLiteral("/chapter/") +
                                    AppLocation::encodeUriComponent(chapter.id);
@@ -268,18 +265,17 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
                 });
         }
     }
-    if (!self || !self->_stillAt(revision, location)) co_return std::nullopt;
+    if (!_stillAt(revision, location)) co_return std::nullopt;
     co_return content;
 }
 
-QCoro::Task<> DesktopWorkspaceCommands::_openCommandPalette(bool quickSwitch) {
-    const QPointer<DesktopWorkspaceCommands> self(this);
+UiTask<> DesktopWorkspaceCommands::_openCommandPalette(bool quickSwitch) {
     if (!_shell || _shell->isUnderIntroduction()) co_return;
     const quint64 revision = _shell->openWorkIntentRevision();
     const QString location = _shell->config().currentLocation;
     _shell->writingModes()->onPeripheralAction();
     std::optional<PaletteContent> content = co_await _paletteContent(quickSwitch);
-    if (!self || !content || !self->_stillAt(revision, location)) co_return;
+    if (!content || !_stillAt(revision, location)) co_return;
     const QString title = quickSwitch ? appText(QStringLiteral("desktopQuickSwitchTitle"))
                                       : appText(QStringLiteral("desktopWritingCommands"));
     const QString hint = quickSwitch
@@ -287,9 +283,11 @@ QCoro::Task<> DesktopWorkspaceCommands::_openCommandPalette(bool quickSwitch) {
                              : appText(QStringLiteral("desktopSearchCommandsWorksOrChapters"));
     const std::optional<DesktopPaletteEntry> chosen =
         co_await showDesktopCommandPalette(_shell, content->entries, title, hint);
-    if (!self || !chosen || !self->_stillAt(revision, location)) co_return;
+    if (!chosen || !_stillAt(revision, location)) co_return;
     const Action action = content->actions.value(chosen->id);
-    if (action) co_await action();
+    if (!action) co_return;
+    auto acting = action();
+    co_await std::move(acting);
 }
 
 // ---------------------------------------------------------------- utility dialogs
@@ -301,9 +299,8 @@ QRect DesktopWorkspaceCommands::utilityDialogGeometry(QSize window, bool immersi
     return {window.width() - width, top, width, height};
 }
 
-QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) {
+UiTask<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) {
     if (_utilityIsOpen || !_shell || _shell->isUnderIntroduction()) co_return;
-    const QPointer<DesktopWorkspaceCommands> self(this);
     _utilityIsOpen = true;
     const quint64 generation = ++_utilityGeneration;
     _shell->writingModes()->onPeripheralAction();
@@ -390,7 +387,7 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
     } catch (...) {
         failed = true;
     }
-    if (self && self->_utilityGeneration == generation) self->_utilityIsOpen = false;
+    if (_utilityGeneration == generation) _utilityIsOpen = false;
     if (failed) throw std::runtime_error("the utility dialog could not be shown");
 }
 
@@ -495,36 +492,34 @@ void DesktopWorkspaceCommands::describeWorkActions(DesktopBookmarkBarState &stat
     state.syncAvailable = _shell && _handoff.isComplete(_shell->config().sessionController);
 }
 
-QCoro::Task<> DesktopWorkspaceCommands::_openTopBarReader(QPointer<QWidget> button, QString workId, QString chapterId) {
-    const QPointer<DesktopWorkspaceCommands> self(this);
+UiTask<> DesktopWorkspaceCommands::_openTopBarReader(QPointer<QWidget> button, QString workId, QString chapterId) {
     if (!_shell || !_shell->config().workspaceRepository || !_readerBuilder || workId.isEmpty() || chapterId.isEmpty()) {
         co_return;
     }
     if (_readerOpening) co_return;
     _readerOpening = true;
     const bool flushed = co_await _shell->_flushCurrentWorkInTurn();
-    if (self) self->_readerOpening = false;
-    if (!flushed || !self || !self->_shell) co_return;
-    const ReaderBuilder builder = self->_readerBuilder;
+    _readerOpening = false;
+    if (!flushed || !_shell) co_return;
+    const ReaderBuilder builder = _readerBuilder;
     std::function<QWidget *(std::function<void()>)> content = [builder, workId, chapterId](std::function<void()> close) {
         return builder(workId, chapterId, std::move(close));
     };
     const std::optional<QRect> anchor = desktopAnchorRectOf(button);
-    co_await showDesktopReaderPreview(self->_shell, anchor, std::move(content));
+    co_await showDesktopReaderPreview(_shell, anchor, std::move(content));
 }
 
-QCoro::Task<> DesktopWorkspaceCommands::_openTopBarPublish(QString workId) {
-    const QPointer<DesktopWorkspaceCommands> self(this);
+UiTask<> DesktopWorkspaceCommands::_openTopBarPublish(QString workId) {
     if (!_shell || !_submitBuilder || workId.isEmpty() || _publishOpening) co_return;
     _publishOpening = true;
     const bool flushed = co_await _shell->_flushCurrentWorkInTurn();
-    if (self) self->_publishOpening = false;
-    if (!flushed || !self || !self->_shell) co_return;
-    const SubmitBuilder builder = self->_submitBuilder;
+    _publishOpening = false;
+    if (!flushed || !_shell) co_return;
+    const SubmitBuilder builder = _submitBuilder;
     std::function<QWidget *(std::function<void()>)> content = [builder, workId](std::function<void()> close) {
         return builder(workId, std::move(close));
     };
-    co_await showDesktopSubmitWorkDialog(std::move(content), self->_shell);
+    co_await showDesktopSubmitWorkDialog(std::move(content), _shell);
 }
 
 QCoro::Task<WritingHandoffSnapshot> DesktopWorkspaceCommands::_prepareHandoff(QString workId, QString chapterId) {
@@ -540,8 +535,7 @@ QCoro::Task<WritingHandoffSnapshot> DesktopWorkspaceCommands::_prepareHandoff(QS
     co_return co_await prepareDesktopHandoff(std::move(steps), workId, chapterId);
 }
 
-QCoro::Task<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString chapterId) {
-    const QPointer<DesktopWorkspaceCommands> self(this);
+UiTask<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString chapterId) {
     // All five services, as the bar asks before it offers the action.
     if (!_shell || workId.isEmpty() || chapterId.isEmpty() || !_handoff.isComplete(_shell->config().sessionController)) {
         co_return;
@@ -558,7 +552,7 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString 
         } catch (...) {
             // The tab's title, if it has one.
         }
-        if (!self || !self->_shell) co_return;
+        if (!_shell) co_return;
         try {
             const QList<PlumetChapter> chapters = co_await repository->listChapters(workId);
             for (const PlumetChapter &chapter : chapters) {
@@ -568,15 +562,17 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString 
             chapterTitle.reset();
         }
     }
-    if (!self || !self->_shell) co_return;
-    const QPointer<DesktopWorkspaceShell> shell = self->_shell;
+    if (!_shell) co_return;
+    const QPointer<DesktopWorkspaceShell> shell = _shell;
     shell->writingModes()->onPeripheralAction();
+    // The dialog asks for the snapshot later, maybe after these commands went.
+    const QPointer<DesktopWorkspaceCommands> self(this);
     DesktopWritingHandoffDialog::Prepare prepare = [self, workId, chapterId]() -> QCoro::Task<WritingHandoffSnapshot> {
         if (!self) throw DesktopHandoffException(desktopHandoffErrorText(DesktopHandoffError::workSwitched));
         co_return co_await self->_prepareHandoff(workId, chapterId);
     };
     DesktopWritingHandoffDialog::Link link;
-    if (const std::shared_ptr<WritingHandoffRepository> handoff = self->_handoff.handoffRepository) {
+    if (const std::shared_ptr<WritingHandoffRepository> handoff = _handoff.handoffRepository) {
         link = [handoff](WritingHandoffSnapshot snapshot) -> QCoro::Task<QUrl> {
             const WritingHandoffTicket ticket =
                 co_await handoff->create(snapshot.anchor, snapshot.chapterId, snapshot.revisionToken, snapshot.workId);
@@ -597,7 +593,7 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString 
     });
     // Tall enough for the QR code, its text and the link.
     layer->setContent(surface, [](QSize window) { return desktopHandoffDialogGeometry(window); });
-    detachTask(dialog->start(), commandSource);
+    detachTask(dialog, dialog->start(), commandSource);
     co_await DesktopModalLayer::run(layer);
 }
 
@@ -605,18 +601,18 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString 
 
 void DesktopWorkspaceShell::_connectCommandBar() {
     connect(_bar, &DesktopBookmarkBar::utilityRequested, this,
-            [this](DesktopUtilityPanel panel) { detachTask(_commands->_openUtility(panel), commandSource); });
+            [this](DesktopUtilityPanel panel) { detachTask(_commands, _commands->_openUtility(panel), commandSource); });
     connect(_bar, &DesktopBookmarkBar::readerRequested, this, [this](QWidget *button) {
         const DesktopWorkRouteState route = DesktopWorkRouteState::fromLocation(workspaceLocation());
-        detachTask(_commands->_openTopBarReader(button, route.workId, route.chapterId), commandSource);
+        detachTask(_commands, _commands->_openTopBarReader(button, route.workId, route.chapterId), commandSource);
     });
     connect(_bar, &DesktopBookmarkBar::publishRequested, this, [this] {
         const DesktopWorkRouteState route = DesktopWorkRouteState::fromLocation(workspaceLocation());
-        detachTask(_commands->_openTopBarPublish(route.workId), commandSource);
+        detachTask(_commands, _commands->_openTopBarPublish(route.workId), commandSource);
     });
     connect(_bar, &DesktopBookmarkBar::syncRequested, this, [this] {
         const DesktopWorkRouteState route = DesktopWorkRouteState::fromLocation(workspaceLocation());
-        detachTask(_commands->_openTopBarSync(route.workId, route.chapterId), commandSource);
+        detachTask(_commands, _commands->_openTopBarSync(route.workId, route.chapterId), commandSource);
     });
     connect(_bar, &DesktopBookmarkBar::immersiveExitRequested, this, [this] { _writingModes->exitImmersive(); });
     connect(_bar, &DesktopBookmarkBar::tabMoved, this,

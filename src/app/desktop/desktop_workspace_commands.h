@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_shortcuts.h"
 #include "app/desktop/desktop_utility_panel.h"
 #include "app/desktop/desktop_work_actions.h"
+#include "app/platform/ui_task.h"
 #include "features/library/domain/plumet_types.h"
 
 #include <QHash>
@@ -67,7 +68,7 @@ public:
     bool isMacOS() const { return _isMacOS; }
 
     // Reads the stored shortcuts and puts them into effect; the defaults work until then.
-    QCoro::Task<> loadShortcutBindings();
+    UiTask<> loadShortcutBindings();
     const DesktopShortcutBindings &_shortcutBindings() const { return _bindings; }
     void setShortcutBindings(DesktopShortcutBindings bindings);
     // Chord to command: every binding, then the fixed save and help chords, which replace a
@@ -77,17 +78,17 @@ public:
     QList<QShortcut *> shortcuts() const;
 
     QCoro::Task<> _runDesktopShortcut(QString commandId);
-    QCoro::Task<> _openShortcutSettings();
+    UiTask<> _openShortcutSettings();
 
     // The palette's entries with their actions; none when the shell moved meanwhile.
     struct PaletteContent {
         QList<DesktopPaletteEntry> entries;
         QHash<QString, Action> actions;
     };
-    QCoro::Task<std::optional<PaletteContent>> _paletteContent(bool quickSwitch);
-    QCoro::Task<> _openCommandPalette(bool quickSwitch = false);
+    UiTask<std::optional<PaletteContent>> _paletteContent(bool quickSwitch);
+    UiTask<> _openCommandPalette(bool quickSwitch = false);
 
-    QCoro::Task<> _openUtility(DesktopUtilityPanel panel);
+    UiTask<> _openUtility(DesktopUtilityPanel panel);
     bool _utilityOpen() const { return _utilityIsOpen; }
     // Top right under the bar (at the top while immersive), 320 to 420 wide.
     static QRect utilityDialogGeometry(QSize window, bool immersive);
@@ -97,9 +98,9 @@ public:
     QCoro::Task<> _openNewWorkDialog(PlumetGenre genre = PlumetGenre::longNovel);
     QCoro::Task<bool> _openEditWorkDialog(QString workId);
 
-    QCoro::Task<> _openTopBarReader(QPointer<QWidget> button, QString workId, QString chapterId);
-    QCoro::Task<> _openTopBarPublish(QString workId);
-    QCoro::Task<> _openTopBarSync(QString workId, QString chapterId);
+    UiTask<> _openTopBarReader(QPointer<QWidget> button, QString workId, QString chapterId);
+    UiTask<> _openTopBarPublish(QString workId);
+    UiTask<> _openTopBarSync(QString workId, QString chapterId);
     // The prepare step of the hand-off, for the work shown now.
     QCoro::Task<WritingHandoffSnapshot> _prepareHandoff(QString workId, QString chapterId);
 

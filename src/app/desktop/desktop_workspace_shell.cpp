@@ -152,7 +152,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     connect(_bar, &DesktopBookmarkBar::maximizeToggled, this, &DesktopWorkspaceShell::_toggleWindowMaximize);
     connect(_bar, &DesktopBookmarkBar::closeWindowRequested, this, &DesktopWorkspaceShell::_closeWindow);
     _commands = new DesktopWorkspaceCommands(this, PlatformProfile::current().isMacOS);
-    detachTask(_commands->loadShortcutBindings(), source);
+    detachTask(_commands, _commands->loadShortcutBindings(), source);
     _connectCommandBar();
     if (_config.workRouteCache) {
         connect(_config.workRouteCache.get(), &DesktopWorkRouteCache::changed, this, &DesktopWorkspaceShell::_rebuild);

@@ -196,9 +196,8 @@ void AiPanelSessionController::_failGeneration(const QString &message) {
 
 // ---- Loading the context
 
-QCoro::Task<> AiPanelSessionController::initialize() {
+UiTask<> AiPanelSessionController::initialize() {
     if (_snapshot.phase != AiSessionPhase::idle || _disposed) co_return;
-    const QPointer<AiPanelSessionController> self(this);
     {
         Changes loading;
         loading.phase = AiSessionPhase::loadingContext;
@@ -214,8 +213,12 @@ QCoro::Task<> AiPanelSessionController::initialize() {
         // start fails as the client fails it; a sign-in made meanwhile counts at the start.
         AiAccessRequest request = AiAccessRequest::forStory(repository, _params.onBillingSettled).unchecked();
         const AiAccess access = _params.access;
-        const AiAccessGrant grant = co_await access.open(std::move(request));
-        if (!self || _disposed) {
+        // A service opened for a panel that went meanwhile is let go at once.
+        auto opening = heldFor(this, access.open(std::move(request)), [](const AiAccessGrant &grant) {
+            if (grant.service) grant.service->dispose();
+        });
+        const AiAccessGrant grant = co_await std::move(opening);
+        if (_disposed) {
             if (grant.service) grant.service->dispose();
             co_return;
         }
@@ -223,13 +226,13 @@ QCoro::Task<> AiPanelSessionController::initialize() {
         if (!_service) _service = grant.service;
         else grant.service->dispose();
         const AiTemperatureEntries temperatures = co_await store->loadTemperatures();
-        if (!self || _disposed) co_return;
+        if (_disposed) co_return;
         const AiAssistContextRecipe recipe = co_await store->loadAssistRecipe(action);
-        if (!self || _disposed) co_return;
+        if (_disposed) co_return;
         _selectionWindow =
             recipe.selectionWindow.value_or(AiAssistContextRecipe::defaultSelectionWindowFor(recipe.key));
         _preferences = co_await store->loadWritingPreferences();
-        if (!self || _disposed) co_return;
+        if (_disposed) co_return;
         if (_isWriting()) {
             AiWritingRequestOptions options =
                 AiWritingRequestOptions::defaultsFor(_params.functionType, _preferredLengthValue(), _scope());
@@ -241,13 +244,13 @@ QCoro::Task<> AiPanelSessionController::initialize() {
             _writingOptions = options;
         }
         const ContinuePromptConfig config = co_await store->loadPromptConfigForAction(action);
-        if (!self || _disposed) co_return;
+        if (_disposed) co_return;
         _promptConfig = config;
         ContextAssembler assembler(repository);
         const bool analysisMode = _params.functionType == AiFunctionType::analyzeChapter;
         const AssembledContext assembled =
             co_await assembler.assembleWithReport(_params.workId, _params.chapterId, config, analysisMode);
-        if (!self || _disposed) co_return;
+        if (_disposed) co_return;
         PromptRequestInputs inputs;
         inputs.selectedText = _sourceText();
         const PromptBudgetResult kept =
@@ -272,7 +275,7 @@ QCoro::Task<> AiPanelSessionController::initialize() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || _disposed) co_return;
+    if (_disposed) co_return;
     Changes failed;
     failed.phase = AiSessionPhase::ready;
     failed.blocks = QList<ContextBlock>();
@@ -386,9 +389,8 @@ AiSessionInvocationDraft AiPanelSessionController::_buildDraft(const QString &in
     return draft;
 }
 
-QCoro::Task<> AiPanelSessionController::start(QString instruction) {
+UiTask<> AiPanelSessionController::start(QString instruction) {
     if (_disposed || !canStart()) co_return;
-    const QPointer<AiPanelSessionController> self(this);
     _lastInstruction = instruction;
     if (_writingOptions) {
         AiWritingRequestOptionsChanges changes;
@@ -426,7 +428,7 @@ QCoro::Task<> AiPanelSessionController::start(QString instruction) {
     const std::shared_ptr<AiPromptConfigStore> store = _store;
     const QString tier = co_await store->loadQualityTier();
     // Cancelled, restarted or closed while the tier was read.
-    if (!self || _disposed || generation != _generation) co_return;
+    if (_disposed || generation != _generation) co_return;
     _runStream(draft, tier);
 }
 
@@ -486,16 +488,15 @@ void AiPanelSessionController::_runStream(const AiSessionInvocationDraft &draft,
     }
 }
 
-QCoro::Task<> AiPanelSessionController::_runJson(AiSessionInvocationDraft draft) {
+UiTask<> AiPanelSessionController::_runJson(AiSessionInvocationDraft draft) {
     if (!_service) {
         _failGeneration(serviceUnavailable);
         co_return;
     }
-    const QPointer<AiPanelSessionController> self(this);
     // JSON runs carry a generation too: after a cancel and a new start only the newest reply
     // shows. The billing echo of an older one still reaches its callback inside the client.
     const quint64 generation = ++_generation;
-    const auto current = [&self, generation] { return self && !self->_disposed && self->_generation == generation; };
+    const auto current = [this, generation] { return !_disposed && _generation == generation; };
     const std::shared_ptr<AiPromptConfigStore> store = _store;
     const std::shared_ptr<BackendAiService> service = _service;
     const QString action = _actionId();
@@ -543,7 +544,7 @@ QString AiPanelSessionController::_mergeHint(const QString &base, const QString 
     return trimmed + QStringLiteral("\n\n") + retryLead + hint;
 }
 
-QCoro::Task<> AiPanelSessionController::rewrite(std::optional<QString> authorRetryInstruction) {
+UiTask<> AiPanelSessionController::rewrite(std::optional<QString> authorRetryInstruction) {
     if (_disposed) co_return;
     if (_snapshot.phase != AiSessionPhase::reviewing && _snapshot.phase != AiSessionPhase::applied) co_return;
     QString hint;
@@ -592,9 +593,8 @@ QCoro::Task<bool> AiPanelSessionController::_mayApplyUnreviewed(QString suggesti
     co_return true;
 }
 
-QCoro::Task<AiPanelAcceptResult> AiPanelSessionController::accept() {
+UiTask<AiPanelAcceptResult> AiPanelSessionController::accept() {
     if (_disposed) co_return AiPanelAcceptResult{};
-    const QPointer<AiPanelSessionController> self(this);
     const bool writing = _isWriting();
     const std::optional<AiGeneratedCandidate> chosen = _snapshot.selectedCandidate();
     const QString text = chosen ? chosen->text : (writing ? QString() : _snapshot.completedText);
@@ -617,7 +617,7 @@ QCoro::Task<AiPanelAcceptResult> AiPanelSessionController::accept() {
     std::exception_ptr failure;
     try {
         const SuggestionResult created = co_await createSuggestions(workId, chapterId, function, text, note);
-        if (!self || _disposed) co_return AiPanelAcceptResult{};
+        if (_disposed) co_return AiPanelAcceptResult{};
         if (created.errorMessage) {
             Changes back;
             back.phase = AiSessionPhase::reviewing;
@@ -629,7 +629,7 @@ QCoro::Task<AiPanelAcceptResult> AiPanelSessionController::accept() {
         // inbox would write it a second time.
         if (writing) {
             for (const QString &id : created.suggestionIds) co_await repository->markSuggestionApplied(id);
-            if (!self || _disposed) co_return AiPanelAcceptResult{};
+            if (_disposed) co_return AiPanelAcceptResult{};
         }
         {
             Changes applied;
@@ -638,13 +638,13 @@ QCoro::Task<AiPanelAcceptResult> AiPanelSessionController::accept() {
             _replace(applied);
         }
         const bool reviewEnabled = co_await store->loadAiResultReviewEnabled();
-        if (!self || _disposed) co_return AiPanelAcceptResult{};
+        if (_disposed) co_return AiPanelAcceptResult{};
         int appliedCount = 0;
         if (!reviewEnabled && !writing) {
             for (const QString &id : created.suggestionIds) {
                 try {
                     const bool unreviewed = co_await _mayApplyUnreviewed(id);
-                    if (!self || _disposed) co_return AiPanelAcceptResult{};
+                    if (_disposed) co_return AiPanelAcceptResult{};
                     if (!unreviewed) continue;
                     co_await repository->acceptSuggestion(id);
                     co_await repository->applySuggestion(id);
@@ -652,7 +652,7 @@ QCoro::Task<AiPanelAcceptResult> AiPanelSessionController::accept() {
                 } catch (...) {
                     // This one stays for the author; the others go on.
                 }
-                if (!self || _disposed) co_return AiPanelAcceptResult{};
+                if (_disposed) co_return AiPanelAcceptResult{};
             }
         }
         if (function == AiFunctionType::analyzeChapter && appliedCount > 0 && onApplied) {
@@ -671,7 +671,7 @@ QCoro::Task<AiPanelAcceptResult> AiPanelSessionController::accept() {
         failure = std::current_exception();
     }
     AppDiagnostics::logError(failure, std::nullopt, QStringLiteral("ai-panel"));
-    if (self && !_disposed) {
+    if (!_disposed) {
         Changes back;
         back.phase = AiSessionPhase::reviewing;
         // The details went to the log; the author gets the plain failure message.

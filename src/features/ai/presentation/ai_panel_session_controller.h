@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ui_task.h"
 #include "features/ai/data/ai_access.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/backend_ai_service.h"
@@ -86,11 +87,11 @@ public:
     std::optional<AiExpandRequest> writingRatioRequest();
     std::optional<QString> selectedWritingSingleFocus() const;
 
-    QCoro::Task<> initialize();
+    UiTask<> initialize();
     // `instruction` already trimmed.
-    QCoro::Task<> start(QString instruction);
-    QCoro::Task<> rewrite(std::optional<QString> authorRetryInstruction = std::nullopt);
-    QCoro::Task<AiPanelAcceptResult> accept();
+    UiTask<> start(QString instruction);
+    UiTask<> rewrite(std::optional<QString> authorRetryInstruction = std::nullopt);
+    UiTask<AiPanelAcceptResult> accept();
     void cancelGeneration();
     void selectCandidate(int index);
     void selectInputScope(AiPanelInputScope scope);
@@ -120,7 +121,7 @@ private:
     void _replace(const AiPanelSessionSnapshotChanges &changes);
     void _failGeneration(const QString &message);
     void _runStream(const AiSessionInvocationDraft &draft, const QString &tier);
-    QCoro::Task<> _runJson(AiSessionInvocationDraft draft);
+    UiTask<> _runJson(AiSessionInvocationDraft draft);
     QCoro::Task<bool> _mayApplyUnreviewed(QString suggestionId);
     static QString _mergeHint(const QString &base, const QString &hint);
 

@@ -350,7 +350,7 @@ AiPanelBody::AiPanelBody(QString chapterId, std::shared_ptr<StoryRepository> rep
         if (self && !self->_closed) self->_rebuild();
     });
     _rebuild();
-    detachTask(_controller->initialize(), panelTaskSource);
+    detachTask(_controller, _controller->initialize(), panelTaskSource);
 }
 
 AiPanelBody::~AiPanelBody() {
@@ -805,33 +805,35 @@ UiTask<> AiPanelBody::retryCustom() {
 }
 
 UiTask<> AiPanelBody::accept() {
-    const QPointer<AiPanelBody> self(this);
     const QPointer<AiPanelSessionController> controller(_controller);
-    const AiPanelAcceptResult result = co_await controller->accept();
-    if (!self || self->_closed) co_return;
+    auto accepting = controller->accept();
+    const AiPanelAcceptResult result = co_await std::move(accepting);
+    if (_closed) co_return;
     if (result.requiresReview && !result.suggestionIds.isEmpty()) {
-        const AiChapterAnalysisReviewOpener review = self->_options.services.showChapterAnalysisReviewDialog;
+        const AiChapterAnalysisReviewOpener review = _options.services.showChapterAnalysisReviewDialog;
         if (review) {
+            // The review dialog may call back after the panel went.
+            const QPointer<AiPanelBody> self(this);
             std::function<QCoro::Task<>(QString, QString)> onApplied = [self](QString work, QString chapter) -> QCoro::Task<> {
                 if (self) co_await self->_onChapterAnalysisApplied(std::move(work), std::move(chapter));
             };
-            const std::shared_ptr<StoryRepository> repository = self->_repository;
+            const std::shared_ptr<StoryRepository> repository = _repository;
             const QStringList ids = result.suggestionIds;
-            QWidget *context = self.data();
-            co_await review(context, onApplied, repository, ids);
+            auto reviewing = review(this, onApplied, repository, ids);
+            co_await std::move(reviewing);
         } else {
-            QWidget *host = self->_frame ? self->_frame->parentWidget() : self.data();
+            QWidget *host = _frame ? _frame->parentWidget() : this;
             AppSnackBar::show(host,
                               appText(result.suggestionIds.size() == 1 ? MessageKeys::aiPanelAnalysisSavedForReviewOne
                                                                        : MessageKeys::aiPanelAnalysisSavedForReview,
                                       {{QStringLiteral("count"), panelCount(result.suggestionIds.size())}}));
         }
-        if (self && !self->_closed) self->_close(std::nullopt);
+        if (!_closed) _close(std::nullopt);
         co_return;
     }
     if (!controller || controller->snapshot().phase != AiSessionPhase::applied) co_return;
-    if (self->_isWriting() && (!result.acceptedText || TextRules::isBlank(*result.acceptedText))) co_return;
-    self->_close(result.acceptedText);
+    if (_isWriting() && (!result.acceptedText || TextRules::isBlank(*result.acceptedText))) co_return;
+    _close(result.acceptedText);
 }
 
 UiTask<> AiPanelBody::_onChapterAnalysisApplied(QString workId, QString chapterId) {

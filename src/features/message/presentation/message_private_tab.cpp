@@ -119,9 +119,7 @@ UiTask<QList<MessageConversation>> MessagePrivateTab::_loadFallbackConversations
     query.start = 0;
     query.limit = fallbackMessages;
     query.type = MessageType::private_;
-    const QPointer<MessagePrivateTab> self(this);
     const MessagePage page = co_await repository->fetchMessages(query);
-    if (!self) co_return QList<MessageConversation>{};
     _failureCode = !page.failed ? QString() : page.failureCode.isEmpty() ? QStringLiteral("unknown") : page.failureCode;
     co_return aggregatePrivateConversations(page.items, userId);
 }

@@ -558,9 +558,8 @@ std::shared_ptr<FeedbackCenterSection::TicketLoad> FeedbackCenterSection::_loadT
         load->done = true;
         return load;
     }
-    QPointer<FeedbackCenterSection> self(this);
-    detachTask([](std::shared_ptr<SettingsFeedbackService> service, bool mine, std::shared_ptr<TicketLoad> load,
-                  QPointer<FeedbackCenterSection> self) -> QCoro::Task<> {
+    detachTask(this, [](FeedbackCenterSection *section, std::shared_ptr<SettingsFeedbackService> service, bool mine,
+                        std::shared_ptr<TicketLoad> load) -> UiTask<> {
         try {
             if (mine) {
                 load->tickets = co_await service->fetchMine();
@@ -572,8 +571,8 @@ std::shared_ptr<FeedbackCenterSection::TicketLoad> FeedbackCenterSection::_loadT
         }
         load->done = true;
         // Shown only while it is still the load its tab shows.
-        if (self && (self->_resolved == load || self->_mine == load)) self->_rebuildList();
-    }(service, mine, load, self));
+        if (section->_resolved == load || section->_mine == load) section->_rebuildList();
+    }(this, service, mine, load));
     return load;
 }
 
