@@ -9,8 +9,10 @@
 #include "app/navigation/app_router.h"
 #include "features/community/presentation/community_detail_chrome.h"
 #include "features/community/presentation/community_detail_page.h"
+#include "shared/presentation/shared_text.h"
 #include "test_support.h"
 
+#include <QFontMetrics>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -83,6 +85,37 @@ TEST(AcademyPageLookTest, TheTabStripSitsUnderTheHeaderOnEveryTab) {
     QTest::keyClick(academy, Qt::Key_F5);
     ASSERT_TRUE(test::waitUntil([&] { return academy->showsContent() && !academy->isLoading(); }, 20000));
     expectUnderTheHeader("reloaded");
+}
+
+// The owner's review queue in the panel's width: its filter labels show whole ("Needs revision",
+// not "Needs r…"); the bar scrolls sideways where the panel is narrower.
+TEST(AcademyPageLookTest, TheReviewQueueFiltersShowTheirWholeLabels) {
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
+    backEnd.store().seedDemo(backEnd.accounts(), now);
+    backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), now);
+    ASSERT_TRUE(demo.startOnTheBookshelf());
+    QWidget *window = demo.window.get();
+    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-academy")));
+    QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-academy"));
+    auto *navigator = dialog ? dialog->findChild<AppNavigatorView *>() : nullptr;
+    ASSERT_TRUE(navigator);
+    navigator->router()->push(QStringLiteral("/social/review-community/c-qingdeng"));
+    auto *filters = qobject_cast<CommunitySegmentTabBar *>(e2e::waitObject(dialog, QStringLiteral("review-filters")));
+    ASSERT_TRUE(filters);
+    ASSERT_EQ(filters->segments().size(), 4);
+    EXPECT_EQ(filters->segments().at(2)->text(), QStringLiteral("Needs revision"));
+    const QFontMetrics bold(sharedSizedFont(12.5, 700));
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const CommunitySegment *segment : filters->segments()) {
+            if (!segment->isVisible() || bold.horizontalAdvance(segment->text()) > segment->width() - 8) return false;
+        }
+        return true;
+    })) << "a label is cut: \"" << filters->segments().at(2)->text().toStdString() << "\" in "
+        << filters->segments().at(2)->width() << " px";
 }
 
 } // namespace academy_page_look_test
