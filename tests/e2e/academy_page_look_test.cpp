@@ -25,22 +25,34 @@ namespace academy_page_look_test {
 
 QRect globalBox(QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 
-TEST(AcademyPageLookTest, TheTabStripSitsUnderTheHeaderOnEveryTab) {
+// The writer signed in on the bookshelf with the demo academies, forums, store and submissions,
+// the academy dialog open from the top bar.
+class AcademyPageLookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
+        backEnd.forum().seedDemo(now);
+        backEnd.store().seedDemo(backEnd.accounts(), now);
+        backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), now);
+        ASSERT_TRUE(demo.startOnTheBookshelf());
+        window = demo.window.get();
+        e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-academy")));
+        dialog = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-academy"));
+        auto *navigator = dialog ? dialog->findChild<AppNavigatorView *>() : nullptr;
+        ASSERT_TRUE(navigator);
+        router = navigator->router();
+    }
+
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
-    e2e::DemoSession demo(backEnd);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
-    backEnd.forum().seedDemo(now);
-    backEnd.store().seedDemo(backEnd.accounts(), now);
-    ASSERT_TRUE(demo.startOnTheBookshelf());
-    QWidget *window = demo.window.get();
+    e2e::DemoSession demo{backEnd};
+    QWidget *window = nullptr;
+    QWidget *dialog = nullptr;
+    AppRouter *router = nullptr;
+};
 
-    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-academy")));
-    QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-academy"));
-    auto *navigator = dialog ? dialog->findChild<AppNavigatorView *>() : nullptr;
-    ASSERT_TRUE(navigator);
-    AppRouter *router = navigator->router();
+TEST_F(AcademyPageLookTest, TheTabStripSitsUnderTheHeaderOnEveryTab) {
     // As the author goes there: the card of the academy on the community home.
     QWidget *card = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -89,21 +101,8 @@ TEST(AcademyPageLookTest, TheTabStripSitsUnderTheHeaderOnEveryTab) {
 
 // The owner's review queue in the panel's width: its filter labels show whole ("Needs revision",
 // not "Needs r…"); the bar scrolls sideways where the panel is narrower.
-TEST(AcademyPageLookTest, TheReviewQueueFiltersShowTheirWholeLabels) {
-    test::TempDataRoot root;
-    test::FakeBackEnd backEnd;
-    e2e::DemoSession demo(backEnd);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    backEnd.community().seedDemo(backEnd.accounts(), backEnd.messages(), now);
-    backEnd.store().seedDemo(backEnd.accounts(), now);
-    backEnd.submissions().seedDemo(backEnd.accounts(), backEnd.community(), now);
-    ASSERT_TRUE(demo.startOnTheBookshelf());
-    QWidget *window = demo.window.get();
-    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-academy")));
-    QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-academy"));
-    auto *navigator = dialog ? dialog->findChild<AppNavigatorView *>() : nullptr;
-    ASSERT_TRUE(navigator);
-    navigator->router()->push(QStringLiteral("/social/review-community/c-qingdeng"));
+TEST_F(AcademyPageLookTest, TheReviewQueueFiltersShowTheirWholeLabels) {
+    router->push(QStringLiteral("/social/review-community/c-qingdeng"));
     auto *filters = qobject_cast<CommunitySegmentTabBar *>(e2e::waitObject(dialog, QStringLiteral("review-filters")));
     ASSERT_TRUE(filters);
     ASSERT_EQ(filters->segments().size(), 4);
