@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,35 @@ TEST(MyPanelBackTest, BackOnAnEntrysPageReturnsToMy) {
         QWidget *now = QApplication::focusWidget();
         return now && now->window() == window && (!panel || !panel->isAncestorOf(now));
     }));
+}
+
+// A page opened by a click inside a page of My (a call from the calls home) keeps the keyboard
+// in the panel, so Escape steps back to the list instead of going nowhere.
+TEST(MyPanelBackTest, APageOpenedFromAnEntrysPageKeepsTheKeyboardInThePanel) {
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.startOnTheBookshelf());
+    QWidget *window = demo.window.get();
+    QWidget *panel = e2e::openMineEntry(window, QStringLiteral("mine-calls-entry"));
+    ASSERT_TRUE(panel);
+    static const QRegularExpression cardName(QStringLiteral("^call-card-(?!deadline$|closed$|genres$|title$)"));
+    QWidget *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget *w : panel->findChildren<QWidget *>(cardName)) {
+            if (w->isVisible()) card = w;
+        }
+        return card != nullptr;
+    }, 20000)) << "the calls home shows no call";
+    e2e::click(card);
+    ASSERT_TRUE(e2e::waitObject(panel, QStringLiteral("call-detail-comments"))) << "the call did not open";
+    QWidget *focused = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return (focused = QApplication::focusWidget()) && panel->isAncestorOf(focused); }, 3000))
+        << "the keyboard is on " << (focused ? focused->metaObject()->className() : "nothing");
+    QTest::keyClick(focused ? focused : window, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !e2e::shownObject(panel, QStringLiteral("call-detail-comments")); }))
+        << "Escape did not step back";
+    EXPECT_TRUE(panel->isVisible()) << "Escape closed the panel in place of stepping back";
 }
 
 // Signed out, a row of My that needs an account asks for the sign-in; once signed in, the

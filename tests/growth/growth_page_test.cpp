@@ -420,6 +420,12 @@ TEST_F(GrowthPreviewTest, APublicBadgeOpensItsSheetOrTakesNoSpace) {
     ASSERT_TRUE(reader->badge());
     EXPECT_EQ(reader->badge()->label(), QStringLiteral("LV19"));
     ASSERT_TRUE(reader->badge()->button());
+    // The tappable badge is as large as the pill it holds, not an empty button's height.
+    QWidget *pill = reader->badge()->findChild<QWidget *>(QStringLiteral("growth-level-badge-surface"));
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(test::waitUntil([&] { return reader->badge()->height() >= pill->minimumSizeHint().height(); }))
+        << "the badge is " << reader->badge()->height() << " px tall, its pill needs " << pill->minimumSizeHint().height();
+    EXPECT_EQ(reader->badge()->shownText(), QStringLiteral("LV19"));
     reader->badge()->button()->click();
     ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(&host) != nullptr; }));
     AppSheetFrame *sheet = AppSheetFrame::topmostIn(&host);

@@ -251,6 +251,15 @@ void CommunitySegmentTabBar::setCurrent(int index) {
     _track->update();
 }
 
+int CommunitySegmentTabBar::wholeLabelsWidth() const {
+    // The selected label is bold: every segment may be chosen, so measure each in bold.
+    const QFontMetrics metrics(sharedSizedFont(12.5, 700));
+    int widest = 0;
+    for (const CommunitySegment *segment : _segments) widest = std::max(widest, metrics.horizontalAdvance(segment->text()));
+    // The segment's own 8 of elision room, a little air, the track's 3 inside and 16 outside.
+    return int(_segments.size()) * (widest + 8 + 12) + 2 * 3 + 2 * 16;
+}
+
 QRectF CommunitySegmentTabBar::_segmentBox(double position) const {
     const QRectF track = QRectF(_track->geometry()).adjusted(3, 3, -3, -3);
     const double count = std::max<qsizetype>(1, _segments.size());

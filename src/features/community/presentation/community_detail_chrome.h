@@ -102,6 +102,8 @@ public:
     void setCurrent(int index);
     int current() const { return _current; }
     const QList<CommunitySegment *> &segments() const { return _segments; }
+    // The width at which every label shows whole (segments share the track equally).
+    int wholeLabelsWidth() const;
 
 signals:
     void segmentTapped(int index);

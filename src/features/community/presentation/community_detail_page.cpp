@@ -150,6 +150,8 @@ CommunityDetailPage::CommunityDetailPage(CommunityDetailPageInputs inputs, QWidg
     _stripPlaceholder = new QWidget(_content);
     _stripPlaceholder->setFixedHeight(segmentStripHeight);
     contentColumn->addWidget(_stripPlaceholder);
+    // The header arrives after the first layout: the strip follows its slot whenever it moves.
+    _stripPlaceholder->installEventFilter(this);
     _tabStack = new QStackedWidget(_content);
     _tabStack->setObjectName(QStringLiteral("community-detail-tabs"));
     _tabStack->addWidget(new CommunityTabStandIn);
@@ -440,6 +442,8 @@ bool CommunityDetailPage::eventFilter(QObject *watched, QEvent *event) {
     if (watched == _scroll->viewport() && event->type() == QEvent::Resize) {
         _layoutContentHeight();
         QTimer::singleShot(0, this, [this] { _placeOverlays(); });
+    } else if (watched == _stripPlaceholder && event->type() == QEvent::Move) {
+        _placeOverlays();
     }
     return QWidget::eventFilter(watched, event);
 }

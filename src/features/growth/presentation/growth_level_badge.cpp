@@ -73,6 +73,8 @@ GrowthLevelBadge::GrowthLevelBadge(int level, std::optional<QString> title, std:
         outer->addWidget(_button);
         auto *inner = new QHBoxLayout(_button);
         inner->setContentsMargins(0, 0, 0, 0);
+        // A push button sizes itself by its own (empty) text: the pill inside sets its size.
+        inner->setSizeConstraint(QLayout::SetFixedSize);
         holder = _button;
     } else {
         setFocusPolicy(Qt::NoFocus);

@@ -121,8 +121,9 @@ void GrowthMinePreview::_render() {
     const QString title = appText(summary.levelTitleKey);
     auto *badge = new GrowthLevelBadge(summary.level, title, nullptr, true, _entry);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(badge, 5);
+    // The badge keeps its title whole where the row has room; the bar takes what is left.
+    badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(badge);
     auto *progress = new QVBoxLayout;
     progress->setSpacing(4);
     _bar = new QProgressBar(_entry);
@@ -148,7 +149,7 @@ void GrowthMinePreview::_render() {
     muted.setColor(QPalette::WindowText, previewScheme().onSurfaceVariant);
     numbers->setPalette(muted);
     progress->addWidget(numbers);
-    row->addLayout(progress, 4);
+    row->addLayout(progress, 1);
     auto *chevron = new QLabel(_entry);
     chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), previewScheme().onSurfaceVariant, 18).pixmap(18, 18));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);

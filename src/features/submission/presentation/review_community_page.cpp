@@ -370,6 +370,8 @@ void ReviewCommunityPage::_render() {
     filters->setLabels({appText(MessageKeys::communityReviewFilterAll), appText(MessageKeys::communityReviewFilterPending),
                         appText(MessageKeys::communityReviewFilterRevision), appText(MessageKeys::communityReviewFilterClosed)});
     filters->setCurrent(int(_filter));
+    // Narrower than its labels, the bar scrolls sideways in place of cutting them.
+    filters->setMinimumWidth(filters->wholeLabelsWidth());
     connect(filters, &CommunitySegmentTabBar::segmentTapped, this, [this](int index) {
         // The control is rebuilt with the list: let its click finish first.
         QTimer::singleShot(0, this, [this, index] { setFilter(static_cast<ReviewFilterSegment>(index)); });
