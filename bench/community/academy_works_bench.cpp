@@ -7,7 +7,7 @@
 // reported twice: on the wall clock (a loaded machine lengthens it) and in the UI thread's own
 // processor time.
 #include "features/community/presentation/community_works_tab.h"
-#include "features/cover/presentation/cover_display.h"
+#include "shared/presentation/cover_display.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "loopback_http_server.h"
 #include "shared/data/network_image_loader.h"

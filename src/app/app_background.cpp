@@ -1,7 +1,7 @@
 #include "app/app_background.h"
 
 #include "app/theme_service.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "features/library/domain/plumet_work.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/story/domain/story_work_source_types.h"
+#include "data/database/story_work_source_types.h"
 #include "features/user/application/inkvale_user_session_controller.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 #include "features/community/domain/community_invite_code.h"
 #include "features/community/presentation/community_failure_text.h"
-#include "features/community/presentation/community_header_background_renderer.h"
+#include "shared/presentation/community_header_background_renderer.h"
 #include "features/community/presentation/community_header_background_sheet.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/online_store/domain/online_store_work_item.h"

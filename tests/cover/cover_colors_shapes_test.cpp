@@ -1,4 +1,4 @@
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/presentation/cover_colors.h"
 #include "features/cover/presentation/cover_shape_layer.h"
 

@@ -1,5 +1,5 @@
 #include "features/cover/application/cover_font_service.h"
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/domain/cover_legacy_json_adapter.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/cover/presentation/designer/cover_layer_label.h"

@@ -1,5 +1,5 @@
 #include "app/platform/app_preferences.h"
-#include "features/cover/presentation/cover_display.h"
+#include "shared/presentation/cover_display.h"
 #include "test_support.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/domain/cover_default_draft_factory.h"
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "features/cover/domain/cover_json_coercion.h"

@@ -2,6 +2,7 @@
 #include "app/shell/app_sheet.h"
 #include "features/cover/presentation/cover_font_swiper_sheet.h"
 #include "shared/data/app_font_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "shared/data/runtime_font_loader.h"
 #include "shared/presentation/shared_font_picker.h"
 

@@ -1,5 +1,5 @@
 #include "app/platform/app_tasks.h"
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/domain/cover_default_draft_factory.h"
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "shared/domain/app_exception.h"

@@ -1,7 +1,7 @@
 #include "app/platform/app_tasks.h"
 #include "shared/data/cover_session_image_cache.h"
-#include "features/cover/presentation/cover_picture_prefetch.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_picture_prefetch.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "loopback_http_server.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
-#include "features/cover/domain/cover_display_preferences.h"
+#include "shared/domain/cover_display_preferences.h"
 #include "features/cover/presentation/settings/cover_settings_page.h"
 #include "features/cover/presentation/widgets/cover_segmented_choice.h"
 #include "shared/presentation/shared_panel_switch.h"

@@ -16,7 +16,7 @@
 #include "data/database/app_database.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/cover/presentation/cover_ai_options_sheet.h"
-#include "features/cover/presentation/cover_display.h"
+#include "shared/presentation/cover_display.h"
 #include "features/cover/presentation/settings/cover_settings_page.h"
 #include "features/cover/presentation/widgets/cover_segmented_choice.h"
 #include "data/database/story_graphs_table.h"

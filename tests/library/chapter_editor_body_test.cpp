@@ -9,7 +9,7 @@
 #include "features/editor/presentation/editor_floating_toolbar.h"
 #include "features/reader/application/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
-#include "features/reader/domain/reader_theme_palette.h"
+#include "shared/domain/reader_theme_palette.h"
 
 #include "app/platform/app_tasks.h"
 #include "l10n/localization_runtime.h"

@@ -1,6 +1,6 @@
 #include "features/library/presentation/chapter_editor_styling.h"
 #include "features/reader/application/reader_editor_style_store.h"
-#include "features/reader/domain/reader_theme_palette.h"
+#include "shared/domain/reader_theme_palette.h"
 
 #include <gtest/gtest.h>
 

@@ -27,9 +27,11 @@
 #include "features/library/presentation/library_home_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
+#include "features/library/presentation/library_work_cover.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
+#include "shared/presentation/shared_managed_work_tile.h"
 #include "test_support.h"
 
 #include <QLabel>
@@ -77,6 +79,7 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
     {
         // First run: the module opens the one database (seed included) and closes it on dispose.
         test::TempDataRoot root;
+        SharedManagedWorkTile::setCoverBuilder({});
         const auto library = std::make_shared<LibraryAppModule>();
         EXPECT_EQ(library->manifest().id, QStringLiteral("library"));
         EXPECT_EQ(library->manifest().homeRoute, QStringLiteral("/home"));
@@ -91,6 +94,14 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
             EXPECT_TRUE(services.get<StoryGraphViewRegistry>()->contributionFor(QLatin1String(kind))) << kind;
         }
         EXPECT_FALSE(services.get<StoryGraphViewRegistry>()->contributionFor(QStringLiteral("bond")));
+        // The management tiles of other features show the genre cover.
+        SharedManagedWorkTileConfig tile;
+        tile.genre = PlumetGenre::ebook;
+        tile.footer = new QLabel;
+        SharedManagedWorkTile managed(std::move(tile));
+        auto *cover = managed.findChild<LibraryWorkCover *>();
+        ASSERT_TRUE(cover);
+        EXPECT_EQ(cover->fallback()->genre(), PlumetGenre::ebook);
         const auto editors = services.get<OpenEditorRegistry>();
         blockingWait(runtime->dispose());
         EXPECT_TRUE(database->isClosed());

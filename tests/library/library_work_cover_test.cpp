@@ -3,7 +3,7 @@
 #include "app/modular/app_registry.h"
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_tasks.h"
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/library_app_module.h"

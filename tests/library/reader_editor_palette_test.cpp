@@ -3,7 +3,7 @@
 #include "features/library/presentation/reader_editor_palette.h"
 #include "features/reader/application/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
-#include "features/reader/domain/reader_theme_palette.h"
+#include "shared/domain/reader_theme_palette.h"
 
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
 #include "features/reader/application/reader_style_controller.h"
-#include "features/reader/domain/reader_theme_palette.h"
+#include "shared/domain/reader_theme_palette.h"
 #include "app/app_theme_presets.h"
 
 #include <QSignalSpy>

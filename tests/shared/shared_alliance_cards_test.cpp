@@ -2,7 +2,7 @@
 #include "loopback_http_server.h"
 
 #include "app/theme_service.h"
-#include "features/community/presentation/community_header_background_renderer.h"
+#include "shared/presentation/community_header_background_renderer.h"
 #include "shared/presentation/word_count_format.h"
 #include "shared/presentation/local_file_avatar.h"
 #include "shared/presentation/shared_alliance_card_list.h"

@@ -438,7 +438,15 @@ TEST(SharedWorkCardsTest, ManagedTileLeavesOutBlankLinesAndHasItsChevronOnlyWith
     config.summary = QStringLiteral(" ");
     config.tags = {QStringLiteral("每日精选"), QStringLiteral("已上架")};
     config.footer = new QLabel(QStringLiteral("footer"));
+    // The tile's own cover comes from the registered builder, with the genre and address.
+    QList<std::pair<PlumetGenre, std::optional<QString>>> built;
+    SharedManagedWorkTile::setCoverBuilder([&built](PlumetGenre genre, const std::optional<QString> &coverUrl) -> QWidget * {
+        built.append({genre, coverUrl});
+        return new LibraryWorkCover(genre, std::nullopt, QString(), coverUrl);
+    });
     SharedManagedWorkTile plain(config);
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_EQ(built.first(), std::make_pair(PlumetGenre::article, std::optional<QString>()));
     EXPECT_EQ(plain.findChild<QWidget *>(QStringLiteral("sharedManagedWorkAuthor")), nullptr);
     EXPECT_EQ(plain.findChild<QWidget *>(QStringLiteral("sharedManagedWorkSummary")), nullptr);
     EXPECT_EQ(plain.findChild<QWidget *>(QStringLiteral("sharedManagedWorkChevron")), nullptr);
@@ -458,6 +466,19 @@ TEST(SharedWorkCardsTest, ManagedTileLeavesOutBlankLinesAndHasItsChevronOnlyWith
     EXPECT_TRUE(tappable.findChild<QWidget *>(QStringLiteral("sharedManagedWorkChevron")));
     EXPECT_TRUE(tappable.findChild<QWidget *>(QStringLiteral("sharedManagedWorkAuthor")));
     EXPECT_TRUE(tappable.findChild<LibraryWorkCover *>()->image());
+    EXPECT_EQ(built.last().second, config.coverUrl);
+
+    // A screen's own cover view is used as given; without a builder the box stays empty.
+    config.coverView = new QLabel(QStringLiteral("own"));
+    config.footer = new QLabel(QStringLiteral("footer"));
+    SharedManagedWorkTile given(config);
+    EXPECT_EQ(built.size(), 2);
+    EXPECT_EQ(given.coverBox()->findChildren<QWidget *>().size(), 1);
+    SharedManagedWorkTile::setCoverBuilder({});
+    config.coverView = nullptr;
+    config.footer = new QLabel(QStringLiteral("footer"));
+    SharedManagedWorkTile bare(config);
+    EXPECT_TRUE(bare.coverBox()->findChildren<QWidget *>().isEmpty());
     tappable.resize(420, 220);
     QTest::mouseClick(&tappable, Qt::LeftButton, {}, QPoint(300, 200));
     EXPECT_TRUE(tapped);

@@ -1,7 +1,7 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/story_works_table.h"
 #include "features/settings/domain/local_author_name.h"
-#include "features/story/domain/story_work_source_types.h"
+#include "data/database/story_work_source_types.h"
 
 #include "story_workspace_test_support.h"
 

@@ -1,6 +1,6 @@
 #include "app/app_background.h"
 #include "app/theme_service.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "shared/presentation/shared_kit_sample_page.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/story/domain/story_work_source_types.h"
+#include "data/database/story_work_source_types.h"
 #include "features/story/presentation/story_character_avatar_sheets.h"
 #include "features/library/presentation/library_mine_page.h"
 #include "features/user/presentation/user_profile_page.h"

@@ -11,7 +11,7 @@
 #include "app/shell/app_return_presses_buttons.h"
 #include "app/theme_service.h"
 #include "data/database/database_connection.h"
-#include "features/cover/presentation/cover_picture_prefetch.h"
+#include "shared/presentation/cover_picture_prefetch.h"
 #include "l10n/localization_runtime.h"
 
 #include <QImageReader>

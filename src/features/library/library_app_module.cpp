@@ -10,10 +10,12 @@
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/presentation/library_graph_kind_body.h"
+#include "features/library/presentation/library_work_cover.h"
 #include "features/model_essay/data/model_essay_import_gate.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
+#include "shared/presentation/shared_managed_work_tile.h"
 
 #include <utility>
 
@@ -44,6 +46,10 @@ QCoro::Task<> LibraryAppModule::prepareServices(AppServiceRegistry &registry) {
 }
 
 QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
+    // The management tiles of the store and the review queue show the genre cover.
+    SharedManagedWorkTile::setCoverBuilder([](PlumetGenre genre, const std::optional<QString> &coverUrl) -> QWidget * {
+        return new LibraryWorkCover(genre, std::nullopt, QString(), coverUrl);
+    });
     if (!_documentStore) co_return;
     std::shared_ptr<ChapterDocumentStore> documentStore = std::exchange(_documentStore, nullptr);
     std::shared_ptr<AppDatabase> database = co_await obtainRegisteredAppDatabase(registry);

@@ -11,7 +11,7 @@
 #include "features/onboarding/data/onboarding_store.h"
 #include "features/onboarding/onboarding_route_guard.h"
 #include "features/onboarding/presentation/onboarding_page.h"
-#include "features/story/domain/story_work_source_types.h"
+#include "data/database/story_work_source_types.h"
 
 namespace inkvale {
 

@@ -3,7 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
-#include "features/community/presentation/community_header_background_renderer.h"
+#include "shared/presentation/community_header_background_renderer.h"
 #include "shared/presentation/word_count_format.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -2,7 +2,7 @@
 
 #include "app/app_appearance.h"
 #include "app/app_theme_presets.h"
-#include "features/reader/domain/reader_theme_palette.h"
+#include "shared/domain/reader_theme_palette.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {

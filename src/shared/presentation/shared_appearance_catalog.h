@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/reader/domain/reader_style_state.h"
+#include "shared/domain/reader_theme_preset.h"
 
 #include <QColor>
 #include <QList>
@@ -65,7 +65,7 @@ struct SharedAppearanceSceneConfig {
 // offers. The lists are built once.
 class SharedAppearanceCatalog {
 public:
-    static inline const QString followAppBackgroundMarker = ReaderStyleState::followAppBackground;
+    static inline const QString followAppBackgroundMarker = readerFollowAppBackgroundPath.toString();
 
     // Thirteen: follow-app, the eight application presets, four reader-only page themes.
     static const QList<SharedAppearanceThemeOption> &allThemes();

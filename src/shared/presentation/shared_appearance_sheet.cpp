@@ -5,7 +5,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
 #include "shared/presentation/shared_ink_box.h"

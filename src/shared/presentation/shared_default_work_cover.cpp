@@ -1,8 +1,8 @@
 #include "shared/presentation/shared_default_work_cover.h"
 
 #include "app/app_theme_tokens.h"
-#include "features/cover/presentation/cover_display.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_display.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "shared/data/network_image_loader.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_painted_layer.h"

@@ -1,7 +1,6 @@
 #include "shared/presentation/shared_managed_work_tile.h"
 
 #include "app/theme_service.h"
-#include "features/library/presentation/library_work_cover.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -49,7 +48,16 @@ private:
     QString _text;
 };
 
+SharedManagedWorkCoverBuilder &managedTileCoverBuilder() {
+    static SharedManagedWorkCoverBuilder builder;
+    return builder;
+}
+
 } // namespace
+
+void SharedManagedWorkTile::setCoverBuilder(SharedManagedWorkCoverBuilder builder) {
+    managedTileCoverBuilder() = std::move(builder);
+}
 
 SharedManagedWorkTile::SharedManagedWorkTile(SharedManagedWorkTileConfig config, QWidget *parent) : SharedInkBox(parent) {
     setObjectName(config.key.isEmpty() ? QStringLiteral("sharedManagedWorkTile") : config.key);
@@ -72,8 +80,9 @@ SharedManagedWorkTile::SharedManagedWorkTile(SharedManagedWorkTileConfig config,
     _coverBox->setFixedSize(78, 104);
     auto *coverLayout = new QVBoxLayout(_coverBox);
     coverLayout->setContentsMargins(0, 0, 0, 0);
-    coverLayout->addWidget(config.coverView ? config.coverView
-                                            : new LibraryWorkCover(config.genre, std::nullopt, QString(), config.coverUrl));
+    QWidget *cover = config.coverView;
+    if (!cover && managedTileCoverBuilder()) cover = managedTileCoverBuilder()(config.genre, config.coverUrl);
+    if (cover) coverLayout->addWidget(cover);
     row->addWidget(_coverBox, 0, Qt::AlignTop);
     row->addSpacing(12);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/library/domain/plumet_types.h"
+#include "shared/domain/plumet_genre.h"
 #include "shared/presentation/shared_ink_box.h"
 
 #include <QStringList>
@@ -9,6 +9,10 @@
 #include <optional>
 
 namespace inkvale {
+
+// The genre cover of a cover address, for a tile given no cover view. The library registers
+// it, as shared code cannot build the library's covers.
+using SharedManagedWorkCoverBuilder = std::function<QWidget *(PlumetGenre genre, const std::optional<QString> &coverUrl)>;
 
 struct SharedManagedWorkTileConfig {
     QString title;
@@ -31,6 +35,9 @@ class SharedManagedWorkTile : public SharedInkBox {
     Q_OBJECT
 public:
     explicit SharedManagedWorkTile(SharedManagedWorkTileConfig config, QWidget *parent = nullptr);
+
+    // Until one is set, a tile given no cover view leaves its cover box empty.
+    static void setCoverBuilder(SharedManagedWorkCoverBuilder builder);
 
     QWidget *coverBox() const { return _coverBox; }
     QList<QWidget *> chips() const { return _chips; }

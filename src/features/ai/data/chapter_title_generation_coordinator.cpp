@@ -4,7 +4,7 @@
 #include "features/ai/data/rhythm_hierarchy_reader.h"
 #include "features/ai/domain/ai_prompt_recipe_catalog.h"
 #include "features/ai/prompt/token_budget.h"
-#include "features/library/domain/plumet_types.h"
+#include "shared/domain/plumet_genre.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/story/data/story_repository.h"

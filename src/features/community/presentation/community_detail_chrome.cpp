@@ -3,7 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/shell/shell_bottom_toolbar.h"
 #include "app/theme_service.h"
-#include "features/community/presentation/community_header_background_renderer.h"
+#include "shared/presentation/community_header_background_renderer.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

@@ -3,7 +3,7 @@
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "shared/domain/community_header_background.h"
-#include "features/community/presentation/community_header_background_renderer.h"
+#include "shared/presentation/community_header_background_renderer.h"
 #include "features/community/presentation/community_overview_row.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -3,7 +3,7 @@
 #include "app/navigation/app_router.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/community/presentation/community_governance_views.h"
-#include "features/library/domain/plumet_types.h"
+#include "shared/domain/plumet_genre.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "l10n/localization_runtime.h"

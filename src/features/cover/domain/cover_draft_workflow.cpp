@@ -1,7 +1,7 @@
 #include "features/cover/domain/cover_draft_workflow.h"
 
 #include "features/cover/domain/cover_default_draft_factory.h"
-#include "features/cover/domain/cover_gradient_preset.h"
+#include "shared/domain/cover_gradient_preset.h"
 #include "features/cover/domain/cover_json_coercion.h"
 #include "features/cover/domain/cover_legacy_json_adapter.h"
 #include "shared/domain/text_rules.h"

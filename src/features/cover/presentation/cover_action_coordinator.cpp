@@ -24,7 +24,7 @@
 #include "features/ai/domain/cover_prompt_inputs.h"
 #include "features/cover/data/cover_image_picker.h"
 #include "features/cover/domain/cover_metadata.h"
-#include "features/library/domain/plumet_types.h"
+#include "shared/domain/plumet_genre.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/domain/user_session_controller.h"

@@ -1,6 +1,6 @@
 #include "features/cover/presentation/cover_colors.h"
 
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/domain/cover_json_coercion.h"
 
 #include <QLinearGradient>

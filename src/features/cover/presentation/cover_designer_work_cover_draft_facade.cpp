@@ -1,7 +1,7 @@
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 
 #include "app/diagnostics/app_diagnostics.h"
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/domain/cover_default_draft_factory.h"
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "features/cover/domain/cover_json_coercion.h"

@@ -1,7 +1,6 @@
 #include "features/cover/presentation/cover_font_swiper_sheet.h"
 
 #include "app/platform/ui_task.h"
-#include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_font_picker.h"
@@ -18,8 +17,6 @@ QString coverFontDisplayLabel(const CoverFontItem &font, bool preferEnglish) {
     if (!font.name.isEmpty()) return font.name;
     return font.englishName;
 }
-
-bool coverFontsPreferEnglish() { return AppLanguage::currentLanguageCode().toLower().startsWith(QLatin1String("en")); }
 
 namespace {
 

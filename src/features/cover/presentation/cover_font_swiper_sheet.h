@@ -19,8 +19,6 @@ class SharedFontSwiper;
 // A font's label: its English name when English is preferred and it has one, else its name,
 // else its English name.
 QString coverFontDisplayLabel(const CoverFontItem &font, bool preferEnglish);
-// Whether the interface language prefers English names.
-bool coverFontsPreferEnglish();
 
 // The cover's font picker: every catalogue font as a preview card, the current one marked. A
 // chosen font is loaded before it is handed on; a failed load is handed on too. Nothing is

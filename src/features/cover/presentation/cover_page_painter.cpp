@@ -5,7 +5,7 @@
 #include "shared/data/cover_session_image_cache.h"
 #include "features/cover/domain/cover_json_coercion.h"
 #include "features/cover/presentation/cover_colors.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "features/cover/presentation/cover_shape_layer.h"
 #include "features/cover/presentation/text_effects/cover_text_effect_painter.h"
 #include "shared/domain/app_exception.h"

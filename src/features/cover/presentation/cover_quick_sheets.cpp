@@ -1,6 +1,6 @@
 #include "features/cover/presentation/cover_quick_sheets.h"
 
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/presentation/cover_novel_template_sheet.h"
 #include "features/cover/presentation/text_effects/cover_text_style_sheet.h"
 

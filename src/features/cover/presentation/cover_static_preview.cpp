@@ -2,7 +2,7 @@
 
 #include "app/platform/ui_task.h"
 #include "features/cover/presentation/cover_page_painter.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 
 #include <QPainter>
 

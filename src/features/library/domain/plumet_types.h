@@ -1,17 +1,11 @@
 #pragma once
 
 #include "features/story/domain/story_enumerations.h"
+#include "shared/domain/plumet_genre.h"
 
 #include <QString>
 
 namespace inkvale {
-
-enum class PlumetGenre { longNovel, mediumShort, ebook, article };
-
-QString toStorage(PlumetGenre genre);
-// Unknown names read as `longNovel`.
-PlumetGenre plumetGenreFromStorage(const QString &name);
-QString enumText(PlumetGenre genre);
 
 // What a genre allows, fixed per genre.
 struct PlumetGenreCapabilities {
@@ -29,12 +23,5 @@ struct PlumetGenreCapabilities {
 };
 
 PlumetRemoteWorkKind remoteWorkKindOf(PlumetGenre genre);
-
-enum class PlumetChapterKind { chapter, preface, appendix };
-
-QString toStorage(PlumetChapterKind kind);
-// Unknown names read as `chapter`.
-PlumetChapterKind plumetChapterKindFromStorage(const QString &name);
-QString enumText(PlumetChapterKind kind);
 
 } // namespace inkvale

@@ -2,7 +2,7 @@
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_tasks.h"
-#include "features/cover/presentation/cover_display.h"
+#include "shared/presentation/cover_display.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"

@@ -1,7 +1,7 @@
 #include "features/library/presentation/reader_editor_background.h"
 
 #include "app/theme_service.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "shared/domain/text_rules.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "features/library/presentation/reader_editor_palette.h"
 
 #include "app/theme_service.h"
-#include "features/reader/domain/reader_theme_palette.h"
+#include "shared/domain/reader_theme_palette.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -12,7 +12,7 @@
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/community/presentation/community_detail_chrome.h"
 #include "features/cover/data/cover_image_preprocessor.h"
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/growth/presentation/growth_previews.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/author_profile_cover.h"

@@ -5,7 +5,7 @@
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/community/presentation/community_member_name.h"
 #include "features/community/presentation/community_detail_chrome.h"
-#include "features/library/domain/plumet_types.h"
+#include "shared/domain/plumet_genre.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/online_store/presentation/online_store_work_card.h"
 #include "features/online_store/presentation/online_work_detail_page.h"

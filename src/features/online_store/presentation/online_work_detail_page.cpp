@@ -14,7 +14,7 @@
 #include "features/comments/presentation/comment_copy.h"
 #include "features/comments/presentation/comment_panel.h"
 #include "features/community/presentation/community_alliance_views.h"
-#include "features/cover/presentation/cover_display.h"
+#include "shared/presentation/cover_display.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/online_store/presentation/online_store_state_panel.h"
 #include "features/online_store/presentation/online_store_work_list.h"

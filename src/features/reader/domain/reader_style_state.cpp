@@ -9,16 +9,6 @@
 
 namespace inkvale {
 
-namespace {
-constexpr std::array readerThemePresetNames{
-    "followApp", "classicLight", "warmPaper", "freshMorning", "greenField", "cherryRain", "skyNote",
-    "nightVoyage", "highContrast", "fresh", "warm", "dark", "gray", "sepia", "grass", "cherry", "sky",
-    "solarized", "gruvbox", "contrast",
-};
-} // namespace
-
-QString toWire(ReaderThemePreset preset) { return QString::fromLatin1(readerThemePresetNames[int(preset)]); }
-
 QString toWire(ReaderFontFamilyPreset preset) {
     static const std::array names{"system", "readingSerif", "modernSans"};
     return QString::fromLatin1(names[int(preset)]);
@@ -37,39 +27,6 @@ QString toWire(ReaderBackgroundTexture texture) {
 QString toWire(ReaderProgressMode mode) {
     static const std::array names{"percentage", "chapterPage", "remainingPages"};
     return QString::fromLatin1(names[int(mode)]);
-}
-
-ReaderThemePreset normalizeReaderThemePreset(ReaderThemePreset preset) {
-    switch (preset) {
-    case ReaderThemePreset::fresh:
-        return ReaderThemePreset::freshMorning;
-    case ReaderThemePreset::warm:
-        return ReaderThemePreset::warmPaper;
-    case ReaderThemePreset::dark:
-        return ReaderThemePreset::nightVoyage;
-    case ReaderThemePreset::grass:
-        return ReaderThemePreset::greenField;
-    case ReaderThemePreset::cherry:
-        return ReaderThemePreset::cherryRain;
-    case ReaderThemePreset::sky:
-        return ReaderThemePreset::skyNote;
-    case ReaderThemePreset::contrast:
-        return ReaderThemePreset::highContrast;
-    default:
-        return preset;
-    }
-}
-
-ReaderThemePreset readerThemePresetByName(const std::optional<QString> &name, ReaderThemePreset fallback) {
-    if (!name || name->isEmpty()) {
-        return fallback;
-    }
-    for (size_t i = 0; i < readerThemePresetNames.size(); ++i) {
-        if (*name == QLatin1String(readerThemePresetNames[i])) {
-            return normalizeReaderThemePreset(ReaderThemePreset(i));
-        }
-    }
-    return fallback;
 }
 
 double normalizeReaderParagraphSpacingEm(double value) {

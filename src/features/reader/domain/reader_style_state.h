@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/data/json_support.h"
+#include "shared/domain/reader_theme_preset.h"
 
 #include <QString>
 
@@ -9,28 +10,15 @@
 
 namespace inkvale {
 
-// Page themes of the reader. The seven legacy names (fresh, warm, dark, grass, cherry, sky,
-// contrast) are always replaced by a current preset before use.
-enum class ReaderThemePreset {
-    followApp, classicLight, warmPaper, freshMorning, greenField, cherryRain, skyNote, nightVoyage, highContrast,
-    fresh, warm, dark, gray, sepia, grass, cherry, sky, solarized, gruvbox, contrast,
-};
 enum class ReaderFontFamilyPreset { system, readingSerif, modernSans };
 enum class ReaderTextAlign { left, center, right, justify };
 enum class ReaderBackgroundTexture { none, paper, parchment, linen, sand, concrete };
 enum class ReaderProgressMode { percentage, chapterPage, remainingPages };
 
-QString toWire(ReaderThemePreset preset);
 QString toWire(ReaderFontFamilyPreset preset);
 QString toWire(ReaderTextAlign align);
 QString toWire(ReaderBackgroundTexture texture);
 QString toWire(ReaderProgressMode mode);
-
-// The legacy names mapped to their current presets; every other preset unchanged.
-ReaderThemePreset normalizeReaderThemePreset(ReaderThemePreset preset);
-// The first preset whose name equals `name` exactly, normalised; the fallback (as given)
-// for no name, an empty one or no match.
-ReaderThemePreset readerThemePresetByName(const std::optional<QString> &name, ReaderThemePreset fallback);
 
 // Paragraph spacing in em: NaN or infinite -> 1.0; up to 4 clamped to 0..2; larger values
 // are legacy pixel spacings (<= 14 -> 1.0, <= 22 -> 1.5, else 2.0).
@@ -46,7 +34,7 @@ struct ReaderStyleChanges;
 
 // Typography and page settings of the reader (and of the editor's reader-style page).
 struct ReaderStyleState {
-    static inline const QString followAppBackground = QStringLiteral("__follow_app_background__");
+    static inline const QString followAppBackground = readerFollowAppBackgroundPath.toString();
 
     ReaderThemePreset themePreset = ReaderThemePreset::followApp;
     ReaderFontFamilyPreset fontFamilyPreset = ReaderFontFamilyPreset::system;

@@ -1,7 +1,7 @@
 #include "features/reader/presentation/reader_background_layer.h"
 
 #include "app/theme_service.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "shared/presentation/shared_appearance_catalog.h"
 
 #include <QPainter>

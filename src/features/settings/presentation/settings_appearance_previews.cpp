@@ -1,7 +1,7 @@
 #include "features/settings/presentation/settings_appearance_previews.h"
 
 #include "app/app_theme_presets.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_appearance_catalog.h"

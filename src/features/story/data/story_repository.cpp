@@ -3,7 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
-#include "features/story/domain/story_work_source_types.h"
+#include "data/database/story_work_source_types.h"
 #include "shared/domain/app_exception.h"
 
 #include <QLocale>

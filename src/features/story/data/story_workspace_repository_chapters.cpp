@@ -8,7 +8,7 @@
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/story_refusal.h"
-#include "features/story/domain/story_work_source_types.h"
+#include "data/database/story_work_source_types.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 

@@ -11,7 +11,7 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"
 #include "features/story/domain/story_refusal.h"
-#include "features/story/domain/story_work_source_types.h"
+#include "data/database/story_work_source_types.h"
 #include "features/story/domain/work_config_tags.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"

@@ -8,7 +8,7 @@
 #include "features/cover/presentation/collection/cover_missing_work_page.h"
 #include "features/cover/presentation/cover_colors.h"
 #include "features/cover/presentation/cover_font_swiper_sheet.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "features/cover/presentation/cover_route_workflow.h"
 #include "features/cover/presentation/cover_static_preview.h"
 #include "l10n/localization_runtime.h"

@@ -2,7 +2,7 @@
 
 #include "app/platform/app_generation.h"
 #include "app/platform/ui_task.h"
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/domain/cover_design_document.h"
 
 #include <QAbstractButton>

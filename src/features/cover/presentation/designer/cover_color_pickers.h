@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/ui_task.h"
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 
 #include <QAbstractButton>
 #include <QColor>

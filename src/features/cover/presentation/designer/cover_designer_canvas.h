@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/cover/domain/cover_display_preferences.h"
+#include "shared/domain/cover_display_preferences.h"
 #include "shared/presentation/canvas_view.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 
 #include "features/cover/application/cover_font_service.h"
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "features/cover/domain/cover_json_coercion.h"
 #include "features/cover/domain/cover_legacy_json_adapter.h"

@@ -1,4 +1,4 @@
-#include "features/cover/domain/cover_asset_resolver.h"
+#include "shared/domain/cover_asset_resolver.h"
 
 #include "shared/domain/text_rules.h"
 

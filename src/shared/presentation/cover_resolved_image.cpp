@@ -1,12 +1,12 @@
-#include "features/cover/presentation/cover_resolved_image.h"
-#include "features/cover/presentation/cover_picture_prefetch.h"
+#include "shared/presentation/cover_resolved_image.h"
+#include "shared/presentation/cover_picture_prefetch.h"
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/ui_task.h"
 #include "shared/data/cover_session_image_cache.h"
-#include "features/cover/domain/cover_asset_resolver.h"
 #include "shared/data/file_task.h"
 #include "shared/data/network_image_loader.h"
+#include "shared/domain/cover_asset_resolver.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "features/cover/presentation/cover_display.h"
+#include "shared/presentation/cover_display.h"
 
 #include "app/platform/app_preferences.h"
 #include "shared/presentation/shared_ink_box.h"

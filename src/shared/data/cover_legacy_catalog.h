@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/platform/app_asset_bundle.h"
-#include "features/cover/domain/cover_gradient_preset.h"
 #include "shared/data/json_support.h"
+#include "shared/domain/cover_gradient_preset.h"
 
 #include <QList>
 #include <QString>
@@ -14,6 +14,9 @@
 #include <optional>
 
 namespace inkvale {
+
+// Whether the interface language prefers English names.
+bool coverFontsPreferEnglish();
 
 // One entry of a catalogue file, as the pickers show it.
 struct CoverLegacyCatalogItem {

@@ -1,9 +1,12 @@
-#include "features/cover/data/cover_legacy_catalog.h"
+#include "shared/data/cover_legacy_catalog.h"
 
-#include "features/cover/domain/cover_asset_resolver.h"
+#include "app/platform/platform_profile.h"
 #include "shared/domain/app_exception.h"
+#include "shared/domain/cover_asset_resolver.h"
 
 namespace inkvale {
+
+bool coverFontsPreferEnglish() { return AppLanguage::currentLanguageCode().toLower().startsWith(QLatin1String("en")); }
 
 namespace {
 

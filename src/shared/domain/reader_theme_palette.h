@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_theme_tokens.h"
-#include "features/reader/domain/reader_style_state.h"
+#include "shared/domain/reader_theme_preset.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "features/cover/domain/cover_display_preferences.h"
+#include "shared/domain/cover_display_preferences.h"
 
 #include "app/platform/app_preferences.h"
 

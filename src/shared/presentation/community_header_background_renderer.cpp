@@ -1,10 +1,10 @@
-#include "features/community/presentation/community_header_background_renderer.h"
+#include "shared/presentation/community_header_background_renderer.h"
 
 #include "app/app_theme_tokens.h"
 #include "app/platform/app_asset_bundle.h"
-#include "features/cover/presentation/cover_resolved_image.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/cover_resolved_image.h"
 #include "shared/presentation/shared_painted_layer.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"

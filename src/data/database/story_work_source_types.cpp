@@ -1,4 +1,4 @@
-#include "features/story/domain/story_work_source_types.h"
+#include "data/database/story_work_source_types.h"
 
 namespace inkvale {
 

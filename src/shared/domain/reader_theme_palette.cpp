@@ -1,4 +1,4 @@
-#include "features/reader/domain/reader_theme_palette.h"
+#include "shared/domain/reader_theme_palette.h"
 
 namespace inkvale {
 
