@@ -21,7 +21,7 @@ using Row = ChapterAnalysisRow;
 using Kind = ChapterAnalysisRow::Kind;
 
 QString key(const char *name) { return QString::fromLatin1(name); }
-QString text(const char *name) { return appText(key(name)); }
+QString catalogueText(const char *name) { return appText(key(name)); }
 
 Row labeledRow(Kind kind, const char *name, const QString &value, const QStringList &entries = {}) {
     Row row;
@@ -83,7 +83,7 @@ TEST(ChapterAnalysisResultViewTest, UnreadableTextShowsTheNoteAndTheTextAsItCame
         AiChapterAnalysisResultView view(raw);
         auto *note = view.findChild<QLabel *>(QStringLiteral("aiAnalysisUnparsedNote"));
         ASSERT_NE(note, nullptr);
-        EXPECT_EQ(note->text(), text("aiAnalysisUnparsed"));
+        EXPECT_EQ(note->text(), catalogueText("aiAnalysisUnparsed"));
         auto *shown = view.findChild<AiStreamingText *>(QStringLiteral("aiAnalysisUnparsedText"));
         ASSERT_NE(shown, nullptr);
         // A text past what is laid out shows its beginning and says so.
@@ -126,22 +126,22 @@ TEST(ChapterAnalysisResultViewTest, ReadsEverySectionInOrderWithItsLabels) {
     const QList<ChapterAnalysisSection> expected{
         {key("aiAnalysisSectionChapter"),
          {labeledRow(Kind::labeledText, "aiAnalysisSummary", QStringLiteral("林舟回港。")),
-          labeledRow(Kind::labeledText, "aiAnalysisFunction", text("aiAnalysisFunctionTurn")),
+          labeledRow(Kind::labeledText, "aiAnalysisFunction", catalogueText("aiAnalysisFunctionTurn")),
           labeledRow(Kind::labeledText, "aiAnalysisEndingHook", QStringLiteral("3")),
           labeledRow(Kind::labeledList, "aiAnalysisPurposes", {}, {QStringLiteral("立人设"), QStringLiteral("7")}),
           labeledRow(Kind::chipRow, "aiAnalysisSignals", {},
-                     {text("aiAnalysisSignalPovShift"), text("aiAnalysisSignalPowerChange")}),
+                     {catalogueText("aiAnalysisSignalPovShift"), catalogueText("aiAnalysisSignalPowerChange")}),
           labeledRow(Kind::labeledList, "aiAnalysisOpenThreads", {},
-                     {QStringLiteral("铜铃 (") + text("aiAnalysisCharacters") + QStringLiteral(": 沈雁)"), QStringLiteral("暗礁")})}},
+                     {QStringLiteral("铜铃 (") + catalogueText("aiAnalysisCharacters") + QStringLiteral(": 沈雁)"), QStringLiteral("暗礁")})}},
         {key("aiAnalysisCharacters"),
-         {card(QStringLiteral("林舟 · ") + text("aiAnalysisTierLead") + QStringLiteral(" · 船医"), QStringLiteral("出身渔村\n回港")),
+         {card(QStringLiteral("林舟 · ") + catalogueText("aiAnalysisTierLead") + QStringLiteral(" · 船医"), QStringLiteral("出身渔村\n回港")),
           card(QStringLiteral("阿七 · deckhand")), card(QStringLiteral("无名"), QStringLiteral("路人"))}},
         {key("aiAnalysisEvents"), {card(QStringLiteral("靠岸"), QStringLiteral("船靠岸"))}},
         {key("aiAnalysisWorldElements"), {card(QString()), card(QStringLiteral("潮汐"), QStringLiteral("按时回来"))}},
         {key("aiAnalysisFactions"), {card(QStringLiteral("黑潮会"))}},
         {key("aiAnalysisPowerStages"), {card(QStringLiteral("筑基"))}},
         {key("aiAnalysisForeshadowings"),
-         {card(QStringLiteral("铜铃"), text("aiAnalysisPayoffHint") + QStringLiteral(": 沉船")), card(QStringLiteral("灯"))}},
+         {card(QStringLiteral("铜铃"), catalogueText("aiAnalysisPayoffHint") + QStringLiteral(": 沉船")), card(QStringLiteral("灯"))}},
         {key("aiAnalysisResolutions"), {card(QStringLiteral("旧约"), QStringLiteral("兑现"))}},
         {key("aiAnalysisBondEvents"), {card(QStringLiteral(" · 林舟 · 沈雁"), QStringLiteral("重逢"))}},
         {key("aiAnalysisStateChanges"), {card(QStringLiteral("林舟")), card(QStringLiteral("船坏了"))}},
@@ -170,8 +170,8 @@ TEST(ChapterAnalysisResultViewTest, TheToggleShowsTheParsedObjectIndentedAndEver
     view.resize(500, 600);
     view.show();
     ASSERT_NE(view.rawJsonToggle(), nullptr);
-    EXPECT_EQ(view.rawJsonToggle()->text(), text("aiAnalysisRawJson"));
-    EXPECT_EQ(view.rawJsonToggle()->accessibleName(), text("aiAnalysisRawJson"));
+    EXPECT_EQ(view.rawJsonToggle()->text(), catalogueText("aiAnalysisRawJson"));
+    EXPECT_EQ(view.rawJsonToggle()->accessibleName(), catalogueText("aiAnalysisRawJson"));
     EXPECT_EQ(view.rawJsonText(), nullptr);
 
     view.rawJsonToggle()->click();

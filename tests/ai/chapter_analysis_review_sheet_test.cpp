@@ -28,7 +28,7 @@ namespace {
 using Action = ChapterAnalysisReviewSheet::Action;
 using Calls = QList<QPair<QString, QString>>;
 
-QString utf8(const char *bytes) { return QString::fromUtf8(bytes); }
+QString utf8Text(const char *bytes) { return QString::fromUtf8(bytes); }
 
 class ChapterAnalysisReviewDialogTest : public ::testing::Test {
 protected:
@@ -127,16 +127,16 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
          aiJson(R"({"mode": "chapter_meta", "summary": "新的概述", "purposes": [" 立人设 ", "", 3], "tones": "悬疑",
                     "emotionalCurve": "先抑后扬"})"),
          std::nullopt,
-         {utf8("章节概述更新"),
-          {utf8("章节")},
+         {utf8Text("章节概述更新"),
+          {utf8Text("章节")},
           {},
           {},
-          utf8("旧的概述"),
-          utf8("新的概述"),
-          {{utf8("叙事目的"), utf8("立人设 / 3")},
-           {utf8("情感基调"), {}},
-           {utf8("情绪曲线"), utf8("先抑后扬")},
-           {utf8("章末钩子"), {}}}}},
+          utf8Text("旧的概述"),
+          utf8Text("新的概述"),
+          {{utf8Text("叙事目的"), utf8Text("立人设 / 3")},
+           {utf8Text("情感基调"), {}},
+           {utf8Text("情绪曲线"), utf8Text("先抑后扬")},
+           {utf8Text("章末钩子"), {}}}}},
         {"block_create",
          false,
          aiJson(R"({"mode": "block_create", "blockKind": "event", "title": " 码头风波 ", "summary": "船靠岸",
@@ -144,52 +144,52 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
                                 "weight": 3, "secret": true, "consequence": " 欠债 "},
                     "evidence": {"excerptSummary": "林舟推开木门"}})"),
          std::nullopt,
-         {utf8("Event: 码头风波"),
+         {utf8Text("Event: 码头风波"),
           {QStringLiteral("Create"), QStringLiteral("Event")},
           {},
-          utf8(" 码头风波 "),
+          utf8Text(" 码头风波 "),
           {},
-          utf8("船靠岸"),
-          {{QStringLiteral("Participants"), utf8("林舟")},
+          utf8Text("船靠岸"),
+          {{QStringLiteral("Participants"), utf8Text("林舟")},
            {QStringLiteral("weight"), QStringLiteral("3")},
            {QStringLiteral("secret"), QStringLiteral("true")},
-           {QStringLiteral("Consequence"), utf8("欠债")},
-           {QStringLiteral("Source Evidence"), utf8("林舟推开木门")}}}},
+           {QStringLiteral("Consequence"), utf8Text("欠债")},
+           {QStringLiteral("Source Evidence"), utf8Text("林舟推开木门")}}}},
         {"block_update of the lead, untitled",
          true,
          aiJson(R"({"mode": "block_update", "blockKind": "character", "title": " ", "summary": "受伤的船医",
                     "payload": {"roleTier": "lead", "aliases": []}})"),
          story.leadCharacter,
-         {utf8("角色：暂无"),
-          {utf8("更新"), utf8("角色")},
-          utf8("林舟"),
-          utf8(" "),
-          utf8("船医"),
-          utf8("受伤的船医"),
-          {{utf8("角色层级"), QStringLiteral("lead")}}}},
+         {utf8Text("角色：暂无"),
+          {utf8Text("更新"), utf8Text("角色")},
+          utf8Text("林舟"),
+          utf8Text(" "),
+          utf8Text("船医"),
+          utf8Text("受伤的船医"),
+          {{utf8Text("角色层级"), QStringLiteral("lead")}}}},
         {"character_block_update reads like a block update",
          true,
          aiJson(
              R"({"mode": "character_block_update", "blockKind": "character", "title": "林舟", "summary": "受伤的船医"})"),
          story.leadCharacter,
-         {utf8("角色：林舟"),
-          {utf8("更新"), utf8("角色")},
-          utf8("林舟"),
-          utf8("林舟"),
-          utf8("船医"),
-          utf8("受伤的船医"),
+         {utf8Text("角色：林舟"),
+          {utf8Text("更新"), utf8Text("角色")},
+          utf8Text("林舟"),
+          utf8Text("林舟"),
+          utf8Text("船医"),
+          utf8Text("受伤的船医"),
           {}}},
         {"character_block_create shows the proposed character",
          false,
          aiJson(
              R"({"mode": "character_block_create", "blockKind": "character", "title": "沈雁", "summary": "同行的人"})"),
          std::nullopt,
-         {utf8("Character: 沈雁"),
+         {utf8Text("Character: 沈雁"),
           {QStringLiteral("Create"), QStringLiteral("Character")},
           {},
-          utf8("沈雁"),
+          utf8Text("沈雁"),
           {},
-          utf8("同行的人"),
+          utf8Text("同行的人"),
           {}}},
         {"relationship_review without title",
          true,
@@ -199,24 +199,24 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
                     "rhythmNodeTitle": " 归港 ", "rhythmChapterRange": " ", "rhythmReason": "旧友重逢", "summary": "重逢",
                     "evidence": {"excerptSummary": "沈雁站在码头"}})"),
          std::nullopt,
-         {utf8("林舟 - 沈雁 关系事件"),
-          {utf8("关系大事件候选"), QStringLiteral("reunion")},
+         {utf8Text("林舟 - 沈雁 关系事件"),
+          {utf8Text("关系大事件候选"), QStringLiteral("reunion")},
           {},
           {},
           {},
-          utf8("重逢"),
-          {{utf8("主角"), utf8("林舟")},
-           {utf8("关键次主角"), utf8("沈雁")},
-           {utf8("小节奏锚点"), utf8("归港")},
-           {utf8("重要性"), QStringLiteral("high")},
-           {utf8("触发依据"), utf8("旧友重逢")},
-           {utf8("关系影响"), utf8("更亲近")},
-           {utf8("正文依据"), utf8("沈雁站在码头")}}}},
+          utf8Text("重逢"),
+          {{utf8Text("主角"), utf8Text("林舟")},
+           {utf8Text("关键次主角"), utf8Text("沈雁")},
+           {utf8Text("小节奏锚点"), utf8Text("归港")},
+           {utf8Text("重要性"), QStringLiteral("high")},
+           {utf8Text("触发依据"), utf8Text("旧友重逢")},
+           {utf8Text("关系影响"), utf8Text("更亲近")},
+           {utf8Text("正文依据"), utf8Text("沈雁站在码头")}}}},
         {"relationship_review with title",
          false,
          aiJson(R"({"mode": "relationship_review", "title": " 背叛之夜 ", "eventType": "betrayal"})"),
          std::nullopt,
-         {utf8("背叛之夜"),
+         {utf8Text("背叛之夜"),
           {QStringLiteral("Relationship Event Candidate"), QStringLiteral("Betrayal")},
           {},
           {},
@@ -239,52 +239,52 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
           {},
           {},
           {},
-          {{QStringLiteral("Current Phase"), utf8("铺垫")}, {QStringLiteral("Pacing Feedback"), utf8("稍慢")}}}},
+          {{QStringLiteral("Current Phase"), utf8Text("铺垫")}, {QStringLiteral("Pacing Feedback"), utf8Text("稍慢")}}}},
         {"chapter_analysis_review_note",
          true,
          aiJson(R"({"mode": "chapter_analysis_review_note", "candidateType": "foreshadowing", "summary": "铜铃",
                     "evidence": {"excerptSummary": "铜铃终于响了"}})"),
          std::nullopt,
-         {utf8("分析候选：伏笔"),
-          {utf8("待审候选")},
+         {utf8Text("分析候选：伏笔"),
+          {utf8Text("待审候选")},
           {},
           {},
           {},
-          utf8("铜铃"),
-          {{utf8("正文证据"), utf8("铜铃终于响了")}}}},
+          utf8Text("铜铃"),
+          {{utf8Text("正文证据"), utf8Text("铜铃终于响了")}}}},
         {"analysis",
          true,
          aiJson(R"({"mode": "analysis", "rawText": "原文"})"),
          std::nullopt,
-         {utf8("分析结果"), {utf8("原始分析")}, {}, {}, {}, utf8("原文"), {}}},
+         {utf8Text("分析结果"), {utf8Text("原始分析")}, {}, {}, {}, utf8Text("原文"), {}}},
         {"faction_create shows the faction's name and text",
          false,
          aiJson(R"({"mode": "faction_create", "blockKind": "world_rule", "category": "faction", "title": "盐帮",
                     "summary": "把持码头的帮会", "regionName": "雾港", "alignment": "unknown", "influence": 70,
                     "evidence": {"excerptSummary": "盐帮守着码头"}})"),
          std::nullopt,
-         {utf8("Faction: 盐帮"),
+         {utf8Text("Faction: 盐帮"),
           {QStringLiteral("Create"), QStringLiteral("Faction")},
           {},
-          utf8("盐帮"),
+          utf8Text("盐帮"),
           {},
-          utf8("把持码头的帮会"),
-          {{QStringLiteral("Region"), utf8("雾港")},
+          utf8Text("把持码头的帮会"),
+          {{QStringLiteral("Region"), utf8Text("雾港")},
            {QStringLiteral("Influence"), QStringLiteral("70")},
-           {QStringLiteral("Source Evidence"), utf8("盐帮守着码头")}}}},
+           {QStringLiteral("Source Evidence"), utf8Text("盐帮守着码头")}}}},
         {"power_stage_create shows the level's name and text",
          true,
          aiJson(
              R"({"mode": "power_stage_create", "title": "筑基", "summary": "打下根基", "belowName": "炼气", "aboveName": "",
                     "powerValue": 0})"),
          std::nullopt,
-         {utf8("境界：筑基"),
-          {utf8("新增"), utf8("境界")},
+         {utf8Text("境界：筑基"),
+          {utf8Text("新增"), utf8Text("境界")},
           {},
-          utf8("筑基"),
+          utf8Text("筑基"),
           {},
-          utf8("打下根基"),
-          {{utf8("下一级"), utf8("炼气")}, {utf8("战力值"), QStringLiteral("0")}}}},
+          utf8Text("打下根基"),
+          {{utf8Text("下一级"), utf8Text("炼气")}, {utf8Text("战力值"), QStringLiteral("0")}}}},
         {"an unhandled mode is tagged without its stored id",
          false,
          aiJson(R"({"mode": "something_new"})"),
@@ -342,7 +342,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, CardsShowTheComparisonsWithPlaceholdersA
     const auto done = open({created});
     ChapterAnalysisReviewSheet *review = loaded();
     ASSERT_NE(review, nullptr);
-    EXPECT_EQ(review->titleLabel()->text(), utf8("章节分析建议（1）"));
+    EXPECT_EQ(review->titleLabel()->text(), utf8Text("章节分析建议（1）"));
     QWidget *card = review->card(created);
     ASSERT_NE(card, nullptr);
     QStringList texts;
@@ -351,12 +351,12 @@ TEST_F(ChapterAnalysisReviewDialogTest, CardsShowTheComparisonsWithPlaceholdersA
         texts << label->text();
     }
     // Title and summary panels: the block does not exist yet, so both current sides are empty.
-    EXPECT_EQ(texts.count(utf8("暂无")), 2);
+    EXPECT_EQ(texts.count(utf8Text("暂无")), 2);
     EXPECT_TRUE(texts.contains(QStringLiteral("<img src=\"file:///etc/hostname\">")));
-    EXPECT_TRUE(texts.contains(utf8("码头上的事")));
+    EXPECT_TRUE(texts.contains(utf8Text("码头上的事")));
     EXPECT_NE(card->findChild<QWidget *>(QStringLiteral("reviewTitleComparison")), nullptr);
     EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("reviewDetails")), nullptr);
-    EXPECT_EQ(buttons(created), (QStringList{utf8("接受"), utf8("拒绝")}));
+    EXPECT_EQ(buttons(created), (QStringList{utf8Text("接受"), utf8Text("拒绝")}));
     screenshot(host, QStringLiteral("chapter_analysis_review_zh"));
     EXPECT_TRUE(finishWithDone(done));
 }
@@ -472,8 +472,8 @@ TEST_F(ChapterAnalysisReviewDialogTest, ACardThatChangesStateKeepsItsPlaceInTheR
 }
 
 TEST_F(ChapterAnalysisReviewDialogTest, ReportsEachChapterAppliedDuringTheReviewOnceInFirstSeenOrder) {
-    const QString second = story.story.addChapter(story.work, utf8("归港"), utf8("船回到港口，灯一盏盏亮起。"));
-    const QString third = story.story.addChapter(story.work, utf8("远航"), utf8("他们又出发了，海上起了雾。"));
+    const QString second = story.story.addChapter(story.work, utf8Text("归港"), utf8Text("船回到港口，灯一盏盏亮起。"));
+    const QString third = story.story.addChapter(story.work, utf8Text("远航"), utf8Text("他们又出发了，海上起了雾。"));
     const QString early = propose(event("旧事"), third);
     blockingWait(story.story.repository->acceptSuggestion(early));
     blockingWait(story.story.repository->applySuggestion(early));
@@ -532,10 +532,10 @@ TEST_F(ChapterAnalysisReviewDialogTest, AnEmptyListShowsOnlyTheHintAndAGoneScree
     const auto done = open({});
     ChapterAnalysisReviewSheet *review = loaded();
     ASSERT_NE(review, nullptr);
-    EXPECT_EQ(review->titleLabel()->text(), utf8("章节分析建议（0）"));
+    EXPECT_EQ(review->titleLabel()->text(), utf8Text("章节分析建议（0）"));
     EXPECT_TRUE(review->findChild<QLabel *>(QStringLiteral("reviewHint"))->isVisible());
     EXPECT_TRUE(review->suggestions().isEmpty());
-    EXPECT_EQ(review->doneButton()->text(), utf8("完成"));
+    EXPECT_EQ(review->doneButton()->text(), utf8Text("完成"));
     EXPECT_TRUE(finishWithDone(done));
 
     const QString created = propose(event("靠岸"), story.chapter);

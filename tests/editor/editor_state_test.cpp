@@ -43,7 +43,7 @@ struct SignalLog {
 };
 
 // A clock the test moves by hand.
-struct ManualClock {
+struct HandClock {
     qint64 now = 1000;
     std::function<qint64()> function() {
         return [this] { return now; };
@@ -179,7 +179,7 @@ TEST(EditorStateTest, ReadOnlyAndDisposedStatesRefuseChanges) {
 }
 
 TEST(EditorStateTest, TypingBurstIsOneStepAndPausesOrCaretJumpsEndIt) {
-    ManualClock clock;
+    HandClock clock;
     EditorState state(paragraphs({QString(), QStringLiteral("other")}));
     state.setClock(clock.function());
     state.updateSelection(TextSelection::caret({0}, 0));
@@ -216,7 +216,7 @@ TEST(EditorStateTest, TypingBurstIsOneStepAndPausesOrCaretJumpsEndIt) {
 }
 
 TEST(EditorStateTest, DeletionBurstsJoinForBackspaceAndDelete) {
-    ManualClock clock;
+    HandClock clock;
     EditorState state(paragraphs({QStringLiteral("abcdef")}));
     state.setClock(clock.function());
     state.updateSelection(TextSelection::caret({0}, 4));
@@ -241,7 +241,7 @@ TEST(EditorStateTest, DeletionBurstsJoinForBackspaceAndDelete) {
 }
 
 TEST(EditorStateTest, PastesAndInsertionsAreStepsOfTheirOwnAndConversionsCanJoinThem) {
-    ManualClock clock;
+    HandClock clock;
     EditorState state(paragraphs({QString()}));
     state.setClock(clock.function());
     state.updateSelection(TextSelection::caret({0}, 0));

@@ -62,7 +62,7 @@ std::shared_ptr<CommentRepository> repositoryToken() {
     return std::shared_ptr<CommentRepository>(token, reinterpret_cast<CommentRepository *>(token.get()));
 }
 
-ReaderBookSnapshot storeBook() {
+ReaderBookSnapshot storeActionsBook() {
     ReaderBookSnapshot book;
     book.workId = QStringLiteral("store-work");
     book.title = QStringLiteral("Harbour Lights");
@@ -212,7 +212,7 @@ TEST_F(ReaderStoreActionsTest, TheCommentRepositoryOfEachAccessMode) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ReaderBookSnapshot book = storeBook();
+        ReaderBookSnapshot book = storeActionsBook();
         book.accessMode = c.mode;
         if (!c.target) book.commentTarget.reset();
         open(book, nullptr, c.serverGiven ? server : nullptr, c.withPanels);
@@ -241,7 +241,7 @@ TEST_F(ReaderStoreActionsTest, CommentTargetsOfChaptersAndParagraphs) {
         waitUntil([&] { return !AppSheetFrame::topmostIn(window.get()); }, 2000);
         return panelTargets.last();
     };
-    open(storeBook(), nullptr, server);
+    open(storeActionsBook(), nullptr, server);
     const std::optional<CommentTarget> chapter = shown(std::nullopt);
     ASSERT_TRUE(chapter);
     EXPECT_EQ(panelRepositories.last(), server);
@@ -270,7 +270,7 @@ TEST_F(ReaderStoreActionsTest, CommentTargetsOfChaptersAndParagraphs) {
     AppSheetFrame::topmostIn(window.get())->reject();
 
     panels->localAnnotations = [](std::shared_ptr<ReaderLocalStateRepository>) { return repositoryToken(); };
-    ReaderBookSnapshot written = storeBook();
+    ReaderBookSnapshot written = storeActionsBook();
     written.accessMode = ReaderAccessMode::authoring;
     written.commentTarget = CommentTarget::localWork(written.title, QStringLiteral("local-work"));
     open(written);
@@ -283,7 +283,7 @@ TEST_F(ReaderStoreActionsTest, CommentTargetsOfChaptersAndParagraphs) {
     run(&ReaderChromeInputs::openComments);
     EXPECT_EQ(panelTargets.size(), 4);
 
-    ReaderBookSnapshot preview = storeBook();
+    ReaderBookSnapshot preview = storeActionsBook();
     preview.accessMode = ReaderAccessMode::publishedPreview;
     preview.commentTarget.reset();
     open(preview, nullptr, server);
@@ -295,8 +295,8 @@ TEST_F(ReaderStoreActionsTest, CommentTargetsOfChaptersAndParagraphs) {
 // id; trimmed ids, the comment target's work and revision, the genre of the work kind.
 TEST_F(ReaderStoreActionsTest, TheStoreWorkItemOfABook) {
     const auto store = std::make_shared<StoreCalls>();
-    open(storeBook(), store);
-    const std::optional<OnlineStoreWorkItem> item = page->_buildRemoteStoreWorkItem(storeBook());
+    open(storeActionsBook(), store);
+    const std::optional<OnlineStoreWorkItem> item = page->_buildRemoteStoreWorkItem(storeActionsBook());
     ASSERT_TRUE(item);
     EXPECT_EQ(item->id, QStringLiteral("item-7"));
     EXPECT_EQ(item->storeItemId, QStringLiteral("item-7"));
@@ -340,7 +340,7 @@ TEST_F(ReaderStoreActionsTest, TheStoreWorkItemOfABook) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ReaderBookSnapshot book = storeBook();
+        ReaderBookSnapshot book = storeActionsBook();
         c.change(book);
         const std::optional<OnlineStoreWorkItem> built = page->_buildRemoteStoreWorkItem(book);
         ASSERT_EQ(built.has_value(), c.exists);
@@ -350,8 +350,8 @@ TEST_F(ReaderStoreActionsTest, TheStoreWorkItemOfABook) {
         EXPECT_EQ(built->authorName, c.authorName);
         EXPECT_EQ(built->workId, c.workId);
     }
-    open(storeBook());
-    EXPECT_FALSE(page->_buildRemoteStoreWorkItem(storeBook())) << "no store, no item";
+    open(storeActionsBook());
+    EXPECT_FALSE(page->_buildRemoteStoreWorkItem(storeActionsBook())) << "no store, no item";
 }
 
 // Favourite and follow from the bar's community menu: signed in, the server's count and the
@@ -362,7 +362,7 @@ TEST_F(ReaderStoreActionsTest, FavouriteFollowAndTheCommunityPages) {
     const auto store = std::make_shared<StoreCalls>();
     session->current = {UserSessionStatus::authenticated, UserIdentity{UserIdentityKind::authenticated, QStringLiteral("u1")},
                         QStringLiteral("token")};
-    open(storeBook(), store);
+    open(storeActionsBook(), store);
     const ReaderChromeInputs &bar = page->chrome()->inputs();
     ASSERT_TRUE(bar.toggleFavorite && bar.toggleFollow && bar.openCommunity && bar.openAuthor);
     run(&ReaderChromeInputs::toggleFavorite);
@@ -402,7 +402,7 @@ TEST_F(ReaderStoreActionsTest, FavouriteFollowAndTheCommunityPages) {
 
     // A store book without an author: the favourite is offered but does nothing; no follow,
     // no author page.
-    ReaderBookSnapshot anonymous = storeBook();
+    ReaderBookSnapshot anonymous = storeActionsBook();
     anonymous.authorId.reset();
     store->serverCount = 42;
     store->calls.clear();
@@ -420,7 +420,7 @@ TEST_F(ReaderStoreActionsTest, FavouriteFollowAndTheCommunityPages) {
 // whichever chapter or paragraph it opens on, with their quoted passage and no composer.
 TEST_F(ReaderStoreActionsTest, AWorkBeingWrittenShowsItsAnnotationsAsComments) {
     *panels = commentReaderPanels();
-    ReaderBookSnapshot written = storeBook();
+    ReaderBookSnapshot written = storeActionsBook();
     written.accessMode = ReaderAccessMode::authoring;
     written.workId = QStringLiteral("local-work");
     written.commentTarget = CommentTarget::localWork(written.title, QStringLiteral("local-work"));

@@ -4,6 +4,7 @@
 #include "features/story/presentation/rhythm_node_reader_sheet.h"
 #include "features/story/presentation/rhythm_tree_workspace.h"
 #include "l10n/localization_runtime.h"
+#include "shared/data/json_support.h"
 #include "shared/domain/text_rules.h"
 
 #include <QPointer>
@@ -13,12 +14,6 @@ namespace inkvale {
 namespace {
 
 bool isBeat(const RhythmTreeOutlineNode &node) { return node.level == RhythmTreeOutlineLevel::beat; }
-
-std::optional<QString> payloadText(const Json &payload, const char *key) {
-    const auto found = payload.find(key);
-    if (found == payload.end() || !found->is_string()) return std::nullopt;
-    return json::toQString(found->get<std::string>());
-}
 
 } // namespace
 
@@ -67,8 +62,8 @@ RhythmNodeDetailStatusView RhythmNodeDetailRules::_resolveNodeDetailStatus(const
     const StoryBlock *block = _blockForNode(blocks, node);
     const Json payload = _decodeNodePayload(block ? std::optional<QString>(block->payloadJson) : std::nullopt);
     const std::optional<QString> sourceType = block ? std::optional<QString>(block->sourceType) : std::nullopt;
-    return resolveRhythmNodeDetailStatus(node, sourceType, payloadText(payload, "summaryFingerprint"),
-                                         payloadText(payload, "summaryOrigin"));
+    return resolveRhythmNodeDetailStatus(node, sourceType, json::readOptionalString(payload, "summaryFingerprint"),
+                                         json::readOptionalString(payload, "summaryOrigin"));
 }
 
 RhythmNodeDetailActions RhythmNodeDetailRules::build(const RhythmTreeOutlineNode &node,
