@@ -67,8 +67,21 @@ TEST(CommunityFailureTextTest, ServerWordsAsSentAndTheClientsOwnInTheScreensLang
          "请求超时，请检查网络后重试。"},
         {SocialApiException::networkUnavailable(), "No connection to the server. Check your network and try again.",
          "网络不可用，请检查连接后重试。"},
-        {SocialApiException(QStringLiteral("  "), QStringLiteral("forbidden"), 403), "Something went wrong. Please retry.",
+        // An answer with only its code or status never shows them: a refused right says so.
+        {SocialApiException(QStringLiteral("  "), QStringLiteral("forbidden"), 403), "Your account may not do this here.",
+         "你的账号在这里没有这项权限。"},
+        {SocialApiException(QStringLiteral("forbidden"), QStringLiteral("forbidden"), 403), "Your account may not do this here.",
+         "你的账号在这里没有这项权限。"},
+        {SocialApiException(QStringLiteral("internal"), QStringLiteral("internal"), 500), "Something went wrong. Please retry.",
          "出了点问题，请重试。"},
+        {SocialApiException(QStringLiteral("HTTP 502"), std::nullopt, 502), "Something went wrong. Please retry.",
+         "出了点问题，请重试。"},
+        // A refusal for the rate names its wait, over whatever the server wrote.
+        {SocialApiException(QStringLiteral("rate_limited"), QStringLiteral("rate_limited"), 429, 30),
+         "Too many requests. Try again in 30 seconds.", "操作过于频繁，请 30 秒后重试。"},
+        {SocialApiException(QStringLiteral("慢一点"), QStringLiteral("rate_limited"), 429, 1),
+         "Too many requests. Try again in 1 second.", "操作过于频繁，请 1 秒后重试。"},
+        {SocialApiException(QStringLiteral("Slow down"), QStringLiteral("rate_limited"), 429), "Slow down", "Slow down"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.english);

@@ -79,6 +79,12 @@ CommunityDetailPage *academyWithForum(AppRouter *router) {
     });
 }
 
+// The text of the window's snack bar, empty when none shows.
+QString snack(QWidget *window) {
+    auto *label = window->findChild<QLabel *>(QStringLiteral("appSnackBar"), Qt::FindDirectChildrenOnly);
+    return label && label->isVisible() ? label->text() : QString();
+}
+
 // The community home from the top bar; Harbour Writers' Circle found by search and joined by its
 // invite code; 夜航书院's forum read, an article published, a comment and a like on another's (the
 // first like refused for the rate, with its retry time); the writer's way into its desk refused.
@@ -147,6 +153,9 @@ bool joinsAnAcademyAndWritesInItsForum(Sitting &sitting) {
     e2e::click(e2e::waitEnabled(article, QStringLiteral("forum-article-like")));
     EXPECT_TRUE(test::waitUntil([&] { return backEnd.requests(QStringLiteral("POST"), likePath).size() == 1 && !article->isLikeRunning(); }, 20000));
     EXPECT_FALSE(article->isLikedByViewer()) << "a refused like filled the heart";
+    const QString wait = appText(MessageKeys::callDetailRateLimited, {{QStringLiteral("seconds"), QStringLiteral("30")}});
+    EXPECT_TRUE(test::waitUntil([&] { return snack(article->window()) == wait; }, 5000))
+        << "the refused like does not say when to try again: " << snack(article->window()).toStdString();
     e2e::click(e2e::waitEnabled(article, QStringLiteral("forum-article-like")));
     EXPECT_TRUE(test::waitUntil([&] { return article->isLikedByViewer() && !article->isLikeRunning(); }, 20000)) << "the second like";
 
@@ -184,14 +193,11 @@ bool joinsAnAcademyAndWritesInItsForum(Sitting &sitting) {
     if (!desk) return false;
     EXPECT_TRUE(desk->hasFailed()) << "a plain member saw the moderation desk";
     EXPECT_TRUE(desk->articles().isEmpty());
+    EXPECT_EQ(desk->failureText(), appText(MessageKeys::communityActionForbidden));
+    EXPECT_TRUE(test::waitUntil([&] { return shownTexts(desk).contains(desk->failureText()); }, 5000))
+        << "the desk does not say the account may not open it";
     router->pop();
     return e2e::closeUtilityDialog(window) && !testing::Test::HasFailure();
-}
-
-// The text of the window's snack bar, empty when none shows.
-QString snack(QWidget *window) {
-    auto *label = window->findChild<QLabel *>(QStringLiteral("appSnackBar"), Qt::FindDirectChildrenOnly);
-    return label && label->isVisible() ? label->text() : QString();
 }
 
 // A new work written at the desk in this sitting goes to 青灯书院 from the top bar's publish.

@@ -20,7 +20,20 @@ bool communityFailureScreenIsChinese() {
 
 QString communityFailureText(const SocialApiException &error) {
     const QString message = TextRules::trim(error.message());
-    if (message.isEmpty()) return appText(MessageKeys::communityRetryTitle);
+    // A refusal for the rate names its wait in the screen's language, whatever the server wrote.
+    if (error.statusCode() == 429 || error.code() == ServerErrorCodes::rateLimited) {
+        if (const std::optional<int> wait = error.retryAfter(); wait && *wait > 0) {
+            return appText(*wait == 1 ? MessageKeys::callDetailRateLimitedOne : MessageKeys::callDetailRateLimited,
+                           {{QStringLiteral("seconds"), QString::number(*wait)}});
+        }
+    }
+    // An answer without a message carries only its code: the author is never shown that.
+    const bool bare = message.isEmpty() || (error.code() && message == *error.code()) ||
+                      (error.statusCode() && message == QStringLiteral("HTTP %1").arg(*error.statusCode()));
+    if (bare) {
+        if (error.statusCode() == 403) return appText(MessageKeys::communityActionForbidden);
+        return appText(MessageKeys::communityRetryTitle);
+    }
     if (communityFailureScreenIsChinese()) return message;
     // Raised by the client itself without an answer: these texts are the client's, not the server's.
     const bool transport = !error.statusCode();

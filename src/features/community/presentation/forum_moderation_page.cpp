@@ -4,6 +4,7 @@
 #include "app/theme_service.h"
 #include "features/community/presentation/community_governance_views.h"
 #include "features/forum/data/forum_repository.h"
+#include "features/social_core/domain/social_api_exception.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
@@ -61,6 +62,7 @@ UiTask<> ForumModerationPage::load() {
     _render();
     QList<ForumArticleItem> articles;
     bool failed = false;
+    bool forbidden = false;
     try {
         // Tasks made in their own statements: GCC 12 mishandles temporaries of a co_await operand.
         QCoro::Task<QList<ForumSummary>> forumsTask = _repository->listForums(_communityId);
@@ -79,10 +81,12 @@ UiTask<> ForumModerationPage::load() {
         // Never a partial list.
         articles.clear();
         failed = true;
+        forbidden = ForumRepository::normalizeError(std::current_exception()).statusCode() == 403;
     }
     if (!_loads.isCurrent(load)) co_return;
     _articles = std::move(articles);
     _failed = failed;
+    _forbidden = forbidden;
     _loading = false;
     _render();
     emit loadFinished();
@@ -111,6 +115,10 @@ UiTask<> ForumModerationPage::decide(QString articleId, QString decision) {
     emit decisionFinished();
 }
 
+QString ForumModerationPage::failureText() const {
+    return appText(_forbidden ? MessageKeys::communityActionForbidden : MessageKeys::communityRetryTitle);
+}
+
 void ForumModerationPage::_render() {
     if (_loading) {
         _stack->setCurrentIndex(0);
@@ -119,7 +127,7 @@ void ForumModerationPage::_render() {
     _stack->setCurrentIndex(1);
     if (_articles.isEmpty()) {
         std::optional<QString> failure;
-        if (_failed) failure = appText(MessageKeys::communityRetryTitle);
+        if (_failed) failure = failureText();
         _scaffold->setContent(communityDeskStateView({.errorText = failure,
                                                       .retry = [this] { detachTask(this, load(), forumModerationSource()); },
                                                       .empty = true,

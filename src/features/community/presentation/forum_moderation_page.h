@@ -30,6 +30,8 @@ public:
 
     bool isLoading() const { return _loading; }
     bool hasFailed() const { return _failed; }
+    // What the page says when its load failed: a refusal of the right, or the retry text.
+    QString failureText() const;
     const QList<ForumArticleItem> &articles() const { return _articles; }
 
 signals:
@@ -48,6 +50,7 @@ private:
     QSet<QString> _deciding;
     bool _loading = true;
     bool _failed = false;
+    bool _forbidden = false;
 
     QStackedWidget *_stack = nullptr;
     SharedFeatureScaffold *_scaffold = nullptr;
