@@ -1,5 +1,6 @@
 #include "app/app_theme_tokens.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace inkvale {
@@ -62,6 +63,21 @@ QColor AppThemeContrast::preferredOnColor(const QColor &color) {
 bool AppThemeContrast::isDark(const QColor &color) {
     const double l = relativeLuminance(color);
     return (l + 0.05) * (l + 0.05) <= 0.15;
+}
+
+QColor AppThemeContrast::readableOn(const QColor &color, std::initializer_list<QColor> grounds, double minimum) {
+    const auto lowest = [&grounds](const QColor &ink) {
+        double value = 21;
+        for (const QColor &ground : grounds) value = std::min(value, ratio(ink, ground));
+        return value;
+    };
+    if (grounds.size() == 0 || lowest(color) >= minimum) return color;
+    const QColor target = isDark(*grounds.begin()) ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 20; ++step) {
+        const QColor moved = AppColors::lerp(color, target, step / 20.0);
+        if (lowest(moved) >= minimum) return moved;
+    }
+    return target;
 }
 
 AppThemeTokens AppThemeTokens::copyWith(const AppBackgroundSpec &background) const {

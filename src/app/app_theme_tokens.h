@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <initializer_list>
+
 namespace inkvale {
 
 // Colour arithmetic of the theme. "At alpha v" replaces a colour's alpha with v (not
@@ -26,6 +28,9 @@ struct AppThemeContrast {
     static QColor preferredOnColor(const QColor &color);
     // The toolkit's brightness estimate: dark when (L + 0.05)^2 <= 0.15.
     static bool isDark(const QColor &color);
+    // The colour moved towards black (on light grounds) or white (on dark ones) just far
+    // enough to read at `minimum` against every ground, so it keeps its hue where it can.
+    static QColor readableOn(const QColor &color, std::initializer_list<QColor> grounds, double minimum);
 };
 
 // The roles of a colour scheme that the application's views read.

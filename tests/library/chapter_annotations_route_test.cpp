@@ -24,6 +24,7 @@
 #include "shared/presentation/shared_drawers.h"
 #include "test_support.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -496,6 +497,17 @@ TEST_F(ChapterAnnotationsRouteTest, Screenshots) {
             // Without selected text the chapter title stands in.
             EXPECT_EQ(qobject_cast<SharedDrawerRecordTile *>(drawer->annotationsSheet()->rows()[1])->accessibleName(),
                       QStringLiteral("Part 1"));
+            // Each badge holds its label, and the pale highlight's ink reads on its fill.
+            const QList<SharedDrawerTextBadge *> badges =
+                drawer->annotationsSheet()->findChildren<SharedDrawerTextBadge *>();
+            ASSERT_EQ(badges.size(), 2);
+            for (SharedDrawerTextBadge *badge : badges) {
+                SCOPED_TRACE(badge->text().toStdString());
+                const int advance = QFontMetrics(badge->textFont()).horizontalAdvance(badge->text());
+                EXPECT_GE(badge->width(), std::max(SharedDrawerTextBadge::side, advance + 2 * SharedDrawerTextBadge::padding));
+                EXPECT_EQ(badge->height(), SharedDrawerTextBadge::side);
+                EXPECT_GE(AppThemeContrast::ratio(badge->ink(), badge->fill()), 4.5);
+            }
             test::screenshot(host, QStringLiteral("drawer-annotations-") + suffix);
             drawer->showTab(ReaderDrawer::search);
             ReaderWorkSearchTab *search = drawer->workSearchTab();

@@ -6,6 +6,7 @@
 #include "shared/presentation/shared_rounded_box.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -253,7 +254,44 @@ void SharedDrawerIconBadge::paintEvent(QPaintEvent *) {
 
 SharedDrawerTextBadge::SharedDrawerTextBadge(const QString &text, const QColor &color, double fillAlpha, QWidget *parent)
     : QWidget(parent), _text(text), _color(color), _fillAlpha(fillAlpha) {
-    setFixedSize(38, 38);
+    _fit();
+}
+
+void SharedDrawerTextBadge::setGround(const QColor &ground) {
+    _ground = ground;
+    update();
+}
+
+namespace {
+
+QFont badgeFont(QFont font) {
+    font.setPixelSize(15);
+    font.setWeight(QFont::ExtraBold);
+    return font;
+}
+
+} // namespace
+
+QFont SharedDrawerTextBadge::textFont() const { return badgeFont(font()); }
+
+int SharedDrawerTextBadge::widthFor(const QString &text, const QFont &base) {
+    return std::max(side, QFontMetrics(badgeFont(base)).horizontalAdvance(text) + 2 * padding);
+}
+
+QColor SharedDrawerTextBadge::fill() const {
+    const QColor ground = _ground.isValid() ? _ground : palette().color(QPalette::Window);
+    return AppColors::over(AppColors::atAlpha(_color, _fillAlpha), ground);
+}
+
+QColor SharedDrawerTextBadge::ink() const { return AppThemeContrast::readableOn(_color, {fill()}, minimumContrast); }
+
+void SharedDrawerTextBadge::_fit() {
+    setFixedSize(widthFor(_text, font()), side);
+}
+
+void SharedDrawerTextBadge::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) _fit();
 }
 
 void SharedDrawerTextBadge::paintEvent(QPaintEvent *) {
@@ -262,11 +300,8 @@ void SharedDrawerTextBadge::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::atAlpha(_color, _fillAlpha));
     painter.drawRoundedRect(rect(), 14, 14);
-    QFont font = this->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::ExtraBold);
-    painter.setFont(font);
-    painter.setPen(_color);
+    painter.setFont(textFont());
+    painter.setPen(ink());
     painter.drawText(rect(), Qt::AlignCenter, _text);
 }
 

@@ -109,18 +109,38 @@ private:
     double _fillAlpha;
 };
 
-// A 38 by 38 rounded badge holding a short text (a count, an index).
+// A rounded badge 38 high holding a short text (a count, an index, a short label): 38 wide,
+// wider when the text needs it. Its ink is the colour, darkened or lightened where it would not
+// read at 4.5:1 on the badge's fill.
 class SharedDrawerTextBadge : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int side = 38;
+    static constexpr int padding = 8;
+    static constexpr double minimumContrast = 4.5;
+
     SharedDrawerTextBadge(const QString &text, const QColor &color, double fillAlpha = 0.16, QWidget *parent = nullptr);
+    // What the badge sits on; the palette's window colour when not given.
+    void setGround(const QColor &ground);
+
+    QString text() const { return _text; }
+    QFont textFont() const;
+    // The width a badge in `base` needs for `text`.
+    static int widthFor(const QString &text, const QFont &base);
+    // The fill as it shows on the ground, and the ink drawn on it.
+    QColor fill() const;
+    QColor ink() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void _fit();
+
     QString _text;
     QColor _color;
+    QColor _ground;
     double _fillAlpha;
 };
 

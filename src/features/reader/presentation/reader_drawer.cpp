@@ -564,6 +564,12 @@ void ReaderDrawerAnnotationsTab::_fill() {
         column->addStretch(1);
         return;
     }
+    // A work's badges share the widest label's width, so the titles beside them line up.
+    int labelWidth = 0;
+    for (ReaderAnnotationType type : {ReaderAnnotationType::note, ReaderAnnotationType::thought,
+                                      ReaderAnnotationType::highlight, ReaderAnnotationType::underline}) {
+        labelWidth = std::max(labelWidth, SharedDrawerTextBadge::widthFor(_readerEditorAnnotationTypeShortLabel(type), _rows->font()));
+    }
     const QPointer<ReaderDrawerAnnotationsTab> self(this);
     for (const ReaderAnnotationSnapshot &annotation : _inputs.annotations) {
         SharedDrawerRecordTile::Options options;
@@ -573,7 +579,10 @@ void ReaderDrawerAnnotationsTab::_fill() {
         QString objectName = QStringLiteral("reader-annotation-row");
         if (work) {
             const bool here = annotation.chapterId == _inputs.work.openChapterId;
-            options.leading = new SharedDrawerTextBadge(_readerEditorAnnotationTypeShortLabel(annotation.type), badge, 0.16);
+            auto *label = new SharedDrawerTextBadge(_readerEditorAnnotationTypeShortLabel(annotation.type), badge, 0.16);
+            label->setGround(_inputs.colors.surface);
+            label->setFixedWidth(std::max(label->width(), labelWidth));
+            options.leading = label;
             options.title = annotation.selectedText.isEmpty() ? annotation.chapterTitle : annotation.selectedText;
             options.meta = annotation.chapterTitle;
             options.selected = here;
@@ -602,7 +611,9 @@ void ReaderDrawerAnnotationsTab::_fill() {
             options.meta = available ? annotation.chapterTitle
                                      : annotation.chapterTitle + QStringLiteral(" · ") +
                                            appText(QStringLiteral("readerChapterUnavailable"));
-            options.leading = new SharedDrawerTextBadge(badgeLetter(annotation.type), badge);
+            auto *letter = new SharedDrawerTextBadge(badgeLetter(annotation.type), badge);
+            letter->setGround(_inputs.colors.surface);
+            options.leading = letter;
             if (available) {
                 const ReaderDrawerActions actions = _inputs.actions;
                 options.onTap = [actions, annotation] {
