@@ -13,8 +13,10 @@
 #include "features/story/data/story_work_draft.h"
 #include "features/story/domain/work_config_tags.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -421,6 +423,70 @@ TEST(LibraryChapterEditorPage, TheDocumentFormatBarShowsIconsNamedInTheLanguage)
 // A page a window lets go of after its database closed (a failed test's teardown, or a quit
 // that closed the database first): the closing save fails as "database_closed", never
 // crashes, and the edits stay as a recovery draft.
+namespace {
+
+// Keeps the recovery draft without waiting, as a fast disk can: the failed save then ends
+// inside the destructor that started it.
+class InstantDraftRepository final : public ChapterEditorRepository {
+public:
+    using ChapterEditorRepository::ChapterEditorRepository;
+    QCoro::Task<QString> writeRecoveryDraft(QString, QString, QString markdown) override {
+        drafts << markdown;
+        co_return QStringLiteral("draft.md");
+    }
+    QStringList drafts;
+};
+
+bool windowSays(QWidget &window, const QString &text) {
+    for (QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->text() == text) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A failed closing save that ends at once is told on the window once the page went, and a
+// window being destroyed meanwhile is left alone rather than given a notice.
+TEST(LibraryChapterEditorPage, AClosingSaveThatFailsAtOnceTellsAWindowThatStaysAndSparesOneThatGoes) {
+    const LocaleScope locale(QStringLiteral("en"));
+    for (const bool windowGoes : {false, true}) {
+        SCOPED_TRACE(windowGoes ? "the window goes" : "only the page goes");
+        ChapterContentFixture fixture;
+        const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+        LibraryChapterRouteArguments arguments;
+        arguments.repository = fixture.workspace;
+        arguments.workId = fixture.work.id;
+        arguments.chapterId = chapterId;
+        arguments.isDesktop = true;
+        auto drafts = std::make_shared<InstantDraftRepository>(fixture.workspace);
+        auto window = std::make_unique<QWidget>();
+        window->resize(900, 700);
+        auto *page = new LibraryChapterEditorPage(arguments, drafts, fixture.clock, window.get());
+        window->show();
+        ASSERT_TRUE(ChapterContentFixture::settle(
+            [&] { return page->bodyState() == LibraryChapterEditorPage::BodyState::editor; }));
+        QPointer<ChapterEditorContent> content(page->content());
+        ChapterContentFixture::type(*content, QStringLiteral(" Rain."));
+
+        blockingWait(fixture.database->close());
+        const QString notice = appText(MessageKeys::editorTeardownSaveFailed);
+        if (windowGoes) {
+            window.reset();
+        } else {
+            delete page;
+        }
+        // Ended inside the destructor, outside any event loop: its deferred deletion is let through.
+        ASSERT_TRUE(ChapterContentFixture::settle([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !content;
+        }));
+        ASSERT_EQ(drafts->drafts.size(), 1);
+        EXPECT_TRUE(drafts->drafts.constFirst().contains(QStringLiteral("Dawn. Rain.")));
+        if (!windowGoes) EXPECT_TRUE(ChapterContentFixture::settle([&] { return windowSays(*window, notice); }));
+    }
+}
+
 TEST(LibraryChapterEditorPage, APageClosedAfterItsDatabaseKeepsItsEditsAsADraft) {
     const LocaleScope locale(QStringLiteral("en"));
     ChapterContentFixture fixture;

@@ -234,7 +234,16 @@ LibraryChapterEditorPage::~LibraryChapterEditorPage() {
         QPointer<QWidget> window(this->window() != this ? this->window() : nullptr);
         connect(content, &ChapterEditorContent::teardownSaveFailed, content, [window](const QString &, const QString &,
                                                                                        const QString &) {
-            if (window) AppSnackBar::show(window, chapterPageText(MessageKeys::editorTeardownSaveFailed));
+            // Told on the window's next turn: a save that fails at once runs inside this
+            // destructor, perhaps while the window itself is being destroyed, and nothing may be
+            // added to a window then. A window gone by its turn drops the call.
+            if (!window) return;
+            QMetaObject::invokeMethod(
+                window.data(),
+                [window] {
+                    if (window) AppSnackBar::show(window, chapterPageText(MessageKeys::editorTeardownSaveFailed));
+                },
+                Qt::QueuedConnection);
         });
         detachTask(closeReleasedChapterContent(QPointer<ChapterEditorContent>(content)), chapterPageTaskSource);
     }
