@@ -52,15 +52,6 @@ private:
     QString _name;
 };
 
-// As a pointer does: the press goes to whatever is on top at the control's centre.
-void clickAsPointer(QWidget *widget) {
-    QWidget *window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QWidget *target = window->childAt(at);
-    if (!target) target = widget;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
-}
-
 QWidget *visibleNamed(QWidget *root, const QString &name) {
     for (QWidget *widget : root->findChildren<QWidget *>(name))
         if (widget->isVisible()) return widget;

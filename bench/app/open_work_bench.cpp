@@ -40,15 +40,6 @@ protected:
     }
 };
 
-// As a pointer does: the press goes to whatever is on top at the control's centre.
-void clickAsPointer(QWidget *widget) {
-    QWidget *window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QWidget *target = window->childAt(at);
-    if (!target) target = widget;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
-}
-
 } // namespace
 
 int main(int argc, char **argv) {

@@ -17,6 +17,7 @@
 #include "support/paint_probe.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 
@@ -56,5 +57,14 @@ struct BenchMainWindow {
         return page && page->editorShell() && page->content() && page->content()->editorState() ? page : nullptr;
     }
 };
+
+// As a pointer does: the press goes to whatever is on top at the control's centre.
+inline void clickAsPointer(QWidget *widget) {
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWidget *target = window->childAt(at);
+    if (!target) target = widget;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+}
 
 } // namespace inkvale::bench
