@@ -678,6 +678,9 @@ TEST_P(HostileServersTest, EveryServerPageSaysItCouldNotLoadAndWritesNothing) {
         SCOPED_TRACE(page.name);
         router->go(QStringLiteral("/"));
         QApplication::processEvents();
+        // The academy home's snapshots live for the process: an earlier good answer, of this
+        // test or one before it, must not stand in for the hostile one.
+        CommunityAllianceSnapshotCache::resetForTesting();
         hostileResetPeakRss();
         const qint64 peakBefore = hostilePeakRssKb();
         if (page.only.isEmpty()) backEnd.setOutage(hostileAnswer(GetParam()));
