@@ -54,6 +54,17 @@ protected:
     }
     StoryWorkspaceRepository &works() const { return *runtime->services().get<StoryWorkspaceRepository>(); }
     ReaderLocalStateRepository &readerState() const { return *runtime->services().get<ReaderLocalStateRepository>(); }
+    // A note on "bell" in the work's first chapter, "Part 1".
+    ReaderAnnotationSnapshot bellNote(const QString &chapterId, const QString &body) const {
+        ReaderAnnotationSnapshot note;
+        note.id = QStringLiteral("n-1");
+        note.workId = work.id;
+        note.chapterId = chapterId;
+        note.chapterTitle = QStringLiteral("Part 1");
+        note.selectedText = QStringLiteral("bell");
+        note.body = body;
+        return note;
+    }
 
     // A work with chapters of the given bodies; their ids in order.
     QStringList makeWork(const QStringList &bodies) {
@@ -364,13 +375,7 @@ TEST_F(ChapterAnnotationsRouteTest, TheContentsOpenAChapterFromTheKeyboard) {
 // the drawer lists the annotation again with its new body.
 TEST_F(ChapterAnnotationsRouteTest, AnAnnotationEditedFromTheDrawerIsStoredAndListedAgain) {
     const QStringList ids = makeWork({QStringLiteral("The bell rang twice."), QStringLiteral("Fog.")});
-    ReaderAnnotationSnapshot note;
-    note.id = QStringLiteral("n-1");
-    note.workId = work.id;
-    note.chapterId = ids[0];
-    note.chapterTitle = QStringLiteral("Part 1");
-    note.selectedText = QStringLiteral("bell");
-    note.body = QStringLiteral("Who?");
+    const ReaderAnnotationSnapshot note = bellNote(ids[0], QStringLiteral("Who?"));
     blockingWait(readerState().upsertAnnotation(note));
     LibraryChapterEditorPage *page = open(ids[0]);
     ASSERT_TRUE(page);
@@ -450,13 +455,7 @@ TEST_F(ChapterAnnotationsRouteTest, Screenshots) {
     QStringList bodies{QStringLiteral("Dawn came.\n\nThe bell rang twice over the harbour.")};
     for (int i = 0; i < 7; ++i) bodies << QStringLiteral("bell ").repeated(13);
     const QStringList ids = makeWork(bodies);
-    ReaderAnnotationSnapshot note;
-    note.id = QStringLiteral("n-1");
-    note.workId = work.id;
-    note.chapterId = ids[0];
-    note.chapterTitle = QStringLiteral("Part 1");
-    note.selectedText = QStringLiteral("bell");
-    note.body = QStringLiteral("Who rings it?");
+    ReaderAnnotationSnapshot note = bellNote(ids[0], QStringLiteral("Who rings it?"));
     note.updatedAt = 2;
     blockingWait(readerState().upsertAnnotation(note));
     note.id = QStringLiteral("n-2");
