@@ -7,6 +7,7 @@
 #include "shared/presentation/safe_detail_pop_scope.h"
 #include "shared/presentation/shared_action_bar.h"
 #include "shared/presentation/shared_agreement_checkbox.h"
+#include "shared/presentation/shared_choice_chip.h"
 #include "app/app_appearance.h"
 #include "app/app_background.h"
 #include "app/app_theme_tokens.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -208,6 +210,24 @@ TEST(SafeDetailTest, BackFromADetailOpenedByALinkGoesToTheFallback) {
     router.push(QStringLiteral("/detail"));
     returnFromDetail(router.currentPage(), QStringLiteral("/list"));
     EXPECT_EQ(router.rootStack(), QStringList({"/list"}));
+}
+
+TEST(SharedControlsTest, AChoiceChipIsAPillAtTheDefaultTextSize) {
+    // A radius over half the height makes Qt draw square corners: the chip's corner must show what is behind it.
+    for (const bool chosen : {true, false}) {
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background: #0000ff;"));
+        host.resize(240, 80);
+        auto *chip = new QPushButton(QStringLiteral("Recommended"), &host);
+        chip->setFlat(true);
+        chip->setStyleSheet(sharedChoiceChipStyle(chosen).replace(QStringLiteral("transparent"), QStringLiteral("#00ff00")));
+        chip->adjustSize();
+        chip->move(10, 10);
+        const QImage image = host.grab().toImage();
+        EXPECT_GE(chip->height(), 28) << chosen;
+        EXPECT_EQ(image.pixelColor(11, 11), QColor(0, 0, 255)) << "a square corner, chosen " << chosen;
+        EXPECT_NE(image.pixelColor(10 + chip->width() / 2, 10 + chip->height() / 2), QColor(0, 0, 255)) << chosen;
+    }
 }
 
 TEST(SharedControlsTest, AgreementLinksLeaveTheBoxAlone) {

@@ -6,7 +6,8 @@ namespace inkvale {
 
 QString sharedChoiceChipStyle(bool chosen) {
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    return QStringLiteral("QPushButton { padding: 4px 12px; border-radius: 14px; border: 1px solid %1; color: %2;"
+    // Qt drops the rounding when the radius is more than half the height: the least height keeps the pill.
+    return QStringLiteral("QPushButton { padding: 4px 12px; min-height: 18px; border-radius: 14px; border: 1px solid %1; color: %2;"
                           " background: %3; font-weight: %4; }")
         .arg(chosen ? colors.primary.name() : colors.outlineVariant.name(),
              chosen ? colors.primary.name() : colors.onSurfaceVariant.name(),

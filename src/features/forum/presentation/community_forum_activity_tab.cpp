@@ -386,6 +386,8 @@ void CommunityForumActivityTab::_render() {
         list->addWidget(_buildFilterRow());
         if (!_pinned.isEmpty()) list->addWidget(_buildPinnedSection());
         for (const ForumArticleItem &article : _visibleArticles()) list->addWidget(_buildArticleCard(article));
+        // Height the tab is given beyond its cards stays below them, not between the filters and the list.
+        list->addStretch(1);
         break;
     }
     _column->addWidget(_content);
