@@ -21,9 +21,9 @@ namespace inkvale {
 
 namespace {
 
-const QString majorKind = QStringLiteral("rhythm_major");
-const QString minorKind = QStringLiteral("rhythm_minor");
-const QString bookKind = QStringLiteral("rhythm_book");
+constexpr QLatin1StringView sheetMajorKind("rhythm_major");
+constexpr QLatin1StringView sheetMinorKind("rhythm_minor");
+constexpr QLatin1StringView sheetBookKind("rhythm_book");
 
 Json payloadOf(const StoryBlock &block) {
     const std::optional<Json> value = json::tryParse(block.payloadJson);
@@ -102,8 +102,8 @@ std::optional<RhythmRangeConfig> buildRhythmCreateRangeConfig(const StoryGraphBu
     QString kind;
     const StoryBlock *parent = nullptr;
     if (asChild) {
-        if (selected->kind == bookKind) kind = majorKind;
-        else if (selected->kind == majorKind) kind = minorKind;
+        if (selected->kind == sheetBookKind) kind = sheetMajorKind;
+        else if (selected->kind == sheetMajorKind) kind = sheetMinorKind;
         else return std::nullopt;
         parent = selected;
     } else {
