@@ -25,7 +25,7 @@
 #include "features/cover/data/cover_image_picker.h"
 #include "features/cover/domain/cover_metadata.h"
 #include "shared/domain/plumet_genre.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/community/domain/community_category.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 
 #include <QList>
 #include <QString>

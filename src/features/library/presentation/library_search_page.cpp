@@ -4,7 +4,7 @@
 #include "app/platform/app_preferences.h"
 #include "data/database/database_watch.h"
 #include "features/community/data/search_history_store.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -7,7 +7,7 @@
 #include "data/database/app_database.h"
 #include "data/database/app_settings_entries_table.h"
 #include "features/library/domain/library_open_work_closer.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/model_essay/data/model_essay_design_graphs.h"
 #include "features/model_essay/domain/model_essay_analysis_seed.h"
 #include "features/model_essay/domain/model_essay_semantic_scanner.h"

@@ -3,7 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "data/database/story_published_revisions_table.h"
 #include "features/community/domain/community_list_item.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/story/data/story_published_revision_created.h"
 #include "features/submission/domain/submission_records.h"
 
