@@ -14,7 +14,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graphs_table.h"
 #include "features/library/domain/library_open_work_closer.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/model_essay/data/model_essay_design_graphs.h"
 #include "features/model_essay/data/model_essay_importer.h"
 #include "features/model_essay/domain/model_essay_semantic_scanner.h"

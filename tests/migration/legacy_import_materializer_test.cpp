@@ -3,7 +3,7 @@
 #include "migration_test_support.h"
 
 #include "app/modular/app_service_registry.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/migration/domain/legacy_import_preflight_planner.h"
 #include "features/migration/legacy_migration_app_module.h"
 #include "features/library/domain/word_count_calculator.h"

@@ -3,7 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_worker.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/domain/plumet_work.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
