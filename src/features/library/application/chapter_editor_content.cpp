@@ -10,7 +10,7 @@
 #include "features/library/domain/chapter_title_formatter.h"
 #include "features/library/domain/document_parse_integrity.h"
 #include "features/story/domain/plumet_types.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/story/domain/story_content_hash.h"
 #include "features/story/domain/work_config_tags.h"
 #include "l10n/localization_runtime.h"

@@ -8,7 +8,7 @@
 #include "features/editor/domain/editor_transaction.h"
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/domain/document_parse_integrity.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/story/domain/story_graph_bundle.h"
 #include "features/story/domain/story_content_hash.h"
 #include "l10n/localization_runtime.h"

@@ -6,7 +6,7 @@
 #include "features/editor/data/editor_local_cover_image.h"
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/domain/document_parse_integrity.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "l10n/localization_runtime.h"
 #include "shared/data/file_task.h"
 #include "shared/domain/text_rules.h"

@@ -1,6 +1,6 @@
 #include "features/migration/domain/legacy_migration_audit.h"
 
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 
 #include <QHash>
 
