@@ -1,5 +1,5 @@
 #include "features/library/presentation/library_work_page.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "features/library/presentation/library_theme.h"
 
 #include "app/app_theme_tokens.h"
