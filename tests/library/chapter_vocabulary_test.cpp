@@ -1,4 +1,4 @@
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 #include "features/story/domain/plumet_types.h"
 #include "features/story/domain/word_count_calculator.h"
 

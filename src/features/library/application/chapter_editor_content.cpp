@@ -7,7 +7,7 @@
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/codec/novel_plain_text.h"
 #include "features/story/domain/chapter_text_views.h"
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 #include "features/story/domain/document_parse_integrity.h"
 #include "features/story/domain/plumet_types.h"
 #include "features/story/domain/word_count_calculator.h"
