@@ -6,7 +6,7 @@
 #include "features/editor/domain/editor_profile.h"
 #include "features/editor/domain/editor_state.h"
 #include "features/library/application/chapter_editor_repository.h"
-#include "features/library/application/chapter_editor_viewport.h"
+#include "features/editor/application/chapter_editor_viewport.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/reader/domain/reader_records.h"
 #include "features/story/domain/chapter_mention_service.h"
