@@ -13,7 +13,7 @@
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
-#include "features/library/application/work_cover_draft_facade.h"
+#include "features/cover/application/work_cover_draft_facade.h"
 #include "features/library/domain/library_open_work_closer.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_new_work_widgets.h"

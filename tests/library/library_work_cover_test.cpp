@@ -5,7 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "shared/data/cover_legacy_catalog.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
-#include "features/library/application/work_cover_draft_facade.h"
+#include "features/cover/application/work_cover_draft_facade.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -24,7 +24,7 @@
 #include "features/library/domain/library_open_work_closer.h"
 #include "features/library/application/library_work_cover_actions.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
-#include "features/library/application/work_cover_draft_facade.h"
+#include "features/cover/application/work_cover_draft_facade.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_inbox_page.h"
 #include "features/ai/presentation/analysis_history_page.h"

@@ -6,7 +6,7 @@
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/cover/data/cover_storage.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
-#include "features/library/application/work_cover_draft_facade.h"
+#include "features/cover/application/work_cover_draft_facade.h"
 #include "features/story/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/presentation/library_graph_kind_body.h"

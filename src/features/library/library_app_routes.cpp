@@ -15,7 +15,7 @@
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
 #include "features/library/domain/library_open_work_closer.h"
-#include "features/library/application/work_cover_draft_facade.h"
+#include "features/cover/application/work_cover_draft_facade.h"
 #include "features/library/presentation/foreshadowing_board_page.h"
 #include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_genre_page.h"
