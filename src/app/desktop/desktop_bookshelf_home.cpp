@@ -9,7 +9,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "data/database/database_watch.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_labels.h"
 #include "shared/presentation/word_count_format.h"
 #include "features/library/presentation/library_work_cover.h"

@@ -6,7 +6,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/story/domain/chapter_title_formatter.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_theme.h"

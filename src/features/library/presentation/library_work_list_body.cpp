@@ -5,7 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/library/domain/library_open_work_closer.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_card_view.h"

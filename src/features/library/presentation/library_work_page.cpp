@@ -25,7 +25,7 @@
 #include "features/library/domain/library_open_work_closer.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 #include "features/cover/application/work_cover_draft_facade.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "features/library/presentation/library_page_frame.h"

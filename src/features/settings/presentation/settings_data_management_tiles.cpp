@@ -11,7 +11,7 @@
 #include "app/shell/app_toast_service.h"
 #include "data/database/app_database.h"
 #include "features/library/domain/library_open_work_closer.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "features/onboarding/data/onboarding_store.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/data_management_service.h"
