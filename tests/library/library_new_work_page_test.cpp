@@ -14,7 +14,7 @@
 #include "features/community/data/community_category_repository.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 #include "features/cover/application/work_cover_draft_facade.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_new_work_widgets.h"
 #include "features/story/data/book_importer_service.h"

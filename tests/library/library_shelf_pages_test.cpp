@@ -12,7 +12,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_genre_page.h"

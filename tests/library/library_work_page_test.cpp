@@ -21,7 +21,7 @@
 #include "data/database/story_works_table.h"
 #include "features/editor/presentation/editor_rename_field.h"
 #include "features/library/application/chapter_editor_content.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/library/application/library_work_cover_actions.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 #include "features/cover/application/work_cover_draft_facade.h"

@@ -13,7 +13,7 @@
 #include "data/database/database_connection.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graphs_table.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/story/data/chapter_document_store_factory.h"
 #include "features/model_essay/data/model_essay_design_graphs.h"
 #include "features/model_essay/data/model_essay_importer.h"

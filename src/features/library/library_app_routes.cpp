@@ -14,7 +14,7 @@
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/cover/application/work_cover_draft_facade.h"
 #include "features/library/presentation/foreshadowing_board_page.h"
 #include "features/library/presentation/library_archive_page.h"

@@ -12,7 +12,7 @@
 #include "app/theme_service.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 #include "features/cover/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_labels.h"

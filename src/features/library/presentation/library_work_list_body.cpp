@@ -4,7 +4,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "shared/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"

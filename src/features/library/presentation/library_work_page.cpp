@@ -22,7 +22,7 @@
 #include "data/database/story_published_revisions_table.h"
 #include "data/database/story_published_units_table.h"
 #include "features/editor/presentation/editor_rename_field.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 #include "features/cover/application/work_cover_draft_facade.h"
 #include "shared/presentation/library_confirm_dialog.h"

@@ -6,7 +6,7 @@
 #include "app/platform/runtime_environment.h"
 #include "data/database/app_database.h"
 #include "data/database/app_settings_entries_table.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/story/domain/plumet_types.h"
 #include "features/model_essay/data/model_essay_design_graphs.h"
 #include "features/model_essay/domain/model_essay_analysis_seed.h"

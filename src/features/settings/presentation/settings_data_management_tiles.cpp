@@ -10,7 +10,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_toast_service.h"
 #include "data/database/app_database.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "shared/presentation/library_confirm_dialog.h"
 #include "features/onboarding/data/onboarding_store.h"
 #include "features/settings/application/app_settings_notifier.h"
