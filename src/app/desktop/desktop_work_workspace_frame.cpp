@@ -17,7 +17,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "app/shell/keyboard_return.h"
 #include "app/theme_service.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/story/domain/plumet_chapter.h"
 #include "features/story/domain/plumet_work.h"
 #include "data/database/app_database.h"

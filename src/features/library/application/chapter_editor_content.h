@@ -7,7 +7,7 @@
 #include "features/editor/domain/editor_state.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/editor/application/chapter_editor_viewport.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/reader/domain/reader_records.h"
 #include "features/story/domain/chapter_mention_service.h"
 #include "features/story/domain/chapter_numbering.h"

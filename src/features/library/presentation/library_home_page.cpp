@@ -3,7 +3,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/library/presentation/library_featured_work_card.h"
 #include "features/library/presentation/library_home_stats_section.h"
 #include "features/library/presentation/library_labels.h"

@@ -7,7 +7,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "data/database/app_database.h"
 #include "data/database/story_graphs_table.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/library/presentation/library_featured_work_card.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_theme.h"
