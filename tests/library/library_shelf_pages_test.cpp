@@ -22,7 +22,7 @@
 #include "features/library/presentation/library_trash_page.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_card_view.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/library/presentation/library_work_list_body.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/settings_app_module.h"

@@ -7,7 +7,7 @@
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
 #include "features/cover/application/work_cover_draft_facade.h"
 #include "features/library/library_app_module.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/data/network_image_loader.h"
 #include "library_test_support.h"

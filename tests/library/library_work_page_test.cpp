@@ -34,7 +34,7 @@
 #include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_work_card.h"
 #include "features/library/presentation/library_work_chapter_list.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/library/presentation/library_featured_work_card.h"
 #include "features/library/presentation/library_work_page.h"

@@ -12,7 +12,7 @@
 #include "shared/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_labels.h"
 #include "shared/presentation/word_count_format.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/stats/data/stats_repository.h"
 #include "app/desktop/desktop_stats_dialog.h"
 #include "app/desktop/desktop_stats_fallback_dialog.h"

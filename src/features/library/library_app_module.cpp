@@ -10,7 +10,7 @@
 #include "features/story/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/presentation/library_graph_kind_body.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/model_essay/data/model_essay_import_gate.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"

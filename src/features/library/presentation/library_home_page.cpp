@@ -11,7 +11,7 @@
 #include "features/library/presentation/library_widgets.h"
 #include "shared/presentation/word_count_format.h"
 #include "features/library/presentation/library_work_card.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/model_essay/data/model_essay_importer.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -6,7 +6,7 @@
 #include "features/community/data/search_history_store.h"
 #include "features/story/domain/plumet_types.h"
 #include "features/library/presentation/library_widgets.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"

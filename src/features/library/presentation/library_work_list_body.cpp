@@ -9,7 +9,7 @@
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_card_view.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"

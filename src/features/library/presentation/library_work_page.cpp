@@ -34,7 +34,7 @@
 #include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/library/presentation/foreshadowing_board_page.h"
 #include "features/library/presentation/library_featured_work_card.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/library/presentation/library_work_overview.h"
 #include "features/library/application/library_work_cover_actions.h"
 #include "features/cover/presentation/cover_action_coordinator.h"

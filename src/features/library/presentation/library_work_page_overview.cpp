@@ -11,7 +11,7 @@
 #include "features/library/presentation/library_featured_work_card.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_theme.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/library/presentation/library_work_overview.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
