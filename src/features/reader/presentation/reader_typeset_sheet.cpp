@@ -1,6 +1,6 @@
 #include "features/reader/presentation/reader_typeset_sheet.h"
 
-#include "features/library/presentation/library_labels.h"
+#include "shared/presentation/library_language.h"
 #include "features/reader/presentation/reader_editor_sheet_controls.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "shared/data/app_font_catalog.h"
