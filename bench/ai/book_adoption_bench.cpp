@@ -13,7 +13,7 @@
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/book_analysis_auto_adopter.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
-#include "features/library/data/chapter_document_file_store.h"
+#include "features/story/data/chapter_document_file_store.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_suggestion_draft.h"
 

@@ -8,7 +8,7 @@
 // processor time.
 #include "features/community/presentation/community_works_tab.h"
 #include "shared/presentation/cover_display.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "loopback_http_server.h"
 #include "shared/data/network_image_loader.h"
 #include "support/bench_thread_clock.h"

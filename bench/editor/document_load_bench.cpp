@@ -1,7 +1,7 @@
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/domain/editor_state.h"
-#include "features/library/domain/document_parse_integrity.h"
+#include "features/story/domain/document_parse_integrity.h"
 #include "shared/domain/text_rules.h"
 #include "support/document_chapter_f6.h"
 

@@ -4,7 +4,7 @@
 // when the author leaves a paragraph, on 100,000 and 300,000 characters.
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/novel_block_renderer.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "features/story/domain/chapter_mention_service.h"
 
 #include <QApplication>

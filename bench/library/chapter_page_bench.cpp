@@ -9,7 +9,7 @@
 #include "features/editor/presentation/editor_find_replace_bar.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/application/chapter_editor_content.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/reader_editor_drawer.h"
 #include "features/story/data/story_chapter_draft.h"

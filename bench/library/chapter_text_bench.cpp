@@ -1,7 +1,7 @@
 // The word count and content hash run on every chapter save and in the editor's counters.
 // The "wc -m" rows run GNU wc on a UTF-8 file of the same text (in a UTF-8 locale), so the
 // two can be compared in one run; BM_WcCharsEmptyFile is wc's process start alone.
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/story/domain/story_content_hash.h"
 #include "shared/domain/text_rules.h"
 

@@ -2,7 +2,7 @@
 // backup link, rename over the target, folder flushed). Compared with a plain overwrite of
 // the same bytes plus one flush, in a folder on the same disk.
 #include "app/platform/app_tasks.h"
-#include "features/library/data/chapter_document_file_store.h"
+#include "features/story/data/chapter_document_file_store.h"
 #include "shared/data/atomic_file.h"
 #include "shared/data/file_task.h"
 #include "shared/domain/text_rules.h"

@@ -7,7 +7,7 @@
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_connection.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/model_essay/data/model_essay_importer.h"
 #include "features/model_essay/domain/model_essay_manifest.h"
 #include "features/story/data/story_repository.h"

@@ -4,7 +4,7 @@
 // work list brings), which must not read a thumbnail again.
 #include "features/cover/data/cover_file_storage.h"
 #include "features/library/presentation/library_work_card.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "support/bench_story_store.h"
 

@@ -5,7 +5,7 @@
 #include "data/database/story_published_revisions_table.h"
 #include "features/cover/data/cover_file_storage.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
-#include "features/library/application/work_cover_draft_facade.h"
+#include "features/cover/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/library/presentation/library_work_page.h"

@@ -2,7 +2,7 @@
 // parsed and stored as a new work, compared in the same run with pandoc converting the same file to
 // Markdown; an EPUB of 500 chapters; and hostile HTML that must stay linear.
 #include "support/bench_story_store.h"
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 #include "features/story/application/book_import_coordinator.h"
 #include "features/story/data/book_html_text.h"
 #include "features/story/data/book_importer_service.h"

@@ -7,7 +7,7 @@
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
 #include "features/cover/data/cover_file_storage.h"
-#include "features/library/data/chapter_document_file_store.h"
+#include "features/story/data/chapter_document_file_store.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -5,7 +5,7 @@
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/story_works_table.h"
-#include "features/library/data/chapter_document_file_store.h"
+#include "features/story/data/chapter_document_file_store.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"
 

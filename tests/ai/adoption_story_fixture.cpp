@@ -3,7 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_suggestions_table.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/data/story_suggestion_draft.h"
 #include "features/story/domain/world_graph.h"
 

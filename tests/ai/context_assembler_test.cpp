@@ -5,7 +5,7 @@
 #include "data/database/story_chapters_table.h"
 #include "features/ai/data/context_filter.h"
 #include "features/ai/domain/ai_assist_context_recipe.h"
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 #include "features/story/domain/foreshadowing.h"
 #include "features/story/domain/story_character_profile.h"
 

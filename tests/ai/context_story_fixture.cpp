@@ -7,7 +7,7 @@
 #include "data/database/database_worker.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/domain/story_block_draft.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_graph_bundle.h"

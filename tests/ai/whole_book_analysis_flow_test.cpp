@@ -4,7 +4,7 @@
 #include "app/platform/platform_profile.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/whole_book_analysis_flow.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"

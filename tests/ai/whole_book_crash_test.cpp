@@ -7,7 +7,7 @@
 #include "features/ai/data/backend_ai_service.h"
 #include "features/ai/data/book_analysis_auto_adopter.h"
 #include "features/ai/data/whole_book_analysis_preflight_service.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 #include "app/app_local_author_sync.h"
 #include "app/platform/app_preferences.h"
 #include "fake_back_end.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "data/database/story_work_source_types.h"

@@ -5,7 +5,7 @@
 #include "data/database/database_worker.h"
 #include "data/database/sqlite_connection.h"
 #include "data/database/story_chapters_table.h"
-#include "features/library/data/chapter_document_file_store.h"
+#include "features/story/data/chapter_document_file_store.h"
 #include "features/story/domain/story_content_hash.h"
 
 #include "portable_backup_test_support.h"

@@ -6,7 +6,7 @@
 #include "features/cloud_backup/data/portable_work_backup_repository.h"
 #include "features/cloud_backup/presentation/cloud_space_model.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"

@@ -7,7 +7,7 @@
 #include "features/cloud_backup/cloud_backup_app_module.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/cloud_backup/presentation/writing_handoff_wait_page.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/story/data/story_workspace_repository.h"
 
 #include "../app/navigation/router_fixture.h"

@@ -6,7 +6,7 @@
 #include "data/database/database_worker.h"
 #include "features/community/application/community_membership_revision.h"
 #include "features/community/presentation/community_submit_work_picker.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/data/story_published_revision_created.h"
 #include "features/story/data/story_repository.h"
 #include "features/community/presentation/community_members_list.h"

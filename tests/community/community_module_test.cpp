@@ -4,7 +4,7 @@
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_worker.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/data/story_repository.h"
 #include "features/submission/presentation/my_submissions_page.h"
 #include "features/submission/presentation/review_community_page.h"

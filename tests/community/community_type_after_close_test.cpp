@@ -13,7 +13,7 @@
 #include "features/community/presentation/community_home_page.h"
 #include "features/community/presentation/community_members_list.h"
 #include "features/community/presentation/community_works_tab.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/data/story_published_revision_created.h"
 #include "features/story/data/story_repository.h"
 #include "shared/presentation/shared_work_card_list.h"

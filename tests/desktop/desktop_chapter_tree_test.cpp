@@ -7,7 +7,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "desktop_workspace_test_support.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"

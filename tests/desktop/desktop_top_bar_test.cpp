@@ -3,7 +3,7 @@
 #include "app/desktop/desktop_work_actions.h"
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/user/domain/user_session_controller.h"
 #include "shared/domain/app_exception.h"
 #include "shared_kit_test_support.h"

@@ -16,7 +16,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "app/theme_service.h"
 #include "features/story/data/story_workspace_repository.h"

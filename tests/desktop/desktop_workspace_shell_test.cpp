@@ -14,7 +14,7 @@
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/application/chapter_editor_content.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"

@@ -6,7 +6,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/cloud_backup_app_module.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/library/library_app_module.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "library_test_support.h"

@@ -3,8 +3,8 @@
 #include "app/modular/app_registry.h"
 #include "app/shell/app_clipboard_service.h"
 #include "shared/domain/open_editor_registry.h"
-#include "features/library/domain/plumet_types.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_types.h"
+#include "features/story/domain/plumet_work.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 

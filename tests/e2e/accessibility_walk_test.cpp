@@ -16,7 +16,7 @@
 #include "features/cover/presentation/text_effects/cover_text_style_sheet.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/library/presentation/library_graph_page.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/presentation/reader_chrome.h"

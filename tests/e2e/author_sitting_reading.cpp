@@ -11,7 +11,7 @@
 #include "features/cover/presentation/cover_work_page.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/model_essay/domain/model_essay_analysis_seed.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/presentation/reader_chrome.h"

@@ -12,6 +12,7 @@
 #include "app/startup/app_engine.h"
 #include "features/community/presentation/community_detail_page.h"
 #include "features/community/presentation/community_mine_page.h"
+#include "features/library/presentation/library_work_card.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/submission/domain/submission_snapshot_builder.h"
 #include "features/submission/presentation/my_submissions_page.h"
@@ -54,6 +55,10 @@ TEST(SubmissionFromTheDesk, TheTopBarSubmitsTheWorkOnScreenAndMySubmissionsListI
     }, 20000));
     ASSERT_TRUE(page->bundle());
     EXPECT_EQ(SubmissionSnapshotBuilder::countWords(*page->bundle()), 500);
+    // The work shows as the library's card, which the library module hands the page.
+    auto *card = page->findChild<LibraryWorkCard *>(QStringLiteral("submit-work-card"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->work().id, page->inputs().workId);
     page->selectAcademy(QStringLiteral("c-qingdeng"));
     ASSERT_TRUE(test::waitUntil([&] { return page && page->canSubmit(); }, 20000));
     auto *submit = page->findChild<QPushButton *>(QStringLiteral("submit-work-button"));

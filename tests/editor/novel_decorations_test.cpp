@@ -1,7 +1,7 @@
 #include "editor_test_support.h"
 #include "features/editor/domain/novel_text_decorations.h"
 #include "features/editor/domain/reader_annotation_placement.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/domain/chapter_text_views.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_worker.h"
 #include "data/database/story_chapters_table.h"
-#include "features/library/data/chapter_document_store_factory.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/chapter_document_store_factory.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_work_draft.h"
 

@@ -5,8 +5,8 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/editor/codec/editor_markdown_codec.h"
-#include "features/library/data/writing_session_store.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/data/writing_session_store.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/data/writing_stat_provider.h"
 

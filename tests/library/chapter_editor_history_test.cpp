@@ -10,7 +10,7 @@
 #include "features/library/presentation/desktop_chapter_editor_header.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/reader_editor_history_sheets.h"
 #include "features/library/presentation/reader_editor_more_menu.h"

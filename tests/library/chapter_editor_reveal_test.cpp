@@ -1,7 +1,7 @@
 #include "app/platform/app_tasks.h"
 #include "chapter_content_fixture.h"
-#include "features/library/domain/chapter_reader_text_map.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/reader/domain/chapter_reader_text_map.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "shared/domain/text_rules.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/platform/app_tasks.h"
 #include "chapter_content_fixture.h"
 #include "features/editor/presentation/novel_block_renderer.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "features/library/presentation/chapter_editor_body.h"
 #include "features/reader/application/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"

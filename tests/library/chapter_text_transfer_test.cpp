@@ -5,7 +5,7 @@
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_sheet.h"
 #include "features/editor/presentation/editor_rename_field.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "features/library/presentation/chapter_text_transfer_dialogs.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/settings/application/app_settings_notifier.h"

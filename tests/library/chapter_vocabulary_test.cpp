@@ -1,6 +1,6 @@
-#include "features/library/domain/chapter_title_formatter.h"
-#include "features/library/domain/plumet_types.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/chapter_title_formatter.h"
+#include "features/story/domain/plumet_types.h"
+#include "features/story/domain/word_count_calculator.h"
 
 #include <gtest/gtest.h>
 

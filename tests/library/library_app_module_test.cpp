@@ -27,7 +27,7 @@
 #include "features/library/presentation/library_home_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"

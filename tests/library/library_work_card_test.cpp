@@ -16,7 +16,7 @@
 #include "features/library/presentation/library_page_padding.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_card.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_text.h"

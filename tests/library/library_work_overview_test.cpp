@@ -13,7 +13,7 @@
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graphs_table.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/bond_relationship_preview.h"
 #include "features/library/presentation/foreshadowing_board_page.h"

@@ -5,7 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/cover/application/cover_font_service.h"
 #include "features/library/presentation/reader_editor_brightness_sheet.h"
-#include "features/library/presentation/reader_editor_sheet_controls.h"
+#include "features/reader/presentation/reader_editor_sheet_controls.h"
 #include "features/library/presentation/reader_editor_typeset_sheet.h"
 #include "features/library/presentation/reader_editor_writing_settings_sheet.h"
 #include "features/reader/application/reader_style_controller.h"

@@ -3,10 +3,10 @@
 #include "migration_test_support.h"
 
 #include "app/modular/app_service_registry.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/migration/domain/legacy_import_preflight_planner.h"
 #include "features/migration/legacy_migration_app_module.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/domain/story_content_hash.h"
 

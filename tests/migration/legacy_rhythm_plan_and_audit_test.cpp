@@ -5,7 +5,7 @@
 #include "features/migration/domain/legacy_migration_audit.h"
 #include "features/migration/domain/legacy_people_preflight_planner.h"
 #include "features/migration/domain/legacy_rhythm_plan.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 
 #include <gtest/gtest.h>
 

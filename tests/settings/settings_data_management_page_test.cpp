@@ -12,7 +12,7 @@
 #include "app/shell/app_toast_service.h"
 #include "app/theme_service.h"
 #include "data/database/database_connection.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/onboarding/data/onboarding_store.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/presentation/app_settings_page.h"

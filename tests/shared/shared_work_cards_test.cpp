@@ -2,7 +2,7 @@
 #include "shared_kit_test_support.h"
 
 #include "app/theme_service.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "shared/data/network_image_loader.h"
 #include "shared/presentation/shared_card_list_layout.h"
 #include "shared/presentation/shared_default_work_cover.h"

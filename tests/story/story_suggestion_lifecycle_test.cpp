@@ -4,7 +4,7 @@
 #include "features/story/domain/story_content_hash.h"
 
 #include "data/database/story_chapter_cards_table.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -5,7 +5,7 @@
 #include "data/database/database_worker.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/data/story_work_draft.h"
 #include "features/story/presentation/tree_map_card.h"
 #include "app/app_appearance.h"

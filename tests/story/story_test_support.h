@@ -3,8 +3,8 @@
 #include "data/database/app_database.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
-#include "features/library/data/chapter_document_store.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/data/chapter_document_store.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/tree_graph_view.h"
 

@@ -4,7 +4,7 @@
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_worker.h"
 #include "features/cover/data/cover_storage.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/submission/domain/submission_records.h"

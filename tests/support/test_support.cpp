@@ -4,7 +4,7 @@
 #include "app/platform/app_paths.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_sheet.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "shared/domain/app_exception.h"
 
 #include <QBuffer>

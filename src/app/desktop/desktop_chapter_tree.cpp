@@ -9,7 +9,7 @@
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_snack_bar.h"
 #include "data/database/database_watch.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -2,7 +2,7 @@
 
 #include "app/platform/ui_task.h"
 #include "app/desktop/desktop_chapter_tree_model.h"
-#include "features/library/domain/plumet_chapter.h"
+#include "features/story/domain/plumet_chapter.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_chapter_tree_model.h"
 
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 #include "features/story/domain/chapter_numbering.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "l10n/localization_runtime.h"

@@ -2,7 +2,7 @@
 
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_works_table.h"
-#include "features/library/domain/plumet_chapter.h"
+#include "features/story/domain/plumet_chapter.h"
 #include "features/story/domain/story_graph_bundle.h"
 #include "data/database/story_work_source_types.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 
 #include <QPointer>
 

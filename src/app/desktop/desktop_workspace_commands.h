@@ -5,7 +5,7 @@
 #include "app/desktop/desktop_utility_panel.h"
 #include "app/desktop/desktop_work_actions.h"
 #include "app/platform/ui_task.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 
 #include <QHash>
 #include <QKeySequence>

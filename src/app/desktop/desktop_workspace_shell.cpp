@@ -23,7 +23,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "shared/domain/open_editor_registry.h"
 #include "features/library/application/chapter_editor_repository.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/retranslate.h"

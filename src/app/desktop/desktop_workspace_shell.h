@@ -7,7 +7,7 @@
 #include "app/desktop/desktop_workspace_store.h"
 #include "app/platform/method_channel.h"
 #include "features/ai/presentation/ai_sheet_services.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 
 #include <QHash>
 #include <QPointer>

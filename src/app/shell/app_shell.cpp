@@ -29,7 +29,7 @@
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/library/presentation/library_new_work_page.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/stats_app_module.h"
 #include "features/message/application/message_unread_notifier.h"

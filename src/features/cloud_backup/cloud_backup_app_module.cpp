@@ -18,7 +18,7 @@
 #include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
 #include "features/cloud_backup/presentation/writing_handoff_wait_page.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/domain/user_session_controller.h"

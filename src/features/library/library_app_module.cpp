@@ -6,15 +6,17 @@
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/cover/data/cover_storage.h"
 #include "features/cover/presentation/cover_designer_work_cover_draft_facade.h"
-#include "features/library/application/work_cover_draft_facade.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/cover/application/work_cover_draft_facade.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/presentation/library_graph_kind_body.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/library/presentation/library_work_card.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/model_essay/data/model_essay_import_gate.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
+#include "features/submission/presentation/submit_work_page.h"
 #include "shared/presentation/shared_managed_work_tile.h"
 
 #include <utility>
@@ -49,6 +51,12 @@ QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
     // The management tiles of the store and the review queue show the genre cover.
     SharedManagedWorkTile::setCoverBuilder([](PlumetGenre genre, const std::optional<QString> &coverUrl) -> QWidget * {
         return new LibraryWorkCover(genre, std::nullopt, QString(), coverUrl);
+    });
+    // The submit page shows the work as the library's card.
+    SubmitWorkPage::setWorkCardBuilder([](const PlumetWork &work, std::shared_ptr<StoryWorkspaceRepository> workspace,
+                                          QWidget *parent) -> QWidget * {
+        return new LibraryWorkCard(work, plumetGenreFromStorage(work.primaryGenre), std::move(workspace), {}, {}, nullptr,
+                                   parent);
     });
     if (!_documentStore) co_return;
     std::shared_ptr<ChapterDocumentStore> documentStore = std::exchange(_documentStore, nullptr);

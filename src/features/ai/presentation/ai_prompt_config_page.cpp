@@ -9,7 +9,7 @@
 #include "features/ai/presentation/ai_generation_preference_cards.h"
 #include "features/ai/presentation/ai_prompt_config_widgets.h"
 #include "features/ai/presentation/ai_writing_preferences_card.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

@@ -2,7 +2,7 @@
 
 #include "features/cloud_backup/domain/portable_work_backup_archive.h"
 #include "features/cover/data/cover_storage.h"
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 #include "features/story/data/chapter_source_lock.h"
 #include "shared/data/json_support.h"
 

@@ -8,7 +8,7 @@
 #include "data/database/story_graphs_table.h"
 #include "data/database/story_work_covers_table.h"
 #include "data/database/story_works_table.h"
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 #include "shared/data/json_support.h"
 
 #include <QList>

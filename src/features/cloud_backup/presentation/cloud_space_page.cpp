@@ -11,7 +11,7 @@
 #include "features/cloud_backup/data/cloud_backup_network_preferences.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "data/database/story_work_source_types.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"

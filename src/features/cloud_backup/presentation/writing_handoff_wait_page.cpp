@@ -10,7 +10,7 @@
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/cloud_backup/presentation/writing_handoff_parts.h"
 #include "features/cloud_backup/presentation/writing_handoff_texts.h"
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"

@@ -34,4 +34,9 @@ QString communityCategoryLabel(const AppLocalizations &l10n, const QString &cate
     return communityCategoryBuiltInLabel(l10n, normalizeCommunityCategory(categoryKey)).value_or(l10n.communityCategoryGeneral());
 }
 
+QString libraryTypeTagLabel(const AppLocalizations &l10n, const QString &tag) {
+    const bool english = l10n.localeName() == QLatin1String("en");
+    return CommunityCategoryCatalog::instance().titleFor(tag, english).value_or(tag);
+}
+
 } // namespace inkvale

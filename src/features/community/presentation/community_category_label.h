@@ -16,4 +16,8 @@ QString communityCategoryLabel(const AppLocalizations &l10n, const QString &cate
 // The built-in text of one of the ten category keys, compared exactly; none for other keys.
 std::optional<QString> communityCategoryBuiltInLabel(const AppLocalizations &l10n, const QString &categoryKey);
 
+// The category catalogue's title of a work's type tag (in English when the interface is), else
+// the tag itself.
+QString libraryTypeTagLabel(const AppLocalizations &l10n, const QString &tag);
+
 } // namespace inkvale

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/platform/ui_task.h"
-#include "features/library/domain/plumet_types.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_types.h"
+#include "features/story/domain/plumet_work.h"
 #include "shared/presentation/shared_fill_picture.h"
 #include "shared/presentation/shared_ink_box.h"
 

@@ -1,7 +1,7 @@
 #include "features/community/presentation/community_works_tab.h"
 
 #include "app/app_theme_tokens.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/online_store/presentation/online_store_work_card.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

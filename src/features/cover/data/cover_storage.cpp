@@ -1,7 +1,7 @@
 #include "features/cover/data/cover_storage.h"
 
 #include "features/cover/data/cover_file_storage.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 
 namespace inkvale {
 

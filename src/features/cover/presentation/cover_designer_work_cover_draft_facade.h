@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/library/application/work_cover_draft_facade.h"
+#include "features/cover/application/work_cover_draft_facade.h"
 
 #include <QObject>
 

@@ -7,7 +7,7 @@
 #include "features/cover/domain/cover_design_document.h"
 #include "features/cover/presentation/cover_page_painter.h"
 #include "features/cover/presentation/cover_work_page_menus.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 
 #include <QImage>
 #include <QMargins>

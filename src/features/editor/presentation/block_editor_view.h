@@ -7,7 +7,7 @@
 #include "features/editor/presentation/document_projector.h"
 #include "features/editor/presentation/editor_view.h"
 #include "features/editor/presentation/slatework_clipboard.h"
-#include "features/library/application/chapter_editor_viewport.h"
+#include "features/editor/application/chapter_editor_viewport.h"
 
 #include <QPointer>
 #include <QTextEdit>

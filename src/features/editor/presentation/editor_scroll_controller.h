@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/editor/presentation/editor_view.h"
-#include "features/library/application/chapter_editor_viewport.h"
+#include "features/editor/application/chapter_editor_viewport.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "features/library/application/chapter_editor_content.h"
-#include "features/library/domain/chapter_reader_text_map.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/reader/domain/chapter_reader_text_map.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "shared/domain/text_rules.h"
 
 #include <climits>

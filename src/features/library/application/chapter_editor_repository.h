@@ -3,8 +3,8 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graphs_table.h"
 #include "data/database/story_works_table.h"
-#include "features/library/data/chapter_document_store.h"
-#include "features/library/domain/plumet_chapter.h"
+#include "features/story/data/chapter_document_store.h"
+#include "features/story/domain/plumet_chapter.h"
 #include "features/story/domain/story_graph_bundle.h"
 
 #include <QList>

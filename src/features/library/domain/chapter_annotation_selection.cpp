@@ -1,6 +1,6 @@
 #include "features/library/domain/chapter_annotation_selection.h"
 
-#include "features/library/domain/chapter_reader_text_map.h"
+#include "features/reader/domain/chapter_reader_text_map.h"
 #include "shared/domain/text_rules.h"
 
 #include <algorithm>

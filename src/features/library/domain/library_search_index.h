@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 
 #include <QList>
 #include <QString>

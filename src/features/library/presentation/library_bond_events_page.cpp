@@ -4,7 +4,7 @@
 #include "app/navigation/app_router.h"
 #include "app/theme_service.h"
 #include "features/library/presentation/library_bond_page_support.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/bond_graph_format.h"

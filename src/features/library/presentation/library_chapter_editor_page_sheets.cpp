@@ -9,7 +9,7 @@
 #include "features/editor/presentation/editor_rename_field.h"
 #include "features/library/presentation/chapter_text_transfer_dialogs.h"
 #include "features/library/presentation/reader_editor_brightness_sheet.h"
-#include "features/library/presentation/reader_editor_sheet_controls.h"
+#include "features/reader/presentation/reader_editor_sheet_controls.h"
 #include "features/library/presentation/reader_editor_typeset_sheet.h"
 #include "features/library/presentation/reader_editor_writing_settings_sheet.h"
 #include "features/reader/application/reader_style_controller.h"

@@ -9,7 +9,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/library/presentation/library_character_pages.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_page_padding.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/story/data/character_avatar_repository.h"

@@ -5,7 +5,7 @@
 #include "features/library/presentation/library_widgets.h"
 #include "shared/presentation/word_count_format.h"
 #include "features/library/presentation/library_work_card.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_keys.h"
 #include "l10n/localization_runtime.h"

@@ -3,7 +3,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 #include "features/library/presentation/library_summary_sync_sheets.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
 #include "features/story/data/story_repository.h"

@@ -2,9 +2,9 @@
 
 #include "app/platform/app_generation.h"
 #include "app/platform/ui_task.h"
-#include "features/library/domain/plumet_chapter.h"
-#include "features/library/domain/plumet_types.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_chapter.h"
+#include "features/story/domain/plumet_types.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/story/data/story_list_watch.h"
 
 #include <QHash>

@@ -3,24 +3,12 @@
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/presentation/community_category_label.h"
 #include "shared/presentation/word_count_format.h"
-#include "app/platform/platform_profile.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QHash>
 
 namespace inkvale {
-
-QString libraryLanguageCode() {
-    // The catalogue changes language before the interface language follows it.
-    if (const LocalizationRuntime *runtime = LocalizationRuntime::current(); runtime && !runtime->currentLocale().isEmpty()) {
-        return AppLanguage::languageCodeOf(runtime->currentLocale());
-    }
-    return AppLanguage::currentLanguageCode();
-}
-
-bool libraryIsChinese() { return libraryLanguageCode() == QLatin1String("zh"); }
 
 QString chapterCountText(const AppLocalizations &l10n, qint64 count, bool) {
     return count == 1 ? l10n.chapterCountLabelOne(count) : l10n.chapterCountLabel(count);
@@ -49,11 +37,6 @@ QString plumetGenreDescription(PlumetGenre genre, const AppLocalizations &l10n) 
     case PlumetGenre::article: return l10n.genreArticleDesc();
     }
     return l10n.genreLongDesc();
-}
-
-QString libraryTypeTagLabel(const AppLocalizations &l10n, const QString &tag) {
-    const bool english = l10n.localeName() == QLatin1String("en");
-    return CommunityCategoryCatalog::instance().titleFor(tag, english).value_or(tag);
 }
 
 QList<CommunityCategoryOption> libraryTypeOptionsFor(CommunityCategoryGroup group,

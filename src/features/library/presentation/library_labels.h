@@ -1,7 +1,9 @@
 #pragma once
 
 #include "features/community/domain/community_category.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/community/presentation/community_category_label.h"
+#include "features/story/domain/plumet_types.h"
+#include "shared/presentation/library_language.h"
 
 #include <QList>
 #include <QString>
@@ -15,12 +17,6 @@ namespace inkvale {
 
 class AppLocalizations;
 
-// The language code of what the screens show ("zh", "en"): the message catalogue's language,
-// else the interface language; deprecated codes mapped to current ones.
-QString libraryLanguageCode();
-// Whether that language is Chinese.
-bool libraryIsChinese();
-
 // "1 chapter" for one chapter outside Chinese; the catalogue's chapter count otherwise.
 QString chapterCountText(const AppLocalizations &l10n, qint64 count, bool isChinese);
 // "{count} words" with the count in the language's units, in the singular for one word.
@@ -29,9 +25,6 @@ QString chapterWordsText(const AppLocalizations &l10n, qint64 count, const QStri
 QString plumetGenreLabel(PlumetGenre genre, const AppLocalizations &l10n);
 QString plumetGenreDescription(PlumetGenre genre, const AppLocalizations &l10n);
 
-// The category catalogue's title of the tag (in English when the interface is), else the
-// tag itself.
-QString libraryTypeTagLabel(const AppLocalizations &l10n, const QString &tag);
 // The options of the group, in order, without "short_story".
 QList<CommunityCategoryOption> libraryTypeOptionsFor(CommunityCategoryGroup group,
                                                      const QList<CommunityCategoryOption> &options);

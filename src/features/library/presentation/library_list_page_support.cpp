@@ -5,7 +5,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -2,8 +2,8 @@
 
 #include "app/platform/ui_task.h"
 #include "data/database/story_works_table.h"
-#include "features/library/domain/plumet_types.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_types.h"
+#include "features/story/domain/plumet_work.h"
 
 #include <QHash>
 #include <QList>

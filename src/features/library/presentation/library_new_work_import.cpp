@@ -1,13 +1,13 @@
 #include "features/library/presentation/library_new_work_page.h"
 
-#include "features/library/domain/library_open_work_closer.h"
+#include "shared/domain/library_open_work_closer.h"
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
-#include "features/library/domain/library_open_work_closer.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "shared/domain/library_open_work_closer.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "features/library/presentation/library_new_work_widgets.h"
 #include "features/story/application/book_import_coordinator.h"
 #include "features/story/data/book_importer_service.h"

@@ -2,8 +2,8 @@
 
 #include "app/platform/ui_task.h"
 #include "features/community/domain/community_category.h"
-#include "features/library/application/work_cover_draft_facade.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/cover/application/work_cover_draft_facade.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/domain/chapter_numbering.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/library/domain/library_open_work_closer.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/domain/library_open_work_closer.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_work_list_body.h"
 #include "features/settings/application/app_settings_notifier.h"

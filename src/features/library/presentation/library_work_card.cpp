@@ -5,7 +5,7 @@
 #include "features/library/presentation/library_theme.h"
 #include "features/library/presentation/library_widgets.h"
 #include "shared/presentation/word_count_format.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/library/domain/plumet_types.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_types.h"
+#include "features/story/domain/plumet_work.h"
 
 #include <QList>
 #include <QWidget>

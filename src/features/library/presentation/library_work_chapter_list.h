@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/ui_task.h"
-#include "features/library/domain/plumet_chapter.h"
+#include "features/story/domain/plumet_chapter.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/domain/chapter_numbering.h"
 

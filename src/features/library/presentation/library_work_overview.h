@@ -5,7 +5,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/story/domain/story_graph_bundle.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/domain/foreshadowing.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/platform/ui_task.h"
-#include "features/library/domain/plumet_types.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_types.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/story/domain/chapter_numbering.h"

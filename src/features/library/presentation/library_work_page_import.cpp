@@ -1,5 +1,5 @@
 #include "features/library/presentation/library_work_page.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "features/library/presentation/library_theme.h"
 
 #include "app/app_theme_tokens.h"
@@ -13,7 +13,7 @@
 #include "data/database/app_database.h"
 #include "data/database/story_published_revisions_table.h"
 #include "data/database/story_published_units_table.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_long_text_view.h"

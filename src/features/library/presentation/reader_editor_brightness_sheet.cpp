@@ -2,7 +2,7 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/library/presentation/reader_editor_sheet_controls.h"
+#include "features/reader/presentation/reader_editor_sheet_controls.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -2,7 +2,7 @@
 
 #include "app/app_theme_tokens.h"
 #include "features/library/domain/chapter_display_numbers.h"
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"

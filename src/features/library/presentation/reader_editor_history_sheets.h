@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/library/domain/plumet_chapter.h"
+#include "features/story/domain/plumet_chapter.h"
 #include "features/library/presentation/reader_editor_palette.h"
 
 #include <QList>

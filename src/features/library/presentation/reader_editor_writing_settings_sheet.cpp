@@ -3,7 +3,7 @@
 #include "app/desktop/desktop_typing_sound_engine.h"
 #include "app/platform/app_tasks.h"
 #include "features/library/presentation/library_labels.h"
-#include "features/library/presentation/reader_editor_sheet_controls.h"
+#include "features/reader/presentation/reader_editor_sheet_controls.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -4,7 +4,7 @@
 #include "data/database/app_database.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/presentation/ai_sheet_services.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/summary_sync.h"

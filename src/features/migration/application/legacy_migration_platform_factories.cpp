@@ -4,7 +4,7 @@
 #include "app/platform/app_host.h"
 #include "app/platform/method_channel.h"
 #include "features/migration/application/legacy_migration_coordinator.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/migration/data/legacy_import_file_store_io.h"
 #include "features/migration/data/legacy_import_materializer.h"
 #include "features/migration/data/legacy_ios_migration_gateway.h"

@@ -2,7 +2,7 @@
 
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/migration/data/legacy_import_file_store_io.h"
 #include "features/migration/data/legacy_import_sql.h"
 #include "features/migration/data/legacy_rhythm_tree_writer.h"

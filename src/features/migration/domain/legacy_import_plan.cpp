@@ -1,6 +1,6 @@
 #include "features/migration/domain/legacy_import_plan.h"
 
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/migration/domain/legacy_record_rules.h"
 
 

@@ -1,6 +1,6 @@
 #include "features/migration/domain/legacy_migration_audit.h"
 
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 
 #include <QHash>
 
@@ -47,7 +47,7 @@ QHash<QString, qint64> countByWork(const std::vector<const Json *> &records) {
     return counts;
 }
 
-QString textOf(const Json &data, const char *key) {
+QString auditedFieldText(const Json &data, const char *key) {
     const auto found = data.find(key);
     if (found == data.end() || !found->is_string()) {
         return {};
@@ -63,11 +63,11 @@ qint64 topicWords(const Json *data) {
     const std::string kind = type != data->end() && type->is_string() ? type->get<std::string>() : std::string();
     QString text;
     if (kind == "primer") {
-        text = textOf(*data, "summary") + QLatin1Char('\n') + textOf(*data, "body");
+        text = auditedFieldText(*data, "summary") + QLatin1Char('\n') + auditedFieldText(*data, "body");
     } else if (kind == "manage" || kind == "section") {
-        text = textOf(*data, "body");
+        text = auditedFieldText(*data, "body");
     } else if (kind == "screen") {
-        text = textOf(*data, "title") + QLatin1Char('\n') + textOf(*data, "body");
+        text = auditedFieldText(*data, "title") + QLatin1Char('\n') + auditedFieldText(*data, "body");
     } else {
         return 0;
     }

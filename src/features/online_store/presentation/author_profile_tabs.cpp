@@ -6,7 +6,7 @@
 #include "features/community/presentation/community_member_name.h"
 #include "features/community/presentation/community_detail_chrome.h"
 #include "shared/domain/plumet_genre.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/online_store/presentation/online_store_work_card.h"
 #include "features/online_store/presentation/online_work_detail_page.h"
 #include "l10n/localization_runtime.h"

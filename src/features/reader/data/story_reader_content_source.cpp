@@ -1,6 +1,6 @@
 #include "features/reader/data/story_reader_content_source.h"
 
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/domain/app_exception.h"
 

@@ -1,6 +1,6 @@
 #include "features/reader/domain/reader_book_search.h"
 
-#include "features/library/domain/chapter_reader_text_map.h"
+#include "features/reader/domain/chapter_reader_text_map.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "features/reader/presentation/reader_brightness_sheet.h"
 
-#include "features/library/presentation/reader_editor_sheet_controls.h"
+#include "features/reader/presentation/reader_editor_sheet_controls.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "features/reader/presentation/reader_settings_sheet.h"
 #include "shared/presentation/shared_panels.h"

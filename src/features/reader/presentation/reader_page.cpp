@@ -12,7 +12,7 @@
 #include "app/shell/app_url_launcher.h"
 #include "app/theme_service.h"
 #include "features/cover/application/cover_font_service.h"
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/data/story_reader_content_source.h"

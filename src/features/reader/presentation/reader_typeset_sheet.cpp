@@ -1,7 +1,7 @@
 #include "features/reader/presentation/reader_typeset_sheet.h"
 
-#include "features/library/presentation/library_labels.h"
-#include "features/library/presentation/reader_editor_sheet_controls.h"
+#include "shared/presentation/library_language.h"
+#include "features/reader/presentation/reader_editor_sheet_controls.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "shared/data/app_font_catalog.h"
 #include "shared/domain/text_rules.h"

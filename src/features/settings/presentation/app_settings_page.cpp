@@ -11,7 +11,7 @@
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_toast_service.h"
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/app_settings_repository.h"
 #include "features/settings/presentation/app_settings_tile.h"

@@ -1,7 +1,7 @@
 #include "features/story/application/book_import_coordinator.h"
 
 #include "data/database/story_works_table.h"
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/domain/chapter_text_views.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"

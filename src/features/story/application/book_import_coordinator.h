@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/database/story_works_table.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/story/data/book_importer_service.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/database/story_chapters_table.h"
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 
 namespace inkvale {
 

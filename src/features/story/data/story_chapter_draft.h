@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/database/story_chapters_table.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/story/domain/chapter_numbering.h"
 
 #include <QString>

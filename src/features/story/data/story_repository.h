@@ -2,7 +2,7 @@
 
 #include "app/platform/app_clock.h"
 #include "data/database/database_executor.h"
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 #include "features/story/data/analysis_live_runs.h"
 #include "features/story/data/chapter_source_lock.h"
 #include "features/story/data/story_chapter_draft.h"

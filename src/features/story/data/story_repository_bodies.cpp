@@ -3,7 +3,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
 #include "data/database/story_chapters_table.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/story/data/story_chapter_body_change.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_content_hash.h"

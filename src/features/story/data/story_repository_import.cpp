@@ -5,7 +5,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_work_draft.h"
 #include "features/story/domain/story_content_hash.h"

@@ -8,7 +8,7 @@
 #include "data/database/story_works_table.h"
 #include "features/story/domain/ai_story_suggestion_modes.h"
 #include "shared/domain/open_editor_registry.h"
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 #include "features/story/data/story_chapter_body_change.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_content_hash.h"

@@ -3,7 +3,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
 #include "data/database/story_works_table.h"
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/data/writing_stat_provider.h"
 #include "features/story/data/story_repository.h"

@@ -5,7 +5,7 @@
 #include "data/database/app_settings_entries_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_content_snapshots_table.h"
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/story_content_hash.h"
 

@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "app/platform/ui_task.h"
 #include "app/shell/app_sheet.h"
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

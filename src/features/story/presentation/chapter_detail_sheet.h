@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/ui_task.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/story/presentation/chapter_detail_store.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "data/database/story_published_revisions_table.h"
 #include "data/database/story_published_units_table.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/submission/domain/publication_package.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/submission/domain/submission_snapshot_builder.h"
 
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/submission/domain/publication_package_builder.h"
 #include "shared/domain/text_rules.h"
 

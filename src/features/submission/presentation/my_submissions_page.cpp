@@ -6,7 +6,7 @@
 #include "features/community/presentation/community_failure_text.h"
 #include "features/community/presentation/community_governance_views.h"
 #include "features/community/presentation/community_state_panel.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -2,8 +2,8 @@
 
 #include "app/platform/ui_task.h"
 #include "features/community/domain/community_list_item.h"
-#include "features/library/domain/plumet_types.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_types.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/submission/domain/submission_records.h"
 
 #include <QHash>

@@ -9,7 +9,6 @@
 #include "features/community/presentation/community_governance_views.h"
 #include "features/community/presentation/community_state_panel.h"
 #include "features/cover/data/cover_image_preprocessor.h"
-#include "features/library/presentation/library_work_card.h"
 #include "features/social_core/domain/community_policy_snapshot.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
@@ -85,6 +84,11 @@ bool isWebAddress(const QString &text) {
     return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
 }
 
+SubmitWorkCardBuilder &submitWorkCardBuilder() {
+    static SubmitWorkCardBuilder builder;
+    return builder;
+}
+
 } // namespace
 
 SubmissionPolicyRules SubmissionPolicyRules::fromJson(const Json &submission) {
@@ -133,6 +137,8 @@ std::optional<QString> submitBlockedReason(const SubmissionPrecheckResult &prech
     }
     return std::nullopt;
 }
+
+void SubmitWorkPage::setWorkCardBuilder(SubmitWorkCardBuilder builder) { submitWorkCardBuilder() = std::move(builder); }
 
 SubmitWorkPage::SubmitWorkPage(SubmitWorkPageInputs inputs, QWidget *parent) : QWidget(parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("submit-work-page"));
@@ -472,9 +478,11 @@ void SubmitWorkPage::_render() {
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(14);
-    auto *card = new LibraryWorkCard(*_work, plumetGenreFromStorage(_work->primaryGenre), _inputs.workspace, {}, {}, nullptr, content);
-    card->setObjectName(QStringLiteral("submit-work-card"));
-    column->addWidget(card);
+    if (const SubmitWorkCardBuilder &buildCard = submitWorkCardBuilder()) {
+        QWidget *card = buildCard(*_work, _inputs.workspace, content);
+        card->setObjectName(QStringLiteral("submit-work-card"));
+        column->addWidget(card);
+    }
     const qint64 words = SubmissionSnapshotBuilder::countWords(*_bundle);
     QLabel *meta = submitText(appText(MessageKeys::communitySubmitRevisionMeta,
                                       {{QStringLiteral("revision"), QString::number(_bundle->revision.revisionNumber)},

@@ -3,7 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "data/database/story_published_revisions_table.h"
 #include "features/community/domain/community_list_item.h"
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 #include "features/story/data/story_published_revision_created.h"
 #include "features/submission/domain/submission_records.h"
 
@@ -69,10 +69,17 @@ struct SubmitWorkPageInputs {
 
 // Sends one local work to one academy: freezes the text on screen into a published revision,
 // checks the academy's rules and, on the author's command, uploads the cover and the package.
+// The card that shows the work above the academies; the library, which draws work cards,
+// supplies it. Without one the page leaves the card out.
+using SubmitWorkCardBuilder =
+    std::function<QWidget *(const PlumetWork &work, std::shared_ptr<StoryWorkspaceRepository> workspace, QWidget *parent)>;
+
 class SubmitWorkPage : public QWidget {
     Q_OBJECT
 public:
     explicit SubmitWorkPage(SubmitWorkPageInputs inputs, QWidget *parent = nullptr);
+
+    static void setWorkCardBuilder(SubmitWorkCardBuilder builder);
 
     UiTask<> _load();
     UiTask<> _reloadContext();

@@ -1,5 +1,5 @@
-#include "features/library/data/chapter_document_file_store.h"
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_file_store.h"
+#include "features/story/data/chapter_document_store_factory.h"
 #include "features/story/domain/story_content_hash.h"
 
 #include "app/platform/app_tasks.h"

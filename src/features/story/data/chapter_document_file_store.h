@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 
 #include <functional>
 

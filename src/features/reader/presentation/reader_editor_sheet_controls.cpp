@@ -1,4 +1,4 @@
-#include "features/library/presentation/reader_editor_sheet_controls.h"
+#include "features/reader/presentation/reader_editor_sheet_controls.h"
 
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_line_icons.h"

@@ -1,7 +1,7 @@
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 
 #include "app/platform/app_paths.h"
-#include "features/library/data/chapter_document_file_store.h"
+#include "features/story/data/chapter_document_file_store.h"
 
 namespace inkvale {
 

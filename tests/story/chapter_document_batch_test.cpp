@@ -1,4 +1,4 @@
-#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/chapter_document_store_factory.h"
 
 #include "app/platform/app_tasks.h"
 #include "shared/data/atomic_file.h"

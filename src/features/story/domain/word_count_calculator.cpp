@@ -1,4 +1,4 @@
-#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/word_count_calculator.h"
 
 #include <array>
 

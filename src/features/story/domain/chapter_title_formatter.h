@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "features/story/domain/chapter_numbering.h"
 
 #include <QString>

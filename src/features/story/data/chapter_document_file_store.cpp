@@ -1,4 +1,4 @@
-#include "features/library/data/chapter_document_file_store.h"
+#include "features/story/data/chapter_document_file_store.h"
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "features/story/domain/story_content_hash.h"

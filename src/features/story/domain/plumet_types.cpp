@@ -1,4 +1,4 @@
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 
 namespace inkvale {
 

@@ -1,4 +1,4 @@
-#include "features/library/domain/document_parse_integrity.h"
+#include "features/story/domain/document_parse_integrity.h"
 
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/domain/editor_keys.h"

@@ -1,4 +1,4 @@
-#include "features/library/domain/plumet_work.h"
+#include "features/story/domain/plumet_work.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "features/library/data/chapter_document_store.h"
+#include "features/story/data/chapter_document_store.h"
 
 #include "shared/data/file_system_exception.h"
 

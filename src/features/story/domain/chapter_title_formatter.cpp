@@ -1,4 +1,4 @@
-#include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/domain/chapter_title_formatter.h"
 
 #include "shared/domain/text_rules.h"
 

@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_work_cover.h"
+#include "features/cover/presentation/library_work_cover.h"
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_tasks.h"

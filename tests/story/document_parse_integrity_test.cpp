@@ -1,6 +1,6 @@
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/domain/editor_keys.h"
-#include "features/library/domain/document_parse_integrity.h"
+#include "features/story/domain/document_parse_integrity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/library/domain/plumet_chapter.h"
+#include "features/story/domain/plumet_chapter.h"
 
 namespace inkvale {
 

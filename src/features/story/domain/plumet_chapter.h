@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 #include "shared/data/json_support.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/library_confirm_dialog.h"
 
 #include "l10n/app_localizations.h"
 #include "shared/presentation/shared_confirm_sheet.h"

@@ -1,4 +1,4 @@
-#include "features/library/data/writing_session_store.h"
+#include "features/story/data/writing_session_store.h"
 
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"

@@ -2,7 +2,7 @@
 
 #include "features/editor/domain/editor_document.h"
 #include "features/editor/domain/editor_profile.h"
-#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/plumet_types.h"
 
 #include <QSet>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "features/library/domain/chapter_text_views.h"
+#include "features/story/domain/chapter_text_views.h"
 
 #include "features/editor/codec/novel_plain_text.h"
 #include "features/editor/domain/editor_keys.h"
-#include "features/library/domain/document_parse_integrity.h"
+#include "features/story/domain/document_parse_integrity.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/text_rules.h"
 
