@@ -86,7 +86,11 @@ TEST_F(HttpTransportTest, RedirectsErrorBodiesAndMissingRecordsFollowTheirRules)
 // reset mid-body, one closed before the length it announced, and a gzip body that inflates
 // past what the network layer allows.
 TEST_F(HttpTransportTest, ASuccessWhoseBodyBreaksOffIsNoAnswer) {
-    Reply reset = Reply::streamed({QByteArray(1000, 'a'), QByteArray(1000, 'b')}, 0, "application/octet-stream");
+    // Dropped after a pause, a connection now and then ends its reply in the network layer as if
+    // the body were whole: the drop is repeated, and the length the head declared is what shows
+    // the missing part (a chunked body cut so looks whole there).
+    Reply reset = Reply::streamed({QByteArray(100'000, 'a'), QByteArray(1000, 'b')}, 0, "application/octet-stream");
+    reset.declaredLength = 101'000;
     reset.resetAfterPart = 0;
     server.route(QStringLiteral("/reset"), [reset](const QHttpServerRequest &) { return reset; });
     Reply shortBody = Reply::streamed({QByteArray(1000, 'a')}, 0, "application/octet-stream");
@@ -103,9 +107,11 @@ TEST_F(HttpTransportTest, ASuccessWhoseBodyBreaksOffIsNoAnswer) {
 
     HttpExchange roomy;
     roomy.maxBytes = 128 * 1024 * 1024;
-    for (const char *path : {"/reset", "/short", "/bomb"}) {
-        SCOPED_TRACE(path);
-        const HttpAnswer answer = get(QString::fromLatin1(path), roomy);
+    QStringList paths(12, QStringLiteral("/reset"));
+    paths << QStringLiteral("/short") << QStringLiteral("/bomb");
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const HttpAnswer answer = get(path, roomy);
         EXPECT_EQ(answer.failure, Failure::noAnswer);
         EXPECT_EQ(answer.status, 200);
         EXPECT_NE(answer.error, QNetworkReply::NoError);

@@ -66,6 +66,17 @@ struct HttpReplyWatch {
         body += reply->read(std::min(cap() + 1 - body.size(), reply->bytesAvailable()));
         if (body.size() > cap()) exceed();
     }
+    // The network layer may finish a reply whose connection dropped mid-body, after a pause, as
+    // if the body were whole; a body that ends short of the length its head declared did not
+    // arrive. A body the layer decoded has no length of its own to hold to.
+    bool endedShortOfDeclaredLength(const QByteArray &verb) const {
+        if (!reply || verb == "HEAD" || status == 204 || status == 304) return false;
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (!encoding.isEmpty() && encoding != "identity") return false;
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        return known && body.size() != length;
+    }
 };
 
 struct HttpReplyRelease {
@@ -323,6 +334,10 @@ QCoro::Task<HttpAnswer> HttpTransport::send(HttpExchange exchange) {
         // A success whose body broke off (a dropped connection, a body that would not
         // decompress) is no answer: what arrived is not the whole record or file.
         answer.failure = HttpAnswer::Failure::noAnswer;
+    } else if (answer.isSuccess() && watch->endedShortOfDeclaredLength(exchange.verb)) {
+        answer.failure = HttpAnswer::Failure::noAnswer;
+        answer.error = QNetworkReply::RemoteHostClosedError;
+        answer.errorString = QStringLiteral("the connection closed before the end of the body");
     } else {
         answer.body = std::move(watch->body);
     }
