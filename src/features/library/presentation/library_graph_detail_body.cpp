@@ -4,6 +4,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/library/presentation/design_faction_graph_view.h"
 #include "features/library/presentation/design_power_graph_view.h"
+#include "features/library/presentation/library_bond_graph_body.h"
 #include "features/library/presentation/library_graph_kind_body.h"
 #include "features/library/presentation/library_graph_page_chrome.h"
 #include "features/library/presentation/library_labels.h"
@@ -66,7 +67,7 @@ QString libraryWorkReadOnlyNoticeKey(const StoryWork &work) {
 
 LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent)
     : QWidget(parent), _params(std::move(params)), _rhythmController(new RhythmTreeWorkspaceController(this)),
-      _bondController(new BondRelationshipWorkspaceController(this)), _layout(new QVBoxLayout(this)) {
+      _bond(std::make_unique<LibraryBondGraphBody>(*this)), _layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("graph-detail-body"));
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
@@ -92,7 +93,8 @@ void LibraryGraphDetailBody::setParams(LibraryGraphDetailBodyParams params) {
 }
 
 RhythmTreeWorkspace *LibraryGraphDetailBody::rhythmWorkspace() const { return _rhythmWorkspace; }
-BondRelationshipWorkspace *LibraryGraphDetailBody::bondWorkspace() const { return _bondWorkspace; }
+BondRelationshipWorkspace *LibraryGraphDetailBody::bondWorkspace() const { return _bond->workspace(); }
+BondRelationshipWorkspaceController *LibraryGraphDetailBody::bondController() const { return _bond->controller(); }
 StoryGraphCanvas *LibraryGraphDetailBody::freeCanvas() const { return _freeCanvas; }
 
 QString LibraryGraphDetailBody::graphKind() const { return _graphMeta ? _graphMeta->kind : QString(); }
@@ -326,27 +328,13 @@ RhythmTreeToolbarState LibraryGraphDetailBody::rhythmToolbarState() const {
     return {};
 }
 
-BondToolbarState LibraryGraphDetailBody::bondToolbarState() const {
-    if (!isBondGraph()) return {};
-    const std::optional<StoryGraphNode> node = _findSelectedNode();
-    if (!node) return {};
-    if (node->nodeType == QLatin1String("bond_protagonist")) return {true, false, true, false};
-    if (isOneOf(node->nodeType, {"bond_character", "bond_event"})) return {true, true, true, true};
-    return {};
-}
+BondToolbarState LibraryGraphDetailBody::bondToolbarState() const { return _bond->toolbarState(); }
 
 void LibraryGraphDetailBody::_notifyRhythmToolbarStateChanged() {
     const RhythmTreeToolbarState state = rhythmToolbarState();
     if (state == _lastRhythmToolbarState) return;
     _lastRhythmToolbarState = state;
     if (_params.onRhythmToolbarStateChanged) _params.onRhythmToolbarStateChanged(state);
-}
-
-void LibraryGraphDetailBody::_notifyBondToolbarStateChanged() {
-    const BondToolbarState state = bondToolbarState();
-    if (state == _lastBondToolbarState) return;
-    _lastBondToolbarState = state;
-    if (_params.onBondToolbarStateChanged) _params.onBondToolbarStateChanged(state);
 }
 
 void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id) {
@@ -362,8 +350,6 @@ void LibraryGraphDetailBody::_announceSelection() {
     if (_params.onSelectionChanged) _params.onSelectionChanged();
 }
 
-void LibraryGraphDetailBody::_bondSelectionChanged() { _notifyBondToolbarStateChanged(); }
-
 void LibraryGraphDetailBody::_rhythmSelectionChanged() {
     if (!_selectedNodeId && _rhythmMinorPlannerNodeId) {
         _rhythmMinorPlannerNodeId.reset();
@@ -373,6 +359,15 @@ void LibraryGraphDetailBody::_rhythmSelectionChanged() {
 }
 
 // ---------------------------------------------------------------- dispatch
+
+UiTask<> LibraryGraphDetailBody::_addBondNode() { return _bond->addNode(); }
+QCoro::Task<> LibraryGraphDetailBody::_addBondCharacterColumnOnly(bool limitHeight) {
+    return _bond->addCharacterColumnOnly(limitHeight);
+}
+UiTask<> LibraryGraphDetailBody::_addBondEventForSelection() { return _bond->addEventForSelection(); }
+UiTask<> LibraryGraphDetailBody::_reorderBondRelationship(QString laneId, int index) {
+    return _bond->reorderRelationship(std::move(laneId), index);
+}
 
 UiTask<> LibraryGraphDetailBody::addNode() {
     if (_readOnly) co_return;
@@ -451,11 +446,11 @@ UiTask<> LibraryGraphDetailBody::_genericAdd() {
 UiTask<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
     if (_readOnly) co_return;
     if (node.nodeType == QLatin1String("bond_character")) {
-        co_await _openBondRelationshipEdit(std::move(node));
+        co_await _bond->openRelationshipEdit(std::move(node));
         co_return;
     }
     if (node.nodeType == QLatin1String("bond_event")) {
-        co_await _openBondEventInspector(std::move(node));
+        co_await _bond->openEventInspector(std::move(node));
         co_return;
     }
     if (isOneOf(node.nodeType, {"world_rule", "faction_region", "faction_faction", "power_stage"})) {

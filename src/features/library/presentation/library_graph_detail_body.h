@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace inkvale {
 
 class AppShareService;
+class LibraryBondGraphBody;
 class LibraryGraphKindBody;
 class BondRelationshipWorkspace;
 class DesignFactionGraphView;
@@ -148,7 +149,9 @@ public:
     RhythmTreeToolbarState rhythmToolbarState() const;
     BondToolbarState bondToolbarState() const;
     RhythmTreeWorkspaceController *rhythmController() const { return _rhythmController; }
-    BondRelationshipWorkspaceController *bondController() const { return _bondController; }
+    // The relationship graph's part: its workspace, controller and operations.
+    LibraryBondGraphBody &bond() const { return *_bond; }
+    BondRelationshipWorkspaceController *bondController() const;
     RhythmTreeWorkspace *rhythmWorkspace() const;
     BondRelationshipWorkspace *bondWorkspace() const;
     // Made on first use; the world workspace attaches to it.
@@ -236,24 +239,19 @@ public:
     UiTask<> _addBondNode();
     QCoro::Task<> _addBondCharacterColumnOnly(bool limitHeight = true);
     UiTask<> _addBondEventForSelection();
-    UiTask<> _deleteSelectedBondNode();
     UiTask<> _reorderBondRelationship(QString laneId, int index);
-    QCoro::Task<> _openBondRelationshipEdit(StoryGraphNode lane, bool deleteWhenCancelled = false);
     UiTask<> _editSelectedNode(StoryGraphNode node);
     UiTask<> _persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame);
     QCoro::Task<std::optional<QString>> _changeBeatRange(StoryGraphNode node, qint64 start, qint64 end);
-    QSet<QString> _bondSelectedCharacterBlockIds() const;
     void _setSelectedNodeId(const std::optional<QString> &id);
     std::optional<StoryGraphNode> _findSelectedNode() const;
     // The views of the kinds and what a new selection does on each (the kinds' bodies call them).
     void _buildRhythmCanvas();
-    void _buildBondCanvas();
     void _buildWorldCanvas();
     void _buildPowerCanvas();
     void _buildFactionCanvas();
     void _announceSelection();
     void _rhythmSelectionChanged();
-    void _bondSelectionChanged();
     UiTask<> _addRhythmChildOfSelection();
     UiTask<> _deleteSelectedRhythmNode();
     // Two times the boundary's logical size, as PNG; nothing when no canvas is shown.
@@ -287,13 +285,13 @@ signals:
     void refreshed();
 
 private:
+    friend class LibraryBondGraphBody;
+
     UiTask<> _loadGraphMeta();
     UiTask<> _readBundle();
     UiTask<> _readRhythmSnapshot();
     QCoro::Task<RhythmTreeDetailSnapshot> _loadRhythmTreeSnapshot();
     UiTask<> _genericAdd();
-    UiTask<> _addBondEventToLane(QString laneId);
-    UiTask<> _openBondEventInspector(StoryGraphNode event);
     UiTask<> _exportBytes(QByteArray bytes, QString fileName);
     UiTask<bool> _saveRhythmNode(StoryGraphNode node, QString title, QString summary, QString content);
     static QCoro::Task<bool> _saveRhythmNodeThrough(QPointer<LibraryGraphDetailBody> body, StoryGraphNode node,
@@ -319,19 +317,17 @@ private:
     void _clearSelectionOf(const QString &nodeId);
     void _installWorldSheets();
     void _notifyRhythmToolbarStateChanged();
-    void _notifyBondToolbarStateChanged();
     void _notifyRhythmMinorPlannerChanged();
     void _showMessage(const QString &text);
     std::shared_ptr<RhythmTreeMutationService> _mutations();
 
     LibraryGraphDetailBodyParams _params;
     RhythmTreeWorkspaceController *_rhythmController;
-    BondRelationshipWorkspaceController *_bondController;
+    std::unique_ptr<LibraryBondGraphBody> _bond;
     QVBoxLayout *_layout;
     QPointer<QWidget> _content;
     QPointer<QWidget> _canvasBoundary;
     QPointer<RhythmTreeWorkspace> _rhythmWorkspace;
-    QPointer<BondRelationshipWorkspace> _bondWorkspace;
     QPointer<WorldWorkspaceController> _worldController;
     QPointer<WorldSettingsWorkspace> _worldWorkspace;
     QPointer<StoryGraphCanvas> _freeCanvas;
@@ -354,7 +350,6 @@ private:
     std::optional<QString> _selectedNodeId;
     std::optional<QString> _rhythmMinorPlannerNodeId;
     RhythmTreeToolbarState _lastRhythmToolbarState;
-    BondToolbarState _lastBondToolbarState;
     std::shared_ptr<RhythmTreeMutationService> _rhythmMutationService;
 };
 

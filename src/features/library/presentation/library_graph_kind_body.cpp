@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_graph_kind_body.h"
 
+#include "features/library/presentation/library_bond_graph_body.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 
 namespace inkvale {
@@ -31,10 +32,10 @@ public:
 
 class BondGraphKindBody : public LibraryGraphKindBody {
 public:
-    void build(LibraryGraphDetailBody &body) const override { body._buildBondCanvas(); }
-    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._addBondNode(); }
-    UiTask<> deleteSelected(LibraryGraphDetailBody &body) const override { return body._deleteSelectedBondNode(); }
-    void selectionChanged(LibraryGraphDetailBody &body) const override { body._bondSelectionChanged(); }
+    void build(LibraryGraphDetailBody &body) const override { body.bond().build(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body.bond().addNode(); }
+    UiTask<> deleteSelected(LibraryGraphDetailBody &body) const override { return body.bond().deleteSelected(); }
+    void selectionChanged(LibraryGraphDetailBody &body) const override { body.bond().selectionChanged(); }
 };
 
 class WorldGraphKindBody : public LibraryGraphKindBody {
