@@ -5,6 +5,10 @@
 #include "features/library/presentation/design_faction_graph_view.h"
 #include "features/library/presentation/design_power_graph_view.h"
 #include "features/library/presentation/library_bond_graph_body.h"
+#include "features/library/presentation/library_world_graph_body.h"
+#include "features/library/presentation/world_entry_form_sheet.h"
+#include "features/library/presentation/world_settings_workspace.h"
+#include "features/story/graph/story_graph_sheet_support.h"
 #include "features/library/presentation/library_graph_kind_body.h"
 #include "features/library/presentation/library_graph_page_chrome.h"
 #include "features/library/presentation/library_labels.h"
@@ -67,7 +71,8 @@ QString libraryWorkReadOnlyNoticeKey(const StoryWork &work) {
 
 LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent)
     : QWidget(parent), _params(std::move(params)), _rhythmController(new RhythmTreeWorkspaceController(this)),
-      _bond(std::make_unique<LibraryBondGraphBody>(*this)), _layout(new QVBoxLayout(this)) {
+      _bond(std::make_unique<LibraryBondGraphBody>(*this)), _world(std::make_unique<LibraryWorldGraphBody>(*this)),
+      _layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("graph-detail-body"));
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
@@ -345,8 +350,7 @@ void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id
 }
 
 void LibraryGraphDetailBody::_announceSelection() {
-    if (_powerView) _powerView->setSelectedNodeId(_selectedNodeId);
-    if (_factionView) _factionView->setSelectedNodeId(_selectedNodeId);
+    _world->announceSelection(_selectedNodeId);
     if (_params.onSelectionChanged) _params.onSelectionChanged();
 }
 
@@ -359,6 +363,49 @@ void LibraryGraphDetailBody::_rhythmSelectionChanged() {
 }
 
 // ---------------------------------------------------------------- dispatch
+
+UiTask<> LibraryGraphDetailBody::_runGuarded(UiTask<> operation) {
+    try {
+        co_await std::move(operation);
+    } catch (const StateError &error) {
+        qWarning().noquote() << "[graph] change refused:" << error.message();
+        _showStateError(error);
+    } catch (...) {
+        qWarning().noquote() << "[graph] change failed:" << describeException(std::current_exception());
+        _showMessage(appText(QStringLiteral("communityRetryTitle")));
+    }
+}
+
+void LibraryGraphDetailBody::_installWorldSheets() {
+    worldEntryForm = showWorldEntryFormSheet;
+    graphSheet = StoryGraphSheetSupport::showSheet;
+}
+
+WorldWorkspaceController *LibraryGraphDetailBody::worldController() { return _world->worldController(); }
+
+QCoro::Task<> LibraryGraphDetailBody::showWorldDisplaySettings() {
+    _world->worldController()->showDisplaySettings();
+    co_return;
+}
+
+DesignPowerGraphView *LibraryGraphDetailBody::powerView() const { return _world->powerView(); }
+DesignFactionGraphView *LibraryGraphDetailBody::factionView() const { return _world->factionView(); }
+UiTask<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category, std::optional<StoryGraphNode> parent) {
+    return _world->_addWorldRule(category, std::move(parent));
+}
+UiTask<> LibraryGraphDetailBody::_deleteWorldRule(StoryGraphNode node) { return _world->_deleteWorldRule(std::move(node)); }
+UiTask<> LibraryGraphDetailBody::_reorderWorldEntry(StoryGraphNode node, int index) {
+    return _world->_reorderWorldEntry(std::move(node), index);
+}
+UiTask<> LibraryGraphDetailBody::_addPowerStage() { return _world->_addPowerStage(); }
+UiTask<> LibraryGraphDetailBody::_deletePowerStage(StoryGraphNode node) { return _world->_deletePowerStage(std::move(node)); }
+UiTask<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) {
+    return _world->_editFactionRegion(std::move(region));
+}
+UiTask<> LibraryGraphDetailBody::_deleteFactionRegion(StoryGraphNode region) {
+    return _world->_deleteFactionRegion(std::move(region));
+}
+
 
 UiTask<> LibraryGraphDetailBody::_addBondNode() { return _bond->addNode(); }
 QCoro::Task<> LibraryGraphDetailBody::_addBondCharacterColumnOnly(bool limitHeight) {
@@ -454,7 +501,7 @@ UiTask<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
         co_return;
     }
     if (isOneOf(node.nodeType, {"world_rule", "faction_region", "faction_faction", "power_stage"})) {
-        co_await _runGuarded(_editWorldGraphNode(std::move(node)));
+        co_await _runGuarded(_world->_editWorldGraphNode(std::move(node)));
         co_return;
     }
     const auto inspect = nodeInspector;

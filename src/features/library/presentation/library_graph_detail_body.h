@@ -33,6 +33,7 @@ namespace inkvale {
 
 class AppShareService;
 class LibraryBondGraphBody;
+class LibraryWorldGraphBody;
 class LibraryGraphKindBody;
 class BondRelationshipWorkspace;
 class DesignFactionGraphView;
@@ -154,6 +155,8 @@ public:
     BondRelationshipWorkspaceController *bondController() const;
     RhythmTreeWorkspace *rhythmWorkspace() const;
     BondRelationshipWorkspace *bondWorkspace() const;
+    // The world, power and faction graphs' part: their views and operations.
+    LibraryWorldGraphBody &world() const { return *_world; }
     // Made on first use; the world workspace attaches to it.
     WorldWorkspaceController *worldController();
     // The page's display settings item on a world graph.
@@ -210,30 +213,14 @@ public:
     // World, power and faction operations. They fail with the repository's errors;
     // _runGuarded shows those instead.
     UiTask<> _runGuarded(UiTask<> operation);
-    QCoro::Task<qint64> _nextGraphSortOrder();
     UiTask<> _addWorldRule(WorldEntryCategory category = WorldEntryCategory::rule,
-                                std::optional<StoryGraphNode> parent = std::nullopt);
-    QCoro::Task<QList<WorldEntryRegionOption>> _worldRegionOptions();
-    static WorldEntryCategory _worldEntryCategory(const StoryGraphNode &node);
-    UiTask<> _editWorldEntry(StoryGraphNode node);
-    UiTask<> _editWorldFaction(StoryGraphNode node);
+                           std::optional<StoryGraphNode> parent = std::nullopt);
     UiTask<> _deleteWorldRule(StoryGraphNode node);
     UiTask<> _reorderWorldEntry(StoryGraphNode node, int index);
     UiTask<> _addPowerStage();
-    UiTask<> _openPowerStageSheet(StoryGraphNode node);
-    // Asks, then removes the node the way `remove` does, clears its selection and says so.
-    using GraphNodeRemoval = std::function<QCoro::Task<>(std::shared_ptr<StoryRepository>, QString nodeId)>;
-    UiTask<> _confirmAndRemoveNode(QString titleKey, StoryGraphNode node, GraphNodeRemoval remove);
     UiTask<> _deletePowerStage(StoryGraphNode node);
-    UiTask<> _addFactionRegion();
-    UiTask<> _addFactionNode();
-    static std::optional<StoryGraphNode> _findFactionParentRegion(const StoryGraphBundle &bundle,
-                                                                  const QString &factionNodeId);
-    UiTask<> _addFactionToRegion(StoryGraphNode region);
     UiTask<> _editFactionRegion(StoryGraphNode region);
-    UiTask<> _editFactionFaction(StoryGraphNode faction);
     UiTask<> _deleteFactionRegion(StoryGraphNode region);
-    UiTask<> _deleteFactionNode(StoryGraphNode faction);
 
     // Operations of the canvases, public for the page and for tests.
     UiTask<> _addBondNode();
@@ -247,9 +234,6 @@ public:
     std::optional<StoryGraphNode> _findSelectedNode() const;
     // The views of the kinds and what a new selection does on each (the kinds' bodies call them).
     void _buildRhythmCanvas();
-    void _buildWorldCanvas();
-    void _buildPowerCanvas();
-    void _buildFactionCanvas();
     void _announceSelection();
     void _rhythmSelectionChanged();
     UiTask<> _addRhythmChildOfSelection();
@@ -286,6 +270,7 @@ signals:
 
 private:
     friend class LibraryBondGraphBody;
+    friend class LibraryWorldGraphBody;
 
     UiTask<> _loadGraphMeta();
     UiTask<> _readBundle();
@@ -311,10 +296,6 @@ private:
     void _buildFreeCanvas();
     // The body of the graph's kind: the host's registry's, else the library's own.
     const LibraryGraphKindBody *_kindBody() const;
-    // The editors of world entries, regions, factions and power stages.
-    UiTask<> _editWorldGraphNode(StoryGraphNode node);
-    QCoro::Task<bool> _confirmDeletion(QString title, QString body, QString confirmText);
-    void _clearSelectionOf(const QString &nodeId);
     void _installWorldSheets();
     void _notifyRhythmToolbarStateChanged();
     void _notifyRhythmMinorPlannerChanged();
@@ -324,15 +305,12 @@ private:
     LibraryGraphDetailBodyParams _params;
     RhythmTreeWorkspaceController *_rhythmController;
     std::unique_ptr<LibraryBondGraphBody> _bond;
+    std::unique_ptr<LibraryWorldGraphBody> _world;
     QVBoxLayout *_layout;
     QPointer<QWidget> _content;
     QPointer<QWidget> _canvasBoundary;
     QPointer<RhythmTreeWorkspace> _rhythmWorkspace;
-    QPointer<WorldWorkspaceController> _worldController;
-    QPointer<WorldSettingsWorkspace> _worldWorkspace;
     QPointer<StoryGraphCanvas> _freeCanvas;
-    QPointer<DesignPowerGraphView> _powerView;
-    QPointer<DesignFactionGraphView> _factionView;
     Shown _shown = Shown::loading;
 
     bool _metaLoaded = false;

@@ -2,6 +2,7 @@
 
 #include "features/library/presentation/library_bond_graph_body.h"
 #include "features/library/presentation/library_graph_detail_body.h"
+#include "features/library/presentation/library_world_graph_body.h"
 
 namespace inkvale {
 
@@ -40,20 +41,20 @@ public:
 
 class WorldGraphKindBody : public LibraryGraphKindBody {
 public:
-    void build(LibraryGraphDetailBody &body) const override { body._buildWorldCanvas(); }
-    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addWorldRule()); }
+    void build(LibraryGraphDetailBody &body) const override { body.world()._buildWorldCanvas(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body.world()._addWorldRule()); }
 };
 
 class PowerGraphKindBody : public LibraryGraphKindBody {
 public:
-    void build(LibraryGraphDetailBody &body) const override { body._buildPowerCanvas(); }
-    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addPowerStage()); }
+    void build(LibraryGraphDetailBody &body) const override { body.world()._buildPowerCanvas(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body.world()._addPowerStage()); }
 };
 
 class FactionGraphKindBody : public LibraryGraphKindBody {
 public:
-    void build(LibraryGraphDetailBody &body) const override { body._buildFactionCanvas(); }
-    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addFactionNode()); }
+    void build(LibraryGraphDetailBody &body) const override { body.world()._buildFactionCanvas(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body.world()._addFactionNode()); }
 };
 
 std::shared_ptr<const StoryGraphViewContribution> withBody(std::shared_ptr<const StoryGraphViewContribution> view,
