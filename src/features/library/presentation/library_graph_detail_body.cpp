@@ -4,6 +4,11 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/library/presentation/design_faction_graph_view.h"
 #include "features/library/presentation/design_power_graph_view.h"
+#include "features/library/presentation/library_bond_graph_body.h"
+#include "features/library/presentation/library_world_graph_body.h"
+#include "features/library/presentation/world_entry_form_sheet.h"
+#include "features/library/presentation/world_settings_workspace.h"
+#include "features/story/graph/story_graph_sheet_support.h"
 #include "features/library/presentation/library_graph_kind_body.h"
 #include "features/library/presentation/library_graph_page_chrome.h"
 #include "features/library/presentation/library_labels.h"
@@ -66,7 +71,8 @@ QString libraryWorkReadOnlyNoticeKey(const StoryWork &work) {
 
 LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent)
     : QWidget(parent), _params(std::move(params)), _rhythmController(new RhythmTreeWorkspaceController(this)),
-      _bondController(new BondRelationshipWorkspaceController(this)), _layout(new QVBoxLayout(this)) {
+      _bond(std::make_unique<LibraryBondGraphBody>(*this)), _world(std::make_unique<LibraryWorldGraphBody>(*this)),
+      _layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("graph-detail-body"));
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
@@ -92,7 +98,8 @@ void LibraryGraphDetailBody::setParams(LibraryGraphDetailBodyParams params) {
 }
 
 RhythmTreeWorkspace *LibraryGraphDetailBody::rhythmWorkspace() const { return _rhythmWorkspace; }
-BondRelationshipWorkspace *LibraryGraphDetailBody::bondWorkspace() const { return _bondWorkspace; }
+BondRelationshipWorkspace *LibraryGraphDetailBody::bondWorkspace() const { return _bond->workspace(); }
+BondRelationshipWorkspaceController *LibraryGraphDetailBody::bondController() const { return _bond->controller(); }
 StoryGraphCanvas *LibraryGraphDetailBody::freeCanvas() const { return _freeCanvas; }
 
 QString LibraryGraphDetailBody::graphKind() const { return _graphMeta ? _graphMeta->kind : QString(); }
@@ -326,27 +333,13 @@ RhythmTreeToolbarState LibraryGraphDetailBody::rhythmToolbarState() const {
     return {};
 }
 
-BondToolbarState LibraryGraphDetailBody::bondToolbarState() const {
-    if (!isBondGraph()) return {};
-    const std::optional<StoryGraphNode> node = _findSelectedNode();
-    if (!node) return {};
-    if (node->nodeType == QLatin1String("bond_protagonist")) return {true, false, true, false};
-    if (isOneOf(node->nodeType, {"bond_character", "bond_event"})) return {true, true, true, true};
-    return {};
-}
+BondToolbarState LibraryGraphDetailBody::bondToolbarState() const { return _bond->toolbarState(); }
 
 void LibraryGraphDetailBody::_notifyRhythmToolbarStateChanged() {
     const RhythmTreeToolbarState state = rhythmToolbarState();
     if (state == _lastRhythmToolbarState) return;
     _lastRhythmToolbarState = state;
     if (_params.onRhythmToolbarStateChanged) _params.onRhythmToolbarStateChanged(state);
-}
-
-void LibraryGraphDetailBody::_notifyBondToolbarStateChanged() {
-    const BondToolbarState state = bondToolbarState();
-    if (state == _lastBondToolbarState) return;
-    _lastBondToolbarState = state;
-    if (_params.onBondToolbarStateChanged) _params.onBondToolbarStateChanged(state);
 }
 
 void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id) {
@@ -357,12 +350,9 @@ void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id
 }
 
 void LibraryGraphDetailBody::_announceSelection() {
-    if (_powerView) _powerView->setSelectedNodeId(_selectedNodeId);
-    if (_factionView) _factionView->setSelectedNodeId(_selectedNodeId);
+    _world->announceSelection(_selectedNodeId);
     if (_params.onSelectionChanged) _params.onSelectionChanged();
 }
-
-void LibraryGraphDetailBody::_bondSelectionChanged() { _notifyBondToolbarStateChanged(); }
 
 void LibraryGraphDetailBody::_rhythmSelectionChanged() {
     if (!_selectedNodeId && _rhythmMinorPlannerNodeId) {
@@ -373,6 +363,58 @@ void LibraryGraphDetailBody::_rhythmSelectionChanged() {
 }
 
 // ---------------------------------------------------------------- dispatch
+
+UiTask<> LibraryGraphDetailBody::_runGuarded(UiTask<> operation) {
+    try {
+        co_await std::move(operation);
+    } catch (const StateError &error) {
+        qWarning().noquote() << "[graph] change refused:" << error.message();
+        _showStateError(error);
+    } catch (...) {
+        qWarning().noquote() << "[graph] change failed:" << describeException(std::current_exception());
+        _showMessage(appText(QStringLiteral("communityRetryTitle")));
+    }
+}
+
+void LibraryGraphDetailBody::_installWorldSheets() {
+    worldEntryForm = showWorldEntryFormSheet;
+    graphSheet = StoryGraphSheetSupport::showSheet;
+}
+
+WorldWorkspaceController *LibraryGraphDetailBody::worldController() { return _world->worldController(); }
+
+QCoro::Task<> LibraryGraphDetailBody::showWorldDisplaySettings() {
+    _world->worldController()->showDisplaySettings();
+    co_return;
+}
+
+DesignPowerGraphView *LibraryGraphDetailBody::powerView() const { return _world->powerView(); }
+DesignFactionGraphView *LibraryGraphDetailBody::factionView() const { return _world->factionView(); }
+UiTask<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category, std::optional<StoryGraphNode> parent) {
+    return _world->_addWorldRule(category, std::move(parent));
+}
+UiTask<> LibraryGraphDetailBody::_deleteWorldRule(StoryGraphNode node) { return _world->_deleteWorldRule(std::move(node)); }
+UiTask<> LibraryGraphDetailBody::_reorderWorldEntry(StoryGraphNode node, int index) {
+    return _world->_reorderWorldEntry(std::move(node), index);
+}
+UiTask<> LibraryGraphDetailBody::_addPowerStage() { return _world->_addPowerStage(); }
+UiTask<> LibraryGraphDetailBody::_deletePowerStage(StoryGraphNode node) { return _world->_deletePowerStage(std::move(node)); }
+UiTask<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) {
+    return _world->_editFactionRegion(std::move(region));
+}
+UiTask<> LibraryGraphDetailBody::_deleteFactionRegion(StoryGraphNode region) {
+    return _world->_deleteFactionRegion(std::move(region));
+}
+
+
+UiTask<> LibraryGraphDetailBody::_addBondNode() { return _bond->addNode(); }
+QCoro::Task<> LibraryGraphDetailBody::_addBondCharacterColumnOnly(bool limitHeight) {
+    return _bond->addCharacterColumnOnly(limitHeight);
+}
+UiTask<> LibraryGraphDetailBody::_addBondEventForSelection() { return _bond->addEventForSelection(); }
+UiTask<> LibraryGraphDetailBody::_reorderBondRelationship(QString laneId, int index) {
+    return _bond->reorderRelationship(std::move(laneId), index);
+}
 
 UiTask<> LibraryGraphDetailBody::addNode() {
     if (_readOnly) co_return;
@@ -451,15 +493,15 @@ UiTask<> LibraryGraphDetailBody::_genericAdd() {
 UiTask<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
     if (_readOnly) co_return;
     if (node.nodeType == QLatin1String("bond_character")) {
-        co_await _openBondRelationshipEdit(std::move(node));
+        co_await _bond->openRelationshipEdit(std::move(node));
         co_return;
     }
     if (node.nodeType == QLatin1String("bond_event")) {
-        co_await _openBondEventInspector(std::move(node));
+        co_await _bond->openEventInspector(std::move(node));
         co_return;
     }
     if (isOneOf(node.nodeType, {"world_rule", "faction_region", "faction_faction", "power_stage"})) {
-        co_await _runGuarded(_editWorldGraphNode(std::move(node)));
+        co_await _runGuarded(_world->_editWorldGraphNode(std::move(node)));
         co_return;
     }
     const auto inspect = nodeInspector;

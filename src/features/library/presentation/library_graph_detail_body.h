@@ -32,6 +32,8 @@ class QVBoxLayout;
 namespace inkvale {
 
 class AppShareService;
+class LibraryBondGraphBody;
+class LibraryWorldGraphBody;
 class LibraryGraphKindBody;
 class BondRelationshipWorkspace;
 class DesignFactionGraphView;
@@ -148,9 +150,13 @@ public:
     RhythmTreeToolbarState rhythmToolbarState() const;
     BondToolbarState bondToolbarState() const;
     RhythmTreeWorkspaceController *rhythmController() const { return _rhythmController; }
-    BondRelationshipWorkspaceController *bondController() const { return _bondController; }
+    // The relationship graph's part: its workspace, controller and operations.
+    LibraryBondGraphBody &bond() const { return *_bond; }
+    BondRelationshipWorkspaceController *bondController() const;
     RhythmTreeWorkspace *rhythmWorkspace() const;
     BondRelationshipWorkspace *bondWorkspace() const;
+    // The world, power and faction graphs' part: their views and operations.
+    LibraryWorldGraphBody &world() const { return *_world; }
     // Made on first use; the world workspace attaches to it.
     WorldWorkspaceController *worldController();
     // The page's display settings item on a world graph.
@@ -207,53 +213,29 @@ public:
     // World, power and faction operations. They fail with the repository's errors;
     // _runGuarded shows those instead.
     UiTask<> _runGuarded(UiTask<> operation);
-    QCoro::Task<qint64> _nextGraphSortOrder();
     UiTask<> _addWorldRule(WorldEntryCategory category = WorldEntryCategory::rule,
-                                std::optional<StoryGraphNode> parent = std::nullopt);
-    QCoro::Task<QList<WorldEntryRegionOption>> _worldRegionOptions();
-    static WorldEntryCategory _worldEntryCategory(const StoryGraphNode &node);
-    UiTask<> _editWorldEntry(StoryGraphNode node);
-    UiTask<> _editWorldFaction(StoryGraphNode node);
+                           std::optional<StoryGraphNode> parent = std::nullopt);
     UiTask<> _deleteWorldRule(StoryGraphNode node);
     UiTask<> _reorderWorldEntry(StoryGraphNode node, int index);
     UiTask<> _addPowerStage();
-    UiTask<> _openPowerStageSheet(StoryGraphNode node);
-    // Asks, then removes the node the way `remove` does, clears its selection and says so.
-    using GraphNodeRemoval = std::function<QCoro::Task<>(std::shared_ptr<StoryRepository>, QString nodeId)>;
-    UiTask<> _confirmAndRemoveNode(QString titleKey, StoryGraphNode node, GraphNodeRemoval remove);
     UiTask<> _deletePowerStage(StoryGraphNode node);
-    UiTask<> _addFactionRegion();
-    UiTask<> _addFactionNode();
-    static std::optional<StoryGraphNode> _findFactionParentRegion(const StoryGraphBundle &bundle,
-                                                                  const QString &factionNodeId);
-    UiTask<> _addFactionToRegion(StoryGraphNode region);
     UiTask<> _editFactionRegion(StoryGraphNode region);
-    UiTask<> _editFactionFaction(StoryGraphNode faction);
     UiTask<> _deleteFactionRegion(StoryGraphNode region);
-    UiTask<> _deleteFactionNode(StoryGraphNode faction);
 
     // Operations of the canvases, public for the page and for tests.
     UiTask<> _addBondNode();
     QCoro::Task<> _addBondCharacterColumnOnly(bool limitHeight = true);
     UiTask<> _addBondEventForSelection();
-    UiTask<> _deleteSelectedBondNode();
     UiTask<> _reorderBondRelationship(QString laneId, int index);
-    QCoro::Task<> _openBondRelationshipEdit(StoryGraphNode lane, bool deleteWhenCancelled = false);
     UiTask<> _editSelectedNode(StoryGraphNode node);
     UiTask<> _persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame);
     QCoro::Task<std::optional<QString>> _changeBeatRange(StoryGraphNode node, qint64 start, qint64 end);
-    QSet<QString> _bondSelectedCharacterBlockIds() const;
     void _setSelectedNodeId(const std::optional<QString> &id);
     std::optional<StoryGraphNode> _findSelectedNode() const;
     // The views of the kinds and what a new selection does on each (the kinds' bodies call them).
     void _buildRhythmCanvas();
-    void _buildBondCanvas();
-    void _buildWorldCanvas();
-    void _buildPowerCanvas();
-    void _buildFactionCanvas();
     void _announceSelection();
     void _rhythmSelectionChanged();
-    void _bondSelectionChanged();
     UiTask<> _addRhythmChildOfSelection();
     UiTask<> _deleteSelectedRhythmNode();
     // Two times the boundary's logical size, as PNG; nothing when no canvas is shown.
@@ -287,13 +269,14 @@ signals:
     void refreshed();
 
 private:
+    friend class LibraryBondGraphBody;
+    friend class LibraryWorldGraphBody;
+
     UiTask<> _loadGraphMeta();
     UiTask<> _readBundle();
     UiTask<> _readRhythmSnapshot();
     QCoro::Task<RhythmTreeDetailSnapshot> _loadRhythmTreeSnapshot();
     UiTask<> _genericAdd();
-    UiTask<> _addBondEventToLane(QString laneId);
-    UiTask<> _openBondEventInspector(StoryGraphNode event);
     UiTask<> _exportBytes(QByteArray bytes, QString fileName);
     UiTask<bool> _saveRhythmNode(StoryGraphNode node, QString title, QString summary, QString content);
     static QCoro::Task<bool> _saveRhythmNodeThrough(QPointer<LibraryGraphDetailBody> body, StoryGraphNode node,
@@ -313,30 +296,21 @@ private:
     void _buildFreeCanvas();
     // The body of the graph's kind: the host's registry's, else the library's own.
     const LibraryGraphKindBody *_kindBody() const;
-    // The editors of world entries, regions, factions and power stages.
-    UiTask<> _editWorldGraphNode(StoryGraphNode node);
-    QCoro::Task<bool> _confirmDeletion(QString title, QString body, QString confirmText);
-    void _clearSelectionOf(const QString &nodeId);
     void _installWorldSheets();
     void _notifyRhythmToolbarStateChanged();
-    void _notifyBondToolbarStateChanged();
     void _notifyRhythmMinorPlannerChanged();
     void _showMessage(const QString &text);
     std::shared_ptr<RhythmTreeMutationService> _mutations();
 
     LibraryGraphDetailBodyParams _params;
     RhythmTreeWorkspaceController *_rhythmController;
-    BondRelationshipWorkspaceController *_bondController;
+    std::unique_ptr<LibraryBondGraphBody> _bond;
+    std::unique_ptr<LibraryWorldGraphBody> _world;
     QVBoxLayout *_layout;
     QPointer<QWidget> _content;
     QPointer<QWidget> _canvasBoundary;
     QPointer<RhythmTreeWorkspace> _rhythmWorkspace;
-    QPointer<BondRelationshipWorkspace> _bondWorkspace;
-    QPointer<WorldWorkspaceController> _worldController;
-    QPointer<WorldSettingsWorkspace> _worldWorkspace;
     QPointer<StoryGraphCanvas> _freeCanvas;
-    QPointer<DesignPowerGraphView> _powerView;
-    QPointer<DesignFactionGraphView> _factionView;
     Shown _shown = Shown::loading;
 
     bool _metaLoaded = false;
@@ -354,7 +328,6 @@ private:
     std::optional<QString> _selectedNodeId;
     std::optional<QString> _rhythmMinorPlannerNodeId;
     RhythmTreeToolbarState _lastRhythmToolbarState;
-    BondToolbarState _lastBondToolbarState;
     std::shared_ptr<RhythmTreeMutationService> _rhythmMutationService;
 };
 

@@ -1,6 +1,8 @@
 #include "features/library/presentation/library_graph_kind_body.h"
 
+#include "features/library/presentation/library_bond_graph_body.h"
 #include "features/library/presentation/library_graph_detail_body.h"
+#include "features/library/presentation/library_world_graph_body.h"
 
 namespace inkvale {
 
@@ -31,28 +33,28 @@ public:
 
 class BondGraphKindBody : public LibraryGraphKindBody {
 public:
-    void build(LibraryGraphDetailBody &body) const override { body._buildBondCanvas(); }
-    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._addBondNode(); }
-    UiTask<> deleteSelected(LibraryGraphDetailBody &body) const override { return body._deleteSelectedBondNode(); }
-    void selectionChanged(LibraryGraphDetailBody &body) const override { body._bondSelectionChanged(); }
+    void build(LibraryGraphDetailBody &body) const override { body.bond().build(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body.bond().addNode(); }
+    UiTask<> deleteSelected(LibraryGraphDetailBody &body) const override { return body.bond().deleteSelected(); }
+    void selectionChanged(LibraryGraphDetailBody &body) const override { body.bond().selectionChanged(); }
 };
 
 class WorldGraphKindBody : public LibraryGraphKindBody {
 public:
-    void build(LibraryGraphDetailBody &body) const override { body._buildWorldCanvas(); }
-    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addWorldRule()); }
+    void build(LibraryGraphDetailBody &body) const override { body.world()._buildWorldCanvas(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body.world()._addWorldRule()); }
 };
 
 class PowerGraphKindBody : public LibraryGraphKindBody {
 public:
-    void build(LibraryGraphDetailBody &body) const override { body._buildPowerCanvas(); }
-    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addPowerStage()); }
+    void build(LibraryGraphDetailBody &body) const override { body.world()._buildPowerCanvas(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body.world()._addPowerStage()); }
 };
 
 class FactionGraphKindBody : public LibraryGraphKindBody {
 public:
-    void build(LibraryGraphDetailBody &body) const override { body._buildFactionCanvas(); }
-    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body._addFactionNode()); }
+    void build(LibraryGraphDetailBody &body) const override { body.world()._buildFactionCanvas(); }
+    UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body._runGuarded(body.world()._addFactionNode()); }
 };
 
 std::shared_ptr<const StoryGraphViewContribution> withBody(std::shared_ptr<const StoryGraphViewContribution> view,

@@ -1,4 +1,6 @@
-#include "features/library/presentation/library_graph_detail_body.h"
+#include "features/library/presentation/library_world_graph_body.h"
+
+#include "features/library/presentation/world_settings_workspace.h"
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
@@ -49,25 +51,61 @@ QString sourceTypeOf(const Json &payload) {
 
 } // namespace
 
-// ---------------------------------------------------------------- shared steps
+LibraryWorldGraphBody::LibraryWorldGraphBody(LibraryGraphDetailBody &body) : _body(body) {}
 
-UiTask<> LibraryGraphDetailBody::_runGuarded(UiTask<> operation) {
-    try {
-        co_await std::move(operation);
-    } catch (const StateError &error) {
-        qWarning().noquote() << "[graph] change refused:" << error.message();
-        _showStateError(error);
-    } catch (...) {
-        qWarning().noquote() << "[graph] change failed:" << describeException(std::current_exception());
-        _showMessage(appText(QStringLiteral("communityRetryTitle")));
-    }
+LibraryWorldGraphBody::~LibraryWorldGraphBody() = default;
+
+void LibraryWorldGraphBody::announceSelection(const std::optional<QString> &selectedNodeId) {
+    if (_powerView) _powerView->setSelectedNodeId(selectedNodeId);
+    if (_factionView) _factionView->setSelectedNodeId(selectedNodeId);
 }
 
-QCoro::Task<qint64> LibraryGraphDetailBody::_nextGraphSortOrder() {
-    std::optional<StoryGraphBundle> bundle = _bundle;
+WorldWorkspaceController *LibraryWorldGraphBody::worldController() {
+    if (!_worldController) _worldController = new WorldWorkspaceController(&_body);
+    return _worldController;
+}
+
+void LibraryWorldGraphBody::_buildWorldCanvas() {
+    const QPointer<LibraryGraphDetailBody> self(&_body);
+    WorldSettingsWorkspaceParams p;
+    p.nodes = _body._bundle->nodes;
+    p.edges = _body._bundle->edges;
+    p.controller = worldController();
+    p.readOnly = _body._readOnly;
+    p.onSelectNode = [self](const StoryGraphNode &node) {
+        if (self) self->_setSelectedNodeId(node.id);
+    };
+    // A read-only work binds none of these, so its toolbar offers nothing that writes.
+    if (!_body._readOnly) {
+        p.onEditNode = [self](const StoryGraphNode &node) {
+            if (self) detachTask(self, self->_runGuarded(self->_editSelectedNode(node)), QStringLiteral("graph-body-world-map"));
+        };
+        p.onDeleteNode = [self](const StoryGraphNode &node) {
+            if (self) detachTask(self, self->_runGuarded(self->world()._deleteWorldRule(node)), QStringLiteral("graph-body-world-map"));
+        };
+        p.onAddEntry = [self](WorldEntryCategory category, const std::optional<StoryGraphNode> &parent) {
+            if (self) detachTask(self, self->_runGuarded(self->world()._addWorldRule(category, parent)), QStringLiteral("graph-body-world-map"));
+        };
+        p.onReorderEntry = [self](const StoryGraphNode &node, int index) {
+            if (self) detachTask(self, self->_runGuarded(self->world()._reorderWorldEntry(node, index)), QStringLiteral("graph-body-world-map"));
+        };
+    }
+    if (_worldWorkspace && _body._shown == LibraryGraphDetailBody::Shown::world) {
+        _worldWorkspace->setParams(std::move(p));
+        return;
+    }
+    _worldWorkspace = new WorldSettingsWorkspace(std::move(p));
+    _body._showContent(LibraryGraphDetailBody::Shown::world, _body._wrapInBoundary(_worldWorkspace));
+}
+
+
+// ---------------------------------------------------------------- shared steps
+
+QCoro::Task<qint64> LibraryWorldGraphBody::_nextGraphSortOrder() {
+    std::optional<StoryGraphBundle> bundle = _body._bundle;
     if (!bundle) {
-        const std::shared_ptr<StoryRepository> repository = _params.repository;
-        const QString graphId = _params.graphId;
+        const std::shared_ptr<StoryRepository> repository = _body._params.repository;
+        const QString graphId = _body._params.graphId;
         bundle = co_await repository->getGraphBundle(graphId);
     }
     qint64 largest = 0;
@@ -75,11 +113,11 @@ QCoro::Task<qint64> LibraryGraphDetailBody::_nextGraphSortOrder() {
     co_return largest + 1;
 }
 
-void LibraryGraphDetailBody::_clearSelectionOf(const QString &nodeId) {
-    if (_selectedNodeId == nodeId) _setSelectedNodeId(std::nullopt);
+void LibraryWorldGraphBody::_clearSelectionOf(const QString &nodeId) {
+    if (_body._selectedNodeId == nodeId) _body._setSelectedNodeId(std::nullopt);
 }
 
-QCoro::Task<bool> LibraryGraphDetailBody::_confirmDeletion(QString title, QString body, QString confirmText) {
+QCoro::Task<bool> LibraryWorldGraphBody::_confirmDeletion(QString title, QString body, QString confirmText) {
     SharedConfirmSheet sheet;
     sheet.title = std::move(title);
     sheet.body = std::move(body);
@@ -88,86 +126,81 @@ QCoro::Task<bool> LibraryGraphDetailBody::_confirmDeletion(QString title, QStrin
     sheet.objectPrefix = QStringLiteral("graph-delete");
     sheet.confirmName = QStringLiteral("delete");
     sheet.cancelIsDefault = true;
-    const auto ask = confirm;
-    const bool answer = co_await ask(this, std::move(sheet));
+    const auto ask = _body.confirm;
+    const bool answer = co_await ask(&_body, std::move(sheet));
     co_return answer;
-}
-
-void LibraryGraphDetailBody::_installWorldSheets() {
-    worldEntryForm = showWorldEntryFormSheet;
-    graphSheet = StoryGraphSheetSupport::showSheet;
 }
 
 // ---------------------------------------------------------------- canvases
 
-void LibraryGraphDetailBody::_buildPowerCanvas() {
-    const QPointer<LibraryGraphDetailBody> self(this);
+void LibraryWorldGraphBody::_buildPowerCanvas() {
+    const QPointer<LibraryGraphDetailBody> self(&_body);
     DesignPowerGraphViewParams p;
-    p.bundle = *_bundle;
-    p.selectedNodeId = _selectedNodeId;
+    p.bundle = *_body._bundle;
+    p.selectedNodeId = _body._selectedNodeId;
     p.onSelectNode = [self](const StoryGraphNode &node) {
         if (self) self->_setSelectedNodeId(node.id);
     };
-    if (!_readOnly) {
+    if (!_body._readOnly) {
         p.onEditNode = [self](const StoryGraphNode &node) {
             if (self) detachTask(self, self->_runGuarded(self->_editSelectedNode(node)), worldTaskSource);
         };
         p.onDeleteNode = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self, self->_runGuarded(self->_deletePowerStage(node)), worldTaskSource);
+            if (self) detachTask(self, self->_runGuarded(self->world()._deletePowerStage(node)), worldTaskSource);
         };
     }
-    if (_powerView && _shown == Shown::power) {
+    if (_powerView && _body._shown == LibraryGraphDetailBody::Shown::power) {
         _powerView->setParams(std::move(p));
         return;
     }
     _powerView = new DesignPowerGraphView(std::move(p));
-    _showContent(Shown::power, _wrapInBoundary(_powerView));
+    _body._showContent(LibraryGraphDetailBody::Shown::power, _body._wrapInBoundary(_powerView));
 }
 
-void LibraryGraphDetailBody::_buildFactionCanvas() {
-    const QPointer<LibraryGraphDetailBody> self(this);
+void LibraryWorldGraphBody::_buildFactionCanvas() {
+    const QPointer<LibraryGraphDetailBody> self(&_body);
     DesignFactionGraphViewParams p;
-    p.bundle = *_bundle;
-    p.selectedNodeId = _selectedNodeId;
+    p.bundle = *_body._bundle;
+    p.selectedNodeId = _body._selectedNodeId;
     p.onSelectNode = [self](const StoryGraphNode &node) {
         if (self) self->_setSelectedNodeId(node.id);
     };
-    if (!_readOnly) {
+    if (!_body._readOnly) {
         const auto run = [self](auto operation) {
             return [self, operation](const StoryGraphNode &node) {
-                if (self) detachTask(self, self->_runGuarded((self.data()->*operation)(node)), worldTaskSource);
+                if (self) detachTask(self, self->_runGuarded((self->world().*operation)(node)), worldTaskSource);
             };
         };
-        p.onEditNode = run(&LibraryGraphDetailBody::_editSelectedNode);
-        p.onDeleteNode = run(&LibraryGraphDetailBody::_deleteFactionNode);
-        p.onEditRegion = run(&LibraryGraphDetailBody::_editFactionRegion);
-        p.onDeleteRegion = run(&LibraryGraphDetailBody::_deleteFactionRegion);
-        p.onAddFaction = run(&LibraryGraphDetailBody::_addFactionToRegion);
+        p.onEditNode = [self](const StoryGraphNode &node) {
+            if (self) detachTask(self, self->_runGuarded(self->_editSelectedNode(node)), worldTaskSource);
+        };
+        p.onDeleteNode = run(&LibraryWorldGraphBody::_deleteFactionNode);
+        p.onEditRegion = run(&LibraryWorldGraphBody::_editFactionRegion);
+        p.onDeleteRegion = run(&LibraryWorldGraphBody::_deleteFactionRegion);
+        p.onAddFaction = run(&LibraryWorldGraphBody::_addFactionToRegion);
     }
-    if (_factionView && _shown == Shown::faction) {
+    if (_factionView && _body._shown == LibraryGraphDetailBody::Shown::faction) {
         _factionView->setParams(std::move(p));
         return;
     }
     _factionView = new DesignFactionGraphView(std::move(p));
-    _showContent(Shown::faction, _wrapInBoundary(_factionView));
+    _body._showContent(LibraryGraphDetailBody::Shown::faction, _body._wrapInBoundary(_factionView));
 }
 
-DesignPowerGraphView *LibraryGraphDetailBody::powerView() const { return _powerView; }
-DesignFactionGraphView *LibraryGraphDetailBody::factionView() const { return _factionView; }
 
 // ---------------------------------------------------------------- world entries
 
-WorldEntryCategory LibraryGraphDetailBody::_worldEntryCategory(const StoryGraphNode &node) {
-    const Json payload = _decodePayload(node.payloadJson);
+WorldEntryCategory LibraryWorldGraphBody::_worldEntryCategory(const StoryGraphNode &node) {
+    const Json payload = LibraryGraphDetailBody::_decodePayload(node.payloadJson);
     const auto it = payload.find("category");
     return WorldEntryCategory::fromPayload(it == payload.end() ? Json(nullptr) : *it);
 }
 
-QCoro::Task<QList<WorldEntryRegionOption>> LibraryGraphDetailBody::_worldRegionOptions() {
-    std::optional<StoryGraphBundle> bundle = _bundle;
+QCoro::Task<QList<WorldEntryRegionOption>> LibraryWorldGraphBody::_worldRegionOptions() {
+    std::optional<StoryGraphBundle> bundle = _body._bundle;
     if (!bundle) {
-        const std::shared_ptr<StoryRepository> repository = _params.repository;
-        const QString graphId = _params.graphId;
+        const std::shared_ptr<StoryRepository> repository = _body._params.repository;
+        const QString graphId = _body._params.graphId;
         bundle = co_await repository->getGraphBundle(graphId);
     }
     QList<WorldEntryRegionOption> options;
@@ -179,8 +212,8 @@ QCoro::Task<QList<WorldEntryRegionOption>> LibraryGraphDetailBody::_worldRegionO
     co_return options;
 }
 
-UiTask<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category, std::optional<StoryGraphNode> parent) {
-    if (_readOnly) co_return;
+UiTask<> LibraryWorldGraphBody::_addWorldRule(WorldEntryCategory category, std::optional<StoryGraphNode> parent) {
+    if (_body._readOnly) co_return;
     const bool faction = category == WorldEntryCategory::faction;
     WorldEntryFormParams form;
     form.category = category;
@@ -189,8 +222,8 @@ UiTask<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category, std:
         form.regionOptions = co_await _worldRegionOptions();
         if (parent) form.initialRegionId = parent->id;
     }
-    const auto open = worldEntryForm;
-    const std::optional<WorldEntryFormResult> result = co_await open(this, std::move(form));
+    const auto open = _body.worldEntryForm;
+    const std::optional<WorldEntryFormResult> result = co_await open(&_body, std::move(form));
     if (!result) co_return;
 
     Json payload = Json::object();
@@ -203,23 +236,23 @@ UiTask<> LibraryGraphDetailBody::_addWorldRule(WorldEntryCategory category, std:
     for (auto it = result->extraPayload.begin(); it != result->extraPayload.end(); ++it) payload[it.key()] = it.value();
 
     const qint64 sortOrder = co_await _nextGraphSortOrder();
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString workId = _params.workId;
-    const QString graphId = _params.graphId;
+    const std::shared_ptr<StoryRepository> repository = _body._params.repository;
+    const QString workId = _body._params.workId;
+    const QString graphId = _body._params.graphId;
     const std::optional<QString> regionId = faction ? result->regionId : std::nullopt;
     const QString name = result->name;
     const QString content = result->content;
     const StoryGraphNode node =
         co_await repository->addWorldEntry(workId, graphId, name, content, payload, sortOrder, regionId);
-    _setSelectedNodeId(node.id);
-    co_await _refreshGraphFutures();
-    _showMessage(appText(QStringLiteral("worldRuleAdded")));
+    _body._setSelectedNodeId(node.id);
+    co_await _body._refreshGraphFutures();
+    _body._showMessage(appText(QStringLiteral("worldRuleAdded")));
 }
 
-UiTask<> LibraryGraphDetailBody::_editWorldEntry(StoryGraphNode node) {
-    if (_readOnly) co_return;
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const Json payload = _decodePayload(node.payloadJson);
+UiTask<> LibraryWorldGraphBody::_editWorldEntry(StoryGraphNode node) {
+    if (_body._readOnly) co_return;
+    const std::shared_ptr<StoryRepository> repository = _body._params.repository;
+    const Json payload = _body._decodePayload(node.payloadJson);
     std::optional<StoryBlock> block;
     if (node.blockId) {
         const QString blockId = *node.blockId;
@@ -234,8 +267,8 @@ UiTask<> LibraryGraphDetailBody::_editWorldEntry(StoryGraphNode node) {
     form.initialLabel = node.label;
     form.initialContent = TextRules::trim(content);
     form.initialPayload = payload;
-    const auto open = worldEntryForm;
-    const std::optional<WorldEntryFormResult> result = co_await open(this, std::move(form));
+    const auto open = _body.worldEntryForm;
+    const std::optional<WorldEntryFormResult> result = co_await open(&_body, std::move(form));
     if (!result) co_return;
     Json updated = payload;
     for (auto it = result->extraPayload.begin(); it != result->extraPayload.end(); ++it) updated[it.key()] = it.value();
@@ -246,20 +279,20 @@ UiTask<> LibraryGraphDetailBody::_editWorldEntry(StoryGraphNode node) {
     const QString title = result->name;
     const QString text = result->content;
     co_await repository->updateWorldEntry(nodeId, title, text, updated);
-    _showMessage(appText(QStringLiteral("worldRuleSaved")));
-    co_await _refreshGraphFutures();
+    _body._showMessage(appText(QStringLiteral("worldRuleSaved")));
+    co_await _body._refreshGraphFutures();
 }
 
-UiTask<> LibraryGraphDetailBody::_editWorldFaction(StoryGraphNode node) {
-    if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString graphId = _params.graphId;
+UiTask<> LibraryWorldGraphBody::_editWorldFaction(StoryGraphNode node) {
+    if (_body._readOnly) co_return;
+    const QPointer<LibraryGraphDetailBody> self(&_body);
+    const std::shared_ptr<StoryRepository> repository = _body._params.repository;
+    const QString graphId = _body._params.graphId;
     const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
     FactionInspectorSheetParams p;
     p.repository = repository;
     p.node = node;
-    p.workId = _params.workId;
+    p.workId = _body._params.workId;
     for (const StoryGraphNode &candidate : bundle.nodes) {
         if (candidate.nodeType == worldRuleType && _worldEntryCategory(candidate) == WorldEntryCategory::region) {
             p.regions << FactionRegionOption{candidate.id, candidate.label};
@@ -281,60 +314,60 @@ UiTask<> LibraryGraphDetailBody::_editWorldFaction(StoryGraphNode node) {
     AppSheetConfig config;
     config.title = node.label;
     config.maxWidth = 560;
-    const double fraction = appSheetContentHeightFraction(this);
+    const double fraction = appSheetContentHeightFraction(&_body);
     config.maxHeightFraction = fraction;
     config.minHeightFraction = fraction;
     config.contentKey = QStringLiteral("world-faction-inspector-sheet");
     config.headerSpacing = 12;
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new FactionInspectorSheet(p); };
-    const auto show = graphSheet;
-    co_await show(this, std::move(config), std::move(builder));
+    const auto show = _body.graphSheet;
+    co_await show(&_body, std::move(config), std::move(builder));
 }
 
-UiTask<> LibraryGraphDetailBody::_deleteWorldRule(StoryGraphNode node) {
-    if (_readOnly) co_return;
-    const QString source = sourceTypeOf(_decodePayload(node.payloadJson));
+UiTask<> LibraryWorldGraphBody::_deleteWorldRule(StoryGraphNode node) {
+    if (_body._readOnly) co_return;
+    const QString source = sourceTypeOf(_body._decodePayload(node.payloadJson));
     if (source != QLatin1String("user") && source != QLatin1String("ai")) {
-        _showMessage(appText(QStringLiteral("worldRuleDeleteSystemDisabled")));
+        _body._showMessage(appText(QStringLiteral("worldRuleDeleteSystemDisabled")));
         co_return;
     }
     const QString title = appText(QStringLiteral("worldRuleDeleteConfirm"));
     const QString confirmText = appText(QStringLiteral("designGraphDeleteConfirm"));
     const bool yes = co_await _confirmDeletion(title, QString(), confirmText);
     if (!yes) co_return;
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const std::shared_ptr<StoryRepository> repository = _body._params.repository;
     const QString nodeId = node.id;
     co_await repository->deleteGraphNode(nodeId);
     _clearSelectionOf(nodeId);
-    co_await _refreshGraphFutures();
-    _showMessage(appText(QStringLiteral("worldRuleDeleted")));
+    co_await _body._refreshGraphFutures();
+    _body._showMessage(appText(QStringLiteral("worldRuleDeleted")));
 }
 
-UiTask<> LibraryGraphDetailBody::_reorderWorldEntry(StoryGraphNode node, int index) {
-    if (_readOnly) co_return;
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
+UiTask<> LibraryWorldGraphBody::_reorderWorldEntry(StoryGraphNode node, int index) {
+    if (_body._readOnly) co_return;
+    const std::shared_ptr<StoryRepository> repository = _body._params.repository;
     const QString nodeId = node.id;
     try {
         co_await repository->moveWorldEntryToIndex(nodeId, index);
     } catch (const StateError &error) {
-        _showStateError(error);
+        _body._showStateError(error);
         co_return;
     }
-    co_await _refreshGraphFutures();
+    co_await _body._refreshGraphFutures();
 }
 
 // ---------------------------------------------------------------- power stages
 
-UiTask<> LibraryGraphDetailBody::_addPowerStage() {
-    if (_readOnly) co_return;
+UiTask<> LibraryWorldGraphBody::_addPowerStage() {
+    if (_body._readOnly) co_return;
     const qint64 n = co_await _nextGraphSortOrder();
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString graphId = _params.graphId;
-    const QString workId = _params.workId;
+    const std::shared_ptr<StoryRepository> repository = _body._params.repository;
+    const QString graphId = _body._params.graphId;
+    const QString workId = _body._params.workId;
     const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
     qint64 largest = 0;
     for (const StoryGraphNode &node : bundle.nodes) {
-        const Json payload = _decodePayload(node.payloadJson);
+        const Json payload = _body._decodePayload(node.payloadJson);
         const auto power = payload.find("powerValue");
         if (power == payload.end() || !power->is_number()) continue;
         largest = std::max(largest, StoryGraphSheetSupport::truncatedNumber(*power, 0, 1000));
@@ -348,43 +381,43 @@ UiTask<> LibraryGraphDetailBody::_addPowerStage() {
     payload["characterNames"] = Json::array();
     payload["sourceType"] = "manual";
     const StoryGraphNode node = co_await repository->addPowerStage(workId, graphId, title, payload, n);
-    _setSelectedNodeId(node.id);
-    co_await _refreshGraphFutures();
+    _body._setSelectedNodeId(node.id);
+    co_await _body._refreshGraphFutures();
     co_await _openPowerStageSheet(node);
 }
 
-UiTask<> LibraryGraphDetailBody::_openPowerStageSheet(StoryGraphNode node) {
-    if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryWorldGraphBody::_openPowerStageSheet(StoryGraphNode node) {
+    if (_body._readOnly) co_return;
+    const QPointer<LibraryGraphDetailBody> self(&_body);
     PowerStageInspectorSheetParams p;
-    p.repository = _params.repository;
+    p.repository = _body._params.repository;
     p.node = std::move(node);
-    p.workId = _params.workId;
+    p.workId = _body._params.workId;
     p.onSaved = [self] {
         if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
     };
     AppSheetConfig config = inspectorSheetConfig(QStringLiteral("power-stage-inspector-sheet"), QStringLiteral("powerStageInspectorTitle"));
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new PowerStageInspectorSheet(p); };
-    const auto show = graphSheet;
-    co_await show(this, std::move(config), std::move(builder));
+    const auto show = _body.graphSheet;
+    co_await show(&_body, std::move(config), std::move(builder));
 }
 
-UiTask<> LibraryGraphDetailBody::_confirmAndRemoveNode(QString titleKey, StoryGraphNode node,
+UiTask<> LibraryWorldGraphBody::_confirmAndRemoveNode(QString titleKey, StoryGraphNode node,
                                                            GraphNodeRemoval remove) {
-    if (_readOnly) co_return;
+    if (_body._readOnly) co_return;
     const QString title = appText(titleKey);
     const QString body = appText(QStringLiteral("designGraphDeleteDialogBody"), {{QStringLiteral("title"), node.label}});
     const bool yes = co_await _confirmDeletion(title, body, title);
     if (!yes) co_return;
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const std::shared_ptr<StoryRepository> repository = _body._params.repository;
     const QString nodeId = node.id;
     co_await remove(repository, nodeId);
     _clearSelectionOf(nodeId);
-    co_await _refreshGraphFutures();
-    _showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), node.label}}));
+    co_await _body._refreshGraphFutures();
+    _body._showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), node.label}}));
 }
 
-UiTask<> LibraryGraphDetailBody::_deletePowerStage(StoryGraphNode node) {
+UiTask<> LibraryWorldGraphBody::_deletePowerStage(StoryGraphNode node) {
     // The repository takes the stage off its characters in the same transaction.
     const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
         co_await repository->deleteGraphNode(nodeId);
@@ -395,7 +428,7 @@ UiTask<> LibraryGraphDetailBody::_deletePowerStage(StoryGraphNode node) {
 
 // ---------------------------------------------------------------- faction graphs
 
-std::optional<StoryGraphNode> LibraryGraphDetailBody::_findFactionParentRegion(const StoryGraphBundle &bundle,
+std::optional<StoryGraphNode> LibraryWorldGraphBody::_findFactionParentRegion(const StoryGraphBundle &bundle,
                                                                               const QString &factionNodeId) {
     QHash<QString, const StoryGraphNode *> byId;
     for (const StoryGraphNode &node : bundle.nodes) byId.insert(node.id, &node);
@@ -407,13 +440,13 @@ std::optional<StoryGraphNode> LibraryGraphDetailBody::_findFactionParentRegion(c
     return std::nullopt;
 }
 
-UiTask<> LibraryGraphDetailBody::_addFactionRegion() {
-    if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryWorldGraphBody::_addFactionRegion() {
+    if (_body._readOnly) co_return;
+    const QPointer<LibraryGraphDetailBody> self(&_body);
     FactionCreateSheetParams p;
-    p.repository = _params.repository;
-    p.graphId = _params.graphId;
-    p.workId = _params.workId;
+    p.repository = _body._params.repository;
+    p.graphId = _body._params.graphId;
+    p.workId = _body._params.workId;
     p.type = FactionCreateType::region;
     p.onSaved = [self] {
         if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
@@ -423,20 +456,20 @@ UiTask<> LibraryGraphDetailBody::_addFactionRegion() {
     config.maxWidth = 560;
     config.contentKey = QStringLiteral("faction-create-sheet");
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new FactionCreateSheet(p); };
-    const auto show = graphSheet;
-    co_await show(this, std::move(config), std::move(builder));
+    const auto show = _body.graphSheet;
+    co_await show(&_body, std::move(config), std::move(builder));
 }
 
-UiTask<> LibraryGraphDetailBody::_addFactionNode() {
-    if (_readOnly) co_return;
-    std::optional<StoryGraphBundle> bundle = _bundle;
+UiTask<> LibraryWorldGraphBody::_addFactionNode() {
+    if (_body._readOnly) co_return;
+    std::optional<StoryGraphBundle> bundle = _body._bundle;
     if (!bundle) {
-        const std::shared_ptr<StoryRepository> repository = _params.repository;
-        const QString graphId = _params.graphId;
+        const std::shared_ptr<StoryRepository> repository = _body._params.repository;
+        const QString graphId = _body._params.graphId;
         bundle = co_await repository->getGraphBundle(graphId);
     }
     std::optional<StoryGraphNode> parent;
-    if (const std::optional<StoryGraphNode> selected = _findSelectedNode()) {
+    if (const std::optional<StoryGraphNode> selected = _body._findSelectedNode()) {
         if (selected->nodeType == QLatin1String("faction_region")) {
             parent = selected;
         } else if (selected->nodeType == QLatin1String("faction_faction")) {
@@ -450,13 +483,13 @@ UiTask<> LibraryGraphDetailBody::_addFactionNode() {
     co_await _addFactionToRegion(*parent);
 }
 
-UiTask<> LibraryGraphDetailBody::_addFactionToRegion(StoryGraphNode region) {
-    if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryWorldGraphBody::_addFactionToRegion(StoryGraphNode region) {
+    if (_body._readOnly) co_return;
+    const QPointer<LibraryGraphDetailBody> self(&_body);
     FactionCreateSheetParams p;
-    p.repository = _params.repository;
+    p.repository = _body._params.repository;
     p.graphId = region.graphId;
-    p.workId = _params.workId;
+    p.workId = _body._params.workId;
     p.type = FactionCreateType::faction;
     p.regionNodeId = region.id;
     p.onSaved = [self] {
@@ -467,19 +500,19 @@ UiTask<> LibraryGraphDetailBody::_addFactionToRegion(StoryGraphNode region) {
     config.maxWidth = 560;
     config.contentKey = QStringLiteral("faction-create-sheet");
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new FactionCreateSheet(p); };
-    const auto show = graphSheet;
-    co_await show(this, std::move(config), std::move(builder));
+    const auto show = _body.graphSheet;
+    co_await show(&_body, std::move(config), std::move(builder));
 }
 
-UiTask<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) {
-    if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const Json payload = _decodePayload(region.payloadJson);
+UiTask<> LibraryWorldGraphBody::_editFactionRegion(StoryGraphNode region) {
+    if (_body._readOnly) co_return;
+    const QPointer<LibraryGraphDetailBody> self(&_body);
+    const std::shared_ptr<StoryRepository> repository = _body._params.repository;
+    const Json payload = _body._decodePayload(region.payloadJson);
     FactionCreateSheetParams p;
     p.repository = repository;
     p.graphId = region.graphId;
-    p.workId = _params.workId;
+    p.workId = _body._params.workId;
     p.type = FactionCreateType::region;
     p.initialName = region.label;
     p.initialDescription = TextRules::trim(json::readString(payload, "title"));
@@ -501,27 +534,27 @@ UiTask<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) {
     config.maxWidth = 560;
     config.contentKey = QStringLiteral("faction-create-sheet");
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new FactionCreateSheet(p); };
-    const auto show = graphSheet;
-    co_await show(this, std::move(config), std::move(builder));
+    const auto show = _body.graphSheet;
+    co_await show(&_body, std::move(config), std::move(builder));
 }
 
-UiTask<> LibraryGraphDetailBody::_editFactionFaction(StoryGraphNode faction) {
-    if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
+UiTask<> LibraryWorldGraphBody::_editFactionFaction(StoryGraphNode faction) {
+    if (_body._readOnly) co_return;
+    const QPointer<LibraryGraphDetailBody> self(&_body);
     FactionInspectorSheetParams p;
-    p.repository = _params.repository;
+    p.repository = _body._params.repository;
     p.node = std::move(faction);
-    p.workId = _params.workId;
+    p.workId = _body._params.workId;
     p.onSaved = [self] {
         if (self) detachTask(self, self->_refreshGraphFutures(), worldTaskSource);
     };
     AppSheetConfig config = inspectorSheetConfig(QStringLiteral("faction-inspector-sheet"), QStringLiteral("factionInspectorTitle"));
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new FactionInspectorSheet(p); };
-    const auto show = graphSheet;
-    co_await show(this, std::move(config), std::move(builder));
+    const auto show = _body.graphSheet;
+    co_await show(&_body, std::move(config), std::move(builder));
 }
 
-UiTask<> LibraryGraphDetailBody::_deleteFactionRegion(StoryGraphNode region) {
+UiTask<> LibraryWorldGraphBody::_deleteFactionRegion(StoryGraphNode region) {
     const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
         co_await repository->deleteFactionRegion(nodeId);
     };
@@ -529,7 +562,7 @@ UiTask<> LibraryGraphDetailBody::_deleteFactionRegion(StoryGraphNode region) {
     co_await _confirmAndRemoveNode(titleKey, region, remove);
 }
 
-UiTask<> LibraryGraphDetailBody::_deleteFactionNode(StoryGraphNode faction) {
+UiTask<> LibraryWorldGraphBody::_deleteFactionNode(StoryGraphNode faction) {
     const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
         co_await repository->deleteFactionFaction(nodeId);
     };
@@ -539,7 +572,7 @@ UiTask<> LibraryGraphDetailBody::_deleteFactionNode(StoryGraphNode faction) {
 
 // ---------------------------------------------------------------- edit dispatch
 
-UiTask<> LibraryGraphDetailBody::_editWorldGraphNode(StoryGraphNode node) {
+UiTask<> LibraryWorldGraphBody::_editWorldGraphNode(StoryGraphNode node) {
     const QString type = node.nodeType;
     if (type == worldRuleType) {
         if (_worldEntryCategory(node) == WorldEntryCategory::faction) {

@@ -1,6 +1,4 @@
-// The reader page's comment panels and the store's favourite, follow and community commands.
-
-#include "features/reader/presentation/reader_page.h"
+#include "features/reader/presentation/reader_remote_actions.h"
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_auth_navigation.h"
@@ -9,14 +7,15 @@
 #include "app/shell/app_sheet.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/reader/data/reader_local_state_repository.h"
+#include "features/reader/presentation/reader_book_session.h"
+#include "features/reader/presentation/reader_marks.h"
+#include "features/reader/presentation/reader_page_inputs.h"
 #include "features/reader/presentation/reader_comment_panels.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
 
 namespace {
-
-const QString commentsSource = QStringLiteral("ReaderComments");
 
 OnlineStoreGenre storeGenreOfWorkKind(const std::optional<QString> &kind) {
     const QString value = kind.value_or(QString());
@@ -28,14 +27,19 @@ OnlineStoreGenre storeGenreOfWorkKind(const std::optional<QString> &kind) {
 
 } // namespace
 
-std::shared_ptr<CommentRepository> ReaderPage::_activeCommentRepository() const {
-    if (!_book || !_book->commentTarget) return nullptr;
-    switch (_book->accessMode) {
+ReaderRemoteActions::ReaderRemoteActions(QWidget &host, ReaderBookSession &session, ReaderMarks &marks,
+                                         const ReaderPageServices &services)
+    : _host(host), _session(session), _marks(marks), _services(services) {}
+
+std::shared_ptr<CommentRepository> ReaderRemoteActions::activeCommentRepository() const {
+    const std::optional<ReaderBookSnapshot> &book = _session.book();
+    if (!book || !book->commentTarget) return nullptr;
+    switch (book->accessMode) {
     case ReaderAccessMode::remoteStore:
-        return _inputs.commentRepository;
+        return _session.inputs().commentRepository;
     case ReaderAccessMode::authoring:
         if (_services.commentPanels && _services.commentPanels->localAnnotations) {
-            return _services.commentPanels->localAnnotations(_inputs.stateRepository);
+            return _services.commentPanels->localAnnotations(_session.inputs().stateRepository);
         }
         return nullptr;
     case ReaderAccessMode::publishedPreview:
@@ -44,34 +48,35 @@ std::shared_ptr<CommentRepository> ReaderPage::_activeCommentRepository() const 
     return nullptr;
 }
 
-bool ReaderPage::_supportsCommentPanel() const { return _activeCommentRepository() != nullptr; }
+bool ReaderRemoteActions::supportsCommentPanel() const { return activeCommentRepository() != nullptr; }
 
-bool ReaderPage::_commentPanelAvailable() const {
-    return _book && _book->commentTarget && _services.commentPanels && _services.commentPanels->panel &&
-           _supportsCommentPanel();
+bool ReaderRemoteActions::commentPanelAvailable() const {
+    return _session.book() && _session.book()->commentTarget && _services.commentPanels &&
+           _services.commentPanels->panel && supportsCommentPanel();
 }
 
-CommentTarget ReaderPage::_chapterCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId) {
+CommentTarget ReaderRemoteActions::chapterCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId) {
     const CommentTarget source = book.commentTarget.value_or(CommentTarget());
     return CommentTarget::chapter(source.appId, chapterId, source.communityId, source.ownerId, source.revisionId,
                                   book.title, source.workId);
 }
 
-CommentTarget ReaderPage::_paragraphCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId,
-                                                  int paragraphIndex) {
+CommentTarget ReaderRemoteActions::paragraphCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId,
+                                                           int paragraphIndex) {
     const CommentTarget source = book.commentTarget.value_or(CommentTarget());
     return CommentTarget::paragraph(source.appId, chapterId, source.communityId, source.ownerId,
                                     chapterId + QStringLiteral("#p") + QString::number(paragraphIndex),
                                     source.revisionId, book.title, source.workId);
 }
 
-UiTask<> ReaderPage::_showRemoteComments(QString chapterId, std::optional<int> paragraphIndex) {
-    if (!_book || !_book->commentTarget || !_services.commentPanels || !_services.commentPanels->panel) co_return;
-    const std::shared_ptr<CommentRepository> repository = _activeCommentRepository();
+UiTask<> ReaderRemoteActions::showComments(QString chapterId, std::optional<int> paragraphIndex) {
+    const std::optional<ReaderBookSnapshot> &book = _session.book();
+    if (!book || !book->commentTarget || !_services.commentPanels || !_services.commentPanels->panel) co_return;
+    const std::shared_ptr<CommentRepository> repository = activeCommentRepository();
     if (!repository) co_return;
-    const CommentTarget target = paragraphIndex ? _paragraphCommentTarget(*_book, chapterId, *paragraphIndex)
-                                                : _chapterCommentTarget(*_book, chapterId);
-    if (!isVisible()) co_return;
+    const CommentTarget target = paragraphIndex ? paragraphCommentTarget(*book, chapterId, *paragraphIndex)
+                                                : chapterCommentTarget(*book, chapterId);
+    if (!_host.isVisible()) co_return;
     const std::function<QWidget *(std::shared_ptr<CommentRepository>, CommentTarget)> panel =
         _services.commentPanels->panel;
     AppSheetConfig config;
@@ -84,29 +89,28 @@ UiTask<> ReaderPage::_showRemoteComments(QString chapterId, std::optional<int> p
     const AppSheet::Builder builder = [panel, repository, target](AppSheetFrame &) -> QWidget * {
         return panel(repository, target);
     };
-    const QPointer<ReaderPage> self(this);
-    const ReaderAccessMode mode = _book->accessMode;
-    co_await AppSheet::show(this, config, builder);
+    const ReaderAccessMode mode = book->accessMode;
+    co_await AppSheet::show(&_host, config, builder);
     // A note deleted in the panel leaves the page as soon as the sheet closes.
-    if (!self || mode != ReaderAccessMode::authoring || !self->_inputs.stateRepository) co_return;
-    const std::shared_ptr<ReaderLocalStateRepository> state = self->_inputs.stateRepository;
-    const QString workId = self->_inputs.workId;
+    if (mode != ReaderAccessMode::authoring || !_session.inputs().stateRepository) co_return;
+    const std::shared_ptr<ReaderLocalStateRepository> state = _session.inputs().stateRepository;
+    const QString workId = _session.inputs().workId;
     QList<ReaderAnnotationSnapshot> annotations = co_await state->loadAnnotations(workId);
-    if (!self || self->_inputs.workId != workId) co_return;
+    if (_session.inputs().workId != workId) co_return;
     const auto ids = [](const QList<ReaderAnnotationSnapshot> &list) {
         QStringList out;
         for (const ReaderAnnotationSnapshot &annotation : list) out << annotation.id;
         return out;
     };
-    if (ids(annotations) == ids(self->_annotations)) co_return;
-    self->_annotations = std::move(annotations);
-    self->_rebuild();
+    if (ids(annotations) == ids(_marks.annotations())) co_return;
+    _marks.setAnnotations(std::move(annotations));
+    emit annotationsReloaded();
 }
 
-std::optional<OnlineStoreWorkItem> ReaderPage::_buildRemoteStoreWorkItem(const ReaderBookSnapshot &book) const {
+std::optional<OnlineStoreWorkItem> ReaderRemoteActions::buildStoreWorkItem(const ReaderBookSnapshot &book) const {
     const QString storeItemId = TextRules::trim(book.storeItemId.value_or(QString()));
     const QString authorId = TextRules::trim(book.authorId.value_or(QString()));
-    if (!_inputs.onlineStoreRepository || storeItemId.isEmpty() || authorId.isEmpty()) return std::nullopt;
+    if (!_session.inputs().onlineStoreRepository || storeItemId.isEmpty() || authorId.isEmpty()) return std::nullopt;
     OnlineStoreWorkItem item;
     item.id = storeItemId;
     item.storeItemId = storeItemId;
@@ -136,7 +140,8 @@ std::optional<OnlineStoreWorkItem> ReaderPage::_buildRemoteStoreWorkItem(const R
     return item;
 }
 
-ReaderBookSnapshot ReaderPage::_copyRemoteBookWithState(const ReaderBookSnapshot &book, const OnlineStoreWorkItem &item) {
+ReaderBookSnapshot ReaderRemoteActions::copyBookWithStoreState(const ReaderBookSnapshot &book,
+                                                               const OnlineStoreWorkItem &item) {
     ReaderBookSnapshot copy = book;
     copy.favoriteCount = item.favoriteCount;
     copy.isCollected = item.isCollected;
@@ -144,17 +149,15 @@ ReaderBookSnapshot ReaderPage::_copyRemoteBookWithState(const ReaderBookSnapshot
     return copy;
 }
 
-UiTask<> ReaderPage::_toggleRemoteFavorite(ReaderBookSnapshot book) {
-    return _setRemoteStoreFlag(QPointer<ReaderPage>(this), std::move(book), true);
+UiTask<> ReaderRemoteActions::toggleFavorite(ReaderBookSnapshot book) { return _setStoreFlag(std::move(book), true); }
+
+UiTask<> ReaderRemoteActions::toggleAuthorFollow(ReaderBookSnapshot book) {
+    return _setStoreFlag(std::move(book), false);
 }
 
-UiTask<> ReaderPage::_toggleRemoteAuthorFollow(ReaderBookSnapshot book) {
-    return _setRemoteStoreFlag(QPointer<ReaderPage>(this), std::move(book), false);
-}
-
-UiTask<> ReaderPage::_setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderBookSnapshot book, bool favorite) {
-    const std::shared_ptr<OnlineStoreRepository> store = self->_inputs.onlineStoreRepository;
-    const std::optional<OnlineStoreWorkItem> item = self->_buildRemoteStoreWorkItem(book);
+UiTask<> ReaderRemoteActions::_setStoreFlag(ReaderBookSnapshot book, bool favorite) {
+    const std::shared_ptr<OnlineStoreRepository> store = _session.inputs().onlineStoreRepository;
+    const std::optional<OnlineStoreWorkItem> item = buildStoreWorkItem(book);
     if (!store || !item) co_return;
     std::optional<OnlineStoreWorkItem> answer;
     try {
@@ -165,31 +168,32 @@ UiTask<> ReaderPage::_setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderBookSn
             answer = co_await store->setAuthorFollow(*item, !item->isAuthorFollowed);
         }
     } catch (...) {
-        AppDiagnostics::logError(std::current_exception(), std::nullopt, commentsSource);
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, QStringLiteral("ReaderComments"));
         answer.reset();
     }
     if (!answer) {
         // Signed out: the sign-in page; signed in: the retry notice. The book stays as it was.
-        co_await openLoginRequiredPage(self);
+        co_await openLoginRequiredPage(&_host);
         co_return;
     }
     // Only the book the frame was built with takes the answer: another load may have replaced it.
-    if (!self->_book || self->_book->workId != book.workId || self->_book->storeItemId != book.storeItemId) co_return;
-    self->_book = _copyRemoteBookWithState(*self->_book, *answer);
-    self->_applyChrome();
+    const std::optional<ReaderBookSnapshot> &current = _session.book();
+    if (!current || current->workId != book.workId || current->storeItemId != book.storeItemId) co_return;
+    _session.replaceBook(copyBookWithStoreState(*current, *answer));
+    emit bookStateChanged();
 }
 
-void ReaderPage::_openRemoteCommunity(const ReaderBookSnapshot &book) {
+void ReaderRemoteActions::openCommunity(const ReaderBookSnapshot &book) {
     const QString communityId = TextRules::trim(book.communityId.value_or(QString()));
     if (communityId.isEmpty()) return;
-    if (AppRouter *router = AppRouter::of(this)) {
+    if (AppRouter *router = AppRouter::of(&_host)) {
         router->pushNamed(QStringLiteral("community-detail"), {{QStringLiteral("id"), communityId}});
     }
 }
 
-void ReaderPage::_openRemoteAuthorProfile(const ReaderBookSnapshot &book) {
+void ReaderRemoteActions::openAuthorProfile(const ReaderBookSnapshot &book) {
     if (TextRules::isBlank(book.authorId.value_or(QString()))) return;
-    if (AppRouter *router = AppRouter::of(this)) {
+    if (AppRouter *router = AppRouter::of(&_host)) {
         router->pushNamed(QStringLiteral("community-author-profile"), {{QStringLiteral("authorId"), *book.authorId}});
     }
 }
