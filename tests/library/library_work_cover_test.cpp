@@ -201,6 +201,15 @@ TEST_F(LibraryWorkCoverTest, ANetworkPictureIsShownScaledToItsBox) {
         return again.shown() == Shown::networkImage && !again.isLoading() && !again.picture()->waitsForScaling();
     }));
     EXPECT_EQ(server.count(QStringLiteral("/big.png")), 2);
+
+    // Laid out before its picture comes, a cover whose picture cannot be had settles on the genre cover.
+    for (const char *path : {"/missing.png", "/text.png"}) {
+        LibraryWorkCover broken({PlumetGenre::ebook, nullptr, plain.id, QString(), at(path)});
+        broken.resize(45, 60);
+        broken.show();
+        ASSERT_TRUE(test::waitUntil([&] { return !broken.isLoading(); })) << path;
+        EXPECT_EQ(broken.shown(), Shown::fallback) << path;
+    }
 }
 
 TEST_F(LibraryWorkCoverTest, RebuildsReadTheThumbnailOnlyForANewRepositoryWorkOrAddress) {
