@@ -1,11 +1,12 @@
 // The academy's works tab with 60 works whose 600 × 800 covers come from a server on 127.0.0.1:
 // from building the tab's cards to every cover painted with its picture, and the longest stretch
-// the UI thread was busy meanwhile (the pictures are decoded and scaled to their boxes on
-// workers, the grid is built a few rows per event-loop turn). Cold: nothing cached;
-// cached: the same grid with every picture already in the loader's cache. Goals: the longest
-// stretch at most 16 ms, the cold paint at most three times the cached one. The stretch is
-// reported twice: on the wall clock (a loaded machine lengthens it) and in the UI thread's own
-// processor time.
+// the UI thread was busy meanwhile (the pictures are read at their boxes' size on workers, the
+// grid is built a few rows per event-loop turn). Cold: nothing cached; cached: the same grid
+// with every picture already in the loader's cache. Goals: the longest stretch at most 16 ms,
+// the cold paint at most three times the cached one. The stretch is reported twice: as the
+// most processor time one event-loop turn took (the building of the tab counts with the turn
+// after it), and on the wall clock as the lateness of a 5 ms timer (a loaded machine
+// lengthens it).
 #include "features/community/presentation/community_works_tab.h"
 #include "shared/presentation/cover_display.h"
 #include "features/cover/presentation/library_work_cover.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -74,28 +76,30 @@ protected:
     }
 };
 
-// The most processor time the UI thread spent between two turns of a 5 ms timer: the stretch
-// the thread itself was busy, without the time a loaded machine kept it waiting.
-class UiBusyProbe {
-public:
-    explicit UiBusyProbe(double &longestMs) : _longestMs(longestMs), _last(bench::threadCpuNanoseconds()) {
-        _ticker.setInterval(5);
-        QObject::connect(&_ticker, &QTimer::timeout, [this] {
-            const qint64 now = bench::threadCpuNanoseconds();
-            _longestMs = std::max(_longestMs, double(now - _last) / 1e6);
-            _last = now;
-        });
-        _ticker.start();
+// Runs the event loop until `done`, one turn at a time: each turn blocks until there is
+// something to do (the stall probe's timer wakes it at least every 5 ms) and then does all of
+// it. The processor time of a turn is a stretch the UI thread was busy; the longest is kept.
+// `firstTurnCpuStart`: when the first turn's stretch began (work done before the loop, such
+// as building the tab, belongs to it). False when `done` never held within the limit.
+bool runTurnsUntil(const std::function<bool()> &done, qint64 firstTurnCpuStart, double &longestTurnMs, qint64 limitMs) {
+    QElapsedTimer limit;
+    limit.start();
+    qint64 turnStart = firstTurnCpuStart;
+    while (!done()) {
+        if (limit.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 now = bench::threadCpuNanoseconds();
+        longestTurnMs = std::max(longestTurnMs, double(now - turnStart) / 1e6);
+        turnStart = now;
     }
-
-private:
-    double &_longestMs;
-    qint64 _last;
-    QTimer _ticker;
-};
+    return true;
+}
 
 struct WorksSetup {
-    test::LoopbackHttpServer server;
+    // The server answers from a thread of its own, as a real one would from another machine:
+    // sending 60 covers is not the window thread's work.
+    QThread serverThread;
+    test::LoopbackHttpServer *server = new test::LoopbackHttpServer;
     QList<OnlineStoreWorkItem> works;
 
     WorksSetup() {
@@ -104,7 +108,7 @@ struct WorksSetup {
         NetworkImageLoader::shared().setPolicy(policy);
         auto covers = std::make_shared<QList<QByteArray>>();
         for (int i = 0; i < workCount; ++i) covers->append(coverJpeg(i));
-        server.setDispatcher([covers](const test::HttpRequestRecord &request) -> std::optional<test::LoopbackHttpServer::Reply> {
+        server->setDispatcher([covers](const test::HttpRequestRecord &request) -> std::optional<test::LoopbackHttpServer::Reply> {
             const QString prefix = QStringLiteral("/cover/");
             if (!request.path.startsWith(prefix)) return std::nullopt;
             bool ok = false;
@@ -119,7 +123,7 @@ struct WorksSetup {
             work.title = QStringLiteral("第%1部 灯塔与雾").arg(i + 1);
             work.authorId = QStringLiteral("u-%1").arg(i % 7);
             work.authorName = QStringLiteral("作者%1").arg(i % 7);
-            work.coverUrl = server.base() + QStringLiteral("/cover/%1.jpg").arg(i);
+            work.coverUrl = server->base() + QStringLiteral("/cover/%1.jpg").arg(i);
             work.genre = OnlineStoreGenre(i % 4);
             work.serialStatus = i % 3 == 0 ? QStringLiteral("completed") : QStringLiteral("ongoing");
             work.viewCount = 1280 + i * 997;
@@ -128,8 +132,15 @@ struct WorksSetup {
             work.isPinned = i == 2;
             works.append(work);
         }
+        server->moveToThread(&serverThread);
+        serverThread.start();
     }
-    ~WorksSetup() { NetworkImageLoader::shared().setPolicy(NetworkImagePolicy{}); }
+    ~WorksSetup() {
+        NetworkImageLoader::shared().setPolicy(NetworkImagePolicy{});
+        QMetaObject::invokeMethod(server, [this] { delete server; }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    }
 
     // Builds the tab, shows it whole (every row on screen) and waits until every cover has drawn
     // its picture. The milliseconds that took, or a negative number when it never settled.
@@ -141,8 +152,8 @@ struct WorksSetup {
         CoverPaintWatch watch;
         QElapsedTimer timer;
         timer.start();
+        const qint64 buildCpuStart = bench::threadCpuNanoseconds();
         bench::UiStallProbe probe(longestStallMs);
-        UiBusyProbe busy(busyMs);
         CommunityWorksTabInputs inputs;
         inputs.works = works;
         inputs.canReview = true;
@@ -163,9 +174,9 @@ struct WorksSetup {
         tab->resize(width, std::max(800, tab->heightForWidth(width)));
         buildMs = double(timer.nsecsElapsed()) / 1e6;
         bench::UiStallProbe afterBuild(afterBuildStallMs);
-        const bool settled = bench::waitUntil([&] {
+        const bool settled = runTurnsUntil([&] {
             return tab->findChildren<LibraryWorkCover *>().size() == workCount && watch.painted.size() == workCount;
-        }, 30'000);
+        }, buildCpuStart, busyMs, 30'000);
         qApp->removeEventFilter(&watch);
         // The settled grid as a picture, to compare looks between builds.
         const QString shots = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");

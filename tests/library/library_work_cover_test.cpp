@@ -166,30 +166,33 @@ TEST_F(LibraryWorkCoverTest, TheDecisionTable) {
     EXPECT_EQ(assets->reads(QStringLiteral("assets/model_essays/shushan-cover.webp")), 2);
 }
 
-// A network picture is scaled to its box by the loader (kept by box), and the cover shows it
-// only then; a new box asks again, and a second cover of that box takes the kept picture.
+// A network picture is read at its box's size by the loader (kept by address and box), and the
+// cover shows it only then, once, at the box it settled on; a new box asks again, and a second
+// cover of that box takes the kept picture.
 TEST_F(LibraryWorkCoverTest, ANetworkPictureIsShownScaledToItsBox) {
     server.route(QStringLiteral("/big.png"), [](const QHttpServerRequest &) {
         return LoopbackHttpServer::Reply{200, test::solidPng(Qt::darkCyan, 120, 160), "image/png"};
     });
-    const auto scaledTo = [](const LibraryWorkCover &cover, QSize box) {
-        const QSize pixels = (QSizeF(box) * cover.devicePixelRatioF()).toSize();
-        return NetworkImageLoader::shared().cachedScaled(cover.picture()->image(), pixels);
+    const auto pixelsOf = [](const LibraryWorkCover &cover, QSize box) { return (QSizeF(box) * cover.devicePixelRatioF()).toSize(); };
+    const auto keptFor = [&](const LibraryWorkCover &cover, QSize box) {
+        return NetworkImageLoader::shared().cachedFitted(at("/big.png"), pixelsOf(cover, box));
     };
     LibraryWorkCover cover({PlumetGenre::ebook, nullptr, plain.id, QString(), at("/big.png")});
     cover.resize(30, 40);
     cover.show();
-    // The box may still settle after the picture is first shown; then it is scaled again.
     ASSERT_TRUE(test::waitUntil([&] { return cover.shown() == Shown::networkImage && !cover.picture()->waitsForScaling(); }));
     EXPECT_FALSE(cover.isLoading());
-    EXPECT_EQ(cover.picture()->image().size(), QSize(120, 160));
-    ASSERT_TRUE(scaledTo(cover, QSize(30, 40)));
+    EXPECT_EQ(cover.picture()->image().size(), pixelsOf(cover, QSize(30, 40)));
+    ASSERT_TRUE(keptFor(cover, QSize(30, 40)));
     EXPECT_EQ(cover.picture()->grab().toImage().pixelColor(15, 20), QColor(Qt::darkCyan));
+    // Shown and laid out in one go: only the settled box was asked for.
+    EXPECT_EQ(server.count(QStringLiteral("/big.png")), 1);
 
     cover.resize(45, 60);
     ASSERT_TRUE(test::waitUntil([&] { return cover.picture()->size() == QSize(45, 60) && !cover.picture()->waitsForScaling(); }));
-    EXPECT_TRUE(scaledTo(cover, QSize(45, 60)));
+    EXPECT_TRUE(keptFor(cover, QSize(45, 60)));
     EXPECT_EQ(cover.picture()->grab().toImage().pixelColor(40, 55), QColor(Qt::darkCyan));
+    EXPECT_EQ(server.count(QStringLiteral("/big.png")), 2);
 
     LibraryWorkCover again({PlumetGenre::ebook, nullptr, plain.id, QString(), at("/big.png")});
     again.resize(45, 60);
@@ -197,7 +200,16 @@ TEST_F(LibraryWorkCoverTest, ANetworkPictureIsShownScaledToItsBox) {
     ASSERT_TRUE(test::waitUntil([&] {
         return again.shown() == Shown::networkImage && !again.isLoading() && !again.picture()->waitsForScaling();
     }));
-    EXPECT_EQ(server.count(QStringLiteral("/big.png")), 1);
+    EXPECT_EQ(server.count(QStringLiteral("/big.png")), 2);
+
+    // Laid out before its picture comes, a cover whose picture cannot be had settles on the genre cover.
+    for (const char *path : {"/missing.png", "/text.png"}) {
+        LibraryWorkCover broken({PlumetGenre::ebook, nullptr, plain.id, QString(), at(path)});
+        broken.resize(45, 60);
+        broken.show();
+        ASSERT_TRUE(test::waitUntil([&] { return !broken.isLoading(); })) << path;
+        EXPECT_EQ(broken.shown(), Shown::fallback) << path;
+    }
 }
 
 TEST_F(LibraryWorkCoverTest, RebuildsReadTheThumbnailOnlyForANewRepositoryWorkOrAddress) {

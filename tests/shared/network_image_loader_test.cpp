@@ -4,6 +4,8 @@
 #include "shared/data/network_image_loader.h"
 #include "test_support.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,11 @@ QByteArray pngClaiming(quint32 width, quint32 height) {
 
 QCoro::Task<> loadInto(NetworkImageLoader &loader, QString address, QImage &image) {
     QCoro::Task<QImage> load = loader.load(address);
+    image = co_await std::move(load);
+}
+
+QCoro::Task<> fittedInto(NetworkImageLoader &loader, QString address, QSize box, QImage &image) {
+    QCoro::Task<QImage> load = loader.loadFitted(address, box);
     image = co_await std::move(load);
 }
 
@@ -96,6 +103,50 @@ TEST(NetworkImageLoaderTest, DecodingRefusesUnknownFormatsAndOversizedPicturesBe
     EXPECT_EQ(vector.size(), QSize(512, 256));
 }
 
+// A picture in two colours, left half blue and right half yellow, encoded in the format.
+QByteArray halvesPicture(int width, int height, const char *format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height, Qt::blue);
+    painter.fillRect(width / 2, 0, width - width / 2, height, Qt::yellow);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 95);
+    return bytes;
+}
+
+// Read to cover a box: the size scaledToFill gives, the picture's colours where they were, and
+// the same refusals as a whole decode.
+TEST(NetworkImageLoaderTest, AFittedDecodeReadsThePictureAtTheSizeThatCoversTheBox) {
+    const NetworkImagePolicy policy;
+    struct Row {
+        const char *name;
+        QByteArray bytes;
+        QSize box;
+        QSize expected;
+    };
+    const Row rows[] = {
+        {"jpeg shrunk in the decoder", halvesPicture(600, 800, "JPEG"), QSize(120, 160), QSize(120, 160)},
+        {"png into a square box", halvesPicture(600, 800, "PNG"), QSize(90, 90), QSize(90, 120)},
+        {"small picture grown to the box", halvesPicture(30, 40, "PNG"), QSize(60, 80), QSize(60, 80)},
+        {"exact size", halvesPicture(120, 160, "JPEG"), QSize(120, 160), QSize(120, 160)},
+    };
+    for (const Row &row : rows) {
+        const QImage fitted = NetworkImageLoader::decodeFitted(row.bytes, policy, row.box);
+        ASSERT_EQ(fitted.size(), row.expected) << row.name;
+        EXPECT_EQ(fitted.format(), QImage::Format_RGB32) << row.name;
+        const int y = fitted.height() / 2;
+        EXPECT_LT(qAbs(fitted.pixelColor(fitted.width() / 4, y).blue() - 255), 24) << row.name;
+        EXPECT_LT(qAbs(fitted.pixelColor(fitted.width() * 3 / 4, y).red() - 255), 24) << row.name;
+        EXPECT_LT(fitted.pixelColor(fitted.width() * 3 / 4, y).blue(), 40) << row.name;
+    }
+    EXPECT_TRUE(NetworkImageLoader::decodeFitted(pngClaiming(60000, 60000), policy, QSize(120, 160)).isNull());
+    EXPECT_TRUE(NetworkImageLoader::decodeFitted("<html>not a picture</html>", policy, QSize(120, 160)).isNull());
+    EXPECT_TRUE(NetworkImageLoader::decodeFitted(halvesPicture(60, 80, "PNG"), policy, QSize()).isNull());
+}
+
 class NetworkImageLoaderFetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +154,9 @@ protected:
         loader.setPolicy(policy);
         server.route(QStringLiteral("/a.png"), [](const QHttpServerRequest &) {
             return LoopbackHttpServer::Reply{200, test::solidPng(Qt::green, 6, 8), "image/png"};
+        });
+        server.route(QStringLiteral("/cover.jpg"), [](const QHttpServerRequest &) {
+            return LoopbackHttpServer::Reply{200, halvesPicture(600, 800, "JPEG"), "image/jpeg"};
         });
         server.route(QStringLiteral("/missing.png"), [](const QHttpServerRequest &) {
             return LoopbackHttpServer::Reply{404, "gone", "text/plain"};
@@ -184,6 +238,34 @@ TEST_F(NetworkImageLoaderFetchTest, LoadsShareOneRequestAndTheCacheAndGiveNothin
         EXPECT_FALSE(loader.cached(at(path))) << path;
     }
     EXPECT_TRUE(blockingWait(loader.load(QStringLiteral("file:///etc/hostname"))).isNull());
+}
+
+// A fitted load keeps only the small picture, by address and box: loads of one box share a
+// request, another box is read again, and a full picture already kept is scaled, not fetched.
+TEST_F(NetworkImageLoaderFetchTest, FittedLoadsAreKeptByAddressAndBox) {
+    QImage first;
+    QImage second;
+    detachTask(fittedInto(loader, at("/cover.jpg"), QSize(120, 160), first));
+    detachTask(fittedInto(loader, at("/cover.jpg"), QSize(120, 160), second));
+    ASSERT_TRUE(test::waitUntil([&] { return !first.isNull() && !second.isNull(); }));
+    EXPECT_EQ(first.size(), QSize(120, 160));
+    EXPECT_EQ(server.count(QStringLiteral("/cover.jpg")), 1);
+    ASSERT_TRUE(loader.cachedFitted(at("/cover.jpg"), QSize(120, 160)));
+    EXPECT_FALSE(loader.cached(at("/cover.jpg"))) << "the full-size picture is not kept";
+    EXPECT_FALSE(loader.cachedFitted(at("/cover.jpg"), QSize(60, 80)));
+    EXPECT_EQ(blockingWait(loader.loadFitted(at("/cover.jpg"), QSize(60, 80))).size(), QSize(60, 80));
+    EXPECT_EQ(server.count(QStringLiteral("/cover.jpg")), 2);
+
+    ASSERT_FALSE(blockingWait(loader.load(at("/a.png"))).isNull());
+    EXPECT_EQ(blockingWait(loader.loadFitted(at("/a.png"), QSize(12, 16))).size(), QSize(12, 16));
+    EXPECT_EQ(server.count(QStringLiteral("/a.png")), 1);
+
+    for (const char *path : {"/missing.png", "/text.png", "/huge.png", "/large.png"}) {
+        EXPECT_TRUE(blockingWait(loader.loadFitted(at(path), QSize(120, 160))).isNull()) << path;
+        EXPECT_FALSE(loader.cachedFitted(at(path), QSize(120, 160))) << path;
+    }
+    EXPECT_TRUE(blockingWait(loader.loadFitted(QStringLiteral("file:///etc/hostname"), QSize(120, 160))).isNull());
+    EXPECT_TRUE(blockingWait(loader.loadFitted(at("/cover.jpg"), QSize())).isNull());
 }
 
 } // namespace

@@ -126,7 +126,11 @@ QCoro::Task<QByteArray> NetworkImageLoader::fetch(QString address, NetworkImageP
     co_return answer.body;
 }
 
-QImage NetworkImageLoader::decode(const QByteArray &bytes, const NetworkImagePolicy &policy, QByteArray *format) {
+namespace {
+
+// Reads the picture once its header passed the policy; `fill`, when valid, is the box in pixels
+// the picture is read to cover (aspect kept), so a large picture is never decoded whole.
+QImage networkImageRead(const QByteArray &bytes, const NetworkImagePolicy &policy, QSize fill, QByteArray *format) {
     if (bytes.isEmpty()) return {};
     QBuffer buffer;
     buffer.setData(bytes);
@@ -142,10 +146,32 @@ QImage NetworkImageLoader::decode(const QByteArray &bytes, const NetworkImagePol
     }
     // The header's dimensions, before a single pixel is allocated.
     if (size.width() > policy.maxDimension || size.height() > policy.maxDimension) return {};
+    const QSize covering = fill.isEmpty() ? QSize() : size.scaled(fill, Qt::KeepAspectRatioByExpanding);
+    // Only ever read smaller: a small picture is read whole and scaled up below.
+    if (covering.isValid() && covering.width() < size.width()) {
+        reader.setScaledSize(covering);
+        // Smooth scaling in the decoder (JPEG shrinks in its transform first).
+        reader.setQuality(100);
+    }
     QImage image;
     if (!reader.read(&image)) return {};
     if (format) *format = kind;
     return image;
+}
+
+} // namespace
+
+QImage NetworkImageLoader::decode(const QByteArray &bytes, const NetworkImagePolicy &policy, QByteArray *format) {
+    return networkImageRead(bytes, policy, QSize(), format);
+}
+
+QImage NetworkImageLoader::decodeFitted(const QByteArray &bytes, const NetworkImagePolicy &policy, QSize pixels) {
+    if (pixels.isEmpty()) return {};
+    const QImage image = networkImageRead(bytes, policy, pixels, nullptr);
+    if (image.isNull()) return {};
+    const QSize covering = image.size().scaled(pixels, Qt::KeepAspectRatioByExpanding);
+    if (image.size() != covering) return scaledToFill(image, pixels);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 QCoro::Task<QImage> NetworkImageLoader::decodeOffThread(QByteArray bytes, NetworkImagePolicy policy) {
@@ -234,6 +260,64 @@ QCoro::Task<QImage> NetworkImageLoader::scaled(QImage image, QSize pixels) {
     }
     if (!flight->done) co_await qCoro(flight.get(), &detail::NetworkImageFlight::finished);
     co_return QImage(flight->image);
+}
+
+namespace {
+
+QString networkImageFittedKey(const QString &address, QSize pixels) {
+    return QStringLiteral("fit:%1x%2:").arg(pixels.width()).arg(pixels.height()) + address;
+}
+
+} // namespace
+
+std::optional<QImage> NetworkImageLoader::cachedFitted(const QString &address, QSize pixels) const {
+    if (pixels.isEmpty()) return std::nullopt;
+    if (const QImage *hit = _scaledCache.object(networkImageFittedKey(address, pixels))) return *hit;
+    return std::nullopt;
+}
+
+QCoro::Task<QImage> NetworkImageLoader::loadFitted(QString address, QSize pixels) {
+    if (pixels.isEmpty() || !acceptedUrl(address, _policy)) co_return QImage();
+    const QString key = networkImageFittedKey(address, pixels);
+    if (const QImage *hit = _scaledCache.object(key)) co_return QImage(*hit);
+    std::shared_ptr<detail::NetworkImageFlight> flight = _scalings.value(key);
+    if (!flight) {
+        flight = std::make_shared<detail::NetworkImageFlight>();
+        _scalings.insert(key, flight);
+        detachTask(_flyFitted(key, address, pixels, flight), QStringLiteral("platform"));
+    }
+    if (!flight->done) co_await qCoro(flight.get(), &detail::NetworkImageFlight::finished);
+    co_return QImage(flight->image);
+}
+
+QCoro::Task<> NetworkImageLoader::_flyFitted(QString key, QString address, QSize pixels,
+                                             std::shared_ptr<detail::NetworkImageFlight> flight) {
+    QPointer<NetworkImageLoader> self(this);
+    const NetworkImagePolicy policy = _policy;
+    QImage result;
+    try {
+        if (const QImage *full = _cache.object(address)) {
+            const QImage image = *full;
+            const auto work = [image, pixels] { return scaledToFill(image, pixels); };
+            result = co_await runComputeTask(work);
+        } else {
+            const QByteArray bytes = co_await fetch(address, policy);
+            const auto work = [bytes, policy, pixels] { return decodeFitted(bytes, policy, pixels); };
+            result = co_await runFileTask(work);
+        }
+    } catch (const std::exception &) {
+        result = QImage();
+    }
+    if (self) {
+        // Kept only under the policy it was fetched by: a new policy emptied the cache meanwhile.
+        if (!result.isNull() && self->_policy == policy) {
+            self->_scaledCache.insert(key, new QImage(result), std::max<qsizetype>(1, result.sizeInBytes() / 1024));
+        }
+        if (self->_scalings.value(key) == flight) self->_scalings.remove(key);
+    }
+    flight->image = result;
+    flight->done = true;
+    emit flight->finished();
 }
 
 QCoro::Task<> NetworkImageLoader::_scale(QString key, QImage image, QSize pixels,

@@ -116,9 +116,21 @@ public:
     // The scaled picture when one is kept, without scaling.
     std::optional<QImage> cachedScaled(const QImage &image, QSize pixels) const;
 
+    // The picture of the address as scaledToFill gives it for a box of `pixels`, decoded
+    // straight at that size on a worker: a grid of covers neither keeps nor scales their
+    // full-size pictures. Kept by address and box (the full picture, when the cache holds it
+    // already, is scaled instead of fetched again); loads of one address and box at the same
+    // time share one request. A null image on any failure.
+    QCoro::Task<QImage> loadFitted(QString address, QSize pixels);
+    std::optional<QImage> cachedFitted(const QString &address, QSize pixels) const;
+    // decode, read at the size that covers a box of `pixels` (aspect kept), in a format the
+    // painter copies without converting.
+    static QImage decodeFitted(const QByteArray &bytes, const NetworkImagePolicy &policy, QSize pixels);
+
 private:
     QCoro::Task<> _fly(QString address, std::shared_ptr<detail::NetworkImageFlight> flight);
     QCoro::Task<> _scale(QString key, QImage image, QSize pixels, std::shared_ptr<detail::NetworkImageFlight> flight);
+    QCoro::Task<> _flyFitted(QString key, QString address, QSize pixels, std::shared_ptr<detail::NetworkImageFlight> flight);
 
     HttpTransport _transport;
     NetworkImagePolicy _policy;

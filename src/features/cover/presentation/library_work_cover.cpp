@@ -20,6 +20,7 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -51,10 +52,14 @@ QCoro::Task<> libraryScaleCoverPicture(QImage image, QSize pixels, std::function
     arrived(scaled);
 }
 
-QCoro::Task<> libraryLoadNetworkCover(QPointer<LibraryWorkCover> cover, QString address,
-                                      std::function<void(const QImage &)> arrived) {
+QCoro::Task<> libraryLoadFittedCover(QString address, QSize pixels, std::function<void(const QImage &)> arrived) {
+    const QImage image = co_await NetworkImageLoader::shared().loadFitted(address, pixels);
+    arrived(image);
+}
+
+QCoro::Task<> libraryLoadWholeCover(QString address, std::function<void(const QImage &)> arrived) {
     const QImage image = co_await NetworkImageLoader::shared().load(address);
-    if (cover) arrived(image);
+    arrived(image);
 }
 
 // A white glyph on a dark translucent circle, over the middle of a cover.
@@ -175,7 +180,8 @@ LibraryCoverPicture::LibraryCoverPicture(QWidget *parent) : QWidget(parent) {
 }
 
 void LibraryCoverPicture::setImage(const QImage &image) {
-    if (image.cacheKey() == _image.cacheKey()) return;
+    if (_address.isEmpty() && image.cacheKey() == _image.cacheKey()) return;
+    _address.clear();
     _image = image;
     // A scaling still under way is for the old picture.
     ++_scaling;
@@ -185,6 +191,17 @@ void LibraryCoverPicture::setImage(const QImage &image) {
         update();
         return;
     }
+    _requestScaled();
+}
+
+void LibraryCoverPicture::setAddress(const QString &address) {
+    if (address == _address && !address.isEmpty()) return;
+    _address = address;
+    _image = QImage();
+    _scaled = QImage();
+    _scaledFor = QSize();
+    ++_scaling;
+    update();
     _requestScaled();
 }
 
@@ -202,30 +219,84 @@ QSize LibraryCoverPicture::_boxPixels() const {
 
 bool LibraryCoverPicture::waitsForScaling() const {
     const QSize pixels = _boxPixels();
-    return !_image.isNull() && !pixels.isEmpty() && _scaledFor != pixels;
+    return (!_image.isNull() || !_address.isEmpty()) && !pixels.isEmpty() && _scaledFor != pixels;
 }
 
 void LibraryCoverPicture::_requestScaled() {
     const QSize pixels = _boxPixels();
-    if (_image.isNull() || pixels.isEmpty() || pixels == _scaledFor) return;
-    const quint64 scaling = ++_scaling;
-    if (const std::optional<QImage> kept = NetworkImageLoader::shared().cachedScaled(_image, pixels)) {
-        _scaled = *kept;
-        _scaledFor = pixels;
-        update();
-        emit scaledChanged();
+    const bool network = !_address.isEmpty();
+    // A network picture without a box yet is loaded whole (below), unless it is already.
+    if (network ? (pixels.isEmpty() ? !_image.isNull() : pixels == _scaledFor)
+                : (_image.isNull() || pixels.isEmpty() || pixels == _scaledFor)) {
         return;
     }
+    // What is under way is for another picture or box.
+    ++_scaling;
+    if (!pixels.isEmpty() && _takeKept(pixels)) return;
+    // Asked on the next turn: a box that settles within this one (a card shown, then placed)
+    // is read or scaled once, at its final size.
+    if (_scalingQueued) return;
+    _scalingQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _scalingQueued = false;
+        _startScaling();
+    });
+}
+
+bool LibraryCoverPicture::_takeKept(QSize pixels) {
+    const bool network = !_address.isEmpty();
+    const std::optional<QImage> kept = network ? NetworkImageLoader::shared().cachedFitted(_address, pixels)
+                                               : NetworkImageLoader::shared().cachedScaled(_image, pixels);
+    if (!kept) return false;
+    if (network) _image = *kept;
+    _scaled = *kept;
+    _scaledFor = pixels;
+    update();
+    emit scaledChanged();
+    return true;
+}
+
+void LibraryCoverPicture::_startScaling() {
+    const QSize pixels = _boxPixels();
+    const bool network = !_address.isEmpty();
+    const quint64 scaling = _scaling;
     const QPointer<LibraryCoverPicture> self(this);
-    const std::function<void(const QImage &)> arrived = [self, scaling, pixels](const QImage &scaled) {
+    if (network && pixels.isEmpty()) {
+        // Never laid out: the whole picture, read at a box's size once it has one.
+        if (!_image.isNull()) return;
+        const std::function<void(const QImage &)> loaded = [self, scaling](const QImage &image) {
+            if (!self || self->_scaling != scaling) return;
+            if (image.isNull()) {
+                emit self->loadFailed();
+                return;
+            }
+            self->_image = image;
+            emit self->scaledChanged();
+        };
+        detachTask(libraryLoadWholeCover(_address, loaded), QStringLiteral("platform"));
+        return;
+    }
+    if ((!network && _image.isNull()) || pixels.isEmpty() || pixels == _scaledFor) return;
+    if (_takeKept(pixels)) return;
+    const std::function<void(const QImage &)> arrived = [self, scaling, pixels, network](const QImage &scaled) {
         // A newer picture or box asked again meanwhile.
-        if (!self || self->_scaling != scaling || scaled.isNull()) return;
+        if (!self || self->_scaling != scaling) return;
+        if (scaled.isNull()) {
+            if (network) emit self->loadFailed();
+            return;
+        }
+        // A network picture is read at its box's size: it is its own scaled picture.
+        if (network) self->_image = scaled;
         self->_scaled = scaled;
         self->_scaledFor = pixels;
         self->update();
         emit self->scaledChanged();
     };
-    detachTask(libraryScaleCoverPicture(_image, pixels, arrived), QStringLiteral("platform"));
+    if (network) {
+        detachTask(libraryLoadFittedCover(_address, pixels, arrived), QStringLiteral("platform"));
+    } else {
+        detachTask(libraryScaleCoverPicture(_image, pixels, arrived), QStringLiteral("platform"));
+    }
 }
 
 void LibraryCoverPicture::resizeEvent(QResizeEvent *event) {
@@ -258,6 +329,7 @@ LibraryWorkCover::LibraryWorkCover(LibraryWorkCoverInputs inputs, QWidget *paren
     // it is scaled before it is shown.
     _stack->installEventFilter(this);
     connect(_picture, &LibraryCoverPicture::scaledChanged, this, &LibraryWorkCover::_pictureScaled);
+    connect(_picture, &LibraryCoverPicture::loadFailed, this, &LibraryWorkCover::_networkFailed);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CoverDisplay(_stack, this));
@@ -308,6 +380,7 @@ void LibraryWorkCover::_apply(bool firstBuild, const LibraryWorkCoverInputs &pre
         }
         _fallback = new LibraryWorkCoverFallback(_inputs.genre, _inputs.workId);
         stack->addWidget(_fallback);
+        _fallback->setGeometry(_stack->rect());
     }
     const QString imageUrl = libraryTrimmedAddress(_inputs.coverImageUrl);
     const QString coverUri = TextRules::trim(_inputs.coverUri);
@@ -385,39 +458,18 @@ void LibraryWorkCover::_showNetwork(const QString &address) {
     }
     _network = true;
     _networkAddress = address;
-    _picture->setImage(QImage());
-    if (const std::optional<QImage> cached = NetworkImageLoader::shared().cached(address)) {
-        _picture->setImage(*cached);
-        if (!_picture->waitsForScaling()) {
-            _show(Shown::networkImage);
-            return;
-        }
-        // Until it is scaled to its box.
-        _networkLoading = true;
-        _show(Shown::fallback);
-        return;
-    }
-    // The genre cover stands in while the picture loads, and stays when it cannot be loaded.
+    // The genre cover stands in until the picture is read at the box's size, and stays when it
+    // cannot be loaded; a picture already kept for the box shows at once.
     _networkLoading = true;
-    _show(Shown::fallback);
-    const QPointer<LibraryWorkCover> self(this);
-    const std::function<void(const QImage &)> arrived = [self, address](const QImage &image) {
-        if (self) self->_networkArrived(address, image);
-    };
-    detachTask(libraryLoadNetworkCover(self, address, arrived), QStringLiteral("platform"));
+    _picture->setAddress(address);
+    if (_networkLoading) _show(Shown::fallback);
 }
 
-void LibraryWorkCover::_networkArrived(const QString &address, const QImage &image) {
-    if (!_network || _networkAddress != address) return;
-    _picture->setImage(image);
-    if (image.isNull()) {
-        _networkLoading = false;
-        _show(Shown::fallback);
-        emit shownChanged();
-        return;
-    }
-    // Shown once it is scaled to its box, now when that is kept already.
-    _pictureScaled();
+void LibraryWorkCover::_networkFailed() {
+    if (!_network || !_networkLoading) return;
+    _networkLoading = false;
+    _show(Shown::fallback);
+    emit shownChanged();
 }
 
 void LibraryWorkCover::_pictureScaled() {
@@ -428,7 +480,15 @@ void LibraryWorkCover::_pictureScaled() {
 }
 
 bool LibraryWorkCover::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == _stack && event->type() == QEvent::Resize) _picture->setBoxSize(_stack->size());
+    if (watched == _stack && event->type() == QEvent::Resize) {
+        // Every page takes the stack's size now, shown or not: a page shown later would
+        // otherwise first appear at a size of its own and ask for its picture twice.
+        auto *stack = static_cast<QStackedLayout *>(_stack->layout());
+        for (int index = 0; index < stack->count(); ++index) {
+            if (QWidget *page = stack->widget(index)) page->setGeometry(_stack->rect());
+        }
+        _picture->setBoxSize(_stack->size());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

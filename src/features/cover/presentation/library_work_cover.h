@@ -49,14 +49,18 @@ private:
 };
 
 // A picture filled into its box and cropped, centred. The picture is scaled to the box on a
-// worker (the network image loader keeps it by box), never while painting: until the scaled
-// picture is there the last one stays, or nothing is drawn.
+// worker (the network image loader keeps it by box; a network picture is read at that size
+// straight away), never while painting: until the scaled picture is there the last one stays,
+// or nothing is drawn.
 class LibraryCoverPicture : public QWidget {
     Q_OBJECT
 public:
     explicit LibraryCoverPicture(QWidget *parent = nullptr);
 
     void setImage(const QImage &image);
+    // A network picture instead: the loader reads it at the box's size once the box is known,
+    // and again for a new box. An empty address shows nothing.
+    void setAddress(const QString &address);
     QImage image() const { return _image; }
     // The box the picture fills, when it is laid out while hidden (a page of a stack).
     void setBoxSize(QSize size);
@@ -67,6 +71,8 @@ public:
 signals:
     // The picture scaled to the current box arrived.
     void scaledChanged();
+    // The network picture could not be loaded for the current box.
+    void loadFailed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -75,12 +81,17 @@ protected:
 private:
     QSize _boxPixels() const;
     void _requestScaled();
+    void _startScaling();
+    // Shows the picture kept for the box, when there is one.
+    bool _takeKept(QSize pixels);
 
     QImage _image;
+    QString _address;
     QImage _scaled;
     QSize _scaledFor;
     QSize _box;
     quint64 _scaling = 0;
+    bool _scalingQueued = false;
 };
 
 // What a work's cover is given. Works of other people come with the genre and their remote
@@ -148,7 +159,7 @@ private:
     void _startThumbnailRead();
     void _thumbnailArrived(quint64 read, const QImage &image);
     void _showNetwork(const QString &address);
-    void _networkArrived(const QString &address, const QImage &image);
+    void _networkFailed();
     void _leaveNetwork();
     void _show(Shown shown);
     bool _usesStoredCover(const LibraryWorkCoverInputs &inputs) const;
