@@ -34,9 +34,12 @@ TEST(DesktopSoundModuleTest, PlayersComeFromTheModuleBesideTheLibraryElseSoundsS
         QString module;
         bool present;
     };
+    // A module is tried once per process: the missing one is named afresh each run, so a
+    // repeated run still sees its one warning.
+    static int runs = 0;
     const Case cases[] = {
         {"the sound module", desktopSoundModuleName, true},
-        {"a missing module", QStringLiteral("inkvale_missing_sound"), false},
+        {"a missing module", QStringLiteral("inkvale_missing_sound_%1").arg(++runs), false},
     };
     EXPECT_TRUE(QFileInfo::exists(AppLibraryModule::folder() + QStringLiteral("/libinkvale_app.so")));
     for (const Case &c : cases) {

@@ -252,6 +252,8 @@ TEST_F(PublicationPackageCacheTest, FilesNoEntryNamesGoOnceTheyAreAnHourOld) {
 }
 
 TEST_F(PublicationPackageCacheTest, AFailedRemovalWhilePruningIsLoggedAndThePackageStillAnswers) {
+    // The log goes to this test's data folder, not to one an earlier install chose.
+    AppDiagnostics::resetForTesting();
     blockingWait(AppDiagnostics::install());
     QList<test::ServedPackage> served;
     for (int i = 0; i < 21; ++i) served << test::servedPackage(QStringLiteral("item-%1").arg(i));
