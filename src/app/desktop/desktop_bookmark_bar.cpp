@@ -2,6 +2,7 @@
 #include "l10n/localization_runtime.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/platform/app_icon_picture.h"
 #include "app/shell/app_sheet.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "app/theme_service.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QVariantAnimation>
 #include <QMouseEvent>
@@ -36,9 +36,7 @@ QImage appIconPicture(int size, qreal ratio) {
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(ratio);
     out.fill(Qt::transparent);
-    QImageReader reader(QStringLiteral(":/assets/icon/app_icon.png"));
-    reader.setScaledSize(pixels);
-    const QImage source = reader.read();
+    const QImage source = readAppIconPicture(pixels);
     if (source.isNull()) return out;
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
