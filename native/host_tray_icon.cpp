@@ -1,12 +1,14 @@
 #include "host_tray_icon.h"
 
 #include "app/desktop/desktop_texts.h"
+#include "app/platform/app_icon_picture.h"
 #include "app_delegate.h"
 #include "l10n/retranslate.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace inkvale {
@@ -73,7 +75,7 @@ void HostTrayIcon::_rebuild() { fillMenu(_menu, _delegate); }
 bool HostTrayIcon::showWhereAvailable() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
     if (!_icon) {
-        _icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/assets/icon/app_icon.png")));
+        _icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(readAppIconPicture())));
         _icon->setToolTip(QStringLiteral("Inkvale"));
         _icon->setContextMenu(_menu);
         connect(_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -8,16 +8,31 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace inkvale {
 
 namespace {
+// A pool of its own whose thread ends with its task: Qt keeps each thread's font faces (the
+// file mapped again, its tables read again) for as long as the thread lives. Waited for as
+// the application goes, as the shared pool is.
+QThreadPool &themeFontWarmingPool() {
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        created->setExpiryTimeout(0);
+        qAddPostRoutine([] { themeFontWarmingPool().waitForDone(); });
+        return created;
+    }();
+    return *pool;
+}
+
 // The first Chinese text measured with a font makes Qt ask fontconfig for the font's
 // fallbacks, tens of milliseconds that the process keeps for every thread. A worker asks
 // while the window thread is still waiting for the data, so the first screen does not.
 void resolveFontFallbacksInBackground(const QFont &font, bool chinese) {
-    static_cast<void>(QtConcurrent::run([font, chinese] {
+    static_cast<void>(QtConcurrent::run(&themeFontWarmingPool(), [font, chinese] {
         QFontMetrics(font).horizontalAdvance(chinese ? QStringLiteral("砚川 Inkvale “读书”——1234")
                                                      : QStringLiteral("Inkvale “Reading”—1234"));
     }));

@@ -199,8 +199,10 @@ bool waitForHomePainted(QProcess &process) {
 } // namespace
 
 // The CJK serif's faces are tens of megabytes: an English shelf takes its letters from a Latin
-// serif and maps no CJK face; the Chinese shelf does, which shows the check sees them.
-TEST(HostProcessTest, OnlyAChineseShelfMapsTheCjkFaces) {
+// serif and maps no CJK face; the Chinese shelf does, which shows the check sees them. Neither
+// loads an image format plugin but the WebP one its pictures need: a picture read without its
+// format named loads every plugin and its libraries.
+TEST(HostProcessTest, AShelfMapsOnlyTheFacesAndImagePluginsItDraws) {
     struct Case {
         const char *locale; // the system's: the interface follows it
         bool mapsCjk;
@@ -229,6 +231,9 @@ TEST(HostProcessTest, OnlyAChineseShelfMapsTheCjkFaces) {
         ASSERT_TRUE(waitForHomePainted(*host)) << host->readAllStandardError().toStdString();
         const QByteArray maps = test::readFile(QStringLiteral("/proc/%1/maps").arg(host->processId()));
         EXPECT_EQ(maps.contains("CJK"), shelf.mapsCjk);
+        for (const QByteArray &line : maps.split('\n')) {
+            if (line.contains("/imageformats/")) EXPECT_TRUE(line.endsWith("/libqwebp.so")) << line.toStdString();
+        }
         stopHost(*host);
     }
 }

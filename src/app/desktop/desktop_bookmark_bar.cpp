@@ -2,6 +2,7 @@
 #include "l10n/localization_runtime.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/platform/app_icon_picture.h"
 #include "app/shell/app_sheet.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "app/theme_service.h"
@@ -26,11 +27,16 @@ namespace inkvale {
 namespace {
 constexpr int tabHeight = 36;
 
-QPixmap appIconPixmap(int size, qreal ratio) {
-    const QPixmap source(QStringLiteral(":/assets/icon/app_icon.png"));
-    QPixmap out(QSize(size, size) * ratio);
+// The icon read at the size it is drawn and kept: the file is 256 pixels square, and the
+// tab draws it at 17 on every paint.
+QImage appIconPicture(int size, qreal ratio) {
+    static QImage kept;
+    const QSize pixels = (QSizeF(size, size) * ratio).toSize();
+    if (!kept.isNull() && kept.size() == pixels && kept.devicePixelRatio() == ratio) return kept;
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(ratio);
     out.fill(Qt::transparent);
+    const QImage source = readAppIconPicture(pixels);
     if (source.isNull()) return out;
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -38,7 +44,9 @@ QPixmap appIconPixmap(int size, qreal ratio) {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
     painter.setClipPath(clip);
-    painter.drawPixmap(QRect(0, 0, size, size), source);
+    painter.drawImage(QRectF(0, 0, size, size), source);
+    painter.end();
+    kept = out;
     return out;
 }
 
@@ -261,7 +269,7 @@ void DesktopBookmarkTab::paintEvent(QPaintEvent *) {
                                .pixmap(15, 15, QIcon::Normal));
         x += 15 + 8;
     } else {
-        painter.drawPixmap(x, (height() - 17) / 2, appIconPixmap(17, devicePixelRatioF()));
+        painter.drawImage(QPointF(x, (height() - 17) / 2), appIconPicture(17, devicePixelRatioF()));
         x += 17 + 8;
     }
     QFont labelFont = font();

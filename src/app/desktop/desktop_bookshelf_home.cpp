@@ -11,6 +11,7 @@
 #include "data/database/database_watch.h"
 #include "shared/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_labels.h"
+#include "shared/presentation/cover_display.h"
 #include "shared/presentation/word_count_format.h"
 #include "features/cover/presentation/library_work_cover.h"
 #include "features/stats/data/stats_repository.h"
@@ -302,7 +303,12 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(shadow);
         painter.drawRoundedRect(box.translated(0, _selected ? 6 : 3), 9, 9);
-        if (_cover && _pixmap.isNull()) _pixmap = _cover->grab();
+        if (_cover && _pixmap.isNull()) {
+            _pixmap = _cover->grab();
+            // The hidden cover is only ever drawn through this copy: its own framed pictures
+            // would hold the same pixels twice more.
+            for (CoverDisplay *display : _cover->findChildren<CoverDisplay *>()) display->releaseKeptFrame();
+        }
         painter.setClipPath(shape);
         if (!_pixmap.isNull()) painter.drawPixmap(box, _pixmap, QRectF(_pixmap.rect()));
     }

@@ -39,6 +39,10 @@
 
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace inkvale {
 
 namespace {
@@ -46,6 +50,16 @@ const QString source = QStringLiteral("desktop");
 // What waits for the first paint runs by then even when the window paints nothing (hidden
 // at start, minimised).
 constexpr int firstPaintFallbackMilliseconds = 2000;
+// How long after the first paint the start is taken to have settled.
+constexpr int workspaceShellStartSettledMilliseconds = 3000;
+
+// The allocator keeps the pages of what the start built and let go of (pictures composed
+// once, tables read and dropped) unless asked to give them back.
+void workspaceShellReturnFreedHeap() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
 
 // The frame's work settings: the edit-work dialog of the shell's commands.
 QCoro::Task<bool> desktopShellEditWork(QPointer<DesktopWorkspaceShell> shell, QString workId) {
@@ -171,6 +185,9 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     QTimer::singleShot(firstPaintFallbackMilliseconds, this, &DesktopWorkspaceShell::_finishFirstPaint);
     detachTask(_restoreWorkspace(), source);
     _installLifecycleChannel();
+    afterFirstPaint([self = QPointer<DesktopWorkspaceShell>(this)] {
+        if (self) QTimer::singleShot(workspaceShellStartSettledMilliseconds, self, &workspaceShellReturnFreedHeap);
+    });
     if (const auto workId = DesktopTabsController::workIdForLocation(_config.currentLocation); workId && !authModal) {
         const QPointer<DesktopWorkspaceShell> self(this);
         const QString id = *workId;

@@ -14,11 +14,9 @@
 #include "shared/presentation/cover_picture_prefetch.h"
 #include "l10n/localization_runtime.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace inkvale {
 
@@ -43,10 +41,9 @@ void AppEngine::run() {
     // so the first frame does not wait for it.
     const AppBackgroundSpec &background = ThemeService::instance()->tokens().defaultBackground;
     if (background.hasImage()) prefetchBundledCoverPicture(*background.assetPath);
-    // Qt loads every image format plugin when it reads its first picture file; a worker reads
-    // the window's icon meanwhile, so the first frame does not wait for those libraries.
+    // No image format plugin is loaded ahead: the icons are read as the PNGs they are (which
+    // needs none), and the texture's decode above loads the WebP one on its worker.
     ResourceAssetBundle::ensureRegistered();
-    static_cast<void>(QtConcurrent::run([] { QImageReader(QStringLiteral(":/assets/icon/app_icon.png")).read(); }));
     // The seed install and the schema check run on their workers while the window is built.
     startOpeningAppDatabase();
     detachTask(main(), QStringLiteral("platform"));

@@ -214,6 +214,11 @@ void CoverDisplay::_refresh() {
     _framedPreferences = _preferences;
 }
 
+void CoverDisplay::releaseKeptFrame() {
+    _content = QImage();
+    _framed = QImage();
+}
+
 void CoverDisplay::paintEvent(QPaintEvent *) {
     // Painted before the widgets inside it in every round of painting that reaches any of them.
     _refresh();

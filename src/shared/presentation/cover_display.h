@@ -38,6 +38,9 @@ public:
     const CoverDisplayPreferences &preferences() const { return _preferences; }
     // How many times the framed cover was composed (tests and benchmarks count them).
     int composeCount() const { return _composes; }
+    // Lets go of the framed picture and the copy it was framed from; the next paint composes
+    // them again. For a cover only ever drawn through a copy of its own (a grab).
+    void releaseKeptFrame();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
