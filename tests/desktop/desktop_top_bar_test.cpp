@@ -4,7 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "features/library/data/writing_session_store.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "shared/domain/app_exception.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"

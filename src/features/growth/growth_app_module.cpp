@@ -6,7 +6,7 @@
 #include "features/growth/data/inkvale_growth_repository.h"
 #include "features/growth/presentation/growth_landing_page.h"
 #include "features/social_core/data/inkvale_social_client.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/user_app_module.h"
 
 namespace inkvale {

@@ -18,8 +18,8 @@
 #include "features/invite/presentation/invite_entry_page.h"
 #include "features/invite/presentation/invite_relations_page.h"
 #include "features/invite/presentation/invite_share_page.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "l10n/app_localizations.h"
 

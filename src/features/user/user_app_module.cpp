@@ -21,7 +21,7 @@
 #include "features/user/data/user_backend_settings.h"
 #include "features/user/data/user_checkin_repository.h"
 #include "features/user/data/user_identity_snapshot_store.h"
-#include "features/user/data/user_token_store.h"
+#include "features/social_core/data/user_token_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "shared/data/network_image_loader.h"

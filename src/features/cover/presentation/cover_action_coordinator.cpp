@@ -27,7 +27,7 @@
 #include "shared/domain/plumet_genre.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 

@@ -6,7 +6,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/user/application/user_session_notifier.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "features/user/presentation/legacy_dav_odure_credentials_dialog.h"
 #include "features/user/presentation/legacy_method_sheet.h"
 #include "features/user/presentation/user_security_dialogs.h"

@@ -4,7 +4,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/wallet/data/wallet_repository.h"
 #include "features/wallet/domain/credit_format.h"
 #include "features/wallet/presentation/wallet_page_model.h"
