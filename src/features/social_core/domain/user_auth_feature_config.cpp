@@ -113,4 +113,10 @@ UserBackendEnvironment resolveDefaultBackendEnvironment() {
     return resolveBackendEnvironment(backendEnvironmentBuildSetting());
 }
 
+QString apiBaseUrlOf(const UserAuthFeatureConfig &config) {
+    const std::optional<QString> &url =
+        config.environment == UserBackendEnvironment::remoteProd ? config.prodApiBaseUrl : config.devApiBaseUrl;
+    return url.value_or(QString());
+}
+
 } // namespace inkvale
