@@ -10,7 +10,7 @@
 #include "features/user/presentation/legacy_dav_odure_credentials_dialog.h"
 #include "features/user/presentation/legacy_method_sheet.h"
 #include "features/user/presentation/user_security_dialogs.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"

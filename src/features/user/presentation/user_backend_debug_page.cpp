@@ -5,7 +5,7 @@
 #include "app/navigation/app_router.h"
 #include "features/social_core/domain/user_session_controller.h"
 #include "features/user/presentation/user_route_arguments.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "features/social_core/user_build_settings.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"

@@ -6,7 +6,7 @@
 #include "app/shell/app_sheet.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/social_core/domain/user_auth_error.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/form_input_rules.h"
 #include "shared/domain/text_rules.h"

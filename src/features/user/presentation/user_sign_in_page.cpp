@@ -11,7 +11,7 @@
 #include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/user/presentation/legacy_dav_odure_credentials_dialog.h"
 #include "features/user/presentation/legacy_method_sheet.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
