@@ -6,7 +6,7 @@
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/user_session_controller.h"
 #include "features/wallet/data/wallet_repository.h"
-#include "features/wallet/domain/credit_format.h"
+#include "shared/domain/credit_format.h"
 #include "features/wallet/presentation/wallet_page_model.h"
 #include "features/wallet/presentation/wallet_page_widgets.h"
 #include "l10n/localization_runtime.h"
