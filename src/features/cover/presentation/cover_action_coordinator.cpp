@@ -11,7 +11,7 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/direct_cover_image_generator.h"
 #include "app/desktop/desktop_rail_popup.h"
-#include "features/cover/application/png_device_export.h"
+#include "shared/data/png_device_export.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/story/data/story_repository.h"
 #include "data/database/story_blocks_table.h"
