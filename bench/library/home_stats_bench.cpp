@@ -25,7 +25,7 @@
 #include "features/onboarding/data/onboarding_store.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/inkvale_user_session_controller.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include <QDate>
 #include <QEventLoop>

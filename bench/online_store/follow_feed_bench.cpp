@@ -10,9 +10,9 @@
 #include "fake_back_end.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/social_core/data/inkvale_social_client.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

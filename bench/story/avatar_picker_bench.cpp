@@ -10,8 +10,8 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/presentation/story_character_avatar_sheets.h"
 #include "features/user/data/inkvale_user_auth_repository.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/data/network_image_loader.h"
 
 #include <QCoreApplication>

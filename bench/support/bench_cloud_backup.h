@@ -6,7 +6,7 @@
 #include "features/cloud_backup/application/cloud_backup_platform_adapter.h"
 #include "features/cloud_backup/data/cloud_backup_local_archive_store.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include <QHash>
 #include <QSet>

@@ -20,7 +20,7 @@
 #include "features/settings/data/app_settings_repository.h"
 #include "features/settings/data/settings_update_service.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

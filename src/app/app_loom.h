@@ -2,7 +2,7 @@
 
 #include "app/modular/app_registry.h"
 #include "features/settings/domain/app_settings_state.h"
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 
 #include <QPointer>
 #include <QStackedLayout>

@@ -4,7 +4,7 @@
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/summary_ai_relay.h"
-#include "features/wallet/domain/credit_format.h"
+#include "shared/domain/credit_format.h"
 
 #include <QSignalSpy>
 

@@ -12,7 +12,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
 #include "l10n/localization_runtime.h"
 #include "shared_kit_test_support.h"

@@ -12,7 +12,7 @@
 #include "features/settings/application/app_update_notifier.h"
 #include "features/settings/data/app_settings_repository.h"
 #include "features/settings/data/settings_update_service.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "manual_loom_timers.h"
 #include "test_support.h"

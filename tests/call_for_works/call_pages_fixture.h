@@ -15,9 +15,9 @@
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
 #include "features/story/data/character_avatar_repository.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include "community_fixture.h"
 #include "fake_back_end.h"

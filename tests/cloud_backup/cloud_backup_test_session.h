@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 #include "fake_back_end.h"
 

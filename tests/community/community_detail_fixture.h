@@ -13,7 +13,7 @@
 #include "features/community/presentation/community_detail_page.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/data/user_token_store.h"
+#include "features/social_core/data/user_token_store.h"
 
 #include "community_fixture.h"
 #include "shared_kit_test_support.h"

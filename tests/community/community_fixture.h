@@ -3,9 +3,9 @@
 #include "app/shell/app_secure_store.h"
 #include "features/community/data/inkvale_community_repository.h"
 #include "features/social_core/data/inkvale_social_client.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 #include "fake_back_end.h"
 #include "test_support.h"

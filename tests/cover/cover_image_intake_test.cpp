@@ -1,6 +1,6 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_file_picker.h"
-#include "features/cover/application/png_device_export.h"
+#include "shared/data/png_device_export.h"
 #include "features/cover/data/cover_image_picker.h"
 #include "features/cover/data/cover_image_preprocessor.h"
 #include "shared/data/image_header_check.h"

@@ -19,7 +19,7 @@
 #include "features/cover/presentation/cover_work_page.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 
 #include <QBuffer>

@@ -9,9 +9,9 @@
 #include "desktop_workspace_test_support.h"
 #include "features/stats/presentation/stats_page.h"
 #include "features/stats/stats_app_module.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/data/user_checkin_repository.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 #include "fake_back_end.h"
 #include "token_session.h"

@@ -20,7 +20,7 @@
 #include "features/stats/application/stats_overview_loader.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/stats_page.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/wallet/presentation/credit_ledger_page.h"
 #include "features/wallet/presentation/wallet_page.h"
 #include "features/wallet/presentation/wallet_page_widgets.h"

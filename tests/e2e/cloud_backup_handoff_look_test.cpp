@@ -12,7 +12,7 @@
 
 #include "app/app_loom.h"
 #include "app/startup/app_engine.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "test_support.h"
 
 #include <QLabel>

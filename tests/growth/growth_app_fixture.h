@@ -11,10 +11,10 @@
 #include "features/growth/data/growth_repository.h"
 #include "features/growth/growth_app_module.h"
 #include "features/library/presentation/library_mine_page.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/application/user_session_notifier.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 #include "fake_back_end.h"
 #include "shared_kit_test_support.h"

@@ -11,7 +11,7 @@
 #include "features/growth/data/growth_repository.h"
 #include "features/growth/growth_app_module.h"
 #include "features/growth/presentation/growth_landing_page.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/user_app_module.h"
 #include "features/wallet/data/cash_repository.h"
 #include "features/wallet/data/wallet_repository.h"

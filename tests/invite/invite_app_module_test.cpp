@@ -11,7 +11,7 @@
 #include "features/invite/presentation/invite_entry_page.h"
 #include "features/invite/presentation/invite_share_page.h"
 #include "features/library/library_app_module.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/user_app_module.h"
 #include "l10n/app_localizations.h"
 #include "shared_kit_test_support.h"

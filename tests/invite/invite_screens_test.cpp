@@ -9,7 +9,7 @@
 #include "features/invite/presentation/invite_attribution_sheet.h"
 #include "features/invite/presentation/invite_code_field.h"
 #include "features/invite/presentation/invite_entry_page.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "invite_test_support.h"
 #include "shared_kit_test_support.h"
 

@@ -26,7 +26,7 @@
 #include "features/model_essay/data/model_essay_importer.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/stats/data/stats_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "app/platform/platform_profile.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"

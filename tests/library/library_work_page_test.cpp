@@ -40,7 +40,7 @@
 #include "features/library/presentation/library_work_page.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/settings_app_module.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/story/data/book_importer_service.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_published_revision_created.h"

@@ -14,7 +14,7 @@
 #include "features/message/presentation/message_private_conversation_page.h"
 #include "features/message/presentation/message_tile.h"
 #include "features/user/application/inkvale_user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"

@@ -13,7 +13,7 @@
 #include "features/message/message_app_module.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/application/inkvale_user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "l10n/app_localizations.h"
 #include "shared_kit_test_support.h"

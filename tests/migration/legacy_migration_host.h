@@ -8,8 +8,8 @@
 #include "app/shell/shell_services.h"
 #include "features/migration/application/legacy_migration_platform_factories.h"
 #include "features/migration/legacy_migration_app_module.h"
-#include "features/user/domain/user_auth_feature_config.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include "fake_back_end.h"
 #include "legacy_phone_test_support.h"

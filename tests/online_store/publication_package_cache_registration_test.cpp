@@ -14,7 +14,7 @@
 #include "features/reading/reading_home_page.h"
 #include "features/online_store/data/online_store_publication_package_cache.h"
 #include "features/online_store/data/publication_package_cache_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "test_support.h"
 

@@ -20,9 +20,9 @@
 #include "features/stats/data/reading_stat_provider.h"
 #include "features/stats/data/stats_repository.h"
 #include "app/shell/app_secure_store.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include "fake_back_end.h"
 #include "manual_clock.h"

@@ -3,7 +3,7 @@
 #include "features/reader/data/reader_content_source.h"
 #include "features/reader/presentation/reader_content_view.h"
 #include "features/reader/presentation/reader_page.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include "manual_clock.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 #include "features/reader/presentation/reader_page.h"
 #include "features/stats/data/reading_stat_provider.h"
 #include "features/stats/data/stats_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include "manual_clock.h"
 #include "reader_page_harness.h"

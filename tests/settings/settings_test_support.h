@@ -3,8 +3,8 @@
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_url_launcher.h"
 #include "fake_back_end.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -10,7 +10,7 @@
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/stats_app_module.h"
 #include "features/user/data/user_checkin_repository.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 #include "breakable_preferences.h"
 #include "fake_back_end.h"

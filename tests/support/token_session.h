@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 namespace inkvale::test {
 

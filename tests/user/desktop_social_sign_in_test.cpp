@@ -1,7 +1,7 @@
 #include "app/platform/app_tasks.h"
 #include "loopback_http_server.h"
 #include "features/user/data/desktop_social_sign_in.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "manual_clock.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"

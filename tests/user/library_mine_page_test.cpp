@@ -6,7 +6,7 @@
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
 #include "features/social_core/data/inkvale_social_client.h"
-#include "features/user/data/user_token_store.h"
+#include "features/social_core/data/user_token_store.h"
 #include "app/shell/app_secure_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"

@@ -1,5 +1,5 @@
 #include "account_pages_fixture.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "features/user/presentation/user_account_security_page.h"
 #include "l10n/localization_runtime.h"
 

@@ -3,7 +3,7 @@
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/user/data/user_backend_environment_store.h"
 #include "features/user/data/user_backend_settings.h"
-#include "features/user/user_build_settings.h"
+#include "features/social_core/user_build_settings.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 

@@ -6,8 +6,8 @@
 #include "app/shell/app_url_launcher.h"
 #include "fake_back_end.h"
 #include "features/user/data/inkvale_user_auth_repository.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "manual_clock.h"
 #include "test_support.h"
 

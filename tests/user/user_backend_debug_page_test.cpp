@@ -4,7 +4,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/presentation/user_backend_debug_page.h"
 #include "l10n/app_localizations.h"
 #include "shared_kit_test_support.h"

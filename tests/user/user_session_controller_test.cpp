@@ -2,7 +2,7 @@
 #include "features/user/application/user_session_notifier.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "session_fixture.h"
 #include "shared_kit_test_support.h"
 

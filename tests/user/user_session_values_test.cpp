@@ -1,7 +1,7 @@
 #include "app/platform/app_preferences.h"
 #include "features/user/data/explicit_sign_out_marker.h"
 #include "features/user/data/user_identity_snapshot_store.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "features/user/domain/user_identity_snapshot.h"
 #include "l10n/app_localizations.h"
 #include "shared_kit_test_support.h"

@@ -7,8 +7,8 @@
 #include "features/user/data/native_sign_in_availability.h"
 #include "features/user/data/user_backend_environment_store.h"
 #include "features/user/data/user_identity_snapshot_store.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "test_support.h"
 
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "fake_back_end.h"
 #include "features/social_core/domain/server_error_codes.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/wallet/data/inkvale_cash_repository.h"
 #include "manual_clock.h"
 #include "shared/domain/app_exception.h"

@@ -5,7 +5,7 @@
 #include "app/navigation/app_shell_tabs.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>

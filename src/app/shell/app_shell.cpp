@@ -42,7 +42,7 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/domain/checkin_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"

@@ -44,9 +44,9 @@
 #include "features/upload/application/upload_orchestrator.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
 #include "features/social_core/data/inkvale_social_client.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 namespace inkvale {
 

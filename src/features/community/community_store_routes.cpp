@@ -17,7 +17,7 @@
 #include "features/online_store/presentation/online_work_detail_page.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reading/reading_home_store_views.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
 
 namespace inkvale {

@@ -6,8 +6,8 @@
 #include "features/growth/data/inkvale_growth_repository.h"
 #include "features/growth/presentation/growth_landing_page.h"
 #include "features/social_core/data/inkvale_social_client.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/user_app_module.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/presentation/user_sign_in_routing.h"
 
 namespace inkvale {
 
@@ -19,12 +19,12 @@ class GrowthRouteGuard final : public AppRouteGuard {
 public:
     std::optional<QString> redirect(AppServiceRegistry &registry, const QString &location, const AppRouterState &state) override {
         if (location != growthPath) return std::nullopt;
-        if (!registry.contains<UserSessionController>()) return UserAppModule::signInRedirect(state.uri);
+        if (!registry.contains<UserSessionController>()) return UserSignInRouting::signInRedirect(state.uri);
         const UserSessionState session = registry.get<UserSessionController>()->state();
         // A restore still running may open the page; it leaves for sign-in if the restore ends
         // signed out (see buildHome).
         if (session.status == UserSessionStatus::bootstrapping) return std::nullopt;
-        if (!session.isAuthenticated()) return UserAppModule::signInRedirect(state.uri);
+        if (!session.isAuthenticated()) return UserSignInRouting::signInRedirect(state.uri);
         return std::nullopt;
     }
 };
@@ -48,7 +48,7 @@ QCoro::Task<> GrowthAppModule::registerServices(AppServiceRegistry &registry) {
 QWidget *GrowthAppModule::buildHome(AppServiceRegistry &registry) {
     installGrowthRepository(registry.get<GrowthRepository>());
     auto *page = new GrowthLandingPage;
-    UserAppModule::leaveWhenRestoreEndsSignedOut(page, registry, {growthPath});
+    UserSignInRouting::leaveWhenRestoreEndsSignedOut(page, registry, {growthPath});
     return page;
 }
 

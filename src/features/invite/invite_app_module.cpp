@@ -18,9 +18,8 @@
 #include "features/invite/presentation/invite_entry_page.h"
 #include "features/invite/presentation/invite_relations_page.h"
 #include "features/invite/presentation/invite_share_page.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
-#include "features/user/user_app_module.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -65,7 +64,7 @@ public:
     explicit UserInviteAuthConfig(std::shared_ptr<UserAuthFeatureConfig> config) : _config(std::move(config)) {}
 
     std::optional<QString> apiBaseUrl() const override {
-        const QString url = UserAppModule::apiBaseUrlOf(*_config);
+        const QString url = apiBaseUrlOf(*_config);
         if (url.trimmed().isEmpty()) return std::nullopt;
         return url;
     }

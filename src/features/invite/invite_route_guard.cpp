@@ -2,7 +2,7 @@
 
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_location.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 namespace inkvale {
 

@@ -10,7 +10,7 @@
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/ai/presentation/ai_sheet_services.h"
 #include "features/ai/presentation/whole_book_analysis_flow.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"

@@ -10,7 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "app/shell/app_clipboard_service.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/application/user_session_notifier.h"
 
 namespace inkvale {

@@ -5,8 +5,8 @@
 #include "features/notifications/data/local_notification_service.h"
 #include "features/notifications/data/notification_repository.h"
 #include "features/notifications/presentation/notification_dev_test_page.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/user/presentation/user_backend_debug_page.h"
 
 namespace inkvale {

@@ -17,7 +17,7 @@
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "app/platform/platform_profile.h"
 #include "shared/domain/app_exception.h"

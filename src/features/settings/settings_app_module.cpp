@@ -26,8 +26,8 @@
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_secure_store.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "l10n/app_localizations.h"
 
 namespace inkvale {

@@ -7,7 +7,7 @@
 #include "features/stats/application/stats_providers.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/stats_page.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/domain/checkin_repository.h"
 
 namespace inkvale {

@@ -1,7 +1,7 @@
 #include "features/user/user_app_module.h"
+#include "features/social_core/presentation/user_sign_in_routing.h"
 
 #include "app/modular/app_service_registry.h"
-#include "app/navigation/app_location.h"
 #include "app/shell/app_secure_store.h"
 #include "app/shell/app_toast_service.h"
 #include "app/shell/app_url_launcher.h"
@@ -21,7 +21,7 @@
 #include "features/user/data/user_backend_settings.h"
 #include "features/user/data/user_checkin_repository.h"
 #include "features/user/data/user_identity_snapshot_store.h"
-#include "features/user/data/user_token_store.h"
+#include "features/social_core/data/user_token_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "shared/data/network_image_loader.h"
@@ -42,12 +42,12 @@ public:
     std::optional<QString> redirect(AppServiceRegistry &registry, const QString &location,
                                     const AppRouterState &state) override {
         if (!_protectedPaths.contains(location)) return std::nullopt;
-        if (!registry.contains<UserSessionController>()) return UserAppModule::signInRedirect(state.uri);
+        if (!registry.contains<UserSessionController>()) return UserSignInRouting::signInRedirect(state.uri);
         const UserSessionState session = registry.get<UserSessionController>()->state();
         // A restore still running gets the benefit of the doubt; the page leaves for sign-in
         // if it ends signed out (see the route of these pages).
         if (session.status == UserSessionStatus::bootstrapping) return std::nullopt;
-        if (!session.isAuthenticated()) return UserAppModule::signInRedirect(state.uri);
+        if (!session.isAuthenticated()) return UserSignInRouting::signInRedirect(state.uri);
         return std::nullopt;
     }
 
@@ -79,16 +79,6 @@ QList<AppServiceNeed> UserAppModule::requiredServices() const {
     return {AppServiceNeed::of<AppDatabase>(),
             AppServiceNeed::of<AppSecureStore>(),
             AppServiceNeed::of<AppUrlLauncher>()};
-}
-
-QString UserAppModule::signInRedirect(const QString &requestedAddress) {
-    return QStringLiteral("/login?from=") + AppLocation::encodeUriComponent(requestedAddress);
-}
-
-QString UserAppModule::apiBaseUrlOf(const UserAuthFeatureConfig &config) {
-    const std::optional<QString> &url =
-        config.environment == UserBackendEnvironment::remoteProd ? config.prodApiBaseUrl : config.devApiBaseUrl;
-    return url.value_or(QString());
 }
 
 QCoro::Task<> UserAppModule::registerServices(AppServiceRegistry &registry) {

@@ -6,8 +6,6 @@
 
 #include <memory>
 
-class QWidget;
-
 namespace inkvale {
 
 class UserAuthFeatureConfig;
@@ -34,15 +32,6 @@ public:
     // The pages only a signed-in account may see.
     static inline const QStringList securityPaths = {QStringLiteral("/user/security"),
                                                      QStringLiteral("/user/change-password")};
-    // "/login?from=" and the whole requested address as one encoded component.
-    static QString signInRedirect(const QString &requestedAddress);
-    // For a page its guard let through while the session was still being restored: when the
-    // restore ends signed out and the router still shows one of `paths`, the page makes way
-    // for sign-in with its address to come back to.
-    static void leaveWhenRestoreEndsSignedOut(QWidget *page, AppServiceRegistry &registry, QStringList paths);
-    // The rule of the invite adapter: the production API base URL in the production
-    // environment, else the development one; empty when that one is not configured.
-    static QString apiBaseUrlOf(const UserAuthFeatureConfig &config);
 
 private:
     std::shared_ptr<UserAuthFeatureConfig> _config;

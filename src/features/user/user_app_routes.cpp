@@ -8,8 +8,8 @@
 #include "features/invite/data/invite_repository.h"
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/user/domain/user_auth_repository.h"
 #include "features/user/presentation/user_backend_debug_page.h"
 #include "features/user/presentation/user_route_arguments.h"
@@ -29,10 +29,10 @@
 #include "features/user/presentation/user_register_page.h"
 #include "features/user/presentation/user_sign_in_page.h"
 #include "features/user/user_app_module.h"
+#include "features/social_core/presentation/user_sign_in_routing.h"
 
 #include "features/submission/data/submission_repository.h"
 #include "features/submission/presentation/submission_routes.h"
-#include <QPointer>
 
 namespace inkvale {
 
@@ -61,7 +61,9 @@ AppRouteSpec userRoute(const char *name, const char *path, UserArgumentsReader r
                 if (read) read(arguments, registry, state);
                 QWidget *page = build ? build(std::move(arguments), registry)
                                       : new UserRouteStandInPage(std::move(arguments));
-                if (guarded) UserAppModule::leaveWhenRestoreEndsSignedOut(page, registry, UserAppModule::securityPaths);
+                if (guarded) {
+                    UserSignInRouting::leaveWhenRestoreEndsSignedOut(page, registry, UserAppModule::securityPaths);
+                }
                 return page;
             }};
 }
@@ -81,25 +83,6 @@ QWidget *buildSignInPage(UserRouteArguments arguments, AppServiceRegistry &regis
 }
 
 } // namespace
-
-void UserAppModule::leaveWhenRestoreEndsSignedOut(QWidget *page, AppServiceRegistry &registry, QStringList paths) {
-    if (!registry.contains<UserSessionController>()) return;
-    const std::shared_ptr<UserSessionController> controller = registry.get<UserSessionController>();
-    if (controller->state().status != UserSessionStatus::bootstrapping) return;
-    QPointer<QWidget> watched(page);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(controller.get(), &UserSessionController::stateChanged, page, [watched, connection,
-                                                                                                 controller, paths] {
-        const UserSessionState state = controller->state();
-        if (state.status == UserSessionStatus::bootstrapping) return;
-        QObject::disconnect(*connection);
-        if (state.isAuthenticated() || !watched) return;
-        AppRouter *router = AppRouter::of(watched);
-        if (!router) return;
-        const AppRouterState shown = router->currentState();
-        if (paths.contains(shown.path)) router->go(UserAppModule::signInRedirect(shown.uri));
-    });
-}
 
 QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;

@@ -4,9 +4,9 @@
 #include "app/platform/platform_profile.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/message/domain/message_route_resolver.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
-#include "features/user/user_app_module.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
+#include "features/social_core/presentation/user_sign_in_routing.h"
 #include "features/wallet/application/wallet_message_route_resolver.h"
 #include "features/wallet/data/inkvale_cash_repository.h"
 #include "features/wallet/data/inkvale_wallet_repository.h"
@@ -24,10 +24,10 @@ public:
     std::optional<QString> redirect(AppServiceRegistry &registry, const QString &location, const AppRouterState &state) override {
         const bool cash = location.startsWith(QLatin1String("/cash-wallet"));
         if (!cash && !location.startsWith(QLatin1String("/wallet"))) return std::nullopt;
-        if (!registry.contains<UserSessionController>()) return UserAppModule::signInRedirect(state.uri);
+        if (!registry.contains<UserSessionController>()) return UserSignInRouting::signInRedirect(state.uri);
         // Also while the session is still being restored: the wallets never show a guess.
         const UserSessionState session = registry.get<UserSessionController>()->state();
-        if (!session.isAuthenticated()) return UserAppModule::signInRedirect(state.uri);
+        if (!session.isAuthenticated()) return UserSignInRouting::signInRedirect(state.uri);
         if (cash && !(session.identity && session.identity->cashWalletEligible)) return QStringLiteral("/wallet");
         return std::nullopt;
     }

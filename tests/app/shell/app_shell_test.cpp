@@ -10,7 +10,7 @@
 #include "app/shell/app_edge_back_gesture.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include "features/ai/data/ai_access_token_reader.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/story/data/story_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {

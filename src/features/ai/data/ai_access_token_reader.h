@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/ai/data/backend_ai_service.h"
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 #include "features/ai/data/backend_ai_service_core.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_api_exception.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 #include <QNetworkRequest>

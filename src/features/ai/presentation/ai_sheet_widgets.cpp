@@ -4,7 +4,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
-#include "features/wallet/domain/credit_format.h"
+#include "shared/domain/credit_format.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"

@@ -6,7 +6,7 @@
 #include "features/call_for_works/presentation/call_error_message.h"
 #include "features/call_for_works/presentation/call_page_chrome.h"
 #include "features/community/presentation/community_state_panel.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

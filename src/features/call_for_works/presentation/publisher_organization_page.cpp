@@ -10,7 +10,7 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/presentation/story_character_avatar_sheets.h"
 #include "features/upload/presentation/storage_quota_exceeded_dialog.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

@@ -8,7 +8,7 @@
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/cloud_backup/domain/cloud_backup_snapshot.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 
 #include <QCryptographicHash>
 #include <QSet>

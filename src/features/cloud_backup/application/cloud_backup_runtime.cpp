@@ -5,7 +5,7 @@
 #include "data/database/app_settings_entries_table.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "shared/data/json_support.h"
 
 #include <QSet>

@@ -2,8 +2,8 @@
 
 #include "features/cloud_backup/domain/portable_backup_json.h"
 #include "features/social_core/data/api_path.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHash>

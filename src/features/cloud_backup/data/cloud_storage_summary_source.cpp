@@ -3,7 +3,7 @@
 #include "features/cloud_backup/domain/cloud_backup_remote_records.h"
 #include "features/social_core/data/api_path.h"
 #include "features/social_core/data/plain_api_client.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "app/navigation/app_location.h"
 #include "app/shell/app_deep_link_resolver.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 #include <QDateTime>

@@ -13,7 +13,7 @@
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "shared/domain/library_open_work_closer.h"
 #include "data/database/story_work_source_types.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

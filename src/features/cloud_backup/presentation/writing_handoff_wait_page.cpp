@@ -12,7 +12,7 @@
 #include "features/cloud_backup/presentation/writing_handoff_texts.h"
 #include "features/story/data/writing_session_store.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

@@ -4,7 +4,7 @@
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_api_exception.h"
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"

@@ -13,7 +13,7 @@
 #include "features/community/presentation/community_failure_text.h"
 #include "features/community/presentation/community_state_panel.h"
 #include "features/social_core/domain/social_api_exception.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -12,7 +12,7 @@
 #include "features/community/presentation/community_members_list.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/social_core/domain/social_api_exception.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/community/presentation/community_member_name.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

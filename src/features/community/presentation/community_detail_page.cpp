@@ -15,7 +15,7 @@
 #include "features/message/application/message_unread_notifier.h"
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/upload/application/upload_orchestrator.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

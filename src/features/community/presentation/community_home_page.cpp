@@ -14,7 +14,7 @@
 #include "features/community/presentation/community_text_prompt.h"
 #include "features/forum/data/forum_repository.h"
 #include "features/social_core/domain/social_api_exception.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/community/presentation/community_alliance_views.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

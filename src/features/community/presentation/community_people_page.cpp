@@ -9,7 +9,7 @@
 #include "features/community/presentation/community_alliance_views.h"
 #include "features/community/presentation/community_filter_chips.h"
 #include "features/community/presentation/community_list_page_frame.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/community/presentation/community_member_name.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -11,7 +11,7 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/direct_cover_image_generator.h"
 #include "app/desktop/desktop_rail_popup.h"
-#include "features/cover/application/png_device_export.h"
+#include "shared/data/png_device_export.h"
 #include "features/community/presentation/community_category_label.h"
 #include "features/story/data/story_repository.h"
 #include "data/database/story_blocks_table.h"
@@ -27,7 +27,7 @@
 #include "shared/domain/plumet_genre.h"
 #include "features/story/domain/plumet_work.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 

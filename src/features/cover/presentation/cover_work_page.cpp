@@ -23,7 +23,7 @@
 #include "features/cover/presentation/designer/cover_property_menus.h"
 #include "features/cover/presentation/designer/cover_text_menu.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"

@@ -3,7 +3,7 @@
 #include "app/platform/app_generation.h"
 #include "app/platform/ui_task.h"
 #include "features/cover/presentation/cover_action_coordinator.h"
-#include "features/cover/application/png_device_export.h"
+#include "shared/data/png_device_export.h"
 #include "features/cover/domain/cover_design_document.h"
 #include "features/cover/presentation/cover_page_painter.h"
 #include "features/cover/presentation/cover_work_page_menus.h"

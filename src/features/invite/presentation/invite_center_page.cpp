@@ -14,7 +14,7 @@
 #include "features/invite/presentation/invite_page_parts.h"
 #include "features/invite/presentation/invite_reward_sheet.h"
 #include "features/social_core/domain/server_error_codes.h"
-#include "features/wallet/domain/credit_format.h"
+#include "shared/domain/credit_format.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"

@@ -6,7 +6,7 @@
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
-#include "features/cover/application/png_device_export.h"
+#include "shared/data/png_device_export.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"

@@ -4,7 +4,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/invite/data/invite_repository.h"
-#include "features/wallet/domain/credit_format.h"
+#include "shared/domain/credit_format.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"

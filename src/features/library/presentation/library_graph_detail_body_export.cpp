@@ -3,7 +3,7 @@
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_sheet.h"
-#include "features/cover/application/png_device_export.h"
+#include "shared/data/png_device_export.h"
 #include "features/library/presentation/library_graph_node_inspector_sheet.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/graph/story_graph_canvas.h"

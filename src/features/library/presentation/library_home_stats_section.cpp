@@ -7,7 +7,7 @@
 #include "features/stats/application/checkin_streak_cache.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

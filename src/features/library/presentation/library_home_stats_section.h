@@ -2,7 +2,7 @@
 
 #include "app/platform/ui_task.h"
 #include "features/stats/application/stats_overview_loader.h"
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -13,7 +13,7 @@
 #include "features/settings/application/app_update_notifier.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/application/user_session_notifier.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

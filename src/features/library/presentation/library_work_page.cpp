@@ -39,7 +39,7 @@
 #include "features/library/application/library_work_cover_actions.h"
 #include "features/cover/presentation/cover_action_coordinator.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"

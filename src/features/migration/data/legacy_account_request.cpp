@@ -2,8 +2,8 @@
 
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_api_exception.h"
-#include "features/user/domain/user_auth_feature_config.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/text_rules.h"
 

@@ -4,7 +4,7 @@
 #include "features/migration/application/legacy_migration_platform_factories.h"
 #include "features/migration/data/legacy_migration_status_repository.h"
 #include "features/migration/presentation/legacy_migration_page_parts.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

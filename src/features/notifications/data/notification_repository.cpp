@@ -2,9 +2,8 @@
 
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
-#include "features/user/user_app_module.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
@@ -45,7 +44,7 @@ NotificationRepository::~NotificationRepository() = default;
 void NotificationRepository::close() { _client.reset(); }
 
 QUrl NotificationRepository::_uri(const QString &path) const {
-    const QString base = _config ? UserAppModule::apiBaseUrlOf(*_config) : QString();
+    const QString base = _config ? apiBaseUrlOf(*_config) : QString();
     if (TextRules::isBlank(base)) throw SocialApiException::backendNotConfigured();
     QUrl url(TextRules::trim(base));
     QString joined = url.path() + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);

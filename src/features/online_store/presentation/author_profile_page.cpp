@@ -23,7 +23,7 @@
 #include "features/upload/presentation/storage_quota_exceeded_dialog.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/domain/user_auth_records.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

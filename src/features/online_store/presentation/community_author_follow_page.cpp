@@ -6,7 +6,7 @@
 #include "features/community/presentation/community_member_name.h"
 #include "features/community/presentation/community_failure_text.h"
 #include "features/online_store/data/online_store_repository.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

@@ -8,7 +8,7 @@
 #include "features/online_store/presentation/online_store_state_panel.h"
 #include "features/online_store/presentation/online_store_work_card.h"
 #include "features/online_store/presentation/online_store_work_list.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "app/shell/app_snack_bar.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -1,8 +1,8 @@
 #include "features/settings/data/inkvale_settings_feedback_service.h"
 
 #include "features/social_core/data/api_path.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {

@@ -2,7 +2,7 @@
 
 #include "features/settings/data/settings_product_links.h"
 #include "features/social_core/data/api_path.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/data/iso_date_time.h"
 #include "shared/domain/text_rules.h"
 

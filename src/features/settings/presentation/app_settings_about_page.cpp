@@ -14,7 +14,7 @@
 #include "features/settings/presentation/settings_changelog_section.h"
 #include "features/settings/presentation/settings_feedback_center_section.h"
 #include "features/settings/presentation/settings_feedback_reward_section.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/app_help_icon_button.h"

@@ -19,7 +19,7 @@
 #include "features/settings/presentation/settings_appearance_sheet.h"
 #include "features/settings/presentation/settings_font_sheet.h"
 #include "features/user/application/inkvale_user_session_controller.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -9,7 +9,7 @@
 #include "features/settings/data/settings_feedback_uploads.h"
 #include "features/settings/presentation/settings_about_blocks.h"
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/data/file_task.h"

@@ -4,10 +4,10 @@
 #include "features/social_core/data/api_path.h"
 #include "features/social_core/data/social_http_answer.h"
 #include "features/social_core/domain/social_json_readers.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_error.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 #include <QUrlQuery>

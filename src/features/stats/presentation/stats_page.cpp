@@ -10,7 +10,7 @@
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/stats_heatmap.h"
 #include "features/stats/presentation/stats_trend_chart.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

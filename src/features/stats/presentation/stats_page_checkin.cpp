@@ -7,7 +7,7 @@
 #include "app/platform/ui_task.h"
 #include "app/theme_service.h"
 #include "features/social_core/domain/server_error_codes.h"
-#include "features/wallet/domain/credit_format.h"
+#include "shared/domain/credit_format.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"

@@ -4,8 +4,8 @@
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
-#include "features/user/domain/user_session_controller.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_session_controller.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 

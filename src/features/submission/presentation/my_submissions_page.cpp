@@ -13,7 +13,7 @@
 #include "features/submission/data/submission_repository.h"
 #include "features/submission/presentation/submission_page_states.h"
 #include "features/submission/presentation/submission_status_visuals.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

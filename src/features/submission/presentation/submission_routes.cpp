@@ -15,7 +15,7 @@
 #include "app/shell/app_url_launcher.h"
 #include "shared/domain/open_editor_registry.h"
 #include "features/submission/presentation/submission_reading_preview_page.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
 
 #include <QHash>

@@ -21,7 +21,7 @@
 #include "features/upload/application/cached_asset_upload_resolver.h"
 #include "features/upload/application/upload_orchestrator.h"
 #include "features/upload/presentation/storage_quota_exceeded_dialog.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"

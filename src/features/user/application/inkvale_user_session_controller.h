@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/app_clock.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/user/domain/user_auth_bindings.h"
 #include "features/user/domain/user_auth_records.h"
 #include "features/user/domain/user_auth_repository.h"

@@ -1,7 +1,7 @@
 #include "features/user/application/inkvale_user_session_controller.h"
 
 #include "features/user/data/explicit_sign_out_marker.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "shared/domain/text_rules.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "features/user/application/sign_in_persistence_notice.h"
 
 #include "app/shell/app_secure_store.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"

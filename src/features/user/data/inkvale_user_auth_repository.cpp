@@ -3,9 +3,9 @@
 #include "app/shell/app_url_launcher.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/data/native_sign_in_availability.h"
-#include "features/user/data/user_token_store.h"
+#include "features/social_core/data/user_token_store.h"
 #include "features/user/domain/server_user_identity.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 #include <QUrlQuery>

@@ -3,7 +3,7 @@
 #include "app/platform/app_clock.h"
 #include "features/user/data/desktop_social_sign_in.h"
 #include "features/user/data/user_auth_http_client.h"
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 #include "features/user/domain/user_auth_repository.h"
 
 #include <functional>

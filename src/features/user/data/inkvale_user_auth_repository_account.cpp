@@ -4,8 +4,8 @@
 #include "features/user/data/inkvale_user_auth_repository.h"
 
 #include "features/social_core/domain/social_json_readers.h"
-#include "features/user/data/user_token_store.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/data/user_token_store.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 #include <QProcessEnvironment>
 #include <QString>

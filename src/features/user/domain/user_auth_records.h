@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 #include "shared/data/json_support.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 #include "features/user/domain/online_avatar.h"
 #include "features/user/domain/user_auth_bindings.h"
 #include "features/user/domain/user_auth_records.h"
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 #include "shared/domain/app_exception.h"
 
 #include <QList>

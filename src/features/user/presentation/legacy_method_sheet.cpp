@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/presentation/shared_line_icons.h"

@@ -12,7 +12,7 @@
 #include "features/upload/presentation/storage_quota_exceeded_dialog.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/domain/user_auth_repository.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/data/network_image_loader.h"

@@ -3,7 +3,7 @@
 #include "app/platform/app_generation.h"
 #include "app/platform/ui_task.h"
 #include "features/user/domain/legacy_dav_odure_account.h"
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 #include "features/user/presentation/user_auth_page_chrome.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "app/platform/ui_task.h"
 #include "app/modular/app_module.h"
 #include "features/user/domain/user_auth_bindings.h"
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 #include "features/user/presentation/user_auth_page_chrome.h"
 
 #include <qcoro/qcorotask.h>

@@ -2,7 +2,7 @@
 
 #include "app/app_theme.h"
 #include "app/navigation/app_router.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

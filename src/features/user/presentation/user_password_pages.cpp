@@ -4,7 +4,7 @@
 #include "app/platform/ui_task.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/user/application/user_session_notifier.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"

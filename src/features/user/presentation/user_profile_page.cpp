@@ -14,7 +14,7 @@
 #include "features/story/presentation/story_character_avatar_sheets.h"
 #include "features/upload/presentation/storage_quota_exceeded_dialog.h"
 #include "features/user/application/user_session_notifier.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/ui_task.h"
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 #include "features/user/presentation/user_auth_page_chrome.h"
 
 #include <qcoro/qcorotask.h>

@@ -10,7 +10,7 @@
 #include "features/invite/presentation/invite_reward_sheet.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/presentation/user_sign_in_page.h"
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"

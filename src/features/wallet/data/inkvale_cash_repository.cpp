@@ -1,7 +1,7 @@
 #include "features/wallet/data/inkvale_cash_repository.h"
 
 #include "features/social_core/domain/server_error_codes.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 #include "features/wallet/data/wallet_answer.h"
 #include "shared/domain/text_rules.h"
 

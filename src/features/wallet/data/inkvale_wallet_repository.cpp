@@ -2,7 +2,7 @@
 
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_json_readers.h"
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 namespace inkvale {
 

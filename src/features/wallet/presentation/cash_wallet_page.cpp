@@ -5,7 +5,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/social_core/domain/server_error_codes.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "features/wallet/data/cash_repository.h"
 #include "features/wallet/presentation/cash_withdraw_dialog.h"
 #include "features/wallet/presentation/wallet_page_widgets.h"

@@ -1,6 +1,6 @@
 #include "features/wallet/presentation/wallet_page_model.h"
 
-#include "features/wallet/domain/credit_format.h"
+#include "shared/domain/credit_format.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/ledger_timestamp.h"

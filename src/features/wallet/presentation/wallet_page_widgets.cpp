@@ -3,7 +3,7 @@
 #include "app/theme_service.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "app/navigation/app_router.h"
-#include "features/user/domain/user_session_controller.h"
+#include "features/social_core/domain/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/presentation/shared_feature_page.h"

@@ -80,5 +80,8 @@ UserBackendEnvironment resolveBackendEnvironment(const QString &buildSetting);
 // The build's default (the CMake setting INKVALE_BACKEND_ENVIRONMENT, empty unless given).
 UserBackendEnvironment resolveDefaultBackendEnvironment();
 QString backendEnvironmentBuildSetting();
+// The rule of the invite and notification adapters: the production API base URL in the
+// production environment, else the development one; empty when that one is not configured.
+QString apiBaseUrlOf(const UserAuthFeatureConfig &config);
 
 } // namespace inkvale

@@ -1,4 +1,4 @@
-#include "features/wallet/domain/credit_format.h"
+#include "shared/domain/credit_format.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "features/user/domain/user_auth_error.h"
+#include "features/social_core/domain/user_auth_error.h"
 
 #include "features/social_core/domain/server_error_codes.h"
 #include "l10n/app_localizations.h"

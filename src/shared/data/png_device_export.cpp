@@ -1,4 +1,4 @@
-#include "features/cover/application/png_device_export.h"
+#include "shared/data/png_device_export.h"
 
 #include "shared/data/atomic_file.h"
 #include "shared/data/file_task.h"

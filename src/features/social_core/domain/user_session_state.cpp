@@ -1,4 +1,4 @@
-#include "features/user/domain/user_session_state.h"
+#include "features/social_core/domain/user_session_state.h"
 
 #include "shared/domain/text_rules.h"
 

@@ -1,4 +1,4 @@
-#include "features/user/presentation/user_theme.h"
+#include "shared/presentation/user_theme.h"
 
 #include "app/theme_service.h"
 

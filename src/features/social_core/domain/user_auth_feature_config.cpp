@@ -1,8 +1,8 @@
-#include "features/user/domain/user_auth_feature_config.h"
+#include "features/social_core/domain/user_auth_feature_config.h"
 
 #include "app/platform/platform_profile.h"
 #include "features/social_core/domain/social_api_exception.h"
-#include "features/user/user_build_settings.h"
+#include "features/social_core/user_build_settings.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -111,6 +111,12 @@ UserBackendEnvironment resolveBackendEnvironment(const QString &buildSetting) {
 
 UserBackendEnvironment resolveDefaultBackendEnvironment() {
     return resolveBackendEnvironment(backendEnvironmentBuildSetting());
+}
+
+QString apiBaseUrlOf(const UserAuthFeatureConfig &config) {
+    const std::optional<QString> &url =
+        config.environment == UserBackendEnvironment::remoteProd ? config.prodApiBaseUrl : config.devApiBaseUrl;
+    return url.value_or(QString());
 }
 
 } // namespace inkvale

@@ -1,4 +1,4 @@
-#include "features/user/data/user_token_store.h"
+#include "features/social_core/data/user_token_store.h"
 
 #include "app/shell/app_secure_store.h"
 
