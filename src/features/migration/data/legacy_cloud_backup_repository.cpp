@@ -10,7 +10,7 @@ namespace inkvale {
 
 namespace {
 
-const QString cloudBackupInvalid = QStringLiteral("legacy_cloud_backup_response_invalid");
+constexpr QLatin1StringView cloudBackupInvalid{"legacy_cloud_backup_response_invalid"};
 
 [[noreturn]] void failCloudBackup(const QString &code) { throw LegacyCloudBackupRepositoryException(code); }
 
