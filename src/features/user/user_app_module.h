@@ -32,8 +32,7 @@ public:
     const std::shared_ptr<UserAuthFeatureConfig> &config() const { return _config; }
 
     // The pages only a signed-in account may see.
-    static inline const QStringList securityPaths = {QStringLiteral("/user/security"),
-                                                     QStringLiteral("/user/change-password")};
+    static const QStringList &securityPaths();
     // "/login?from=" and the whole requested address as one encoded component.
     static QString signInRedirect(const QString &requestedAddress);
     // For a page its guard let through while the session was still being restored: when the

@@ -61,7 +61,7 @@ AppRouteSpec userRoute(const char *name, const char *path, UserArgumentsReader r
                 if (read) read(arguments, registry, state);
                 QWidget *page = build ? build(std::move(arguments), registry)
                                       : new UserRouteStandInPage(std::move(arguments));
-                if (guarded) UserAppModule::leaveWhenRestoreEndsSignedOut(page, registry, UserAppModule::securityPaths);
+                if (guarded) UserAppModule::leaveWhenRestoreEndsSignedOut(page, registry, UserAppModule::securityPaths());
                 return page;
             }};
 }
