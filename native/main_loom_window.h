@@ -15,7 +15,7 @@ class MethodChannel;
 class MainLoomWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static inline const QString lifecycleChannelName = QStringLiteral("com.inkvale/desktop_lifecycle");
+    static constexpr QLatin1StringView lifecycleChannelName{"com.inkvale/desktop_lifecycle"};
 
     explicit MainLoomWindow(inkvale::AppDelegate *delegate = nullptr, QWidget *parent = nullptr);
     ~MainLoomWindow() override;

@@ -46,7 +46,7 @@ struct WholeBookBenchWork : bench::BenchStoryStore {
                             "context_hash, created_at, updated_at) SELECT 'analysis-' || id, work_id, id, "
                             "'ai_analyzeChapter', 'chapter', '{\"prompt\":\"' || ? || '\"}', content_hash, 1, 1 "
                             "FROM story_chapters WHERE work_id = ? AND sort_order % 2 = 0"),
-             {SqlValue(wholeBookAnalysisPromptMarker), SqlValue(work.id)});
+             {SqlValue(wholeBookAnalysisPromptMarker()), SqlValue(work.id)});
     }
 
     void exec(const QString &sql, const SqlArgs &args = {}) { blockingWait(database->execute(sql, args, TableUpdates{})); }

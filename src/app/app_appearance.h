@@ -34,7 +34,7 @@ struct AppBackgroundSpec {
 // The built-in background textures. Stored backgrounds refer to this folder, so its path
 // must never change between releases.
 struct AppBackgroundTextures {
-    static inline const QString folder = QStringLiteral("assets/cover/legacy/images/cover/novel-backgrounds");
+    static constexpr QLatin1StringView folder{"assets/cover/legacy/images/cover/novel-backgrounds"};
     static const QStringList &fileNames();
     static QString path(const QString &fileName) { return folder + QLatin1Char('/') + fileName; }
 };

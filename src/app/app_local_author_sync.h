@@ -21,7 +21,7 @@ class StoryWorkspaceRepository;
 class AppLocalAuthorSync {
 public:
     // The account id the stored account display name belongs to; empty for none.
-    static inline const QString ownerKey = QStringLiteral("settings.profile.account_display_name_owner");
+    static constexpr QLatin1StringView ownerKey{"settings.profile.account_display_name_owner"};
 
     AppLocalAuthorSync(std::shared_ptr<AppSettingsNotifier> settings, std::shared_ptr<StoryWorkspaceRepository> works,
                        std::shared_ptr<AppPreferences> preferences);

@@ -25,7 +25,7 @@ struct AppThemePreset {
 };
 
 struct AppThemePresets {
-    static inline const QString defaultId = QStringLiteral("warm_paper");
+    static constexpr QLatin1StringView defaultId{"warm_paper"};
 
     // The eight presets in their fixed order, built once.
     static const QList<AppThemePreset> &all();

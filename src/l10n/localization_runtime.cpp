@@ -45,7 +45,7 @@ LocalizationRuntime::LocalizationRuntime(std::shared_ptr<AppPreferences> prefere
 QString LocalizationRuntime::selectSupportedLocale(const std::optional<QString> &saved, const QString &system) {
     const QString chosen = (saved && !saved->isEmpty()) ? *saved : system;
     const QString language = AppLanguage::languageCodeOf(chosen);
-    for (const QString &supported : supportedLocales) {
+    for (QLatin1StringView supported : supportedLocales) {
         if (supported == language) {
             return supported;
         }

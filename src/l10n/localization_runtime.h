@@ -23,9 +23,9 @@ namespace inkvale {
 class LocalizationRuntime : public QObject {
     Q_OBJECT
 public:
-    static inline const QStringList supportedLocales = {QStringLiteral("en"), QStringLiteral("zh")};
-    static inline const QString fallbackLocale = QStringLiteral("zh");
-    static inline const QString savedLocaleKey = QStringLiteral("locale");
+    static constexpr QLatin1StringView supportedLocales[] = {QLatin1StringView("en"), QLatin1StringView("zh")};
+    static constexpr QLatin1StringView fallbackLocale{"zh"};
+    static constexpr QLatin1StringView savedLocaleKey{"locale"};
 
     LocalizationRuntime(std::shared_ptr<AppPreferences> preferences, std::shared_ptr<AppAssetBundle> bundle,
                         QObject *parent = nullptr);

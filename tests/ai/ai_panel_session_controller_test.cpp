@@ -319,7 +319,7 @@ TEST_F(AiPanelSessionTest, SummarizeGivesIndentedJsonAndTheFixedReview) {
     ASSERT_TRUE(waitUntil([&] { return c->snapshot().phase == AiSessionPhase::reviewing; }));
     EXPECT_EQ(c->snapshot().completedText, QStringLiteral("{\n  \"summary\": \"雪夜\"\n}"));
     ASSERT_TRUE(c->snapshot().qualityReview.has_value());
-    EXPECT_EQ(c->snapshot().qualityReview->summary, AiPanelSessionController::analysisReviewSummary);
+    EXPECT_EQ(c->snapshot().qualityReview->summary, AiPanelSessionController::analysisReviewSummary());
     const QList<FakeRequest> sent = aiRequests(fakeai::jsonPath);
     ASSERT_EQ(sent.size(), 1);
     ASSERT_TRUE(sent.first().json.has_value());

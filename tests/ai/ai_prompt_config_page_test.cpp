@@ -184,9 +184,9 @@ TEST_F(AiPromptConfigPageTest, StoredValuesShowAndTheAdvancedSwitchSavesEachTier
     EXPECT_EQ(*stored(AiPromptConfigStore::resultReviewKey), QStringLiteral(R"({"enabled":false})"));
     ASSERT_TRUE(test::waitUntil([&] { return snack() == msg("aiPromptSettingsSaved"); }));
     // All six rows are written, changed or not; the temperatures are never touched.
-    for (const QString &key : {AiPromptConfigStore::aiEnabledKey, AiPromptConfigStore::writingPreferencesKey,
+    for (QLatin1StringView key : {AiPromptConfigStore::aiEnabledKey, AiPromptConfigStore::writingPreferencesKey,
                                AiPromptConfigStore::assistRecipesKey, AiPromptConfigStore::chapterTitleKey}) {
-        EXPECT_TRUE(stored(key).has_value()) << key.toStdString();
+        EXPECT_TRUE(stored(key).has_value()) << QString(key).toStdString();
     }
     EXPECT_EQ(*stored(AiPromptConfigStore::temperaturesKey), QStringLiteral(R"({"polish":0.1})"));
 

@@ -181,7 +181,7 @@ TEST(AiSuggestionMapperTest, OneChapterVersionIsProposedOnce) {
     const SuggestionResult again = fixture.map(analysis);
     EXPECT_EQ(again, (SuggestionResult{{}, QStringLiteral("当前正文版本已存在章节分析建议。")}));
     // A whole-book run does not take over an analysis made from the panel.
-    EXPECT_EQ(fixture.map(analysis, wholeBookAnalysisPromptMarker), again);
+    EXPECT_EQ(fixture.map(analysis, wholeBookAnalysisPromptMarker()), again);
 
     blockingWait(fixture.story.repository->saveChapterMarkdown(fixture.chapter, analysisChapterText() + QStringLiteral("\n尾声。\n")));
     const SuggestionResult edited = fixture.map(analysis);
@@ -191,7 +191,7 @@ TEST(AiSuggestionMapperTest, OneChapterVersionIsProposedOnce) {
 
 TEST(AiSuggestionMapperTest, AWholeBookRunReusesItsEarlierProposals) {
     AnalysisStory fixture;
-    const QString prompt = wholeBookAnalysisPromptMarker + QStringLiteral("\n分析本章。");
+    const QString prompt = wholeBookAnalysisPromptMarker() + QStringLiteral("\n分析本章。");
     const SuggestionResult first = fixture.map(fixture.fullAnalysis(), prompt);
     ASSERT_FALSE(first.errorMessage);
     ASSERT_GE(first.suggestionIds.size(), 4);

@@ -104,7 +104,7 @@ TEST(BookAnalysisRollbackTest, ARolledBackRunLeavesTheStoryAsBeforeAdoption) {
                                                                        QStringLiteral("ai")));
         }
         const SuggestionResult result = blockingWait(mapper.createProposedSuggestions(
-            fixture.work, chapter, AiFunctionType::analyzeChapter, roundTripAnalysis(n), wholeBookAnalysisPromptMarker));
+            fixture.work, chapter, AiFunctionType::analyzeChapter, roundTripAnalysis(n), wholeBookAnalysisPromptMarker()));
         ASSERT_FALSE(result.errorMessage) << result.errorMessage->toStdString();
         mapped.append({chapter, result.suggestionIds});
     }

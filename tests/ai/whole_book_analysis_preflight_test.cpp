@@ -16,7 +16,7 @@ using namespace inkvale::test;
 
 namespace {
 
-const QString marker = wholeBookAnalysisPromptMarker + QStringLiteral("\n整书增量分析：第1章；无前章摘要");
+const QString marker = wholeBookAnalysisPromptMarker() + QStringLiteral("\n整书增量分析：第1章；无前章摘要");
 
 // A work on a real database whose chapters are laid out from one letter each:
 //   f fresh (analysed with the current prompt), s stale (never analysed), o analysed with an
@@ -226,7 +226,7 @@ TEST(WholeBookAnalysisPreflightTest, PromptMarkersOfManyChaptersAreReadInChunks)
                         "INSERT INTO story_suggestions (id, work_id, chapter_id, kind, target_type, prompt_json, "
                         "context_hash, created_at, updated_at) SELECT 'bulk-' || i, ?, ?, 'ai_analyzeChapter', "
                         "'chapter', '{\"prompt\":\"' || ? || '\"}', ?, 1, 1 FROM n"),
-                    {SqlValue(book.work), SqlValue(book.ids.first()), SqlValue(wholeBookAnalysisPromptMarker),
+                    {SqlValue(book.work), SqlValue(book.ids.first()), SqlValue(wholeBookAnalysisPromptMarker()),
                      SqlValue(book.story.contentHash(book.ids.first()))});
     QList<ChapterAnalysisStatusSnapshot> snapshots;
     for (int i = 1; i <= 1200; ++i) {

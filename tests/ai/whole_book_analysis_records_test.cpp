@@ -186,7 +186,7 @@ TEST(WholeBookAnalysisRecordsTest, FractionStatusAndPromptTest) {
 
     EXPECT_FALSE(isCurrentWholeBookAnalysisPrompt(std::nullopt));
     EXPECT_FALSE(isCurrentWholeBookAnalysisPrompt(QStringLiteral("【MVP_ANALYZER:")));
-    EXPECT_TRUE(isCurrentWholeBookAnalysisPrompt(wholeBookAnalysisPromptMarker + QStringLiteral("\n正文")));
+    EXPECT_TRUE(isCurrentWholeBookAnalysisPrompt(wholeBookAnalysisPromptMarker() + QStringLiteral("\n正文")));
     // Only the prefix counts: a later prompt version of the same contract is still current.
     EXPECT_TRUE(isCurrentWholeBookAnalysisPrompt(
         QStringLiteral("系统\n【MVP_ANALYZER:chapter_analysis_mvp_1|PROMPT:analyze_chapter.v9|SCHEMA:4】")));

@@ -111,11 +111,11 @@ public:
     QCoro::Task<> initialize() override;
     AppDesktopWindowState state() const override { return _state; }
 
-    static inline const QString widthKey = QStringLiteral("desktop.window.width.v1");
-    static inline const QString heightKey = QStringLiteral("desktop.window.height.v1");
-    static inline const QString xKey = QStringLiteral("desktop.window.x.v1");
-    static inline const QString yKey = QStringLiteral("desktop.window.y.v1");
-    static inline const QString maximizedKey = QStringLiteral("desktop.window.maximized.v1");
+    static constexpr QLatin1StringView widthKey{"desktop.window.width.v1"};
+    static constexpr QLatin1StringView heightKey{"desktop.window.height.v1"};
+    static constexpr QLatin1StringView xKey{"desktop.window.x.v1"};
+    static constexpr QLatin1StringView yKey{"desktop.window.y.v1"};
+    static constexpr QLatin1StringView maximizedKey{"desktop.window.maximized.v1"};
 
     // A stored position moved so that the window's title area lies on a visible screen.
     static QPoint placeOnVisibleScreen(QPoint position, QSize size, const QList<QRect> &screens);

@@ -16,7 +16,7 @@ public:
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
 
-    static inline const QString openSettingsHotkeyId = QStringLiteral("desktop.open-settings");
+    static constexpr QLatin1StringView openSettingsHotkeyId{"desktop.open-settings"};
 
 private:
     AppDesktopWindowConfig _config;

@@ -441,7 +441,7 @@ QList<DesktopBookmarkBar::WorkAction> DesktopBookmarkBar::workActions(const Desk
 
 QString DesktopBookmarkBar::workLabel(const QString &title) {
     const QString trimmed = TextRules::trim(title);
-    if (trimmed.isEmpty() || trimmed == DesktopWorkTab::defaultTitle) {
+    if (trimmed.isEmpty() || trimmed == DesktopWorkTab::defaultTitle()) {
         return appText(QStringLiteral("desktopWork"));
     }
     return title;

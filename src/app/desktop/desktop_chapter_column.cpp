@@ -8,7 +8,7 @@
 namespace inkvale {
 
 namespace {
-const QString chapterColumnTaskSource = QStringLiteral("DesktopChapterTreeColumn");
+constexpr QLatin1StringView chapterColumnTaskSource{"DesktopChapterTreeColumn"};
 }
 
 DesktopChapterTreeColumn::DesktopChapterTreeColumn(DesktopChapterColumnInputs inputs, QWidget *parent)

@@ -38,9 +38,9 @@ class DesktopDailyQuotes {
 public:
     static constexpr int requiredCount = 365;
     static constexpr int maximumTextCodePoints = 50;
-    static inline const QString assetPath = QStringLiteral("assets/content/desktop_daily_quotes.json");
-    static inline const QString formatMessage =
-        QStringLiteral("Daily quotations must contain 365 sourced entries under 50 characters.");
+    static constexpr QLatin1StringView assetPath{"assets/content/desktop_daily_quotes.json"};
+    static constexpr QLatin1StringView formatMessage{
+        "Daily quotations must contain 365 sourced entries under 50 characters."};
 
     // Reads and checks the quotation file (the asset, or a file at `path`); fails with a format
     // error unless it holds exactly 365 valid entries.

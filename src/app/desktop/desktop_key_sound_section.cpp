@@ -21,7 +21,7 @@
 namespace inkvale {
 
 namespace {
-const QString keySoundSource = QStringLiteral("desktop_key_sound");
+constexpr QLatin1StringView keySoundSource{"desktop_key_sound"};
 constexpr double volumeStep = 0.05;
 
 const std::array<EditorKeySoundStyle, 5> keySoundStyles{EditorKeySoundStyle::typewriter, EditorKeySoundStyle::mechanical,

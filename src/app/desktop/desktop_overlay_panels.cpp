@@ -31,7 +31,7 @@
 namespace inkvale {
 
 namespace {
-const QString overlayPanelSource = QStringLiteral("desktop_panels");
+constexpr QLatin1StringView overlayPanelSource{"desktop_panels"};
 } // namespace
 
 // ---------------------------------------------------------------- embedded pages

@@ -70,9 +70,9 @@ private:
 // preferences anew.
 class DesktopShortcutStore {
 public:
-    static inline const QString quickSwitch = QStringLiteral("quickSwitch");
-    static inline const QString commandPalette = QStringLiteral("commandPalette");
-    static inline const QString toggleImmersive = QStringLiteral("toggleImmersive");
+    static constexpr QLatin1StringView quickSwitch{"quickSwitch"};
+    static constexpr QLatin1StringView commandPalette{"commandPalette"};
+    static constexpr QLatin1StringView toggleImmersive{"toggleImmersive"};
 
     // Without preferences the application's shared store is used.
     explicit DesktopShortcutStore(std::shared_ptr<AppPreferences> preferences = nullptr);

@@ -62,7 +62,7 @@ bool DesktopTabsController::observeLocation(const QString &location) {
     if (index < 0 && _openTabs.size() >= maxOpenTabs) return false;
     bool changedSomething = _activeWorkId != workId;
     if (index < 0) {
-        _openTabs.append({*workId, DesktopWorkTab::defaultTitle, location});
+        _openTabs.append({*workId, DesktopWorkTab::defaultTitle(), location});
         changedSomething = true;
     } else if (_openTabs.at(index).location != location) {
         _openTabs[index] = _openTabs.at(index).copyWith(std::nullopt, location);
@@ -112,7 +112,7 @@ void DesktopTabsController::restore(const QList<DesktopWorkTab> &tabs, const std
         QString location = TextRules::trim(tab.location);
         if (DesktopWorkRouteState::fromLocation(location).workId != workId) location = workLocation(workId);
         const QString title = TextRules::trim(tab.title);
-        normalised.append({workId, title.isEmpty() ? DesktopWorkTab::defaultTitle : title, location});
+        normalised.append({workId, title.isEmpty() ? DesktopWorkTab::defaultTitle() : title, location});
     }
 
     QList<DesktopWorkTab> result = normalised;
@@ -127,7 +127,7 @@ void DesktopTabsController::restore(const QList<DesktopWorkTab> &tabs, const std
                 continue;
             }
             const QString title =
-                current.title == DesktopWorkTab::defaultTitle ? result.at(index).title : current.title;
+                current.title == DesktopWorkTab::defaultTitle() ? result.at(index).title : current.title;
             result[index] = {result.at(index).workId, title, current.location};
         }
     }

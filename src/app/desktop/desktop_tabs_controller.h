@@ -12,10 +12,10 @@ namespace inkvale {
 
 // One open work in the tab strip.
 struct DesktopWorkTab {
-    static inline const QString defaultTitle = QStringLiteral("作品");
+    static QString defaultTitle() { return QStringLiteral("作品"); }
 
     QString workId;   // never blank in a tab the controller holds
-    QString title = defaultTitle; // until the real title is known
+    QString title = defaultTitle(); // until the real title is known
     QString location; // the place the tab returns to (path and query)
 
     DesktopWorkTab copyWith(std::optional<QString> title = std::nullopt,

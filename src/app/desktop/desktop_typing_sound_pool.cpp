@@ -15,7 +15,7 @@ namespace inkvale {
 
 namespace {
 
-const QString typingSoundSource = QStringLiteral("typing_sound");
+constexpr QLatin1StringView typingSoundSource{"typing_sound"};
 
 void typingSoundDiagnostic(const QString &what, const QString &error) {
     AppDiagnostics::debugConsole(QStringLiteral("[AUDIO-DIAG] ") + what + QStringLiteral(": ") + error);

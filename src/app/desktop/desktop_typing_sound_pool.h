@@ -52,7 +52,7 @@ using DesktopTypingSoundPlayerFactory = std::function<std::unique_ptr<DesktopTyp
 using DesktopTypingSoundReader = std::function<QByteArray(const QString &assetPath)>;
 
 // The sound module that plays through the system's audio output.
-inline const QString desktopSoundModuleName = QStringLiteral("inkvale_sound");
+inline constexpr QLatin1StringView desktopSoundModuleName{"inkvale_sound"};
 // Players from the named module, loaded on the first call; without the module it makes none
 // and key sounds stay off.
 DesktopTypingSoundPlayerFactory desktopSoundEffectPlayerFactory(const QString &moduleName = desktopSoundModuleName);

@@ -51,7 +51,7 @@
 namespace inkvale {
 
 namespace {
-const QString frameTaskSource = QStringLiteral("desktop");
+constexpr QLatin1StringView frameTaskSource{"desktop"};
 
 // Sets the flag and clears it on every way out, unless its owner is gone by then.
 class FrameFlushingMark {

@@ -32,7 +32,7 @@
 namespace inkvale {
 
 namespace {
-const QString commandSource = QStringLiteral("desktop");
+constexpr QLatin1StringView commandSource{"desktop"};
 constexpr int utilitySlideMilliseconds = 240;
 
 // The first list of the active works.
@@ -543,7 +543,7 @@ UiTask<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString chapt
     std::optional<QString> workTitle;
     for (const DesktopWorkTab &tab : _shell->tabs()->tabs()) {
         // A tab keeps its placeholder until the work's title is read: never shown as a title.
-        if (tab.workId == workId && tab.title != DesktopWorkTab::defaultTitle) workTitle = tab.title;
+        if (tab.workId == workId && tab.title != DesktopWorkTab::defaultTitle()) workTitle = tab.title;
     }
     std::optional<QString> chapterTitle;
     if (const std::shared_ptr<StoryWorkspaceRepository> repository = _shell->config().workspaceRepository) {

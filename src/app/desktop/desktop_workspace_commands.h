@@ -49,8 +49,8 @@ public:
                                                     std::function<void()> onClose)>;
     using Action = std::function<QCoro::Task<>()>;
 
-    static inline const QString saveCommand = QStringLiteral("save");
-    static inline const QString helpCommand = QStringLiteral("shortcutHelp");
+    static constexpr QLatin1StringView saveCommand{"save"};
+    static constexpr QLatin1StringView helpCommand{"shortcutHelp"};
 
     DesktopWorkspaceCommands(DesktopWorkspaceShell *shell, bool isMacOS);
 

@@ -18,7 +18,7 @@
 namespace inkvale {
 
 namespace {
-const QString lifecycleSource = QStringLiteral("desktop");
+constexpr QLatin1StringView lifecycleSource{"desktop"};
 constexpr int dockWorkLimit = 5;
 
 QString describeResultFailure(const MethodResult &result) {

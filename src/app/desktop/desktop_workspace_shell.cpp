@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -46,7 +47,7 @@
 namespace inkvale {
 
 namespace {
-const QString source = QStringLiteral("desktop");
+constexpr QLatin1StringView desktopShellSource{"desktop"};
 // What waits for the first paint runs by then even when the window paints nothing (hidden
 // at start, minimised).
 constexpr int firstPaintFallbackMilliseconds = 2000;
@@ -115,7 +116,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
         _writingModes = _config.writingModes;
     } else {
         auto modes = std::make_shared<DesktopWritingModeControllerImpl>(_config.workspacePreferences, _config.clock);
-        detachTask(modes->load(), source);
+        detachTask(modes->load(), desktopShellSource);
         _writingModes = std::move(modes);
         _ownsWritingModes = true;
     }
@@ -150,23 +151,23 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
         homeLayout->setContentsMargins(0, 0, 0, 0);
         const QPointer<DesktopWorkspaceShell> self(this);
         _homePage = _config.homePageBuilder([self](const PlumetWork &work) {
-            if (self) detachTask(self->_openWork(work), source);
+            if (self) detachTask(self->_openWork(work), desktopShellSource);
         });
         if (_homePage) homeLayout->addWidget(_homePage);
         _workspaces->addWidget(_homeScope);
     }
 
     connect(_bar, &DesktopBookmarkBar::homeRequested, this,
-            [this] { detachTask(_navigateAway(QStringLiteral("/home")), source); });
+            [this] { detachTask(_navigateAway(QStringLiteral("/home")), desktopShellSource); });
     connect(_bar, &DesktopBookmarkBar::tabSelected, this,
-            [this](const QString &workId) { detachTask(_navigateAway(_tabs->locationFor(workId)), source); });
+            [this](const QString &workId) { detachTask(_navigateAway(_tabs->locationFor(workId)), desktopShellSource); });
     connect(_bar, &DesktopBookmarkBar::tabCloseRequested, this,
-            [this](const QString &workId) { detachTask(_closeWork(workId), source); });
+            [this](const QString &workId) { detachTask(_closeWork(workId), desktopShellSource); });
     connect(_bar, &DesktopBookmarkBar::minimizeRequested, this, &DesktopWorkspaceShell::_minimizeWindow);
     connect(_bar, &DesktopBookmarkBar::maximizeToggled, this, &DesktopWorkspaceShell::_toggleWindowMaximize);
     connect(_bar, &DesktopBookmarkBar::closeWindowRequested, this, &DesktopWorkspaceShell::_closeWindow);
     _commands = new DesktopWorkspaceCommands(this, PlatformProfile::current().isMacOS);
-    detachTask(_commands, _commands->loadShortcutBindings(), source);
+    detachTask(_commands, _commands->loadShortcutBindings(), desktopShellSource);
     _connectCommandBar();
     if (_config.workRouteCache) {
         connect(_config.workRouteCache.get(), &DesktopWorkRouteCache::changed, this, &DesktopWorkspaceShell::_rebuild);
@@ -183,7 +184,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     _rebuild();
 
     QTimer::singleShot(firstPaintFallbackMilliseconds, this, &DesktopWorkspaceShell::_finishFirstPaint);
-    detachTask(_restoreWorkspace(), source);
+    detachTask(_restoreWorkspace(), desktopShellSource);
     _installLifecycleChannel();
     afterFirstPaint([self = QPointer<DesktopWorkspaceShell>(this)] {
         if (self) QTimer::singleShot(workspaceShellStartSettledMilliseconds, self, &workspaceShellReturnFreedHeap);
@@ -192,7 +193,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
         const QPointer<DesktopWorkspaceShell> self(this);
         const QString id = *workId;
         QTimer::singleShot(0, this, [self, id] {
-            if (self) detachTask(self->_loadTitle(id), source);
+            if (self) detachTask(self->_loadTitle(id), desktopShellSource);
         });
     }
 }
@@ -204,7 +205,9 @@ DesktopWorkspaceShell::~DesktopWorkspaceShell() {
 
 bool DesktopWorkspaceShell::isDesktopAuthModalLocation(const QString &location) {
     if (location.isEmpty()) return false;
-    return desktopAuthModalPaths.contains(AppLocation::parse(location).path);
+    const QString path = AppLocation::parse(location).path;
+    const auto *end = std::end(desktopAuthModalPaths);
+    return std::find(std::begin(desktopAuthModalPaths), end, path) != end;
 }
 
 bool DesktopWorkspaceShell::isUnderIntroduction() const {
@@ -271,8 +274,8 @@ void DesktopWorkspaceShell::_onNewLocation(const QString &location) {
         return;
     }
     if (_tabs->observeLocation(location) && workId) {
-        detachTask(_loadTitle(*workId), source);
-        detachTask(_openReadOnlyIfClosedToEditing(*workId, location), source);
+        detachTask(_loadTitle(*workId), desktopShellSource);
+        detachTask(_openReadOnlyIfClosedToEditing(*workId, location), desktopShellSource);
     }
 }
 
@@ -501,7 +504,7 @@ QCoro::Task<> DesktopWorkspaceShell::_restoreWorkspace() {
 
 void DesktopWorkspaceShell::_persistWorkspace() {
     if (!_workspaceRestored || !_config.workspaceRepository) return;
-    detachTask(_workspaceStore.write({_tabs->tabs(), _tabs->activeWorkId()}), source);
+    detachTask(_workspaceStore.write({_tabs->tabs(), _tabs->activeWorkId()}), desktopShellSource);
 }
 
 QCoro::Task<> DesktopWorkspaceShell::_loadTitle(QString workId) {
@@ -889,7 +892,7 @@ void DesktopWorkspaceShell::_logUnsavedAtQuit() {
     for (const DesktopWorkTab &tab : _tabs->tabs()) {
         if (_config.editorRegistry->saveStatus(tab.workId) == OpenEditorSaveStatus::clean) continue;
         AppDiagnostics::logErrorText(QStringLiteral("quitting with unsaved changes in work %1").arg(tab.workId),
-                                     QStringLiteral("DesktopWorkspaceShell"), std::nullopt, source);
+                                     QStringLiteral("DesktopWorkspaceShell"), std::nullopt, desktopShellSource);
     }
 }
 
@@ -920,7 +923,7 @@ bool DesktopWorkspaceShell::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::Close:
             // Nothing closes directly: every open work is saved first.
             event->ignore();
-            detachTask(_handleNativeWindowClose(), source);
+            detachTask(_handleNativeWindowClose(), desktopShellSource);
             return true;
         case QEvent::Show:
         case QEvent::WindowActivate:

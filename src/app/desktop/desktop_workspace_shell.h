@@ -97,9 +97,9 @@ struct DesktopWorkspaceShellConfig {
 class DesktopWorkspaceShell : public QWidget {
     Q_OBJECT
 public:
-    static inline const QStringList desktopAuthModalPaths = {
-        QStringLiteral("/login"), QStringLiteral("/user/login"), QStringLiteral("/user/register"),
-        QStringLiteral("/user/forgot-password"), QStringLiteral("/user/dev-auth-entry")};
+    static constexpr QLatin1StringView desktopAuthModalPaths[] = {
+        QLatin1StringView("/login"), QLatin1StringView("/user/login"), QLatin1StringView("/user/register"),
+        QLatin1StringView("/user/forgot-password"), QLatin1StringView("/user/dev-auth-entry")};
 
     explicit DesktopWorkspaceShell(DesktopWorkspaceShellConfig config, QWidget *parent = nullptr);
     ~DesktopWorkspaceShell() override;
@@ -167,7 +167,7 @@ public:
     QCoro::Task<> _restoreWorkspace();
 
     // The lifecycle channel with the host: its calls, and the dock menu of recent works.
-    static inline const QString lifecycleChannelName = QStringLiteral("com.inkvale/desktop_lifecycle");
+    static constexpr QLatin1StringView lifecycleChannelName{"com.inkvale/desktop_lifecycle"};
     QCoro::Task<MethodResult> _handleMacLifecycleCall(MethodCall call);
     void _startMacDockRecentWorks();
     void _publishMacDockMenu(const QList<PlumetWork> &works);

@@ -51,7 +51,7 @@ std::optional<DesktopWorkspaceSnapshot> DesktopWorkspaceSnapshot::decode(const Q
             seen.insert(*workId);
             DesktopWorkTab tab;
             tab.workId = *workId;
-            tab.title = snapshotText(element, "title").value_or(DesktopWorkTab::defaultTitle);
+            tab.title = snapshotText(element, "title").value_or(DesktopWorkTab::defaultTitle());
             tab.location =
                 snapshotText(element, "location").value_or(DesktopTabsController::workLocation(*workId));
             snapshot.tabs.append(tab);

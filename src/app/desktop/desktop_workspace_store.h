@@ -23,9 +23,9 @@ class AppPreferences;
 // them stored, in order, and nothing calls back into it.
 class DesktopWorkspaceStore {
 public:
-    static inline const QString snapshotKey = QStringLiteral("desktop.workspace.snapshot.v1");
-    static inline const QString layoutKeyPrefix = QStringLiteral("desktop.workspace.layout.v1.");
-    static inline const QString defaultLayoutKey = QStringLiteral("desktop.workspace.layout.default.v1");
+    static constexpr QLatin1StringView snapshotKey{"desktop.workspace.snapshot.v1"};
+    static constexpr QLatin1StringView layoutKeyPrefix{"desktop.workspace.layout.v1."};
+    static constexpr QLatin1StringView defaultLayoutKey{"desktop.workspace.layout.default.v1"};
 
     // Without preferences the application's shared store is used, looked up at each write.
     explicit DesktopWorkspaceStore(std::shared_ptr<AppPreferences> preferences = nullptr);

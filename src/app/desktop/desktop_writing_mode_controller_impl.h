@@ -26,9 +26,9 @@ public:
     static constexpr int minimumTypedCharacters = 5;
     static constexpr int maximumTypingChunk = 24;
 
-    static inline const QString focusModeKey = QStringLiteral("desktop.writing.focusMode");
-    static inline const QString typewriterModeKey = QStringLiteral("desktop.writing.typewriterMode");
-    static inline const QString autoImmersiveKey = QStringLiteral("desktop.writing.autoImmersive");
+    static constexpr QLatin1StringView focusModeKey{"desktop.writing.focusMode"};
+    static constexpr QLatin1StringView typewriterModeKey{"desktop.writing.typewriterMode"};
+    static constexpr QLatin1StringView autoImmersiveKey{"desktop.writing.autoImmersive"};
 
     // Absent services: the application's preferences and the system clock.
     explicit DesktopWritingModeControllerImpl(std::shared_ptr<AppPreferences> preferences = nullptr,

@@ -60,12 +60,12 @@ public:
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> removeAll() override;
 
-    static inline const QString serviceName = QStringLiteral("loom_secure_storage_service");
+    static constexpr QLatin1StringView serviceName{"loom_secure_storage_service"};
     // Whether a session bus is already there to reach a keyring through. Without one, the
     // D-Bus libraries would launch a bus of their own, which outlives the program; the keychain
     // then counts as unavailable and no keychain call is made.
     static bool sessionBusAvailable();
-    static inline const QString keyIndexPreference = QStringLiteral("secure_store.keys.v1");
+    static constexpr QLatin1StringView keyIndexPreference{"secure_store.keys.v1"};
 
 private:
     void _remember(const QString &key, bool present);

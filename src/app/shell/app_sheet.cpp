@@ -186,8 +186,8 @@ void announceSheetCover(QWidget *window) {
 }
 
 const char *const keyboardHomeProperty = "appKeyboardHome";
-const QString openerRecordName = QStringLiteral("appSheetOpenerRecord");
-const QString keyboardWatchName = QStringLiteral("appKeyboardReturnWatch");
+constexpr QLatin1StringView openerRecordName{"appSheetOpenerRecord"};
+constexpr QLatin1StringView keyboardWatchName{"appKeyboardReturnWatch"};
 
 // What a layer remembers of the control that opened it: the control and the page around it, so
 // the keyboard can go to what survives of that page when the control is gone.
@@ -324,7 +324,7 @@ void followDisabledHolders() {
 }
 Q_COREAPP_STARTUP_FUNCTION(followDisabledHolders)
 
-const QString openerAwaitName = QStringLiteral("appKeyboardAwaitsOpener");
+constexpr QLatin1StringView openerAwaitName{"appKeyboardAwaitsOpener"};
 
 // The opener was shown but disabled when its layer closed (its flow still winding up, a button
 // held while its request runs): the keyboard waits elsewhere and goes to it once it is enabled

@@ -45,7 +45,7 @@ struct ShellServiceBundle {
 
 class ShellServices {
 public:
-    static inline const QString clipboardChannelName = QStringLiteral("inkvale/clipboard");
+    static constexpr QLatin1StringView clipboardChannelName{"inkvale/clipboard"};
 
     // Under the test harness: no platform call, an in-memory secure store, no link source
     // and the fallback device information.

@@ -24,6 +24,7 @@ public:
     SqlValue(double value) : _value(value) {}
     SqlValue(bool value) : _value(qint64(value ? 1 : 0)) {}
     SqlValue(QString value) : _value(std::move(value)) {}
+    SqlValue(QLatin1StringView value) : _value(QString(value)) {}
     SqlValue(QByteArray value) : _value(std::move(value)) {}
     SqlValue(const char *) = delete; // say QStringLiteral: the encoding must be explicit
 

@@ -19,7 +19,7 @@ namespace inkvale {
 
 namespace {
 
-const QString recoverySource = QStringLiteral("database");
+constexpr QLatin1StringView recoverySource{"database"};
 
 void recoveryRename(const QString &from, const QString &to) {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {

@@ -11,9 +11,9 @@ class AppDatabase;
 // A works restore unpacks the archive's files into a staging folder beside the workspace, and
 // its transaction writes this settings row naming that folder. Only after the commit is the
 // staging folder swapped in and the row removed, so the row tells whether the commit landed.
-inline const QString worksRestoreCommittedKey = QStringLiteral("data.restore.committed");
-inline const QString worksRestoreStagingPrefix = QStringLiteral("plumet_workspace.restore-");
-inline const QString worksRestoreReplacedPrefix = QStringLiteral("plumet_workspace.replaced-");
+inline constexpr QLatin1StringView worksRestoreCommittedKey{"data.restore.committed"};
+inline constexpr QLatin1StringView worksRestoreStagingPrefix{"plumet_workspace.restore-"};
+inline constexpr QLatin1StringView worksRestoreReplacedPrefix{"plumet_workspace.replaced-"};
 
 // Puts the staging folder in place of the workspace folder (the old one is renamed aside, then
 // removed, links never followed). Throws a FileSystemException when a rename fails.

@@ -13,7 +13,7 @@ namespace inkvale {
 
 namespace {
 
-const QString growthPath = QStringLiteral("/growth");
+constexpr QLatin1StringView growthPath{"/growth"};
 
 class GrowthRouteGuard final : public AppRouteGuard {
 public:

@@ -7,7 +7,7 @@ namespace inkvale {
 // Until the introduction is completed every location leads to it; afterwards it leads home.
 class OnboardingRouteGuard final : public AppRouteGuard {
 public:
-    static inline const QString onboardingPath = QStringLiteral("/onboarding");
+    static constexpr QLatin1StringView onboardingPath{"/onboarding"};
 
     std::optional<QString> redirect(AppServiceRegistry &registry, const QString &location,
                                     const AppRouterState &state) override;

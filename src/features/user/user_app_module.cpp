@@ -200,8 +200,13 @@ QList<AppSettingsContribution> UserAppModule::buildSettingsContributions(AppServ
     return {section};
 }
 
+const QStringList &UserAppModule::securityPaths() {
+    static const QStringList paths = {QStringLiteral("/user/security"), QStringLiteral("/user/change-password")};
+    return paths;
+}
+
 QList<std::shared_ptr<AppRouteGuard>> UserAppModule::buildRouteGuards() {
-    return {std::make_shared<UserSecurityRouteGuard>(securityPaths)};
+    return {std::make_shared<UserSecurityRouteGuard>(securityPaths())};
 }
 
 } // namespace inkvale

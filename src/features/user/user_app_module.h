@@ -30,8 +30,7 @@ public:
     const std::shared_ptr<UserAuthFeatureConfig> &config() const { return _config; }
 
     // The pages only a signed-in account may see.
-    static inline const QStringList securityPaths = {QStringLiteral("/user/security"),
-                                                     QStringLiteral("/user/change-password")};
+    static const QStringList &securityPaths();
 
 private:
     std::shared_ptr<UserAuthFeatureConfig> _config;

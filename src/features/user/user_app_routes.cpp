@@ -62,7 +62,7 @@ AppRouteSpec userRoute(const char *name, const char *path, UserArgumentsReader r
                 QWidget *page = build ? build(std::move(arguments), registry)
                                       : new UserRouteStandInPage(std::move(arguments));
                 if (guarded) {
-                    UserSignInRouting::leaveWhenRestoreEndsSignedOut(page, registry, UserAppModule::securityPaths);
+                    UserSignInRouting::leaveWhenRestoreEndsSignedOut(page, registry, UserAppModule::securityPaths());
                 }
                 return page;
             }};

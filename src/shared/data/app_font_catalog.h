@@ -41,7 +41,7 @@ struct AppFontCatalogEntry {
 // list is cached once loaded; a failed load is not cached, so the next call tries again.
 class AppFontCatalog {
 public:
-    static inline const QString assetPath = QStringLiteral("assets/cover/legacy/data/font.json");
+    static constexpr QLatin1StringView assetPath{"assets/cover/legacy/data/font.json"};
 
     explicit AppFontCatalog(std::shared_ptr<AppAssetBundle> bundle = nullptr);
 

@@ -37,7 +37,7 @@ struct CoverLegacyCatalogItem {
 // is skipped or merged. A missing file or one that is not JSON fails the call.
 class CoverLegacyCatalog {
 public:
-    static inline const QString dataFolder = QStringLiteral("assets/cover/legacy/data");
+    static constexpr QLatin1StringView dataFolder{"assets/cover/legacy/data"};
 
     // The shared asset bundle when none is given.
     explicit CoverLegacyCatalog(std::shared_ptr<AppAssetBundle> bundle = nullptr);

@@ -23,7 +23,7 @@ struct PhotoSearchProviderConfig {
 // (groups "unsplash" and "pixabay", keys "base_url" and "access_key"). A service without a key
 // is switched off. Keys are never logged, shown or put into error texts.
 struct PhotoSearchConfig {
-    static inline const QString fileName = QStringLiteral("photo_search.ini");
+    static constexpr QLatin1StringView fileName{"photo_search.ini"};
 
     PhotoSearchProviderConfig unsplash{QUrl(QStringLiteral("https://api.unsplash.com")), {}};
     PhotoSearchProviderConfig pixabay{QUrl(QStringLiteral("https://pixabay.com")), {}};

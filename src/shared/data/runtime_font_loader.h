@@ -42,7 +42,7 @@ public:
     // Registers font bytes and gives the family Qt registered them under.
     using Registrar = std::function<std::optional<QString>(const QByteArray &bytes)>;
 
-    static inline const QString defaultReadingFontId = QStringLiteral("openkai");
+    static constexpr QLatin1StringView defaultReadingFontId{"openkai"};
 
     explicit RuntimeFontLoader(AppFontCatalog *catalog = nullptr, std::shared_ptr<AppAssetBundle> bundle = nullptr,
                                Registrar registrar = {}, QObject *parent = nullptr);

@@ -26,7 +26,7 @@ QString toWire(CommunityHeaderBackgroundKind kind) {
 
 namespace {
 
-const QString communityPresetPrefix = QStringLiteral("preset:");
+constexpr QLatin1StringView communityPresetPrefix{"preset:"};
 
 std::optional<CommunityHeaderBackgroundKind> communityPresetKind(const QString &type) {
     if (type == QLatin1String("color")) return CommunityHeaderBackgroundKind::color;

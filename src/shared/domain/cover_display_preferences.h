@@ -14,13 +14,13 @@ CoverSpineMode coverSpineModeFromWire(const QString &text);
 
 // How finished covers are framed everywhere, from the preferences store.
 struct CoverDisplayPreferences {
-    static inline const QString cornerRatioKey = QStringLiteral("cover_cornerRatio");
-    static inline const QString leftCornerRatioKey = QStringLiteral("cover_leftCornerRatio");
-    static inline const QString halfCornerKey = QStringLiteral("cover_halfCorner");
-    static inline const QString spineModeKey = QStringLiteral("cover_spineMode");
-    static inline const QString showGuidesKey = QStringLiteral("cover_showGuides");
-    static inline const QString pageFormatKey = QStringLiteral("cover_pageFormat");
-    static inline const QString aspectRatioKey = QStringLiteral("cover_aspectRatio");
+    static constexpr QLatin1StringView cornerRatioKey{"cover_cornerRatio"};
+    static constexpr QLatin1StringView leftCornerRatioKey{"cover_leftCornerRatio"};
+    static constexpr QLatin1StringView halfCornerKey{"cover_halfCorner"};
+    static constexpr QLatin1StringView spineModeKey{"cover_spineMode"};
+    static constexpr QLatin1StringView showGuidesKey{"cover_showGuides"};
+    static constexpr QLatin1StringView pageFormatKey{"cover_pageFormat"};
+    static constexpr QLatin1StringView aspectRatioKey{"cover_aspectRatio"};
 
     // Right-hand corners, as a fraction of the cover's width.
     double rightCornerRatio = 0.04;

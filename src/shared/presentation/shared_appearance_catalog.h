@@ -65,7 +65,8 @@ struct SharedAppearanceSceneConfig {
 // offers. The lists are built once.
 class SharedAppearanceCatalog {
 public:
-    static inline const QString followAppBackgroundMarker = readerFollowAppBackgroundPath.toString();
+    // The text of readerFollowAppBackgroundPath.
+    static constexpr QLatin1StringView followAppBackgroundMarker{"__follow_app_background__"};
 
     // Thirteen: follow-app, the eight application presets, four reader-only page themes.
     static const QList<SharedAppearanceThemeOption> &allThemes();

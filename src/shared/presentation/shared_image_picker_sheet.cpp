@@ -40,9 +40,9 @@ namespace inkvale {
 
 namespace {
 
-const QString pickerPreset = QStringLiteral("preset");
-const QString pickerUnsplash = QStringLiteral("unsplash");
-const QString pickerPixabay = QStringLiteral("pixabay");
+constexpr QLatin1StringView pickerPreset{"preset"};
+constexpr QLatin1StringView pickerUnsplash{"unsplash"};
+constexpr QLatin1StringView pickerPixabay{"pixabay"};
 
 QScrollArea *pickerScroll(QWidget *content, QWidget *parent) {
     auto *scroll = new QScrollArea(parent);
@@ -211,7 +211,7 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     auto *searchLine = new QHBoxLayout(_searchRow);
     searchLine->setContentsMargins(0, 0, 0, 0);
     searchLine->setSpacing(4);
-    _searchField = new QLineEdit(defaultQuery, _searchRow);
+    _searchField = new QLineEdit(defaultQuery(), _searchRow);
     _searchField->setObjectName(QStringLiteral("imagePickerSearchField"));
     _searchField->setPlaceholderText(appText(QString(MessageKeys::coverWorkSearchImagesHint)));
     _searchField->setAccessibleName(_searchField->placeholderText());

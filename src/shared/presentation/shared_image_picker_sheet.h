@@ -49,7 +49,7 @@ struct SharedImagePickerConfig {
 class SharedImagePickerSheet : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString defaultQuery = QStringLiteral("封面 背景");
+    static QString defaultQuery() { return QStringLiteral("封面 背景"); }
     static constexpr int contentHeight = 420;
 
     explicit SharedImagePickerSheet(SharedImagePickerConfig config, QWidget *parent = nullptr);
@@ -110,7 +110,7 @@ private:
     PhotoSearchClient *_client;
 
     QString _filter;
-    QString _lastQuery = defaultQuery;
+    QString _lastQuery = defaultQuery();
     QList<SharedOnlinePicture> _results;
     bool _loading = false;
     std::optional<QString> _errorText;

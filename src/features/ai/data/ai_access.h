@@ -19,9 +19,9 @@ class UserSessionController;
 
 // Why an AI use may not start; each caller shows these as it always has.
 namespace AiAccessRefusal {
-inline const QString aiDisabled = QStringLiteral("ai_disabled");
-inline const QString backendNotConfigured = QStringLiteral("backend_not_configured");
-inline const QString authRequired = QStringLiteral("auth_required");
+inline constexpr QLatin1StringView aiDisabled{"ai_disabled"};
+inline constexpr QLatin1StringView backendNotConfigured{"backend_not_configured"};
+inline constexpr QLatin1StringView authRequired{"auth_required"};
 } // namespace AiAccessRefusal
 
 // One AI use: where its settings live and where its billing echoes go.

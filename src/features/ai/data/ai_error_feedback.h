@@ -13,8 +13,8 @@ QString describeAnalysisError(std::exception_ptr error);
 QString describeAnalysisError(const std::exception &error);
 
 // What a start reports when even the required context and the request exceed the budget.
-inline const QString aiPromptBudgetExceeded =
-    QStringLiteral("Prompt exceeds the configured token budget even after optional context trimming.");
+inline constexpr QLatin1StringView aiPromptBudgetExceeded{
+    "Prompt exceeds the configured token budget even after optional context trimming."};
 
 bool isAiInsufficientPointsError(const std::optional<QString> &code);
 

@@ -17,7 +17,7 @@ public:
 // The credit balance does not cover the request.
 class AiInsufficientPointsException : public AppException {
 public:
-    static inline const QString codeValue = QStringLiteral("insufficient_credits");
+    static constexpr QLatin1StringView codeValue{"insufficient_credits"};
     AiInsufficientPointsException() : AppException(codeValue, codeValue) {}
 };
 
@@ -48,11 +48,11 @@ std::exception_ptr aiExceptionForCode(const QString &code);
 
 // Codes the client sets itself.
 struct AiClientCodes {
-    static inline const QString requestFailed = QStringLiteral("ai_request_failed");
-    static inline const QString networkError = QStringLiteral("ai_network_error");
-    static inline const QString streamInterrupted = QStringLiteral("upstream_stream_interrupted");
-    static inline const QString responseTooLarge = QStringLiteral("ai_response_too_large");
-    static inline const QString unauthorized = QStringLiteral("unauthorized");
+    static constexpr QLatin1StringView requestFailed{"ai_request_failed"};
+    static constexpr QLatin1StringView networkError{"ai_network_error"};
+    static constexpr QLatin1StringView streamInterrupted{"upstream_stream_interrupted"};
+    static constexpr QLatin1StringView responseTooLarge{"ai_response_too_large"};
+    static constexpr QLatin1StringView unauthorized{"unauthorized"};
 };
 
 } // namespace inkvale

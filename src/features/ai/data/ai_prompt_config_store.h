@@ -50,16 +50,16 @@ struct AiPromptSettings {
 // the setting's default, and an unreadable row stays as it is until the next save.
 class AiPromptConfigStore {
 public:
-    static inline const QString aiEnabledKey = QStringLiteral("ai.enabled");
-    static inline const QString qualityTierKey = QStringLiteral("ai.preferences.quality_tier");
-    static inline const QString resultReviewKey = QStringLiteral("ai.preferences.result_review");
-    static inline const QString chapterTitleKey = QStringLiteral("ai.preferences.chapter_title");
-    static inline const QString writingPreferencesKey = QStringLiteral("ai.preferences.writing_actions.v1");
-    static inline const QString temperaturesKey = QStringLiteral("ai.temperatures");
-    static inline const QString assistRecipesKey = QStringLiteral("ai.assist.context_recipes");
+    static constexpr QLatin1StringView aiEnabledKey{"ai.enabled"};
+    static constexpr QLatin1StringView qualityTierKey{"ai.preferences.quality_tier"};
+    static constexpr QLatin1StringView resultReviewKey{"ai.preferences.result_review"};
+    static constexpr QLatin1StringView chapterTitleKey{"ai.preferences.chapter_title"};
+    static constexpr QLatin1StringView writingPreferencesKey{"ai.preferences.writing_actions.v1"};
+    static constexpr QLatin1StringView temperaturesKey{"ai.temperatures"};
+    static constexpr QLatin1StringView assistRecipesKey{"ai.assist.context_recipes"};
 
-    static inline const QString standardTier = QStringLiteral("standard");
-    static inline const QString advancedTier = QStringLiteral("advanced");
+    static constexpr QLatin1StringView standardTier{"standard"};
+    static constexpr QLatin1StringView advancedTier{"advanced"};
 
     // Answers the gateway's base URL; the user module installs it when it registers its
     // services, and it reads the chosen environment at each call.

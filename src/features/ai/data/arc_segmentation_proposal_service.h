@@ -31,7 +31,7 @@ struct ArcSegmentationProposalResult {
 // beat per closed arc the tree does not hold yet. Refusals are notes, never errors.
 class ArcSegmentationProposalService {
 public:
-    static inline const QString kind = QStringLiteral("ai_arc_segmentation");
+    static constexpr QLatin1StringView kind{"ai_arc_segmentation"};
     static constexpr int raisedArcCap = 24;
     static constexpr qsizetype maxSummaryLength = 200;
 

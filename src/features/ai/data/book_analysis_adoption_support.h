@@ -19,9 +19,9 @@ public:
 
 namespace adoption {
 
-inline const QString laneType = QStringLiteral("bond_character");
-inline const QString eventType = QStringLiteral("bond_event");
-inline const QString worldRuleType = QStringLiteral("world_rule");
+inline constexpr QLatin1StringView laneType{"bond_character"};
+inline constexpr QLatin1StringView eventType{"bond_event"};
+inline constexpr QLatin1StringView worldRuleType{"world_rule"};
 
 // A member as text when it is one; anything else is empty.
 inline QString text(const Json &object, const char *key) {

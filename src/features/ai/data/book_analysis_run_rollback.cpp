@@ -22,7 +22,7 @@ namespace {
 
 using namespace adoption;
 
-const QString rollbackSource = QStringLiteral("analysis_rollback");
+constexpr QLatin1StringView rollbackSource{"analysis_rollback"};
 
 bool rollbackIsBlockKind(const QString &kind) {
     static const QStringList kinds = {QStringLiteral("character"), QStringLiteral("event"),

@@ -17,8 +17,8 @@ namespace inkvale {
 
 namespace {
 
-const QString bookBridgeSource = QStringLiteral("book_graph_suggestion_bridge");
-const QString bookBridgeSubType = QStringLiteral("book_graph_update");
+constexpr QLatin1StringView bookBridgeSource{"book_graph_suggestion_bridge"};
+constexpr QLatin1StringView bookBridgeSubType{"book_graph_update"};
 
 // Stored prompts and payloads are read through the one JSON entry and its limits; text
 // that is not JSON reads as nothing.

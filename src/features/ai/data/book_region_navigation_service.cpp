@@ -12,8 +12,11 @@ namespace inkvale {
 
 namespace {
 
-const QString regionSystemText = QString::fromUtf8(
+const QString &regionSystemText() {
+    static const QString text = QString::fromUtf8(
     R"(你负责长篇小说的临时区域导航，只依据提供的章节概要，不得编造事实或把技术分窗作为正式剧情边界。仅返回JSON：{"summary":"300字以内区域剧情脉络","turns":["关键转折"],"openThreads":["跨窗口未完结情节"],"boundaryChapters":[12,18]}。只在有剧情收束证据时填章号，不能因技术窗口结束而填入。summary描述剧情发展、人物成长、关系和世界变化；未结束的剧情必须写在openThreads。结合前一区域留下的线索判断当前区间是否延续旧弧，但不得对重叠参考章节重复作边界判断。)");
+    return text;
+}
 
 QString regionWindowSpan(const BookRegionWindow &window) {
     return QStringLiteral("第%1～%2章").arg(window.chapters.first().chapterNumber).arg(window.chapters.last().chapterNumber);
@@ -116,7 +119,7 @@ QList<ChatMessage> BookRegionNavigationService::buildPrompt(const BookRegionWind
     for (const BookRegionChapter &chapter : window.chapters) {
         user += QStringLiteral("第%1章：").arg(chapter.chapterNumber) + chapter.summary + QLatin1Char('\n');
     }
-    return {ChatMessage{QStringLiteral("system"), regionSystemText}, ChatMessage{QStringLiteral("user"), user}};
+    return {ChatMessage{QStringLiteral("system"), regionSystemText()}, ChatMessage{QStringLiteral("user"), user}};
 }
 
 void BookRegionNavigationService::_requireWithinBudget(const BookRegionWindow &window,

@@ -179,7 +179,7 @@ QCoro::Task<> ChapterProseGenerationCoordinator::apply(ChapterProseGenerationDra
                                                   mode]() -> QCoro::Task<> {
         const std::optional<QString> body = co_await repository->readChapterMarkdown(chapterId);
         const QString current = body.value_or(QString());
-        if (storyContentHash(current) != expectedHash) throw StateError(chapterProseBodyMovedMessage);
+        if (storyContentHash(current) != expectedHash) throw StateError(chapterProseBodyMovedMessage());
         const QString merged = mergeChapterDraft(normalized, TextRules::trim(current), mode);
         co_await repository->_saveChapterMarkdownUnlocked(chapterId, merged, merged);
     };

@@ -43,7 +43,7 @@ private:
 };
 
 // The refusal of apply when the body moved since prepare read it.
-inline const QString chapterProseBodyMovedMessage = QStringLiteral("正文已在别处修改，请重新准备后再写入");
+inline QString chapterProseBodyMovedMessage() { return QStringLiteral("正文已在别处修改，请重新准备后再写入"); }
 
 // The context kept for a draft, as the assembler reports it.
 struct ChapterProseContext {

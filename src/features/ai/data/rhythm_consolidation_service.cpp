@@ -16,8 +16,8 @@ namespace inkvale {
 
 namespace {
 
-const QString consolidationProposed = QStringLiteral("proposed");
-const QString consolidationManual = QStringLiteral("manual");
+constexpr QLatin1StringView consolidationProposed{"proposed"};
+constexpr QLatin1StringView consolidationManual{"manual"};
 
 QString consolidationSpan(qint64 first, qint64 last) {
     return QStringLiteral("第%1-%2章").arg(first).arg(last);
@@ -129,7 +129,7 @@ bool RhythmConsolidationService::_isAiOwnedBeat(const StoryBlock &block) {
 
 bool RhythmConsolidationService::_isAiOwnedStage(const StoryBlock &block) {
     if (block.sourceType == consolidationManual) return false;
-    if (TextRules::trim(block.title) == scaffoldStageTitle) return true;
+    if (TextRules::trim(block.title) == scaffoldStageTitle()) return true;
     const Json payload = _decode(block.payloadJson);
     const auto scaffold = payload.find("autoScaffold");
     return scaffold != payload.end() && scaffold->is_boolean() && scaffold->get<bool>();
@@ -285,7 +285,7 @@ QCoro::Task<RhythmConsolidationResult> RhythmConsolidationService::proposeStageS
     QList<RhythmTreeOutlineNode> stages;
     for (const QString &id : hierarchy.outline->nodeIds) {
         const RhythmTreeOutlineNode &node = hierarchy.outline->nodesById[id];
-        if (node.level == RhythmTreeOutlineLevel::stage && TextRules::trim(node.title) == scaffoldStageTitle) {
+        if (node.level == RhythmTreeOutlineLevel::stage && TextRules::trim(node.title) == scaffoldStageTitle()) {
             stages << node;
         }
     }

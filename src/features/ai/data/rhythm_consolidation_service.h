@@ -28,10 +28,10 @@ class StoryRepository;
 // changed behind their back.
 class RhythmConsolidationService {
 public:
-    static inline const QString kind = QStringLiteral("ai_rhythm_consolidation");
-    static inline const QString mergeMode = QStringLiteral("rhythm_beat_merge");
-    static inline const QString splitMode = QStringLiteral("rhythm_stage_split");
-    static inline const QString scaffoldStageTitle = QStringLiteral("已写章节");
+    static constexpr QLatin1StringView kind{"ai_rhythm_consolidation"};
+    static constexpr QLatin1StringView mergeMode{"rhythm_beat_merge"};
+    static constexpr QLatin1StringView splitMode{"rhythm_stage_split"};
+    static QString scaffoldStageTitle() { return QStringLiteral("已写章节"); }
 
     explicit RhythmConsolidationService(std::shared_ptr<StoryRepository> repository)
         : _repository(repository), _reader(std::move(repository)) {}

@@ -16,7 +16,7 @@ namespace inkvale {
 
 namespace {
 
-const QString nodeRunItemKind = QStringLiteral("node_summary");
+constexpr QLatin1StringView nodeRunItemKind{"node_summary"};
 
 SummaryLadderLevel nodeRunLadderLevel(const RhythmTreeOutlineNode &node) {
     if (node.level == RhythmTreeOutlineLevel::book) return SummaryLadderLevel::book;

@@ -43,7 +43,7 @@ WholeBookAnalysisPreflightService::_loadPromptMarkers(QList<ChapterAnalysisStatu
 qint64 WholeBookAnalysisPreflightService::_regionWindowCount(const QList<StoryChapter> &chapters) {
     QList<BookRegionChapter> input;
     input.reserve(chapters.size());
-    const QString placeholder = blankSummaryPlaceholder.repeated(blankSummaryRepeats);
+    const QString placeholder = blankSummaryPlaceholder().repeated(blankSummaryRepeats);
     for (const StoryChapter &chapter : chapters) {
         const QString summary = TextRules::isBlank(chapter.summary) ? placeholder : chapter.summary;
         input.append(BookRegionChapter{chapter.id, chapter.sortOrder + 1, summary});

@@ -25,7 +25,7 @@ public:
     static constexpr qint64 minimumWords = 100;
     static constexpr qsizetype titleLines = 8;
     static constexpr qint64 regionWindowChapters = 20;
-    static inline const QString blankSummaryPlaceholder = QStringLiteral("待分析章节概要");
+    static QString blankSummaryPlaceholder() { return QStringLiteral("待分析章节概要"); }
     static constexpr int blankSummaryRepeats = 30;
 
     WholeBookAnalysisPreflightService(std::shared_ptr<StoryRepository> repository,

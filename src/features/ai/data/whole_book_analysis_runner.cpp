@@ -472,7 +472,7 @@ QCoro::Task<> WholeBookAnalysisRunner::_afterLoop(std::shared_ptr<Execution> sta
     }
 
     const bool navigationInUse = !hasTree && !navigationText.isEmpty();
-    QString prompt = wholeBookAnalysisPromptMarker + QStringLiteral("\n整书分析：按章卡节奏信号推导小节奏");
+    QString prompt = wholeBookAnalysisPromptMarker() + QStringLiteral("\n整书分析：按章卡节奏信号推导小节奏");
     if (!navigationText.isEmpty()) prompt += QStringLiteral("\n临时全书区域导航：\n") + navigationText;
     QStringList arcIds;
     for (const StoryChapter &chapter : std::as_const(arcChapters)) arcIds << chapter.id;

@@ -91,7 +91,7 @@ public:
     // failed, it is taken up again by the resume.
     struct ChapterInterrupted {};
 
-    static inline const QString analyzeAction = QStringLiteral("analyzeChapter");
+    static constexpr QLatin1StringView analyzeAction{"analyzeChapter"};
     // Above 0 it is sent as the request's output limit; the recipe sets none.
     static constexpr qint64 analysisOutputTokenLimit = 0;
     static constexpr int maxRetries = 2;

@@ -31,7 +31,7 @@ bool isTransientAiError(std::exception_ptr error) {
 }
 
 QString WholeBookAnalysisRunner::chapterPromptNote(qint64 chapterNumber, const QString &previousSummary) {
-    return wholeBookAnalysisPromptMarker + QStringLiteral("\n整书增量分析：第") + QString::number(chapterNumber) +
+    return wholeBookAnalysisPromptMarker() + QStringLiteral("\n整书增量分析：第") + QString::number(chapterNumber) +
            QStringLiteral("章；") +
            (TextRules::isBlank(previousSummary) ? QStringLiteral("无前章摘要") : QStringLiteral("已带前章摘要"));
 }

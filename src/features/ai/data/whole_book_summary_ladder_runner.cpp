@@ -18,7 +18,7 @@ namespace inkvale {
 
 namespace {
 
-const QString nodeSummaryKind = QStringLiteral("node_summary");
+constexpr QLatin1StringView nodeSummaryKind{"node_summary"};
 
 QString summaryLadderTextOf(const Json &object, const char *key) {
     const auto found = object.find(key);

@@ -206,8 +206,9 @@ struct WholeBookAnalysisRunResult {
 };
 
 // The opening of the whole-book chapter-analysis prompt.
-inline const QString wholeBookAnalysisPromptMarker =
-    QStringLiteral("【MVP_ANALYZER:chapter_analysis_mvp_1|PROMPT:analyze_chapter.v1|SCHEMA:1】");
+inline QString wholeBookAnalysisPromptMarker() {
+    return QStringLiteral("【MVP_ANALYZER:chapter_analysis_mvp_1|PROMPT:analyze_chapter.v1|SCHEMA:1】");
+}
 
 // Whether a stored prompt belongs to the current chapter-analysis contract. Only the marker's
 // prefix "【MVP_ANALYZER:chapter_analysis_mvp_1" is looked for, anywhere in the text, so later

@@ -44,7 +44,7 @@ namespace inkvale {
 
 namespace {
 
-const QString inboxSource = QStringLiteral("ai_inbox_page");
+constexpr QLatin1StringView inboxSource{"ai_inbox_page"};
 
 std::optional<QString> inboxNonBlank(const Json &payload, const char *key) {
     const std::optional<QString> value = json::readOptionalString(payload, key);

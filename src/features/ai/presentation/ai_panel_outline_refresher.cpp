@@ -76,7 +76,7 @@ QString AiPanelOutlineRefresher::consolidationHint(qint64 merged, qint64 pending
 QString AiPanelOutlineRefresher::outcomeMessage(const SummaryLadderOutcome &outcome, const QString &hint) {
     if (outcome.nodesBlocked > 0 || outcome.nodesFailed > 0) return appText(QStringLiteral("i18nAiPanelPartialFailed"));
     for (const QString &note : outcome.notes) {
-        if (note.contains(noOutlineNote)) return appText(QStringLiteral("i18nAiPanelNoOutline"));
+        if (note.contains(noOutlineNote())) return appText(QStringLiteral("i18nAiPanelNoOutline"));
     }
     const qint64 written = outcome.beatSummariesWritten + outcome.stageSummariesWritten + outcome.bookSummaryWritten;
     if (written == 0) return appText(QStringLiteral("i18nAiPanelNoUpdate"), {{QStringLiteral("hint"), hint}});

@@ -44,7 +44,7 @@ struct AiPanelOutlineServices {
 class AiPanelOutlineRefresher {
 public:
     static constexpr std::chrono::milliseconds summarizingDuration{120'000};
-    static inline const QString noOutlineNote = QStringLiteral("尚未建立正式大纲");
+    static QString noOutlineNote() { return QStringLiteral("尚未建立正式大纲"); }
 
     AiPanelOutlineRefresher(std::shared_ptr<StoryRepository> repository, AiAccess access,
                             AiBillingCallback onBillingSettled, std::weak_ptr<AiPanelOutlineMessages> messages,

@@ -519,7 +519,7 @@ UiTask<> AiPanelSessionController::_runJson(AiSessionInvocationDraft draft) {
             review = AiQualityReviewService::reviewChapterAnalysis(_snapshot.hasUsableContext(), result.data);
         } else {
             review.level = AiQualityLevel::good;
-            review.summary = analysisReviewSummary;
+            review.summary = analysisReviewSummary();
             review.summaryKey = QString(MessageKeys::aiQualitySummaryResultReady);
         }
         Changes changes;
@@ -540,8 +540,8 @@ UiTask<> AiPanelSessionController::_runJson(AiSessionInvocationDraft draft) {
 
 QString AiPanelSessionController::_mergeHint(const QString &base, const QString &hint) {
     const QString trimmed = TextRules::trim(base);
-    if (trimmed.isEmpty()) return retryLead + hint;
-    return trimmed + QStringLiteral("\n\n") + retryLead + hint;
+    if (trimmed.isEmpty()) return retryLead() + hint;
+    return trimmed + QStringLiteral("\n\n") + retryLead() + hint;
 }
 
 UiTask<> AiPanelSessionController::rewrite(std::optional<QString> authorRetryInstruction) {

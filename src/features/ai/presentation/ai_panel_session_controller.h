@@ -62,12 +62,12 @@ class AiPanelSessionController : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString serviceUnavailable = QStringLiteral("AI service is unavailable.");
-    static inline const QString emptyDelivery = QStringLiteral("upstream_empty_delivery");
-    static inline const QString budgetExceeded = aiPromptBudgetExceeded;
-    static inline const QString backendNotConfigured = QStringLiteral("backend_not_configured");
-    static inline const QString analysisReviewSummary = QStringLiteral("当前结果可进入审核。");
-    static inline const QString retryLead = QStringLiteral("请结合上一次结果的问题重试：");
+    static constexpr QLatin1StringView serviceUnavailable{"AI service is unavailable."};
+    static constexpr QLatin1StringView emptyDelivery{"upstream_empty_delivery"};
+    static constexpr QLatin1StringView budgetExceeded = aiPromptBudgetExceeded;
+    static constexpr QLatin1StringView backendNotConfigured{"backend_not_configured"};
+    static QString analysisReviewSummary() { return QStringLiteral("当前结果可进入审核。"); }
+    static QString retryLead() { return QStringLiteral("请结合上一次结果的问题重试："); }
 
     explicit AiPanelSessionController(AiPanelSessionParams params, QObject *parent = nullptr);
     ~AiPanelSessionController() override;

@@ -50,7 +50,7 @@ QString panelErrorText(const QString &error) {
     return aiDisplayErrorMessage(error, error);
 }
 
-const QString panelTaskSource = QStringLiteral("ai.panel");
+constexpr QLatin1StringView panelTaskSource{"ai.panel"};
 
 const AppColorScheme &aiSheetScheme() { return ThemeService::instance()->theme().scheme; }
 

@@ -37,7 +37,7 @@ namespace inkvale {
 
 namespace {
 
-const QString source = QStringLiteral("ai-prompt-config");
+constexpr QLatin1StringView promptConfigSource{"ai-prompt-config"};
 
 const QStringList &editorActions() {
     static const QStringList items = {QStringLiteral("continueWriting"), QStringLiteral("nextHint"),
@@ -200,7 +200,7 @@ AiPromptConfigPage::AiPromptConfigPage(std::shared_ptr<AiPromptConfigStore> stor
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
         if (!_loading) _buildReady();
     });
-    detachTask(this, _loadAll(), source);
+    detachTask(this, _loadAll(), promptConfigSource);
 }
 
 AiPromptConfigPage::~AiPromptConfigPage() = default;
@@ -634,8 +634,8 @@ QWidget *AiPromptConfigPage::_bottomToolbar() {
     _saveButton->setProperty("appButton", QStringLiteral("filled"));
     _saveButton->setIcon(sharedLineIcon(QStringLiteral("save"), scheme.onPrimary, 18));
     _saveButton->setCursor(Qt::PointingHandCursor);
-    connect(_resetButton, &QPushButton::clicked, this, [this] { detachTask(this, _resetRecipes(), source); });
-    connect(_saveButton, &QPushButton::clicked, this, [this] { detachTask(this, _saveAll(), source); });
+    connect(_resetButton, &QPushButton::clicked, this, [this] { detachTask(this, _resetRecipes(), promptConfigSource); });
+    connect(_saveButton, &QPushButton::clicked, this, [this] { detachTask(this, _saveAll(), promptConfigSource); });
     row->addWidget(_resetButton, 1);
     row->addWidget(_saveButton, 2);
     return bar;
@@ -674,7 +674,7 @@ UiTask<> AiPromptConfigPage::_saveAll() {
         QCoro::Task<> written = store->saveAllSettings(settings);
         co_await std::move(written);
     } catch (...) {
-        AppDiagnostics::logError(std::current_exception(), std::nullopt, source);
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, promptConfigSource);
         failed = true;
     }
     _setBusy(false);
@@ -708,7 +708,7 @@ UiTask<> AiPromptConfigPage::_resetRecipes() {
         QCoro::Task<> written = store->resetAllSettings();
         co_await std::move(written);
     } catch (...) {
-        AppDiagnostics::logError(std::current_exception(), std::nullopt, source);
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, promptConfigSource);
         failed = true;
     }
     if (failed) {

@@ -40,9 +40,9 @@ namespace inkvale {
 
 namespace {
 
-const QString historySource = QStringLiteral("analysis_history_page");
-const QString analysisWholeBookMode = QStringLiteral("incremental_over_all");
-const QString analysisNodeSummaryMode = QStringLiteral("node_summary");
+constexpr QLatin1StringView historySource{"analysis_history_page"};
+constexpr QLatin1StringView analysisWholeBookMode{"incremental_over_all"};
+constexpr QLatin1StringView analysisNodeSummaryMode{"node_summary"};
 
 QString historyNumber(qint64 value) { return QString::number(value); }
 

@@ -31,7 +31,7 @@ namespace inkvale {
 
 namespace {
 
-const QString reviewTaskSource = QStringLiteral("ai.review");
+constexpr QLatin1StringView reviewTaskSource{"ai.review"};
 
 const AppColorScheme &reviewScheme() { return ThemeService::instance()->theme().scheme; }
 

@@ -27,7 +27,7 @@ namespace inkvale {
 
 namespace {
 
-const QString proseTaskSource = QStringLiteral("chapter-prose-generation");
+constexpr QLatin1StringView proseTaskSource{"chapter-prose-generation"};
 
 QString proseFailureMessage(std::exception_ptr error) { return aiDisplayErrorMessage(aiSheetFailureCode(error)); }
 
@@ -35,7 +35,7 @@ bool proseBodyMoved(std::exception_ptr error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const AppException &refusal) {
-        return refusal.message() == chapterProseBodyMovedMessage;
+        return refusal.message() == chapterProseBodyMovedMessage();
     } catch (...) {
     }
     return false;

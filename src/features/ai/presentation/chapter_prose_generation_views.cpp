@@ -32,7 +32,7 @@ namespace inkvale {
 
 namespace {
 
-const QString viewsTaskSource = QStringLiteral("chapter-prose-generation");
+constexpr QLatin1StringView viewsTaskSource{"chapter-prose-generation"};
 
 QString proseNumber(qint64 value) { return QString::number(value); }
 

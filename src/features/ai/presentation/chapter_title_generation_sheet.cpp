@@ -23,7 +23,7 @@ namespace inkvale {
 
 namespace {
 
-const QString titleTaskSource = QStringLiteral("chapter-title-generation");
+constexpr QLatin1StringView titleTaskSource{"chapter-title-generation"};
 
 } // namespace
 

@@ -28,8 +28,8 @@ namespace inkvale {
 
 namespace {
 
-const QString titleViewsTaskSource = QStringLiteral("chapter-title-generation");
-const QString titleAiDisabledCode = QStringLiteral("ai_disabled");
+constexpr QLatin1StringView titleViewsTaskSource{"chapter-title-generation"};
+constexpr QLatin1StringView titleAiDisabledCode{"ai_disabled"};
 
 QString titleKeyText(QLatin1StringView key, const QHash<QString, QString> &named = {}) { return appText(QString(key), named); }
 

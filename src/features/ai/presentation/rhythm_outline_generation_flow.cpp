@@ -29,7 +29,7 @@ namespace inkvale {
 
 namespace {
 
-const QString outlineFlowSource = QStringLiteral("rhythm_outline_generation");
+constexpr QLatin1StringView outlineFlowSource{"rhythm_outline_generation"};
 constexpr qsizetype outlineTitleLimit = 80;
 constexpr qsizetype outlineSummaryLimit = 400;
 

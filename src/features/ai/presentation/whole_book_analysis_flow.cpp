@@ -35,8 +35,8 @@ namespace inkvale {
 
 namespace {
 
-const QString wholeBookFlowSource = QStringLiteral("whole_book_analysis");
-const QString discardedRunError = QStringLiteral("用户放弃续跑并重新预检");
+constexpr QLatin1StringView wholeBookFlowSource{"whole_book_analysis"};
+QString discardedRunError() { return QStringLiteral("用户放弃续跑并重新预检"); }
 constexpr qsizetype shownTitles = 8;
 constexpr qsizetype shownFailures = 8;
 
@@ -549,7 +549,7 @@ QCoro::Task<bool> wholeBookPrepare(std::shared_ptr<WholeBookFlowState> state) {
             co_return true;
         }
         const QString runId = stored->id;
-        const std::optional<QString> error = discardedRunError;
+        const std::optional<QString> error = discardedRunError();
         co_await state->runs->markStatus(runId, WholeBookAnalysisRunStatus::cancelled, error);
     }
     state->preflight = co_await preflights.build(workId);

@@ -19,8 +19,8 @@ namespace inkvale {
 
 namespace {
 
-const QString mapperAnalyzerMarker = QStringLiteral("【MVP_ANALYZER:");
-const QString mapperCurrentAnalyzerMarker = QStringLiteral("【MVP_ANALYZER:chapter_analysis_mvp_1");
+constexpr QStringView mapperAnalyzerMarker = u"【MVP_ANALYZER:";
+constexpr QStringView mapperCurrentAnalyzerMarker = u"【MVP_ANALYZER:chapter_analysis_mvp_1";
 
 SuggestionResult mapperFailure(const QString &message) { return SuggestionResult{{}, message}; }
 

@@ -19,8 +19,8 @@ namespace inkvale {
 
 namespace {
 
-const QString entityAnalyzeKind = QStringLiteral("ai_analyzeChapter");
-const QString entityFullWidthColon = QStringLiteral("：");
+constexpr QLatin1StringView entityAnalyzeKind{"ai_analyzeChapter"};
+QString entityFullWidthColon() { return QStringLiteral("："); }
 
 bool entityTypeIsOneOf(const QString &value, std::initializer_list<const char *> options) {
     for (const char *option : options) {
@@ -186,7 +186,7 @@ QCoro::Task<> AiSuggestionMapper::_worldElementSection(Run &run) {
             payload["mode"] = "chapter_analysis_review_note";
             payload["candidateType"] = "world_place_or_faction";
             payload["title"] = json::string(title);
-            payload["summary"] = json::string(title + entityFullWidthColon + content);
+            payload["summary"] = json::string(title + entityFullWidthColon() + content);
             payload["evidence"] = *evidence;
             payload["reviewRequired"] = true;
             co_await _create(run, draft);
@@ -329,7 +329,7 @@ QCoro::Task<> AiSuggestionMapper::_worldConflictSection(Run &run) {
         Json &payload = draft.payload;
         payload["mode"] = "chapter_analysis_review_note";
         payload["candidateType"] = "world_conflict";
-        payload["summary"] = json::string(name + entityFullWidthColon + reason);
+        payload["summary"] = json::string(name + entityFullWidthColon() + reason);
         payload["evidence"] = *evidence;
         co_await _create(run, draft);
     }

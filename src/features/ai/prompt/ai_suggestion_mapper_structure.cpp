@@ -19,7 +19,7 @@ namespace inkvale {
 
 namespace {
 
-const QString structureAnalyzeKind = QStringLiteral("ai_analyzeChapter");
+constexpr QLatin1StringView structureAnalyzeKind{"ai_analyzeChapter"};
 
 // The value of a key as JSON, the empty text when absent.
 Json structureValueOrEmptyText(const Json &object, const char *key) {

@@ -24,7 +24,7 @@ public:
 
 namespace {
 
-const QString coordinatorRetryExhausted = QStringLiteral("cloud_backup_retry_exhausted");
+constexpr QLatin1StringView coordinatorRetryExhausted{"cloud_backup_retry_exhausted"};
 
 bool coordinatorIsQuotaReason(const std::optional<QString> &reason) {
     return reason == QLatin1String("cloud_backup_quota_exceeded") ||

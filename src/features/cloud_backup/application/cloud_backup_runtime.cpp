@@ -13,7 +13,7 @@
 namespace inkvale {
 
 namespace {
-const QString runtimeSource = QStringLiteral("cloud_backup");
+constexpr QLatin1StringView runtimeSource{"cloud_backup"};
 
 // Per table: the work id, the number of its rows and their latest update.
 const QStringList &runtimeMarkerQueries() {

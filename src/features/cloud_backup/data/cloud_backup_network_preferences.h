@@ -16,7 +16,7 @@ class AppDatabase;
 // (or no row) is no.
 class CloudBackupNetworkPreferences {
 public:
-    static inline const QString cellularKeyPrefix = QStringLiteral("cloud_backup.v1.cellular.");
+    static constexpr QLatin1StringView cellularKeyPrefix{"cloud_backup.v1.cellular."};
 
     explicit CloudBackupNetworkPreferences(std::shared_ptr<AppDatabase> database,
                                            std::shared_ptr<AppClock> clock = nullptr);

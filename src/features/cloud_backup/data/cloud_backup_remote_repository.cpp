@@ -18,7 +18,7 @@ namespace inkvale {
 
 namespace {
 
-const QString cloudBackupsPath = QStringLiteral("/inkvale/cloud-backups");
+constexpr QLatin1StringView cloudBackupsPath{"/inkvale/cloud-backups"};
 
 [[noreturn]] void throwCloudBackup(const char *code, std::optional<int> status = std::nullopt) {
     throw CloudBackupRemoteException(QString::fromLatin1(code), status);

@@ -35,8 +35,8 @@ public:
 // "cloud_backup.v1.work.<account>.<work>" holding the state's compact JSON.
 class BrindleCloudBackupStateStore final : public CloudBackupStateStore {
 public:
-    static inline const QString workKeyPrefix = QStringLiteral("cloud_backup.v1.work.");
-    static inline const QString deviceIdKey = QStringLiteral("cloud_backup.v1.device_id");
+    static constexpr QLatin1StringView workKeyPrefix{"cloud_backup.v1.work."};
+    static constexpr QLatin1StringView deviceIdKey{"cloud_backup.v1.device_id"};
 
     BrindleCloudBackupStateStore(std::shared_ptr<AppDatabase> database, std::shared_ptr<AppClock> clock);
 

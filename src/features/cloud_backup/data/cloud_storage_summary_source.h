@@ -38,7 +38,7 @@ public:
 class InkvaleCloudStorageSummarySource final : public CloudStorageSummarySource {
 public:
     static constexpr qint64 timeoutMs = 15'000;
-    static inline const QString path = QStringLiteral("/user/storage-summary");
+    static constexpr QLatin1StringView path{"/user/storage-summary"};
 
     InkvaleCloudStorageSummarySource(std::shared_ptr<UserAuthFeatureConfig> config,
                                      std::shared_ptr<AppClock> clock = AppClock::system());

@@ -22,7 +22,7 @@ namespace inkvale {
 
 namespace {
 
-const QString portableAssetsMarker = QStringLiteral("chapter_assets/");
+constexpr QLatin1StringView portableAssetsMarker{"chapter_assets/"};
 
 QString portableBodyMimeType(ChapterContentFormat format) {
     switch (format) {

@@ -37,7 +37,7 @@ struct PortableWorkBackupRepository::Staging {
 
 namespace {
 
-const QString portableRestoreAssetsPrefix = QStringLiteral("chapter_assets/");
+constexpr QLatin1StringView portableRestoreAssetsPrefix{"chapter_assets/"};
 
 [[noreturn]] void throwPortableAttachmentsInvalid() {
     throw PortableBackupFormatError(QStringLiteral("portable_backup_attachments_invalid"));

@@ -13,7 +13,7 @@ namespace inkvale {
 
 namespace {
 
-const QString handoffPath = QStringLiteral("/inkvale/writing-handoff");
+constexpr QLatin1StringView handoffPath{"/inkvale/writing-handoff"};
 
 [[noreturn]] void throwHandoff(const QString &code, int status) { throw WritingHandoffRemoteException(code, status); }
 

@@ -12,8 +12,8 @@
 namespace inkvale::cloud_space {
 
 namespace {
-const QString deletedReason = QStringLiteral("cloud_backup_deleted");
-const QString deletedRemotelyReason = QStringLiteral("cloud_backup_deleted_remotely");
+constexpr QLatin1StringView deletedReason{"cloud_backup_deleted"};
+constexpr QLatin1StringView deletedRemotelyReason{"cloud_backup_deleted_remotely"};
 
 // One decimal digit, rounded half away from zero, whatever the language.
 QString oneDecimal(qint64 bytes, qint64 unit) {

@@ -44,7 +44,7 @@ namespace inkvale {
 
 namespace {
 
-const QString cloudSpaceSource = QStringLiteral("cloud_space");
+constexpr QLatin1StringView cloudSpaceSource{"cloud_space"};
 
 QColor cloudSpaceColor(const QWidget *widget, CloudSpaceTone tone) {
     const SharedSchemeColors colors = SharedSchemeColors::of(widget);

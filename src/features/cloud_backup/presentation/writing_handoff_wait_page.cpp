@@ -36,7 +36,7 @@ namespace inkvale {
 
 namespace {
 
-const QString waitPageSource = QStringLiteral("cloud_backup");
+constexpr QLatin1StringView waitPageSource{"cloud_backup"};
 
 QLabel *waitLabel(const QString &text, QWidget *parent) {
     QLabel *label = writingHandoffLabel(text, parent);

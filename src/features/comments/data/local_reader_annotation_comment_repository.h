@@ -14,7 +14,7 @@ class ReaderLocalStateRepository;
 // refused before anything is touched.
 class LocalReaderAnnotationCommentRepository final : public CommentRepository {
 public:
-    static inline const QString localAuthorId = QStringLiteral("local-author");
+    static constexpr QLatin1StringView localAuthorId{"local-author"};
 
     explicit LocalReaderAnnotationCommentRepository(std::shared_ptr<ReaderLocalStateRepository> state);
 

@@ -26,7 +26,7 @@ public:
 // The draft as compact JSON text under one preferences key.
 class SharedPreferencesCommunityEditorDraftStore final : public CommunityEditorDraftStore {
 public:
-    static inline const QString key = QStringLiteral("community.editor.createDraft.v1");
+    static constexpr QLatin1StringView key{"community.editor.createDraft.v1"};
     // A stored value longer than this is damage, not a draft of two short fields.
     static constexpr int maxStoredLength = 64 * 1024;
 

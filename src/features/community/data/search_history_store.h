@@ -29,8 +29,8 @@ public:
     static constexpr int maxEntries = 10;
     // A stored value longer than this is damage, not history, and reads as empty.
     static constexpr int maxStoredLength = 64 * 1024;
-    static inline const QString communityKey = QStringLiteral("community.search_history.v1");
-    static inline const QString libraryKey = QStringLiteral("library.search_history.v1");
+    static constexpr QLatin1StringView communityKey{"community.search_history.v1"};
+    static constexpr QLatin1StringView libraryKey{"library.search_history.v1"};
 
     SharedPreferencesSearchHistoryStore(std::shared_ptr<AppPreferences> preferences, QString key);
 

@@ -40,7 +40,7 @@ namespace inkvale {
 
 namespace {
 
-const QString editorSource = QStringLiteral("community");
+constexpr QLatin1StringView editorSource{"community"};
 
 QColor editorErrorColor() {
     const QColor error = ThemeService::instance() ? ThemeService::instance()->theme().scheme.error : QColor();

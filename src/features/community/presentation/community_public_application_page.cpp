@@ -104,7 +104,11 @@ UiTask<> CommunityPublicApplicationPage::_changePublic(bool value) {
     _render();
     bool failed = false;
     try {
-        Json answer = co_await _repository->setPublicApplication(_communityId, value, value ? _joinType : QString());
+        // Chosen before the wait: a temporary made in one arm of a condition inside a co_await is
+        // destroyed twice by this compiler.
+        QString joinType = value ? _joinType : QString();
+        auto request = _repository->setPublicApplication(_communityId, value, std::move(joinType));
+        Json answer = co_await std::move(request);
         _answer = std::move(answer);
         AppSnackBar::show(this, value ? appText(MessageKeys::communityPublicApplicationPublished)
                                       : appText(MessageKeys::communityPublicApplicationUnpublished));

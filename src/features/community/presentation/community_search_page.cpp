@@ -32,7 +32,7 @@ namespace inkvale {
 
 namespace {
 
-const QString searchSource = QStringLiteral("community");
+constexpr QLatin1StringView searchSource{"community"};
 
 QString storeWorkKey(const OnlineStoreWorkItem &work) { return work.storeItemId.isEmpty() ? work.id : work.storeItemId; }
 

@@ -26,7 +26,7 @@ bool coverFitsVertical(qsizetype codePoints, double size, double boxHeight, doub
 
 Json CoverDefaultDraftFactory::paperColorStyle() {
     Json color = Json::object();
-    color["hex"] = paperColor.toStdString();
+    color["hex"] = QString(paperColor).toStdString();
     color["text"] = ("background-color:" + paperColor).toStdString();
     color["type"] = "css";
     return color;

@@ -14,8 +14,8 @@ namespace inkvale {
 // that changes a cover's title uses, so a long title never runs off the page.
 class CoverDefaultDraftFactory {
 public:
-    static inline const QString paperColor = QStringLiteral("#f8f1e7");
-    static inline const QString fallbackFamily = QStringLiteral("openkai");
+    static constexpr QLatin1StringView paperColor{"#f8f1e7"};
+    static constexpr QLatin1StringView fallbackFamily{"openkai"};
 
     // An empty author shows the fallback name in the author layer and stays empty on the
     // draft; without a fallback name the system locale's anonymous name is used.

@@ -88,7 +88,7 @@ struct CoverLayerModel {
     Json rawExtra = Json::object();
     std::variant<CoverNodeItem, CoverTextItem, CoverImageItem> item;
 
-    static inline const QString bgItemSlot = QStringLiteral("bgItem");
+    static constexpr QLatin1StringView bgItemSlot{"bgItem"};
 
     static CoverLayerModel fromJson(const Json &value, const QString &slot);
     Json toJson() const;

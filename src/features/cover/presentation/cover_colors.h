@@ -50,7 +50,7 @@ public:
     static std::optional<CoverGradient> _backgroundGradientFor(const Json &style);
     static std::optional<CoverGradient> _buildGradientFromLayer(const GradientLayerData &layer);
 
-    static inline const QColor unreadable = QColor(0x88, 0x88, 0x88);
+    static constexpr QColor unreadable{0x88, 0x88, 0x88};
 };
 
 } // namespace inkvale

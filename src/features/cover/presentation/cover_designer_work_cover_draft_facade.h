@@ -16,7 +16,7 @@ class CoverLegacyCatalog;
 // when read and written in the document form at the next save.
 class CoverDesignerWorkCoverDraftFacade final : public WorkCoverDraftFacade {
 public:
-    static inline const QString plainDesignFormat = QStringLiteral("inkvale-plain-cover");
+    static constexpr QLatin1StringView plainDesignFormat{"inkvale-plain-cover"};
 
     // The shared catalogue when none is given.
     explicit CoverDesignerWorkCoverDraftFacade(std::shared_ptr<CoverLegacyCatalog> catalog = nullptr);

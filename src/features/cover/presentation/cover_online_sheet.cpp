@@ -222,7 +222,7 @@ CoverOnlineSheet::CoverOnlineSheet(CoverUploadCallback onUpload, PhotoSearchConf
                                      .arg(AppColors::css(colors.outlineVariant)));
     auto *menu = new QMenu(_sourceButton);
     menu->setObjectName(QStringLiteral("coverOnlineSourceMenu"));
-    for (const QString &provider : {unsplash, pixabay}) {
+    for (QLatin1StringView provider : {unsplash, pixabay}) {
         QAction *action = menu->addAction(coverOnlineProviderLabel(provider));
         action->setObjectName(QStringLiteral("coverOnlineSource-") + provider);
         connect(action, &QAction::triggered, this, [this, provider] { chooseProvider(provider); });

@@ -35,8 +35,8 @@ using CoverUploadCallback =
 class CoverOnlineSheet : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString unsplash = QStringLiteral("unsplash");
-    static inline const QString pixabay = QStringLiteral("pixabay");
+    static constexpr QLatin1StringView unsplash{"unsplash"};
+    static constexpr QLatin1StringView pixabay{"pixabay"};
 
     CoverOnlineSheet(CoverUploadCallback onUpload, PhotoSearchConfig config, QWidget *parent = nullptr);
     ~CoverOnlineSheet() override;

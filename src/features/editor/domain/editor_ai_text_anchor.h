@@ -88,16 +88,16 @@ private:
 };
 
 namespace EditorAiApplyMessages {
-inline const QString chapterScope = QStringLiteral("Whole-chapter replacement is not format-safe yet.");
-inline const QString chapterChanged = QStringLiteral("The chapter changed while AI was generating.");
-inline const QString sourceMismatch = QStringLiteral("The original text no longer matches this AI result.");
-inline const QString caretUnsafe = QStringLiteral("The captured caret is no longer safe to use.");
-inline const QString inlineEmpty = QStringLiteral("The reviewed next sentence is empty after normalization.");
-inline const QString continuationEmpty = QStringLiteral("The reviewed continuation is empty after normalization.");
-inline const QString otherMode = QStringLiteral("This AI result requires a different editor apply mode.");
-inline const QString needsInsertionPlan =
-    QStringLiteral("This AI result requires an insertion plan, not a replacement.");
-inline const QString alreadyApplied = QStringLiteral("This reviewed AI result was already applied.");
+inline constexpr QLatin1StringView chapterScope{"Whole-chapter replacement is not format-safe yet."};
+inline constexpr QLatin1StringView chapterChanged{"The chapter changed while AI was generating."};
+inline constexpr QLatin1StringView sourceMismatch{"The original text no longer matches this AI result."};
+inline constexpr QLatin1StringView caretUnsafe{"The captured caret is no longer safe to use."};
+inline constexpr QLatin1StringView inlineEmpty{"The reviewed next sentence is empty after normalization."};
+inline constexpr QLatin1StringView continuationEmpty{"The reviewed continuation is empty after normalization."};
+inline constexpr QLatin1StringView otherMode{"This AI result requires a different editor apply mode."};
+inline constexpr QLatin1StringView needsInsertionPlan{
+    "This AI result requires an insertion plan, not a replacement."};
+inline constexpr QLatin1StringView alreadyApplied{"This reviewed AI result was already applied."};
 } // namespace EditorAiApplyMessages
 
 } // namespace inkvale

@@ -24,7 +24,7 @@ namespace inkvale {
 
 namespace {
 
-const QString novelAiTaskSource = QStringLiteral("novel-ai-menu");
+constexpr QLatin1StringView novelAiTaskSource{"novel-ai-menu"};
 
 void showAiMenuMessage(const QPointer<QWidget> &context, const QString &text) {
     if (context) AppSnackBar::show(context, text);

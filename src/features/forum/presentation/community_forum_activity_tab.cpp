@@ -36,7 +36,7 @@ namespace inkvale {
 
 namespace {
 
-const QString forumTabSource = QStringLiteral("community-forum");
+constexpr QLatin1StringView forumTabSource{"community-forum"};
 
 std::function<QColor()> forumTabMuted() {
     return [] { return SharedSchemeColors::current().onSurfaceVariant; };

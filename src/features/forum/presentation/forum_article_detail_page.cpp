@@ -41,8 +41,8 @@ namespace inkvale {
 
 namespace {
 
-const QString articlePageSource = QStringLiteral("community-forum-article");
-const QString articlePageFallback = QStringLiteral("/community-home");
+constexpr QLatin1StringView articlePageSource{"community-forum-article"};
+constexpr QLatin1StringView articlePageFallback{"/community-home"};
 
 std::function<QColor()> articleMuted() {
     return [] { return SharedSchemeColors::current().onSurfaceVariant; };

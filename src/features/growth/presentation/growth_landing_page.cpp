@@ -29,7 +29,7 @@ namespace inkvale {
 
 namespace {
 
-const QString growthSource = QStringLiteral("GrowthLandingPage");
+constexpr QLatin1StringView growthSource{"GrowthLandingPage"};
 
 const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
 

@@ -24,7 +24,7 @@ namespace inkvale {
 
 namespace {
 
-const QString previewSource = QStringLiteral("GrowthMinePreview");
+constexpr QLatin1StringView previewSource{"GrowthMinePreview"};
 
 const AppColorScheme &previewScheme() { return ThemeService::instance()->theme().scheme; }
 

@@ -22,8 +22,8 @@ public:
 // Two flags in the preferences store, only ever set to true.
 class SharedPreferencesInviteAttributionStore final : public InviteAttributionStore {
 public:
-    static inline const QString settledKey = QStringLiteral("invite.attribution.settled.v1");
-    static inline const QString deepLinkHandledKey = QStringLiteral("invite.attribution.deep_link_handled.v1");
+    static constexpr QLatin1StringView settledKey{"invite.attribution.settled.v1"};
+    static constexpr QLatin1StringView deepLinkHandledKey{"invite.attribution.deep_link_handled.v1"};
 
     explicit SharedPreferencesInviteAttributionStore(std::shared_ptr<AppPreferences> preferences);
     // Over the process-wide preferences store.

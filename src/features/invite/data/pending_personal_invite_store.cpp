@@ -7,13 +7,11 @@
 
 namespace inkvale {
 
-const QString PendingPersonalInviteStore::codePattern = QStringLiteral("^[A-Z0-9]{4,32}\\z");
-
 std::shared_ptr<AppPreferences> PendingPersonalInviteStore::preferences() { return AppPreferences::shared(); }
 
 QCoro::Task<> PendingPersonalInviteStore::save(QString code) {
     const QString normalized = TextRules::trim(code).toUpper();
-    static const QRegularExpression pattern(codePattern);
+    static const QRegularExpression pattern{QString(codePattern)};
     if (!pattern.match(normalized).hasMatch()) co_return;
     const auto store = preferences();
     store->setValue(key, normalized);

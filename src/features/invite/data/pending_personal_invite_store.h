@@ -15,8 +15,8 @@ class AppPreferences;
 // session binds or refuses it.
 class PendingPersonalInviteStore {
 public:
-    static inline const QString key = QStringLiteral("invite.personal.pending.v1");
-    static const QString codePattern;
+    static constexpr QLatin1StringView key{"invite.personal.pending.v1"};
+    static constexpr QLatin1StringView codePattern{"^[A-Z0-9]{4,32}\\z"};
 
     // Keeps the trimmed, upper-cased code when it is 4 to 32 letters and digits; ignores
     // anything else.

@@ -8,8 +8,6 @@
 
 namespace inkvale {
 
-const QString inviteCodePattern = QStringLiteral("^[A-HJ-NP-Z2-9]{6,8}\\z");
-
 QString inviteAttributionSourceName(InviteAttributionSource source) {
     return source == InviteAttributionSource::clipboard ? QStringLiteral("clipboard") : QStringLiteral("fingerprint");
 }
@@ -17,7 +15,7 @@ QString inviteAttributionSourceName(InviteAttributionSource source) {
 std::optional<QString> normalizeInviteCode(const std::optional<QString> &raw) {
     if (!raw) return std::nullopt;
     const QString code = TextRules::trim(*raw).toUpper();
-    static const QRegularExpression pattern(inviteCodePattern);
+    static const QRegularExpression pattern{QString(inviteCodePattern)};
     if (code.isEmpty() || !pattern.match(code).hasMatch()) return std::nullopt;
     return code;
 }

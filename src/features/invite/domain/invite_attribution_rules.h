@@ -7,7 +7,7 @@
 namespace inkvale {
 
 // 6 to 8 upper-case letters and digits, without I, O, 0 and 1.
-extern const QString inviteCodePattern;
+inline constexpr QLatin1StringView inviteCodePattern{"^[A-HJ-NP-Z2-9]{6,8}\\z"};
 // Clipboard texts longer than this are not looked at.
 inline constexpr qsizetype inviteClipboardTextLimit = 2048;
 

@@ -37,7 +37,7 @@ namespace inkvale {
 
 namespace {
 
-const QColor moduleColor(0xFF1A1A1A);
+constexpr QColor moduleColor{0x1A, 0x1A, 0x1A};
 
 QString assetResource(const QString &asset) { return QStringLiteral(":/") + asset; }
 

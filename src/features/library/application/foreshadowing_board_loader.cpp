@@ -14,7 +14,7 @@ namespace inkvale {
 
 namespace {
 
-const QString boardLoaderSource = QStringLiteral("foreshadowing_board");
+constexpr QLatin1StringView boardLoaderSource{"foreshadowing_board"};
 
 // The text with every run of whitespace taken out.
 QString foreshadowingWithoutWhitespace(const QString &text) {

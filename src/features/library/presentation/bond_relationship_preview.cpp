@@ -25,7 +25,7 @@ namespace inkvale {
 
 namespace {
 
-const QString bondPreviewSource = QStringLiteral("bond_relationship_preview");
+constexpr QLatin1StringView bondPreviewSource{"bond_relationship_preview"};
 
 // A payload value as text: a string as it is, another value in its JSON form.
 QString bondPreviewValueText(const Json &payload, const char *key) {

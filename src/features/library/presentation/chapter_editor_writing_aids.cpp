@@ -25,7 +25,7 @@ namespace inkvale {
 
 namespace {
 
-const QString writingAidsTaskSource = QStringLiteral("chapter-writing-aids");
+constexpr QLatin1StringView writingAidsTaskSource{"chapter-writing-aids"};
 
 QString writingAidsLanguage() {
     const LocalizationRuntime *runtime = LocalizationRuntime::current();

@@ -22,7 +22,7 @@ namespace inkvale {
 
 namespace {
 
-const QString textTransferSource = QStringLiteral("ChapterTextTransfer");
+constexpr QLatin1StringView textTransferSource{"ChapterTextTransfer"};
 
 QPushButton *textTransferButton(const QString &text, const QString &key, const QString &style, QWidget *parent) {
     auto *button = new QPushButton(text, parent);

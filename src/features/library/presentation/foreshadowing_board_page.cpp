@@ -41,7 +41,7 @@ namespace inkvale {
 
 namespace {
 
-const QString boardSource = QStringLiteral("foreshadowing_board");
+constexpr QLatin1StringView boardSource{"foreshadowing_board"};
 
 QString boardText(QLatin1StringView key, const QHash<QString, QString> &named = {}) { return appText(QString(key), named); }
 

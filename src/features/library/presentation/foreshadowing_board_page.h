@@ -38,7 +38,7 @@ QCoro::Task<> showForeshadowingBoardPage(QWidget *context, QString workId);
 class ForeshadowingBoardPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString guideDismissedKey = QStringLiteral("foreshadowing_board_guide_dismissed_v1");
+    static constexpr QLatin1StringView guideDismissedKey{"foreshadowing_board_guide_dismissed_v1"};
     enum class LoadState { loading, failed, loaded };
 
     // Without preferences the application's store is used.

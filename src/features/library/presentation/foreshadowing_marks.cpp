@@ -6,8 +6,8 @@ namespace inkvale {
 
 namespace {
 
-const QString foreshadowingPlantPrefix = QStringLiteral("foreshadowing:plant:");
-const QString foreshadowingPayoffPrefix = QStringLiteral("foreshadowing:payoff:");
+constexpr QLatin1StringView foreshadowingPlantPrefix{"foreshadowing:plant:"};
+constexpr QLatin1StringView foreshadowingPayoffPrefix{"foreshadowing:payoff:"};
 
 QString foreshadowingRangeKey(qint64 paragraphIndex, qint64 start, qint64 end) {
     return QStringLiteral("%1:%2:%3").arg(paragraphIndex).arg(start).arg(end);

@@ -34,8 +34,8 @@ namespace inkvale {
 
 namespace {
 
-const QString saveKey = QStringLiteral("bondMvp.save");
-const QString requiredKey = QStringLiteral("bondMvp.requiredField");
+constexpr QLatin1StringView saveKey{"bondMvp.save"};
+constexpr QLatin1StringView requiredKey{"bondMvp.requiredField"};
 constexpr int saveIconSize = 20;
 
 QScrollArea *scrolling(QWidget *content, const QString &name) {

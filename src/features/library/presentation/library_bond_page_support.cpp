@@ -18,7 +18,7 @@ namespace inkvale {
 
 namespace {
 
-const QString bondFlowSource = QStringLiteral("bond");
+constexpr QLatin1StringView bondFlowSource{"bond"};
 
 QString flowFailureText(std::exception_ptr failure) {
     try {

@@ -54,7 +54,7 @@ namespace inkvale {
 
 namespace {
 
-const QString chapterPageTaskSource = QStringLiteral("LibraryChapterEditorPage");
+constexpr QLatin1StringView chapterPageTaskSource{"LibraryChapterEditorPage"};
 
 QString chapterPageText(QLatin1StringView key) { return appText(QString(key)); }
 

@@ -24,7 +24,7 @@ namespace inkvale {
 
 namespace {
 
-const QString chapterActionsTaskSource = QStringLiteral("LibraryChapterEditorPage");
+constexpr QLatin1StringView chapterActionsTaskSource{"LibraryChapterEditorPage"};
 
 bool chapterActionsPageShows(const QPointer<LibraryChapterEditorPage> &page, const QString &workId,
                              const QString &chapterId) {

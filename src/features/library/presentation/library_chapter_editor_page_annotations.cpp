@@ -34,10 +34,10 @@ namespace inkvale {
 
 namespace {
 
-const QString annotationsTaskSource = QStringLiteral("LibraryChapterEditorPage annotations");
+constexpr QLatin1StringView annotationsTaskSource{"LibraryChapterEditorPage annotations"};
 constexpr int routeRevealAttempts = 24;
 constexpr qint64 routeRevealPauseMs = 100;
-const QString editorHighlightColor = QStringLiteral("#FFF1A8");
+constexpr QLatin1StringView editorHighlightColor{"#FFF1A8"};
 
 
 // A payload that is not a JSON object decodes as an empty object.

@@ -25,7 +25,7 @@ namespace inkvale {
 
 namespace {
 
-const QString chapterSheetsTaskSource = QStringLiteral("LibraryChapterEditorPage");
+constexpr QLatin1StringView chapterSheetsTaskSource{"LibraryChapterEditorPage"};
 
 AppSheetConfig chapterSettingsPanelSheet(const QString &key, double heightFraction) {
     AppSheetConfig config;

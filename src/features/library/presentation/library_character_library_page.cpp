@@ -48,7 +48,7 @@ namespace inkvale {
 
 namespace {
 
-const QString librarySource = QStringLiteral("library_character_library");
+constexpr QLatin1StringView librarySource{"library_character_library"};
 
 int tierRank(StoryCharacterRoleTier tier) {
     switch (tier) {

@@ -40,8 +40,8 @@ enum class CharacterLibraryCreateAction { single, batch };
 class LibraryCharacterLibraryPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString viewModeKey = QStringLiteral("library_character_library_view_mode");
-    static inline const QString noticeDismissedKey = QStringLiteral("library_character_library_notice_dismissed_v1");
+    static constexpr QLatin1StringView viewModeKey{"library_character_library_view_mode"};
+    static constexpr QLatin1StringView noticeDismissedKey{"library_character_library_notice_dismissed_v1"};
 
     enum class LoadState { loading, loaded, notFound, failed };
 

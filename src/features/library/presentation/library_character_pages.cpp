@@ -32,7 +32,7 @@ namespace inkvale {
 
 namespace {
 
-const QString characterPagesSource = QStringLiteral("library_character_pages");
+constexpr QLatin1StringView characterPagesSource{"library_character_pages"};
 
 QString closeText() { return appText(QStringLiteral("close")); }
 

@@ -19,7 +19,7 @@ namespace inkvale {
 
 namespace {
 
-const QString healthTabSource = QStringLiteral("graph_health_tab");
+constexpr QLatin1StringView healthTabSource{"graph_health_tab"};
 
 } // namespace
 

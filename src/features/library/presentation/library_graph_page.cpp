@@ -46,7 +46,7 @@ namespace inkvale {
 
 namespace {
 
-const QString pageTaskSource = QStringLiteral("graph-page");
+constexpr QLatin1StringView pageTaskSource{"graph-page"};
 
 QColor onSurface() { return ThemeService::instance()->theme().scheme.onSurface; }
 

@@ -16,7 +16,7 @@
 namespace inkvale {
 
 namespace {
-const QString syncTaskSource = QStringLiteral("graph-page-summary");
+constexpr QLatin1StringView syncTaskSource{"graph-page-summary"};
 } // namespace
 
 void LibraryGraphPage::_applySummarySyncHooks() {

@@ -44,7 +44,7 @@ namespace inkvale {
 
 namespace {
 
-const QString homeSource = QStringLiteral("library_home");
+constexpr QLatin1StringView homeSource{"library_home"};
 
 QString genreMemberName(PlumetGenre genre) {
     switch (genre) {

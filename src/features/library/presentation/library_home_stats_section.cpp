@@ -31,7 +31,7 @@ LibraryChangeSignal libraryWritingStatsChanges(std::shared_ptr<StoryWorkspaceRep
 
 namespace {
 
-const QString dash = QString(QChar(0x2014));
+QString homeStatsDash() { return QString(QChar(0x2014)); }
 
 } // namespace
 
@@ -49,7 +49,7 @@ LibraryHomeStatsSection::LibraryHomeStatsSection(LibraryHomeStatsSectionInputs i
     for (const QString &key : keys) {
         std::function<void()> tap;
         if (_inputs.openStatistics) tap = [this] { _inputs.openStatistics(); };
-        auto *card = new SharedMetricCard(key, QString(), dash, tap, options, this);
+        auto *card = new SharedMetricCard(key, QString(), homeStatsDash(), tap, options, this);
         if (tap) {
             // A figure that opens the statistics is a button to the keyboard and screen readers.
             sharedExposeAsButton(card, tap);
@@ -152,7 +152,7 @@ void LibraryHomeStatsSection::_render() {
     const QString language = libraryLanguageCode();
     const bool chinese = language == QLatin1String("zh");
     const auto shown = [chinese](const QString &value) { return chinese ? tightenForChinese(value) : value; };
-    QStringList values = {dash, dash, dash};
+    QStringList values = {homeStatsDash(), homeStatsDash(), homeStatsDash()};
     if (_snapshot) {
         const QString locale = LocalizationRuntime::current() ? LocalizationRuntime::current()->currentLocale() : language;
         values[0] = shown(appText(MessageKeys::statsWordCountValue,

@@ -41,7 +41,7 @@ namespace inkvale {
 
 namespace {
 
-const QString mineSource = QStringLiteral("library_mine");
+constexpr QLatin1StringView mineSource{"library_mine"};
 
 // The growth page over this one; done when the author comes back from it.
 QCoro::Task<> pushGrowthHome(QPointer<QWidget> page) {

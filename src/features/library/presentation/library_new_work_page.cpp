@@ -66,7 +66,7 @@ LibraryNewWorkPage::Services LibraryNewWorkPage::Services::fromRegistry(AppServi
 
 namespace {
 
-const QString newWorkLogTag = QStringLiteral("[library_new_work_page] ");
+constexpr QLatin1StringView newWorkLogTag{"[library_new_work_page] "};
 
 const ChapterNumberStyle newWorkNumberStyles[] = {ChapterNumberStyle::chapterArabic, ChapterNumberStyle::chapterCn,
                                                   ChapterNumberStyle::huiArabic,     ChapterNumberStyle::huiCn,
@@ -345,7 +345,7 @@ void LibraryNewWorkPage::_applyGenre() {
         _advanced->hide();
         return;
     }
-    if (_needsWords() && !_estimatedWords) _estimatedWords = estimatedWordRanges.constFirst();
+    if (_needsWords() && !_estimatedWords) _estimatedWords = QString(estimatedWordRanges[0]);
     _autoChapterNumbering = _needsChapters();
     _rangeTile->setVisible(_needsWords());
     _chapterSizeTile->setVisible(_needsWords() && _needsChapters());
@@ -497,7 +497,7 @@ UiTask<> LibraryNewWorkPage::_pickFor(LibraryNewWorkChoiceTile *tile) {
         if (_typeTag) selected = *_typeTag;
         labelOf = [texts](const QVariant &value) { return libraryTypeOptionLabel(texts, value.toString()); };
     } else if (tile == _rangeTile) {
-        for (const QString &range : estimatedWordRanges) options << range;
+        for (QLatin1StringView range : estimatedWordRanges) options << QString(range);
         if (_estimatedWords) selected = *_estimatedWords;
         labelOf = [texts](const QVariant &value) { return texts.estimatedWordsTag(value.toString()); };
     } else if (tile == _chapterSizeTile) {

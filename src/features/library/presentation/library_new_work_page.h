@@ -68,11 +68,11 @@ public:
         bool operator==(const ImportProgressState &) const = default;
     };
 
-    static inline const QStringList estimatedWordRanges{
-        QStringLiteral("lt-200k"),    QStringLiteral("200k-400k"),   QStringLiteral("400k-600k"),
-        QStringLiteral("600k-800k"),  QStringLiteral("800k-1000k"), QStringLiteral("1000k-2000k"),
-        QStringLiteral("gte-2000k")};
-    static inline const QList<int> wordsPerChapterChoices{1500, 2000, 2500, 3000, 4000, 5000, 6000};
+    static constexpr QLatin1StringView estimatedWordRanges[] = {
+        QLatin1StringView("lt-200k"),    QLatin1StringView("200k-400k"),   QLatin1StringView("400k-600k"),
+        QLatin1StringView("600k-800k"),  QLatin1StringView("800k-1000k"), QLatin1StringView("1000k-2000k"),
+        QLatin1StringView("gte-2000k")};
+    static constexpr int wordsPerChapterChoices[] = {1500, 2000, 2500, 3000, 4000, 5000, 6000};
     static constexpr int typePickerWidth = 400;
     // Covers above this many pixels a side are not kept.
     static constexpr int maxCoverSide = 8000;

@@ -24,7 +24,7 @@ namespace inkvale {
 
 namespace {
 
-const QString summarySheetsTaskSource = QStringLiteral("summary-sync");
+constexpr QLatin1StringView summarySheetsTaskSource{"summary-sync"};
 
 QLabel *plainLabel(const QString &text, QWidget *parent, bool selectable = false) {
     auto *label = new QLabel(text, parent);

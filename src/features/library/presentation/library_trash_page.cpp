@@ -26,7 +26,7 @@
 namespace inkvale {
 
 namespace {
-const QString trashPageSource = QStringLiteral("library_trash_page");
+constexpr QLatin1StringView trashPageSource{"library_trash_page"};
 }
 
 LibraryTrashPage::LibraryTrashPage(LibraryListPageServices services, QWidget *parent)

@@ -33,7 +33,7 @@ namespace inkvale {
 
 namespace {
 
-const QString workListSource = QStringLiteral("library_work_list");
+constexpr QLatin1StringView workListSource{"library_work_list"};
 
 // A small tag of a row: one line of 9 pixels on a faint pill, cut with an ellipsis when the
 // row is short of room. Its text is its accessible name.

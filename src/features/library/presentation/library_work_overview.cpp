@@ -35,7 +35,7 @@ namespace inkvale {
 
 namespace {
 
-const QString overviewSource = QStringLiteral("library_work_overview");
+constexpr QLatin1StringView overviewSource{"library_work_overview"};
 
 // A box of that height; with a centred progress indicator when asked.
 QWidget *overviewPlaceholder(int height, bool progress) {

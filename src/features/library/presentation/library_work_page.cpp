@@ -68,7 +68,7 @@ namespace inkvale {
 
 namespace {
 
-const QString workPageSource = QStringLiteral("library_work_page");
+constexpr QLatin1StringView workPageSource{"library_work_page"};
 
 QString workPageText(QLatin1StringView key, const QHash<QString, QString> &named = {}) {
     return appText(QString(key), named);

@@ -22,7 +22,7 @@ namespace inkvale {
 
 namespace {
 
-const QString coverSourceLogSource = QStringLiteral("library_work_page");
+constexpr QLatin1StringView coverSourceLogSource{"library_work_page"};
 
 QString coverSourceText(QLatin1StringView key) { return appText(QString(key)); }
 

@@ -42,7 +42,7 @@ namespace inkvale {
 
 namespace {
 
-const QString workImportSource = QStringLiteral("library_work_page");
+constexpr QLatin1StringView workImportSource{"library_work_page"};
 
 QString workImportText(QLatin1StringView key, const QHash<QString, QString> &named = {}) {
     return appText(QString(key), named);

@@ -30,7 +30,7 @@ namespace inkvale {
 
 namespace {
 
-const QString overviewPageSource = QStringLiteral("library_work_page");
+constexpr QLatin1StringView overviewPageSource{"library_work_page"};
 
 // The creations under way, per work and graph kind: a second press of More joins the first.
 AppSingleFlight<std::optional<QString>> &libraryDesignGraphCreations() {

@@ -25,7 +25,7 @@ namespace inkvale {
 
 namespace {
 
-const QString peopleSource = QStringLiteral("library_work_overview");
+constexpr QLatin1StringView peopleSource{"library_work_overview"};
 
 QString peopleJsonText(const Json &payload, const char *key) {
     const auto value = payload.find(key);

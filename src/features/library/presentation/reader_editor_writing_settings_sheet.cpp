@@ -23,7 +23,7 @@ namespace inkvale {
 
 namespace {
 
-const QString writingSettingsSource = QStringLiteral("ReaderEditorWritingSettingsSheet");
+constexpr QLatin1StringView writingSettingsSource{"ReaderEditorWritingSettingsSheet"};
 
 const QList<EditorKeySoundStyle> &writingSettingsSoundStyles() {
     static const QList<EditorKeySoundStyle> items = {EditorKeySoundStyle::typewriter, EditorKeySoundStyle::mechanical,

@@ -26,7 +26,7 @@ namespace inkvale {
 
 namespace {
 
-const QString plannerViewSource = QStringLiteral("chapter-planner");
+constexpr QLatin1StringView plannerViewSource{"chapter-planner"};
 
 QString drawerText(const char *key, const QHash<QString, QString> &named = {}) {
     return appText(QStringLiteral("rhythmTree.drawer.") + QString::fromLatin1(key), named);

@@ -24,7 +24,7 @@ namespace inkvale {
 
 namespace {
 
-const QString worldPreviewSource = QStringLiteral("world_outline_preview");
+constexpr QLatin1StringView worldPreviewSource{"world_outline_preview"};
 
 struct WorldPreviewCategoryRow {
     WorldEntryCategory category;

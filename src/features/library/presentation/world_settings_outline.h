@@ -35,11 +35,11 @@ struct WorldOutlineNode {
 // entries, and under every region the organizations it contains.
 namespace WorldSettingsOutline {
 
-inline const QString rootId = QStringLiteral("world-root");
-inline const QString categoryIdPrefix = QStringLiteral("world-category-");
-inline const QString unassignedGroupId = QStringLiteral("world-region-unassigned");
-inline const QString entryNodeType = QStringLiteral("world_rule");
-inline const QString containsEdgeType = QStringLiteral("contains");
+inline constexpr QLatin1StringView rootId{"world-root"};
+inline constexpr QLatin1StringView categoryIdPrefix{"world-category-"};
+inline constexpr QLatin1StringView unassignedGroupId{"world-region-unassigned"};
+inline constexpr QLatin1StringView entryNodeType{"world_rule"};
+inline constexpr QLatin1StringView containsEdgeType{"contains"};
 // Payloads come from imports and AI answers; an entry never needs more than this.
 inline constexpr qsizetype payloadCharacterLimit = 256 * 1024;
 // The categories with a node of their own, in order; organizations hang under regions.

@@ -34,10 +34,10 @@ struct WorldSettingsViewPreferences {
 // instead) and a refused save is dropped silently.
 class WorldSettingsViewPreferencesStore : public TreeViewPreferencesStore {
 public:
-    static inline const QString orientationKey = QStringLiteral("worldSettings.orientation");
-    static inline const QString edgeStyleKey = QStringLiteral("worldSettings.edgeStyle");
-    static inline const QString showSummaryKey = QStringLiteral("worldSettings.showSummary");
-    static inline const QString retiredShowEntriesKey = QStringLiteral("worldSettings.showEntries");
+    static constexpr QLatin1StringView orientationKey{"worldSettings.orientation"};
+    static constexpr QLatin1StringView edgeStyleKey{"worldSettings.edgeStyle"};
+    static constexpr QLatin1StringView showSummaryKey{"worldSettings.showSummary"};
+    static constexpr QLatin1StringView retiredShowEntriesKey{"worldSettings.showEntries"};
 
     explicit WorldSettingsViewPreferencesStore(std::shared_ptr<AppPreferences> preferences = {});
 

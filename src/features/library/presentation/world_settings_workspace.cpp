@@ -17,7 +17,7 @@ namespace inkvale {
 
 namespace {
 
-const QString worldWorkspaceSource = QStringLiteral("world-workspace");
+constexpr QLatin1StringView worldWorkspaceSource{"world-workspace"};
 
 std::shared_ptr<const WorldSettingsViewPreferencesStore> worldStoreOr(
     std::shared_ptr<const WorldSettingsViewPreferencesStore> store) {

@@ -53,7 +53,7 @@ public:
     static constexpr int toolbarHeight = 48;
     static constexpr int toolbarInset = 12;
     static constexpr int toolbarBottomInset = 24;
-    static inline const QString graphKey = QStringLiteral("world");
+    static constexpr QLatin1StringView graphKey{"world"};
 
     explicit WorldSettingsKind(WorldSettingsWorkspaceParams params);
     ~WorldSettingsKind() override;
@@ -118,7 +118,7 @@ public:
     static constexpr int toolbarHeight = WorldSettingsKind::toolbarHeight;
     static constexpr int toolbarInset = WorldSettingsKind::toolbarInset;
     static constexpr int toolbarBottomInset = WorldSettingsKind::toolbarBottomInset;
-    static inline const QString graphKey = WorldSettingsKind::graphKey;
+    static constexpr auto graphKey = WorldSettingsKind::graphKey;
 
     explicit WorldSettingsWorkspace(WorldSettingsWorkspaceParams params, QWidget *parent = nullptr);
     ~WorldSettingsWorkspace() override;

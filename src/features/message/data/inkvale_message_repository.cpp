@@ -12,7 +12,7 @@ namespace inkvale {
 
 namespace {
 
-const QString messagePath = QStringLiteral("/message");
+constexpr QLatin1StringView messagePath{"/message"};
 
 // "data" as a list of objects; anything else is no entries.
 QList<const Json *> messageEntries(const Json &answer) {

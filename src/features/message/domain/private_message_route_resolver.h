@@ -13,7 +13,7 @@ namespace inkvale {
 // picture from the link's query.
 class PrivateMessageRouteResolver final : public MessageRouteResolver {
 public:
-    static inline const QString routeName = QStringLiteral("message-private-conversation");
+    static constexpr QLatin1StringView routeName{"message-private-conversation"};
 
     // The signed-in user's id at the moment of the call (empty when there is none).
     explicit PrivateMessageRouteResolver(std::function<QString()> currentUserId = {});

@@ -38,7 +38,7 @@ private:
 class MessageCenterPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString routeName = QStringLiteral("message-center");
+    static constexpr QLatin1StringView routeName{"message-center"};
 
     MessageCenterPage(MessageScreenServices services, std::shared_ptr<UserSessionNotifier> session,
                       QWidget *parent = nullptr);

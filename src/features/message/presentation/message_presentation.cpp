@@ -28,7 +28,7 @@ namespace {
 // The largest distance from the epoch a date can have.
 constexpr qint64 messageLatestMs = 8'640'000'000'000'000;
 
-const QString fullWidthColon = QStringLiteral("：");
+constexpr QChar fullWidthColon(0xFF1A);
 
 QString messageWholeNumber(qint64 value) { return QString::number(value); }
 

@@ -29,7 +29,7 @@ LegacyDirectUpgradeProgress legacyDirectUpgradeProgressFromName(const QString &n
 // The upgrade's progress as one plain-text preference.
 class LegacyDirectUpgradeProgressStore {
 public:
-    static inline const QString preferenceKey = QStringLiteral("migration.legacy.direct_upgrade.progress.v1");
+    static constexpr QLatin1StringView preferenceKey{"migration.legacy.direct_upgrade.progress.v1"};
 
     explicit LegacyDirectUpgradeProgressStore(std::shared_ptr<AppPreferences> preferences);
     // Over the given store, the application's own when none is given.

@@ -20,7 +20,7 @@ namespace {
 
 [[noreturn]] void failCloudBatch(const char *code) { throw LegacyIkvxCloudBatchMigrationException(QString::fromLatin1(code)); }
 
-const QString unexpectedCloudFileFailure = QStringLiteral("unexpected_cloud_file_migration_failure");
+constexpr QLatin1StringView unexpectedCloudFileFailure{"unexpected_cloud_file_migration_failure"};
 
 } // namespace
 

@@ -10,7 +10,7 @@ namespace inkvale {
 
 namespace {
 
-const QString cloudBackupInvalid = QStringLiteral("legacy_cloud_backup_response_invalid");
+constexpr QLatin1StringView cloudBackupInvalid{"legacy_cloud_backup_response_invalid"};
 
 [[noreturn]] void failCloudBackup(const QString &code) { throw LegacyCloudBackupRepositoryException(code); }
 
@@ -48,9 +48,11 @@ InkvaleLegacyCloudBackupRepository::InkvaleLegacyCloudBackupRepository(std::shar
     : _requests(std::move(config), std::move(session), std::move(clock), timeoutMs, maxAnswerBytes, failCloudBackup) {}
 
 QCoro::Task<QByteArray> InkvaleLegacyCloudBackupRepository::_get(QString encodedPath, QString encodedQuery, bool download) {
-    const PlainApiClient::Answer answer = co_await _requests.get(
-        std::move(encodedPath), std::move(encodedQuery),
-        download ? QStringLiteral("legacy_cloud_backup_download_too_large") : cloudBackupInvalid);
+    // Chosen before the wait: a temporary made in one arm of a condition inside a co_await is
+    // destroyed twice by this compiler.
+    QString tooLargeCode = download ? QStringLiteral("legacy_cloud_backup_download_too_large") : QString(cloudBackupInvalid);
+    auto request = _requests.get(std::move(encodedPath), std::move(encodedQuery), std::move(tooLargeCode));
+    const PlainApiClient::Answer answer = co_await std::move(request);
     if (answer.status < 200 || answer.status > 299) {
         failCloudBackup(LegacyAccountRequester::errorCodeOf(answer.body, false)
                             .value_or(QStringLiteral("legacy_cloud_backup_request_failed")));

@@ -229,7 +229,7 @@ void appendWorkRows(QList<SqlStatement> &statements, const LegacyPeopleWorkRows 
     static const QStringList graphColumns{"id", "work_id", "kind", "title", "payload_json", "created_at", "updated_at"};
     statements.append(legacyInsertStatement("story_graphs", graphColumns,
                                             {SqlValue(rows.graphId), SqlValue(targetWorkId), SqlValue(bond::graphKind),
-                                             SqlValue(bond::graphTitle), SqlValue(json::dump(graphPayload)), SqlValue(now),
+                                             SqlValue(bond::graphTitle()), SqlValue(json::dump(graphPayload)), SqlValue(now),
                                              SqlValue(now)}));
     static const QStringList nodeColumns{"id",           "graph_id",   "block_id",  "node_type", "label",
                                          "payload_json", "sort_order", "created_at", "updated_at"};

@@ -14,8 +14,8 @@ namespace inkvale {
 
 namespace {
 
-const QString booksStore = QStringLiteral("QJ_Books");
-const QString topicsStore = QStringLiteral("QJ_Topics");
+constexpr QLatin1StringView booksStore{"QJ_Books"};
+constexpr QLatin1StringView topicsStore{"QJ_Topics"};
 
 // A record read in place: the payload outlives the plan made from it.
 struct PortableRecord {

@@ -11,8 +11,8 @@ namespace inkvale {
 
 namespace {
 
-const QString actorsStore = QStringLiteral("QJ_Actors");
-const QString linesStore = QStringLiteral("QJ_ActorLines");
+constexpr QLatin1StringView actorsStore{"QJ_Actors"};
+constexpr QLatin1StringView linesStore{"QJ_ActorLines"};
 
 [[noreturn]] void failPeople(const QString &message) { throw LegacyPeoplePreflightException(message); }
 

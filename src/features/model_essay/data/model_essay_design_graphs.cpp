@@ -16,7 +16,7 @@ namespace inkvale {
 
 namespace {
 
-const QString modelEssaySource = QStringLiteral("model_essay");
+constexpr QLatin1StringView modelEssaySource{"model_essay"};
 constexpr quint32 protagonistColor = 0xFF5B8DEFu;
 
 Json stringArray(const QStringList &values) {

@@ -33,7 +33,7 @@ namespace {
 
 using Parts = ModelEssayImporter::Parts;
 
-const QString sampleSourceType = QStringLiteral("model_essay");
+constexpr QLatin1StringView sampleSourceType{"model_essay"};
 
 QString signatureKey(const QString &workId) { return ModelEssayImporter::signatureKeyPrefix + workId; }
 
@@ -219,7 +219,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
                                    QStringLiteral("A work of the author's already has the id ") + workId);
             }
             StoryWorksCompanion change;
-            change.sourceType = sampleSourceType;
+            change.sourceType = QString(sampleSourceType);
             change.updatedAt = nowMs();
             co_await parts.database->storyWorks().updateByKey(*parts.database, change, SqlValue(workId));
             adopted = true;
@@ -357,7 +357,7 @@ QCoro::Task<QList<StoryWork>> runList(Parts parts) {
     // A copy left under the sample's own id by an older version becomes the sample again;
     // a work of the author's that only shares the title is never taken.
     StoryWorksCompanion change;
-    change.sourceType = sampleSourceType;
+    change.sourceType = QString(sampleSourceType);
     change.updatedAt = nowMs();
     const SqlArgs adoptArgs = sqlArgs(preferred.workId, sampleSourceType);
     const qint64 adopted = co_await parts.database->storyWorks().update(

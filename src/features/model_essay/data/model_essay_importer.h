@@ -35,7 +35,7 @@ struct ModelEssayBundledEntry {
 // through the gate, and a deletion first closes whatever shows the work.
 class ModelEssayImporter {
 public:
-    static inline const QString signatureKeyPrefix = QStringLiteral("model_essay.import_signature.");
+    static constexpr QLatin1StringView signatureKeyPrefix{"model_essay.import_signature."};
     static constexpr int pipelineVersion = 5;
     // Manifests above this size are refused before they are decoded.
     static constexpr qsizetype maxManifestBytes = 4 * 1024 * 1024;

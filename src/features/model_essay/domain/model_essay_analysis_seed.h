@@ -98,8 +98,8 @@ struct ModelEssayAnalysisLabels {
 };
 
 // The two shipped sample works.
-inline const QString modelEssayChineseWorkId = QStringLiteral("essay-shushan");
-inline const QString modelEssayEnglishWorkId = QStringLiteral("essay-shushan-en");
+inline constexpr QLatin1StringView modelEssayChineseWorkId{"essay-shushan"};
+inline constexpr QLatin1StringView modelEssayEnglishWorkId{"essay-shushan-en"};
 
 // Everything of the seed and labels that shapes the graphs, as one text, so a change of the
 // compiled-in data changes the import signature. "none" without a seed.

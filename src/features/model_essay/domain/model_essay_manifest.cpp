@@ -10,7 +10,7 @@ namespace inkvale {
 
 namespace {
 
-const QString invalidCode = QStringLiteral("model_essay_manifest_invalid");
+constexpr QLatin1StringView invalidCode{"model_essay_manifest_invalid"};
 
 [[noreturn]] void refuse(const QString &path, const QString &why) {
     throw AppException(invalidCode, QStringLiteral("Sample-work manifest: %1 %2").arg(path, why));

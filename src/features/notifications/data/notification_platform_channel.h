@@ -26,8 +26,8 @@ public:
 // error reaches the caller.
 class NotificationPlatformChannel {
 public:
-    static inline const QString channelName = QStringLiteral("inkvale/notifications");
-    static inline const QString notAvailableMessage = QStringLiteral("Native notifications are not available.");
+    static constexpr QLatin1StringView channelName{"inkvale/notifications"};
+    static constexpr QLatin1StringView notAvailableMessage{"Native notifications are not available."};
 
     // Without a messenger (no host) every call finds no handler.
     explicit NotificationPlatformChannel(MethodChannelMessenger *messenger);

@@ -32,7 +32,7 @@ struct NotificationBackendStatus {
 // redirects not followed, the token sent only to https or loopback servers, answers capped.
 class NotificationRepository {
 public:
-    static inline const QString signInRequiredMessage = QStringLiteral("Notification push requires a signed-in account.");
+    static constexpr QLatin1StringView signInRequiredMessage{"Notification push requires a signed-in account."};
 
     NotificationRepository(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<UserSessionController> session,
                            std::shared_ptr<AppClock> clock = AppClock::system(),

@@ -39,8 +39,8 @@ struct NotificationDebugSnapshot {
 class NotificationDevTestPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString routeName = QStringLiteral("notification-dev-test");
-    static inline const QString routePath = QStringLiteral("/dev/notifications");
+    static constexpr QLatin1StringView routeName{"notification-dev-test"};
+    static constexpr QLatin1StringView routePath{"/dev/notifications"};
 
     NotificationDevTestPage(std::shared_ptr<LocalNotificationService> notifications,
                             std::shared_ptr<NotificationRepository> repository, std::shared_ptr<AppToastService> toasts,

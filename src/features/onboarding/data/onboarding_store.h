@@ -14,8 +14,8 @@ class AppPreferences;
 // box, kept in the preferences store.
 class OnboardingStore {
 public:
-    static inline const QString completedKey = QStringLiteral("onboarding_completed_v1");
-    static inline const QString analyticsOptInKey = QStringLiteral("onboarding_analytics_opt_in_v1");
+    static constexpr QLatin1StringView completedKey{"onboarding_completed_v1"};
+    static constexpr QLatin1StringView analyticsOptInKey{"onboarding_analytics_opt_in_v1"};
 
     explicit OnboardingStore(std::shared_ptr<AppPreferences> preferences);
     // A store over the application's preferences.

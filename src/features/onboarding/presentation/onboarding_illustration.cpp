@@ -18,13 +18,13 @@ namespace inkvale {
 
 namespace {
 
-const QColor inkColor = QColor::fromRgba(0xFF604638);
-const QColor sepiaLine = QColor::fromRgba(0xFFAC8B6D);
-const QColor clayAccent = QColor::fromRgba(0xFFB36B4B);
-const QColor cardPaper = QColor::fromRgba(0xFFFFF1E1);
-const QColor bubbleColor = QColor::fromRgba(0xFFF3CCAE);
-const QColor pencilBody = QColor::fromRgba(0xFF8B9D73);
-const QColor pencilOutline = QColor::fromRgba(0xFF64744F);
+constexpr QColor inkColor{0x60, 0x46, 0x38};
+constexpr QColor sepiaLine{0xAC, 0x8B, 0x6D};
+constexpr QColor clayAccent{0xB3, 0x6B, 0x4B};
+constexpr QColor cardPaper{0xFF, 0xF1, 0xE1};
+constexpr QColor bubbleColor{0xF3, 0xCC, 0xAE};
+constexpr QColor pencilBody{0x8B, 0x9D, 0x73};
+constexpr QColor pencilOutline{0x64, 0x74, 0x4F};
 constexpr int sceneMilliseconds = 1500;
 
 std::atomic<int> markPathConstructions{0};

@@ -35,7 +35,7 @@ namespace inkvale {
 
 namespace {
 
-const QString source = QStringLiteral("onboarding");
+constexpr QLatin1StringView onboardingPageSource{"onboarding"};
 constexpr int compactBelowHeight = 530;
 constexpr int swipeDistance = 60;
 constexpr int pageMoveMilliseconds = 260;
@@ -225,7 +225,7 @@ OnboardingPage::OnboardingPage(Services services, QWidget *parent) : QWidget(par
     _start->setCursor(Qt::PointingHandCursor);
     const QPointer<OnboardingPage> self(this);
     connect(_start, &QPushButton::clicked, this, [self] {
-        if (self) detachTask(self, self->complete(), source);
+        if (self) detachTask(self, self->complete(), onboardingPageSource);
     });
     bottomColumn->addWidget(_start);
     column->addWidget(bottom);
@@ -348,14 +348,14 @@ QWidget *OnboardingPage::_buildConsentPage() {
     };
     QFrame *agreements = card(QStringLiteral("onboarding-agreements"));
     tile(agreements, QStringLiteral("onboarding-terms"), &_termsAccepted, [self] {
-        if (self) detachTask(self, self->openTerms(), source);
+        if (self) detachTask(self, self->openTerms(), onboardingPageSource);
     });
     auto *divider = new QFrame(agreements);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colors.outlineVariant)));
     agreements->layout()->addWidget(divider);
     tile(agreements, QStringLiteral("onboarding-privacy"), &_privacyAccepted, [self] {
-        if (self) detachTask(self, self->openPrivacy(), source);
+        if (self) detachTask(self, self->openPrivacy(), onboardingPageSource);
     });
     column->addWidget(agreements);
     QFrame *improve = card(QStringLiteral("onboarding-improve-card"));
@@ -502,7 +502,7 @@ UiTask<> OnboardingPage::complete() {
         if (store) co_await store->markCompleted(_analyticsOptIn);
         stored = true;
     } catch (...) {
-        reportDetachedFailure(std::current_exception(), source);
+        reportDetachedFailure(std::current_exception(), onboardingPageSource);
     }
     if (!stored) {
         // Every location leads back here until the flag is stored: the author must be able to retry.

@@ -32,7 +32,7 @@ public:
     static constexpr int maxEntries = 40;
     // A stored value longer than this is damage, not history, and reads as empty.
     static constexpr qsizetype maxStoredLength = 1024 * 1024;
-    static inline const QString key = QStringLiteral("community.online_store.read_history.v1");
+    static constexpr QLatin1StringView key{"community.online_store.read_history.v1"};
 
     explicit SharedPreferencesCommunityReadHistoryStore(std::shared_ptr<AppPreferences> preferences);
 

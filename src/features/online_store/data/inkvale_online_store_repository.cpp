@@ -20,7 +20,7 @@ namespace inkvale {
 
 namespace {
 
-const QString storePath = QStringLiteral("/social/store");
+constexpr QLatin1StringView storePath{"/social/store"};
 
 // Reading an answer never lets a JSON library error out of a call.
 template <typename Read>

@@ -19,7 +19,7 @@ class InkvaleSocialClient;
 // as SocialApiExceptions; an answer without its list fails as a malformed one.
 class InkvaleOnlineStoreRepository final : public OnlineStoreRepository {
 public:
-    static inline const QString appId = QStringLiteral("plumet");
+    static constexpr QLatin1StringView appId{"plumet"};
 
     // Without a history the reading history is empty; without a cache factory the device's
     // package cache is used.

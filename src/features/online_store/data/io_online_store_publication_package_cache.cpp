@@ -42,27 +42,38 @@ public:
                QLatin1Char('|') + descriptor.revisionId + QLatin1Char('|') + descriptor.contentHash;
     }
     static bool contains(const QString &record) {
-        const QMutexLocker lock(&_mutex);
-        return _records.contains(record);
+        Store &store = _store();
+        const QMutexLocker lock(&store.mutex);
+        return store.records.contains(record);
     }
     static void add(const QString &record) {
-        const QMutexLocker lock(&_mutex);
-        if (_records.size() >= maxRecords) _records.clear();
-        _records.insert(record);
+        Store &store = _store();
+        const QMutexLocker lock(&store.mutex);
+        if (store.records.size() >= maxRecords) store.records.clear();
+        store.records.insert(record);
     }
     static void remove(const QString &record) {
-        const QMutexLocker lock(&_mutex);
-        _records.remove(record);
+        Store &store = _store();
+        const QMutexLocker lock(&store.mutex);
+        store.records.remove(record);
     }
     static void clear() {
-        const QMutexLocker lock(&_mutex);
-        _records.clear();
+        Store &store = _store();
+        const QMutexLocker lock(&store.mutex);
+        store.records.clear();
     }
 
 private:
     static constexpr qsizetype maxRecords = 256;
-    static inline QMutex _mutex;
-    static inline QSet<QString> _records;
+    struct Store {
+        QMutex mutex;
+        QSet<QString> records;
+    };
+    // Made on first use, not when the library loads.
+    static Store &_store() {
+        static Store store;
+        return store;
+    }
 };
 
 } // namespace

@@ -40,7 +40,7 @@ class AppPreferences;
 class PublicationPackageCacheStore;
 
 // The preferences of the cache's entries start so.
-inline const QString onlineStorePublicationCacheMetaPrefix = QStringLiteral("online_publication_cache.meta.");
+inline constexpr QLatin1StringView onlineStorePublicationCacheMetaPrefix{"online_publication_cache.meta."};
 
 // What `clear` does, for any cache object: every entry preference goes, then the byte store's
 // folder with everything in it; the number of files that were there.

@@ -19,9 +19,9 @@ class ReaderStyleController;
 // stored look before the editor is shown and before saves are subscribed.
 class ReaderEditorStyleStore {
 public:
-    static inline const QString storageKey = QStringLiteral("plumet.reader_editor.style.v1");
+    static constexpr QLatin1StringView storageKey{"plumet.reader_editor.style.v1"};
     // Where a stored text the load could not use is kept before the first save replaces it.
-    static inline const QString rejectedKey = QStringLiteral("plumet.reader_editor.style.v1.rejected");
+    static constexpr QLatin1StringView rejectedKey{"plumet.reader_editor.style.v1.rejected"};
 
     // Without preferences the application's shared store is used, looked up at each call.
     explicit ReaderEditorStyleStore(std::shared_ptr<AppPreferences> preferences = nullptr);

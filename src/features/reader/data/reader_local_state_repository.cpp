@@ -35,7 +35,7 @@ struct ReaderStateBookmarkList {
     static constexpr auto fromText = &reader_state_json::bookmarksFromText;
     static constexpr auto toJson = &reader_state_json::bookmarksToJson;
     static constexpr auto sortTime = &ReaderBookmarkSnapshot::createdAt;
-    static const QString &keyPrefix() { return DatabaseReaderLocalStateRepository::bookmarksKeyPrefix; }
+    static QString keyPrefix() { return DatabaseReaderLocalStateRepository::bookmarksKeyPrefix; }
     static QString name() { return QStringLiteral("bookmarks"); }
 };
 
@@ -44,7 +44,7 @@ struct ReaderStateAnnotationList {
     static constexpr auto fromText = &reader_state_json::annotationsFromText;
     static constexpr auto toJson = &reader_state_json::annotationsToJson;
     static constexpr auto sortTime = &ReaderAnnotationSnapshot::updatedAt;
-    static const QString &keyPrefix() { return DatabaseReaderLocalStateRepository::annotationsKeyPrefix; }
+    static QString keyPrefix() { return DatabaseReaderLocalStateRepository::annotationsKeyPrefix; }
     static QString name() { return QStringLiteral("annotations"); }
 };
 

@@ -48,11 +48,11 @@ public:
 // overwrites it.
 class DatabaseReaderLocalStateRepository final : public ReaderLocalStateRepository {
 public:
-    static inline const QString progressKeyPrefix = QStringLiteral("reader.progress.");
-    static inline const QString bookmarksKeyPrefix = QStringLiteral("reader.bookmarks.");
-    static inline const QString annotationsKeyPrefix = QStringLiteral("reader.annotations.");
-    static inline const QString styleKey = QStringLiteral("reader.style.global");
-    static inline const QString remoteStoreMigrationKey = QStringLiteral("reader.migration.remoteStoreKeyV2");
+    static constexpr QLatin1StringView progressKeyPrefix{"reader.progress."};
+    static constexpr QLatin1StringView bookmarksKeyPrefix{"reader.bookmarks."};
+    static constexpr QLatin1StringView annotationsKeyPrefix{"reader.annotations."};
+    static constexpr QLatin1StringView styleKey{"reader.style.global"};
+    static constexpr QLatin1StringView remoteStoreMigrationKey{"reader.migration.remoteStoreKeyV2"};
 
     explicit DatabaseReaderLocalStateRepository(std::shared_ptr<AppDatabase> database,
                                                 std::shared_ptr<AppClock> clock = AppClock::system());

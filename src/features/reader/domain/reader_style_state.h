@@ -34,7 +34,8 @@ struct ReaderStyleChanges;
 
 // Typography and page settings of the reader (and of the editor's reader-style page).
 struct ReaderStyleState {
-    static inline const QString followAppBackground = readerFollowAppBackgroundPath.toString();
+    // The text of readerFollowAppBackgroundPath.
+    static constexpr QLatin1StringView followAppBackground{"__follow_app_background__"};
 
     ReaderThemePreset themePreset = ReaderThemePreset::followApp;
     ReaderFontFamilyPreset fontFamilyPreset = ReaderFontFamilyPreset::system;

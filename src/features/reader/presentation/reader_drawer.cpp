@@ -46,7 +46,7 @@ namespace inkvale {
 
 namespace {
 
-const QString drawerTaskSource = QStringLiteral("ReaderDrawer");
+constexpr QLatin1StringView drawerTaskSource{"ReaderDrawer"};
 
 QString drawerCss(const QColor &color) { return color.name(QColor::HexArgb); }
 

@@ -206,8 +206,8 @@ private:
 class ReaderDrawerSearchTab : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString historyKey = QStringLiteral("reader_search_history_v1");
-    static inline const QString lastQueryKeyPrefix = QStringLiteral("reader_search_last_query_v1");
+    static constexpr QLatin1StringView historyKey{"reader_search_history_v1"};
+    static constexpr QLatin1StringView lastQueryKeyPrefix{"reader_search_last_query_v1"};
     static constexpr int historyCap = 10;
 
     ReaderDrawerSearchTab(const ReaderDrawerInputs &inputs, QWidget *parent = nullptr);

@@ -19,8 +19,8 @@ namespace inkvale {
 
 namespace {
 
-const QString typesetSource = QStringLiteral("ReaderTypesetSheet");
-const QString typesetSystemFontId = QStringLiteral("system-default");
+constexpr QLatin1StringView typesetSource{"ReaderTypesetSheet"};
+constexpr QLatin1StringView typesetSystemFontId{"system-default"};
 
 QString typesetSizeText(double size) { return QString::number(std::llround(size)); }
 

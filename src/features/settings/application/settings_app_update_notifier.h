@@ -12,7 +12,7 @@ namespace inkvale {
 class SettingsAppUpdateNotifier final : public AppUpdateNotifier {
     Q_OBJECT
 public:
-    static inline const QString dismissedVersionKey = QStringLiteral("release.dismissed_version");
+    static constexpr QLatin1StringView dismissedVersionKey{"release.dismissed_version"};
 
     using Presenter = std::function<QCoro::Task<>(QWidget *context, SettingsUpdateInfo info,
                                                   std::shared_ptr<AppUrlLauncher> launcher)>;

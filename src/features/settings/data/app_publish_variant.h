@@ -10,7 +10,7 @@ namespace inkvale {
 enum class AppPublishVariant { ios, macAppStore, googlePlay, directAndroid, microsoftStore, web, desktop };
 
 // The build's publish channel text, fixed when the application is built.
-inline const QString appPublishChannel = QStringLiteral("desktop");
+inline constexpr QLatin1StringView appPublishChannel{"desktop"};
 
 // The variant the channel text names for that target platform; a text that names none falls
 // back to the platform (iOS, Android, else desktop).

@@ -16,30 +16,30 @@ namespace inkvale {
 // the kind "default" and read back as such, so that the default texture of the preset
 // survives a restart; an explicit "no background" is written as kind "none".
 struct AppSettingsRows {
-    static inline const QString themePresetKey = QStringLiteral("settings.appearance.theme_preset");
-    static inline const QString fontFamilyKey = QStringLiteral("settings.appearance.font_family");
-    static inline const QString backgroundKindKey = QStringLiteral("settings.appearance.background_kind");
-    static inline const QString backgroundAssetKey = QStringLiteral("settings.appearance.background_asset");
-    static inline const QString backgroundOpacityKey = QStringLiteral("settings.appearance.background_opacity");
-    static inline const QString highContrastKey = QStringLiteral("settings.appearance.high_contrast");
-    static inline const QString localeKey = QStringLiteral("settings.appearance.locale");
-    static inline const QString penNameKey = QStringLiteral("settings.profile.pen_name");
-    static inline const QString accountDisplayNameKey = QStringLiteral("settings.profile.account_display_name");
-    static inline const QString fontScaleKey = QStringLiteral("settings.editor.font_scale");
-    static inline const QString autosaveEnabledKey = QStringLiteral("settings.editor.autosave_enabled");
-    static inline const QString autosaveDelayKey = QStringLiteral("settings.editor.autosave_delay_ms");
-    static inline const QString snapshotRetentionKey = QStringLiteral("settings.editor.snapshot_retention_count");
-    static inline const QString keySoundEnabledKey = QStringLiteral("settings.editor.key_sound_enabled");
-    static inline const QString keySoundStyleKey = QStringLiteral("settings.editor.key_sound_style");
-    static inline const QString keySoundVolumeKey = QStringLiteral("settings.editor.key_sound_volume");
-    static inline const QString workspaceRootKey = QStringLiteral("settings.workspace.root_path");
-    static inline const QString preferGridViewKey = QStringLiteral("settings.library.prefer_grid_view");
-    static inline const QString preferDescendingSortKey = QStringLiteral("settings.library.prefer_descending_sort");
-    static inline const QString showStatsOverviewKey = QStringLiteral("settings.stats.show_overview_card");
-    static inline const QString showTrashNoticeKey = QStringLiteral("settings.library.show_trash_retention_notice_card");
+    static constexpr QLatin1StringView themePresetKey{"settings.appearance.theme_preset"};
+    static constexpr QLatin1StringView fontFamilyKey{"settings.appearance.font_family"};
+    static constexpr QLatin1StringView backgroundKindKey{"settings.appearance.background_kind"};
+    static constexpr QLatin1StringView backgroundAssetKey{"settings.appearance.background_asset"};
+    static constexpr QLatin1StringView backgroundOpacityKey{"settings.appearance.background_opacity"};
+    static constexpr QLatin1StringView highContrastKey{"settings.appearance.high_contrast"};
+    static constexpr QLatin1StringView localeKey{"settings.appearance.locale"};
+    static constexpr QLatin1StringView penNameKey{"settings.profile.pen_name"};
+    static constexpr QLatin1StringView accountDisplayNameKey{"settings.profile.account_display_name"};
+    static constexpr QLatin1StringView fontScaleKey{"settings.editor.font_scale"};
+    static constexpr QLatin1StringView autosaveEnabledKey{"settings.editor.autosave_enabled"};
+    static constexpr QLatin1StringView autosaveDelayKey{"settings.editor.autosave_delay_ms"};
+    static constexpr QLatin1StringView snapshotRetentionKey{"settings.editor.snapshot_retention_count"};
+    static constexpr QLatin1StringView keySoundEnabledKey{"settings.editor.key_sound_enabled"};
+    static constexpr QLatin1StringView keySoundStyleKey{"settings.editor.key_sound_style"};
+    static constexpr QLatin1StringView keySoundVolumeKey{"settings.editor.key_sound_volume"};
+    static constexpr QLatin1StringView workspaceRootKey{"settings.workspace.root_path"};
+    static constexpr QLatin1StringView preferGridViewKey{"settings.library.prefer_grid_view"};
+    static constexpr QLatin1StringView preferDescendingSortKey{"settings.library.prefer_descending_sort"};
+    static constexpr QLatin1StringView showStatsOverviewKey{"settings.stats.show_overview_card"};
+    static constexpr QLatin1StringView showTrashNoticeKey{"settings.library.show_trash_retention_notice_card"};
     // Read, never written: the theme mode of older versions.
-    static inline const QString legacyThemeModeKey = QStringLiteral("settings.appearance.theme_mode");
-    static inline const QString defaultBackgroundKind = QStringLiteral("default");
+    static constexpr QLatin1StringView legacyThemeModeKey{"settings.appearance.theme_mode"};
+    static constexpr QLatin1StringView defaultBackgroundKind{"default"};
 
     // The 21 keys in the order they are written.
     static const QStringList &keys();

@@ -8,8 +8,8 @@ namespace inkvale {
 
 namespace {
 
-const QString storePackage = QStringLiteral("{pkg}");
-const QString genericMarket = QStringLiteral("market://details?id={pkg}");
+constexpr QLatin1StringView storePackage{"{pkg}"};
+constexpr QLatin1StringView genericMarket{"market://details?id={pkg}"};
 
 QString googlePlayTemplate() {
     return QStringLiteral("https://") + SettingsProductLinks::googlePlayHost + QStringLiteral("/store/apps/details?id={pkg}");

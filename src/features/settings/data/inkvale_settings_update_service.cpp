@@ -12,7 +12,7 @@ namespace inkvale {
 
 namespace {
 
-const QString invalidPayload = QStringLiteral("Invalid version payload.");
+constexpr QLatin1StringView invalidPayload{"Invalid version payload."};
 
 // A text member trimmed; anything else, a missing member included, is "".
 QString updateOptionalText(const Json &object, const char *key) {

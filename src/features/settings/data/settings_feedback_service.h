@@ -24,7 +24,7 @@ enum class SettingsFeedbackFailureKind { unauthorized, forbidden, invalid, serve
 // sent one (cut to 300 characters: a proxy's error page is no message).
 class SettingsFeedbackException : public AppException {
 public:
-    static inline const QString errorCode = QStringLiteral("settings_feedback_failed");
+    static constexpr QLatin1StringView errorCode{"settings_feedback_failed"};
     SettingsFeedbackException(SettingsFeedbackFailureKind kind, std::optional<QString> serverMessage,
                               std::optional<int> httpStatus = std::nullopt);
 

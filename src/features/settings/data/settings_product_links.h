@@ -9,19 +9,19 @@ namespace inkvale {
 // links are made of are fixed by the screens that open them.
 struct SettingsProductLinks {
     // The package name of the Android application, its store listings' "{pkg}".
-    static inline const QString androidPackageName = QStringLiteral("com.quorle.penmoor");
-    static inline const QString iosAppStoreId = QStringLiteral("6745120381");
-    static inline const QString macAppStoreId = QStringLiteral("6745120395");
-    static inline const QString microsoftStoreId = QStringLiteral("9NQK4VLW2MZT");
+    static constexpr QLatin1StringView androidPackageName{"com.quorle.penmoor"};
+    static constexpr QLatin1StringView iosAppStoreId{"6745120381"};
+    static constexpr QLatin1StringView macAppStoreId{"6745120395"};
+    static constexpr QLatin1StringView microsoftStoreId{"9NQK4VLW2MZT"};
 
-    static inline const QString appStoreHost = QStringLiteral("apps.apple.com");
-    static inline const QString microsoftStoreHost = QStringLiteral("apps.microsoft.com");
-    static inline const QString googlePlayHost = QStringLiteral("play.google.com");
+    static constexpr QLatin1StringView appStoreHost{"apps.apple.com"};
+    static constexpr QLatin1StringView microsoftStoreHost{"apps.microsoft.com"};
+    static constexpr QLatin1StringView googlePlayHost{"play.google.com"};
 
-    static inline const QString supportEmail = QStringLiteral("support@inkvale.app");
+    static constexpr QLatin1StringView supportEmail{"support@inkvale.app"};
     // The maker's script-writing tool, in English and in Chinese.
-    static inline const QString scriptToolPageEn = QStringLiteral("https://inkvale.app/script/en/");
-    static inline const QString scriptToolPageZh = QStringLiteral("https://inkvale.app/script/");
+    static constexpr QLatin1StringView scriptToolPageEn{"https://inkvale.app/script/en/"};
+    static constexpr QLatin1StringView scriptToolPageZh{"https://inkvale.app/script/"};
 
     // "https://<website host>/": the product website's home page.
     static QString websiteHome();

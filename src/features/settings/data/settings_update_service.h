@@ -41,7 +41,7 @@ struct SettingsReleaseNote {
 // payload." or, outside 2xx, the answer's body trimmed (possibly empty).
 class SettingsUpdateException : public AppException {
 public:
-    static inline const QString errorCode = QStringLiteral("settings_update_failed");
+    static constexpr QLatin1StringView errorCode{"settings_update_failed"};
     explicit SettingsUpdateException(QString message, std::optional<int> httpStatus = std::nullopt)
         : AppException(errorCode, std::move(message), httpStatus) {}
 };

@@ -25,8 +25,8 @@ namespace inkvale {
 namespace {
 
 constexpr qint64 archiveChunk = 256 * 1024;
-const QString manifestEntry = QStringLiteral("manifest.json");
-const QString filesPrefix = QStringLiteral("files/");
+constexpr QLatin1StringView manifestEntry{"manifest.json"};
+constexpr QLatin1StringView filesPrefix{"files/"};
 
 // The columns of a table whose text values become one path segment each.
 const QHash<QString, QStringList> &archivePathColumns() {

@@ -16,7 +16,7 @@ namespace inkvale {
 // The 17 tables that hold works, in export (and insert) order.
 const QStringList &worksBackupTables();
 // The folder of the works inside the application-support folder.
-inline const QString worksWorkspaceFolderName = QStringLiteral("plumet_workspace");
+inline constexpr QLatin1StringView worksWorkspaceFolderName{"plumet_workspace"};
 // The folders of the workspace that hold the works' files: chapters and their assets, covers,
 // character avatars and the editor's images. An archive holds files of these only.
 const QStringList &worksWorkspaceFolders();

@@ -38,7 +38,7 @@ namespace inkvale {
 
 namespace {
 
-const QString aboutSource = QStringLiteral("settings.about");
+constexpr QLatin1StringView aboutSource{"settings.about"};
 
 QString aboutText(const QString &key) { return appText(key); }
 

@@ -44,11 +44,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace inkvale {
 
 namespace {
 
-const QString source = QStringLiteral("settings");
+constexpr QLatin1StringView settingsPageSource{"settings"};
 
 QString text(QLatin1StringView key) { return appText(QString(key)); }
 
@@ -303,7 +305,9 @@ QList<SettingsGroupData> AppSettingsPage::buildGroups() const {
     };
     QList<SettingsGroupData> shortcuts;
     for (const AppSettingsContribution &contribution : std::as_const(contributions)) {
-        if (skippedContributionIds.contains(contribution.id)) continue;
+        if (std::find(std::begin(skippedContributionIds), std::end(skippedContributionIds), contribution.id) !=
+            std::end(skippedContributionIds))
+            continue;
         if (contribution.group == AppSettingsGroup::modules) {
             for (const AppSettingsContributionItem &item : contribution.items) {
                 shortcuts.append({QStringLiteral("shortcut.") + contribution.id + QLatin1Char('.') + item.id,
@@ -379,7 +383,7 @@ void AppSettingsPage::_push(const QString &routeName, const QHash<QString, QStri
     try {
         router->pushNamed(routeName, parameters);
     } catch (...) {
-        AppDiagnostics::logError(std::current_exception(), std::nullopt, source);
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, settingsPageSource);
     }
 }
 
@@ -666,7 +670,7 @@ QWidget *AppSettingsPage::_buildAppearanceTile() const {
     auto *tile = new AppSettingsTile(QStringLiteral("palette"), text(MessageKeys::settingsAppearanceSection), {},
                                      trailingRow({new SettingsAppearanceSelectionPreview(appearance), AppSettingsTile::chevron()}),
                                      true, [self] {
-                                         if (self) detachTask(self, self->openAppearanceSheet(), source);
+                                         if (self) detachTask(self, self->openAppearanceSheet(), settingsPageSource);
                                      });
     tile->setObjectName(QStringLiteral("settings-appearance-tile"));
     return tile;
@@ -679,7 +683,7 @@ QWidget *AppSettingsPage::_buildFontTile() const {
     auto *tile = new AppSettingsTile(QStringLiteral("textFields"), text(MessageKeys::settingsFontFamily), {},
                                      trailingRow({trailingText(fontDisplayNameFor(fontId, QString())), AppSettingsTile::chevron()}),
                                      true, [self] {
-                                         if (self) detachTask(self, self->openFontFamilySheet(), source);
+                                         if (self) detachTask(self, self->openFontFamilySheet(), settingsPageSource);
                                      });
     tile->setObjectName(QStringLiteral("settings-font-tile"));
     return tile;
@@ -691,7 +695,7 @@ QWidget *AppSettingsPage::_buildLocaleTile() const {
     auto *tile = new AppSettingsTile(QStringLiteral("globe"), text(MessageKeys::settingsLanguage), {},
                                      trailingRow({trailingText(localeLabel(setting)), AppSettingsTile::chevron()}), true,
                                      [self] {
-                                         if (self) detachTask(self, self->openLocaleSheet(), source);
+                                         if (self) detachTask(self, self->openLocaleSheet(), settingsPageSource);
                                      });
     tile->setObjectName(QStringLiteral("settings-locale-tile"));
     return tile;
@@ -711,10 +715,10 @@ QWidget *AppSettingsPage::_buildSnapshotTile() const {
     minus->setEnabled(count >= 2);
     // A count below 1 would drop every history snapshot when the works are pruned.
     QObject::connect(minus, &QToolButton::clicked, minus, [settings, count] {
-        if (settings && count >= 2) detachTask(settings->updateSnapshotRetentionCount(count - 1), source);
+        if (settings && count >= 2) detachTask(settings->updateSnapshotRetentionCount(count - 1), settingsPageSource);
     });
     QObject::connect(plus, &QToolButton::clicked, plus, [settings, count] {
-        if (settings) detachTask(settings->updateSnapshotRetentionCount(std::max<qint64>(1, count + 1)), source);
+        if (settings) detachTask(settings->updateSnapshotRetentionCount(std::max<qint64>(1, count + 1)), settingsPageSource);
     });
     auto *tile = new AppSettingsTile(QStringLiteral("history"), text(MessageKeys::settingsSnapshotRetention),
                                      appText(QStringLiteral("settingsSnapshotRetentionSummary"),
@@ -739,7 +743,7 @@ QWidget *AppSettingsPage::_buildLogoutSection() {
                                    AppColors::css(AppColors::atAlpha(error, 0.4))));
     const QPointer<AppSettingsPage> self(this);
     connect(button, &QPushButton::clicked, this, [self] {
-        if (self) detachTask(self, self->confirmSignOut(), source);
+        if (self) detachTask(self, self->confirmSignOut(), settingsPageSource);
     });
     auto *card = _buildSectionCard(text(MessageKeys::userSettingsSection), true, {button});
     card->setObjectName(QStringLiteral("settings-logout-section"));
@@ -793,7 +797,7 @@ UiTask<> AppSettingsPage::openLocaleSheet() {
             radio->setChecked(setting == current);
             radio->setMinimumHeight(36);
             QObject::connect(radio, &QRadioButton::clicked, list, [owner, settings, setting] {
-                if (settings) detachTask(settings->updateLocaleSetting(setting), source);
+                if (settings) detachTask(settings->updateLocaleSetting(setting), settingsPageSource);
                 if (owner) owner->pop();
             });
             column->addWidget(radio);
@@ -850,7 +854,7 @@ DesktopCloseToTraySettingTile::DesktopCloseToTraySettingTile(std::shared_ptr<App
         try {
             _preferences->setValue(AppSettingsPage::closeToTrayPreferenceKey, on);
         } catch (...) {
-            AppDiagnostics::logError(std::current_exception(), std::nullopt, source);
+            AppDiagnostics::logError(std::current_exception(), std::nullopt, settingsPageSource);
         }
     });
 }

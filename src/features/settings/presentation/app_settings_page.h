@@ -83,10 +83,10 @@ public:
         static Services fromRegistry(AppServiceRegistry &registry);
     };
 
-    static inline const QString closeToTrayPreferenceKey = QStringLiteral("desktop.windows.close_to_tray.v1");
+    static constexpr QLatin1StringView closeToTrayPreferenceKey{"desktop.windows.close_to_tray.v1"};
     // Contributions of these ids have their own places and are never listed here.
-    static inline const QStringList skippedContributionIds = {QStringLiteral("message"), QStringLiteral("invite.section"),
-                                                              QStringLiteral("wallet")};
+    static constexpr QLatin1StringView skippedContributionIds[] = {
+        QLatin1StringView("message"), QLatin1StringView("invite.section"), QLatin1StringView("wallet")};
 
     AppSettingsPage(Services services, std::optional<QString> initialGroupId, QWidget *parent = nullptr);
 

@@ -39,8 +39,8 @@ namespace inkvale {
 
 namespace {
 
-const QString flowSource = QStringLiteral("settings");
-const QString flowsObjectName = QStringLiteral("settings-data-management-flows");
+constexpr QLatin1StringView flowSource{"settings"};
+constexpr QLatin1StringView flowsObjectName{"settings-data-management-flows"};
 
 QString dmText(QLatin1StringView key, const QHash<QString, QString> &values = {}) { return appText(QString(key), values); }
 

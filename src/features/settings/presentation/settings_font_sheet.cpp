@@ -17,7 +17,7 @@
 namespace inkvale {
 
 namespace {
-const QString systemFontId = QStringLiteral("system-default");
+constexpr QLatin1StringView systemFontId{"system-default"};
 }
 
 QCoro::Task<> showSettingsFontFamilySheet(QWidget *context, std::shared_ptr<AppSettingsNotifier> settings) {

@@ -30,8 +30,8 @@ class SecureUserTokenStore final : public UserTokenStore {
 public:
     explicit SecureUserTokenStore(std::shared_ptr<AppSecureStore> secureStore);
 
-    static inline const QString refreshTokenKey = QStringLiteral("user.refresh_token");
-    static inline const QString anonymousIdKey = QStringLiteral("user.anonymous_id");
+    static constexpr QLatin1StringView refreshTokenKey{"user.refresh_token"};
+    static constexpr QLatin1StringView anonymousIdKey{"user.anonymous_id"};
 
     QCoro::Task<std::optional<QString>> readRefreshToken() override;
     QCoro::Task<> writeRefreshToken(QString token) override;

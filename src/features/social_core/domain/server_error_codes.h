@@ -14,19 +14,19 @@ namespace inkvale {
 // failure without knowing which client raised it; the server's machine code (its "error"
 // or "code" member) travels separately on the exception.
 struct ServerErrorCodes {
-    static inline const QString networkTimeout = QStringLiteral("network_timeout");
-    static inline const QString networkUnavailable = QStringLiteral("network_unavailable");
-    static inline const QString authRequired = QStringLiteral("auth_required");
-    static inline const QString backendNotConfigured = QStringLiteral("backend_not_configured");
-    static inline const QString unauthorized = QStringLiteral("unauthorized");
-    static inline const QString forbidden = QStringLiteral("forbidden");
-    static inline const QString rateLimited = QStringLiteral("rate_limited");
-    static inline const QString serverError = QStringLiteral("server_error");
-    static inline const QString httpError = QStringLiteral("http_error");
-    static inline const QString malformedResponse = QStringLiteral("malformed_response");
-    static inline const QString storageQuotaExceeded = QStringLiteral("storage_quota_exceeded");
+    static constexpr QLatin1StringView networkTimeout{"network_timeout"};
+    static constexpr QLatin1StringView networkUnavailable{"network_unavailable"};
+    static constexpr QLatin1StringView authRequired{"auth_required"};
+    static constexpr QLatin1StringView backendNotConfigured{"backend_not_configured"};
+    static constexpr QLatin1StringView unauthorized{"unauthorized"};
+    static constexpr QLatin1StringView forbidden{"forbidden"};
+    static constexpr QLatin1StringView rateLimited{"rate_limited"};
+    static constexpr QLatin1StringView serverError{"server_error"};
+    static constexpr QLatin1StringView httpError{"http_error"};
+    static constexpr QLatin1StringView malformedResponse{"malformed_response"};
+    static constexpr QLatin1StringView storageQuotaExceeded{"storage_quota_exceeded"};
     // The answer passed the size cap of back-end answers and was aborted while it arrived.
-    static inline const QString responseTooLarge = QStringLiteral("response_too_large");
+    static constexpr QLatin1StringView responseTooLarge{"response_too_large"};
 
     // The code of an answer outside 2xx: 401, 403, 429 and 5xx have their own, every other
     // status (3xx included) is "http_error". A 2xx status can only fail by its body.

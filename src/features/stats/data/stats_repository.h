@@ -52,7 +52,7 @@ public:
 
     // "stats." + (scope + "." when not empty) + the date part.
     static QString keyFor(const QDateTime &date, const QString &scope);
-    static inline const QString keyPrefix = QStringLiteral("stats.");
+    static constexpr QLatin1StringView keyPrefix{"stats."};
     // "stats." + (scope + ".") + "YYYY-MM-DD": the keys of day entries.
     static bool isDayKey(const QString &key);
 

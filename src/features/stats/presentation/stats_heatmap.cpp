@@ -131,7 +131,7 @@ bool StatsHeatmap::event(QEvent *event) {
 
 namespace {
 
-const QString weekdayKeys[] = {MessageKeys::statsWeekdayMon, MessageKeys::statsWeekdayTue, MessageKeys::statsWeekdayWed,
+constexpr QLatin1StringView weekdayKeys[] = {MessageKeys::statsWeekdayMon, MessageKeys::statsWeekdayTue, MessageKeys::statsWeekdayWed,
                                MessageKeys::statsWeekdayThu, MessageKeys::statsWeekdayFri, MessageKeys::statsWeekdaySat,
                                MessageKeys::statsWeekdaySun};
 
@@ -144,7 +144,7 @@ QString StatsHeatmap::_paintKey() const {
                                  ThemeService::instance()->theme().scheme.surfaceContainerHighest}) {
         key += QLatin1Char(' ') + QString::number(colour.rgba(), 16);
     }
-    for (const QString &weekday : weekdayKeys) key += QLatin1Char(' ') + appText(weekday);
+    for (QLatin1StringView weekday : weekdayKeys) key += QLatin1Char(' ') + appText(weekday);
     return key;
 }
 

@@ -15,7 +15,7 @@
 namespace inkvale {
 
 namespace {
-const QString uploadQuotaCode = QStringLiteral("upload_storage_quota_exceeded");
+constexpr QLatin1StringView uploadQuotaCode{"upload_storage_quota_exceeded"};
 
 Json uploadAnswerBody(int status, const QByteArray &body) {
     if (body.isEmpty()) return Json::object();

@@ -18,7 +18,7 @@ namespace {
 constexpr qsizetype generationTitleLimit = 80;
 constexpr qsizetype generationSummaryLimit = 600;
 
-const QString generationSlotsChangedMessage = QStringLiteral("章节槽位已变化，请重新打开生成流程");
+QString generationSlotsChangedMessage() { return QStringLiteral("章节槽位已变化，请重新打开生成流程"); }
 
 [[noreturn]] void generationRefuse(const QString &message) { throw StateError(message); }
 
@@ -163,14 +163,14 @@ RhythmChapterGenerationService::apply(RhythmTreeOutlineNode beat, RhythmChapterS
                 buildRhythmChapterSlotPlan(snapshots, beat.startChapter, beat.endChapter,
                                            RhythmChapterRange{parent.startChapter, parent.endChapter},
                                            _siblingRanges(beat, parent));
-            if (fresh.block != RhythmChapterSlotBlock::none) generationRefuse(generationSlotsChangedMessage);
+            if (fresh.block != RhythmChapterSlotBlock::none) generationRefuse(generationSlotsChangedMessage());
 
             const QHash<qint64, RhythmChapterSlot> freshSlots = generationSlotsByNumber(fresh.chapterSlots);
             for (const RhythmChapterGenerationSelection &selection : selections) {
                 const auto slot = freshSlots.constFind(selection.slot.number);
                 if (slot == freshSlots.constEnd() || slot->status == RhythmChapterSlotStatus::existingWithSummary ||
                     slot->status != selection.slot.status) {
-                    generationRefuse(generationSlotsChangedMessage);
+                    generationRefuse(generationSlotsChangedMessage());
                 }
                 if (slot->status != RhythmChapterSlotStatus::existingEmptySummary || !slot->chapter) continue;
                 const std::optional<RhythmChapterSnapshot> reviewed = generationReviewedSnapshot(reviewedPlan, slot->chapter->id);

@@ -23,9 +23,9 @@ namespace {
 
 using Record = RhythmTreeMutationService::RhythmRecord;
 
-const QString bookKind = QStringLiteral("rhythm_book");
-const QString majorKind = QStringLiteral("rhythm_major");
-const QString minorKind = QStringLiteral("rhythm_minor");
+constexpr QLatin1StringView bookKind{"rhythm_book"};
+constexpr QLatin1StringView majorKind{"rhythm_major"};
+constexpr QLatin1StringView minorKind{"rhythm_minor"};
 constexpr qint64 defaultWordsPerChapter = 2000;
 
 [[noreturn]] void throwTypeError(const Record &record, const char *key, const char *expected, const Json &value) {

@@ -37,9 +37,9 @@ class StoryRepository;
 class RhythmTreeMutationService {
 public:
     // A range starting too early to leave each earlier sibling its least chapters.
-    static inline const QString startLeavesNoRoom = QStringLiteral("startLeavesNoRoom");
+    static constexpr QLatin1StringView startLeavesNoRoom{"startLeavesNoRoom"};
     // A stage's range too short to give each of its beats a chapter.
-    static inline const QString rangeTooSmallForBeats = QStringLiteral("rangeTooSmallForBeats");
+    static constexpr QLatin1StringView rangeTooSmallForBeats{"rangeTooSmallForBeats"};
 
     using IdGenerator = std::function<QString()>;
 

@@ -12,9 +12,9 @@ namespace inkvale {
 
 namespace {
 
-const QString entryBookKind = QStringLiteral("rhythm_book");
-const QString entryMajorKind = QStringLiteral("rhythm_major");
-const QString entryMinorKind = QStringLiteral("rhythm_minor");
+constexpr QLatin1StringView entryBookKind{"rhythm_book"};
+constexpr QLatin1StringView entryMajorKind{"rhythm_major"};
+constexpr QLatin1StringView entryMinorKind{"rhythm_minor"};
 
 } // namespace
 

@@ -20,13 +20,13 @@ AnalysisLiveRuns::Lease holdExclusive(AnalysisLiveRuns &registry, const QString 
 } // namespace
 
 AnalysisLiveRuns::Lease holdWork(AnalysisLiveRuns &registry, const QString &workId) {
-    return holdExclusive(registry, workKey(workId), workBusyMessage);
+    return holdExclusive(registry, workKey(workId), workBusyMessage());
 }
 
 bool isWorkHeld(const AnalysisLiveRuns &registry, const QString &workId) { return registry.isLive(workKey(workId)); }
 
 AnalysisLiveRuns::Lease holdWorkFlow(AnalysisLiveRuns &registry, const QString &workId) {
-    return holdExclusive(registry, flowKey(workId), workBusyMessage);
+    return holdExclusive(registry, flowKey(workId), workBusyMessage());
 }
 
 bool isWorkBusy(const AnalysisLiveRuns &registry, const QString &workId) {
@@ -34,7 +34,7 @@ bool isWorkBusy(const AnalysisLiveRuns &registry, const QString &workId) {
 }
 
 AnalysisLiveRuns::Lease holdNode(AnalysisLiveRuns &registry, const QString &nodeId) {
-    return holdExclusive(registry, nodeKey(nodeId), nodeBusyMessage);
+    return holdExclusive(registry, nodeKey(nodeId), nodeBusyMessage());
 }
 
 AnalysisLiveRuns::Lease markAnalyzing(AnalysisLiveRuns &registry, const QString &chapterId) {

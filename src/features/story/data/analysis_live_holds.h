@@ -13,8 +13,8 @@ namespace inkvale {
 // nothing and stays resumable.
 namespace analysis_live_holds {
 
-inline const QString workBusyMessage = QStringLiteral("全书分析正在进行");
-inline const QString nodeBusyMessage = QStringLiteral("该节点正在总结");
+inline QString workBusyMessage() { return QStringLiteral("全书分析正在进行"); }
+inline QString nodeBusyMessage() { return QStringLiteral("该节点正在总结"); }
 
 [[nodiscard]] AnalysisLiveRuns::Lease holdWork(AnalysisLiveRuns &registry, const QString &workId);
 bool isWorkHeld(const AnalysisLiveRuns &registry, const QString &workId);

@@ -185,12 +185,12 @@ ImportedBook bookImporterReadEpub(const QByteArray &bytes) {
         }
     }
     const QString title = BookHtmlText::normalize(epub.title);
-    book.title = title.isEmpty() ? BookImporterService::untitledBookTitle : title;
+    book.title = title.isEmpty() ? BookImporterService::untitledBookTitle() : title;
     const QString author = BookHtmlText::normalize(epub.author);
     if (!author.isEmpty()) book.author = author;
     if (book.chapters.isEmpty()) {
         book.chapters.append(
-            ImportedChapter{BookImporterService::singleBodyTitle, BookImporterService::importFailedContent});
+            ImportedChapter{BookImporterService::singleBodyTitle(), BookImporterService::importFailedContent()});
     }
     if (!epub.imageFileNames.isEmpty()) {
         QString cover = epub.imageFileNames.constFirst();
@@ -221,13 +221,13 @@ ImportedBook BookImporterService::importTxtBytes(const QByteArray &bytes, const 
     const qsizetype dot = titleSource.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) titleSource.truncate(dot);
     titleSource = TextRules::trim(titleSource);
-    return parseTxt(titleSource.isEmpty() ? untitledBookTitle : titleSource, text);
+    return parseTxt(titleSource.isEmpty() ? untitledBookTitle() : titleSource, text);
 }
 
 ImportedBook BookImporterService::parseTxt(const QString &titleSource, const QString &text) {
     ImportedBook book;
     const QString title = TextRules::trim(titleSource);
-    book.title = title.isEmpty() ? untitledBookTitle : title;
+    book.title = title.isEmpty() ? untitledBookTitle() : title;
     struct Heading {
         qsizetype start;
         QString text;
@@ -239,7 +239,7 @@ ImportedBook BookImporterService::parseTxt(const QString &titleSource, const QSt
         headings.append(Heading{match.capturedStart(1), match.captured(1)});
     }
     if (headings.size() < 2) {
-        book.chapters.append(ImportedChapter{singleBodyTitle, text});
+        book.chapters.append(ImportedChapter{singleBodyTitle(), text});
         return book;
     }
     book.chapters.reserve(headings.size());
@@ -258,7 +258,7 @@ ImportedBook BookImporterService::importEpub(const QString &filePath, const Impo
 }
 
 ImportedBook BookImporterService::importEpubBytes(const QByteArray &bytes, const ImportProgressCallback &onProgress) {
-    if (onProgress) onProgress(ImportProgress{parsingProgressMessage});
+    if (onProgress) onProgress(ImportProgress{parsingProgressMessage()});
     try {
         return bookImporterReadEpub(bytes);
     } catch (const AppException &error) {
@@ -280,10 +280,10 @@ QString BookImporterService::epubErrorMessage(const QString &errorText) {
 }
 
 ImportedChapter BookImporterService::mergeChaptersToSingleBody(const QList<ImportedChapter> &chapters) {
-    if (chapters.isEmpty()) return ImportedChapter{singleBodyTitle, QString()};
+    if (chapters.isEmpty()) return ImportedChapter{singleBodyTitle(), QString()};
     if (chapters.size() == 1) {
         const ImportedChapter &only = chapters.constFirst();
-        return ImportedChapter{TextRules::isBlank(only.title) ? singleBodyTitle : only.title,
+        return ImportedChapter{TextRules::isBlank(only.title) ? singleBodyTitle() : only.title,
                                TextRules::trim(only.content)};
     }
     QString body;
@@ -295,7 +295,7 @@ ImportedChapter BookImporterService::mergeChaptersToSingleBody(const QList<Impor
         if (!title.isEmpty()) body += QStringLiteral("# ") + title + QStringLiteral("\n\n");
         body += content;
     }
-    return ImportedChapter{singleBodyTitle, TextRules::trim(body)};
+    return ImportedChapter{singleBodyTitle(), TextRules::trim(body)};
 }
 
 std::optional<QImage> BookImporterService::decodeCoverImage(const QByteArray &bytes) {

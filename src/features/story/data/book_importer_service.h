@@ -47,10 +47,10 @@ public:
 // thread.
 class BookImporterService {
 public:
-    static inline const QString untitledBookTitle = QStringLiteral("未命名作品");
-    static inline const QString singleBodyTitle = QStringLiteral("正文");
-    static inline const QString importFailedContent = QStringLiteral("导入失败");
-    static inline const QString parsingProgressMessage = QStringLiteral("正在解析文件...");
+    static QString untitledBookTitle() { return QStringLiteral("未命名作品"); }
+    static QString singleBodyTitle() { return QStringLiteral("正文"); }
+    static QString importFailedContent() { return QStringLiteral("导入失败"); }
+    static QString parsingProgressMessage() { return QStringLiteral("正在解析文件..."); }
     // Files past this size are refused before they are read into memory.
     static constexpr qint64 maxImportFileBytes = 256LL * 1024 * 1024;
     // Cover images decode only within this many bytes of pixels.

@@ -20,7 +20,7 @@ namespace inkvale {
 
 namespace {
 
-const QString chapterStoreAssetFolder = QStringLiteral("chapter_assets");
+constexpr QLatin1StringView chapterStoreAssetFolder{"chapter_assets"};
 
 void chapterStoreMakeRoot(const QString &root) {
     if (!QDir().mkpath(root)) {
@@ -32,7 +32,7 @@ QString chapterStoreWorkFolder(const QString &root, const QString &workId) {
     return QDir::cleanPath(root + QStringLiteral("/works/") + workId);
 }
 
-const QString chapterStoreImportMark = QStringLiteral(".import-pending");
+constexpr QLatin1StringView chapterStoreImportMark{".import-pending"};
 
 QString chapterStoreAssetPathInvalidCode() { return QStringLiteral("portable_backup_asset_path_invalid"); }
 

@@ -60,7 +60,7 @@ struct CharacterAvatarRepositoryOptions {
 // the remote address as it was.
 class CharacterAvatarRepository {
 public:
-    static inline const QString manifestKey = QStringLiteral("story.characterAvatar.uploadedManifest.v1");
+    static constexpr QLatin1StringView manifestKey{"story.characterAvatar.uploadedManifest.v1"};
     static constexpr qint64 maxDownloadBytes = 5 * 1024 * 1024;
     // The manifest keeps the newest entries only; the files stay.
     static constexpr int maxManifestEntries = 500;

@@ -15,7 +15,7 @@ namespace inkvale {
 
 namespace {
 
-const QString importerSource = QStringLiteral("foreshadowing");
+constexpr QLatin1StringView importerSource{"foreshadowing"};
 
 // The runs under way, per database file and work: the work overview's card and the board
 // may both load at once.

@@ -21,10 +21,10 @@ namespace inkvale {
 
 namespace {
 
-const QString storyApplyForeshadowing = QStringLiteral("foreshadowing");
-const QString storyApplyWorldRuleKind = QStringLiteral("world_rule");
-const QString storyApplyCharacter = QStringLiteral("character");
-const QString storyApplyAccepted = QStringLiteral("accepted_suggestion");
+constexpr QLatin1StringView storyApplyForeshadowing{"foreshadowing"};
+constexpr QLatin1StringView storyApplyWorldRuleKind{"world_rule"};
+constexpr QLatin1StringView storyApplyCharacter{"character"};
+constexpr QLatin1StringView storyApplyAccepted{"accepted_suggestion"};
 
 // A text member: none when absent or null, a type error when it holds anything else.
 std::optional<QString> storyApplyOptionalText(const Json &payload, const char *key) {

@@ -15,8 +15,8 @@ namespace inkvale {
 
 namespace {
 
-const QString bondReviewLaneType = QStringLiteral("bond_character");
-const QString bondReviewEventType = QStringLiteral("bond_event");
+constexpr QLatin1StringView bondReviewLaneType{"bond_character"};
+constexpr QLatin1StringView bondReviewEventType{"bond_event"};
 
 // A text member as stored (missing or null is empty, another type a type error).
 QString bondReviewRaw(const Json &payload, const char *key) { return json::strictString(payload, key); }

@@ -21,7 +21,7 @@ namespace inkvale {
 
 namespace {
 
-const QString outlineBeatAccepted = QStringLiteral("accepted_suggestion");
+constexpr QLatin1StringView outlineBeatAccepted{"accepted_suggestion"};
 
 Json outlineBeatMember(const Json &payload, const char *key, Json fallback) {
     const auto found = payload.find(key);

@@ -13,14 +13,14 @@
 // payload member is read.
 namespace inkvale::outline_apply {
 
-inline const QString treeKind = QStringLiteral("rhythm_tree");
-inline const QString bookType = QStringLiteral("rhythm_book");
-inline const QString stageType = QStringLiteral("rhythm_major");
-inline const QString beatType = QStringLiteral("rhythm_minor");
-inline const QString bookEdge = QStringLiteral("book_to_major");
-inline const QString stageEdge = QStringLiteral("major_to_minor");
-inline const QString ancillaryType = QStringLiteral("rhythm_ancillary");
-inline const QString ancillaryEdge = QStringLiteral("book_to_ancillary");
+inline constexpr QLatin1StringView treeKind{"rhythm_tree"};
+inline constexpr QLatin1StringView bookType{"rhythm_book"};
+inline constexpr QLatin1StringView stageType{"rhythm_major"};
+inline constexpr QLatin1StringView beatType{"rhythm_minor"};
+inline constexpr QLatin1StringView bookEdge{"book_to_major"};
+inline constexpr QLatin1StringView stageEdge{"major_to_minor"};
+inline constexpr QLatin1StringView ancillaryType{"rhythm_ancillary"};
+inline constexpr QLatin1StringView ancillaryEdge{"book_to_ancillary"};
 
 // A text member, trimmed; missing or null is empty, any other type a type error.
 inline QString text(const Json &payload, const char *key) { return TextRules::trim(json::strictString(payload, key)); }

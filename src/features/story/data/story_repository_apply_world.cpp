@@ -18,7 +18,7 @@ namespace inkvale {
 
 namespace {
 
-const QString storyApplyWorldRule = QStringLiteral("world_rule");
+constexpr QLatin1StringView storyApplyWorldRule{"world_rule"};
 
 // What both world modes read first.
 struct StoryApplyWorldStart {

@@ -238,7 +238,7 @@ QCoro::Task<StoryGraph> StoryRepository::createEmptyBondGraph(QString workId) {
         StoryGraphDraft draft;
         draft.workId = workId;
         draft.kind = bond::graphKind;
-        draft.title = bond::graphTitle;
+        draft.title = bond::graphTitle();
         draft.payload = Json::object();
         draft.payload["schemaVersion"] = 1;
         co_return co_await _createGraph(tx, draft);

@@ -42,7 +42,7 @@ QCoro::Task<StoryGraph> StoryRepository::createBondGraphSeed(QString workId, std
         StoryGraphDraft draft;
         draft.workId = workId;
         draft.kind = bond::graphKind;
-        draft.title = bond::graphTitle;
+        draft.title = bond::graphTitle();
         draft.payload = Json::object();
         draft.payload["schemaVersion"] = 1;
         draft.payload["templateId"] = json::string(chosen.id);

@@ -23,7 +23,7 @@ namespace inkvale {
 
 namespace {
 
-const QString characterKind = QStringLiteral("character");
+constexpr QLatin1StringView characterKind{"character"};
 
 QString characterNotOfWorkMessage() { return QStringLiteral("Not a character of this work."); }
 

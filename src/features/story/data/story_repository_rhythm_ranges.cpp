@@ -20,7 +20,7 @@ namespace inkvale {
 
 namespace {
 
-const QString rhythmTreeKind = QStringLiteral("rhythm_tree");
+constexpr QLatin1StringView rhythmTreeKind{"rhythm_tree"};
 
 // "startChapter", "endChapter" and "chapterCount" always move together.
 void putRange(Json &payload, const RhythmChapterNumberRange &range) {

@@ -20,7 +20,7 @@ namespace {
 
 using ChapterSlot = RhythmChapterRangePolicy::RhythmChapterSlot;
 
-const QString reorderMinorKind = QStringLiteral("rhythm_minor");
+constexpr QLatin1StringView reorderMinorKind{"rhythm_minor"};
 
 std::optional<QString> reorderNonEmptyText(const Json &payload, const char *key) {
     const auto it = payload.find(key);

@@ -25,8 +25,8 @@ constexpr qint64 seedDefaultWordsPerChapter = 2000;
 // seeded tree, so the seed keeps it within reach.
 constexpr qint64 largestSeedChapterCount = 100000;
 
-const QString seedTreeTitle = QStringLiteral("节奏树");
-const QString seedBookSummary = QStringLiteral("全书节奏根节点");
+QString seedTreeTitle() { return QStringLiteral("节奏树"); }
+QString seedBookSummary() { return QStringLiteral("全书节奏根节点"); }
 
 std::optional<qint64> seedPositive(const std::optional<qint64> &value) {
     if (value && *value >= 1) return value;
@@ -116,7 +116,7 @@ QCoro::Task<StoryGraph> StoryRepository::createRhythmGraphSeed(QString templateI
         StoryGraphDraft graphDraft;
         graphDraft.workId = workId;
         graphDraft.kind = QStringLiteral("rhythm_tree");
-        graphDraft.title = seedTreeTitle;
+        graphDraft.title = seedTreeTitle();
         graphDraft.status = QStringLiteral("draft");
         graphDraft.payload = Json::object();
         graphDraft.payload["schemaVersion"] = 1;
@@ -134,7 +134,7 @@ QCoro::Task<StoryGraph> StoryRepository::createRhythmGraphSeed(QString templateI
         bookDraft.workId = workId;
         bookDraft.kind = QStringLiteral("rhythm_book");
         bookDraft.title = work.title;
-        bookDraft.summary = seedBookSummary;
+        bookDraft.summary = seedBookSummary();
         bookDraft.sourceType = QStringLiteral("template");
         bookDraft.sourceRefs = {graphRef, templateRef};
         bookDraft.payload = Json::object();
@@ -221,7 +221,7 @@ QCoro::Task<> StoryRepository::_createRhythmBookNode(DatabaseExecutor &executor,
     bookDraft.workId = work.id;
     bookDraft.kind = QStringLiteral("rhythm_book");
     bookDraft.title = work.title;
-    bookDraft.summary = seedBookSummary;
+    bookDraft.summary = seedBookSummary();
     bookDraft.sourceType = QStringLiteral("user");
     bookDraft.sourceRefs = {QStringLiteral("graph:") + graph.id};
     bookDraft.payload = Json::object();
@@ -246,7 +246,7 @@ QCoro::Task<StoryGraph> StoryRepository::createEmptyRhythmGraph(QString workId) 
         StoryGraphDraft graphDraft;
         graphDraft.workId = workId;
         graphDraft.kind = QStringLiteral("rhythm_tree");
-        graphDraft.title = seedTreeTitle;
+        graphDraft.title = seedTreeTitle();
         graphDraft.status = QStringLiteral("draft");
         graphDraft.payload = Json::object();
         graphDraft.payload["schemaVersion"] = 1;

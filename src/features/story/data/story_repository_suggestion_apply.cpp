@@ -22,8 +22,8 @@ namespace inkvale {
 
 namespace {
 
-const QString storyApplySource = QStringLiteral("story_suggestion_apply");
-const QString storyApplyChapterPatch = QStringLiteral("chapter_patch");
+constexpr QLatin1StringView storyApplySource{"story_suggestion_apply"};
+constexpr QLatin1StringView storyApplyChapterPatch{"chapter_patch"};
 
 using StorySuggestionHandler = QCoro::Task<> (StoryRepository::*)(StorySuggestionApply &, StorySuggestion, Json);
 

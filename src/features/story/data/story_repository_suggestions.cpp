@@ -10,9 +10,9 @@ namespace inkvale {
 
 namespace {
 
-const QString storySuggestionsProposed = QStringLiteral("proposed");
-const QString storySuggestionsAccepted = QStringLiteral("accepted");
-const QString storySuggestionsRejected = QStringLiteral("rejected");
+constexpr QLatin1StringView storySuggestionsProposed{"proposed"};
+constexpr QLatin1StringView storySuggestionsAccepted{"accepted"};
+constexpr QLatin1StringView storySuggestionsRejected{"rejected"};
 
 StateError storySuggestionsStatusRefused() {
     return StoryRefusal(StoryRefusal::suggestionStatusRefused);
@@ -32,7 +32,7 @@ QCoro::Task<StorySuggestion> StoryRepository::createSuggestion(DatabaseExecutor 
         StorySuggestionsCompanion::insert(id, draft.workId, draft.kind, draft.targetType, now, now);
     change.chapterId = draft.chapterId;
     change.targetId = draft.targetId;
-    change.status = storySuggestionsProposed;
+    change.status = QString(storySuggestionsProposed);
     change.promptJson = json::dump(draft.prompt);
     change.payloadJson = json::dump(draft.payload);
     change.contextHash = draft.sourceContentHash;

@@ -18,9 +18,9 @@ namespace inkvale {
 
 namespace {
 
-const QString summarySyncBookKind = QStringLiteral("rhythm_book");
-const QString summarySyncStageKind = QStringLiteral("rhythm_major");
-const QString summarySyncBeatKind = QStringLiteral("rhythm_minor");
+constexpr QLatin1StringView summarySyncBookKind{"rhythm_book"};
+constexpr QLatin1StringView summarySyncStageKind{"rhythm_major"};
+constexpr QLatin1StringView summarySyncBeatKind{"rhythm_minor"};
 
 void summarySyncRequireTreeOfWork(const StoryGraphBundle &bundle, const QString &workId) {
     if (bundle.graph.workId != workId || bundle.graph.kind != QLatin1String("rhythm_tree")) {

@@ -20,9 +20,9 @@ namespace inkvale {
 
 namespace {
 
-const QString storyWorldKind = QStringLiteral("world");
-const QString storyWorldEntryType = QStringLiteral("world_rule");
-const QString storyWorldContains = QStringLiteral("contains");
+constexpr QLatin1StringView storyWorldKind{"world"};
+constexpr QLatin1StringView storyWorldEntryType{"world_rule"};
+constexpr QLatin1StringView storyWorldContains{"contains"};
 
 QString storyWorldNoEntry() { return QStringLiteral("世界条目不存在。"); }
 
@@ -47,8 +47,8 @@ struct StoryWorldConstraintSpec {
     const char *idKey;
     const char *titleKey;
     const char *countKey;
-    QString countedType;
-    QString fallbackTitle;
+    QLatin1StringView countedType;
+    QStringView fallbackTitle;
     quint32 color;
     QString (*text)(const QString &title, qsizetype count);
 };
@@ -279,20 +279,20 @@ QCoro::Task<bool> StoryRepository::isWorldCategoryEnabled(QString key, QString w
 
 namespace {
 
-const StoryWorldConstraintSpec storyWorldFactionConstraint{"faction",
+constexpr StoryWorldConstraintSpec storyWorldFactionConstraint{"faction",
                                             "factionGraphId",
                                             "factionGraphTitle",
                                             "factionCount",
-                                            QStringLiteral("faction_faction"),
-                                            QStringLiteral("势力图"),
+                                            QLatin1StringView("faction_faction"),
+                                            u"势力图",
                                             0xFF42A5F5u,
                                             storyWorldFactionText};
-const StoryWorldConstraintSpec storyWorldPowerConstraint{"power",
+constexpr StoryWorldConstraintSpec storyWorldPowerConstraint{"power",
                                           "powerGraphId",
                                           "powerGraphTitle",
                                           "stageCount",
-                                          QStringLiteral("power_stage"),
-                                          QStringLiteral("战力谱"),
+                                          QLatin1StringView("power_stage"),
+                                          u"战力谱",
                                           0xFF7E57C2u,
                                           storyWorldPowerText};
 
@@ -325,7 +325,7 @@ static QCoro::Task<> storyWorldSyncConstraint(StoryRepository &repository, Datab
     const QList<StoryGraphNode> mirroredNodes = co_await database.storyGraphNodes().listByGraph(executor, mirroredGraphId);
     const qsizetype count = std::count_if(mirroredNodes.begin(), mirroredNodes.end(),
                                           [&](const StoryGraphNode &node) { return node.nodeType == spec.countedType; });
-    const QString title = worldConstraintEntryTitle(mirrored->title, spec.fallbackTitle);
+    const QString title = worldConstraintEntryTitle(mirrored->title, spec.fallbackTitle.toString());
     const QString text = spec.text(title, count);
     Json written = Json::object();
     written["constraintKind"] = spec.kind;

@@ -24,8 +24,8 @@ namespace inkvale {
 
 namespace {
 
-const QString workspaceAccountDisplayNameKey = QStringLiteral("settings.profile.account_display_name");
-const QString workspacePenNameKey = QStringLiteral("settings.profile.pen_name");
+constexpr QLatin1StringView workspaceAccountDisplayNameKey{"settings.profile.account_display_name"};
+constexpr QLatin1StringView workspacePenNameKey{"settings.profile.pen_name"};
 
 // The ids of the rows of `table` that belong to the work.
 QCoro::Task<QStringList> workspaceWorkRowIds(DatabaseExecutor *executor, QString table, QString workId) {
@@ -66,7 +66,7 @@ QString workspaceActiveFilter(SqlArgs &args) {
     return QStringLiteral("\"status\" NOT IN (?, ?)");
 }
 
-const QString workspaceNewestFirst = QStringLiteral("\"updated_at\" DESC, \"rowid\" DESC");
+constexpr QLatin1StringView workspaceNewestFirst{"\"updated_at\" DESC, \"rowid\" DESC"};
 
 } // namespace
 

@@ -12,14 +12,14 @@ namespace inkvale {
 // readers every writer and reader of its payloads share.
 namespace bond {
 
-inline const QString graphKind = QStringLiteral("bond");
-inline const QString graphTitle = QStringLiteral("人物关系");
-inline const QString protagonistType = QStringLiteral("bond_protagonist");
-inline const QString timelineType = QStringLiteral("bond_timeline");
-inline const QString characterType = QStringLiteral("bond_character");
-inline const QString eventType = QStringLiteral("bond_event");
-inline const QString hasCharacterEdge = QStringLiteral("has_character");
-inline const QString hasEventEdge = QStringLiteral("has_event");
+inline constexpr QLatin1StringView graphKind{"bond"};
+inline QString graphTitle() { return QStringLiteral("人物关系"); }
+inline constexpr QLatin1StringView protagonistType{"bond_protagonist"};
+inline constexpr QLatin1StringView timelineType{"bond_timeline"};
+inline constexpr QLatin1StringView characterType{"bond_character"};
+inline constexpr QLatin1StringView eventType{"bond_event"};
+inline constexpr QLatin1StringView hasCharacterEdge{"has_character"};
+inline constexpr QLatin1StringView hasEventEdge{"has_event"};
 
 inline constexpr quint32 protagonistColor = 0xFF4F7AF0u;
 inline constexpr quint32 leadColor = 0xFF5B8DEFu;

@@ -46,7 +46,7 @@ struct BondOutlineNode {
 // Lanes, and the events of a lane, go by sort order and then by node id, the order the lane
 // move uses.
 struct BondRelationshipOutline {
-    static inline const QString rootFallbackId = QStringLiteral("bond-protagonist-root");
+    static constexpr QLatin1StringView rootFallbackId{"bond-protagonist-root"};
 
     BondOutlineNode root;
     // The root and every node in the tree.

@@ -40,7 +40,7 @@ public:
 // One node of the in-memory outline. Chapter ranges are storage numbers (sort order + 1),
 // inclusive at both ends.
 struct RhythmTreeOutlineNode {
-    static inline const QString placeholderBookId = QStringLiteral("rhythm-placeholder-book-node");
+    static constexpr QLatin1StringView placeholderBookId{"rhythm-placeholder-book-node"};
 
     StoryGraphNode node;
     std::optional<QString> blockId;

@@ -16,25 +16,25 @@ public:
 
     // The reasons, each read from the message table under "rhythmTree.refusal.<code>" (the
     // service's two range refusals under the range editor's keys).
-    static inline const QString nodeBlockMissing = QStringLiteral("nodeBlockMissing");
-    static inline const QString nodeMissing = QStringLiteral("nodeMissing");
-    static inline const QString parentMissing = QStringLiteral("parentMissing");
-    static inline const QString workTitleBlank = QStringLiteral("workTitleBlank");
-    static inline const QString beatTakesNoChildren = QStringLiteral("beatTakesNoChildren");
-    static inline const QString endBeforeStart = QStringLiteral("endBeforeStart");
-    static inline const QString endLeavesNoRoom = QStringLiteral("endLeavesNoRoom");
-    static inline const QString bookNodeUndeletable = QStringLiteral("bookNodeUndeletable");
-    static inline const QString bookTakesNoSibling = QStringLiteral("bookTakesNoSibling");
-    static inline const QString bookUnmovable = QStringLiteral("bookUnmovable");
-    static inline const QString lastStage = QStringLiteral("lastStage");
-    static inline const QString lastBeat = QStringLiteral("lastBeat");
-    static inline const QString childrenExist = QStringLiteral("childrenExist");
+    static constexpr QLatin1StringView nodeBlockMissing{"nodeBlockMissing"};
+    static constexpr QLatin1StringView nodeMissing{"nodeMissing"};
+    static constexpr QLatin1StringView parentMissing{"parentMissing"};
+    static constexpr QLatin1StringView workTitleBlank{"workTitleBlank"};
+    static constexpr QLatin1StringView beatTakesNoChildren{"beatTakesNoChildren"};
+    static constexpr QLatin1StringView endBeforeStart{"endBeforeStart"};
+    static constexpr QLatin1StringView endLeavesNoRoom{"endLeavesNoRoom"};
+    static constexpr QLatin1StringView bookNodeUndeletable{"bookNodeUndeletable"};
+    static constexpr QLatin1StringView bookTakesNoSibling{"bookTakesNoSibling"};
+    static constexpr QLatin1StringView bookUnmovable{"bookUnmovable"};
+    static constexpr QLatin1StringView lastStage{"lastStage"};
+    static constexpr QLatin1StringView lastBeat{"lastBeat"};
+    static constexpr QLatin1StringView childrenExist{"childrenExist"};
     // Takes {count}: the parent's chapters.
-    static inline const QString tooFewChapters = QStringLiteral("tooFewChapters");
-    static inline const QString childCount = QStringLiteral("childCount");
-    static inline const QString childFieldsBlank = QStringLiteral("childFieldsBlank");
-    static inline const QString childTitlesRepeat = QStringLiteral("childTitlesRepeat");
-    static inline const QString parentSummaryMissing = QStringLiteral("parentSummaryMissing");
+    static constexpr QLatin1StringView tooFewChapters{"tooFewChapters"};
+    static constexpr QLatin1StringView childCount{"childCount"};
+    static constexpr QLatin1StringView childFieldsBlank{"childFieldsBlank"};
+    static constexpr QLatin1StringView childTitlesRepeat{"childTitlesRepeat"};
+    static constexpr QLatin1StringView parentSummaryMissing{"parentSummaryMissing"};
 };
 
 } // namespace inkvale

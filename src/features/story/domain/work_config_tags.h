@@ -9,10 +9,10 @@ namespace inkvale {
 
 // The configuration forms a work's tag list carries beside its free tags, each at most once.
 struct WorkConfigTags {
-    static inline const QString typePrefix = QStringLiteral("type:");
-    static inline const QString estimatedWordsPrefix = QStringLiteral("estimated_words:");
-    static inline const QString autoChapterNumbering = QStringLiteral("config:auto_chapter_numbering");
-    static inline const QString chapterNumberStylePrefix = QStringLiteral("config:chapter_number_style:");
+    static constexpr QLatin1StringView typePrefix{"type:"};
+    static constexpr QLatin1StringView estimatedWordsPrefix{"estimated_words:"};
+    static constexpr QLatin1StringView autoChapterNumbering{"config:auto_chapter_numbering"};
+    static constexpr QLatin1StringView chapterNumberStylePrefix{"config:chapter_number_style:"};
 };
 
 // The text elements of the JSON array in `tags_json`, in order; anything else gives none.

@@ -35,7 +35,7 @@ namespace inkvale {
 
 namespace {
 
-const QString bondEventSource = QStringLiteral("bond-event-inspector");
+constexpr QLatin1StringView bondEventSource{"bond-event-inspector"};
 constexpr qsizetype bondEventPayloadLimit = 256 * 1024;
 constexpr int pickerWidth = 560;
 constexpr int pickerMaxHeight = 520;

@@ -43,7 +43,7 @@ class BondEventInspectorSheet : public StoryGraphSheetBody {
     Q_OBJECT
 public:
     // The picker's first row: it removes the link.
-    static inline const QString unlinkChoice = QStringLiteral("bond-rhythm-unlink");
+    static constexpr QLatin1StringView unlinkChoice{"bond-rhythm-unlink"};
 
     BondEventInspectorSheet(std::shared_ptr<StoryRepository> repository, StoryGraphNode node,
                             std::function<void()> onSaved, bool showSaveButton, QWidget *parent = nullptr);

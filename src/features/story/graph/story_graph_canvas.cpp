@@ -19,7 +19,7 @@ namespace inkvale {
 
 namespace {
 
-const QString canvasTaskSource = QStringLiteral("story-graph-canvas");
+constexpr QLatin1StringView canvasTaskSource{"story-graph-canvas"};
 
 const AppColorScheme &canvasScheme() { return ThemeService::instance()->theme().scheme; }
 

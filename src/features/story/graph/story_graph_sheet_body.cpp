@@ -24,7 +24,7 @@ namespace inkvale {
 
 namespace {
 
-const QString storyGraphSheetSource = QStringLiteral("story-graph-sheet");
+constexpr QLatin1StringView storyGraphSheetSource{"story-graph-sheet"};
 
 } // namespace
 

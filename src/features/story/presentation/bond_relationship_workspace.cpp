@@ -19,7 +19,7 @@ namespace inkvale {
 
 namespace {
 
-const QString bondWorkspaceSource = QStringLiteral("bond-workspace");
+constexpr QLatin1StringView bondWorkspaceSource{"bond-workspace"};
 // Payloads come from imports and AI answers; a card never needs more than this.
 constexpr qsizetype bondPayloadByteLimit = 256 * 1024;
 

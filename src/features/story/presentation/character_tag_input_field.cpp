@@ -16,8 +16,6 @@
 
 namespace inkvale {
 
-const QString CharacterTagInputField::separators = QStringLiteral(",，、;；\n\r\t");
-
 namespace {
 
 const AppColorScheme &tagScheme() { return ThemeService::instance()->theme().scheme; }

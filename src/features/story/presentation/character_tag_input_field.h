@@ -23,7 +23,7 @@ public:
     using TagsChanged = std::function<void(const QStringList &tags)>;
 
     // ",", "，", "、", ";", "；", newline, carriage return and tab.
-    static const QString separators;
+    static constexpr QStringView separators = u",，、;；\n\r\t";
     static constexpr int maxInputLength = 24;
 
     // The chips' remove controls are named in the language of `strings`, by default the

@@ -33,7 +33,7 @@ namespace inkvale {
 
 namespace {
 
-const QString readerTaskSource = QStringLiteral("rhythm-reader");
+constexpr QLatin1StringView readerTaskSource{"rhythm-reader"};
 
 QColor orBase(const QColor &container, const QColor &base) { return container.isValid() ? container : base; }
 

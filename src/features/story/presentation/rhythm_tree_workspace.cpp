@@ -30,7 +30,7 @@ namespace inkvale {
 
 namespace {
 
-const QString rhythmWorkspaceSource = QStringLiteral("rhythm-workspace");
+constexpr QLatin1StringView rhythmWorkspaceSource{"rhythm-workspace"};
 
 QColor rhythmOr(const QColor &value, const QColor &fallback) { return value.isValid() ? value : fallback; }
 

@@ -25,7 +25,7 @@ QString rhythmUnassignedChaptersTitle(const QWidget *context, qsizetype total);
 // loaded, its body chapters, their numbering, and the chapter rows built under each beat
 // (filled while the canvas is built, dropped whenever the chapters are loaded again).
 struct RhythmOutlineChapters {
-    static inline const QString unassignedGroupId = QStringLiteral("rhythm-unassigned-chapters");
+    static constexpr QLatin1StringView unassignedGroupId{"rhythm-unassigned-chapters"};
 
     QList<StoryChapter> chapters;
     QList<StoryChapter> bodyChapters;

@@ -10,12 +10,13 @@ namespace inkvale {
 
 namespace {
 
-const QString treeOrientationNames[] = {QStringLiteral("topBottom"), QStringLiteral("leftRight"),
-                                    QStringLiteral("rightDown")};
-const QString treeEdgeStyleNames[] = {QStringLiteral("curve"), QStringLiteral("orthogonal"), QStringLiteral("dashed")};
+constexpr QLatin1StringView treeOrientationNames[] = {QLatin1StringView("topBottom"), QLatin1StringView("leftRight"),
+                                                     QLatin1StringView("rightDown")};
+constexpr QLatin1StringView treeEdgeStyleNames[] = {QLatin1StringView("curve"), QLatin1StringView("orthogonal"),
+                                                   QLatin1StringView("dashed")};
 
 template <typename E, std::size_t N>
-std::optional<E> treeMemberNamed(const QString (&names)[N], const std::optional<QString> &text) {
+std::optional<E> treeMemberNamed(const QLatin1StringView (&names)[N], const std::optional<QString> &text) {
     if (!text) return std::nullopt;
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i] == *text) return E(i);

@@ -61,7 +61,7 @@ private:
 
 class RhythmTreeViewPreferencesStore : public TreeViewPreferencesStore {
 public:
-    static inline const QString maxLevelKey = QStringLiteral("rhythmTree.view.maxLevel");
+    static constexpr QLatin1StringView maxLevelKey{"rhythmTree.view.maxLevel"};
 
     explicit RhythmTreeViewPreferencesStore(std::shared_ptr<AppPreferences> preferences = {});
 

@@ -33,7 +33,7 @@ namespace inkvale {
 
 namespace {
 
-const QString treeWorkspaceSource = QStringLiteral("tree-workspace");
+constexpr QLatin1StringView treeWorkspaceSource{"tree-workspace"};
 
 // The raised, rounded panel behind the zoom buttons.
 class TreeCanvasControlsPanel : public QWidget {

@@ -15,8 +15,8 @@ namespace inkvale {
 
 namespace {
 
-const QString submissionPath = QStringLiteral("/social/submission");
-const QString objectIdPreferencePrefix = QStringLiteral("publication.package.");
+constexpr QLatin1StringView submissionPath{"/social/submission"};
+constexpr QLatin1StringView objectIdPreferencePrefix{"publication.package."};
 
 // Reading an answer never lets a JSON library error out of a call.
 template <typename Read>

@@ -17,7 +17,7 @@
 namespace inkvale {
 
 namespace {
-const QString storageQuotaCleanUpResult = QStringLiteral("cloudSpaceCleanUp");
+constexpr QLatin1StringView storageQuotaCleanUpResult{"cloudSpaceCleanUp"};
 }
 
 StorageQuotaExceededContent::StorageQuotaExceededContent(AppSheetFrame &frame, QWidget *parent) : QWidget(parent) {

@@ -14,7 +14,7 @@ class ExplicitSignOutMarker {
 public:
     explicit ExplicitSignOutMarker(std::shared_ptr<AppPreferences> preferences);
 
-    static inline const QString preferenceKey = QStringLiteral("session.explicit_sign_out");
+    static constexpr QLatin1StringView preferenceKey{"session.explicit_sign_out"};
 
     bool isMarked() const;
     void mark();

@@ -16,7 +16,7 @@ namespace inkvale {
 // address the server counts as not configured; the development address is used only by a
 // build whose back-end setting selects the development environment.
 struct UserBackendSettings {
-    static inline const QString fileName = QStringLiteral("backend.ini");
+    static constexpr QLatin1StringView fileName{"backend.ini"};
 
     static UserBackendAddresses load();
     static UserBackendAddresses fromSources(const QProcessEnvironment &environment, const QString &filePath);

@@ -35,7 +35,7 @@ public:
     QCoro::Task<std::optional<CheckinStatus>> fetchStatus(QString accessToken) override;
     QCoro::Task<CheckinClaimResult> claimToday(QString accessToken) override;
 
-    static inline const QString unauthorizedMessage = QStringLiteral("UNAUTHORIZED");
+    static constexpr QLatin1StringView unauthorizedMessage{"UNAUTHORIZED"};
 
 private:
     QCoro::Task<Json> _send(QByteArray verb, ApiPath path, QString accessToken);

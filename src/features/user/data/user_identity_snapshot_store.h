@@ -14,7 +14,7 @@ class SharedPreferencesUserIdentitySnapshotStore {
 public:
     explicit SharedPreferencesUserIdentitySnapshotStore(std::shared_ptr<AppPreferences> preferences);
 
-    static inline const QString preferenceKey = QStringLiteral("user.identity_snapshot");
+    static constexpr QLatin1StringView preferenceKey{"user.identity_snapshot"};
 
     // Nothing when none is stored, it cannot be read, or the store fails.
     std::optional<UserIdentitySnapshot> read() const;

@@ -7,7 +7,7 @@
 namespace inkvale {
 
 namespace {
-const QString avatarCartoonTitle = QStringLiteral("Cartoon");
+constexpr QLatin1StringView avatarCartoonTitle{"Cartoon"};
 } // namespace
 
 std::optional<QString> normalizeAvatarCategoryTitleEn(const std::optional<QString> &title) {

@@ -25,8 +25,8 @@ public:
     explicit UserBackendDebugPage(std::shared_ptr<UserSessionController> controller,
                                   std::optional<QString> from = std::nullopt, QWidget *parent = nullptr);
 
-    static inline const QString routeName = QStringLiteral("user-backend-debug");
-    static inline const QString routePath = QStringLiteral("/user/dev-auth-entry");
+    static constexpr QLatin1StringView routeName{"user-backend-debug"};
+    static constexpr QLatin1StringView routePath{"/user/dev-auth-entry"};
 
     // Whether the build includes development pages (the CMake option INKVALE_DEV_PAGES,
     // off by default): release builds never register this page's route.

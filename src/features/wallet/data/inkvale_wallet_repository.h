@@ -37,7 +37,7 @@ public:
     QCoro::Task<WalletLedgerPage> fetchLedger(QString accessToken, WalletLedgerDirection direction, int page = 1) override;
     QCoro::Task<QList<CreditCapability>> fetchCreditCapabilities(QString accessToken) override;
 
-    static inline const QString &unauthorizedMessage = walletUnauthorizedMessage;
+    static constexpr QLatin1StringView unauthorizedMessage = walletUnauthorizedMessage;
 
 private:
     QCoro::Task<Json> _get(ApiPath path, QString accessToken);

@@ -11,7 +11,7 @@
 namespace inkvale {
 
 // The text of a failure whose answer was 401: the token was refused.
-inline const QString walletUnauthorizedMessage = QStringLiteral("UNAUTHORIZED");
+inline constexpr QLatin1StringView walletUnauthorizedMessage{"UNAUTHORIZED"};
 
 // The JSON of a wallet-side answer's body: an empty body is {}, a value that is not an object
 // is {"raw": value}. A body that is not JSON raises MalformedResponseError, and so does one

@@ -24,7 +24,7 @@ namespace inkvale {
 
 namespace {
 
-const QString separator = QStringLiteral(" · ");
+QString cashWalletSeparator() { return QStringLiteral(" · "); }
 
 QString yuan(qint64 fen) { return QStringLiteral("¥") + fenToYuan(fen); }
 
@@ -244,7 +244,7 @@ QString settlementDescription(const CashSettlementItem &item) {
         parts << fillTemplate(appText(MessageKeys::cashSettlementPayable), {{QStringLiteral("amount"), fenToYuan(*item.payableFen)}});
     }
     if (!item.createdAt.isEmpty()) parts << formatLedgerTimestamp(item.createdAt);
-    return parts.join(separator);
+    return parts.join(cashWalletSeparator());
 }
 
 QString ledgerTitle(const CashLedgerItem &item) {
@@ -271,7 +271,7 @@ QString ledgerDescription(const CashLedgerItem &item, const QString &languageCod
     if (parts.isEmpty() && showServerWalletNote(item.note, languageCode)) parts << TextRules::trim(*item.note);
     if (parts.isEmpty()) parts << appText(MessageKeys::walletLedgerCreatedAt);
     parts << formatLedgerTimestamp(item.createdAt);
-    return parts.join(separator);
+    return parts.join(cashWalletSeparator());
 }
 
 QString ledgerMonthKey(const CashLedgerItem &item) { return item.createdAt.left(7); }
@@ -556,7 +556,7 @@ QList<QWidget *> historyRows(const QList<CashWithdrawRequest> &requests, const s
     for (const CashWithdrawRequest &request : shown) {
         QString subtitle = formatLedgerTimestamp(request.createdAt);
         const QString note = request.reviewNote ? TextRules::trim(*request.reviewNote) : QString();
-        if (!note.isEmpty()) subtitle += separator + note;
+        if (!note.isEmpty()) subtitle += cashWalletSeparator() + note;
         auto *tile = new SharedFeatureActionTile(walletIcon(QStringLiteral("history"), context), yuan(request.amountFen), subtitle,
                                                  new CashStatusChip(request.status), {});
         tile->setObjectName(QStringLiteral("cash-history-item"));

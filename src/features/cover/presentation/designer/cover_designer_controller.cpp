@@ -19,8 +19,8 @@ namespace inkvale {
 
 namespace {
 
-const QString bgItemPrefix = QStringLiteral("bgItem:");
-const QString bgMenuPrefix = QStringLiteral("bg-");
+constexpr QLatin1StringView bgItemPrefix{"bgItem:"};
+constexpr QLatin1StringView bgMenuPrefix{"bg-"};
 
 struct SlotEntry {
     const char *id;
