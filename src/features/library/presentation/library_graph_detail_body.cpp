@@ -11,9 +11,10 @@
 #include "features/story/graph/story_graph_sheet_support.h"
 #include "features/library/presentation/library_graph_kind_body.h"
 #include "features/library/presentation/library_graph_page_chrome.h"
+#include "features/library/presentation/library_rhythm_graph_body.h"
+#include "features/library/presentation/library_summary_sync_sheets.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
-#include "features/story/application/rhythm_tree_mutation_service.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/presentation/bond_relationship_workspace.h"
@@ -70,7 +71,7 @@ QString libraryWorkReadOnlyNoticeKey(const StoryWork &work) {
 }
 
 LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent)
-    : QWidget(parent), _params(std::move(params)), _rhythmController(new RhythmTreeWorkspaceController(this)),
+    : QWidget(parent), _params(std::move(params)), _rhythm(std::make_unique<LibraryRhythmGraphBody>(*this)),
       _bond(std::make_unique<LibraryBondGraphBody>(*this)), _world(std::make_unique<LibraryWorldGraphBody>(*this)),
       _layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("graph-detail-body"));
@@ -90,14 +91,44 @@ void LibraryGraphDetailBody::setParams(LibraryGraphDetailBodyParams params) {
     const bool same = params.graphId == _params.graphId && params.repository == _params.repository;
     _params = std::move(params);
     if (same) return;
-    _rhythmSnapshot.reset();
-    ++_snapshotGeneration;
-    _snapshotStarted = false;
+    _rhythm->resetSnapshot();
     detachTask(this, _readBundle(), bodyTaskSource);
     detachTask(this, _loadGraphMeta(), bodyTaskSource);
 }
 
-RhythmTreeWorkspace *LibraryGraphDetailBody::rhythmWorkspace() const { return _rhythmWorkspace; }
+RhythmTreeWorkspace *LibraryGraphDetailBody::rhythmWorkspace() const { return _rhythm->workspace(); }
+RhythmTreeWorkspaceController *LibraryGraphDetailBody::rhythmController() const { return _rhythm->controller(); }
+const std::optional<RhythmTreeDetailSnapshot> &LibraryGraphDetailBody::rhythmSnapshot() const { return _rhythm->snapshot(); }
+RhythmTreeToolbarState LibraryGraphDetailBody::rhythmToolbarState() const { return _rhythm->toolbarState(); }
+void LibraryGraphDetailBody::openRhythmMinorPlanner(const QString &nodeId) { _rhythm->openMinorPlanner(nodeId); }
+void LibraryGraphDetailBody::clearRhythmMinorPlanner() { _rhythm->clearMinorPlanner(); }
+std::optional<RhythmTreeMinorBeatSelection> LibraryGraphDetailBody::selectedRhythmMinorBeat() const {
+    return _rhythm->selectedMinorBeat();
+}
+UiTask<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, bool asChild, bool compact) {
+    return _rhythm->createNode(std::move(node), asChild, compact);
+}
+UiTask<> LibraryGraphDetailBody::_editRhythmNode(StoryGraphNode node, bool compact) {
+    return _rhythm->editNode(std::move(node), compact);
+}
+UiTask<> LibraryGraphDetailBody::_confirmDeleteRhythmNode(StoryGraphNode node) {
+    return _rhythm->confirmDeleteNode(std::move(node));
+}
+UiTask<> LibraryGraphDetailBody::_reorderRhythmNode(StoryGraphNode node, int index) {
+    return _rhythm->reorderNode(std::move(node), index);
+}
+QCoro::Task<std::optional<QString>> LibraryGraphDetailBody::_changeBeatRange(StoryGraphNode node, qint64 start,
+                                                                             qint64 end) {
+    return _rhythm->changeBeatRange(std::move(node), start, end);
+}
+UiTask<> LibraryGraphDetailBody::_showSummaryImpact(QString sourceId) { return _rhythm->showSummaryImpact(std::move(sourceId)); }
+UiTask<> LibraryGraphDetailBody::_confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent) {
+    return _rhythm->confirmAndSyncSummary(std::move(sourceId), intent);
+}
+UiTask<> LibraryGraphDetailBody::showSummarySyncResult(SummaryBatchResult result) {
+    return _rhythm->showSummarySyncResult(std::move(result));
+}
+QCoro::Task<QHash<QString, QString>> LibraryGraphDetailBody::_summaryTargetNames() { return _rhythm->summaryTargetNames(); }
 BondRelationshipWorkspace *LibraryGraphDetailBody::bondWorkspace() const { return _bond->workspace(); }
 BondRelationshipWorkspaceController *LibraryGraphDetailBody::bondController() const { return _bond->controller(); }
 StoryGraphCanvas *LibraryGraphDetailBody::freeCanvas() const { return _freeCanvas; }
@@ -105,11 +136,6 @@ StoryGraphCanvas *LibraryGraphDetailBody::freeCanvas() const { return _freeCanva
 QString LibraryGraphDetailBody::graphKind() const { return _graphMeta ? _graphMeta->kind : QString(); }
 bool LibraryGraphDetailBody::isBondGraph() const { return graphKind() == QLatin1String("bond"); }
 bool LibraryGraphDetailBody::isRhythmTreeGraph() const { return graphKind() == QLatin1String("rhythm_tree"); }
-
-std::shared_ptr<RhythmTreeMutationService> LibraryGraphDetailBody::_mutations() {
-    if (!_rhythmMutationService) _rhythmMutationService = std::make_shared<RhythmTreeMutationService>(_params.repository);
-    return _rhythmMutationService;
-}
 
 // ---------------------------------------------------------------- loading
 
@@ -174,40 +200,11 @@ UiTask<> LibraryGraphDetailBody::_readBundle() {
     emit refreshed();
 }
 
-QCoro::Task<RhythmTreeDetailSnapshot> LibraryGraphDetailBody::_loadRhythmTreeSnapshot() {
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString graphId = _params.graphId;
-    const QString workId = _params.workId;
-    RhythmTreeDetailSnapshot snapshot;
-    snapshot.bundle = co_await repository->getGraphBundle(graphId);
-    snapshot.blocks = co_await repository->listGraphBlocks(graphId);
-    snapshot.work = co_await repository->getWorkOrThrow(workId);
-    co_return snapshot;
-}
-
-UiTask<> LibraryGraphDetailBody::_readRhythmSnapshot() {
-    const int generation = ++_snapshotGeneration;
-    _snapshotStarted = true;
-    std::optional<RhythmTreeDetailSnapshot> read;
-    try {
-        read = co_await _loadRhythmTreeSnapshot();
-    } catch (...) {
-        qWarning().noquote() << "[graph] outline not read:" << describeException(std::current_exception());
-    }
-    if (_snapshotGeneration != generation) co_return;
-    if (read) {
-        _rhythmSnapshot = read;
-        _bundle = read->bundle;
-    }
-    _rebuild();
-    emit refreshed();
-}
-
 UiTask<> LibraryGraphDetailBody::_refreshGraphFutures() {
     const bool rhythm = isRhythmTreeGraph();
     co_await _readBundle();
     if (!rhythm) co_return;
-    co_await _readRhythmSnapshot();
+    co_await _rhythm->readSnapshot();
 }
 
 void LibraryGraphDetailBody::refreshRhythmData() { detachTask(this, _refreshGraphFutures(), bodyTaskSource); }
@@ -254,8 +251,8 @@ void LibraryGraphDetailBody::_rebuild() {
         _buildFreeCanvas();
         return;
     }
-    if (kindBody->needsOutlineSnapshot() && !_rhythmSnapshot) {
-        if (!_snapshotStarted) detachTask(this, _readRhythmSnapshot(), bodyTaskSource);
+    if (kindBody->needsOutlineSnapshot() && !_rhythm->snapshot()) {
+        if (!_rhythm->snapshotStarted()) detachTask(_rhythm.get(), _rhythm->readSnapshot(), bodyTaskSource);
         if (_shown != Shown::loading) _showContent(Shown::loading, loadingIndicator());
         return;
     }
@@ -323,24 +320,7 @@ std::optional<StoryGraphNode> LibraryGraphDetailBody::_findSelectedNode() const 
     return std::nullopt;
 }
 
-RhythmTreeToolbarState LibraryGraphDetailBody::rhythmToolbarState() const {
-    if (!isRhythmTreeGraph()) return {};
-    const std::optional<StoryGraphNode> node = _findSelectedNode();
-    if (!node) return {};
-    if (node->nodeType == QLatin1String("rhythm_book")) return {true, false, false, true};
-    if (node->nodeType == QLatin1String("rhythm_major")) return {true, true, true, true};
-    if (node->nodeType == QLatin1String("rhythm_minor")) return {true, true, true, false};
-    return {};
-}
-
 BondToolbarState LibraryGraphDetailBody::bondToolbarState() const { return _bond->toolbarState(); }
-
-void LibraryGraphDetailBody::_notifyRhythmToolbarStateChanged() {
-    const RhythmTreeToolbarState state = rhythmToolbarState();
-    if (state == _lastRhythmToolbarState) return;
-    _lastRhythmToolbarState = state;
-    if (_params.onRhythmToolbarStateChanged) _params.onRhythmToolbarStateChanged(state);
-}
 
 void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id) {
     if (id == _selectedNodeId) return;
@@ -352,14 +332,6 @@ void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id
 void LibraryGraphDetailBody::_announceSelection() {
     _world->announceSelection(_selectedNodeId);
     if (_params.onSelectionChanged) _params.onSelectionChanged();
-}
-
-void LibraryGraphDetailBody::_rhythmSelectionChanged() {
-    if (!_selectedNodeId && _rhythmMinorPlannerNodeId) {
-        _rhythmMinorPlannerNodeId.reset();
-        _notifyRhythmMinorPlannerChanged();
-    }
-    _notifyRhythmToolbarStateChanged();
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -374,6 +346,25 @@ UiTask<> LibraryGraphDetailBody::_runGuarded(UiTask<> operation) {
         qWarning().noquote() << "[graph] change failed:" << describeException(std::current_exception());
         _showMessage(appText(QStringLiteral("communityRetryTitle")));
     }
+}
+
+void LibraryGraphDetailBody::_installRhythmSheets() {
+    const QPointer<LibraryGraphDetailBody> self(this);
+    rhythmCreateSheet = showRhythmNodeCreateSheet;
+    rhythmEditSheet = [](QWidget *context, StoryBlock block, std::optional<RhythmRangeConfig> range,
+                         std::optional<qint64> start, std::optional<qint64> end) {
+        return showRhythmNodeEditSheet(context, block.title, block.summary, range, start, end);
+    };
+    summaryImpactSheet = showSummaryImpactSheet;
+    summaryResultsSheet = [self](QWidget *context, SummaryBatchResult result,
+                                 QHash<QString, QString> names) -> QCoro::Task<> {
+        if (!self) return []() -> QCoro::Task<> { co_return; }();
+        SummarySyncResultsOptions options;
+        options.names = std::move(names);
+        const LibraryGraphDetailBodyParams &p = self->_params;
+        return showSummarySyncResultsSheet(context, p.graphId, p.offerAncestorReview, p.repository, std::move(result),
+                                           p.workId, std::move(options));
+    };
 }
 
 void LibraryGraphDetailBody::_installWorldSheets() {
@@ -430,15 +421,6 @@ UiTask<> LibraryGraphDetailBody::addChildNode() {
     else co_await _genericAdd();
 }
 
-UiTask<> LibraryGraphDetailBody::_addRhythmChildOfSelection() {
-    const std::optional<StoryGraphNode> node = _findSelectedNode();
-    if (!node) {
-        _showSelectNodeHint();
-        co_return;
-    }
-    co_await _createRhythmNode(*node, true);
-}
-
 UiTask<> LibraryGraphDetailBody::editSelectedNode() {
     if (_readOnly) co_return;
     if (!_selectedNodeId || !_bundle) {
@@ -455,15 +437,6 @@ UiTask<> LibraryGraphDetailBody::editSelectedNode() {
 UiTask<> LibraryGraphDetailBody::deleteSelectedNode() {
     if (_readOnly) co_return;
     if (const LibraryGraphKindBody *kindBody = _kindBody()) co_await kindBody->deleteSelected(*this);
-}
-
-UiTask<> LibraryGraphDetailBody::_deleteSelectedRhythmNode() {
-    const std::optional<StoryGraphNode> node = _findSelectedNode();
-    if (!node) {
-        _showSelectNodeHint();
-        co_return;
-    }
-    co_await _confirmDeleteRhythmNode(*node);
 }
 
 UiTask<> LibraryGraphDetailBody::_genericAdd() {

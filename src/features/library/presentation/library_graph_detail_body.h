@@ -33,16 +33,15 @@ namespace inkvale {
 
 class AppShareService;
 class LibraryBondGraphBody;
+class LibraryRhythmGraphBody;
 class LibraryWorldGraphBody;
 class LibraryGraphKindBody;
 class BondRelationshipWorkspace;
 class DesignFactionGraphView;
 class DesignPowerGraphView;
 class BondRelationshipWorkspaceController;
-class RhythmTreeMutationService;
 class RhythmTreeWorkspace;
 class RhythmTreeWorkspaceController;
-struct RhythmTreeWorkspaceParams;
 class StateError;
 class StoryGraphCanvas;
 class StoryRepository;
@@ -145,11 +144,13 @@ public:
     QString graphKind() const;
     const std::optional<StoryGraph> &graphMeta() const { return _graphMeta; }
     const std::optional<StoryGraphBundle> &bundle() const { return _bundle; }
-    const std::optional<RhythmTreeDetailSnapshot> &rhythmSnapshot() const { return _rhythmSnapshot; }
+    const std::optional<RhythmTreeDetailSnapshot> &rhythmSnapshot() const;
     const std::optional<QString> &selectedNodeId() const { return _selectedNodeId; }
     RhythmTreeToolbarState rhythmToolbarState() const;
     BondToolbarState bondToolbarState() const;
-    RhythmTreeWorkspaceController *rhythmController() const { return _rhythmController; }
+    RhythmTreeWorkspaceController *rhythmController() const;
+    // The rhythm tree's part: its outline snapshot, workspace, minor planner and operations.
+    LibraryRhythmGraphBody &rhythm() const { return *_rhythm; }
     // The relationship graph's part: its workspace, controller and operations.
     LibraryBondGraphBody &bond() const { return *_bond; }
     BondRelationshipWorkspaceController *bondController() const;
@@ -233,11 +234,7 @@ public:
     void _setSelectedNodeId(const std::optional<QString> &id);
     std::optional<StoryGraphNode> _findSelectedNode() const;
     // The views of the kinds and what a new selection does on each (the kinds' bodies call them).
-    void _buildRhythmCanvas();
     void _announceSelection();
-    void _rhythmSelectionChanged();
-    UiTask<> _addRhythmChildOfSelection();
-    UiTask<> _deleteSelectedRhythmNode();
     // Two times the boundary's logical size, as PNG; nothing when no canvas is shown.
     // The shown graph drawn whole on the theme's paper, at twice its logical size.
     QImage _captureCanvasImage() const;
@@ -248,16 +245,11 @@ public:
     void _showSelectNodeHint();
     void _showStateError(const StateError &error);
 
-    // Beats of the outline, through the tree's mutation service.
+    // Beats of the outline and summaries across levels: the rhythm part's, kept here for callers.
     UiTask<> _createRhythmNode(StoryGraphNode node, bool asChild, bool compact = false);
-    QString _rhythmCreateTargetKind(bool asChild) const;
     UiTask<> _editRhythmNode(StoryGraphNode node, bool compact = false);
     UiTask<> _confirmDeleteRhythmNode(StoryGraphNode node);
     UiTask<> _reorderRhythmNode(StoryGraphNode node, int index);
-    UiTask<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
-    std::optional<RhythmRangeConfig> _buildRhythmCreateRangeConfig(bool asChild, const QString &nodeId) const;
-    std::optional<RhythmRangeConfig> _buildRhythmRangeConfig(const StoryBlock &block) const;
-    // Summaries of the levels around an edited one.
     UiTask<> _showSummaryImpact(QString sourceId);
     UiTask<> _confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent);
     UiTask<> showSummarySyncResult(SummaryBatchResult result);
@@ -270,24 +262,13 @@ signals:
 
 private:
     friend class LibraryBondGraphBody;
+    friend class LibraryRhythmGraphBody;
     friend class LibraryWorldGraphBody;
 
     UiTask<> _loadGraphMeta();
     UiTask<> _readBundle();
-    UiTask<> _readRhythmSnapshot();
-    QCoro::Task<RhythmTreeDetailSnapshot> _loadRhythmTreeSnapshot();
     UiTask<> _genericAdd();
     UiTask<> _exportBytes(QByteArray bytes, QString fileName);
-    UiTask<bool> _saveRhythmNode(StoryGraphNode node, QString title, QString summary, QString content);
-    static QCoro::Task<bool> _saveRhythmNodeThrough(QPointer<LibraryGraphDetailBody> body, StoryGraphNode node,
-                                                    QString title, QString summary, QString content);
-    static QCoro::Task<std::optional<QString>> _changeBeatRangeThrough(QPointer<LibraryGraphDetailBody> body,
-                                                                       StoryGraphNode node, qint64 start, qint64 end);
-
-    // The node reader and the AI runs it offers (library_graph_detail_body_reader.cpp).
-    void _bindRhythmNodeReader(RhythmTreeWorkspaceParams &params);
-    UiTask<> _openRhythmNodeReader(RhythmTreeOutlineNode node);
-
     void _installDefaultSheets();
     void _installRhythmSheets();
     void _rebuild();
@@ -297,19 +278,15 @@ private:
     // The body of the graph's kind: the host's registry's, else the library's own.
     const LibraryGraphKindBody *_kindBody() const;
     void _installWorldSheets();
-    void _notifyRhythmToolbarStateChanged();
-    void _notifyRhythmMinorPlannerChanged();
     void _showMessage(const QString &text);
-    std::shared_ptr<RhythmTreeMutationService> _mutations();
 
     LibraryGraphDetailBodyParams _params;
-    RhythmTreeWorkspaceController *_rhythmController;
+    std::unique_ptr<LibraryRhythmGraphBody> _rhythm;
     std::unique_ptr<LibraryBondGraphBody> _bond;
     std::unique_ptr<LibraryWorldGraphBody> _world;
     QVBoxLayout *_layout;
     QPointer<QWidget> _content;
     QPointer<QWidget> _canvasBoundary;
-    QPointer<RhythmTreeWorkspace> _rhythmWorkspace;
     QPointer<StoryGraphCanvas> _freeCanvas;
     Shown _shown = Shown::loading;
 
@@ -320,15 +297,9 @@ private:
     bool _readOnly = true;
     std::optional<StoryGraphBundle> _bundle;
     bool _bundlePending = false;
-    std::optional<RhythmTreeDetailSnapshot> _rhythmSnapshot;
-    bool _snapshotStarted = false;
     int _metaGeneration = 0;
     int _bundleGeneration = 0;
-    int _snapshotGeneration = 0;
     std::optional<QString> _selectedNodeId;
-    std::optional<QString> _rhythmMinorPlannerNodeId;
-    RhythmTreeToolbarState _lastRhythmToolbarState;
-    std::shared_ptr<RhythmTreeMutationService> _rhythmMutationService;
 };
 
 // Whether the work's graphs are read-only: a sample work, or an archived or trashed one.

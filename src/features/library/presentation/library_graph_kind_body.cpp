@@ -2,6 +2,7 @@
 
 #include "features/library/presentation/library_bond_graph_body.h"
 #include "features/library/presentation/library_graph_detail_body.h"
+#include "features/library/presentation/library_rhythm_graph_body.h"
 #include "features/library/presentation/library_world_graph_body.h"
 
 namespace inkvale {
@@ -21,14 +22,14 @@ namespace {
 class RhythmGraphKindBody : public LibraryGraphKindBody {
 public:
     bool needsOutlineSnapshot() const override { return true; }
-    void build(LibraryGraphDetailBody &body) const override { body._buildRhythmCanvas(); }
+    void build(LibraryGraphDetailBody &body) const override { body.rhythm().build(); }
     UiTask<> addNode(LibraryGraphDetailBody &body) const override { return body.addChildNode(); }
-    UiTask<> addChildNode(LibraryGraphDetailBody &body) const override { return body._addRhythmChildOfSelection(); }
+    UiTask<> addChildNode(LibraryGraphDetailBody &body) const override { return body.rhythm().addChildOfSelection(); }
     UiTask<> editNode(LibraryGraphDetailBody &body, StoryGraphNode node) const override {
-        return body._editRhythmNode(std::move(node));
+        return body.rhythm().editNode(std::move(node));
     }
-    UiTask<> deleteSelected(LibraryGraphDetailBody &body) const override { return body._deleteSelectedRhythmNode(); }
-    void selectionChanged(LibraryGraphDetailBody &body) const override { body._rhythmSelectionChanged(); }
+    UiTask<> deleteSelected(LibraryGraphDetailBody &body) const override { return body.rhythm().deleteSelected(); }
+    void selectionChanged(LibraryGraphDetailBody &body) const override { body.rhythm().selectionChanged(); }
 };
 
 class BondGraphKindBody : public LibraryGraphKindBody {
