@@ -38,7 +38,7 @@ namespace inkvale {
 
 namespace {
 
-const QString bodyTaskSource = QStringLiteral("graph-body");
+constexpr QLatin1StringView bodyTaskSource("graph-body");
 
 QWidget *loadingIndicator() {
     auto *box = new QWidget;

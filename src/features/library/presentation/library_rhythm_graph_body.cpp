@@ -27,11 +27,11 @@ namespace inkvale {
 
 namespace {
 
-const QString rhythmOpsTaskSource = QStringLiteral("graph-body-rhythm-ops");
-const QString rhythmTaskSource = QStringLiteral("graph-body-rhythm");
-const QString rhythmBodyBookKind = QStringLiteral("rhythm_book");
-const QString rhythmBodyMajorKind = QStringLiteral("rhythm_major");
-const QString rhythmBodyMinorKind = QStringLiteral("rhythm_minor");
+constexpr QLatin1StringView rhythmOpsTaskSource("graph-body-rhythm-ops");
+constexpr QLatin1StringView rhythmTaskSource("graph-body-rhythm");
+constexpr QLatin1StringView rhythmBodyBookKind("rhythm_book");
+constexpr QLatin1StringView rhythmBodyMajorKind("rhythm_major");
+constexpr QLatin1StringView rhythmBodyMinorKind("rhythm_minor");
 
 std::optional<qint64> payloadChapter(const Json &payload, const char *key) {
     const auto found = payload.find(key);

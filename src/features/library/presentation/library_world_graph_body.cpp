@@ -27,7 +27,7 @@ namespace inkvale {
 
 namespace {
 
-const QString worldTaskSource = QStringLiteral("graph-body-world");
+constexpr QLatin1StringView worldTaskSource("graph-body-world");
 
 // The inspectors have no header of their own: the sheet's names them and holds the close control.
 AppSheetConfig inspectorSheetConfig(const QString &contentKey, const QString &titleKey) {
@@ -38,8 +38,8 @@ AppSheetConfig inspectorSheetConfig(const QString &contentKey, const QString &ti
     config.contentKey = contentKey;
     return config;
 }
-const QString worldRuleType = QStringLiteral("world_rule");
-const QString containsEdge = QStringLiteral("contains");
+constexpr QLatin1StringView worldRuleType("world_rule");
+constexpr QLatin1StringView containsEdge("contains");
 // The opaque colour #5B8FF9 of entries the author adds.
 constexpr qint64 userWorldEntryColor = 4284190713;
 
