@@ -1,5 +1,6 @@
 #include "app/modular/app_registry.h"
 #include "app/modular/app_service_registry.h"
+#include "app/modular/mine_page_builders.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "app/navigation/app_router.h"
 #include "app/modular/default_app_modules.h"
@@ -257,8 +258,9 @@ AppServiceRegistration made(const char *step, AppServiceRegistration::Kind kind,
 
 // The community step: two contributions, the one client with the only disposer, the package
 // caches, the two stores, the repositories in their order with the store's implementation
-// beside its interface, the reading home's store views, and the comment panels last. The
-// calls step: one call repository under two types and the administration repository.
+// beside its interface (the submissions page builder of the Mine tab after its repository), the reading home's store views, and the comment panels last. The
+// calls step: one call repository under two types, the administration repository and the
+// Mine tab's calls home builder.
 TEST_F(AppDefaultCompositionTest, CommunityAndCallsStepsRegisterInTheirOrder) {
     using Kind = AppServiceRegistration::Kind;
     constexpr const char *community = "module:community";
@@ -276,6 +278,7 @@ TEST_F(AppDefaultCompositionTest, CommunityAndCallsStepsRegisterInTheirOrder) {
         made<CommunityNoticeRepository>(community, Kind::lazySingleton),
         made<ForumRepository>(community, Kind::lazySingleton),
         made<SubmissionRepository>(community, Kind::lazySingleton),
+        made<MineSubmissionsPageBuilder>(community, Kind::singleton),
         made<InkvaleOnlineStoreRepository>(community, Kind::lazySingleton),
         made<OnlineStoreRepository>(community, Kind::lazySingleton),
         made<ReadingHomeStoreViews>(community, Kind::singleton),
@@ -290,6 +293,7 @@ TEST_F(AppDefaultCompositionTest, CommunityAndCallsStepsRegisterInTheirOrder) {
         made<CallRepository>(calls, Kind::lazySingleton),
         made<PublisherOrganizationRepository>(calls, Kind::lazySingleton),
         made<CallAdminRepository>(calls, Kind::lazySingleton),
+        made<MineCallsPageBuilder>(calls, Kind::singleton),
     };
     EXPECT_EQ(madeBy(QLatin1String(calls)), callsExpected);
     AppServiceRegistry &services = runtime->services();

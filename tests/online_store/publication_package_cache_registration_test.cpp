@@ -11,6 +11,7 @@
 #include "features/online_store/data/inkvale_online_store_repository.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/reader/reader_app_module.h"
+#include "features/reading/reading_app_module.h"
 #include "features/reading/reading_home_page.h"
 #include "features/online_store/data/online_store_publication_package_cache.h"
 #include "features/online_store/data/publication_package_cache_store.h"
@@ -68,7 +69,8 @@ TEST(OnlineStoreRegistrationTest, TheStoreAndItsHistoryTurnOnTheReadersStoreRout
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
     const auto reader = std::make_shared<ReaderAppModule>();
-    const std::shared_ptr<AppRuntime> runtime = bootstrapOver(backEnd, {reader});
+    // The reading module offers the Mine tab's reading home.
+    const std::shared_ptr<AppRuntime> runtime = bootstrapOver(backEnd, {reader, std::make_shared<ReadingAppModule>()});
     UserAppModule user;
     AppServiceRegistry &services = runtime->services();
     ASSERT_TRUE(services.contains<CommunityReadHistoryStore>());

@@ -8,6 +8,7 @@
 
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
+#include "app/platform/app_tasks.h"
 #include "shared/domain/app_exception.h"
 
 #include <QAbstractButton>
@@ -185,6 +186,8 @@ TEST(ReadingHomePageTest, TheRoutesBuildTheHomeOnlyWithAStore) {
             registry.registerSingleton<OnlineStoreRepository>(std::make_shared<HomeStore>());
             registry.registerSingleton<ReadingHomeStoreViews>(std::make_shared<ReadingHomeStoreViews>(recording.views()));
         }
+        // The reading module offers the Mine tab's entry; it stands in without a store all the same.
+        blockingWait(ReadingAppModule().registerServices(registry));
         for (const QString &name : {QStringLiteral("reading-home"), QStringLiteral("mine-reading")}) {
             std::unique_ptr<QWidget> page(build(registry, name));
             ASSERT_TRUE(page);

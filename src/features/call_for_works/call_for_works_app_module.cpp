@@ -1,6 +1,7 @@
 #include "features/call_for_works/call_for_works_app_module.h"
 
 #include "app/modular/app_service_registry.h"
+#include "app/modular/mine_page_builders.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "app/navigation/app_router_state.h"
 #include "app/platform/app_clock.h"
@@ -47,6 +48,12 @@ QCoro::Task<> CallForWorksAppModule::registerServices(AppServiceRegistry &regist
     registry.registerLazySingleton<PublisherOrganizationRepository>(calls);
     registry.registerLazySingleton<CallAdminRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCallAdminRepository>(client); });
+    // The calls home of the Mine tab.
+    registry.registerSingleton<MineCallsPageBuilder>(
+        std::make_shared<MineCallsPageBuilder>(MineCallsPageBuilder{[](AppServiceRegistry &services) -> QWidget * {
+            if (!services.contains<CallRepository>()) return nullptr;
+            return new CallHomePage(services.get<CallRepository>());
+        }}));
     co_return;
 }
 

@@ -5,6 +5,7 @@
 #include "app/platform/app_clock.h"
 
 #include "app/modular/app_service_registry.h"
+#include "app/modular/mine_page_builders.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "features/community/application/community_message_action_provider.h"
@@ -247,6 +248,12 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     registry.registerLazySingleton<SubmissionRepository>([client, preferences, clock](AppServiceRegistry &) {
         return std::make_shared<InkvaleSubmissionRepository>(client, preferences, clock);
     });
+    // Every submission of the author, without filters, for the Mine tab.
+    registry.registerSingleton<MineSubmissionsPageBuilder>(std::make_shared<MineSubmissionsPageBuilder>(
+        MineSubmissionsPageBuilder{[](AppServiceRegistry &services) -> QWidget * {
+            if (!services.contains<SubmissionRepository>()) return nullptr;
+            return buildMySubmissionsPage(services, std::nullopt, std::nullopt);
+        }}));
     // One repository under both types: the academy pages ask for the implementation.
     registry.registerLazySingleton<InkvaleOnlineStoreRepository>([client, readHistory, caches](AppServiceRegistry &) {
         return std::make_shared<InkvaleOnlineStoreRepository>(client, readHistory, caches);

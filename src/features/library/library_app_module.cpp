@@ -1,6 +1,7 @@
 #include "features/library/library_app_module.h"
 
 #include "app/modular/app_service_registry.h"
+#include "app/modular/mine_page_builders.h"
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
@@ -10,8 +11,9 @@
 #include "features/story/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/presentation/library_graph_kind_body.h"
-#include "features/library/presentation/library_work_card.h"
 #include "features/cover/presentation/library_work_cover.h"
+#include "features/library/presentation/library_mine_page.h"
+#include "features/library/presentation/library_work_card.h"
 #include "features/model_essay/data/model_essay_import_gate.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -58,6 +60,9 @@ QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
         return new LibraryWorkCard(work, plumetGenreFromStorage(work.primaryGenre), std::move(workspace), {}, {}, nullptr,
                                    parent);
     });
+    // The Mine page needs no workspace, so it is offered before the check below.
+    registry.registerSingleton<LibraryMinePageBuilder>(std::make_shared<LibraryMinePageBuilder>(
+        LibraryMinePageBuilder{[](AppServiceRegistry &services) -> QWidget * { return LibraryMinePage::buildForRoute(services); }}));
     if (!_documentStore) co_return;
     std::shared_ptr<ChapterDocumentStore> documentStore = std::exchange(_documentStore, nullptr);
     std::shared_ptr<AppDatabase> database = co_await obtainRegisteredAppDatabase(registry);

@@ -1,6 +1,7 @@
 #include "features/reading/reading_app_module.h"
 
 #include "app/modular/app_service_registry.h"
+#include "app/modular/mine_page_builders.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "features/community/community_app_module.h"
 #include "features/community/data/community_repository.h"
@@ -13,6 +14,16 @@ namespace inkvale {
 AppManifest ReadingAppModule::manifest() const {
     return {QStringLiteral("reading"), QStringLiteral("Reading"), QStringLiteral("/reading-home"),
             QStringLiteral("Reading hub for online community works.")};
+}
+
+QCoro::Task<> ReadingAppModule::registerServices(AppServiceRegistry &registry) {
+    // The Mine tab's reading entry opens the same home, once the store is in the application.
+    registry.registerSingleton<MineReadingPageBuilder>(
+        std::make_shared<MineReadingPageBuilder>(MineReadingPageBuilder{[](AppServiceRegistry &services) -> QWidget * {
+            if (!services.contains<OnlineStoreRepository>()) return nullptr;
+            return ReadingHomePage::buildForRoute(services, nullptr);
+        }}));
+    co_return;
 }
 
 QList<AppRouteSpec> ReadingAppModule::buildRoutes(AppServiceRegistry &) {

@@ -10,6 +10,7 @@ class ReadingAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
     int shellBranch() const override { return 0; }
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
 };
 

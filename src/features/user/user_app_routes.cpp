@@ -1,10 +1,6 @@
 #include "app/modular/app_service_registry.h"
+#include "app/modular/mine_page_builders.h"
 #include "app/navigation/app_router.h"
-#include "features/call_for_works/data/call_repository.h"
-#include "features/call_for_works/presentation/call_home_page.h"
-#include "features/online_store/data/online_store_repository.h"
-#include "features/reading/reading_home_page.h"
-#include "features/growth/data/growth_repository.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -16,11 +12,7 @@
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_file_picker.h"
-#include "features/library/presentation/library_mine_page.h"
-#include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_settings_notifier.h"
-#include "features/settings/application/app_update_notifier.h"
-#include "features/social_core/data/inkvale_social_client.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/presentation/legacy_user_card_page.h"
 #include "features/user/presentation/user_account_security_page.h"
@@ -31,8 +23,6 @@
 #include "features/user/user_app_module.h"
 #include "features/social_core/presentation/user_sign_in_routing.h"
 
-#include "features/submission/data/submission_repository.h"
-#include "features/submission/presentation/submission_routes.h"
 
 namespace inkvale {
 
@@ -82,40 +72,28 @@ QWidget *buildSignInPage(UserRouteArguments arguments, AppServiceRegistry &regis
     return new UserSignInPage(arguments.config, userSession(registry), arguments.from, options);
 }
 
+template <typename Builder>
+AppRouteSpec minePageRoute(const char *name, const char *path) {
+    return userRoute(name, path, {}, false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+        QWidget *page = nullptr;
+        if (registry.contains<Builder>()) {
+            const std::shared_ptr<Builder> builder = registry.get<Builder>();
+            if (builder->build) page = builder->build(registry);
+        }
+        return page ? page : new UserRouteStandInPage(std::move(arguments));
+    });
+}
+
 } // namespace
 
 QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
-    // Submissions, reading and calls homes take services whose features are still to come;
-    // their routes are in place already.
-    routes << userRoute("library-mine", "/mine", {}, false, [](UserRouteArguments, AppServiceRegistry &registry) -> QWidget * {
-        LibraryMinePageServices services;
-        services.session = userSession(registry);
-        if (registry.contains<AppSettingsNotifier>()) services.settings = registry.get<AppSettingsNotifier>();
-        if (registry.contains<MessageUnreadNotifier>()) services.unread = registry.get<MessageUnreadNotifier>();
-        if (registry.contains<AppUpdateNotifier>()) services.update = registry.get<AppUpdateNotifier>();
-        if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
-        if (registry.contains<GrowthRepository>()) services.growth = registry.get<GrowthRepository>();
-        // With the back-end client the page asks whether to offer the calls administration.
-        if (registry.contains<InkvaleSocialClient>()) services.client = registry.get<InkvaleSocialClient>();
-        services.isIOS = userPlatform(registry).isIOS;
-        return new LibraryMinePage(std::move(services));
-    });
-    // Every submission of the author, without filters; the submissions come with the community module.
-    routes << userRoute("mine-submissions", "/mine/submissions", {}, false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
-        if (!registry.contains<SubmissionRepository>()) return new UserRouteStandInPage(std::move(arguments));
-        return buildMySubmissionsPage(registry, std::nullopt, std::nullopt);
-    });
-    // The reading home, once the store is in the application.
-    routes << userRoute("mine-reading", "/mine/reading", {}, false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
-        if (!registry.contains<OnlineStoreRepository>()) return new UserRouteStandInPage(std::move(arguments));
-        return ReadingHomePage::buildForRoute(registry, nullptr);
-    });
-    // The calls home, once the calls feature is in the application.
-    routes << userRoute("mine-calls", "/mine/calls", {}, false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
-        if (!registry.contains<CallRepository>()) return new UserRouteStandInPage(std::move(arguments));
-        return new CallHomePage(registry.get<CallRepository>());
-    });
+    // The Mine pages come from their own features, each through the builder it registers; a
+    // feature not in the application leaves its route standing in.
+    routes << minePageRoute<LibraryMinePageBuilder>("library-mine", "/mine");
+    routes << minePageRoute<MineSubmissionsPageBuilder>("mine-submissions", "/mine/submissions");
+    routes << minePageRoute<MineReadingPageBuilder>("mine-reading", "/mine/reading");
+    routes << minePageRoute<MineCallsPageBuilder>("mine-calls", "/mine/calls");
     routes << userRoute("login", "/login", readSignInArguments, false, buildSignInPage);
     routes << userRoute("user-login", "/user/login", readSignInArguments, false, buildSignInPage);
     routes << userRoute("user-register", "/user/register",

@@ -2,11 +2,14 @@
 
 #include "app/app_theme.h"
 #include "app/desktop/desktop_utility_panel.h"
+#include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_snack_bar.h"
+#include "features/growth/data/growth_repository.h"
 #include "features/growth/presentation/growth_previews.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -159,6 +162,21 @@ QIcon settingsIcon(const QColor &color, bool dot) {
 }
 
 } // namespace
+
+LibraryMinePage *LibraryMinePage::buildForRoute(AppServiceRegistry &registry) {
+    LibraryMinePageServices services;
+    if (registry.contains<UserSessionNotifier>()) services.session = registry.get<UserSessionNotifier>();
+    if (registry.contains<AppSettingsNotifier>()) services.settings = registry.get<AppSettingsNotifier>();
+    if (registry.contains<MessageUnreadNotifier>()) services.unread = registry.get<MessageUnreadNotifier>();
+    if (registry.contains<AppUpdateNotifier>()) services.update = registry.get<AppUpdateNotifier>();
+    if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
+    if (registry.contains<GrowthRepository>()) services.growth = registry.get<GrowthRepository>();
+    // With the back-end client the page asks whether to offer the calls administration.
+    if (registry.contains<InkvaleSocialClient>()) services.client = registry.get<InkvaleSocialClient>();
+    services.isIOS =
+        (registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current()).isIOS;
+    return new LibraryMinePage(std::move(services));
+}
 
 LibraryMinePage::LibraryMinePage(LibraryMinePageServices services, QWidget *parent)
     : QWidget(parent), _services(std::move(services)) {

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace inkvale {
 
 class AppClipboardService;
+class AppServiceRegistry;
 class AppSettingsNotifier;
 class AppUpdateNotifier;
 class GrowthMinePreview;
@@ -49,6 +50,8 @@ class LibraryMinePage : public QWidget {
     Q_OBJECT
 public:
     explicit LibraryMinePage(LibraryMinePageServices services, QWidget *parent = nullptr);
+    // The page of the "/mine" route, over what the registry holds.
+    static LibraryMinePage *buildForRoute(AppServiceRegistry &registry);
 
     QString displayName() const;
     // Empty when the card shows no number.
