@@ -572,6 +572,13 @@ TEST_F(LibraryNewWorkTest, AnImportShowsEachStepAndOpensTheNewWork) {
     const QList<PlumetChapter> body = blockingWait(works().listChapters(articleId));
     ASSERT_EQ(body.size(), 1);
     EXPECT_TRUE(blockingWait(works().getChapterMarkdownDocument(body.at(0).id)).value_or(QString()).contains(QStringLiteral("正文3")));
+
+    // An EPUB reports its parsing in the page's language too.
+    pick(QStringLiteral("夜书.epub"), newWorkEpub(QStringLiteral("夜书"), std::nullopt));
+    const QStringList epubSteps = runImport(openNew(QStringLiteral("long-novel")));
+    ASSERT_FALSE(epubSteps.isEmpty());
+    EXPECT_EQ(epubSteps.first(), QStringLiteral("Reading the file…"));
+    for (const QString &step : epubSteps) EXPECT_FALSE(step.contains(QStringLiteral("解析"))) << step.toStdString();
 }
 
 TEST_F(LibraryNewWorkTest, AReplacedWorkGoesOnlyAfterTheNewOneIsStored) {

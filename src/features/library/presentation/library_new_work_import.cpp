@@ -90,7 +90,7 @@ QCoro::Task<ImportedBook> LibraryNewWorkPage::_parseBook(QString extension, QStr
     if (extension == QLatin1String("epub")) {
         // Whatever the importer reports, the overlay says it is parsing.
         const ImportProgressCallback onProgress = [self](const ImportProgress &) {
-            if (self) self->_setImportProgress(BookImporterService::parsingProgressMessage());
+            if (self) self->_setImportProgress(newWorkImportText(MessageKeys::libraryImportPreparing));
         };
         if (bytes) co_return co_await BookImportCoordinator::parseEpubBytes(*bytes, onProgress);
         co_return co_await BookImportCoordinator::parseEpubFile(path, onProgress);
