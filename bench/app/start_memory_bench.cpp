@@ -4,12 +4,15 @@
 // faces mapped, the time to the first window), each against a bare Qt window started in the same
 // rounds, so the load of the machine cancels out in the ratios.
 //
-//   inkvale_bench_start_memory [--rounds N] [--settle-ms MS] [--folder DIR]
+//   inkvale_bench_start_memory [--rounds N] [--settle-ms MS] [--folder DIR] [--platform xvfb|offscreen]
 //
+// Without a display or platform given, both programs run on an Xvfb display of the bench's own
+// when Xvfb is installed, else offscreen.
 // The shelves are kept in DIR (default start-memory-bench-data in the build folder), filled once.
 #include "support/bench_child_process.h"
 #include "support/bench_data_root.h"
 #include "support/bench_start_data_root.h"
+#include "support/bench_virtual_display.h"
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
@@ -154,10 +157,12 @@ int main(int argc, char **argv) {
     ResourceAssetBundle::ensureRegistered();
     const QStringList arguments = app.arguments();
     const int rounds = intArgument(arguments, QStringLiteral("--rounds"), 3);
-    const int settleMs = intArgument(arguments, QStringLiteral("--settle-ms"), 2000);
+    const int settleMs = intArgument(arguments, QStringLiteral("--settle-ms"), 7000);
     const QString folder = stringArgument(
         arguments, QStringLiteral("--folder"),
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../start-memory-bench-data")));
+
+    const BenchVirtualDisplay display(stringArgument(arguments, QStringLiteral("--platform"), QString()));
 
     QDir().mkpath(folder);
     // One shelf per language, each holding one work of forty chapters in that language.
@@ -184,8 +189,8 @@ int main(int argc, char **argv) {
                                     {"English, one work of 40 chapters", QStringLiteral("en"), true},
                                     {"Chinese, empty shelf", QStringLiteral("zh"), false},
                                     {"Chinese, one work of 40 chapters", QStringLiteral("zh"), true}};
-    std::printf("load average before: %s (%d processors); settled %d ms after the first paint\n",
-                qPrintable(loadAverage()), QThread::idealThreadCount(), settleMs);
+    std::printf("load average before: %s (%d processors); settled %d ms after the first paint; on the %s\n",
+                qPrintable(loadAverage()), QThread::idealThreadCount(), settleMs, qPrintable(display.description()));
     for (const StartCase &startCase : cases) {
         const QString filled = startCase.filled ? filledFolder(startCase.locale) : QString();
         // One unmeasured start brings the files into the page cache and settles the folder.

@@ -1,0 +1,82 @@
+#pragma once
+// A virtual X display for measurements of a whole start: the offscreen platform draws into
+// plain memory and skips the window system, which makes a bare window unrealistically cheap
+// beside a real program. When no display is given and Xvfb is installed, the bench starts one
+// of its own for its children and stops it when it ends.
+#include <QByteArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <memory>
+
+namespace inkvale::bench {
+
+class BenchVirtualDisplay {
+public:
+    // "xvfb" asks for a display of our own, "offscreen" for none, anything else (empty) for
+    // Xvfb when no DISPLAY or platform is set and Xvfb is there.
+    explicit BenchVirtualDisplay(const QString &wanted) {
+        const bool given = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+        if (wanted == QStringLiteral("offscreen")) {
+            qunsetenv("DISPLAY");
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            _description = QStringLiteral("offscreen platform");
+            return;
+        }
+        if (given && wanted != QStringLiteral("xvfb")) {
+            _description = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                               ? QStringLiteral("platform %1").arg(qEnvironmentVariable("QT_QPA_PLATFORM"))
+                               : QStringLiteral("display %1").arg(qEnvironmentVariable("DISPLAY"));
+            return;
+        }
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            _description = QStringLiteral("offscreen platform (no Xvfb here)");
+            return;
+        }
+        // -displayfd lets the server pick a free number and write it once it accepts clients.
+        _server = std::make_unique<QProcess>();
+        _server->setProgram(xvfb);
+        _server->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        _server->setProcessChannelMode(QProcess::SeparateChannels);
+        _server->start();
+        QByteArray number;
+        while (_server->waitForReadyRead(10'000)) {
+            number += _server->readAllStandardOutput();
+            if (number.contains('\n')) break;
+        }
+        number = number.trimmed();
+        if (number.isEmpty()) {
+            _server->kill();
+            _server->waitForFinished(5'000);
+            _server.reset();
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            _description = QStringLiteral("offscreen platform (Xvfb did not start)");
+            return;
+        }
+        qunsetenv("QT_QPA_PLATFORM");
+        qputenv("DISPLAY", ":" + number);
+        _description = QStringLiteral("Xvfb display :%1").arg(QString::fromLatin1(number));
+    }
+
+    ~BenchVirtualDisplay() {
+        if (!_server) return;
+        _server->terminate();
+        if (!_server->waitForFinished(5'000)) _server->kill();
+    }
+
+    BenchVirtualDisplay(const BenchVirtualDisplay &) = delete;
+    BenchVirtualDisplay &operator=(const BenchVirtualDisplay &) = delete;
+
+    QString description() const { return _description; }
+
+private:
+    std::unique_ptr<QProcess> _server;
+    QString _description;
+};
+
+} // namespace inkvale::bench
