@@ -4,20 +4,41 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace inkvale {
 
-const QString *MessageTable::find(const QString &key) const {
-    if (const auto it = topLevel.constFind(key); it != topLevel.constEnd()) {
-        return &it.value();
-    }
-    if (key.contains(QLatin1Char('.'))) {
-        if (const auto it = nested.constFind(key); it != nested.constEnd()) {
-            return &it.value();
+std::optional<QString> MessageTable::find(QStringView key) const {
+    // Keys are almost always ASCII: those are compared without an allocation.
+    QVarLengthArray<char, 128> ascii;
+    QByteArray wide;
+    for (const QChar c : key) {
+        if (c.unicode() >= 0x80) {
+            wide = key.toUtf8();
+            break;
         }
+        ascii.append(char(c.unicode()));
     }
-    return nullptr;
+    const std::string_view wanted = wide.isNull() ? std::string_view(ascii.data(), std::size_t(ascii.size()))
+                                                  : std::string_view(wide.constData(), std::size_t(wide.size()));
+    const auto found = std::lower_bound(_entries.begin(), _entries.end(), wanted,
+                                        [this](const Entry &entry, std::string_view k) { return _keyOf(entry) < k; });
+    if (found == _entries.end() || _keyOf(*found) != wanted) return std::nullopt;
+    return _textOf(*found);
+}
+
+QHash<QString, QString> MessageTable::toHash() const {
+    QHash<QString, QString> all;
+    all.reserve(size());
+    for (const Entry &entry : _entries) {
+        const std::string_view key = _keyOf(entry);
+        all.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), _textOf(entry));
+    }
+    return all;
 }
 
 InkvaleAssetLoader::InkvaleAssetLoader(std::shared_ptr<AppAssetBundle> bundle) : _bundle(std::move(bundle)) {}
@@ -28,15 +49,44 @@ QString InkvaleAssetLoader::_localePath(const QString &locale) {
     return QStringLiteral("assets/l10n/") + tag + QStringLiteral(".json");
 }
 
-namespace {
-// Reads the table straight into its hashes, without building a document first: the table is
+// Reads the table straight into its buffer, without building a document first: the table is
 // decoded while the application starts. Strings directly in the top-level object are
 // top-level texts; strings in nested objects go under their dotted path; arrays and other
 // values are skipped.
 class MessageTableReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    MessageTable table;
+    explicit MessageTableReader(qsizetype sourceSize) {
+        // The texts and keys take a little less than their source.
+        _table._data.reserve(sourceSize);
+        _read.reserve(std::size_t(sourceSize / 48));
+    }
+
     std::optional<QString> error;
+
+    // The table in key order; of texts under one key the top-level one wins, then the last one read.
+    MessageTable take() {
+        std::vector<Read> &read = _read;
+        // Stable, so of texts under one key the last one read is found last.
+        std::stable_sort(read.begin(), read.end(), [this](const Read &a, const Read &b) {
+            return _table._keyOf(a.entry) < _table._keyOf(b.entry);
+        });
+        _table._entries.reserve(read.size());
+        for (std::size_t i = 0; i < read.size();) {
+            std::size_t end = i + 1;
+            while (end < read.size() && _table._keyOf(read[end].entry) == _table._keyOf(read[i].entry)) ++end;
+            std::size_t chosen = end - 1;
+            for (std::size_t j = end; j-- > i;) {
+                if (read[j].topLevel) {
+                    chosen = j;
+                    break;
+                }
+            }
+            _table._entries.push_back(read[chosen].entry);
+            i = end;
+        }
+        _table._data.squeeze();
+        return std::move(_table);
+    }
 
     bool null() override { return _scalar(); }
     bool boolean(bool) override { return _scalar(); }
@@ -48,26 +98,32 @@ public:
     bool string(string_t &value) override {
         if (!_scalar()) return false;
         if (_arrayDepth > 0) return true;
-        QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-        if (_objects.size() == 1) {
-            table.topLevel.insert(_key, std::move(text));
-        } else {
-            table.nested.insert(_objects.back() + QLatin1Char('.') + _key, std::move(text));
+        const bool topLevel = _objects.size() == 1;
+        const std::string &path = topLevel ? _key : _objects.back() + '.' + _key;
+        QByteArray &data = _table._data;
+        // Beyond 4 GB the offsets would wrap: such a table is not a message table.
+        if (quint64(data.size()) + path.size() + value.size() > std::numeric_limits<quint32>::max()) {
+            error = QStringLiteral("Message table is too large");
+            return false;
         }
+        const auto at = quint32(data.size());
+        data.append(path.data(), qsizetype(path.size()));
+        data.append(value.data(), qsizetype(value.size()));
+        _read.push_back({{at, quint32(path.size()), quint32(value.size())}, topLevel});
         return true;
     }
 
     bool key(string_t &name) override {
-        _key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        _key = name;
         return true;
     }
 
     bool start_object(std::size_t) override {
         if (_depth++ == 0) {
-            _objects.push_back(QString());
+            _objects.emplace_back();
         } else if (_arrayDepth == 0) {
             // The dotted path of this object, under which its strings are kept.
-            _objects.push_back(_objects.size() == 1 ? _key : _objects.back() + QLatin1Char('.') + _key);
+            _objects.push_back(_objects.size() == 1 ? _key : _objects.back() + '.' + _key);
         } else {
             ++_arrayDepth;
         }
@@ -108,24 +164,28 @@ private:
         return false;
     }
 
+    struct Read {
+        MessageTable::Entry entry;
+        bool topLevel;
+    };
+
     int _depth = 0;
     // Arrays and the containers inside them, whose strings are not texts.
     int _arrayDepth = 0;
-    QList<QString> _objects;
-    QString _key;
+    std::vector<std::string> _objects;
+    std::string _key;
+    MessageTable _table;
+    std::vector<Read> _read;
 };
-} // namespace
 
 MessageTable InkvaleAssetLoader::decode(const QByteArray &json) {
-    MessageTableReader reader;
-    // About one text per 48 bytes of a shipped table: the hash is not rehashed while it fills.
-    reader.table.topLevel.reserve(json.size() / 48);
+    MessageTableReader reader(json.size());
     const bool read = nlohmann::json::sax_parse(json.constData(), json.constData() + json.size(), &reader);
     if (!read || reader.error) {
         throw AppException(QStringLiteral("message_table_invalid"),
                            reader.error.value_or(QStringLiteral("Message table is not JSON")));
     }
-    return std::move(reader.table);
+    return reader.take();
 }
 
 MessageTable InkvaleAssetLoader::read(const QString &locale) const { return decode(_bundle->load(_localePath(locale))); }

@@ -122,7 +122,7 @@ QCoro::Task<> LocalizationRuntime::resetLocale() {
 
 QString LocalizationRuntime::lookup(const QString &key, const QHash<QString, QString> &named,
                                     const QStringList &positional) const {
-    const QString *found = nullptr;
+    std::optional<QString> found;
     // A count of exactly one reads the key's "…One" form where the table gives one (English has
     // a singular only there), so no caller has to pick the form itself. What the text counts is
     // its "count" unless the inventory names another placeholder.
@@ -153,8 +153,7 @@ QString LocalizationRuntime::lookupIn(const QString &locale, const QString &key)
         }
         table = _otherTables.insert(selected, std::move(read));
     }
-    const QString *found = table->find(key);
-    return found ? *found : key;
+    return table->find(key).value_or(key);
 }
 
 // One pass over the template: every "{name}" with an argument and every "{}" is replaced as
@@ -162,11 +161,12 @@ QString LocalizationRuntime::lookupIn(const QString &locale, const QString &key)
 // a placeholder stays as given.
 QString LocalizationRuntime::fillPlaceholders(const QString &text, const QHash<QString, QString> &named,
                                               const QStringList &positional) {
+    qsizetype at = text.indexOf(QLatin1Char('{'));
+    if (at < 0) return text;
     QString out;
     out.reserve(text.size());
     qsizetype nextPositional = 0;
     qsizetype copied = 0;
-    qsizetype at = text.indexOf(QLatin1Char('{'));
     while (at >= 0) {
         const qsizetype close = text.indexOf(QLatin1Char('}'), at + 1);
         if (close < 0) break;
@@ -201,8 +201,7 @@ QString appTextIn(const QString &locale, const QString &key) {
     try {
         const MessageTable table =
             InkvaleAssetLoader(AppAssetBundle::shared()).read(LocalizationRuntime::selectSupportedLocale(locale, locale));
-        const QString *found = table.find(key);
-        return found ? *found : key;
+        return table.find(key).value_or(key);
     } catch (const std::exception &) {
         return key;
     }

@@ -148,19 +148,32 @@ TEST_F(RuntimeFixture, UnloadableTableIsReported) {
 }
 
 // Texts sit directly in objects; strings in arrays (and objects inside them) are not texts,
-// and a skipped array leaves the paths of the members after it intact.
+// and a skipped array leaves the paths of the members after it intact. Of texts under one key
+// the top-level one wins, then the last one read.
 TEST(MessageTableDecodeTest, ArraysAndOtherValuesAreSkippedWithoutLosingThePath) {
     const MessageTable table = InkvaleAssetLoader::decode(R"({
         "a": "A",
+        "o.u": "top",
         "list": ["x", {"inList": "no"}, [["y"]]],
-        "o": {"n": 1, "flag": true, "arr": [{"deep": "no"}], "s": "S", "inner": {"t": "T"}, "u": "U"},
-        "after": "Z"
+        "o": {"n": 1, "flag": true, "arr": [{"deep": "no"}], "s": "S", "inner": {"t": "T"}, "u": "U",
+              "s": "S2", "\u00e9": "\u00c9 \"q\""},
+        "after": "Z",
+        "a": "A2",
+        "": "empty key"
     })");
-    EXPECT_EQ(table.topLevel, (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("A")},
-                                                       {QStringLiteral("after"), QStringLiteral("Z")}}));
-    EXPECT_EQ(table.nested, (QHash<QString, QString>{{QStringLiteral("o.s"), QStringLiteral("S")},
-                                                     {QStringLiteral("o.inner.t"), QStringLiteral("T")},
-                                                     {QStringLiteral("o.u"), QStringLiteral("U")}}));
+    EXPECT_EQ(table.toHash(), (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("A2")},
+                                                       {QStringLiteral("o.u"), QStringLiteral("top")},
+                                                       {QStringLiteral("after"), QStringLiteral("Z")},
+                                                       {QString(), QStringLiteral("empty key")},
+                                                       {QStringLiteral("o.s"), QStringLiteral("S2")},
+                                                       {QStringLiteral("o.inner.t"), QStringLiteral("T")},
+                                                       {QStringLiteral("o.\u00e9"), QStringLiteral("\u00c9 \"q\"")}}));
+    // Every key is found by lookup too, the one outside ASCII included, and near misses are not.
+    for (const QString &key : table.toHash().keys()) EXPECT_TRUE(table.find(key).has_value()) << key.toStdString();
+    for (const QString &miss : {QStringLiteral("o"), QStringLiteral("o.inList"), QStringLiteral("aa"),
+                                QStringLiteral("o.n"), QStringLiteral("o.\u00c9"), QStringLiteral("zzz")}) {
+        EXPECT_FALSE(table.find(miss).has_value()) << miss.toStdString();
+    }
     for (const QByteArray &notATable : {QByteArray(R"("text")"), QByteArray("1"), QByteArray("null"),
                                         QByteArray(R"({"a": "A"} x)"), QByteArray(R"({"a": "A")")}) {
         EXPECT_THROW(InkvaleAssetLoader::decode(notATable), AppException) << notATable.constData();

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
@@ -12,10 +13,10 @@ namespace inkvale {
 // with a pen of `color` `penWidth` wide with round caps and joins: how every line icon set paints.
 template <typename Draw>
 QIcon sharedPaintedLineIcon(const QColor &color, int size, double penWidth, Draw &&draw) {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage canvas(size * 2, size * 2, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 24.0, size / 24.0);
     QPen pen(color, penWidth);
@@ -24,7 +25,9 @@ QIcon sharedPaintedLineIcon(const QColor &color, int size, double penWidth, Draw
     painter.setPen(pen);
     draw(painter);
     painter.end();
-    return QIcon(pixmap);
+    // The canvas keeps the painter's engine, stroker buffers and all, for as long as it lives:
+    // the icon holds a copy of the pixels without it.
+    return QIcon(QPixmap::fromImage(canvas.copy()));
 }
 
 } // namespace inkvale
