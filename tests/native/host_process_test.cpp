@@ -201,8 +201,10 @@ bool waitForHomePainted(QProcess &process) {
 // The CJK serif's faces are tens of megabytes: an English shelf takes its letters from a Latin
 // serif and maps no CJK face; the Chinese shelf does, which shows the check sees them. Neither
 // loads an image format plugin but the WebP one its pictures need: a picture read without its
-// format named loads every plugin and its libraries.
-TEST(HostProcessTest, AShelfMapsOnlyTheFacesAndImagePluginsItDraws) {
+// format named loads every plugin and its libraries. A signed-out shelf of one work follows no
+// network, hashes nothing and shows no work position, so neither the network information
+// plugins (with gio and its libraries), libcrypto nor a monospace face is mapped.
+TEST(HostProcessTest, AShelfMapsOnlyTheFacesPluginsAndLibrariesItUses) {
     struct Case {
         const char *locale; // the system's: the interface follows it
         bool mapsCjk;
@@ -233,6 +235,9 @@ TEST(HostProcessTest, AShelfMapsOnlyTheFacesAndImagePluginsItDraws) {
         EXPECT_EQ(maps.contains("CJK"), shelf.mapsCjk);
         for (const QByteArray &line : maps.split('\n')) {
             if (line.contains("/imageformats/")) EXPECT_TRUE(line.endsWith("/libqwebp.so")) << line.toStdString();
+            EXPECT_FALSE(line.contains("/networkinformation/")) << line.toStdString();
+            EXPECT_FALSE(line.contains("/libcrypto.so")) << line.toStdString();
+            EXPECT_FALSE(line.contains("Mono")) << line.toStdString();
         }
         stopHost(*host);
     }
