@@ -224,8 +224,9 @@ void AppLoom::_build() {
         _routedView->setObjectName(QStringLiteral("appRoutedView"));
         auto *layout = new QVBoxLayout(_routedView);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(_runtime->router()->view());
+        // In the window before the pages are built in it, so that they are styled once.
         _showPage(_routedView);
+        _runtime->router()->startViewIn(layout);
     }
 }
 

@@ -22,7 +22,7 @@ namespace inkvale::test {
 class FakeCloudBackupPlatform final : public CloudBackupPlatformAdapter {
 public:
     bool isForeground() const override { return foreground; }
-    CloudBackupNetworkAccess networkAccess() const override { return network; }
+    CloudBackupNetworkAccess networkAccess() override { return network; }
     QCoro::Task<> dispose() override {
         ++disposals;
         co_return;

@@ -1,14 +1,17 @@
 #include "app/app_appearance.h"
 #include "app/desktop/desktop_daily_quotes.h"
+#include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_tasks.h"
 #include "manual_clock.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
 #include "app/theme_service.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,20 +84,89 @@ TEST(DesktopDailyQuotesTest, OnlyAFileOfExactly365ValidEntriesLoads) {
     EXPECT_EQ(textOfCodePoints(50).size(), 51); // the table's 50 is 51 UTF-16 units
 }
 
-TEST(DesktopDailyQuotesTest, TheShippedFileLoadsWithSourcedEntries) {
-    const QList<DesktopDailyQuote> quotes = blockingWait(DesktopDailyQuotes::load());
-    ASSERT_EQ(quotes.size(), 365);
-    QSet<QString> texts;
-    for (const DesktopDailyQuote &quote : quotes) {
-        texts.insert(quote.text);
-        // A line cut from a longer passage does not end mid-sentence.
-        EXPECT_FALSE(QStringLiteral(",;:，；：、—").contains(quote.text.back())) << quote.text.toStdString();
+QStringList shippedCategories(QLatin1StringView asset) {
+    QStringList categories;
+    for (const auto &entry : json::parseBytes(AppAssetBundle::shared()->load(asset))) {
+        categories << json::toQString(entry.at("category").get<std::string>());
     }
-    EXPECT_EQ(texts.size(), 365) << "every day has its own quotation";
-    const DesktopDailyQuote fallback = DesktopDailyQuotes::fallback();
+    return categories;
+}
+
+// The English file holds the Chinese file's days in the same order, in English; each
+// interface has its fallback, and the English one is the English file's rendering of the line.
+TEST(DesktopDailyQuotesTest, BothShippedFilesLoadWithTheSameDaysInTheirLanguage) {
+    static const QRegularExpression han(QStringLiteral("[\\x{2e80}-\\x{9fff}\\x{f900}-\\x{faff}\\x{ff00}-\\x{ffef}]"));
+    const QList<DesktopDailyQuote> chinese = blockingWait(DesktopDailyQuotes::load({}, false));
+    const QList<DesktopDailyQuote> english = blockingWait(DesktopDailyQuotes::load({}, true));
+    const struct {
+        const char *name;
+        const QList<DesktopDailyQuote> &quotes;
+        QLatin1StringView asset;
+        bool english;
+    } rows[] = {{"Chinese", chinese, DesktopDailyQuotes::assetPath, false},
+                {"English", english, DesktopDailyQuotes::englishAssetPath, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.quotes.size(), 365);
+        QSet<QString> texts;
+        for (const DesktopDailyQuote &quote : row.quotes) {
+            texts.insert(quote.text);
+            // A line cut from a longer passage does not end mid-sentence.
+            EXPECT_FALSE(QStringLiteral(",;:，；：、—").contains(quote.text.back())) << quote.text.toStdString();
+            if (row.english) {
+                EXPECT_FALSE(han.match(quote.text + quote.author + quote.source).hasMatch()) << quote.text.toStdString();
+            }
+        }
+        EXPECT_EQ(texts.size(), 365) << "every day has its own quotation";
+        EXPECT_EQ(shippedCategories(row.asset), shippedCategories(DesktopDailyQuotes::assetPath));
+    }
+
+    const DesktopDailyQuote fallback = DesktopDailyQuotes::fallback(false);
     EXPECT_EQ(fallback.text, QStringLiteral("读书破万卷，下笔如有神。"));
     EXPECT_EQ(fallback.author, QStringLiteral("杜甫"));
     EXPECT_EQ(fallback.source, QStringLiteral("杜甫《奉赠韦左丞丈二十二韵》"));
+    const auto day = std::find(chinese.cbegin(), chinese.cend(), DesktopDailyQuote{fallback.text, fallback.author,
+                                                                                   QStringLiteral("《奉赠韦左丞丈二十二韵》")});
+    ASSERT_NE(day, chinese.cend());
+    const DesktopDailyQuote &rendering = english.at(day - chinese.cbegin());
+    const DesktopDailyQuote englishFallback = DesktopDailyQuotes::fallback(true);
+    EXPECT_EQ(englishFallback.text, rendering.text);
+    EXPECT_EQ(englishFallback.author, rendering.author);
+    EXPECT_EQ(englishFallback.source, rendering.author + QStringLiteral(", ") + rendering.source);
+}
+
+// On an English interface the strip shows the English file's day, or the English fallback;
+// a switch of the interface language takes the other file at once, read only once.
+TEST(DesktopDailyQuotesTest, AnEnglishInterfaceShowsEnglishAndAStripFollowsALanguageSwitch) {
+    const QList<DesktopDailyQuote> chinese = blockingWait(DesktopDailyQuotes::load({}, false));
+    const QList<DesktopDailyQuote> english = blockingWait(DesktopDailyQuotes::load({}, true));
+    QTemporaryDir dir;
+    const QString badPath = dir.filePath(QStringLiteral("bad.json"));
+    test::writeFile(badPath, quoteBytes(quoteFile(364)));
+    auto clock = std::make_shared<test::ManualClock>(QDateTime(QDate(2025, 1, 3), QTime(9, 0)).toMSecsSinceEpoch());
+
+    const test::LocaleScope locale{QStringLiteral("en")};
+    DesktopDailyQuoteStrip refused(clock, badPath);
+    ASSERT_TRUE(test::waitUntil([&] { return refused.loadFinished(); }));
+    EXPECT_EQ(refused.shownQuote(), DesktopDailyQuotes::fallback(true));
+    EXPECT_EQ(refused.authorLabel()->text(), QStringLiteral("— Du Fu"));
+
+    DesktopDailyQuoteStrip strip(clock);
+    ASSERT_TRUE(test::waitUntil([&] { return strip.loadFinished(); }));
+    EXPECT_TRUE(strip.showsEnglish());
+    EXPECT_EQ(strip.shownQuote(), english.at(2));
+    EXPECT_EQ(strip.authorLabel()->toolTip(), english.at(2).source);
+
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
+    EXPECT_EQ(strip.shownQuote(), DesktopDailyQuotes::fallback(false)) << "hidden: the fallback until the read ends";
+    ASSERT_TRUE(test::waitUntil([&] { return strip.loadFinished(); }));
+    EXPECT_EQ(strip.shownQuote(), chinese.at(2));
+    EXPECT_EQ(refused.shownQuote(), DesktopDailyQuotes::fallback(false));
+
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
+    EXPECT_TRUE(strip.loadFinished()) << "the English file was read before";
+    EXPECT_EQ(strip.shownQuote(), english.at(2));
+    EXPECT_EQ(strip.textLabel()->accessibleName(), english.at(2).text);
 }
 
 TEST(DesktopDailyQuotesTest, EachLocalDayTakesItsEntryAndLeapYearsWrap) {
@@ -134,6 +206,7 @@ TEST(DesktopDailyQuotesTest, TheStripTurnsTwoHundredMillisecondsAfterEachMidnigh
     const qint64 start = QDateTime(QDate(2025, 1, 1), QTime(23, 59, 59)).toMSecsSinceEpoch();
     auto clock = std::make_shared<test::ManualClock>(start);
 
+    const test::LocaleScope locale{QStringLiteral("zh")};
     DesktopDailyQuoteStrip refused(clock, badPath);
     ASSERT_TRUE(test::waitUntil([&] { return refused.loadFinished(); }));
     EXPECT_FALSE(refused.quotes().has_value());

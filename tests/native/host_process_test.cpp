@@ -1,13 +1,10 @@
-#include "app/desktop/desktop_daily_quotes.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/app_deep_link_service.h"
 #include "features/onboarding/data/onboarding_store.h"
 
 #include "test_support.h"
 
-#include <QDateTime>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QLockFile>
 #include <QSysInfo>
 #include <QProcess>
@@ -198,22 +195,18 @@ bool waitForHomePainted(QProcess &process) {
 
 } // namespace
 
-// The CJK serif's faces are tens of megabytes: an English shelf takes its letters from a Latin
-// serif and maps no CJK face; the Chinese shelf does, which shows the check sees them. Neither
+// The CJK serif's faces are tens of megabytes: an English shelf, its daily quotation included,
+// takes its letters from a Latin serif and maps no CJK face on any day; the Chinese shelf does, which shows the check sees them. Neither
 // loads an image format plugin but the WebP one its pictures need: a picture read without its
-// format named loads every plugin and its libraries.
-TEST(HostProcessTest, AShelfMapsOnlyTheFacesAndImagePluginsItDraws) {
+// format named loads every plugin and its libraries. A signed-out shelf of one work follows no
+// network, hashes nothing and shows no work position, so neither the network information
+// plugins (with gio and its libraries), libcrypto nor a monospace face is mapped.
+TEST(HostProcessTest, AShelfMapsOnlyTheFacesPluginsAndLibrariesItUses) {
     struct Case {
         const char *locale; // the system's: the interface follows it
         bool mapsCjk;
     };
-    // Most of the shelf's daily quotations are Chinese: on such a day the English shelf shows
-    // Chinese text too, and maps a CJK face for it.
-    const DesktopDailyQuote today =
-        DesktopDailyQuotes::forDay(blockingWait(DesktopDailyQuotes::load()), QDateTime::currentDateTime());
-    static const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
-    const bool chineseQuote = han.match(today.text + today.author + today.source).hasMatch();
-    for (const Case &shelf : {Case{"en_US.UTF-8", chineseQuote}, Case{"zh_CN.UTF-8", true}}) {
+    for (const Case &shelf : {Case{"en_US.UTF-8", false}, Case{"zh_CN.UTF-8", true}}) {
         SCOPED_TRACE(shelf.locale);
         QTemporaryDir root;
         {
@@ -233,6 +226,9 @@ TEST(HostProcessTest, AShelfMapsOnlyTheFacesAndImagePluginsItDraws) {
         EXPECT_EQ(maps.contains("CJK"), shelf.mapsCjk);
         for (const QByteArray &line : maps.split('\n')) {
             if (line.contains("/imageformats/")) EXPECT_TRUE(line.endsWith("/libqwebp.so")) << line.toStdString();
+            EXPECT_FALSE(line.contains("/networkinformation/")) << line.toStdString();
+            EXPECT_FALSE(line.contains("/libcrypto.so")) << line.toStdString();
+            EXPECT_FALSE(line.contains("Mono")) << line.toStdString();
         }
         stopHost(*host);
     }

@@ -13,6 +13,9 @@ namespace {
 // The digests stand for plan fingerprints and chapter files already stored: they must be the
 // same bytes Qt's SHA-256 gives, whether the data comes at once or in pieces across block edges.
 TEST(Sha256DigestTest, GivesQtsDigestAtOnceAndInPieces) {
+    // libcrypto is installed wherever the program is built: the digests below come from it, not
+    // from Qt's fallback, so the comparison is between two implementations.
+    EXPECT_TRUE(Sha256Digest::usesCryptoLibrary());
     QByteArray large(200'000, Qt::Uninitialized);
     for (qsizetype i = 0; i < large.size(); ++i) large[i] = char((i * 131 + 7) % 251);
     const QByteArray inputs[] = {QByteArray(), QByteArray("abc"), QByteArray(55, 'a'), QByteArray(64, 'b'),

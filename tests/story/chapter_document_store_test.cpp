@@ -313,3 +313,48 @@ TEST(ChapterContentFormatTest, ParsesStorageNamesAndReadIds) {
         EXPECT_EQ(ChapterDocumentStore::chapterDocumentIdForRead(c1, c.contentPath, c.format), c.documentId);
     }
 }
+
+namespace {
+
+// The names an interrupted write leaves, told from the chapter files beside them: a temporary
+// anywhere, unknown snapshot bodies and unnamed staged restore bodies only in a chapters folder.
+TEST(ChapterDocumentLeftoverNameTest, TellsLeftoversFromChapterFiles) {
+    const QString restoreId = QStringLiteral("0b6f6c1e-1111-4222-8333-444455556666");
+    const QSet<QString> snapshots{QStringLiteral("kept")};
+    const QSet<QString> restoredBodies{QStringLiteral("c1.restore.") + restoreId + QStringLiteral(".md")};
+    struct Row {
+        QString name;
+        bool inChapters;
+        bool leftover;
+    };
+    const QList<Row> rows = {
+        {QStringLiteral("c1.md.tmp-1700000000000000"), false, true},
+        {QStringLiteral("c1.md.tmp-17a"), true, false},
+        {QStringLiteral("c1.md.tmp-"), true, false},
+        {QStringLiteral("a.tmp-x.tmp-5"), false, true},
+        {QStringLiteral("c1.md"), true, false},
+        {QStringLiteral("c1.snapshot.gone.md"), true, true},
+        {QStringLiteral("c1.snapshot.gone.md"), false, false},
+        {QStringLiteral("c1.snapshot.kept.md"), true, false},
+        {QStringLiteral("a.b.snapshot.gone.md"), true, true},
+        {QStringLiteral(".snapshot.gone.md"), true, false},
+        {QStringLiteral("c1.snapshot..md"), true, false},
+        {QStringLiteral("c1.snapshot.gone.txt"), true, false},
+        {QStringLiteral("c1.snapshot.gone.MD"), true, false},
+        {QStringLiteral("c1.restore.") + restoreId + QStringLiteral(".txt"), true, true},
+        {QStringLiteral("c1.restore.") + restoreId + QStringLiteral(".md"), true, false},
+        {QStringLiteral("c1.restore.") + restoreId.toUpper() + QStringLiteral(".md"), true, true},
+        {QStringLiteral("c1.restore.") + restoreId + QStringLiteral(".Md"), true, false},
+        {QStringLiteral("c1.restore.") + restoreId + QStringLiteral("0.md"), true, false},
+        {QStringLiteral("c1.restore.gb6f6c1e-1111-4222-8333-444455556666.txt"), true, false},
+        {QStringLiteral(".restore.0b6f6c1e-1111-4222-8333-444455556666.md"), true, false},
+        {QStringLiteral("c1.restore.9f.md"), true, false},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(ChapterDocumentFileStore::isInterruptedWriteLeftover(row.name, row.inChapters, snapshots, restoredBodies),
+                  row.leftover)
+            << row.name.toStdString() << " in chapters " << row.inChapters;
+    }
+}
+
+} // namespace

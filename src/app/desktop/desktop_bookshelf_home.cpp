@@ -596,8 +596,6 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     _positionBack = left;
     _positionLabel = new QLabel(_positionRow);
     _positionLabel->setObjectName(QStringLiteral("desktop-bookshelf-position"));
-    // Digits of equal width, so the row does not shift as the number changes.
-    _positionLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto *right = new QLabel(_positionRow);
     _positionForward = right;
     positionLayout->addStretch(1);
@@ -943,6 +941,9 @@ void DesktopBookshelfHome::_pageChanged(int page) {
 void DesktopBookshelfHome::_updatePositionRow() {
     const int works = _works ? static_cast<int>(_works->size()) : 0;
     const bool shown = works > 1 && _selection.index < works;
+    // Digits of equal width, so the row does not shift as the number changes. Set once the row
+    // shows: a hidden row is laid out too, and would map the monospace face for nothing.
+    if (shown) _positionLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     _positionRow->setVisible(shown);
     _positionLabel->setText(QStringLiteral("%1 / %2").arg(_selection.index + 1).arg(works));
 }

@@ -1,8 +1,10 @@
 #include "app/desktop/desktop_daily_quotes.h"
 
+#include "app/desktop/desktop_texts.h"
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_clock.h"
 #include "app/theme_service.h"
+#include "l10n/localization_runtime.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
@@ -91,12 +93,13 @@ QList<DesktopDailyQuote> DesktopDailyQuotes::parse(const QByteArray &bytes) {
 
 namespace {
 
-// The asset from `bundle`, else the file at `path`.
-QList<DesktopDailyQuote> readDailyQuotes(const std::shared_ptr<AppAssetBundle> &bundle, const QString &path) {
+// The language's asset from `bundle`, else the file at `path`.
+QList<DesktopDailyQuote> readDailyQuotes(const std::shared_ptr<AppAssetBundle> &bundle, const QString &path,
+                                         bool english) {
     QByteArray bytes;
     if (path.isEmpty()) {
         try {
-            bytes = bundle->load(DesktopDailyQuotes::assetPath);
+            bytes = bundle->load(english ? DesktopDailyQuotes::englishAssetPath : DesktopDailyQuotes::assetPath);
         } catch (const std::exception &) {
             throw quoteFormatError();
         }
@@ -110,8 +113,14 @@ QList<DesktopDailyQuote> readDailyQuotes(const std::shared_ptr<AppAssetBundle> &
 
 } // namespace
 
+bool DesktopDailyQuotes::usesEnglish() { return desktopUsesEnglish(); }
+
 QCoro::Task<QList<DesktopDailyQuote>> DesktopDailyQuotes::load(QString path) {
-    co_return readDailyQuotes(path.isEmpty() ? AppAssetBundle::shared() : nullptr, path);
+    return load(std::move(path), usesEnglish());
+}
+
+QCoro::Task<QList<DesktopDailyQuote>> DesktopDailyQuotes::load(QString path, bool english) {
+    co_return readDailyQuotes(path.isEmpty() ? AppAssetBundle::shared() : nullptr, path, english);
 }
 
 DesktopDailyQuote DesktopDailyQuotes::forDay(const QList<DesktopDailyQuote> &quotes, const QDateTime &day) {
@@ -120,12 +129,19 @@ DesktopDailyQuote DesktopDailyQuotes::forDay(const QList<DesktopDailyQuote> &quo
     return quotes.at(k % quotes.size());
 }
 
-DesktopDailyQuote DesktopDailyQuotes::fallback() {
+DesktopDailyQuote DesktopDailyQuotes::fallback() { return fallback(usesEnglish()); }
+
+DesktopDailyQuote DesktopDailyQuotes::fallback(bool english) {
+    if (english) {
+        return {QStringLiteral("Read ten thousand scrolls; write as if inspired."), QStringLiteral("Du Fu"),
+                QStringLiteral("Du Fu, Twenty-Two Rhymes Presented to Vice Minister Wei")};
+    }
     return {QStringLiteral("读书破万卷，下笔如有神。"), QStringLiteral("杜甫"), QStringLiteral("杜甫《奉赠韦左丞丈二十二韵》")};
 }
 
 DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, QString path, QWidget *parent)
-    : QWidget(parent), _clock(clock ? std::move(clock) : AppClock::system()), _shown(DesktopDailyQuotes::fallback()) {
+    : QWidget(parent), _clock(clock ? std::move(clock) : AppClock::system()), _path(std::move(path)),
+      _english(DesktopDailyQuotes::usesEnglish()), _shown(DesktopDailyQuotes::fallback(_english)) {
     setObjectName(QStringLiteral("desktop-daily-quote"));
     setAttribute(Qt::WA_StyledBackground, true);
     setFixedHeight(30);
@@ -146,21 +162,52 @@ DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, 
     layout->addWidget(_text, 0);
     layout->addWidget(_author, 0);
     layout->addStretch(1);
-    // The labels are filled once the quotations are read (before the first paint): measuring
-    // the built-in Chinese fallback here would load the CJK faces for every English shelf.
+    // The labels are filled once the quotations are read (before the first paint), so the
+    // strip measures no text in a face it will not show.
     _scheduleNextDay();
+    _startLoading();
+    if (auto *runtime = LocalizationRuntime::current()) {
+        connect(runtime, &LocalizationRuntime::localeChanged, this, [this] { _followLanguage(); });
+    }
+}
+
+void DesktopDailyQuoteStrip::_startLoading() {
+    _loadFinished = false;
+    _quotes.reset();
+    const int generation = ++_loadGeneration;
+    if (const auto kept = _finishedLoads.constFind(_english); kept != _finishedLoads.cend()) {
+        _loading = QtFuture::makeReadyFuture(std::optional<QList<DesktopDailyQuote>>(*kept));
+        return;
+    }
     // Read and checked on a worker while the window is assembled; the strip takes the result
     // when it is first shown (before its first paint) or when the worker ends, whichever is first.
-    const std::shared_ptr<AppAssetBundle> bundle = path.isEmpty() ? AppAssetBundle::shared() : nullptr;
-    _loading = QtConcurrent::run([bundle, path]() -> std::optional<QList<DesktopDailyQuote>> {
+    const std::shared_ptr<AppAssetBundle> bundle = _path.isEmpty() ? AppAssetBundle::shared() : nullptr;
+    _loading = QtConcurrent::run([bundle, path = _path, english = _english]() -> std::optional<QList<DesktopDailyQuote>> {
         try {
-            return readDailyQuotes(bundle, path);
+            return readDailyQuotes(bundle, path, english);
         } catch (...) {
-            // The fallback stays for the strip's whole life.
+            // The fallback stays for as long as this language is shown.
             return std::nullopt;
         }
     });
-    _loading.then(this, [this](const std::optional<QList<DesktopDailyQuote>> &) { _takeLoaded(); });
+    _loading.then(this, [this, generation](const std::optional<QList<DesktopDailyQuote>> &) {
+        // A read for a language the author has since left is dropped.
+        if (generation == _loadGeneration) _takeLoaded();
+    });
+}
+
+void DesktopDailyQuoteStrip::_followLanguage() {
+    const bool english = DesktopDailyQuotes::usesEnglish();
+    if (english == _english) return;
+    _english = english;
+    _startLoading();
+    // Shown, or read before: take the other file now, as the rest of the shelf retranslates
+    // at once; otherwise its fallback until the read ends.
+    if (isVisible() || _loading.isFinished()) {
+        _takeLoaded();
+    } else {
+        _rebuild();
+    }
 }
 
 DesktopDailyQuoteStrip::~DesktopDailyQuoteStrip() = default;
@@ -187,6 +234,7 @@ void DesktopDailyQuoteStrip::_takeLoaded() {
     // Runs the read here when the worker has not started it yet.
     _loading.waitForFinished();
     _quotes = _loading.result();
+    _finishedLoads.insert(_english, _quotes);
     _loadFinished = true;
     _rebuild();
 }
@@ -205,7 +253,7 @@ void DesktopDailyQuoteStrip::_scheduleNextDay() {
 }
 
 void DesktopDailyQuoteStrip::_rebuild() {
-    _shown = _quotes ? DesktopDailyQuotes::forDay(*_quotes, _clock->nowLocal()) : DesktopDailyQuotes::fallback();
+    _shown = _quotes ? DesktopDailyQuotes::forDay(*_quotes, _clock->nowLocal()) : DesktopDailyQuotes::fallback(_english);
     static_cast<DesktopElidedLabel *>(_text)->setFullText(QStringLiteral("“") + _shown.text + QStringLiteral("”"));
     _text->setAccessibleName(_shown.text);
     _author->setText(QStringLiteral("— ") + _shown.author);

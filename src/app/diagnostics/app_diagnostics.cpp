@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -40,10 +39,19 @@ DiagnosticsState &state() {
     return s;
 }
 
+// Each run of ASCII whitespace becomes one space. By hand: the start writes its first log line
+// through here, and a pattern would compile a matcher for it.
 QString collapseWhitespace(const QString &text) {
-    static const QRegularExpression runs(QStringLiteral("\\s+"));
-    QString result = text;
-    result.replace(runs, QStringLiteral(" "));
+    QString result;
+    result.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        const bool space = unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+        if (!space) result += c;
+        else if (!inRun) result += QLatin1Char(' ');
+        inRun = space;
+    }
     return result;
 }
 

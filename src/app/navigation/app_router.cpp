@@ -135,6 +135,14 @@ QWidget *AppRouter::view() {
     return _view;
 }
 
+QWidget *AppRouter::startViewIn(QLayout *layout) {
+    layout->addWidget(_view);
+    _ensureStarted();
+    const QWidget *host = layout->parentWidget();
+    if (host && host->isVisible()) _view->show();
+    return _view;
+}
+
 AppRouter *AppRouter::of(const QWidget *context) {
     for (const QWidget *widget = context; widget; widget = widget->parentWidget()) {
         if (const auto *navigator = qobject_cast<const AppNavigatorView *>(widget)) return navigator->router();

@@ -107,6 +107,10 @@ public:
     // The widget that shows the router. The router navigates to its initial location the
     // first time it is asked for it. Whoever embeds it owns it.
     QWidget *view();
+    // The same view, added to `layout` before the first pages are built in it: a tree moved
+    // into a styled window is restyled widget by widget, so pages built in place are styled
+    // once. Shown at once when the layout's widget is visible.
+    QWidget *startViewIn(QLayout *layout);
 
     void go(const QString &location);
     void goNamed(const QString &name, const QHash<QString, QString> &pathParameters = {},

@@ -2,7 +2,6 @@
 
 #include "shared/domain/text_rules.h"
 
-#include <QRegularExpression>
 
 namespace inkvale {
 
@@ -26,10 +25,13 @@ QCoro::Task<std::shared_ptr<AppDeviceInfoService>> AppDeviceInfoService::load(Pl
 }
 
 std::optional<QString> AppDeviceInfoService::modelHint() const {
-    static const QRegularExpression runs(TextRules::scriptPattern(QStringLiteral("\\s+")));
-    const QStringList parts = TextRules::trim(_profile.deviceName).split(runs, Qt::SkipEmptyParts);
-    if (parts.isEmpty()) return std::nullopt;
-    const QString last = parts.last();
+    // The last word of the name, cut at the script whitespace by hand: the start asks this, and a
+    // pattern would compile a matcher for it.
+    const QString name = TextRules::trim(_profile.deviceName);
+    if (name.isEmpty()) return std::nullopt;
+    qsizetype start = name.size();
+    while (start > 0 && !TextRules::isWhitespace(name.at(start - 1).unicode())) --start;
+    const QString last = name.mid(start);
     if (last.size() > 5 && last != QLatin1String("Device")) return last;
     return std::nullopt;
 }

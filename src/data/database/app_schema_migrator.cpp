@@ -4,7 +4,6 @@
 #include "data/database/database_errors.h"
 #include "data/database/sqlite_connection.h"
 
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -41,9 +40,19 @@ bool appSchemaHasTable(SqliteConnection &connection, const QString &table) {
 }
 
 // The table an index statement is on.
+// The quoted name after `marker` in a statement of our own schema; empty without one. Plain
+// searches: every start asks this of each index, and a pattern there compiles a matcher.
+QString appSchemaQuotedNameAfter(const QString &statement, QLatin1StringView marker) {
+    const qsizetype at = statement.indexOf(marker);
+    if (at < 0) return {};
+    const qsizetype start = at + marker.size();
+    const qsizetype end = statement.indexOf(QLatin1Char('"'), start);
+    if (end <= start) return {};
+    return statement.mid(start, end - start);
+}
+
 QString appSchemaIndexTable(const QString &statement) {
-    static const QRegularExpression on(QStringLiteral(" ON \"([^\"]+)\""));
-    return on.match(statement).captured(1);
+    return appSchemaQuotedNameAfter(statement, QLatin1StringView(" ON \""));
 }
 
 // An upgraded file of an old version may lack the table of an index: that index waits for it.
@@ -55,9 +64,8 @@ void appSchemaCreateIndexes(SqliteConnection &connection) {
 
 // Whether an index is missing while its table is there.
 bool appSchemaIndexesMissing(SqliteConnection &connection) {
-    static const QRegularExpression name(QStringLiteral("INDEX IF NOT EXISTS \"([^\"]+)\""));
     for (const QString &statement : AppSchema::indexStatements()) {
-        const SqlArgs args{SqlValue(name.match(statement).captured(1))};
+        const SqlArgs args{SqlValue(appSchemaQuotedNameAfter(statement, QLatin1StringView("INDEX IF NOT EXISTS \"")))};
         if (connection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), args)
                 .isEmpty() &&
             appSchemaHasTable(connection, appSchemaIndexTable(statement))) {

@@ -53,12 +53,18 @@ namespace {
 
 // Swaps in the staging folder the committed row names; removes every other staging folder and
 // what an earlier swap left behind. Gives whether it swapped one in.
+// The entries whose names start with `prefix`, in any case as a name filter takes them. Compared
+// by hand: every start looks, and a name filter compiles a pattern for it.
+QStringList restoreRecoveryEntriesStartingWith(const QDir &folder, QLatin1StringView prefix) {
+    QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeIf([prefix](const QString &name) { return !name.startsWith(prefix, Qt::CaseInsensitive); });
+    return names;
+}
+
 bool recoverStagingFolders(const QString &supportFolder, const QString &committed) {
     bool swapped = false;
     const QDir support(supportFolder);
-    const QDir::Filters filters = QDir::AllEntries | QDir::System | QDir::Hidden;
-    const QStringList stagingPattern(worksRestoreStagingPrefix + QLatin1Char('*'));
-    for (const QString &name : support.entryList(stagingPattern, filters)) {
+    for (const QString &name : restoreRecoveryEntriesStartingWith(support, worksRestoreStagingPrefix)) {
         if (!committed.isEmpty() && name == committed) {
             swapInRestoredWorkspace(supportFolder, name);
             swapped = true;
@@ -66,8 +72,8 @@ bool recoverStagingFolders(const QString &supportFolder, const QString &committe
             removeTreeWithoutFollowingLinks(support.filePath(name));
         }
     }
-    const QStringList replacedPattern(worksRestoreReplacedPrefix + QLatin1Char('*'));
-    for (const QString &name : support.entryList(replacedPattern, filters)) {
+    // Listed after the swap, which leaves the replaced workspace behind.
+    for (const QString &name : restoreRecoveryEntriesStartingWith(support, worksRestoreReplacedPrefix)) {
         removeTreeWithoutFollowingLinks(support.filePath(name));
     }
     return swapped;

@@ -3,11 +3,16 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <memory>
+
+class QCryptographicHash;
+
 namespace inkvale {
 
 // SHA-256 through libcrypto, which uses the processor's SHA instructions where it has them:
 // several times faster than QCryptographicHash on the megabytes a plan fingerprint or an
-// import's chapter digests hash. The digests are the same bytes.
+// import's chapter digests hash. The digests are the same bytes. libcrypto is opened on the
+// first digest; where it cannot be, QCryptographicHash computes them.
 class Sha256Digest {
 public:
     Sha256Digest();
@@ -22,9 +27,13 @@ public:
     static QByteArray hash(QByteArrayView bytes);
     // Lower-case hex of the digest.
     static QByteArray hashHex(QByteArrayView bytes) { return hash(bytes).toHex(); }
+    // Whether the digests come from libcrypto (false: from Qt's).
+    static bool usesCryptoLibrary();
 
 private:
-    void *_context;
+    const void *_crypto = nullptr;
+    void *_context = nullptr;
+    std::unique_ptr<QCryptographicHash> _fallback;
 };
 
 } // namespace inkvale

@@ -203,6 +203,27 @@ TEST(RouterTest, SignInDialogSizeFollowsTheWindowWithinBounds) {
     EXPECT_TRUE(router.rootStack().isEmpty());
 }
 
+// Started inside a window already shown, the view and its first page show in the same call:
+// the frame painted next is the page, not an empty window.
+TEST(RouterTest, AViewStartedInAShownHostShowsItsFirstPageAtOnce) {
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session));
+    AppRouter &router = *runtime->router();
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    host.resize(800, 600);
+    host.show();
+    QWidget *view = router.startViewIn(layout);
+    EXPECT_EQ(view->parentWidget(), &host);
+    EXPECT_TRUE(view->isVisible());
+    auto *shell = view->findChild<QWidget *>(QStringLiteral("appShellPage"));
+    ASSERT_TRUE(shell);
+    EXPECT_TRUE(shell->isVisible());
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/home"));
+    // Asked again, it is the same view, not a second start.
+    EXPECT_EQ(router.view(), view);
+}
+
 class ShortcutCounter : public QObject {
 public:
     explicit ShortcutCounter(int *count) : _count(count) {}

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QNetworkInformation>
 #include <QNetworkInterface>
+#include <QSignalBlocker>
 
 namespace inkvale {
 
@@ -51,17 +52,31 @@ LoomCloudBackupPlatformAdapter::LoomCloudBackupPlatformAdapter(TransportSource s
         _connections << connect(application, &QCoreApplication::aboutToQuit, this,
                                 [this] { didChangeAppLifecycleState(CloudBackupLifecycleState::detached); });
     }
-    // Only the platform's own source follows the platform's network events.
-    if (!source) {
-        if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
-        if (QNetworkInformation *information = QNetworkInformation::instance()) {
-            _connections << connect(information, &QNetworkInformation::reachabilityChanged, this, [this] { refreshNetwork(); });
-            _connections << connect(information, &QNetworkInformation::transportMediumChanged, this,
-                                    [this] { refreshNetwork(); });
-            _connections << connect(information, &QNetworkInformation::isMeteredChanged, this, [this] { refreshNetwork(); });
-        }
+    // Only the platform's own source follows the platform's network events, from the first ask on.
+    if (source) {
+        _followsPlatform = true;
+        refreshNetwork();
     }
+}
+
+void LoomCloudBackupPlatformAdapter::_followPlatform() {
+    if (_followsPlatform || _disposed) return;
+    _followsPlatform = true;
+    if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
+    if (QNetworkInformation *information = QNetworkInformation::instance()) {
+        _connections << connect(information, &QNetworkInformation::reachabilityChanged, this, [this] { refreshNetwork(); });
+        _connections << connect(information, &QNetworkInformation::transportMediumChanged, this,
+                                [this] { refreshNetwork(); });
+        _connections << connect(information, &QNetworkInformation::isMeteredChanged, this, [this] { refreshNetwork(); });
+    }
+    // Nobody has read the network before this ask, so its first value is no change to announce.
+    const QSignalBlocker quiet(this);
     refreshNetwork();
+}
+
+CloudBackupNetworkAccess LoomCloudBackupPlatformAdapter::networkAccess() {
+    _followPlatform();
+    return _network;
 }
 
 LoomCloudBackupPlatformAdapter::~LoomCloudBackupPlatformAdapter() = default;
@@ -121,7 +136,8 @@ void LoomCloudBackupPlatformAdapter::updateNetworkAccess(CloudBackupNetworkAcces
 }
 
 void LoomCloudBackupPlatformAdapter::refreshNetwork() {
-    if (_disposed) return;
+    // Before the first ask there is no value anyone follows; that ask reads the platform.
+    if (_disposed || !_followsPlatform) return;
     std::optional<QList<CloudBackupTransport>> transports;
     try {
         transports = _source();

@@ -22,7 +22,8 @@ public:
     using QObject::QObject;
 
     virtual bool isForeground() const = 0;
-    virtual CloudBackupNetworkAccess networkAccess() const = 0;
+    // May start following the platform's network on the first call.
+    virtual CloudBackupNetworkAccess networkAccess() = 0;
     virtual QCoro::Task<> dispose() = 0;
 
 signals:
@@ -53,7 +54,7 @@ public:
     ~LoomCloudBackupPlatformAdapter() override;
 
     bool isForeground() const override { return _foreground; }
-    CloudBackupNetworkAccess networkAccess() const override { return _network; }
+    CloudBackupNetworkAccess networkAccess() override;
     QCoro::Task<> dispose() override;
 
     void didChangeAppLifecycleState(CloudBackupLifecycleState state);
@@ -71,6 +72,9 @@ public:
 
 private:
     void _applyTransports(const std::optional<QList<CloudBackupTransport>> &transports);
+    // Loads Qt's network information and follows its events; the first ask does it, not the
+    // start, since the backend maps its plugins and their libraries.
+    void _followPlatform();
 
     bool _isForegroundState(CloudBackupLifecycleState state) const;
 
@@ -80,6 +84,7 @@ private:
     CloudBackupNetworkAccess _network = CloudBackupNetworkAccess::unknown;
     std::optional<QList<CloudBackupTransport>> _lastTransports;
     bool _disposed = false;
+    bool _followsPlatform = false;
     QList<QMetaObject::Connection> _connections;
 };
 

@@ -23,7 +23,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -193,8 +192,10 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
                                                              ModelEssayImportProgressCallback onProgress) {
     report(onProgress, MessageKeys::libraryModelEssayImportReading, 0.05);
     const QString assetText = co_await loadAssetText(parts, assetPath);
-    const ModelEssayManifest manifest = parts.normalizer->normalize(ModelEssayManifest::fromJson(assetText));
-    const QString workId = manifest.workId;
+    // The whole book is normalised (two scans of every chapter) only for an import: a start that
+    // finds it imported already needs its id, title, genre and graphs, which normalising keeps.
+    const ModelEssayManifest raw = ModelEssayManifest::fromJson(assetText);
+    const QString workId = TextRules::trim(raw.workId);
     // The id becomes a folder name; a shipped manifest must carry its own id.
     validatePathSegment(workId, QStringLiteral("work id"));
     if (const ModelEssayBundledEntry *entry = entryOfAsset(assetPath); entry && entry->workId != workId) {
@@ -203,8 +204,8 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
     }
     const ModelEssayAnalysisSeed *seed = ModelEssayAnalysisSeed::forWorkId(workId);
     const QString signature = ModelEssayImporter::fnv1a64Hex(ModelEssayImporter::signatureText(assetText, workId));
-    const PlumetGenre genre = plumetGenreFromStorage(manifest.work.genre);
-    const QString title = manifest.work.title;
+    const PlumetGenre genre = plumetGenreFromStorage(TextRules::trim(raw.work.genre));
+    const QString title = ModelEssayManifestNormalizer::normalizeText(raw.work.title);
     report(onProgress, MessageKeys::libraryModelEssayImportParsing, 0.15, essayTitleArgs(title));
 
     ModelEssayDesignGraphs designGraphs(parts.storyRepository);
@@ -227,7 +228,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
         const std::optional<QString> stored = co_await loadSignature(parts, workId);
         if (adopted || stored == signature) {
             if (!stored) co_await storeSignature(parts, workId, signature);
-            co_await designGraphs.repair(seed, manifest.graphs, workId);
+            co_await designGraphs.repair(seed, raw.graphs, workId);
             report(onProgress, MessageKeys::libraryModelEssayImportReady, 1.0, essayTitleArgs(title));
             co_return std::nullopt;
         }
@@ -237,6 +238,7 @@ QCoro::Task<std::optional<ModelEssayImportResult>> runImport(Parts parts, QStrin
     }
 
     report(onProgress, MessageKeys::libraryModelEssayImportTidying, 0.2);
+    const ModelEssayManifest manifest = parts.normalizer->normalize(raw);
     QStringList otherIds;
     for (const ModelEssayBundledEntry &entry : ModelEssayImporter::bundledEntries()) {
         if (entry.workId != workId) otherIds.append(entry.workId);
@@ -402,8 +404,10 @@ void ModelEssayImporter::setInstallsAtStartInTests(bool installs) { installsInTe
 
 bool ModelEssayImporter::isChineseLocale(const QString &localeName) {
     QString language = localeName;
-    const qsizetype cut = language.indexOf(QRegularExpression(QStringLiteral("[_\\-.@]")));
-    if (cut >= 0) language.truncate(cut);
+    const auto separator = std::find_if(language.cbegin(), language.cend(), [](QChar c) {
+        return c == u'_' || c == u'-' || c == u'.' || c == u'@';
+    });
+    language.truncate(separator - language.cbegin());
     language = language.toLower();
     // Retired codes read as their current ones, as the platform maps them.
     static const QHash<QString, QString> retired{{QStringLiteral("iw"), QStringLiteral("he")},

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 namespace inkvale {
@@ -292,16 +293,42 @@ QCoro::Task<> ChapterDocumentFileStore::deleteWorkAsset(QString assetPath, QStri
     co_await runFileTask(work);
 }
 
+// Read by hand, not by patterns: this runs at every start, and a pattern compiles a matcher.
+bool ChapterDocumentFileStore::isInterruptedWriteLeftover(const QString &name, bool inChaptersFolder,
+                                                          const QSet<QString> &snapshotIds,
+                                                          const QSet<QString> &restoredBodies) {
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype tmp = name.lastIndexOf(QLatin1String(".tmp-"));
+    if (tmp >= 0 && tmp + 5 < name.size() && std::all_of(name.cbegin() + tmp + 5, name.cend(), isDigit)) return true;
+    if (!inChaptersFolder || name.contains(QLatin1Char('/'))) return false;
+    // Both the snapshot id and the extension hold no dot, so each is the text after a last dot.
+    const qsizetype lastDot = name.lastIndexOf(QLatin1Char('.'));
+    if (lastDot <= 0 || lastDot + 1 == name.size()) return false;
+    const QStringView extension = QStringView(name).mid(lastDot + 1);
+    const qsizetype middleDot = name.lastIndexOf(QLatin1Char('.'), lastDot - 1);
+    if (middleDot < 0) return false;
+    const QStringView middle = QStringView(name).mid(middleDot + 1, lastDot - middleDot - 1);
+    const QStringView head = QStringView(name).left(middleDot);
+    // A restore killed before its commit staged bodies no row names.
+    if (extension == QLatin1String("md") && !middle.isEmpty() && head.size() > 9 &&
+        head.endsWith(QLatin1String(".snapshot"))) {
+        if (!snapshotIds.contains(middle.toString())) return true;
+    }
+    const bool restoreExtension =
+        std::all_of(extension.cbegin(), extension.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    const bool restoreId = middle.size() == 36 && std::all_of(middle.cbegin(), middle.cend(), [&isDigit](QChar c) {
+                               return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'-';
+                           });
+    return restoreExtension && restoreId && head.size() > 8 && head.endsWith(QLatin1String(".restore")) &&
+           !restoredBodies.contains(name);
+}
+
 QCoro::Task<int> ChapterDocumentFileStore::removeInterruptedWriteLeftovers(QSet<QString> snapshotIds,
                                                                           QDateTime before,
                                                                           QSet<QString> restoredBodies) {
     const QString root = _root();
     const std::function<int()> work = [root, snapshotIds = std::move(snapshotIds), before,
                                        restoredBodies = std::move(restoredBodies)] {
-        static const QRegularExpression temporary(QStringLiteral("\\.tmp-[0-9]+\\z"));
-        static const QRegularExpression snapshot(QStringLiteral("\\A[^/]+\\.snapshot\\.([^./]+)\\.md\\z"));
-        // A restore killed before its commit staged bodies no row names.
-        static const QRegularExpression restored(QStringLiteral("\\A[^/]+\\.restore\\.[0-9a-fA-F-]{36}\\.[a-z]+\\z"));
         const QString works = root + QStringLiteral("/works");
         int removed = 0;
         QDirIterator files(works, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -311,12 +338,8 @@ QCoro::Task<int> ChapterDocumentFileStore::removeInterruptedWriteLeftovers(QSet<
             // The name first: reading a file's time costs a stat and a time-zone conversion,
             // and a data folder holds tens of thousands of chapter files, almost none left over.
             const QString name = info.fileName();
-            bool leftover = temporary.match(name).hasMatch();
-            if (!leftover && info.dir().dirName() == QLatin1String("chapters")) {
-                const QRegularExpressionMatch match = snapshot.match(name);
-                leftover = match.hasMatch() && !snapshotIds.contains(match.captured(1));
-                if (!leftover) leftover = restored.match(name).hasMatch() && !restoredBodies.contains(name);
-            }
+            const bool leftover = isInterruptedWriteLeftover(name, info.dir().dirName() == QLatin1String("chapters"),
+                                                             snapshotIds, restoredBodies);
             if (leftover && info.lastModified() < before && QFile::remove(path)) ++removed;
         }
         return removed;

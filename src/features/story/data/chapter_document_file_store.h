@@ -37,6 +37,12 @@ public:
     QCoro::Task<> deleteWorkAsset(QString assetPath, QString workId) override;
     QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before,
                                                      QSet<QString> restoredBodies) override;
+    // Whether a file of that name is what an interrupted write left behind: a temporary
+    // "<name>.tmp-<digits>" anywhere, and in a "chapters" folder a snapshot body
+    // "<chapter>.snapshot.<id>.md" whose id is not among `snapshotIds`, or a restore's staged
+    // body "<chapter>.restore.<36 hex digits or dashes>.<extension>" not among `restoredBodies`.
+    static bool isInterruptedWriteLeftover(const QString &name, bool inChaptersFolder, const QSet<QString> &snapshotIds,
+                                           const QSet<QString> &restoredBodies);
     // The mark is the file "works/<workId>/.import-pending".
     QCoro::Task<> markImportPending(QString workId) override;
     QCoro::Task<> clearImportPending(QString workId) override;
