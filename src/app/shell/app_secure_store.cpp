@@ -42,10 +42,12 @@ bool QtKeychainBackend::sessionBusAvailable() {
 }
 
 namespace {
+AppException keychainUnavailable() {
+    return AppException(QStringLiteral("keychain_unavailable"), QStringLiteral("no session bus to reach a keyring"));
+}
+
 void requireSessionBus() {
-    if (!QtKeychainBackend::sessionBusAvailable()) {
-        throw AppException(QStringLiteral("keychain_unavailable"), QStringLiteral("no session bus to reach a keyring"));
-    }
+    if (!QtKeychainBackend::sessionBusAvailable()) throw keychainUnavailable();
 }
 
 // Runs one keychain job to its end; throws with the job's error text on failure.
@@ -61,6 +63,11 @@ QCoro::Task<> runKeychainJob(JobType *job, bool entryNotFoundIsError) {
     }
 }
 } // namespace
+
+std::optional<QString> QtKeychainBackend::unavailableReason() const {
+    if (sessionBusAvailable()) return std::nullopt;
+    return describeException(keychainUnavailable());
+}
 
 QCoro::Task<std::optional<QString>> QtKeychainBackend::read(QString key) {
     requireSessionBus();
@@ -126,6 +133,10 @@ QCoro::Task<std::optional<QString>> LoomAppSecureStore::read(QString key) {
     if (const auto it = _fallback.constFind(key); it != _fallback.constEnd()) {
         co_return *it;
     }
+    if (const std::optional<QString> reason = _keychain->unavailableReason()) {
+        _logFailure(QStringLiteral("read"), key, *reason);
+        co_return std::nullopt;
+    }
     try {
         co_return co_await _keychain->read(key);
     } catch (const std::exception &error) {
@@ -136,6 +147,11 @@ QCoro::Task<std::optional<QString>> LoomAppSecureStore::read(QString key) {
 }
 
 QCoro::Task<> LoomAppSecureStore::write(QString key, QString value) {
+    if (const std::optional<QString> reason = _keychain->unavailableReason()) {
+        _logFailure(QStringLiteral("write"), key, *reason);
+        _fallback.insert(key, value);
+        co_return;
+    }
     bool failed = false;
     try {
         co_await _keychain->write(key, value);
@@ -156,6 +172,11 @@ QCoro::Task<> LoomAppSecureStore::write(QString key, QString value) {
 }
 
 QCoro::Task<> LoomAppSecureStore::remove(QString key) {
+    if (const std::optional<QString> reason = _keychain->unavailableReason()) {
+        _logFailure(QStringLiteral("delete"), key, *reason);
+        _fallback.remove(key);
+        co_return;
+    }
     try {
         co_await _keychain->remove(key);
     } catch (const std::exception &error) {
@@ -166,6 +187,11 @@ QCoro::Task<> LoomAppSecureStore::remove(QString key) {
 }
 
 QCoro::Task<> LoomAppSecureStore::deleteAll() {
+    if (const std::optional<QString> reason = _keychain->unavailableReason()) {
+        _logFailure(QStringLiteral("delete-all"), QStringLiteral("*"), *reason);
+        _fallback.clear();
+        co_return;
+    }
     try {
         co_await _keychain->removeAll();
     } catch (const std::exception &error) {

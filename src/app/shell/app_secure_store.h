@@ -46,6 +46,9 @@ public:
     virtual QCoro::Task<> remove(QString key) = 0;
     // Every item of this application's service.
     virtual QCoro::Task<> removeAll() = 0;
+    // Why the keychain cannot be reached at all right now, found without a call; nothing when a
+    // call may work. Each start reads the session through here, and throwing is costly.
+    virtual std::optional<QString> unavailableReason() const { return std::nullopt; }
 };
 
 // The keychain through the desktop's secret service, under the service name
@@ -59,6 +62,7 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> removeAll() override;
+    std::optional<QString> unavailableReason() const override;
 
     static constexpr QLatin1StringView serviceName{"loom_secure_storage_service"};
     // Whether a session bus is already there to reach a keyring through. Without one, the

@@ -239,7 +239,8 @@ QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry)
     const auto categories = std::make_shared<InkvaleCommunityCategoryRepository>(client);
     registry.registerSingleton<CommunityCategoryRepository>(categories);
     // The titles load in the background; until then every screen shows the built-in labels.
-    detachTask(communityLoadCategories(categories), QStringLiteral("community"));
+    // Without a server there is nothing to ask: a page that wants them asks again.
+    if (config->isBackendConfigured()) detachTask(communityLoadCategories(categories), QStringLiteral("community"));
 
     registry.registerLazySingleton<CommunityNoticeRepository>(
         [client](AppServiceRegistry &) { return std::make_shared<InkvaleCommunityNoticeRepository>(client); });

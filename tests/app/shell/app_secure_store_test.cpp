@@ -19,27 +19,34 @@ namespace {
 class ScriptedKeychain : public SecureKeychainBackend {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
+        ++calls;
         if (failRead) throw AppException(QStringLiteral("keychain_failed"), QStringLiteral("locked"));
         const auto it = items.constFind(key);
         co_return it == items.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
     QCoro::Task<> write(QString key, QString value) override {
+        ++calls;
         if (failWrite) throw AppException(QStringLiteral("keychain_failed"), QStringLiteral("locked"));
         items.insert(key, value);
         co_return;
     }
     QCoro::Task<> remove(QString key) override {
+        ++calls;
         if (failDelete) throw AppException(QStringLiteral("keychain_failed"), QStringLiteral("locked"));
         items.remove(key);
         co_return;
     }
     QCoro::Task<> removeAll() override {
+        ++calls;
         if (failDelete) throw AppException(QStringLiteral("keychain_failed"), QStringLiteral("locked"));
         items.clear();
         co_return;
     }
+    std::optional<QString> unavailableReason() const override { return unreachable; }
     QHash<QString, QString> items;
     bool failRead = false, failWrite = false, failDelete = false;
+    std::optional<QString> unreachable;
+    int calls = 0;
 };
 
 struct StoreCase {
@@ -91,6 +98,36 @@ TEST(LoomAppSecureStoreTest, FallsBackToMemoryWithoutEverReturningAStaleToken) {
     }
 }
 
+// A keychain known to be out of reach is not called at all (each start reads the session):
+// the store keeps to memory as it does after a failed call, and says so once per key.
+TEST(LoomAppSecureStoreTest, AKeychainOutOfReachIsNotCalledAndMemoryServes) {
+    test::TempDataRoot root;
+    test::ConsoleCapture console;
+    AppDiagnostics::resetForTesting();
+    blockingWait(AppDiagnostics::install());
+    auto keychain = std::make_shared<ScriptedKeychain>();
+    keychain->unreachable = QStringLiteral("no session bus to reach a keyring");
+    LoomAppSecureStore store(keychain);
+    const QString key = QStringLiteral("user.refresh_token");
+
+    EXPECT_EQ(blockingWait(store.read(key)), std::nullopt);
+    blockingWait(store.write(key, QStringLiteral("new")));
+    EXPECT_EQ(blockingWait(store.read(key)), QStringLiteral("new"));
+    blockingWait(store.remove(key));
+    EXPECT_EQ(blockingWait(store.read(key)), std::nullopt);
+    blockingWait(store.write(key, QStringLiteral("again")));
+    blockingWait(store.deleteAll());
+    EXPECT_EQ(blockingWait(store.read(key)), std::nullopt);
+
+    EXPECT_EQ(keychain->calls, 0);
+    EXPECT_FALSE(store.keepsValuesAcrossRuns());
+    const QString log = QString::fromUtf8(test::readFile(root.file(QStringLiteral("logs/app.log"))));
+    EXPECT_EQ(log.count(QStringLiteral("failed for user.refresh_token")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("no session bus"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("new")) || log.contains(QStringLiteral("again")));
+    AppDiagnostics::resetForTesting();
+}
+
 // Without a session bus the D-Bus libraries would launch one of their own, which outlives the
 // program: the keychain is then unavailable and no keychain call is made.
 TEST(QtKeychainBackendTest, WithoutASessionBusNoKeychainCallIsMade) {
@@ -121,6 +158,7 @@ TEST(QtKeychainBackendTest, WithoutASessionBusNoKeychainCallIsMade) {
         EXPECT_EQ(QtKeychainBackend::sessionBusAvailable(), c.available);
     }
     QtKeychainBackend keychain(std::make_shared<MemoryAppPreferences>());
+    EXPECT_TRUE(keychain.unavailableReason().has_value());
     for (const auto &call : std::initializer_list<std::function<QCoro::Task<>()>>{
              [&]() -> QCoro::Task<> { co_await keychain.read(QStringLiteral("user.refresh_token")); },
              [&]() -> QCoro::Task<> { co_await keychain.write(QStringLiteral("user.refresh_token"), QStringLiteral("t")); },
