@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <sched.h>
+#include <unistd.h>
+
 namespace inkvale::bench {
 
 class BenchVirtualDisplay {
@@ -44,6 +47,7 @@ public:
                                QStringLiteral("tcp")});
         _server->setProcessChannelMode(QProcess::SeparateChannels);
         _server->start();
+        keepOffOurProcessors(pid_t(_server->processId()));
         QByteArray number;
         while (_server->waitForReadyRead(10'000)) {
             number += _server->readAllStandardOutput();
@@ -75,6 +79,20 @@ public:
     QString description() const { return _description; }
 
 private:
+    // A display server runs beside the program it serves, not on its processor: a bench pinned
+    // to one core would otherwise share that core with the server, and every request would wait.
+    static void keepOffOurProcessors(pid_t server) {
+        cpu_set_t ours;
+        if (server <= 0 || ::sched_getaffinity(0, sizeof(ours), &ours) != 0) return;
+        cpu_set_t others;
+        CPU_ZERO(&others);
+        const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+        for (long cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &ours)) CPU_SET(cpu, &others);
+        }
+        if (CPU_COUNT(&others) > 0) ::sched_setaffinity(server, sizeof(others), &others);
+    }
+
     std::unique_ptr<QProcess> _server;
     QString _description;
 };
