@@ -246,10 +246,12 @@ TEST(RhythmTreeChapterPlannerTest, CardsChipsAndButtonsOfARangePastTheWork) {
                                   drawerText("missingCount", {{"count", "1"}})}));
     ASSERT_TRUE(drawer->card(3) && drawer->card(4) && drawer->card(5));
     EXPECT_EQ(drawer->card(3)->accessibleName(), QStringLiteral("3 Ch 3"));
-    // The analysis status arrives after the listing: wait for its badge.
+    // The analysis status arrives after the listing: wait for its badge. The chapters are read
+    // before the wait: reading them turns the event loop, which may rebuild the card being asked.
+    const QString statusName = QStringLiteral("chapter-analysis-status-") + rig.chapters()[2].id;
     EXPECT_TRUE(waitUntil([&] {
-        return drawer->card(3) &&
-               drawer->card(3)->findChild<QWidget *>(QStringLiteral("chapter-analysis-status-") + rig.chapters()[2].id);
+        const QWidget *card = drawer->card(3);
+        return card && card->findChild<QWidget *>(statusName);
     }));
     EXPECT_TRUE(rig.button(5, "rhythm-planner-create-to-here"));
     EXPECT_FALSE(rig.button(5, "rhythm-planner-open"));
