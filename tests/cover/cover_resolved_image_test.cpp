@@ -184,4 +184,75 @@ TEST(CoverResolvedImageTest, APictureCoversOrFitsItsBoxWhetherEnlargedOrReduced)
     }
 }
 
+// A grey texture of at most 256 colours is kept compact yet drawn as the full picture would
+// be, wherever it is drawn and however much of it is repainted; callers outside the views still
+// get the decoder's 32-bit pixels, and a picture of more colours is kept as decoded.
+TEST(CoverResolvedImageTest, ACompactTextureDrawsTheSamePixelsAsTheDecodedOne) {
+    const QString source = QStringLiteral("assets/images/cover/novel-backgrounds/concrete-texture.webp");
+    QFile file(QStringLiteral(":/assets/cover/legacy/images/cover/novel-backgrounds/concrete-texture.webp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QImage decoded = QImage::fromData(bytes);
+    ASSERT_EQ(decoded.format(), QImage::Format_RGB32);
+    // The session cache's bytes are decoded as they are, so that view draws the 32-bit picture.
+    CoverSessionImageCache::put(QStringLiteral("/cached/concrete"), bytes);
+
+    EXPECT_EQ(blockingWait(resolveCoverImage(source)), decoded);
+    CoverResolvedImage compact;
+    compact.setSource(source);
+    CoverResolvedImage full;
+    full.setSource(QStringLiteral("/cached/concrete"));
+    ASSERT_TRUE(test::waitUntil([&] { return compact.hasPicture() && full.hasPicture(); }));
+    ASSERT_EQ(compact.picture().format(), QImage::Format_Indexed8);
+    EXPECT_EQ(compact.picture().convertToFormat(QImage::Format_RGB32), decoded);
+    ASSERT_EQ(full.picture().format(), QImage::Format_RGB32);
+
+    const struct {
+        const char *name;
+        QSize box;
+        CoverResolvedImage::Fit fit;
+        double opacity;
+        QRect repainted; // empty: the whole box
+        qreal ratio = 1;
+    } rows[] = {
+        {"a window at a faint opacity", {1280, 820}, CoverResolvedImage::Fit::cover, 0.09, {}},
+        {"a tall box, opaque", {700, 1400}, CoverResolvedImage::Fit::cover, 1.0, {}},
+        {"fitted, with an odd size", {1533, 1001}, CoverResolvedImage::Fit::contain, 0.3, {}},
+        {"a strip of it repainted", {1280, 820}, CoverResolvedImage::Fit::cover, 1.0, {37, 101, 500, 263}},
+        {"on a screen of two device pixels a point", {1280, 820}, CoverResolvedImage::Fit::cover, 1.0, {}, 2},
+        {"reduced", {400, 300}, CoverResolvedImage::Fit::cover, 1.0, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto draw = [&row](CoverResolvedImage &view) {
+            view.resize(row.box);
+            view.setFit(row.fit);
+            view.setOpacity(row.opacity);
+            QImage canvas(row.box * row.ratio, QImage::Format_RGB32);
+            canvas.setDevicePixelRatio(row.ratio);
+            canvas.fill(QColor(0xF6, 0xF1, 0xE7));
+            const QRect area = row.repainted.isEmpty() ? QRect(QPoint(), row.box) : row.repainted;
+            view.render(&canvas, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+            return canvas;
+        };
+        const QImage expected = draw(full);
+        const QImage seen = draw(compact);
+        int worst = 0;
+        for (int y = 0; y < seen.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(seen.constScanLine(y));
+            for (int x = 0; x < seen.width(); ++x) {
+                worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                  std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            }
+        }
+        EXPECT_EQ(worst, 0);
+    }
+
+    CoverResolvedImage colourful;
+    colourful.setSource(QStringLiteral("assets/images/cover/novel-backgrounds/night-sky.webp"));
+    ASSERT_TRUE(test::waitUntil([&] { return colourful.hasPicture(); }));
+    EXPECT_EQ(colourful.picture().format(), QImage::Format_RGB32);
+}
+
 } // namespace

@@ -9,10 +9,14 @@
 #include "shared/domain/cover_asset_resolver.h"
 
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+#include <array>
+#include <cmath>
 
 namespace inkvale {
 
@@ -24,6 +28,42 @@ QCoro::Task<QImage> coverDecodeOffThread(QByteArray bytes) {
     const QImage image = co_await runFileTask(decode);
     co_return image;
 }
+
+// A bundled picture of at most 256 colours (the grey textures drawn behind the pages) is kept
+// as 8-bit indices into its own colours: the same pixels in a quarter of the memory, which a
+// background holds for as long as the process runs. Any other picture is kept as decoded.
+QImage coverCompactBundledPicture(const QImage &image) {
+    if (image.format() != QImage::Format_RGB32 || image.isNull()) return image;
+    QImage compact(image.size(), QImage::Format_Indexed8);
+    if (compact.isNull()) return image;
+    // Open addressing over four times as many slots as colours allowed; 0 marks a free slot,
+    // which no opaque pixel is.
+    constexpr quint32 slotMask = 1023;
+    std::array<QRgb, slotMask + 1> taken{};
+    std::array<uchar, slotMask + 1> slotIndex{};
+    QList<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *out = compact.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = in[x] | 0xff000000u;
+            quint32 slot = (colour * 2654435761u) >> 22;
+            while (taken[slot] != 0 && taken[slot] != colour) slot = (slot + 1) & slotMask;
+            if (taken[slot] == 0) {
+                if (colours.size() == 256) return image;
+                taken[slot] = colour;
+                slotIndex[slot] = uchar(colours.size());
+                colours.append(colour);
+            }
+            out[x] = slotIndex[slot];
+        }
+    }
+    compact.setColorTable(colours);
+    compact.setDevicePixelRatio(image.devicePixelRatio());
+    return compact;
+}
+
+QImage coverDecodeBundledPicture(const QByteArray &bytes) { return coverCompactBundledPicture(QImage::fromData(bytes)); }
 
 // Bundled pictures (the page and editor backgrounds) are decoded once: every chapter page and
 // route page built again shows the same few, and decoding one took tens of milliseconds. An
@@ -48,7 +88,7 @@ QFuture<QImage> coverBundledPicture(const QString &asset) {
     const std::shared_ptr<AppAssetBundle> bundle = AppAssetBundle::shared();
     QHash<QString, QFuture<QImage>> &pictures = coverBundledPictures(bundle);
     if (const auto it = pictures.constFind(asset); it != pictures.constEnd()) return *it;
-    const QImage image = QImage::fromData(bundle->load(asset));
+    const QImage image = coverDecodeBundledPicture(bundle->load(asset));
     QFuture<QImage> picture = QtFuture::makeReadyFuture(image);
     if (!image.isNull()) coverKeepBundledPicture(pictures, asset, picture);
     return picture;
@@ -67,7 +107,7 @@ void prefetchBundledCoverPicture(const QString &source) {
     } catch (const AppException &) {
         return;
     }
-    coverKeepBundledPicture(pictures, *asset, QtConcurrent::run([bytes] { return QImage::fromData(bytes); }));
+    coverKeepBundledPicture(pictures, *asset, QtConcurrent::run([bytes] { return coverDecodeBundledPicture(bytes); }));
 }
 
 CoverResolvedImage::CoverResolvedImage(QWidget *parent) : QWidget(parent) {
@@ -109,7 +149,10 @@ void CoverResolvedImage::setOpacity(double opacity) {
     update();
 }
 
-QCoro::Task<QImage> resolveCoverImage(QString source) {
+namespace {
+// A view here draws a bundled picture in its compact form; any other caller gets its pixels
+// in the 32-bit form the decoder gave.
+QCoro::Task<QImage> coverResolveImage(QString source, bool expandCompact) {
     QImage image;
     if (source.isEmpty()) co_return image;
     if (const auto asset = CoverAssetResolver::resolveBundledPath(source)) {
@@ -117,6 +160,9 @@ QCoro::Task<QImage> resolveCoverImage(QString source) {
             QFuture<QImage> picture = coverBundledPicture(*asset);
             if (!picture.isFinished()) co_await picture;
             image = picture.result();
+            if (expandCompact && image.format() == QImage::Format_Indexed8) {
+                image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            }
         } catch (const AppException &) {
             image = QImage();
         }
@@ -133,9 +179,13 @@ QCoro::Task<QImage> resolveCoverImage(QString source) {
     }
     co_return image;
 }
+} // namespace
+
+QCoro::Task<QImage> resolveCoverImage(QString source) { return coverResolveImage(std::move(source), true); }
 
 UiTask<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation) {
-    const QImage image = co_await resolveCoverImage(source);
+    QCoro::Task<QImage> resolving = coverResolveImage(source, false);
+    const QImage image = co_await std::move(resolving);
     self->_setPicture(image, generation, true);
 }
 
@@ -170,7 +220,52 @@ void CoverResolvedImage::resizeEvent(QResizeEvent *event) {
     _layoutFallback();
 }
 
-void CoverResolvedImage::paintEvent(QPaintEvent *) {
+namespace {
+// A compact picture is drawn through a 32-bit strip of a few of its rows at a time: the raster
+// engine scales 32-bit pixels several times faster than indexed ones, and a whole 32-bit copy
+// would hold again what the compact form saves. A strip holds two rows more on each side than
+// the rows it draws, and each strip draws only the device rows whose samples fall on its own
+// rows, with the transform of the whole picture, so the drawn pixels are those of the whole.
+void coverDrawEnlargedCompact(QPainter &painter, const QRectF &target, const QImage &picture, const QRect &exposed,
+                              qreal ratio) {
+    const int width = picture.width();
+    const int height = picture.height();
+    const qreal scaleX = target.width() / width;
+    const qreal scaleY = target.height() / height;
+    constexpr int margin = 2;
+    const int step = std::max(4, 16384 / std::max(1, width));
+    QImage strip(width, step + 2 * margin, QImage::Format_RGB32);
+    if (strip.isNull()) return;
+    const QList<QRgb> table = picture.colorTable();
+    // Where a picture row begins in the widget, on the device's pixel grid, so that one strip
+    // ends exactly where the next begins.
+    const auto rowTop = [&](int row) { return std::round((target.top() + row * scaleY) * ratio) / ratio; };
+    const QRectF shown = QRectF(exposed) & target;
+    for (int first = 0; first < height; first += step) {
+        const int last = std::min(height, first + step);
+        const qreal top = first == 0 ? shown.top() : rowTop(first);
+        const qreal bottom = last == height ? shown.bottom() : rowTop(last);
+        const QRectF band = QRectF(shown.left(), top, shown.width(), bottom - top) & shown;
+        if (band.isEmpty()) continue;
+        const int from = std::max(0, first - margin);
+        const int rows = std::min(height, last + margin) - from;
+        for (int y = 0; y < rows; ++y) {
+            const uchar *in = picture.constScanLine(from + y);
+            auto *out = reinterpret_cast<QRgb *>(strip.scanLine(y));
+            for (int x = 0; x < width; ++x) out[x] = table.value(in[x]);
+        }
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        painter.translate(target.topLeft());
+        painter.scale(scaleX, scaleY);
+        painter.translate(0, from);
+        painter.drawImage(QRectF(0, 0, width, rows), strip, QRectF(0, 0, width, rows));
+        painter.restore();
+    }
+}
+} // namespace
+
+void CoverResolvedImage::paintEvent(QPaintEvent *event) {
     if (_picture.isNull() || _opacity <= 0.0 || width() <= 0 || height() <= 0) {
         return;
     }
@@ -188,11 +283,20 @@ void CoverResolvedImage::paintEvent(QPaintEvent *) {
     if (shown.width() >= _picture.width()) {
         _scaled = QPixmap();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(origin, drawn), _picture);
+        if (_picture.format() == QImage::Format_Indexed8 && !_picture.hasAlphaChannel()) {
+            coverDrawEnlargedCompact(painter, QRectF(origin, drawn), _picture, event->rect(), ratio);
+        } else {
+            painter.drawImage(QRectF(origin, drawn), _picture);
+        }
         return;
     }
     if (_scaled.isNull()) {
-        _scaled = QPixmap::fromImage(_picture.scaled(target, mode, Qt::SmoothTransformation));
+        // Indexed pixels scale by another path, with other results: a compact picture is
+        // reduced from its 32-bit form.
+        const QImage full = _picture.format() == QImage::Format_Indexed8 && !_picture.hasAlphaChannel()
+                                ? _picture.convertToFormat(QImage::Format_RGB32)
+                                : _picture;
+        _scaled = QPixmap::fromImage(full.scaled(target, mode, Qt::SmoothTransformation));
         _scaled.setDevicePixelRatio(ratio);
     }
     painter.drawPixmap(origin, _scaled);
