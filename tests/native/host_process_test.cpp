@@ -196,7 +196,9 @@ bool waitForHomePainted(QProcess &process) {
 } // namespace
 
 // The CJK serif's faces are tens of megabytes: an English shelf, its daily quotation included,
-// takes its letters from a Latin serif and maps no CJK face on any day; the Chinese shelf does, which shows the check sees them. Neither
+// takes its letters from a Latin serif and maps no CJK face on any day; the Chinese shelf does,
+// which shows the check sees them, and draws all its text in that serif, so no other CJK file
+// (the sans or its monospace faces, as a fallback or for a hidden label) is mapped. Neither
 // loads an image format plugin but the WebP one its pictures need: a picture read without its
 // format named loads every plugin and its libraries. A signed-out shelf of one work follows no
 // network, hashes nothing and shows no work position, so neither the network information
@@ -225,10 +227,15 @@ TEST(HostProcessTest, AShelfMapsOnlyTheFacesPluginsAndLibrariesItUses) {
         const QByteArray maps = test::readFile(QStringLiteral("/proc/%1/maps").arg(host->processId()));
         EXPECT_EQ(maps.contains("CJK"), shelf.mapsCjk);
         for (const QByteArray &line : maps.split('\n')) {
-            if (line.contains("/imageformats/")) EXPECT_TRUE(line.endsWith("/libqwebp.so")) << line.toStdString();
+            if (line.contains("/imageformats/")) {
+                EXPECT_TRUE(line.endsWith("/libqwebp.so")) << line.toStdString();
+            }
             EXPECT_FALSE(line.contains("/networkinformation/")) << line.toStdString();
             EXPECT_FALSE(line.contains("/libcrypto.so")) << line.toStdString();
             EXPECT_FALSE(line.contains("Mono")) << line.toStdString();
+            if (line.contains("CJK")) {
+                EXPECT_TRUE(line.contains("SerifCJK")) << line.toStdString();
+            }
         }
         stopHost(*host);
     }
