@@ -11,6 +11,7 @@
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_tinted_svg.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -363,9 +364,9 @@ DesktopBookmarkBar::DesktopBookmarkBar(QWidget *parent) : QWidget(parent) {
     auto *controls = new QHBoxLayout(_windowControls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(2);
-    _minimize = _captionButton(QStringLiteral("desktop-window-minimize"));
-    _maximize = _captionButton(QStringLiteral("desktop-window-maximize"));
-    _closeWindow = _captionButton(QStringLiteral("desktop-window-close"));
+    _minimize = _captionButton(QStringLiteral("desktop-window-minimize"), _windowControls);
+    _maximize = _captionButton(QStringLiteral("desktop-window-maximize"), _windowControls);
+    _closeWindow = _captionButton(QStringLiteral("desktop-window-close"), _windowControls);
     controls->addWidget(_minimize);
     controls->addWidget(_maximize);
     controls->addWidget(_closeWindow);
@@ -389,8 +390,8 @@ void DesktopBookmarkBar::_setIcon(QAbstractButton *button, const QString &glyph,
     button->setProperty(property, key);
 }
 
-QToolButton *DesktopBookmarkBar::_captionButton(const QString &key) {
-    auto *button = new QToolButton(this);
+QToolButton *DesktopBookmarkBar::_captionButton(const QString &key, QWidget *group) {
+    auto *button = new QToolButton(group);
     button->setObjectName(key);
     button->setAutoRaise(true);
     button->setFixedSize(38, 32);
@@ -508,19 +509,12 @@ void DesktopBookmarkBar::_apply() {
     const QString mine = l10n ? l10n->mineTab() : appText(QStringLiteral("desktopMy"));
     QToolButton *academyButton = _actions.value(QStringLiteral("desktop-top-academy"));
     _setIcon(academyButton, QStringLiteral("academy"), ink, [&] {
-        const QPixmap academyPicture =
-            QIcon(QStringLiteral(":/assets/icon/shell_navigation/academy.svg")).pixmap(QSize(18, 18) * 2);
+        // Drawn straight from the asset in the bar's ink, like the other glyphs: an icon made
+        // from the file would load the icon-engine plugins before the first paint.
+        const QImage academyPicture =
+            sharedTintedSvg(QStringLiteral("assets/icon/shell_navigation/academy.svg"), QSize(18, 18), ink);
         if (academyPicture.isNull()) return sharedLineIcon(QStringLiteral("openBook"), ink, 18);
-        // The asset is drawn in the bar's ink, like the other glyphs.
-        QPixmap tinted(academyPicture.size());
-        tinted.fill(Qt::transparent);
-        QPainter painter(&tinted);
-        painter.drawPixmap(0, 0, academyPicture);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(tinted.rect(), ink);
-        painter.end();
-        tinted.setDevicePixelRatio(2);
-        return QIcon(tinted);
+        return QIcon(QPixmap::fromImage(academyPicture));
     });
     setTip(academyButton, academy);
     QToolButton *userButton = _actions.value(QStringLiteral("desktop-top-user"));

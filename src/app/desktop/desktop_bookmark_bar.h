@@ -147,7 +147,7 @@ private:
     void _apply();
     // Draws the button's glyph only when the glyph or its colour changed.
     void _setIcon(QAbstractButton *button, const QString &glyph, const QColor &color, const std::function<QIcon()> &draw);
-    QToolButton *_captionButton(const QString &key);
+    QToolButton *_captionButton(const QString &key, QWidget *group);
     QToolButton *_barAction(const QString &key, QWidget *group);
     QWidget *_groupDivider(const QString &key);
     void _placeExitPill();

@@ -150,7 +150,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
         auto *homeLayout = new QVBoxLayout(_homeScope);
         homeLayout->setContentsMargins(0, 0, 0, 0);
         const QPointer<DesktopWorkspaceShell> self(this);
-        _homePage = _config.homePageBuilder([self](const PlumetWork &work) {
+        _homePage = _config.homePageBuilder(_homeScope, [self](const PlumetWork &work) {
             if (self) detachTask(self->_openWork(work), desktopShellSource);
         });
         if (_homePage) homeLayout->addWidget(_homePage);

@@ -77,8 +77,9 @@ struct DesktopWorkspaceShellConfig {
     std::function<void(const QString &)> openLocation;
     // The content of a utility dialog.
     std::function<QWidget *(DesktopUtilityPanel)> utilityPanelBuilder;
-    // The home page (the works list) given the open-work action; none without a repository.
-    std::function<QWidget *(std::function<void(const PlumetWork &)>)> homePageBuilder;
+    // The home page (the works list) given the open-work action, built inside the given parent
+    // where it stays; none without a repository.
+    std::function<QWidget *(QWidget *parent, std::function<void(const PlumetWork &)>)> homePageBuilder;
     // Ends the process; the application's quit when absent.
     std::function<void()> quitApplication;
     // The chapter column of each work frame; a plain chapter list when absent.

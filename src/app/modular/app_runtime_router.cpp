@@ -97,7 +97,8 @@ std::shared_ptr<AppRouter> AppRuntime::_buildRouter(const AppRegistry &modules,
     config.shellBuilder = [weakServices, moduleRegistry](AppNavigationShell *navigationShell) -> QWidget * {
         const auto services = weakServices.lock();
         if (!services) return navigationShell;
-        QWidget *shell = new AppShell(navigationShell, services, moduleRegistry);
+        // Built where the router placed the navigation shell, so that it is not moved after.
+        QWidget *shell = new AppShell(navigationShell, services, moduleRegistry, navigationShell->parentWidget());
         if (services->contains<LegacyDirectUpgradeCoordinator>()) {
             const auto coordinator = services->get<LegacyDirectUpgradeCoordinator>();
             shell = new LegacyMigrationStartupRedirector(

@@ -43,7 +43,7 @@ AppRouterRoute AppRouteSpec::toRouterRoute(const std::shared_ptr<AppServiceRegis
         QWidget *view = build(context, *services, state);
         if (modal) return new AppDesktopAuthModalPage(state, view);
         const bool isIOS = services->contains<PlatformProfile>() && services->get<PlatformProfile>()->isIOS;
-        return AppRouteTransitions::buildPage(view, state, isIOS);
+        return AppRouteTransitions::buildPage(view, state, isIOS, context);
     };
     return route;
 }

@@ -20,16 +20,22 @@
 namespace inkvale {
 
 AppRoutePage::AppRoutePage(AppRouterState state, QWidget *content, bool opaque, QWidget *parent)
-    : QWidget(parent), _state(std::move(state)), _opaque(opaque), _content(content) {
+    : QWidget(parent), _state(std::move(state)), _opaque(opaque) {
     setObjectName(QStringLiteral("appRoutePage"));
-    if (!content) return;
+    setContent(content);
+}
+
+void AppRoutePage::setContent(QWidget *content) {
+    if (!content || _content || layout()) return;
+    _content = content;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);
 }
 
-AppDeferredRoutePage::AppDeferredRoutePage(AppRouterState state, std::function<AppRoutePage *()> build, QWidget *parent)
+AppDeferredRoutePage::AppDeferredRoutePage(AppRouterState state, std::function<AppRoutePage *(QWidget *host)> build,
+                                           QWidget *parent)
     : AppRoutePage(std::move(state), nullptr, true, parent), _build(std::move(build)) {
     setObjectName(QStringLiteral("appDeferredRoutePage"));
     auto *layout = new QVBoxLayout(this);
@@ -39,12 +45,13 @@ AppDeferredRoutePage::AppDeferredRoutePage(AppRouterState state, std::function<A
 
 AppRoutePage *AppDeferredRoutePage::ensureBuilt() {
     if (_build) {
-        const std::function<AppRoutePage *()> build = std::exchange(_build, nullptr);
-        AppRoutePage *page = build();
+        const std::function<AppRoutePage *(QWidget *)> build = std::exchange(_build, nullptr);
+        AppRoutePage *page = build(this);
         _content = page;
         layout()->addWidget(page);
-        // Shown now, not on the layout's later turn: the frame being painted shows it.
-        if (isVisible()) page->show();
+        // Shown now, not on the layout's later turn: the frame being painted shows it. A page
+        // made hidden on its navigator shows with this one.
+        page->show();
     }
     return qobject_cast<AppRoutePage *>(_content.data());
 }

@@ -23,6 +23,9 @@ public:
     void setState(AppRouterState state) { _state = std::move(state); }
     bool isOpaque() const { return _opaque; }
     QWidget *content() const { return _content; }
+    // For a page made without content: puts `content` in it, so that content built inside the
+    // page (styled once, where it stays) is laid out as content given to the constructor is.
+    void setContent(QWidget *content);
 
 protected:
     AppRouterState _state;
@@ -35,7 +38,9 @@ protected:
 class AppDeferredRoutePage : public AppRoutePage {
     Q_OBJECT
 public:
-    AppDeferredRoutePage(AppRouterState state, std::function<AppRoutePage *()> build, QWidget *parent = nullptr);
+    // `build` is given this page, to build the page inside it.
+    AppDeferredRoutePage(AppRouterState state, std::function<AppRoutePage *(QWidget *host)> build,
+                         QWidget *parent = nullptr);
 
     bool isBuilt() const { return !_build; }
     // Builds the page now unless it is built; the page built (its content is this one's).
@@ -45,7 +50,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    std::function<AppRoutePage *()> _build;
+    std::function<AppRoutePage *(QWidget *host)> _build;
 };
 
 // The desktop sign-in pages: a dimmed, undismissable barrier over the current page with

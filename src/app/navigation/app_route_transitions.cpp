@@ -5,14 +5,26 @@
 
 namespace inkvale {
 
-AppRoutePage *AppRouteTransitions::buildPage(QWidget *view, const AppRouterState &state, bool isIOS) {
-    return buildPageForPlatform(view, state, _fallbackForRoute(state.path), isIOS);
+AppRoutePage *AppRouteTransitions::buildPage(QWidget *view, const AppRouterState &state, bool isIOS,
+                                             QWidget *navigator) {
+    return buildPageForPlatform(view, state, _fallbackForRoute(state.path), isIOS, navigator);
 }
 
 AppRoutePage *AppRouteTransitions::buildPageForPlatform(QWidget *view, const AppRouterState &state,
-                                                        const std::optional<QString> &fallbackLocation, bool isIOS) {
-    if (isIOS) return new AppRoutePage(state, view, true);
-    return new AppRoutePage(state, new AppEdgeBackGesture(fallbackLocation, view), true);
+                                                        const std::optional<QString> &fallbackLocation, bool isIOS,
+                                                        QWidget *navigator) {
+    // The wrappers are made where the page goes and the view is moved in last, once: with the
+    // application's style sheet each move restyles every widget under the one moved.
+    auto *page = new AppRoutePage(state, nullptr, true, navigator);
+    if (navigator) page->hide();
+    if (isIOS) {
+        page->setContent(view);
+        return page;
+    }
+    auto *gesture = new AppEdgeBackGesture(fallbackLocation, nullptr, page);
+    page->setContent(gesture);
+    if (view) gesture->layout()->addWidget(view);
+    return page;
 }
 
 std::optional<QString> AppRouteTransitions::_fallbackForRoute(const QString &path) {

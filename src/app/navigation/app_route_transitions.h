@@ -13,10 +13,12 @@ namespace inkvale {
 // below a page.
 class AppRouteTransitions {
 public:
-    static AppRoutePage *buildPage(QWidget *view, const AppRouterState &state, bool isIOS);
+    // With a navigator, the page is made on it, hidden until the router shows it.
+    static AppRoutePage *buildPage(QWidget *view, const AppRouterState &state, bool isIOS, QWidget *navigator = nullptr);
     // Without the iOS flag the page is wrapped in the edge back gesture with the fallback.
     static AppRoutePage *buildPageForPlatform(QWidget *view, const AppRouterState &state,
-                                              const std::optional<QString> &fallbackLocation, bool isIOS);
+                                              const std::optional<QString> &fallbackLocation, bool isIOS,
+                                              QWidget *navigator = nullptr);
 
     // The location that back leads to from a page with nothing below it.
     static std::optional<QString> _fallbackForRoute(const QString &path);

@@ -163,13 +163,18 @@ AppRouter *AppRouter::ofWindow(const QWidget *context) {
 
 void AppRouter::_ensureShell() {
     if (_navigationShell || _config.branches.isEmpty()) return;
-    _navigationShell = new AppNavigationShell(this, _config.branches.size());
-    QWidget *frame = _config.shellBuilder ? _config.shellBuilder(_navigationShell) : _navigationShell.data();
     AppRouterState state;
     state.name = QStringLiteral("shell");
     state.pageKey = QStringLiteral("shell");
-    _shellPage = new AppRoutePage(state, frame, true);
-    _shellPage->setObjectName(QStringLiteral("appShellPage"));
+    // The page and its shell are built inside the view, where they stay: with the application's
+    // style sheet each move into another parent restyles every widget under the one moved.
+    auto *shellPage = new AppRoutePage(state, nullptr, true, _view);
+    shellPage->setObjectName(QStringLiteral("appShellPage"));
+    shellPage->hide();
+    _shellPage = shellPage;
+    _navigationShell = new AppNavigationShell(this, _config.branches.size(), shellPage);
+    QWidget *frame = _config.shellBuilder ? _config.shellBuilder(_navigationShell) : _navigationShell.data();
+    shellPage->setContent(frame);
 }
 
 void AppRouter::_ensureStarted() {
@@ -261,10 +266,10 @@ AppRoutePage *AppRouter::_buildPage(const Resolution &resolution, QWidget *conte
     if (_starting && resolution.route && resolution.branch >= 0 && _config.startPageCovered &&
         _config.startPageCovered(state)) {
         const QPointer<AppRouter> self(this);
-        const QPointer<QWidget> navigator(context);
-        return new AppDeferredRoutePage(state, [self, resolution, state, navigator]() -> AppRoutePage * {
+        // Built inside the page that stands for it, on the navigator: the host is the context.
+        return new AppDeferredRoutePage(state, [self, resolution, state](QWidget *host) -> AppRoutePage * {
             if (!self) return new AppRoutePage(state, nullptr, true);
-            return self->_buildPage(resolution, state, navigator);
+            return self->_buildPage(resolution, state, host);
         });
     }
     return _buildPage(resolution, state, context);

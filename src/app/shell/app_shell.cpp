@@ -112,8 +112,9 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
             config.workspaceRepository = _services->get<StoryWorkspaceRepository>();
             config.homePageBuilder = [repository = config.workspaceRepository, services = _services,
                                       router = QPointer<AppRouter>(router)](
-                                         std::function<void(const PlumetWork &)> openWork) -> QWidget * {
-                return new DesktopBookshelfHome(desktopHomeInputs(repository, services, router, std::move(openWork)));
+                                         QWidget *parent, std::function<void(const PlumetWork &)> openWork) -> QWidget * {
+                return new DesktopBookshelfHome(desktopHomeInputs(repository, services, router, std::move(openWork)),
+                                                parent);
             };
         }
         if (_services->contains<OpenEditorRegistry>()) {
@@ -138,7 +139,10 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         config.coverActionsFactory = desktopCoverActionsFactory(CoverActionServices::fromRegistry(*_services));
         if (_services->contains<AiPanelLauncher>()) config.aiPanelLauncher = _services->get<AiPanelLauncher>();
         config.aiServices = AiSheetServices::fromRegistry(*_services);
-        _workspace = new DesktopWorkspaceShell(std::move(config));
+        // The workspace is built inside its scope, where it stays (a move would restyle it all).
+        _scope = new ShellChromeScope(0, nullptr, this);
+        _workspace = new DesktopWorkspaceShell(std::move(config), _scope);
+        _scope->layout()->addWidget(_workspace);
         if (_services->contains<StoryWorkspaceRepository>()) {
             _workspace->commands()->setWorkPageBuilder(
                 [services = _services](PlumetGenre genre, std::optional<QString> workId,
@@ -189,7 +193,6 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         _workspace->afterFirstPaint([router = QPointer<AppRouter>(router)] {
             if (router) router->buildDeferredPages();
         });
-        _scope = new ShellChromeScope(0, _workspace, this);
         layout->addWidget(_scope);
     } else {
         _scope = new ShellChromeScope(0, navigationShell, this);

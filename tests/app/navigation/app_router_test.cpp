@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
@@ -203,9 +204,25 @@ TEST(RouterTest, SignInDialogSizeFollowsTheWindowWithinBounds) {
     EXPECT_TRUE(router.rootStack().isEmpty());
 }
 
+class StyleChangeCounter : public QObject {
+public:
+    QHash<const QObject *, int> counts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType()) ++counts[watched];
+        return false;
+    }
+};
+
 // Started inside a window already shown, the view and its first page show in the same call:
-// the frame painted next is the page, not an empty window.
+// the frame painted next is the page, not an empty window. Under an application style sheet
+// each move of a widget into another parent restyles every widget under it, so the shell and
+// the first pages are built where they stay and a start styles each widget once.
 TEST(RouterTest, AViewStartedInAShownHostShowsItsFirstPageAtOnce) {
+    const QString previousSheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QLabel { padding: 1px; }"));
+    const auto restoreSheet = qScopeGuard([&] { qApp->setStyleSheet(previousSheet); });
     auto session = std::make_shared<Session>();
     const auto runtime = bootstrap(standardModules(session));
     AppRouter &router = *runtime->router();
@@ -213,7 +230,10 @@ TEST(RouterTest, AViewStartedInAShownHostShowsItsFirstPageAtOnce) {
     auto *layout = new QVBoxLayout(&host);
     host.resize(800, 600);
     host.show();
+    StyleChangeCounter counter;
+    qApp->installEventFilter(&counter);
     QWidget *view = router.startViewIn(layout);
+    qApp->removeEventFilter(&counter);
     EXPECT_EQ(view->parentWidget(), &host);
     EXPECT_TRUE(view->isVisible());
     auto *shell = view->findChild<QWidget *>(QStringLiteral("appShellPage"));
@@ -222,6 +242,23 @@ TEST(RouterTest, AViewStartedInAShownHostShowsItsFirstPageAtOnce) {
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/home"));
     // Asked again, it is the same view, not a second start.
     EXPECT_EQ(router.view(), view);
+
+    const QList<QWidget *> widgets = shell->findChildren<QWidget *>();
+    ASSERT_GT(widgets.size(), 20);
+    EXPECT_LE(counter.counts.value(shell), 1);
+    for (const QWidget *widget : widgets) {
+        // The router's navigation shell is made before the frame around it and is moved into
+        // that frame once, while it is still empty.
+        const bool navigation =
+            qobject_cast<const AppNavigationShell *>(widget) || qobject_cast<const AppNavigatorView *>(widget);
+        EXPECT_LE(counter.counts.value(widget), navigation ? 2 : 1)
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    // The first page of a branch is built inside the page that stands for it.
+    const auto *firstPage = view->findChild<QLabel *>(QStringLiteral("library"));
+    ASSERT_TRUE(firstPage);
+    EXPECT_TRUE(firstPage->isVisible());
+    EXPECT_EQ(counter.counts.value(firstPage), 1);
 }
 
 class ShortcutCounter : public QObject {
@@ -431,8 +468,10 @@ TEST(RouterTest, ADeferredPageIsBuiltAsItIsShown) {
     QWidget window;
     AppRouterState state;
     state.uri = QStringLiteral("/home");
-    auto *page = new AppDeferredRoutePage(state, [&builds, state] {
+    QWidget *host = nullptr;
+    auto *page = new AppDeferredRoutePage(state, [&builds, &host, state](QWidget *given) {
         ++builds;
+        host = given;
         return new AppRoutePage(state, new QLabel(QStringLiteral("start list")));
     }, &window);
     page->hide();
@@ -440,6 +479,7 @@ TEST(RouterTest, ADeferredPageIsBuiltAsItIsShown) {
     EXPECT_EQ(builds, 0);
     page->show();
     EXPECT_EQ(builds, 1);
+    EXPECT_EQ(host, page);
     ASSERT_TRUE(page->content());
     EXPECT_TRUE(page->content()->isVisible());
     page->hide();
@@ -538,3 +578,4 @@ TEST(RouterTest, ExternalLocationsOpenAboveTheCommunityHome) {
 }
 
 } // namespace
+
