@@ -158,7 +158,11 @@ TEST(DesktopDailyQuotesTest, AnEnglishInterfaceShowsEnglishAndAStripFollowsALang
     EXPECT_EQ(strip.authorLabel()->toolTip(), english.at(2).source);
 
     blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
-    EXPECT_EQ(strip.shownQuote(), DesktopDailyQuotes::fallback(false)) << "hidden: the fallback until the read ends";
+    // The switch itself turns the event loop, so the worker's read may already have ended;
+    // until it does, the hidden strip shows the Chinese fallback, never the English day.
+    if (!strip.loadFinished()) {
+        EXPECT_EQ(strip.shownQuote(), DesktopDailyQuotes::fallback(false)) << "hidden: the fallback until the read ends";
+    }
     ASSERT_TRUE(test::waitUntil([&] { return strip.loadFinished(); }));
     EXPECT_EQ(strip.shownQuote(), chinese.at(2));
     EXPECT_EQ(refused.shownQuote(), DesktopDailyQuotes::fallback(false));
