@@ -28,6 +28,14 @@ void HostHomePaintedReport::installFromEnvironment() {
 
 bool HostHomePaintedReport::eventFilter(QObject *watched, QEvent *event) {
     if (_reported || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    if (!_firstReported) {
+        _firstReported = true;
+        // The first paint of any window, reported as the bare window reports its own.
+        QTimer::singleShot(0, this, [] {
+            std::printf("first-painted %lld\n", clockNanoseconds(CLOCK_MONOTONIC));
+            std::fflush(stdout);
+        });
+    }
     for (QObject *object = watched; object; object = object->parent()) {
         const auto *home = qobject_cast<DesktopBookshelfHome *>(object);
         if (!home) continue;

@@ -4,9 +4,11 @@
 
 namespace inkvale {
 
-// For start-up measurements: once the bookshelf home has been painted with its list of works
-// and the event loop has turned after that paint, writes one line to standard output,
-// "home-painted <monotonic clock ns> <processor time ns>", and stops watching.
+// For start-up measurements: once any window has first been painted and the event loop has
+// turned, writes "first-painted <monotonic clock ns>"; once the bookshelf home has been painted
+// with its list of works and the loop has turned after that paint, writes one line to standard
+// output, "home-painted <monotonic clock ns> <processor time ns> <thread time ns>", and stops
+// watching.
 class HostHomePaintedReport : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,7 @@ protected:
 
 private:
     bool _reported = false;
+    bool _firstReported = false;
 };
 
 } // namespace inkvale

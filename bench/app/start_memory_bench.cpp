@@ -4,7 +4,12 @@
 // faces mapped, the time to the first window), each against a bare Qt window started in the same
 // rounds, so the load of the machine cancels out in the ratios.
 //
-//   inkvale_bench_start_memory [--rounds N] [--settle-ms MS] [--folder DIR] [--platform xvfb|offscreen]
+//   inkvale_bench_start_memory [--rounds N] [--settle-ms MS] [--time-only] [--folder DIR]
+//                              [--platform xvfb|offscreen]
+//
+// The first window is the first paint of any of the program's windows; the shelf is painted
+// once the home shows its works. --time-only measures only those, in many paired rounds
+// (say --rounds 15), each program ended as soon as it has painted.
 //
 // Without a display or platform given, both programs run on an Xvfb display of the bench's own
 // when Xvfb is installed, else offscreen.
@@ -33,7 +38,8 @@ using namespace inkvale::bench;
 namespace {
 
 struct StartWeight {
-    double firstWindowMs = 0;
+    double firstWindowMs = 0; // the first paint of any window, reported once the loop has turned
+    double homeMs = 0;        // the shelf painted with its works
     double rssMb = 0;
     double pssMb = 0;
     double libraryMb = 0; // resident pages of libinkvale_app.so
@@ -86,7 +92,7 @@ void settle(int milliseconds) {
 }
 
 std::optional<StartWeight> startOnce(const QString &program, const QString &dataRoot, const QString &locale,
-                                     int settleMs) {
+                                     int settleMs, bool measureMemory) {
     QProcessEnvironment environment = homePaintedEnvironment(dataRoot);
     environment.insert(QStringLiteral("INKVALE_BARE_WINDOW_STAY"), QStringLiteral("1"));
     environment.insert(QStringLiteral("INKVALE_BARE_WINDOW_LOCALE"), locale);
@@ -95,15 +101,22 @@ std::optional<StartWeight> startOnce(const QString &program, const QString &data
     environment.insert(QStringLiteral("LC_ALL"), systemLocale);
     QProcess child;
     const long long started = startChild(child, program, environment);
-    const std::optional<QByteArray> report = readLineStartingWith(child, "home-painted", 120'000);
+    // The bare window reports only "home-painted", at its first paint.
+    const std::optional<QByteArray> first = readLineStartingWith(child, "first-painted", 120'000, "home-painted");
+    const std::optional<QByteArray> report =
+        first && first->startsWith('=') ? first->mid(1) : readLineStartingWith(child, "home-painted", 120'000);
     std::optional<StartWeight> weight;
-    if (report) {
+    const auto since = [started](const QByteArray &line) {
+        return double(line.trimmed().split(' ').value(0).toLongLong() - started) / 1e6;
+    };
+    if (first && report) {
         weight = StartWeight{};
-        weight->firstWindowMs = double(report->split(' ').value(0).toLongLong() - started) / 1e6;
+        weight->homeMs = since(*report);
+        weight->firstWindowMs = first->startsWith('=') ? weight->homeMs : since(*first);
         settle(settleMs);
-        if (child.state() == QProcess::Running) {
+        if (measureMemory && child.state() == QProcess::Running) {
             readMappings(child.processId(), *weight);
-        } else {
+        } else if (measureMemory) {
             weight.reset();
         }
     }
@@ -117,10 +130,11 @@ std::optional<StartWeight> startOnce(const QString &program, const QString &data
 }
 
 struct WeightFigures {
-    Figures firstWindow, rss, pss, library, font;
+    Figures firstWindow, home, rss, pss, library, font;
     int fontMapped = 0;
     void add(const StartWeight &weight) {
         firstWindow.add(weight.firstWindowMs);
+        home.add(weight.homeMs);
         rss.add(weight.rssMb);
         pss.add(weight.pssMb);
         library.add(weight.libraryMb);
@@ -129,18 +143,31 @@ struct WeightFigures {
     }
 };
 
-void printCase(const char *name, const WeightFigures &bare, const WeightFigures &program) {
+void printCase(const char *name, const WeightFigures &bare, const WeightFigures &program, bool measureMemory) {
     std::printf("%s\n", name);
+    if (!measureMemory) {
+        std::printf("  bare Qt window   first window %6.1f ms (%.1f to %.1f)\n", bare.firstWindow.median(),
+                    bare.firstWindow.quantile(0), bare.firstWindow.quantile(1));
+        std::printf("  inkvale          first window %6.1f ms (%.1f to %.1f)  shelf painted %6.1f ms\n",
+                    program.firstWindow.median(), program.firstWindow.quantile(0), program.firstWindow.quantile(1),
+                    program.home.median());
+        std::printf("  ratio            first window %.2fx (target 1.1x)  shelf painted %.2fx\n",
+                    program.firstWindow.median() / bare.firstWindow.median(),
+                    program.home.median() / bare.firstWindow.median());
+        return;
+    }
     std::printf("  bare Qt window   RSS %6.1f MB  PSS %6.1f MB  CJK faces %5.1f MB  first window %6.1f ms\n",
                 bare.rss.median(), bare.pss.median(), bare.font.median(), bare.firstWindow.median());
     std::printf("  inkvale          RSS %6.1f MB  PSS %6.1f MB  CJK faces %5.1f MB (mapped in %d of %lld runs)"
-                "  library resident %5.1f MB  first window %6.1f ms\n",
+                "  library resident %5.1f MB  first window %6.1f ms  shelf painted %6.1f ms\n",
                 program.rss.median(), program.pss.median(), program.font.median(), program.fontMapped,
                 static_cast<long long>(program.rss.values.size()), program.library.median(),
-                program.firstWindow.median());
-    std::printf("  ratio            RSS %.2fx (target 2.0x)  PSS %.2fx  first window %.2fx (target 1.1x)\n",
+                program.firstWindow.median(), program.home.median());
+    std::printf("  ratio            RSS %.2fx (target 2.0x)  PSS %.2fx  first window %.2fx (target 1.1x)"
+                "  shelf painted %.2fx\n",
                 program.rss.median() / bare.rss.median(), program.pss.median() / bare.pss.median(),
-                program.firstWindow.median() / bare.firstWindow.median());
+                program.firstWindow.median() / bare.firstWindow.median(),
+                program.home.median() / bare.firstWindow.median());
 }
 
 struct StartCase {
@@ -157,7 +184,9 @@ int main(int argc, char **argv) {
     ResourceAssetBundle::ensureRegistered();
     const QStringList arguments = app.arguments();
     const int rounds = intArgument(arguments, QStringLiteral("--rounds"), 3);
-    const int settleMs = intArgument(arguments, QStringLiteral("--settle-ms"), 7000);
+    // Timing alone: many paired starts, each measured at its paint and ended at once.
+    const bool measureMemory = !arguments.contains(QStringLiteral("--time-only"));
+    const int settleMs = measureMemory ? intArgument(arguments, QStringLiteral("--settle-ms"), 7000) : 0;
     const QString folder = stringArgument(
         arguments, QStringLiteral("--folder"),
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../start-memory-bench-data")));
@@ -196,18 +225,19 @@ int main(int argc, char **argv) {
         // One unmeasured start brings the files into the page cache and settles the folder.
         {
             EmptyStartFolder empty(folder);
-            if (!startOnce(program, startCase.filled ? filled : empty.path(), startCase.locale, 0)) return 1;
+            if (!startOnce(program, startCase.filled ? filled : empty.path(), startCase.locale, 0, false)) return 1;
         }
         WeightFigures bareFigures, programFigures;
         for (int round = 0; round < rounds; ++round) {
             EmptyStartFolder empty(folder);
-            const auto bareRun = startOnce(bare, {}, startCase.locale, settleMs);
-            const auto programRun = startOnce(program, startCase.filled ? filled : empty.path(), startCase.locale, settleMs);
+            const auto bareRun = startOnce(bare, {}, startCase.locale, settleMs, measureMemory);
+            const auto programRun = startOnce(program, startCase.filled ? filled : empty.path(), startCase.locale,
+                                              settleMs, measureMemory);
             if (!bareRun || !programRun) return 1;
             bareFigures.add(*bareRun);
             programFigures.add(*programRun);
         }
-        printCase(startCase.name, bareFigures, programFigures);
+        printCase(startCase.name, bareFigures, programFigures, measureMemory);
     }
     std::printf("%d rounds, medians; load average after: %s\n", rounds, qPrintable(loadAverage()));
     return 0;
