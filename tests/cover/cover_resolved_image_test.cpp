@@ -136,6 +136,25 @@ TEST(CoverResolvedImageTest, APrefetchedBundledPictureIsShownByLaterViews) {
     EXPECT_FALSE(missing.hasPicture());
 }
 
+// A view closed while the picture it waits for still decodes ahead on its own thread is never
+// called back, and the picture still reaches the next view that asks for it.
+TEST(CoverResolvedImageTest, AViewClosedWhileItsPrefetchedPictureDecodesIsNotCalledBack) {
+    const QString source = QStringLiteral("assets/images/cover/novel-backgrounds/sand-texture.webp");
+    prefetchBundledCoverPicture(source);
+    auto *closed = new CoverResolvedImage;
+    QSignalSpy closedFinished(closed, &CoverResolvedImage::loadFinished);
+    closed->setSource(source);
+    delete closed;
+
+    CoverResolvedImage next;
+    QSignalSpy finished(&next, &CoverResolvedImage::loadFinished);
+    next.setSource(source);
+    ASSERT_TRUE(test::waitUntil([&] { return next.hasPicture(); }));
+    EXPECT_FALSE(next.picture().isNull());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(closedFinished.count(), 0);
+}
+
 // Enlarged pictures are scaled as they are drawn and reduced ones from a kept copy: both
 // cover or fit the box around its centre.
 TEST(CoverResolvedImageTest, APictureCoversOrFitsItsBoxWhetherEnlargedOrReduced) {
