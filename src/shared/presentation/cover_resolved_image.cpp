@@ -107,11 +107,13 @@ namespace {
 // A picture decoded ahead of need (the start's window background) has a thread of its own at
 // the lowest priority: where cores are few it then yields to the window's thread, whose first
 // frames do not wait for it, and it keeps the shared pool free for Qt's own parallel drawing.
-// Waited for as the application goes, as the shared pool is.
+// The thread ends with its task, so an idle start holds no thread more. Waited for as the
+// application goes, as the shared pool is.
 QThreadPool &coverPrefetchPool() {
     static QThreadPool *const pool = [] {
         auto *created = new QThreadPool;
         created->setMaxThreadCount(1);
+        created->setExpiryTimeout(0);
         created->setObjectName(QStringLiteral("cover-prefetch"));
         qAddPostRoutine([] { coverPrefetchPool().waitForDone(); });
         return created;
