@@ -8,18 +8,10 @@
 #include "shared/data/network_image_loader.h"
 #include "shared/domain/cover_asset_resolver.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 #include <qcoro/qcorofuture.h>
 
@@ -103,35 +95,6 @@ QFuture<QImage> coverBundledPicture(const QString &asset) {
 }
 } // namespace
 
-namespace {
-// A picture decoded ahead of need (the start's window background) has a thread of its own at
-// the lowest priority: where cores are few it then yields to the window's thread, whose first
-// frames do not wait for it, and it keeps the shared pool free for Qt's own parallel drawing.
-// The thread ends with its task, so an idle start holds no thread more. Waited for as the
-// application goes, as the shared pool is.
-QThreadPool &coverPrefetchPool() {
-    static QThreadPool *const pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        created->setExpiryTimeout(0);
-        created->setObjectName(QStringLiteral("cover-prefetch"));
-        qAddPostRoutine([] { coverPrefetchPool().waitForDone(); });
-        return created;
-    }();
-    return *pool;
-}
-
-void coverLowerPrefetchThreadPriority() {
-#ifdef Q_OS_LINUX
-    // Qt's priorities change nothing under Linux's default policy; a thread's own nice value
-    // does, and raising it needs no rights. The pool runs nothing else.
-    static_cast<void>(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19));
-#else
-    QThread::currentThread()->setPriority(QThread::LowestPriority);
-#endif
-}
-} // namespace
-
 void prefetchBundledCoverPicture(const QString &source) {
     const auto asset = CoverAssetResolver::resolveBundledPath(source);
     if (!asset) return;
@@ -144,10 +107,7 @@ void prefetchBundledCoverPicture(const QString &source) {
     } catch (const AppException &) {
         return;
     }
-    coverKeepBundledPicture(pictures, *asset, QtConcurrent::run(&coverPrefetchPool(), [bytes] {
-                                coverLowerPrefetchThreadPriority();
-                                return coverDecodeBundledPicture(bytes);
-                            }));
+    coverKeepBundledPicture(pictures, *asset, QtConcurrent::run([bytes] { return coverDecodeBundledPicture(bytes); }));
 }
 
 CoverResolvedImage::CoverResolvedImage(QWidget *parent) : QWidget(parent) {
