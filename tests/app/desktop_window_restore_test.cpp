@@ -1,5 +1,6 @@
 #include "app/desktop/app_hotkey_registry.h"
 #include "app/desktop/desktop_app_module.h"
+#include "app/desktop/desktop_platform_bootstrap.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_host.h"
@@ -9,6 +10,7 @@
 #include "app/platform/runtime_environment.h"
 #include "test_support.h"
 
+#include <QEvent>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,52 @@ TEST(DesktopWindowRestoreTest, AFailureWhileRestoringDoesNotFailTheStart) {
     EXPECT_FALSE(diagnosticsLog(root).filter(QStringLiteral("[E] [platform] window state unreadable")).isEmpty());
     blockingWait(registry.dispose());
     AppDiagnostics::resetForTesting();
+}
+
+class HideCount : public QObject {
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Hide) ++hides;
+        return false;
+    }
+};
+
+// The window service gives the window its hidden title bar once the start is under way. A
+// window shown with the system's frame loses it then by being hidden and shown again (a flash
+// of the frame and a second full paint); one given the style before its first show is not.
+TEST(DesktopWindowRestoreTest, AWindowGivenItsTitleBarBeforeItsFirstShowIsNotShownAgain) {
+    test::TempDataRoot root;
+    for (const bool prepared : {false, true}) {
+        QMainWindow window;
+        window.resize(1280, 820);
+        AppHost::setWindow(&window);
+        AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
+        RuntimeEnvironment::setTestHarness(false);
+        if (prepared) prepareDesktopWindowBeforeFirstShow(&window);
+        window.show();
+        HideCount count;
+        window.installEventFilter(&count);
+        AppServiceRegistry registry;
+        DesktopAppModule module;
+        blockingWait(module.registerServices(registry));
+        RuntimeEnvironment::setTestHarness(true);
+        AppPreferences::setShared(nullptr);
+        AppHost::setWindow(nullptr);
+
+        EXPECT_TRUE(registry.get<AppDesktopWindowService>()->state().supported) << prepared;
+        EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint)) << prepared;
+        EXPECT_TRUE(window.isVisible()) << prepared;
+        EXPECT_EQ(count.hides, prepared ? 0 : 1) << prepared;
+        window.removeEventFilter(&count);
+        blockingWait(registry.dispose());
+    }
+    // Under the test harness the window is left as it is.
+    QMainWindow harnessed;
+    prepareDesktopWindowBeforeFirstShow(&harnessed);
+    EXPECT_FALSE(harnessed.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "app/desktop/desktop_platform_bootstrap.h"
 
+#include "app/desktop/app_desktop_window_service.h"
 #include "app/platform/platform_profile.h"
 #include "app/platform/runtime_environment.h"
+
+#include <QWidget>
 
 namespace inkvale {
 
@@ -12,6 +15,16 @@ QCoro::Task<> prepareDesktopPlatformBootstrap() {
     // The host's main window is the window facility and exists before the engine runs, so
     // it is ready by the time we get here.
     co_return;
+}
+
+void prepareDesktopWindowBeforeFirstShow(QWidget *window) {
+    if (!window || window->isVisible() || !PlatformProfile::current().isDesktopPlatform() ||
+        RuntimeEnvironment::isTestHarness()) {
+        return;
+    }
+    // The desktop module prepares the window with the default configuration.
+    window->setWindowFlag(Qt::FramelessWindowHint,
+                          AppDesktopWindowConfig{}.titleBarStyle == AppDesktopTitleBarStyle::hidden);
 }
 
 } // namespace inkvale

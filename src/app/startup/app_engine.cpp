@@ -35,6 +35,7 @@ AppEngine::~AppEngine() {
 
 void AppEngine::run() {
     AppHost::setWindow(window());
+    prepareDesktopWindowBeforeFirstShow(window());
     installReturnPressesButtons();
     AppHost::setMessenger(_messenger);
     // The root view's background texture is decoded on a worker while the runtime starts,
