@@ -8,6 +8,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
 #include "app/platform/runtime_environment.h"
+#include "key_press_count.h"
 #include "test_support.h"
 
 #include <QEvent>
@@ -70,17 +71,6 @@ TEST(DesktopWindowRestoreTest, AFailureWhileRestoringDoesNotFailTheStart) {
     AppDiagnostics::resetForTesting();
 }
 
-class HideCount : public QObject {
-public:
-    int hides = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Hide) ++hides;
-        return false;
-    }
-};
-
 // The window service gives the window its hidden title bar once the start is under way. A
 // window shown with the system's frame loses it then by being hidden and shown again (a flash
 // of the frame and a second full paint); one given the style before its first show is not.
@@ -94,8 +84,8 @@ TEST(DesktopWindowRestoreTest, AWindowGivenItsTitleBarBeforeItsFirstShowIsNotSho
         RuntimeEnvironment::setTestHarness(false);
         if (prepared) prepareDesktopWindowBeforeFirstShow(&window);
         window.show();
-        HideCount count;
-        window.installEventFilter(&count);
+        test::EventCount hides(QEvent::Hide);
+        window.installEventFilter(&hides);
         AppServiceRegistry registry;
         DesktopAppModule module;
         blockingWait(module.registerServices(registry));
@@ -106,8 +96,8 @@ TEST(DesktopWindowRestoreTest, AWindowGivenItsTitleBarBeforeItsFirstShowIsNotSho
         EXPECT_TRUE(registry.get<AppDesktopWindowService>()->state().supported) << prepared;
         EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint)) << prepared;
         EXPECT_TRUE(window.isVisible()) << prepared;
-        EXPECT_EQ(count.hides, prepared ? 0 : 1) << prepared;
-        window.removeEventFilter(&count);
+        EXPECT_EQ(hides.count, prepared ? 0 : 1) << prepared;
+        window.removeEventFilter(&hides);
         blockingWait(registry.dispose());
     }
     // Under the test harness the window is left as it is.

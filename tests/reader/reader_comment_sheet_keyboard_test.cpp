@@ -281,7 +281,7 @@ TEST_P(ReaderCommentSheetKeyboardTest, KeysTypedAfterTheSheetClosesReachWhatHadT
         opener->installEventFilter(&keys);
         typeThroughTheWindow(QStringLiteral("abc"));
         if (opener) opener->removeEventFilter(&keys);
-        EXPECT_EQ(keys.presses, 3);
+        EXPECT_EQ(keys.count, 3);
         EXPECT_TRUE(probe->text().isEmpty());
     }
     QCoreApplication::processEvents();

@@ -5,16 +5,26 @@
 
 namespace inkvale::test {
 
-// Counts the key presses that reach the widgets it is installed on.
-class KeyPressCount : public QObject {
+// Counts the events of one type that reach the objects it is installed on.
+class EventCount : public QObject {
 public:
-    int presses = 0;
+    explicit EventCount(QEvent::Type type) : _type(type) {}
+    int count = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress) ++presses;
+        if (event->type() == _type) ++count;
         return false;
     }
+
+private:
+    QEvent::Type _type;
+};
+
+// Counts the key presses that reach the widgets it is installed on.
+class KeyPressCount : public EventCount {
+public:
+    KeyPressCount() : EventCount(QEvent::KeyPress) {}
 };
 
 } // namespace inkvale::test
