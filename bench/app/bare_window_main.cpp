@@ -1,6 +1,6 @@
 // The yardstick of the start-up measurement: a plain Qt window of the main window's size with
-// one label, which reports as the program does once it has been painted and the event loop
-// has turned, then leaves. INKVALE_BARE_WINDOW_STAY=1 keeps it open (its memory is measured
+// one label, which reports as the program does ("first-painted" and "home-painted" at once)
+// once it has been painted and the event loop has turned, then leaves. INKVALE_BARE_WINDOW_STAY=1 keeps it open (its memory is measured
 // then); INKVALE_BARE_WINDOW_LOCALE=en or zh shows the label in that language alone, as the
 // program's screen would.
 #include <QApplication>
@@ -26,7 +26,9 @@ protected:
         if (!_reported && event->type() == QEvent::Paint && watched->isWidgetType()) {
             _reported = true;
             QTimer::singleShot(0, qApp, [] {
-                std::printf("home-painted %lld %lld\n", bareClockNanoseconds(CLOCK_MONOTONIC),
+                // Its first paint is both its first window and its whole screen.
+                const long long now = bareClockNanoseconds(CLOCK_MONOTONIC);
+                std::printf("first-painted %lld\nhome-painted %lld %lld\n", now, now,
                             bareClockNanoseconds(CLOCK_PROCESS_CPUTIME_ID));
                 std::fflush(stdout);
                 if (qgetenv("INKVALE_BARE_WINDOW_STAY") != "1") QCoreApplication::exit(0);

@@ -101,10 +101,8 @@ std::optional<StartWeight> startOnce(const QString &program, const QString &data
     environment.insert(QStringLiteral("LC_ALL"), systemLocale);
     QProcess child;
     const long long started = startChild(child, program, environment);
-    // The bare window reports only "home-painted", at its first paint.
-    const std::optional<QByteArray> first = readLineStartingWith(child, "first-painted", 120'000, "home-painted");
-    const std::optional<QByteArray> report =
-        first && first->startsWith('=') ? first->mid(1) : readLineStartingWith(child, "home-painted", 120'000);
+    const std::optional<QByteArray> first = readLineStartingWith(child, "first-painted", 120'000);
+    const std::optional<QByteArray> report = first ? readLineStartingWith(child, "home-painted", 120'000) : std::nullopt;
     std::optional<StartWeight> weight;
     const auto since = [started](const QByteArray &line) {
         return double(line.trimmed().split(' ').value(0).toLongLong() - started) / 1e6;
@@ -112,7 +110,7 @@ std::optional<StartWeight> startOnce(const QString &program, const QString &data
     if (first && report) {
         weight = StartWeight{};
         weight->homeMs = since(*report);
-        weight->firstWindowMs = first->startsWith('=') ? weight->homeMs : since(*first);
+        weight->firstWindowMs = since(*first);
         settle(settleMs);
         if (measureMemory && child.state() == QProcess::Running) {
             readMappings(child.processId(), *weight);

@@ -73,16 +73,13 @@ inline long long startChild(QProcess &child, const QString &program, const QProc
 
 // Reads lines from the child until one starts with `prefix`; the rest of that line, or
 // nothing when the child ended or the time ran out.
-// A line starting with `orPrefix` instead is returned as its rest after '='.
-inline std::optional<QByteArray> readLineStartingWith(QProcess &child, const QByteArray &prefix, int timeoutMs,
-                                                      const QByteArray &orPrefix = {}) {
+inline std::optional<QByteArray> readLineStartingWith(QProcess &child, const QByteArray &prefix, int timeoutMs) {
     QElapsedTimer limit;
     limit.start();
     while (limit.elapsed() < timeoutMs) {
         while (child.canReadLine()) {
             const QByteArray line = child.readLine().trimmed();
             if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed();
-            if (!orPrefix.isEmpty() && line.startsWith(orPrefix)) return '=' + line.mid(orPrefix.size()).trimmed();
         }
         if (child.state() == QProcess::NotRunning) return std::nullopt;
         child.waitForReadyRead(50);

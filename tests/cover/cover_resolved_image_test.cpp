@@ -136,8 +136,8 @@ TEST(CoverResolvedImageTest, APrefetchedBundledPictureIsShownByLaterViews) {
     EXPECT_FALSE(missing.hasPicture());
 }
 
-// A view closed while the picture it waits for still decodes ahead on its own thread is never
-// called back, and the picture still reaches the next view that asks for it.
+// A view closed while the picture it waits for is still being decoded ahead on a worker is
+// never called back, and the picture still reaches the next view that asks for it.
 TEST(CoverResolvedImageTest, AViewClosedWhileItsPrefetchedPictureDecodesIsNotCalledBack) {
     const QString source = QStringLiteral("assets/images/cover/novel-backgrounds/sand-texture.webp");
     prefetchBundledCoverPicture(source);

@@ -1,11 +1,11 @@
 #include "app/desktop/desktop_app_module.h"
 
 #include "app/desktop/app_hotkey_registry.h"
+#include "app/desktop/desktop_platform_bootstrap.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_host.h"
 #include "app/platform/app_preferences.h"
-#include "app/platform/runtime_environment.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -20,7 +20,7 @@ AppManifest DesktopAppModule::manifest() const {
 QCoro::Task<> DesktopAppModule::registerServices(AppServiceRegistry &registry) {
     const PlatformProfile platform =
         registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current();
-    const bool real = platform.isDesktopPlatform() && !RuntimeEnvironment::isTestHarness() && AppHost::window();
+    const bool real = usesRealDesktopWindow(platform) && AppHost::window();
 
     std::shared_ptr<AppDesktopWindowService> window;
     std::shared_ptr<AppHotkeyRegistry> hotkeys;

@@ -8,8 +8,12 @@
 
 namespace inkvale {
 
+bool usesRealDesktopWindow(const PlatformProfile &platform) {
+    return platform.isDesktopPlatform() && !RuntimeEnvironment::isTestHarness();
+}
+
 QCoro::Task<> prepareDesktopPlatformBootstrap() {
-    if (!PlatformProfile::current().isDesktopPlatform() || RuntimeEnvironment::isTestHarness()) {
+    if (!usesRealDesktopWindow(PlatformProfile::current())) {
         co_return;
     }
     // The host's main window is the window facility and exists before the engine runs, so
@@ -18,10 +22,7 @@ QCoro::Task<> prepareDesktopPlatformBootstrap() {
 }
 
 void prepareDesktopWindowBeforeFirstShow(QWidget *window) {
-    if (!window || window->isVisible() || !PlatformProfile::current().isDesktopPlatform() ||
-        RuntimeEnvironment::isTestHarness()) {
-        return;
-    }
+    if (!window || window->isVisible() || !usesRealDesktopWindow(PlatformProfile::current())) return;
     // The desktop module prepares the window with the default configuration.
     window->setWindowFlag(Qt::FramelessWindowHint,
                           AppDesktopWindowConfig{}.titleBarStyle == AppDesktopTitleBarStyle::hidden);

@@ -6,6 +6,12 @@ class QWidget;
 
 namespace inkvale {
 
+struct PlatformProfile;
+
+// Whether the application drives a real desktop window: a desktop platform outside the web and
+// outside the test harness (otherwise the window service and hotkeys take their no-op forms).
+bool usesRealDesktopWindow(const PlatformProfile &platform);
+
 // Readies the window facility before the root view is mounted; nothing to do off the
 // desktop or under the test harness.
 QCoro::Task<> prepareDesktopPlatformBootstrap();
